@@ -1,0 +1,41 @@
+# The two everyday commands: `make run` and `make test`. Both install what is missing first.
+
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+ifeq ($(SANITIZE),1)
+  BUILD ?= build-san
+  CMAKE_FLAGS += -DTARVIK_SANITIZE=ON
+else
+  BUILD ?= build
+endif
+BENCH_BUILD ?= build-bench
+
+.PHONY: setup configure build test run bench clean
+
+setup:
+	@scripts/setup
+
+configure: setup
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/TarvikMacApp/viruviredaro ]; then \
+	  exec $(BUILD)/TarvikMacApp/viruviredaro; \
+	else \
+	  echo "The application is not built yet: everything else was built in $(BUILD)/."; \
+	fi
+
+bench: setup
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF \
+	  -DTARVIK_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+clean:
+	@rm -rf build build-san $(BENCH_BUILD)

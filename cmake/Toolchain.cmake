@@ -1,0 +1,25 @@
+# Compiler settings shared by every target.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  # Precompiled headers need these sloppiness settings or ccache never hits.
+  set(launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+endif()
+
+add_library(tarvik_warnings INTERFACE)
+target_compile_options(tarvik_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror)
+
+add_library(tarvik_sanitizers INTERFACE)
+if(TARVIK_SANITIZE)
+  target_compile_options(tarvik_sanitizers INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(tarvik_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+
+# The standard headers nearly every file of ours includes; precompiled once per target.
+set(TARVIK_PCH_HEADERS
+  <algorithm> <chrono> <cstdint> <functional> <map> <memory> <mutex> <optional>
+  <stdexcept> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
