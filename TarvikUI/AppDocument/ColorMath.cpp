@@ -1,6 +1,6 @@
 #include "TarvikUI/AppDocument/ColorMath.hpp"
 
-#include "TarvikUI/DesignSystem/UnicodeText.hpp"
+#include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,7 @@ std::optional<TarvikColorMath::RGBA> TarvikColorMath::rgba(std::string_view text
     // digits are simply collected in order.
     std::string digits;
     bool unreadable = false;
-    for (std::string_view cluster : tarvik::graphemeClusters(text)) {
+    for (std::string_view cluster : tarvik::text::graphemes(text)) {
         if (cluster.size() == 1 && isAsciiHexDigit(cluster[0]))
             digits.push_back(cluster[0]);
         else if (isFullwidthHexDigit(cluster))

@@ -1,20 +1,28 @@
 #pragma once
 
+#include "TarvikPlatform/EnumNames.hpp"
+
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-// The composer's working mode.
+// The composer's working mode; its raw names are the case names, matched exactly.
 enum class TarvikMode { plan, build, thinking };
 
-struct TarvikModes {
-    static constexpr std::array<TarvikMode, 3> allCases{TarvikMode::plan, TarvikMode::build, TarvikMode::thinking};
-
-    static std::string_view rawValue(TarvikMode mode);
-    // Exactly "plan", "build" or "thinking"; no mode for any other text.
-    static std::optional<TarvikMode> fromRawValue(std::string_view raw);
-    // The texts of "context.<raw>" and "context.<raw>.detail" in the current locale.
-    static std::string localizedName(TarvikMode mode);
-    static std::string localizedDetail(TarvikMode mode);
+template<>
+struct tarvik::EnumNames<TarvikMode> {
+    static constexpr std::array<std::pair<TarvikMode, std::string_view>, 3> table{{
+        {TarvikMode::plan, "plan"},
+        {TarvikMode::build, "build"},
+        {TarvikMode::thinking, "thinking"},
+    }};
 };
+
+namespace tarvik {
+
+// The texts of "context.<raw name>" and "context.<raw name>.detail" in the current locale.
+std::string localizedName(TarvikMode mode);
+std::string localizedDetail(TarvikMode mode);
+
+} // namespace tarvik

@@ -1,6 +1,6 @@
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
 
-#include "TarvikUI/DesignSystem/UnicodeText.hpp"
+#include "TarvikPlatform/Text.hpp"
 
 using Segment = TarvikAgentRichText::Segment;
 
@@ -22,7 +22,7 @@ struct Characters {
 } // namespace
 
 std::vector<Segment> TarvikAgentRichText::segments(std::string_view text) {
-    const Characters chars{tarvik::graphemeClusters(text)};
+    const Characters chars{tarvik::text::graphemes(text)};
     const std::size_t end = chars.clusters.size();
     std::vector<Segment> result;
     std::size_t p = 0;

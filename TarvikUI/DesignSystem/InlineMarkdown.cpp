@@ -9,7 +9,11 @@ namespace {
 enum Style : unsigned { italicStyle = 1, boldStyle = 2, strikeStyle = 4 };
 
 struct Element {
-    enum class Kind { text, delimiter, code, link } kind = Kind::text;
+    enum class Kind { text, delimiter, code, link };
+
+    explicit Element(Kind k, std::string t = {}) : kind(k), text(std::move(t)) {}
+
+    Kind kind;
     std::string text;           // text, code content, or the delimiter characters left over
     char delimiter = 0;         // '*', '_' or '~'
     std::size_t originalLength = 0;
@@ -18,6 +22,16 @@ struct Element {
     std::vector<InlineMarkdown::Run> linkRuns; // a link's label, already parsed
     unsigned style = 0;
 };
+
+InlineMarkdown::Run styled(std::string text, unsigned style, bool code) {
+    InlineMarkdown::Run run;
+    run.text = std::move(text);
+    run.bold = style & boldStyle;
+    run.italic = style & italicStyle;
+    run.strikethrough = style & strikeStyle;
+    run.code = code;
+    return run;
+}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool isPunctuation(char c) { return c > 0 && std::strchr("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~", c) != nullptr; }
@@ -63,7 +77,7 @@ std::vector<Element> tokenize(std::string_view text) {
     std::vector<Element> elements;
     auto appendText = [&](std::string_view piece) {
         if (elements.empty() || elements.back().kind != Element::Kind::text)
-            elements.push_back({Element::Kind::text});
+            elements.emplace_back(Element::Kind::text);
         elements.back().text.append(piece);
     };
     std::size_t i = 0;
@@ -85,7 +99,7 @@ std::vector<Element> tokenize(std::string_view text) {
             if (content.size() >= 2 && content.front() == ' ' && content.back() == ' ' &&
                 content.find_first_not_of(' ') != std::string::npos)
                 content = content.substr(1, content.size() - 2);
-            elements.push_back({Element::Kind::code, std::move(content)});
+            elements.emplace_back(Element::Kind::code, std::move(content));
             i = end + ticks;
         } else if (c == '[') {
             const std::size_t close = closingBracket(text, i);
@@ -98,7 +112,7 @@ std::vector<Element> tokenize(std::string_view text) {
                 if (destEnd != std::string_view::npos && destination.find_first_of(" \t\n") == std::string_view::npos) {
                     if (destination.size() >= 2 && destination.front() == '<' && destination.back() == '>')
                         destination = destination.substr(1, destination.size() - 2);
-                    Element link{Element::Kind::link};
+                    Element link(Element::Kind::link);
                     link.text = std::string(destination);
                     link.linkRuns = InlineMarkdown::parse(text.substr(i + 1, close - i - 1));
                     elements.push_back(std::move(link));
@@ -115,9 +129,9 @@ std::vector<Element> tokenize(std::string_view text) {
             const std::size_t colon = inside.find(':');
             if (colon != std::string_view::npos && colon >= 2 &&
                 inside.find_first_of(" \t\n<") == std::string_view::npos) {
-                Element link{Element::Kind::link};
+                Element link(Element::Kind::link);
                 link.text = std::string(inside);
-                link.linkRuns = {InlineMarkdown::Run{std::string(inside)}};
+                link.linkRuns = {styled(std::string(inside), 0, false)};
                 elements.push_back(std::move(link));
                 i = close + 1;
             } else {
@@ -133,7 +147,9 @@ std::vector<Element> tokenize(std::string_view text) {
                 !isSpace(after) && (!isPunctuation(after) || isSpace(before) || isPunctuation(before));
             const bool rightFlanking =
                 !isSpace(before) && (!isPunctuation(before) || isSpace(after) || isPunctuation(after));
-            Element delimiter{Element::Kind::delimiter, std::string(text.substr(i, run)), c, run};
+            Element delimiter(Element::Kind::delimiter, std::string(text.substr(i, run)));
+            delimiter.delimiter = c;
+            delimiter.originalLength = run;
             if (c == '_') {
                 delimiter.canOpen = leftFlanking && (!rightFlanking || isPunctuation(before));
                 delimiter.canClose = rightFlanking && (!leftFlanking || isPunctuation(after));
@@ -221,10 +237,10 @@ std::vector<InlineMarkdown::Run> InlineMarkdown::parse(std::string_view text) {
         switch (e.kind) {
         case Element::Kind::text:
         case Element::Kind::delimiter:
-            append({e.text, bold, italic, false, strike});
+            append(styled(e.text, e.style, false));
             break;
         case Element::Kind::code:
-            append({e.text, bold, italic, true, strike});
+            append(styled(e.text, e.style, true));
             break;
         case Element::Kind::link:
             for (Run run : e.linkRuns) {

@@ -1,26 +1,25 @@
 #pragma once
 
-#include <array>
-#include <optional>
-#include <string_view>
+#include "TarvikPlatform/EnumNames.hpp"
 
-// The makers whose models the interface can show; each has its own drawn mark.
+#include <array>
+#include <string_view>
+#include <utility>
+
+// The makers whose models the interface can show; each has its own drawn mark. The raw names are
+// the case names, matched exactly.
 enum class TarvikModelBrand { claude, gemini, gpt, grok, qwen, deepseek, kimi, glm };
 
-struct TarvikModelBrands {
-    static constexpr std::array<TarvikModelBrand, 8> allCases{
-        TarvikModelBrand::claude, TarvikModelBrand::gemini,   TarvikModelBrand::gpt,  TarvikModelBrand::grok,
-        TarvikModelBrand::qwen,   TarvikModelBrand::deepseek, TarvikModelBrand::kimi, TarvikModelBrand::glm};
-    static constexpr std::array<std::string_view, 8> rawValues{"claude", "gemini",   "gpt",  "grok",
-                                                               "qwen",   "deepseek", "kimi", "glm"};
-
-    static constexpr std::string_view rawValue(TarvikModelBrand brand) {
-        return rawValues[static_cast<std::size_t>(brand)];
-    }
-    // Exact, case-sensitive match of the raw value.
-    static constexpr std::optional<TarvikModelBrand> fromRawValue(std::string_view raw) {
-        for (std::size_t i = 0; i < rawValues.size(); ++i)
-            if (rawValues[i] == raw) return allCases[i];
-        return std::nullopt;
-    }
+template<>
+struct tarvik::EnumNames<TarvikModelBrand> {
+    static constexpr std::array<std::pair<TarvikModelBrand, std::string_view>, 8> table{{
+        {TarvikModelBrand::claude, "claude"},
+        {TarvikModelBrand::gemini, "gemini"},
+        {TarvikModelBrand::gpt, "gpt"},
+        {TarvikModelBrand::grok, "grok"},
+        {TarvikModelBrand::qwen, "qwen"},
+        {TarvikModelBrand::deepseek, "deepseek"},
+        {TarvikModelBrand::kimi, "kimi"},
+        {TarvikModelBrand::glm, "glm"},
+    }};
 };

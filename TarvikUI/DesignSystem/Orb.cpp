@@ -3,7 +3,7 @@
 using tarvik::AnimationValue;
 using State = TarvikOrbState;
 
-TarvikOrbState TarvikOrb::state(bool failed, bool needsAnswer, bool hasDiff, bool working, bool thinking,
+TarvikOrbState TarvikOrb::chooseState(bool failed, bool needsAnswer, bool hasDiff, bool working, bool thinking,
                                 bool typing, bool finished, bool idleAgents) {
     if (failed) return State::dizzy;
     if (needsAnswer) return State::confused;

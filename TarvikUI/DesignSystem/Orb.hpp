@@ -23,7 +23,7 @@ struct TarvikOrb {
     double size = 120;
 
     // The state for the application's condition: the first rule that holds decides.
-    static TarvikOrbState state(bool failed, bool needsAnswer, bool hasDiff, bool working, bool thinking,
+    static TarvikOrbState chooseState(bool failed, bool needsAnswer, bool hasDiff, bool working, bool thinking,
                                 bool typing, bool finished, bool idleAgents);
 
     static Pose restPose(TarvikOrbState state);

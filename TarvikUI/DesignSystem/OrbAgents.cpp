@@ -1,7 +1,7 @@
 #include "TarvikUI/DesignSystem/OrbAgents.hpp"
 
 #include "TarvikUI/DesignSystem/UIBundle.hpp"
-#include "TarvikUI/DesignSystem/UnicodeText.hpp"
+#include "TarvikPlatform/Text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -48,7 +48,7 @@ std::vector<TarvikOrbAgentLook> TarvikOrbAgents::read(const std::filesystem::pat
         const auto bodyColor = tarvik::RGBColor::fromHex(*body);
         const auto faceColor = tarvik::RGBColor::fromHex(*face);
         const auto roleColor = tarvik::RGBColor::fromHex(*role);
-        const auto mark = TarvikOrbAgentLook::attribute(*attribute);
+        const auto mark = tarvik::enumFromRawName<Attribute>(*attribute);
         if (!bodyColor || !faceColor || !roleColor || !mark) continue;
         looks.push_back({*id, *bodyColor, *faceColor, *roleColor, *mark});
     }
@@ -64,7 +64,7 @@ const std::vector<TarvikOrbAgentLook>& TarvikOrbAgents::all() {
 }
 
 std::optional<TarvikOrbAgentLook> TarvikOrbAgents::look(std::string_view id) {
-    const std::string wanted = tarvik::lowercased(id);
+    const std::string wanted = tarvik::text::lowercased(id);
     for (const auto& look : all())
         if (look.id == wanted) return look;
     return std::nullopt;
@@ -98,9 +98,9 @@ Attribute TarvikOrbAgents::attribute(std::string_view domain, std::string_view i
         {{"market", "growth", "content"}, Attribute::flag},
         {{"business", "product", "strateg"}, Attribute::schema},
     }};
-    const std::string text = tarvik::lowercased(std::string(domain) + " " + std::string(id));
+    const std::string text = tarvik::text::lowercased(std::string(domain) + " " + std::string(id));
     for (const auto& row : rows)
         for (auto word : row.words)
             if (text.find(word) != std::string::npos) return row.attribute;
-    return TarvikOrbAgentLook::allAttributes[seed % 7];
+    return tarvik::EnumNames<Attribute>::table[seed % 7].first;
 }

@@ -1,31 +1,23 @@
 #include "TarvikUI/DesignSystem/OrbState.hpp"
 
-namespace {
-struct Entry {
-    std::string_view raw;
-    std::string_view spoken;
-};
-constexpr std::array<Entry, 12> entries{{
-    {"idle", ""},
-    {"look", ""},
-    {"wave", "ViruviRedaro is ready"},
-    {"walk", "ViruviRedaro is moving"},
-    {"think", "ViruviRedaro is thinking"},
-    {"work", "ViruviRedaro is working"},
-    {"celebrate", "Finished"},
-    {"sleep", "Nothing is running"},
-    {"confused", "ViruviRedaro has a question"},
-    {"dizzy", "Something went wrong"},
-    {"peek", ""},
-    {"deliver", "Ready to look at"},
-}};
-} // namespace
+namespace tarvik {
 
-std::string_view TarvikOrbStates::rawValue(TarvikOrbState state) { return entries[static_cast<std::size_t>(state)].raw; }
-std::string_view TarvikOrbStates::spoken(TarvikOrbState state) { return entries[static_cast<std::size_t>(state)].spoken; }
-
-std::optional<TarvikOrbState> TarvikOrbStates::fromRawValue(std::string_view rawValue) {
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].raw == rawValue) return allCases[i];
-    return std::nullopt;
+std::string_view spoken(TarvikOrbState state) {
+    switch (state) {
+    case TarvikOrbState::wave: return "ViruviRedaro is ready";
+    case TarvikOrbState::walk: return "ViruviRedaro is moving";
+    case TarvikOrbState::think: return "ViruviRedaro is thinking";
+    case TarvikOrbState::work: return "ViruviRedaro is working";
+    case TarvikOrbState::celebrate: return "Finished";
+    case TarvikOrbState::sleep: return "Nothing is running";
+    case TarvikOrbState::confused: return "ViruviRedaro has a question";
+    case TarvikOrbState::dizzy: return "Something went wrong";
+    case TarvikOrbState::deliver: return "Ready to look at";
+    case TarvikOrbState::idle:
+    case TarvikOrbState::look:
+    case TarvikOrbState::peek: return "";
+    }
+    return "";
 }
+
+} // namespace tarvik

@@ -1,7 +1,7 @@
 #include "TarvikUI/DesignSystem/RGBColor.hpp"
 
 #include "TarvikUI/AppDocument/ColorMath.hpp"
-#include "TarvikUI/DesignSystem/UnicodeText.hpp"
+#include "TarvikPlatform/Text.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -35,7 +35,7 @@ std::optional<RGBColor> RGBColor::fromHex(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-    if (graphemeClusters(text).size() != 6) return std::nullopt;
+    if (text::graphemeCount(text) != 6) return std::nullopt;
     // Read as an unsigned 32-bit number: an optional sign, then base-16 digits. A minus sign is
     // only readable when the digits are all zero.
     std::string_view digits = text;
