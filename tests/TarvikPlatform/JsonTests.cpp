@@ -164,6 +164,7 @@ TEST(Json, PayloadEnumerationCases)
         EXPECT_EQ(json::decode<NoteState>(json::encode(c.expected)), c.expected) << c.text;
     }
     EXPECT_EQ(json::dump(json::encode(NoteState{NotePending{}})), R"({"pending":{}})");
+    EXPECT_EQ(json::dump(json::ObjectWriter().set("k", "text").take()), R"({"k":"text"})");
 }
 
 TEST(Json, PayloadEnumerationNeedsExactlyOneKnownKey)
