@@ -1,5 +1,6 @@
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Task.hpp"
+#include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ namespace fs = std::filesystem;
 namespace tarvik {
 namespace {
 
+using testing::TempFolder;
+
 const std::map<std::string, std::string> plainEnvironment{{"PATH", "/usr/bin:/bin"}};
 
 Process::Options shell(std::string script)
@@ -28,16 +31,6 @@ Process::Options shell(std::string script)
     options.environment = plainEnvironment;
     return options;
 }
-
-struct TemporaryFolder {
-    fs::path path;
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tarvik-process-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() { fs::remove_all(path); }
-};
 
 // Waits (for at most ten seconds) until the process with this id has ended; the group kill is
 // delivered asynchronously, so a grandchild may take a moment to die after the run returned.
@@ -72,7 +65,7 @@ TEST(Process, ReportsHowTheChildEnded)
 
 TEST(Process, GivesTheChildExactlyItsArgumentsEnvironmentFolderAndInput)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     Process::Options options;
     options.arguments = {"/usr/bin/env"};
     options.environment = {{"LANG", "en_US.UTF-8"}, {"SPACED", "two words; $HOME"}};
@@ -80,10 +73,10 @@ TEST(Process, GivesTheChildExactlyItsArgumentsEnvironmentFolderAndInput)
 
     options = shell("pwd; printf '%s|' \"$@\"; cat");
     options.arguments.insert(options.arguments.end(), {"name", "a b", "*", "$(true)"});
-    options.workingDirectory = folder.path;
+    options.workingDirectory = folder.path();
     options.input = "from stdin";
     EXPECT_EQ(Process::run(options).output,
-              fs::canonical(folder.path).string() + "\na b|*|$(true)|from stdin");
+              fs::canonical(folder.path()).string() + "\na b|*|$(true)|from stdin");
 
     EXPECT_EQ(Process::run(shell("cat; echo end")).output, "end\n"); // no input: reads end at once
 }
@@ -115,20 +108,17 @@ TEST(Process, StreamsLargeInputAndOutputWithoutDeadlock)
 
 TEST(Process, FindsProgramsOnTheChildsOwnPath)
 {
-    TemporaryFolder folder;
-    fs::create_directory(folder.path / "bin");
-    const fs::path tool = folder.path / "bin" / "tarvik-test-tool";
-    std::ofstream(tool) << "#!/bin/sh\necho found \"$1\"\n";
+    TempFolder folder;
+    const fs::path tool = folder.write("bin/tarvik-test-tool", "#!/bin/sh\necho found \"$1\"\n");
     fs::permissions(tool, fs::perms::owner_all);
-    const fs::path plain = folder.path / "bin" / "not-executable";
-    std::ofstream(plain) << "#!/bin/sh\n";
+    const fs::path plain = folder.write("bin/not-executable", "#!/bin/sh\n");
 
     Process::Options options;
     options.arguments = {"tarvik-test-tool", "it"};
-    options.environment = {{"PATH", "/nowhere::" + (folder.path / "bin").string()}};
+    options.environment = {{"PATH", "/nowhere::" + (folder / "bin").string()}};
     EXPECT_EQ(Process::run(options).output, "found it\n");
 
-    options.workingDirectory = folder.path;
+    options.workingDirectory = folder.path();
     options.arguments = {"bin/tarvik-test-tool", "relative"};
     EXPECT_EQ(Process::run(options).output, "found relative\n");
 
@@ -137,8 +127,8 @@ TEST(Process, FindsProgramsOnTheChildsOwnPath)
         std::string path;
     };
     for (const Case& c : {Case{{"tarvik-test-tool"}, "/usr/bin:/bin"}, Case{{"tarvik-test-tool"}, ""},
-                          Case{{plain.string()}, "/usr/bin:/bin"}, Case{{"not-executable"}, (folder.path / "bin").string()},
-                          Case{{(folder.path / "bin").string()}, "/usr/bin:/bin"}}) {
+                          Case{{plain.string()}, "/usr/bin:/bin"}, Case{{"not-executable"}, (folder / "bin").string()},
+                          Case{{(folder / "bin").string()}, "/usr/bin:/bin"}}) {
         SCOPED_TRACE(c.arguments.front() + " on " + c.path);
         options = {};
         options.arguments = c.arguments;
@@ -155,10 +145,10 @@ TEST(Process, FindsProgramsOnTheChildsOwnPath)
 
 TEST(Process, RefusesAMissingOrFileWorkingFolderBeforeStartingAnything)
 {
-    TemporaryFolder folder;
-    std::ofstream(folder.path / "file") << "x";
-    const fs::path marker = folder.path / "ran";
-    for (const fs::path& place : {folder.path / "missing", folder.path / "file"}) {
+    TempFolder folder;
+    folder.write("file", "x");
+    const fs::path marker = folder / "ran";
+    for (const fs::path& place : {folder / "missing", folder / "file"}) {
         auto options = shell("touch '" + marker.string() + "'");
         options.workingDirectory = place;
         try {
