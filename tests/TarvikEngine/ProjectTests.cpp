@@ -1,6 +1,6 @@
 #include "TarvikEngine/Project.hpp"
 
-#include "LocalTempFolder.hpp"
+#include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(ProjectTest, DetectsTheKindFromTopLevelNames)
         {{}, {TarvikProjectKind::unknown, std::nullopt}},
     };
     for (const auto& [names, expected] : cases) {
-        LocalTempFolder temp;
+        tarvik::testing::TempFolder temp;
         for (const auto& name : names) {
             if (name.ends_with('/'))
                 fs::create_directories(temp.path() / name);

@@ -1,7 +1,7 @@
 #include "TarvikEngine/FileError.hpp"
 #include "TarvikEngine/Workspace.hpp"
 
-#include "LocalTempFolder.hpp"
+#include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ protected:
     }
     fs::path root() const { return temp.path() / "app"; }
 
-    LocalTempFolder temp;
+    tarvik::testing::TempFolder temp;
 };
 
 TEST_F(WorkspaceTest, ResolvesPathsInsideTheRootToNormalisedLocations)
