@@ -1,5 +1,6 @@
 #include "TarvikUI/DesignSystem/OrbAgents.hpp"
 
+#include "TarvikPlatform/Hash.hpp"
 #include "TarvikUI/DesignSystem/UIBundle.hpp"
 #include "TarvikPlatform/Text.hpp"
 
@@ -10,16 +11,6 @@
 #include <sstream>
 
 using Attribute = TarvikOrbAgentLook::Attribute;
-
-namespace {
-
-uint64_t djb2(std::string_view text) {
-    uint64_t h = 5381;
-    for (unsigned char byte : text) h = h * 33 + byte;
-    return h;
-}
-
-} // namespace
 
 std::vector<TarvikOrbAgentLook> TarvikOrbAgents::read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -76,7 +67,7 @@ TarvikOrbAgentLook TarvikOrbAgents::derived(std::string_view id, std::string_vie
 }
 
 TarvikOrbAgentLook TarvikOrbAgents::derivedLook(std::string_view id, std::string_view domain) {
-    const uint64_t h = djb2(id);
+    const uint64_t h = tarvik::djb2_64(id);
     double whole;
     const double hue = std::modf(static_cast<double>(h % 997) * 0.6180339887, &whole);
     const double f = static_cast<double>((h / 997) % 5) / 100;
