@@ -2,6 +2,7 @@
 
 #include "TarvikKit/Kernel/AgentState.hpp"
 #include "TarvikKit/Kernel/TransitionRefusal.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 
@@ -47,4 +48,17 @@ struct TarvikAgentInstance {
     bool isLive() const { return !state.isTerminal(); }
 
     friend bool operator==(const TarvikAgentInstance&, const TarvikAgentInstance&) = default;
+};
+
+// Keys are the field names; "taskID" and "parentID" are left out when absent. Read strictly.
+template <>
+struct tarvik::json::Coding<TarvikAgentInstance> {
+    static Value encode(const TarvikAgentInstance& instance);
+    static TarvikAgentInstance decode(const Value& value, const Path& path);
+};
+
+template <>
+struct tarvik::json::Coding<TarvikAgentInstance::Entry> {
+    static Value encode(const TarvikAgentInstance::Entry& entry);
+    static TarvikAgentInstance::Entry decode(const Value& value, const Path& path);
 };

@@ -1,53 +1,20 @@
 #include "TarvikKit/Kernel/AgentState.hpp"
 
+#include "TarvikPlatform/Json.hpp"
+
 #include <array>
 
-std::string_view rawValue(TarvikWaitReason reason)
-{
-    switch (reason) {
-    case TarvikWaitReason::tool: return "tool";
-    case TarvikWaitReason::agent: return "agent";
-    case TarvikWaitReason::user: return "user";
-    case TarvikWaitReason::resource: return "resource";
-    }
-    return {};
-}
+namespace {
 
-std::optional<TarvikWaitReason> waitReasonFromRaw(std::string_view raw)
-{
-    for (auto reason : allWaitReasons)
-        if (rawValue(reason) == raw)
-            return reason;
-    return std::nullopt;
-}
+constexpr std::array<std::string_view, 13> caseNames{
+    "created", "initializing", "ready",  "planning", "running",    "waiting",  "verifying",
+    "completed", "paused",     "blocked", "failed",  "recovering", "cancelled"};
 
-std::string_view rawValue(TarvikBlockReason reason)
-{
-    switch (reason) {
-    case TarvikBlockReason::permission: return "permission";
-    case TarvikBlockReason::dependency: return "dependency";
-    case TarvikBlockReason::expertise: return "expertise";
-    case TarvikBlockReason::rule: return "rule";
-    case TarvikBlockReason::deadlock: return "deadlock";
-    case TarvikBlockReason::loop: return "loop";
-    }
-    return {};
-}
-
-std::optional<TarvikBlockReason> blockReasonFromRaw(std::string_view raw)
-{
-    for (auto reason : allBlockReasons)
-        if (rawValue(reason) == raw)
-            return reason;
-    return std::nullopt;
-}
+} // namespace
 
 std::string_view caseName(TarvikAgentState::Case c)
 {
-    static constexpr std::array<std::string_view, 13> names{
-        "created", "initializing", "ready",  "planning", "running",    "waiting",  "verifying",
-        "completed", "paused",     "blocked", "failed",  "recovering", "cancelled"};
-    return names[static_cast<std::size_t>(c)];
+    return caseNames[static_cast<std::size_t>(c)];
 }
 
 TarvikAgentState TarvikAgentState::waiting(TarvikWaitReason reason)
@@ -90,9 +57,9 @@ std::string TarvikAgentState::name() const
 {
     std::string text(caseName(m_case));
     if (auto reason = waitReason())
-        text.append(":").append(rawValue(*reason));
+        text.append(":").append(tarvik::rawName(*reason));
     else if (auto reason = blockReason())
-        text.append(":").append(rawValue(*reason));
+        text.append(":").append(tarvik::rawName(*reason));
     return text;
 }
 
@@ -124,3 +91,43 @@ std::size_t std::hash<TarvikAgentState>::operator()(const TarvikAgentState& stat
         mix(std::hash<std::string>{}(*text));
     return seed;
 }
+
+namespace tarvik::json {
+
+Value Coding<TarvikAgentState>::encode(const TarvikAgentState& state)
+{
+    ObjectWriter payload;
+    if (auto reason = state.waitReason())
+        payload.set("_0", *reason);
+    else if (auto reason = state.blockReason())
+        payload.set("_0", *reason);
+    else if (auto text = state.failure())
+        payload.set("_0", *text);
+    return encodeCase(caseName(state.kind()), payload.take());
+}
+
+TarvikAgentState Coding<TarvikAgentState>::decode(const Value& value, const Path& path)
+{
+    using Case = TarvikAgentState::Case;
+    const auto entry = readCase(value, path, caseNames);
+    const auto kind = static_cast<Case>(entry.index);
+    const ObjectReader payload(*entry.payload, path.child(caseNames[entry.index]));
+    switch (kind) {
+    case Case::created: return TarvikAgentState::created();
+    case Case::initializing: return TarvikAgentState::initializing();
+    case Case::ready: return TarvikAgentState::ready();
+    case Case::planning: return TarvikAgentState::planning();
+    case Case::running: return TarvikAgentState::running();
+    case Case::waiting: return TarvikAgentState::waiting(payload.required<TarvikWaitReason>("_0"));
+    case Case::verifying: return TarvikAgentState::verifying();
+    case Case::completed: return TarvikAgentState::completed();
+    case Case::paused: return TarvikAgentState::paused();
+    case Case::blocked: return TarvikAgentState::blocked(payload.required<TarvikBlockReason>("_0"));
+    case Case::failed: return TarvikAgentState::failed(payload.required<std::string>("_0"));
+    case Case::recovering: return TarvikAgentState::recovering();
+    case Case::cancelled: return TarvikAgentState::cancelled();
+    }
+    throwCorrupted(path, "object", "Unknown agent state.");
+}
+
+} // namespace tarvik::json

@@ -2,6 +2,7 @@
 
 #include "TarvikKit/Kernel/BlockReason.hpp"
 #include "TarvikKit/Kernel/WaitReason.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -56,6 +57,13 @@ private:
 };
 
 std::string_view caseName(TarvikAgentState::Case c);
+
+// {"running": {}}, {"waiting": {"_0": "agent"}}, {"failed": {"_0": "what went wrong"}}; read strictly.
+template <>
+struct tarvik::json::Coding<TarvikAgentState> {
+    static Value encode(const TarvikAgentState& state);
+    static TarvikAgentState decode(const Value& value, const Path& path);
+};
 
 template <>
 struct std::hash<TarvikAgentState> {

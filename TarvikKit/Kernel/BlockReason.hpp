@@ -1,15 +1,18 @@
 #pragma once
 
-#include <array>
-#include <optional>
-#include <string_view>
+#include "TarvikPlatform/EnumNames.hpp"
 
 // Why an agent is blocked. The kernel itself blocks with `deadlock` and `loop`.
 enum class TarvikBlockReason { permission, dependency, expertise, rule, deadlock, loop };
 
-inline constexpr std::array<TarvikBlockReason, 6> allBlockReasons{
-    TarvikBlockReason::permission, TarvikBlockReason::dependency, TarvikBlockReason::expertise,
-    TarvikBlockReason::rule,       TarvikBlockReason::deadlock,   TarvikBlockReason::loop};
-
-std::string_view rawValue(TarvikBlockReason reason);
-std::optional<TarvikBlockReason> blockReasonFromRaw(std::string_view raw);
+template <>
+struct tarvik::EnumNames<TarvikBlockReason> {
+    static constexpr std::array<std::pair<TarvikBlockReason, std::string_view>, 6> table{{
+        {TarvikBlockReason::permission, "permission"},
+        {TarvikBlockReason::dependency, "dependency"},
+        {TarvikBlockReason::expertise, "expertise"},
+        {TarvikBlockReason::rule, "rule"},
+        {TarvikBlockReason::deadlock, "deadlock"},
+        {TarvikBlockReason::loop, "loop"},
+    }};
+};

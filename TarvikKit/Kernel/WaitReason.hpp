@@ -1,15 +1,16 @@
 #pragma once
 
-#include <array>
-#include <optional>
-#include <string_view>
+#include "TarvikPlatform/EnumNames.hpp"
 
-// What a waiting agent waits for.
+// What a waiting agent waits for. Raw names and the list of cases come from the table below.
 enum class TarvikWaitReason { tool, agent, user, resource };
 
-inline constexpr std::array<TarvikWaitReason, 4> allWaitReasons{
-    TarvikWaitReason::tool, TarvikWaitReason::agent, TarvikWaitReason::user,
-    TarvikWaitReason::resource};
-
-std::string_view rawValue(TarvikWaitReason reason);
-std::optional<TarvikWaitReason> waitReasonFromRaw(std::string_view raw);
+template <>
+struct tarvik::EnumNames<TarvikWaitReason> {
+    static constexpr std::array<std::pair<TarvikWaitReason, std::string_view>, 4> table{{
+        {TarvikWaitReason::tool, "tool"},
+        {TarvikWaitReason::agent, "agent"},
+        {TarvikWaitReason::user, "user"},
+        {TarvikWaitReason::resource, "resource"},
+    }};
+};

@@ -1,4 +1,5 @@
 #include "TarvikKit/Kernel/AgentInstance.hpp"
+#include "TarvikPlatform/Json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,54 @@ TEST(AgentInstance, LivenessEndsOnlyAtCompletedOrCancelled)
         EXPECT_FALSE(state.isTerminal()) << state.name();
     EXPECT_TRUE(S::completed().isTerminal());
     EXPECT_TRUE(S::cancelled().isTerminal());
+}
+
+TEST(AgentInstanceJson, StateReadsOneCaseKeyStrictly)
+{
+    using tarvik::json::decode;
+    using tarvik::json::parse;
+    EXPECT_EQ(tarvik::json::dump(tarvik::json::encode(S::waiting(TarvikWaitReason::agent))),
+              R"({"waiting":{"_0":"agent"}})");
+    EXPECT_EQ(decode<S>(parse(R"({"running":{},"sprinting":{}})")), S::running());
+    EXPECT_EQ(decode<S>(parse(R"({"failed":{"_0":"disk full"}})")), S::failed("disk full"));
+
+    struct Bad {
+        const char* json;
+        const char* message; // empty when only the failure matters
+    };
+    for (auto bad : {Bad{R"({"running":{},"paused":{}})", "Invalid number of keys found, expected one."},
+                     Bad{R"({"sprinting":{}})", "Invalid number of keys found, expected one."},
+                     Bad{R"({"blocked":{}})", ""}, Bad{R"({"blocked":{"_0":"stuck"}})", ""},
+                     Bad{R"({"running":true})", ""}}) {
+        try {
+            decode<S>(parse(bad.json));
+            ADD_FAILURE() << bad.json;
+        } catch (const tarvik::json::DecodeError& error) {
+            if (*bad.message) {
+                EXPECT_EQ(error.detail, bad.message) << bad.json;
+            }
+        }
+    }
+}
+
+TEST(AgentInstanceJson, RoundTripsAndLeavesOutAbsentIds)
+{
+    tarvik::ManualClock clock(tarvik::Date{12.5});
+    TarvikAgentInstance lone(tarvik::Uuid::random(), "researcher", std::nullopt, std::nullopt, 0, clock);
+    lone.transition(S::initializing(), "boot", clock);
+    auto json = tarvik::json::encode(lone);
+    EXPECT_FALSE(json.contains("taskID"));
+    EXPECT_FALSE(json.contains("parentID"));
+    EXPECT_EQ(json["state"], tarvik::json::parse(R"({"initializing":{}})"));
+    EXPECT_EQ(tarvik::json::decode<TarvikAgentInstance>(json), lone);
+
+    TarvikAgentInstance child(tarvik::Uuid::random(), "qa", tarvik::Uuid::random(), lone.id, 1, clock);
+    auto childJson = tarvik::json::encode(child);
+    EXPECT_EQ(childJson["parentID"], lone.id.string());
+    EXPECT_EQ(tarvik::json::decode<TarvikAgentInstance>(childJson), child);
+
+    childJson.erase("depth");
+    EXPECT_THROW(tarvik::json::decode<TarvikAgentInstance>(childJson), tarvik::json::DecodeError);
 }
 
 } // namespace

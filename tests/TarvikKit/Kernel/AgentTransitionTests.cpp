@@ -100,10 +100,10 @@ TEST(AgentState, NamesActivityAndEquality)
 
 TEST(AgentState, ReasonsReadOnlyTheirRawValues)
 {
-    EXPECT_EQ(waitReasonFromRaw("resource"), TarvikWaitReason::resource);
-    EXPECT_EQ(waitReasonFromRaw("Resource"), std::nullopt);
-    EXPECT_EQ(blockReasonFromRaw("deadlock"), TarvikBlockReason::deadlock);
-    EXPECT_EQ(blockReasonFromRaw("tool"), std::nullopt);
+    EXPECT_EQ(tarvik::enumFromRawName<TarvikWaitReason>("resource"), TarvikWaitReason::resource);
+    EXPECT_EQ(tarvik::enumFromRawName<TarvikWaitReason>("Resource"), std::nullopt);
+    EXPECT_EQ(tarvik::enumFromRawName<TarvikBlockReason>("deadlock"), TarvikBlockReason::deadlock);
+    EXPECT_EQ(tarvik::enumFromRawName<TarvikBlockReason>("tool"), std::nullopt);
 }
 
 TEST(TransitionRefusal, DescriptionJoinsTheParts)
