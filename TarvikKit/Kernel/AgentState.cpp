@@ -19,37 +19,43 @@ std::string_view caseName(TarvikAgentState::Case c)
 
 TarvikAgentState TarvikAgentState::waiting(TarvikWaitReason reason)
 {
-    return TarvikAgentState(Case::waiting, reason);
+    TarvikAgentState state(Case::waiting);
+    state.m_waitReason = reason;
+    return state;
 }
 
 TarvikAgentState TarvikAgentState::blocked(TarvikBlockReason reason)
 {
-    return TarvikAgentState(Case::blocked, reason);
+    TarvikAgentState state(Case::blocked);
+    state.m_blockReason = reason;
+    return state;
 }
 
 TarvikAgentState TarvikAgentState::failed(std::string what)
 {
-    return TarvikAgentState(Case::failed, std::move(what));
+    TarvikAgentState state(Case::failed);
+    state.m_failure = std::move(what);
+    return state;
 }
 
 std::optional<TarvikWaitReason> TarvikAgentState::waitReason() const
 {
-    if (auto reason = std::get_if<TarvikWaitReason>(&m_payload))
-        return *reason;
+    if (m_case == Case::waiting)
+        return m_waitReason;
     return std::nullopt;
 }
 
 std::optional<TarvikBlockReason> TarvikAgentState::blockReason() const
 {
-    if (auto reason = std::get_if<TarvikBlockReason>(&m_payload))
-        return *reason;
+    if (m_case == Case::blocked)
+        return m_blockReason;
     return std::nullopt;
 }
 
 std::optional<std::string> TarvikAgentState::failure() const
 {
-    if (auto text = std::get_if<std::string>(&m_payload))
-        return *text;
+    if (m_case == Case::failed)
+        return m_failure;
     return std::nullopt;
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 
 // The lifecycle state of an agent under the kernel: thirteen cases, three of them with a payload
 // (what a waiting agent waits for, why a blocked one is blocked, what went wrong for a failed one).
@@ -48,12 +47,14 @@ public:
     friend bool operator==(const TarvikAgentState&, const TarvikAgentState&) = default;
 
 private:
-    using Payload = std::variant<std::monostate, TarvikWaitReason, TarvikBlockReason, std::string>;
+    explicit TarvikAgentState(Case c) : m_case(c) {}
 
-    explicit TarvikAgentState(Case c, Payload payload = {}) : m_case(c), m_payload(std::move(payload)) {}
-
+    // Only the payload of the current case is ever set; the others keep their defaults, so that
+    // memberwise equality is equality of case and payload.
     Case m_case;
-    Payload m_payload;
+    TarvikWaitReason m_waitReason{};
+    TarvikBlockReason m_blockReason{};
+    std::string m_failure;
 };
 
 std::string_view caseName(TarvikAgentState::Case c);
