@@ -144,6 +144,7 @@ TEST(Json, RecordIsWrittenInDeclarationOrderWithTheDocumentConventions)
     titled.title = "Plans";
     titled.state = NoteMoved{"archive"};
     EXPECT_EQ(json::decode<TarvikNote>(json::parse(json::dump(json::encode(titled)))), titled);
+    EXPECT_EQ(json::dump(json::ObjectWriter().set("k", "text").take()), R"({"k":"text"})");
 }
 
 TEST(Json, PayloadEnumerationCases)
