@@ -132,7 +132,8 @@ constexpr std::string_view expectedName()
 [[noreturn]] void throwCorrupted(const Path& path, std::string_view expected, std::string detail);
 
 // Reads the keys of one object. Missing keys, wrong types and bad values throw DecodeError with
-// the key's path, except in `lenient`, which falls back instead.
+// the key's path, except in `lenient`, which falls back instead. The reader refers to the value
+// and the path it was given, so both must outlive it (the arguments of a decode function do).
 class ObjectReader {
 public:
     // Throws typeMismatch (or valueNotFound for null) unless `value` is an object.
@@ -200,6 +201,12 @@ public:
     {
         if (value)
             set(key, *value);
+        return *this;
+    }
+
+    ObjectWriter& set(std::string_view key, const char* text)
+    {
+        m_value[std::string(key)] = text;
         return *this;
     }
 
