@@ -59,7 +59,8 @@ protected:
 TEST_F(Http, ReturnsTheWholeResponseWithHeadersFoundInAnyCase)
 {
     server.reply("/hello", {.status = 201, .headers = {{"X-Answer", "42"}}, .body = "hi there"});
-    auto response = client.send({.url = server.url("/hello")});
+    // A time-out far beyond any clock's range is simply a long one.
+    auto response = client.send({.url = server.url("/hello"), .timeout = std::chrono::duration<double>(1e15)});
     EXPECT_EQ(response.status, 201);
     EXPECT_EQ(response.body, "hi there");
     EXPECT_EQ(response.header("x-answer"), "42");

@@ -55,7 +55,9 @@ TEST(Process, ReportsHowTheChildEnded)
     for (const Case& c : {Case{"exit 0", 0, 0}, Case{"exit 3", 3, 0}, Case{"kill -KILL $$", 0, SIGKILL},
                           Case{"kill -TERM $$", 0, SIGTERM}}) {
         SCOPED_TRACE(c.script);
-        auto result = Process::run(shell(c.script));
+        auto options = shell(c.script);
+        options.timeout = std::chrono::duration<double>(1e15); // far beyond any clock's range
+        auto result = Process::run(options);
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.signal, c.signal);
         EXPECT_FALSE(result.timedOut);
