@@ -208,6 +208,8 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
     auto located = locate(program, pathEntry == options.environment.end() ? "" : pathEntry->second, folder);
     if (!located)
         throw Error(Error::Kind::programNotFound, program, "program not found: " + program);
+    // The child changes folder before it starts the program, so a relative path would miss.
+    *located = fs::absolute(*located);
 
     std::vector<std::string> environment;
     for (const auto& [name, value] : options.environment) {

@@ -36,7 +36,8 @@ struct LoopbackRequest {
 
 // A real HTTP server on 127.0.0.1 (an ephemeral port) for network tests: it listens from the
 // constructor on and stops in the destructor. Answers are registered per path (any method; an
-// unknown path gets 404) and may be registered at any time. Every request is recorded.
+// unknown path gets 404) and may be registered at any time; handlers run on the server's own
+// threads. Every request is recorded.
 //
 //   LoopbackServer server;
 //   server.reply("/hello", {.body = "hi"});                       // a whole answer

@@ -123,6 +123,13 @@ TEST(Process, FindsProgramsOnTheChildsOwnPath)
     options.workingDirectory = folder.path();
     options.arguments = {"bin/tarvik-test-tool", "relative"};
     EXPECT_EQ(Process::run(options).output, "found relative\n");
+    // Both relative: the program is found against the folder, which is against ours.
+    const fs::path ourFolder = fs::current_path();
+    fs::current_path(folder.path().parent_path());
+    options.workingDirectory = folder.path().filename();
+    const auto relativeRun = Process::run(options);
+    fs::current_path(ourFolder);
+    EXPECT_EQ(relativeRun.output, "found relative\n");
 
     struct Case {
         std::vector<std::string> arguments;
