@@ -1,5 +1,6 @@
 #include "TarvikEngine/Git.hpp"
 
+#include "Support/TarvikHome.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikPlatform/Text.hpp"
 
@@ -31,7 +32,6 @@ class GitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("TARVIK_HOME", home.path().c_str(), 1);
         git({"init", "-q", "-b", "main"});
         git({"config", "user.name", "Ada Tester"});
         git({"config", "user.email", "ada@example.com"});
@@ -41,8 +41,6 @@ protected:
         git({"add", "a.txt", "b.txt"});
         git({"commit", "-q", "-m", "First commit"});
     }
-    void TearDown() override { ::unsetenv("TARVIK_HOME"); }
-
     std::string git(std::vector<std::string> arguments, const fs::path& in = {})
     {
         auto result = TarvikShell().run(
@@ -52,7 +50,7 @@ protected:
         return result.output;
     }
 
-    TempFolder home;
+    tarvik::testing::TarvikHome home;
     TempFolder repo;
     TarvikGit runner;
 };
