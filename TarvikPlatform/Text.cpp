@@ -178,6 +178,25 @@ std::size_t graphemeCount(std::string_view text)
     return count;
 }
 
+std::vector<std::string_view> graphemes(std::string_view text)
+{
+    std::vector<std::string_view> pieces;
+    if (isAscii(text)) {
+        for (std::size_t at = 0, next = 0; at < text.size(); at = next) {
+            next = nextAsciiBoundary(text, at);
+            pieces.push_back(text.substr(at, next - at));
+        }
+        return pieces;
+    }
+    GraphemeWalk walk(text);
+    std::size_t at = static_cast<std::size_t>(walk->first());
+    for (int32_t next = walk->next(); next != icu::BreakIterator::DONE; next = walk->next()) {
+        pieces.push_back(text.substr(at, static_cast<std::size_t>(next) - at));
+        at = static_cast<std::size_t>(next);
+    }
+    return pieces;
+}
+
 std::string prefix(std::string_view text, std::int64_t count)
 {
     if (count <= 0)

@@ -14,6 +14,9 @@ namespace tarvik::text {
 // Number of user-perceived characters; "\r\n" and "e" + combining accent are one each.
 std::size_t graphemeCount(std::string_view text);
 
+// The characters themselves, in order, each a view into `text`.
+std::vector<std::string_view> graphemes(std::string_view text);
+
 // The first / last `count` characters. A count of zero or less gives "", a count past the end gives
 // the whole text; a character is never split.
 std::string prefix(std::string_view text, std::int64_t count);

@@ -34,6 +34,14 @@ TEST(Text, CountsUserPerceivedCharacters)
         EXPECT_EQ(text::graphemeCount(c.text), c.count) << c.text;
 }
 
+TEST(Text, SplitsIntoUserPerceivedCharacters)
+{
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(text::graphemes(""), Pieces{});
+    EXPECT_EQ(text::graphemes("a\r\nb"), (Pieces{"a", "\r\n", "b"}));
+    EXPECT_EQ(text::graphemes("[e\xCC\x81" + kFamily), (Pieces{"[", "e\xCC\x81", kFamily}));
+}
+
 TEST(Text, PrefixAndSuffixNeverSplitACharacter)
 {
     struct Case {
