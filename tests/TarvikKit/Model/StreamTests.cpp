@@ -4,7 +4,7 @@
 #include "TarvikKit/Model/OpenAIStream.hpp"
 #include "TarvikKit/Model/StreamAssembler.hpp"
 
-#include "Fixtures.hpp"
+#include "TarvikKit/Fixtures.hpp"
 
 #include <gtest/gtest.h>
 
