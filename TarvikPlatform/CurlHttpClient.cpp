@@ -1,6 +1,7 @@
 #include "TarvikPlatform/CurlHttpClient.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <exception>
@@ -239,6 +240,16 @@ Error::Kind kindOf(CURLcode code)
     }
 }
 
+// Negative or not-a-number time-outs count as zero; a day is the longest wait allowed, which
+// keeps the arithmetic far from overflow.
+Clock::duration toClock(std::chrono::duration<double> span)
+{
+    constexpr std::chrono::duration<double> day = std::chrono::hours(24);
+    if (!(span.count() > 0))
+        return {};
+    return std::chrono::duration_cast<Clock::duration>(std::min(span, day));
+}
+
 std::string secondsText(std::chrono::duration<double> span)
 {
     std::string text = std::to_string(span.count());
@@ -302,7 +313,9 @@ Response CurlHttpClient::stream(const Request& request, const BodyHandler& handl
     CURL* easy = easyHandle.get();
     Transfer transfer(request, handler, stop, easy);
     char errorText[CURL_ERROR_SIZE] = {};
-    const long timeoutMs = std::max(1L, static_cast<long>(request.timeout.count() * 1000));
+    const auto idleLimit = toClock(request.timeout);
+    const long timeoutMs =
+        static_cast<long>(std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(idleLimit).count()));
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -342,7 +355,6 @@ Response CurlHttpClient::stream(const Request& request, const BodyHandler& handl
     {
         OneTransfer one(easy);
         std::stop_callback wakeOnStop(stop, [multi = one.multi()] { curl_multi_wakeup(multi); });
-        const auto idleLimit = std::chrono::duration_cast<Clock::duration>(request.timeout);
         for (bool finished = false; !finished;) {
             int running = 0;
             if (CURLMcode code = curl_multi_perform(one.multi(), &running); code != CURLM_OK)

@@ -69,8 +69,18 @@ void LoopbackServer::Stream::close()
     m_changed.notify_all();
 }
 
-LoopbackServer::LoopbackServer() : m_server(std::make_unique<httplib::Server>())
+LoopbackServer::LoopbackServer() : LoopbackServer(std::make_unique<httplib::Server>(), "http") {}
+
+LoopbackServer::LoopbackServer(const std::filesystem::path& certificate, const std::filesystem::path& privateKey)
+    : LoopbackServer(std::make_unique<httplib::SSLServer>(certificate.c_str(), privateKey.c_str()), "https")
 {
+}
+
+LoopbackServer::LoopbackServer(std::unique_ptr<httplib::Server> server, std::string scheme)
+    : m_server(std::move(server)), m_scheme(std::move(scheme))
+{
+    if (!m_server->is_valid())
+        throw std::runtime_error("the loopback server could not be set up");
     auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
         Received received{request.method, request.target, {}, request.body};
         for (const auto& [name, value] : request.headers) {
@@ -146,7 +156,7 @@ LoopbackServer::~LoopbackServer()
 
 std::string LoopbackServer::url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
 void LoopbackServer::setRoute(const std::string& path, Route route)

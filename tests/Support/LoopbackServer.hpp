@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,7 +36,8 @@ struct LoopbackRequest {
 
 // A real HTTP server on 127.0.0.1 (an ephemeral port) for network tests: it listens from the
 // constructor on and stops in the destructor. Answers are registered per path (any method; an
-// unknown path gets 404) and may be registered at any time. Every request is recorded.
+// unknown path gets 404) and may be registered at any time; handlers run on the server's own
+// threads. Every request is recorded.
 //
 //   LoopbackServer server;
 //   server.reply("/hello", {.body = "hi"});                       // a whole answer
@@ -68,12 +70,14 @@ public:
     };
 
     LoopbackServer();
+    // Serves https with this certificate and key (PEM files) instead.
+    LoopbackServer(const std::filesystem::path& certificate, const std::filesystem::path& privateKey);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int port() const { return m_port; }
-    // "http://127.0.0.1:<port>" followed by `path`.
+    // "http://127.0.0.1:<port>" (or https) followed by `path`.
     std::string url(const std::string& path) const;
 
     void reply(const std::string& path, Reply reply);
@@ -90,9 +94,11 @@ private:
         std::shared_ptr<Stream> stream;
         bool chunked = false;
     };
+    explicit LoopbackServer(std::unique_ptr<httplib::Server> server, std::string scheme);
     void setRoute(const std::string& path, Route route);
 
     std::unique_ptr<httplib::Server> m_server;
+    std::string m_scheme;
     int m_port = 0;
     std::thread m_listener;
     mutable std::mutex m_mutex;

@@ -1,8 +1,11 @@
 #include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Task.hpp"
 #include "Support/LoopbackServer.hpp"
+#include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <arpa/inet.h>
 #include <future>
@@ -56,7 +59,8 @@ protected:
 TEST_F(Http, ReturnsTheWholeResponseWithHeadersFoundInAnyCase)
 {
     server.reply("/hello", {.status = 201, .headers = {{"X-Answer", "42"}}, .body = "hi there"});
-    auto response = client.send({.url = server.url("/hello")});
+    // A time-out far beyond any clock's range is simply a long one.
+    auto response = client.send({.url = server.url("/hello"), .timeout = std::chrono::duration<double>(1e15)});
     EXPECT_EQ(response.status, 201);
     EXPECT_EQ(response.body, "hi there");
     EXPECT_EQ(response.header("x-answer"), "42");
@@ -236,6 +240,32 @@ TEST_F(Http, ReportsConnectionAndTlsFailuresByKind)
         SCOPED_TRACE(c.url);
         EXPECT_EQ(failureKind([&] { client.send({.url = c.url, .timeout = 10s}); }), c.kind);
     }
+}
+
+TEST_F(Http, RefusesAPeerWhoseCertificateIsNotTrusted)
+{
+    testing::TempFolder folder;
+    Process::Options makeCertificate;
+    makeCertificate.arguments = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                 "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                                 "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", "key.pem", "-out", "cert.pem"};
+    makeCertificate.environment = {{"PATH", "/usr/bin:/bin"}};
+    makeCertificate.workingDirectory = folder.path();
+    auto made = Process::run(makeCertificate);
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+
+    LoopbackServer tlsServer(folder / "cert.pem", folder / "key.pem");
+    tlsServer.reply("/", {.body = "secret page"});
+    // A client that trusts this certificate gets through, so the refusal below is the verification.
+    httplib::SSLClient trusting("127.0.0.1", tlsServer.port());
+    trusting.set_ca_cert_path((folder / "cert.pem").c_str());
+    trusting.enable_server_certificate_verification(true);
+    auto trusted = trusting.Get("/");
+    ASSERT_TRUE(trusted);
+    EXPECT_EQ(trusted->body, "secret page");
+
+    EXPECT_EQ(failureKind([&] { client.send({.url = tlsServer.url("/")}); }), Error::Kind::tls);
+    EXPECT_EQ(tlsServer.requests().size(), 1u);
 }
 
 TEST_F(Http, ACallbackFailureEndsTheTransferWithThatFailure)
