@@ -1,0 +1,75 @@
+#pragma once
+
+// Forward declarations of the domain records, for headers that only pass them along.
+
+enum class TarvikAgentDisposition;
+enum class TarvikAgentOrigin;
+enum class TarvikAgentRole;
+enum class TarvikArtifactEdge;
+enum class TarvikArtifactKind;
+enum class TarvikAutonomy;
+enum class TarvikBlockReason;
+enum class TarvikCapability;
+enum class TarvikDomain;
+enum class TarvikEnforcement;
+enum class TarvikEvidenceKind;
+enum class TarvikExecutionCapability;
+enum class TarvikMessageKind;
+enum class TarvikPermission;
+enum class TarvikPriority;
+enum class TarvikReviewKind;
+enum class TarvikSafeBoundary;
+enum class TarvikRuleOrigin : int;
+enum class TarvikTrust : int;
+enum class TarvikVerificationStatus;
+enum class TarvikWaitReason;
+enum class TarvikWorkLevel;
+
+class TarvikAgentGrant;
+class TarvikAgentState;
+class TarvikArtifactGraph;
+class TarvikContextItem;
+class TarvikExecutionKind;
+class TarvikIntentQueue;
+class TarvikKernel;
+class TarvikLiveIntent;
+class TarvikRuleScope;
+class TarvikSpawnDecision;
+class TarvikTransitionRefusal;
+class TarvikWorkState;
+
+struct TarvikAgentDefinition;
+struct TarvikAgentInstance;
+struct TarvikAgentMessage;
+struct TarvikAgentResult;
+struct TarvikArtifact;
+struct TarvikArtifactLink;
+struct TarvikCapabilityGrant;
+struct TarvikClaim;
+struct TarvikContent;
+struct TarvikContentReview;
+struct TarvikContextPackage;
+struct TarvikDoneCriteria;
+struct TarvikDynamicAgentRecord;
+struct TarvikDomainPack;
+struct TarvikEvidence;
+struct TarvikExecutionEnvironment;
+struct TarvikFailureSignature;
+struct TarvikFileLock;
+struct TarvikGrantRecord;
+struct TarvikKernelEvent;
+struct TarvikKernelRecord;
+struct TarvikLivePlan;
+struct TarvikInstruction;
+struct TarvikModelAbilities;
+struct TarvikModelChoice;
+struct TarvikModelNeeds;
+struct TarvikPermissionAuthority;
+struct TarvikRoleReading;
+struct TarvikRule;
+struct TarvikSpawnBudget;
+struct TarvikSpawnContext;
+struct TarvikToolCall;
+struct TarvikToolResult;
+struct TarvikVerification;
+struct TarvikWorkItem;
