@@ -132,7 +132,8 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
         Qt::Alignment align = alignment == TextAlignment::center ? Qt::AlignHCenter
                               : alignment == TextAlignment::trailing ? Qt::AlignRight
                                                                      : Qt::AlignLeft;
-        double lineWidth = width ? std::max(*width + 0.01, 0.01) : 1e7;
+        // A little slack so that text laid out again at its own measured width breaks the same way.
+        double lineWidth = width ? std::max(*width + 0.5, 0.5) : 1e7;
         int maxLines = limits.max.value_or(0);
         double maxHeight = height ? *height : 1e9;
         std::vector<double> heights;
@@ -142,7 +143,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
         double textWidth = width ? std::min(*width, natural) : natural;
         if (align != Qt::AlignLeft) {
             result->layout = std::make_unique<QTextLayout>();
-            buildLayout(*result->layout, resolved, textWidth + 0.01, align, maxLines, maxHeight, heights, natural);
+            buildLayout(*result->layout, resolved, textWidth + 0.5, align, maxLines, maxHeight, heights, natural);
         }
         // How many lines show: the line limit, then what fits the offered height (at least one).
         int total = result->layout->lineCount();
@@ -191,7 +192,23 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
             }
             QString elided = metrics.elidedText(rest, mode, available);
             result->tail = std::make_unique<QTextLayout>();
-            std::vector<ResolvedRun> tailRuns{{elided, resolved[formatIndex].format}};
+            std::vector<ResolvedRun> tailRuns;
+            if (mode == Qt::ElideRight && elided.endsWith(QChar(0x2026)) && elided.size() - 1 <= rest.size()) {
+                // Keep each run's own format up to the cut, then the ellipsis.
+                int keep = int(elided.size()) - 1;
+                int runStart = 0;
+                for (const auto& r : resolved) {
+                    int runEnd = runStart + int(r.text.size());
+                    int from = std::max(runStart, int(last.textStart()));
+                    int to = std::min(runEnd, int(last.textStart()) + keep);
+                    if (from < to) tailRuns.push_back({rest.mid(from - last.textStart(), to - from), r.format});
+                    runStart = runEnd;
+                }
+                QTextCharFormat endFormat = tailRuns.empty() ? resolved[formatIndex].format : tailRuns.back().format;
+                tailRuns.push_back({QString(QChar(0x2026)), endFormat});
+            } else {
+                tailRuns.push_back({elided, resolved[formatIndex].format});
+            }
             std::vector<double> th;
             double tn = 0;
             buildLayout(*result->tail, tailRuns, 1e7, Qt::AlignLeft, 1, 1e9, th, tn);
@@ -254,7 +271,15 @@ struct TextPrimitive final : Primitive {
     }
     void draw(Node& node, Painter& painter) const override {
         Rect r = painter.presented(node);
-        auto t = layoutText(runs, node.env, node.frame.width, node.frame.height);
+        // Lay out for the proposal that gave this frame, so the lines break exactly as measured.
+        ProposedSize used{node.frame.width, node.frame.height};
+        for (auto& [proposal, size] : node.cache) {
+            if (size == node.frame.size()) {
+                used = proposal;
+                break;
+            }
+        }
+        auto t = layoutText(runs, node.env, used.width, used.height);
         drawText(painter.qt(), *t, {r.x, r.y});
     }
     std::optional<std::string> text(const Node&) const override {
