@@ -20,7 +20,9 @@ if(TARVIK_SANITIZE)
   target_link_options(tarvik_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
 
-# The standard headers nearly every file of ours includes; precompiled once per target.
+# The standard headers nearly every file of ours includes; precompiled once per target. The JSON
+# library is among them because every record's source file includes it, and it is slow to parse.
 set(TARVIK_PCH_HEADERS
   <algorithm> <chrono> <cstdint> <functional> <map> <memory> <mutex> <optional>
-  <stdexcept> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+  <stdexcept> <string> <string_view> <unordered_map> <utility> <variant> <vector>
+  <nlohmann/json.hpp>)

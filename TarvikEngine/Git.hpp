@@ -1,0 +1,84 @@
+#pragma once
+
+#include "TarvikEngine/Shell.hpp"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TarvikGitStatus {
+    // As git's branch header names it; "(detached)" when there is no header.
+    std::string branch = "(detached)";
+    std::vector<std::string> staged;
+    std::vector<std::string> modified;
+    std::vector<std::string> untracked;
+
+    bool isClean() const { return staged.empty() && modified.empty() && untracked.empty(); }
+
+    friend bool operator==(const TarvikGitStatus&, const TarvikGitStatus&) = default;
+};
+
+struct TarvikGitCommit {
+    std::string hash;
+    std::string author;
+    // Year-month-day.
+    std::string date;
+    std::string subject;
+
+    friend bool operator==(const TarvikGitCommit&, const TarvikGitCommit&) = default;
+};
+
+class TarvikGitError : public std::exception {
+public:
+    enum class Case { notARepository, refused, failed };
+
+    static TarvikGitError notARepository(std::string folder) { return {Case::notARepository, std::move(folder)}; }
+    static TarvikGitError refused(std::string reason) { return {Case::refused, std::move(reason)}; }
+    static TarvikGitError failed(std::string output) { return {Case::failed, std::move(output)}; }
+
+    Case kind;
+    std::string text;
+
+    const char* what() const noexcept override;
+    friend bool operator==(const TarvikGitError& a, const TarvikGitError& b) { return a.kind == b.kind && a.text == b.text; }
+
+private:
+    TarvikGitError(Case kind, std::string text) : kind(kind), text(std::move(text)) {}
+};
+
+// Git inside one project folder for an agent. Requests that would act on more than the agent
+// named (staging the whole tree, committing nothing, branch names that are not plain) are
+// refused before git runs. Every operation blocks on git (120-second time-out); call them from
+// a worker thread. They throw TarvikGitError, or TarvikShellError when git cannot be started.
+class TarvikGit {
+public:
+    static constexpr std::chrono::seconds timeout{120};
+
+    TarvikGit() = default;
+
+    // True when the folder directly holds an entry named ".git" (a folder or a file).
+    static bool isRepository(const std::filesystem::path& folder);
+
+    TarvikGitStatus status(const std::filesystem::path& in, std::stop_token stop = {}) const;
+    // At most `limit` lines (a negative limit counts as 0), with a note of how many were left out.
+    std::string diff(const std::filesystem::path& in, const std::vector<std::string>& paths, bool staged,
+                     std::int64_t limit, std::stop_token stop = {}) const;
+    // Newest first; a negative limit counts as 0.
+    std::vector<TarvikGitCommit> log(const std::filesystem::path& in, std::int64_t limit,
+                                     std::stop_token stop = {}) const;
+    void stage(const std::vector<std::string>& paths, const std::filesystem::path& in, std::stop_token stop = {}) const;
+    // Returns the abbreviated hash of the new commit.
+    std::string commit(std::string_view message, const std::filesystem::path& in, std::stop_token stop = {}) const;
+    // Creates the branch from the current commit and switches to it.
+    void branch(std::string_view name, const std::filesystem::path& in, std::stop_token stop = {}) const;
+
+private:
+    static void requireRepository(const std::filesystem::path& folder);
+    std::string run(std::vector<std::string> arguments, const std::filesystem::path& in, std::stop_token stop) const;
+
+    TarvikShell m_shell;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+
+// Where the application keeps things on this machine, after the XDG base-directory rules.
+// With TARVIK_HOME=<dir> in the environment every folder here lies under <dir> instead
+// (<dir> is the home folder then), so tests and diagnostics never touch the person's files.
+// Nothing here creates a folder; writers create what they need.
+namespace tarvik::folders {
+
+// The person's home folder: TARVIK_HOME, else HOME, else the account's home from the password file.
+std::filesystem::path home();
+
+// Application Support: $XDG_DATA_HOME, default ~/.local/share.
+std::filesystem::path applicationSupport();
+// The application's own folder "Tarvik" inside Application Support.
+std::filesystem::path appFolder();
+
+// The log folder: $XDG_STATE_HOME/ViruviRedaro, default ~/.local/state/ViruviRedaro.
+std::filesystem::path logs();
+
+// User defaults, one JSON file per suite: $XDG_CONFIG_HOME/ViruviRedaro, default ~/.config/ViruviRedaro.
+std::filesystem::path userDefaults();
+
+// The temporary folder: $TMPDIR, default /tmp; <dir>/tmp under TARVIK_HOME.
+std::filesystem::path temporary();
+
+// The freedesktop.org home trash: Application Support/Trash.
+std::filesystem::path trash();
+
+} // namespace tarvik::folders

@@ -1,0 +1,244 @@
+#include "TarvikPlatform/Json.hpp"
+
+#include <cmath>
+
+namespace tarvik::json {
+
+namespace {
+
+// Matches the platform parser's limit; also keeps the recursive copy and dump of a value from
+// running out of stack on hostile input.
+constexpr std::size_t maximumDepth = 512;
+
+bool nestsTooDeep(std::string_view text)
+{
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maximumDepth)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+std::string_view typeDescription(const Value& value)
+{
+    switch (value.type()) {
+    case Value::value_t::null:
+        return "null";
+    case Value::value_t::object:
+        return "an object";
+    case Value::value_t::array:
+        return "an array";
+    case Value::value_t::string:
+        return "a string";
+    case Value::value_t::boolean:
+        return "a boolean";
+    case Value::value_t::number_integer:
+    case Value::value_t::number_unsigned:
+    case Value::value_t::number_float:
+        return "a number";
+    default:
+        return "an unsupported value";
+    }
+}
+
+std::string numberText(const Value& value)
+{
+    return value.dump();
+}
+
+[[noreturn]] void throwDoesNotFit(const Value& value, const Path& path)
+{
+    throwCorrupted(path, "integer", "The number " + numberText(value) + " does not fit in the integer type.");
+}
+
+} // namespace
+
+Value parse(std::string_view text)
+{
+    if (nestsTooDeep(text))
+        throw DecodeError(DecodeError::Kind::dataCorrupted, Path(), "JSON",
+                          "The given data was not valid JSON: too many nested arrays or objects.");
+    try {
+        return Value::parse(text);
+    } catch (const Value::parse_error& error) {
+        throw DecodeError(DecodeError::Kind::dataCorrupted, Path(), "JSON",
+                          std::string("The given data was not valid JSON: ") + error.what());
+    }
+}
+
+std::string dump(const Value& value)
+{
+    return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
+std::string dumpPretty(const Value& value)
+{
+    return value.dump(2, ' ', false, Value::error_handler_t::replace);
+}
+
+void throwMismatch(const Value& found, const Path& path, std::string_view expected)
+{
+    if (found.is_null())
+        throw DecodeError(DecodeError::Kind::valueNotFound, path, std::string(expected),
+                          "Expected " + std::string(expected) + " but found null instead.");
+    throw DecodeError(DecodeError::Kind::typeMismatch, path, std::string(expected),
+                      "Expected " + std::string(expected) + " but found " + std::string(typeDescription(found))
+                          + " instead.");
+}
+
+void throwCorrupted(const Path& path, std::string_view expected, std::string detail)
+{
+    throw DecodeError(DecodeError::Kind::dataCorrupted, path, std::string(expected), std::move(detail));
+}
+
+ObjectReader::ObjectReader(const Value& value, const Path& path) : m_value(&value), m_path(&path)
+{
+    if (!value.is_object())
+        throwMismatch(value, path, "object");
+}
+
+const Value* ObjectReader::find(std::string_view key) const
+{
+    const auto& object = m_value->get_ref<const Value::object_t&>();
+    for (const auto& entry : object)
+        if (entry.first == key)
+            return &entry.second;
+    return nullptr;
+}
+
+void ObjectReader::throwMissing(std::string_view key, std::string_view expected) const
+{
+    throw DecodeError(DecodeError::Kind::keyNotFound, m_path->child(key), std::string(expected),
+                      "No value associated with key \"" + std::string(key) + "\".");
+}
+
+Value encodeCase(std::string_view caseName, Value payload)
+{
+    Value object = Value::object();
+    object[std::string(caseName)] = std::move(payload);
+    return object;
+}
+
+CaseEntry readCase(const Value& value, const Path& path, std::span<const std::string_view> caseNames)
+{
+    if (!value.is_object())
+        throwMismatch(value, path, "object");
+    std::optional<CaseEntry> found;
+    std::size_t known = 0;
+    for (const auto& [key, payload] : value.get_ref<const Value::object_t&>()) {
+        for (std::size_t i = 0; i < caseNames.size(); ++i) {
+            if (caseNames[i] == key) {
+                ++known;
+                found = CaseEntry{i, &payload};
+                break;
+            }
+        }
+    }
+    if (known != 1)
+        throw DecodeError(DecodeError::Kind::typeMismatch, path, "object",
+                          "Invalid number of keys found, expected one.");
+    return *found;
+}
+
+bool Coding<bool>::decode(const Value& value, const Path& path)
+{
+    if (!value.is_boolean())
+        throwMismatch(value, path, expected);
+    return value.get<bool>();
+}
+
+std::int64_t decodeSignedInteger(const Value& value, const Path& path, std::int64_t min, std::int64_t max)
+{
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(max))
+            throwDoesNotFit(value, path);
+        return static_cast<std::int64_t>(number);
+    }
+    if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        if (number < min || number > max)
+            throwDoesNotFit(value, path);
+        return number;
+    }
+    if (value.is_number_float()) {
+        // 3.0 is an integer written by a writer that only has doubles; 3.5 is not.
+        const double number = value.get<double>();
+        // A signed type's range is [min, -min), both ends exact in a double.
+        if (std::trunc(number) != number || number < static_cast<double>(min) || number >= -static_cast<double>(min))
+            throwDoesNotFit(value, path);
+        return static_cast<std::int64_t>(number);
+    }
+    throwMismatch(value, path, "integer");
+}
+
+std::uint64_t decodeUnsignedInteger(const Value& value, const Path& path, std::uint64_t max)
+{
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > max)
+            throwDoesNotFit(value, path);
+        return number;
+    }
+    if (value.is_number_integer())
+        throwDoesNotFit(value, path); // a negative number: non-negative ones parse as unsigned
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::trunc(number) != number || number < 0 || number >= 18446744073709551616.0)
+            throwDoesNotFit(value, path);
+        const auto integer = static_cast<std::uint64_t>(number);
+        if (integer > max)
+            throwDoesNotFit(value, path);
+        return integer;
+    }
+    throwMismatch(value, path, "integer");
+}
+
+std::string Coding<std::string>::decode(const Value& value, const Path& path)
+{
+    if (!value.is_string())
+        throwMismatch(value, path, expected);
+    return value.get_ref<const std::string&>();
+}
+
+Date Coding<Date>::decode(const Value& value, const Path& path)
+{
+    if (!value.is_number())
+        throwMismatch(value, path, expected);
+    return Date{value.get<double>()};
+}
+
+Uuid Coding<Uuid>::decode(const Value& value, const Path& path)
+{
+    if (!value.is_string())
+        throwMismatch(value, path, expected);
+    const auto& text = value.get_ref<const std::string&>();
+    if (auto id = Uuid::parse(text))
+        return *id;
+    throwCorrupted(path, expected, "Attempted to decode a UUID from the invalid UUID string \"" + text + "\".");
+}
+
+Bytes Coding<Bytes>::decode(const Value& value, const Path& path)
+{
+    if (!value.is_string())
+        throwMismatch(value, path, expected);
+    if (auto bytes = base64Decode(value.get_ref<const std::string&>()))
+        return std::move(*bytes);
+    throwCorrupted(path, expected, "Encountered data that is not valid Base64.");
+}
+
+} // namespace tarvik::json

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik {
+
+// Runs one child process to its end and hands back what happened. The child gets exactly the
+// given argument vector and environment (no shell, nothing inherited), its own process group,
+// and one pipe shared by standard output and standard error. A time-out or a stop request sends
+// SIGTERM to the whole group, then SIGKILL once the grace period has passed.
+//
+// `run` blocks: call it on a worker thread with that thread's stop token.
+class Process {
+public:
+    struct Options {
+        // arguments[0] names the program: a path (relative ones against `workingDirectory`) when
+        // it holds a "/", otherwise it is looked up on the PATH of `environment`.
+        std::vector<std::string> arguments;
+        // The child's whole environment.
+        std::map<std::string, std::string> environment;
+        // Empty: the caller's current folder.
+        std::filesystem::path workingDirectory;
+        // Written to the child's standard input, which is then closed; without it standard input
+        // reads from /dev/null.
+        std::optional<std::string> input;
+        std::optional<std::chrono::duration<double>> timeout;
+        // Time between SIGTERM and SIGKILL, after a time-out or a stop request.
+        std::chrono::duration<double> grace = std::chrono::seconds(3);
+        // Receives the merged output piece by piece as it arrives, on the calling thread.
+        std::function<void(std::string_view chunk)> onOutput;
+    };
+
+    struct Result {
+        int exitCode = 0; // meaningful when `signal` is 0
+        int signal = 0;   // the signal that ended the child, 0 when it exited on its own
+        std::string output;
+        bool timedOut = false;  // the time-out fired and termination began
+        bool cancelled = false; // the stop request came first and termination began
+        double duration = 0;    // seconds from just before the launch to the last output read
+
+        bool exitedNormally() const { return signal == 0; }
+    };
+
+    class Error : public std::runtime_error {
+    public:
+        enum class Kind {
+            programNotFound,  // subject: the program as given
+            notADirectory,    // subject: the working folder
+            launchFailed,     // subject: the program as given
+            cancelled,        // stopped before anything was started
+        };
+        Error(Kind kind, std::string subject, const std::string& message)
+            : std::runtime_error(message), kind(kind), subject(std::move(subject)) {}
+        Kind kind;
+        std::string subject;
+    };
+
+    static Result run(const Options& options, std::stop_token stop = {});
+
+    // The file `program` names for a child running in `workingDirectory` with `path` as its PATH,
+    // or nothing when no executable file is found.
+    static std::optional<std::filesystem::path> locate(const std::string& program,
+                                                       std::string_view path,
+                                                       const std::filesystem::path& workingDirectory);
+};
+
+} // namespace tarvik

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+// A secrets store operation that failed. It names the item, never its value.
+class SecretStoreError : public std::runtime_error {
+public:
+    SecretStoreError(std::string operation, std::string service, std::string account, std::string reason);
+
+    std::string operation; // "read", "save", "remove"
+    std::string service;
+    std::string account;
+    std::string reason;
+};
+
+// Text secrets addressed by (service, account), kept where the system keeps secrets. Nothing here
+// logs or prints a value.
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+
+    // nullopt when no secret is stored under the pair.
+    virtual std::optional<std::string> get(std::string_view service, std::string_view account) = 0;
+    // Stores or replaces the secret; an empty value removes it instead.
+    void set(std::string_view service, std::string_view account, std::string_view value);
+    // Removing what is not there is no error.
+    virtual void remove(std::string_view service, std::string_view account) = 0;
+
+protected:
+    // `value` is never empty.
+    virtual void store(std::string_view service, std::string_view account, std::string_view value) = 0;
+};
+
+// The store for this machine: a FileSecretStore of "secrets.json" in folders::appFolder() when the
+// environment has TARVIK_SECRETS=file (machines without a keyring), else the Secret Service.
+std::unique_ptr<SecretStore> makeSecretStore();
+
+} // namespace tarvik

@@ -1,0 +1,329 @@
+#include "TarvikPlatform/Text.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+namespace tarvik::text {
+namespace {
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+void check(UErrorCode status, const char* what)
+{
+    if (U_FAILURE(status))
+        throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
+}
+
+// In ASCII text every byte is a character of its own, except that CR LF is one.
+std::size_t nextAsciiBoundary(std::string_view text, std::size_t at)
+{
+    return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
+}
+
+std::size_t previousAsciiBoundary(std::string_view text, std::size_t at)
+{
+    return text[at - 1] == '\n' && at >= 2 && text[at - 2] == '\r' ? at - 2 : at - 1;
+}
+
+// A grapheme break iterator over the UTF-8 bytes themselves, so boundaries are byte offsets.
+// Creating the iterator is costly, so each thread keeps one.
+class GraphemeWalk {
+public:
+    explicit GraphemeWalk(std::string_view text)
+    {
+        thread_local std::unique_ptr<icu::BreakIterator> shared = [] {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::BreakIterator> made(
+                icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            check(status, "grapheme break iterator");
+            return made;
+        }();
+        UErrorCode status = U_ZERO_ERROR;
+        utext_openUTF8(&m_text, text.data(), static_cast<int64_t>(text.size()), &status);
+        check(status, "UTF-8 text");
+        shared->setText(&m_text, status);
+        check(status, "grapheme break iterator");
+        m_iterator = shared.get();
+    }
+    ~GraphemeWalk() { utext_close(&m_text); }
+    GraphemeWalk(const GraphemeWalk&) = delete;
+    GraphemeWalk& operator=(const GraphemeWalk&) = delete;
+
+    icu::BreakIterator* operator->() { return m_iterator; }
+
+private:
+    UText m_text = UTEXT_INITIALIZER;
+    icu::BreakIterator* m_iterator = nullptr;
+};
+
+// Byte offset just past the first `count` characters.
+std::size_t offsetAfter(std::string_view text, std::uint64_t count)
+{
+    std::size_t at = 0;
+    if (isAscii(text)) {
+        for (; count > 0 && at < text.size(); --count)
+            at = nextAsciiBoundary(text, at);
+        return at;
+    }
+    GraphemeWalk walk(text);
+    walk->first();
+    for (; count > 0; --count) {
+        int32_t next = walk->next();
+        if (next == icu::BreakIterator::DONE)
+            return text.size();
+        at = static_cast<std::size_t>(next);
+    }
+    return at;
+}
+
+// Byte offset where the last `count` characters begin.
+std::size_t offsetBeforeLast(std::string_view text, std::uint64_t count)
+{
+    std::size_t at = text.size();
+    if (isAscii(text)) {
+        for (; count > 0 && at > 0; --count)
+            at = previousAsciiBoundary(text, at);
+        return at;
+    }
+    GraphemeWalk walk(text);
+    walk->last();
+    for (; count > 0; --count) {
+        int32_t previous = walk->previous();
+        if (previous == icu::BreakIterator::DONE)
+            return 0;
+        at = static_cast<std::size_t>(previous);
+    }
+    return at;
+}
+
+// The code point starting at `at` and the offset after it; ill-formed bytes give -1.
+std::pair<UChar32, std::size_t> codePointAt(std::string_view text, std::size_t at)
+{
+    UChar32 c = 0;
+    U8_NEXT(text.data(), at, text.size(), c);
+    return {c, at};
+}
+
+// The code point ending at `end` and the offset where it starts; ill-formed bytes give -1.
+std::pair<UChar32, std::size_t> codePointBefore(std::string_view text, std::size_t end)
+{
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    auto [c, after] = codePointAt(text, start);
+    if (after != end || c < 0)
+        return {-1, end - 1};
+    return {c, start};
+}
+
+bool isWhitespace(UChar32 c)
+{
+    return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR;
+}
+
+bool isWhitespaceOrNewline(UChar32 c)
+{
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85)
+        return true;
+    auto type = u_charType(c);
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+template <typename Predicate>
+std::string trimming(std::string_view text, Predicate trimmed)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto [c, after] = codePointAt(text, start);
+        if (c < 0 || !trimmed(c))
+            break;
+        start = after;
+    }
+    std::size_t end = text.size();
+    while (end > start) {
+        auto [c, before] = codePointBefore(text, end);
+        if (c < 0 || !trimmed(c))
+            break;
+        end = before;
+    }
+    return std::string(text.substr(start, end - start));
+}
+
+} // namespace
+
+std::size_t graphemeCount(std::string_view text)
+{
+    std::size_t count = 0;
+    if (isAscii(text)) {
+        for (std::size_t at = 0; at < text.size(); at = nextAsciiBoundary(text, at))
+            ++count;
+        return count;
+    }
+    GraphemeWalk walk(text);
+    walk->first();
+    while (walk->next() != icu::BreakIterator::DONE)
+        ++count;
+    return count;
+}
+
+std::vector<std::string_view> graphemes(std::string_view text)
+{
+    std::vector<std::string_view> pieces;
+    if (isAscii(text)) {
+        for (std::size_t at = 0, next = 0; at < text.size(); at = next) {
+            next = nextAsciiBoundary(text, at);
+            pieces.push_back(text.substr(at, next - at));
+        }
+        return pieces;
+    }
+    GraphemeWalk walk(text);
+    std::size_t at = static_cast<std::size_t>(walk->first());
+    for (int32_t next = walk->next(); next != icu::BreakIterator::DONE; next = walk->next()) {
+        pieces.push_back(text.substr(at, static_cast<std::size_t>(next) - at));
+        at = static_cast<std::size_t>(next);
+    }
+    return pieces;
+}
+
+std::string prefix(std::string_view text, std::int64_t count)
+{
+    if (count <= 0)
+        return {};
+    return std::string(text.substr(0, offsetAfter(text, static_cast<std::uint64_t>(count))));
+}
+
+std::string suffix(std::string_view text, std::int64_t count)
+{
+    if (count <= 0)
+        return {};
+    return std::string(text.substr(offsetBeforeLast(text, static_cast<std::uint64_t>(count))));
+}
+
+std::vector<std::string_view> lines(std::string_view text)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    std::size_t at = 0;
+    auto cut = [&](std::size_t breakLength) {
+        pieces.push_back(text.substr(start, at - start));
+        at += breakLength;
+        start = at;
+    };
+    while (at < text.size()) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        auto next = [&](std::size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0; };
+        if (byte >= 0x0A && byte <= 0x0D)
+            cut(1);
+        else if (byte == 0xC2 && next(1) == 0x85)
+            cut(2);
+        else if (byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9))
+            cut(3);
+        else
+            ++at;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+std::string trimmingWhitespace(std::string_view text)
+{
+    return trimming(text, isWhitespace);
+}
+
+std::string trimmingWhitespaceAndNewlines(std::string_view text)
+{
+    return trimming(text, isWhitespaceOrNewline);
+}
+
+std::string lowercased(std::string_view text)
+{
+    if (isAscii(text)) {
+        std::string result(text);
+        for (char& c : result)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return result;
+    }
+    std::string result;
+    icu::StringByteSink<std::string> sink(&result, static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                              nullptr, status);
+    check(status, "lower-casing");
+    return result;
+}
+
+std::string uppercased(std::string_view text)
+{
+    if (isAscii(text)) {
+        std::string result(text);
+        for (char& c : result)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return result;
+    }
+    std::string result;
+    icu::StringByteSink<std::string> sink(&result, static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CaseMap::utf8ToUpper("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                              nullptr, status);
+    check(status, "upper-casing");
+    return result;
+}
+
+std::string nfc(std::string_view text)
+{
+    if (isAscii(text))
+        return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    check(status, "NFC normaliser");
+    std::string result;
+    icu::StringByteSink<std::string> sink(&result, static_cast<int32_t>(text.size()));
+    normalizer->normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr,
+                              status);
+    check(status, "NFC normalisation");
+    return result;
+}
+
+bool isValidUtf8(std::string_view bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        auto [c, after] = codePointAt(bytes, at);
+        if (c < 0)
+            return false;
+        at = after;
+    }
+    return true;
+}
+
+std::string latin1ToUtf8(std::string_view bytes)
+{
+    std::string result;
+    result.reserve(bytes.size() * 2);
+    for (char raw : bytes) {
+        auto byte = static_cast<unsigned char>(raw);
+        if (byte < 0x80) {
+            result.push_back(raw);
+        } else {
+            result.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            result.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return result;
+}
+
+} // namespace tarvik::text

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Unicode text operations on UTF-8 strings, done the way the person sees text: counts and cuts are
+// in user-perceived characters (extended grapheme clusters), never bytes or code points.
+// Ill-formed UTF-8 never crashes anything here; each ill-formed sequence counts as one character.
+namespace tarvik::text {
+
+// Number of user-perceived characters; "\r\n" and "e" + combining accent are one each.
+std::size_t graphemeCount(std::string_view text);
+
+// The characters themselves, in order, each a view into `text`.
+std::vector<std::string_view> graphemes(std::string_view text);
+
+// The first / last `count` characters. A count of zero or less gives "", a count past the end gives
+// the whole text; a character is never split.
+std::string prefix(std::string_view text, std::int64_t count);
+std::string suffix(std::string_view text, std::int64_t count);
+
+// Splits at every character of the Unicode newline set (U+000A to U+000D, U+0085, U+2028, U+2029),
+// each one a break on its own: "a\r\nb" gives "a", "", "b". A text ending in a break ends with an
+// empty piece and the empty text gives one empty piece. The pieces are views into `text`.
+std::vector<std::string_view> lines(std::string_view text);
+
+// Removes white space (Unicode space separators and U+0009) from both ends; line breaks stay.
+std::string trimmingWhitespace(std::string_view text);
+// Removes white space and line breaks (all Unicode separators, U+0009 to U+000D, U+0085).
+std::string trimmingWhitespaceAndNewlines(std::string_view text);
+
+// Full Unicode case mapping without any locale's special rules ("ß" upper-cases to "SS").
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+
+// Unicode normalisation form C.
+std::string nfc(std::string_view text);
+
+// Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// Reads ISO-8859-1 bytes (every byte is the code point of its value) and returns UTF-8.
+std::string latin1ToUtf8(std::string_view bytes);
+
+} // namespace tarvik::text

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "TarvikPlatform/JsonFwd.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik {
+
+// Small persistent settings by key, in suites: each suite is one JSON object in
+// "<suite>.json" under folders::userDefaults(), rewritten atomically on every change. Every handle
+// on one suite in this process is the same object, so no handle overwrites another's changes.
+// A file that does not read as a JSON object reads as empty and is kept aside (keepAside) before
+// the first save over it. Readers convert as the platform's defaults do: absent or unfitting
+// values read as false, 0 or nullopt.
+class UserDefaults {
+public:
+    static constexpr std::string_view standardSuiteName = "ViruviRedaro";
+
+    // The application's own suite.
+    static std::shared_ptr<UserDefaults> standard();
+    // A named suite (an app group's "group.…" for instance). The name must be a plain file name;
+    // anything else throws std::invalid_argument.
+    static std::shared_ptr<UserDefaults> suite(std::string_view name);
+
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    const std::filesystem::path& file() const { return m_file; }
+
+    bool contains(std::string_view key) const;
+    // true for true, a non-zero number, or the text "true", "yes" (any case) or a non-zero integer.
+    bool boolean(std::string_view key) const;
+    // Numbers truncated toward zero, true as 1, texts holding a number.
+    std::int64_t integer(std::string_view key) const;
+    double doubleValue(std::string_view key) const;
+    // Texts, and numbers as their text.
+    std::optional<std::string> string(std::string_view key) const;
+    // Only an array of texts.
+    std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
+    // The stored JSON as it is.
+    std::optional<json::Value> value(std::string_view key) const;
+
+    // Each change is saved before it returns; a failed save throws FileError and changes nothing.
+    void setBool(std::string_view key, bool value);
+    void setInteger(std::string_view key, std::int64_t value);
+    // Throws std::invalid_argument for infinities and NaN, which JSON cannot hold.
+    void setDouble(std::string_view key, double value);
+    void setString(std::string_view key, std::string_view value);
+    void setStringArray(std::string_view key, const std::vector<std::string>& value);
+    void setValue(std::string_view key, const json::Value& value);
+    void remove(std::string_view key);
+
+private:
+    explicit UserDefaults(std::filesystem::path file);
+    void store(std::string_view key, const json::Value* value);
+
+    const std::filesystem::path m_file;
+    mutable std::mutex m_mutex;
+    std::unique_ptr<json::Value> m_values;
+    bool m_unreadable = false;
+};
+
+} // namespace tarvik

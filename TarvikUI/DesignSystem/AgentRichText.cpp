@@ -1,0 +1,67 @@
+#include "TarvikUI/DesignSystem/AgentRichText.hpp"
+
+#include "TarvikPlatform/Text.hpp"
+
+using Segment = TarvikAgentRichText::Segment;
+
+namespace {
+
+// Positions count user-perceived characters, so "[" followed by a combining mark is not a bracket.
+struct Characters {
+    std::vector<std::string_view> clusters;
+
+    bool isAt(std::size_t i, std::string_view c) const { return i < clusters.size() && clusters[i] == c; }
+    bool startsPair(std::size_t i, std::string_view c) const { return isAt(i, c) && isAt(i + 1, c); }
+    std::string join(std::size_t from, std::size_t to) const {
+        std::string out;
+        for (std::size_t i = from; i < to; ++i) out.append(clusters[i]);
+        return out;
+    }
+};
+
+} // namespace
+
+std::vector<Segment> TarvikAgentRichText::segments(std::string_view text) {
+    const Characters chars{tarvik::text::graphemes(text)};
+    const std::size_t end = chars.clusters.size();
+    std::vector<Segment> result;
+    std::size_t p = 0;
+    while (p < end) {
+        if (chars.startsPair(p, "[")) {
+            std::size_t close = p + 2;
+            while (close < end && !chars.startsPair(close, "]")) ++close;
+            if (close < end) {
+                if (close > p + 2) result.push_back(Segment::outline(chars.join(p + 2, close)));
+                p = close + 2;
+            } else {
+                result.push_back(Segment::markdown(chars.join(p, p + 1)));
+                p += 1;
+            }
+            continue;
+        }
+        std::size_t q = p + 1;
+        while (q < end && !chars.startsPair(q, "[")) ++q;
+        result.push_back(Segment::markdown(chars.join(p, q)));
+        p = q;
+    }
+    return result;
+}
+
+std::vector<std::string> TarvikAgentRichText::outlineSpans(std::string_view text) {
+    std::vector<std::string> spans;
+    for (auto& segment : segments(text))
+        if (segment.kind == Segment::Kind::outline) spans.push_back(std::move(segment.text));
+    return spans;
+}
+
+std::vector<tarvik::InlineMarkdown::Run> TarvikAgentRichText::attributed(std::string_view text) {
+    return tarvik::InlineMarkdown::parse(text);
+}
+
+std::string TarvikAgentRichText::plain(std::string_view text) {
+    std::string out;
+    for (const auto& segment : segments(text))
+        out += segment.kind == Segment::Kind::outline ? segment.text
+                                                      : tarvik::InlineMarkdown::plainText(attributed(segment.text));
+    return out;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+
+// The haptic feedback kinds of the interface module's controls.
+enum class TarvikFeedback { press, selection, commit, success };
+
+namespace tarvik {
+
+// The platform feedback a kind stands for.
+struct SensoryFeedback {
+    enum class Kind { impact, selection, success };
+    enum class Weight { light, medium, heavy };
+
+    Kind kind = Kind::selection;
+    Weight weight = Weight::light; // impacts only
+    double intensity = 1;          // impacts only
+
+    static SensoryFeedback of(TarvikFeedback feedback);
+
+    friend bool operator==(const SensoryFeedback&, const SensoryFeedback&) = default;
+};
+
+// Where played feedback goes. This platform has no haptic hardware, so the default sink does
+// nothing; tests install one that records.
+class HapticSink {
+public:
+    using Player = std::function<void(const SensoryFeedback&)>;
+
+    static void play(TarvikFeedback feedback);
+    // Installs `player` (nothing: the silent default) and returns the one it replaces.
+    static Player install(Player player);
+};
+
+// The press-feedback rule of pressable styles: each change of the pressed flag to true plays the
+// feedback once while haptics are enabled; releases never play.
+class PressFeedback {
+public:
+    explicit PressFeedback(TarvikFeedback feedback) : m_feedback(feedback) {}
+
+    void pressedChanged(bool isPressed, bool hapticsEnabled);
+    int tick() const { return m_tick; }
+
+private:
+    TarvikFeedback m_feedback;
+    int m_tick = 0;
+};
+
+} // namespace tarvik

@@ -1,0 +1,210 @@
+#include "TarvikEngine/FileError.hpp"
+#include "TarvikEngine/Files.hpp"
+#include "TarvikEngine/Workspace.hpp"
+
+#include "Support/TempFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using tarvik::testing::TempFolder;
+
+namespace {
+
+template <typename Operation>
+TarvikFileError errorOf(Operation&& operation)
+{
+    try {
+        operation();
+    } catch (const TarvikFileError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no TarvikFileError";
+    return TarvikFileError::noMatch("<none>");
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The Trash lives under the application's home, kept away from the person's own.
+        ::setenv("TARVIK_HOME", home.path().c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("TARVIK_HOME"); }
+
+    TempFolder home;
+    TempFolder temp;
+    TarvikWorkspace workspace{temp.path()};
+};
+
+TEST_F(FilesTest, ReadTakesNumberedLinesWithinTheRange)
+{
+    temp.write("greek.txt", "alpha\nbeta\ngamma\n");
+    temp.write("crlf.txt", "one\r\ntwo\u2028three");
+    constexpr auto huge = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* path;
+        std::int64_t from, limit;
+        TarvikFileReading expected;
+    };
+    const Case cases[] = {
+        {"greek.txt", 2, 2, {"greek.txt", "2\tbeta\n3\tgamma", 2, 3, 4}},
+        {"greek.txt", 0, 1, {"greek.txt", "1\talpha", 1, 1, 4}},
+        {"greek.txt", -7, 1, {"greek.txt", "1\talpha", 1, 1, 4}},
+        {"greek.txt", 3, 0, {"greek.txt", "", 3, 2, 4}},
+        {"greek.txt", 3, -5, {"greek.txt", "", 3, 2, 4}},
+        {"./greek.txt", 4, huge, {"greek.txt", "4\t", 4, 4, 4}},
+        {"crlf.txt", 1, 10, {"crlf.txt", "1\tone\n2\t\n3\ttwo\n4\tthree", 1, 4, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " from " + std::to_string(c.from));
+        EXPECT_EQ(TarvikFiles::read(c.path, workspace, c.from, c.limit), c.expected);
+    }
+    EXPECT_TRUE(TarvikFiles::read("greek.txt", workspace, 2, 2).isPartial());
+    EXPECT_FALSE(TarvikFiles::read("greek.txt", workspace, 1, 4).isPartial());
+    EXPECT_EQ(errorOf([&] { TarvikFiles::read("greek.txt", workspace, huge, 1); }),
+              TarvikFileError::noMatch("line " + std::to_string(huge) + " is past the end of greek.txt"));
+}
+
+TEST_F(FilesTest, ReadRefusesWhatIsNotAReadableTextFile)
+{
+    temp.write("notes.txt", "one\n");
+    temp.write("latin1.txt", "caf\xe9\n");
+    temp.write("big.txt", std::string(599999, 'x') + "\n");
+    fs::create_directory(temp / "folder");
+    ASSERT_EQ(::mkfifo((temp / "pipe").c_str(), 0600), 0);
+
+    EXPECT_EQ(errorOf([&] { TarvikFiles::read("notes.txt", workspace, 9, 1); }),
+              TarvikFileError::noMatch("line 9 is past the end of notes.txt"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::read("folder", workspace, 1, 1); }), TarvikFileError::notAFile("folder"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::read("missing.txt", workspace, 1, 1); }), TarvikFileError::notFound("missing.txt"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::read("../missing.txt", workspace, 1, 1); }),
+              TarvikFileError::outsideProject("../missing.txt"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::read("latin1.txt", workspace, 1, 1); }), TarvikFileError::notText("latin1.txt"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::read("big.txt", workspace, 1, 1); }), TarvikFileError::tooLarge("big.txt", 600000));
+    EXPECT_EQ(TarvikFiles::read("big.txt", workspace, 2, 5).totalLines, 2);
+    // A pipe would hold the read up for ever.
+    EXPECT_EQ(errorOf([&] { TarvikFiles::read("pipe", workspace, 1, 1); }), TarvikFileError::notAFile("pipe"));
+}
+
+TEST_F(FilesTest, ListShowsFilesOnlySkippingHiddenAndExcludedEntries)
+{
+    for (const char* path : {"b.txt", "A.txt", "src/main.c", "src/build", ".env", ".git/config", "node_modules/x/y.js",
+                             "src/.cache/z", "Build/keep.txt", "dist/bundle.js"})
+        temp.write(path, "x\n");
+    fs::create_directory(temp / "empty");
+
+    const std::vector<std::string> all{"A.txt", "Build/keep.txt", "b.txt", "src/main.c"};
+    EXPECT_EQ(TarvikFiles::list("", workspace, 100), all);
+    EXPECT_EQ(TarvikFiles::list("src", workspace, 100), std::vector<std::string>{"src/main.c"});
+
+    auto limited = TarvikFiles::list("", workspace, 3);
+    EXPECT_EQ(limited.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(limited.begin(), limited.end()));
+    for (std::int64_t limit : {0, -1})
+        EXPECT_TRUE(TarvikFiles::list("", workspace, limit).empty());
+    EXPECT_TRUE(TarvikFiles::list("missing", workspace, 100).empty());
+    EXPECT_TRUE(TarvikFiles::list("b.txt", workspace, 100).empty());
+    EXPECT_EQ(errorOf([&] { TarvikFiles::list("node_modules", workspace, 100); }),
+              TarvikFileError::outsideProject("node_modules"));
+}
+
+TEST_F(FilesTest, SearchFindsLinesLiterallyOrByExpression)
+{
+    temp.write("a.txt", "first Line\r\nprice is $5 (a+b)\nline three\n");
+    temp.write("src/b.swift", "let line = 1\u2028line again\n");
+    temp.write("latin1.txt", "line caf\xe9\n");
+    // The 400th character is an "e" with a combining accent, which the cut keeps whole.
+    temp.write("long.txt", std::string(399, 'e') + "e\xcc\x81" + "line\n");
+    const std::string longHit = std::string(399, 'e') + "e\xcc\x81";
+
+    using Hits = std::vector<TarvikSearchHit>;
+    EXPECT_EQ(TarvikFiles::search("line", workspace, "", false, 10),
+              (Hits{{"a.txt", 4, "line three"}, {"long.txt", 1, longHit}, {"src/b.swift", 1, "let line = 1"},
+                    {"src/b.swift", 2, "line again"}}));
+    EXPECT_EQ(TarvikFiles::search("$5 (a+b)", workspace, "", false, 10), (Hits{{"a.txt", 3, "price is $5 (a+b)"}}));
+    EXPECT_EQ(TarvikFiles::search("^line", workspace, "src", true, 10), (Hits{{"src/b.swift", 2, "line again"}}));
+    EXPECT_EQ(TarvikFiles::search("[Ll]ine$", workspace, "", true, 2),
+              (Hits{{"a.txt", 1, "first Line"}, {"long.txt", 1, longHit}}));
+    EXPECT_EQ(TarvikFiles::search("line", workspace, "", false, 1).size(), 1u);
+    EXPECT_TRUE(TarvikFiles::search("line", workspace, "", false, 0).empty());
+    EXPECT_TRUE(TarvikFiles::search("line\nthree", workspace, "", false, 10).empty());
+    EXPECT_TRUE(TarvikFiles::search("LINE", workspace, "", true, 10).empty());
+    EXPECT_TRUE(TarvikFiles::search("line", workspace, "missing", false, 10).empty());
+}
+
+TEST_F(FilesTest, SearchErrorsEndTheWholeSearch)
+{
+    temp.write("a.txt", std::string(40, 'a') + "!\n");
+    EXPECT_EQ(errorOf([&] { TarvikFiles::search("[unclosed", workspace, "", true, 10); }),
+              TarvikFileError::noMatch("invalid pattern"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::search("x", workspace, ".git", false, 10); }),
+              TarvikFileError::outsideProject(".git"));
+    // Backtracks exponentially on the line above; the match time limit ends it.
+    EXPECT_EQ(errorOf([&] { TarvikFiles::search("^(a+)+$", workspace, "", true, 10); }),
+              TarvikFileError::noMatch("pattern too slow"));
+}
+
+TEST_F(FilesTest, ReplaceChangesExactlyWhatWasAskedFor)
+{
+    const std::string original = "one two one three one\n";
+    auto file = temp.write("f.txt", original);
+    temp.write("latin1.txt", "caf\xe9\n");
+
+    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("f.txt", "one", "1", workspace, false); }),
+              TarvikFileError::ambiguous("f.txt", 3));
+    EXPECT_EQ(temp.read(file), original);
+    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("f.txt", "four", "4", workspace, true); }), TarvikFileError::noMatch("four"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("f.txt", "", "4", workspace, true); }), TarvikFileError::noMatch(""));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("gone.txt", "x", "y", workspace, true); }), TarvikFileError::notText("gone.txt"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("latin1.txt", "caf", "x", workspace, true); }),
+              TarvikFileError::notText("latin1.txt"));
+
+    EXPECT_EQ(TarvikFiles::replace("f.txt", "two", "2", workspace, false), 1);
+    EXPECT_EQ(TarvikFiles::replace("f.txt", "one", "one one", workspace, true), 3);
+    EXPECT_EQ(temp.read(file), "one one 2 one one three one one\n");
+}
+
+TEST_F(FilesTest, ReplaceKeepsTheFilesPermissions)
+{
+    auto script = temp.write("run.sh", "echo old\n");
+    fs::permissions(script, fs::perms::owner_all);
+    TarvikFiles::replace("run.sh", "old", "new", workspace, false);
+    EXPECT_EQ(temp.read(script), "echo new\n");
+    EXPECT_EQ(fs::status(script).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(FilesTest, CreateMakesNewFilesOnly)
+{
+    temp.write("taken.txt", "x");
+    fs::create_directory(temp / "folder");
+    TarvikFiles::create("a/b/c.txt", "hello", workspace);
+    EXPECT_EQ(temp.read("a/b/c.txt"), "hello");
+    for (const char* path : {"taken.txt", "folder", "a/b/c.txt"})
+        EXPECT_EQ(errorOf([&] { TarvikFiles::create(path, "y", workspace); }), TarvikFileError::exists(path));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::create("/tmp/x.txt", "y", workspace); }), TarvikFileError::outsideProject("/tmp/x.txt"));
+    EXPECT_EQ(temp.read("taken.txt"), "x");
+}
+
+TEST_F(FilesTest, RemoveMovesToTheTrashAndNeverTakesTheRoot)
+{
+    temp.write("src/a.txt", "a");
+    temp.write("keep.txt", "k");
+    TarvikFiles::remove("src", workspace);
+    EXPECT_FALSE(fs::exists(temp / "src"));
+    bool inTrash = false;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+        inTrash = inTrash || (entry.path().filename() == "a.txt" && temp.read(entry.path()) == "a");
+    EXPECT_TRUE(inTrash);
+
+    EXPECT_EQ(errorOf([&] { TarvikFiles::remove("src", workspace); }), TarvikFileError::notFound("src"));
+    for (const std::string& path : std::vector<std::string>{"", ".", "./", "keep.txt/..", temp.path().string()})
+        EXPECT_EQ(errorOf([&] { TarvikFiles::remove(path, workspace); }), TarvikFileError::outsideProject(path));
+    EXPECT_TRUE(fs::exists(temp / "keep.txt"));
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+#include "TarvikPlatform/Process.hpp"
+#include "TarvikPlatform/Task.hpp"
+#include "Support/TempFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <future>
+#include <latch>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace tarvik {
+namespace {
+
+using testing::TempFolder;
+
+const std::map<std::string, std::string> plainEnvironment{{"PATH", "/usr/bin:/bin"}};
+
+Process::Options shell(std::string script)
+{
+    Process::Options options;
+    options.arguments = {"/bin/sh", "-c", std::move(script)};
+    options.environment = plainEnvironment;
+    return options;
+}
+
+// Waits (for at most ten seconds) until the process with this id has ended; the group kill is
+// delivered asynchronously, so a grandchild may take a moment to die after the run returned.
+bool processEnds(pid_t pid)
+{
+    const int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (watch < 0)
+        return errno == ESRCH;
+    pollfd exited{watch, POLLIN, 0};
+    const bool ended = ::poll(&exited, 1, 10'000) == 1;
+    ::close(watch);
+    return ended;
+}
+
+TEST(Process, ReportsHowTheChildEnded)
+{
+    struct Case {
+        const char* script;
+        int exitCode;
+        int signal;
+    };
+    for (const Case& c : {Case{"exit 0", 0, 0}, Case{"exit 3", 3, 0}, Case{"kill -KILL $$", 0, SIGKILL},
+                          Case{"kill -TERM $$", 0, SIGTERM}}) {
+        SCOPED_TRACE(c.script);
+        auto result = Process::run(shell(c.script));
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.signal, c.signal);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_FALSE(result.cancelled);
+    }
+}
+
+TEST(Process, GivesTheChildExactlyItsArgumentsEnvironmentFolderAndInput)
+{
+    TempFolder folder;
+    Process::Options options;
+    options.arguments = {"/usr/bin/env"};
+    options.environment = {{"LANG", "en_US.UTF-8"}, {"SPACED", "two words; $HOME"}};
+    EXPECT_EQ(Process::run(options).output, "LANG=en_US.UTF-8\nSPACED=two words; $HOME\n");
+
+    options = shell("pwd; printf '%s|' \"$@\"; cat");
+    options.arguments.insert(options.arguments.end(), {"name", "a b", "*", "$(true)"});
+    options.workingDirectory = folder.path();
+    options.input = "from stdin";
+    EXPECT_EQ(Process::run(options).output,
+              fs::canonical(folder.path()).string() + "\na b|*|$(true)|from stdin");
+
+    EXPECT_EQ(Process::run(shell("cat; echo end")).output, "end\n"); // no input: reads end at once
+}
+
+TEST(Process, MergesBothStreamsInArrivalOrderAndHandsOutEachPiece)
+{
+    auto options = shell("echo one; echo two >&2; echo three");
+    std::string pieces;
+    options.onOutput = [&](std::string_view chunk) { pieces += chunk; };
+    auto result = Process::run(options);
+    EXPECT_EQ(result.output, "one\ntwo\nthree\n");
+    EXPECT_EQ(pieces, result.output);
+}
+
+TEST(Process, StreamsLargeInputAndOutputWithoutDeadlock)
+{
+    std::string input(1 << 20, 'x');
+    for (std::size_t i = 0; i < input.size(); i += 100)
+        input[i] = '\n';
+    auto options = shell("cat");
+    options.input = input;
+    EXPECT_EQ(Process::run(options).output, input);
+
+    // A child that never reads its input must not take this process down with SIGPIPE.
+    options = shell("exit 0");
+    options.input = input;
+    EXPECT_EQ(Process::run(options).exitCode, 0);
+}
+
+TEST(Process, FindsProgramsOnTheChildsOwnPath)
+{
+    TempFolder folder;
+    const fs::path tool = folder.write("bin/tarvik-test-tool", "#!/bin/sh\necho found \"$1\"\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    const fs::path plain = folder.write("bin/not-executable", "#!/bin/sh\n");
+
+    Process::Options options;
+    options.arguments = {"tarvik-test-tool", "it"};
+    options.environment = {{"PATH", "/nowhere::" + (folder / "bin").string()}};
+    EXPECT_EQ(Process::run(options).output, "found it\n");
+
+    options.workingDirectory = folder.path();
+    options.arguments = {"bin/tarvik-test-tool", "relative"};
+    EXPECT_EQ(Process::run(options).output, "found relative\n");
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string path;
+    };
+    for (const Case& c : {Case{{"tarvik-test-tool"}, "/usr/bin:/bin"}, Case{{"tarvik-test-tool"}, ""},
+                          Case{{plain.string()}, "/usr/bin:/bin"}, Case{{"not-executable"}, (folder / "bin").string()},
+                          Case{{(folder / "bin").string()}, "/usr/bin:/bin"}}) {
+        SCOPED_TRACE(c.arguments.front() + " on " + c.path);
+        options = {};
+        options.arguments = c.arguments;
+        options.environment = {{"PATH", c.path}};
+        try {
+            Process::run(options);
+            ADD_FAILURE() << "started";
+        } catch (const Process::Error& error) {
+            EXPECT_EQ(error.kind, Process::Error::Kind::programNotFound);
+            EXPECT_EQ(error.subject, c.arguments.front());
+        }
+    }
+}
+
+TEST(Process, RefusesAMissingOrFileWorkingFolderBeforeStartingAnything)
+{
+    TempFolder folder;
+    folder.write("file", "x");
+    const fs::path marker = folder / "ran";
+    for (const fs::path& place : {folder / "missing", folder / "file"}) {
+        auto options = shell("touch '" + marker.string() + "'");
+        options.workingDirectory = place;
+        try {
+            Process::run(options);
+            ADD_FAILURE() << "started in " << place;
+        } catch (const Process::Error& error) {
+            EXPECT_EQ(error.kind, Process::Error::Kind::notADirectory);
+            EXPECT_EQ(error.subject, place.string());
+        }
+    }
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST(Process, DoesNotLeakDescriptorsIntoTheChild)
+{
+    // Deliberately without close-on-exec, as code elsewhere in the application might open one.
+    const int opened = ::open("/dev/null", O_RDONLY);
+    const int leaky = ::dup2(opened, 57);
+    ::close(opened);
+    ASSERT_EQ(leaky, 57);
+    auto result = Process::run(shell("for fd in /proc/$$/fd/*; do echo \"${fd##*/}\"; done"));
+    ::close(leaky);
+    EXPECT_EQ(result.output.find("57"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.rfind("0\n1\n2\n", 0), 0u) << result.output;
+}
+
+TEST(Process, TimeOutTerminatesTheWholeGroup)
+{
+    auto options = shell("sleep 1000 & echo $!; wait");
+    options.timeout = 200ms;
+    auto result = Process::run(options);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.signal, SIGTERM);
+    EXPECT_GE(result.duration, 0.2);
+    const pid_t grandchild = std::stoi(result.output);
+    EXPECT_TRUE(processEnds(grandchild));
+}
+
+TEST(Process, ChildIgnoringTerminationIsKilledAfterTheGrace)
+{
+    auto options = shell("trap '' TERM; echo ready; exec sleep 1000");
+    options.grace = 100ms;
+    std::stop_source stop;
+    options.onOutput = [&](std::string_view) { stop.request_stop(); };
+    auto result = Process::run(options, stop.get_token());
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_GE(result.duration, 0.1);
+}
+
+TEST(Process, ReturnsWhenTheChildExitsEvenThoughAGrandchildHoldsTheOutput)
+{
+    auto result = Process::run(shell("sleep 1000 & echo $!"));
+    const pid_t grandchild = std::stoi(result.output);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_LT(result.duration, 100.0);
+    ::kill(grandchild, SIGKILL);
+}
+
+TEST(Process, CancellingFromAnotherThreadReturnsPromptly)
+{
+    std::latch started(1);
+    std::promise<Process::Result> finished;
+    auto options = shell("echo started; exec sleep 1000");
+    options.onOutput = [&](std::string_view) { started.count_down(); };
+    Task worker([&](std::stop_token stop) { finished.set_value(Process::run(options, stop)); });
+    started.wait();
+
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    worker.cancel();
+    auto outcome = finished.get_future();
+    ASSERT_EQ(outcome.wait_for(10s), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, 1s);
+    auto result = outcome.get();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.signal, SIGTERM);
+    EXPECT_EQ(result.output, "started\n");
+
+    std::stop_source already;
+    already.request_stop();
+    try {
+        Process::run(shell("exit 0"), already.get_token());
+        ADD_FAILURE() << "started";
+    } catch (const Process::Error& error) {
+        EXPECT_EQ(error.kind, Process::Error::Kind::cancelled);
+    }
+}
+
+} // namespace
+} // namespace tarvik

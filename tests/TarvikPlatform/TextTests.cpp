@@ -1,0 +1,173 @@
+#include "TarvikPlatform/Text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace text = tarvik::text;
+
+namespace {
+
+constexpr auto kHuge = std::numeric_limits<std::int64_t>::max();
+const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // man ZWJ woman ZWJ girl
+const std::string kEstonia = "\xF0\x9F\x87\xAA\xF0\x9F\x87\xAA";                                    // flag: two regional indicators
+const std::string kFinland = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xAE";
+
+TEST(Text, CountsUserPerceivedCharacters)
+{
+    struct Case {
+        std::string text;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"a\r\nb", 3},
+        {"\n\r", 2},
+        {"e\xCC\x81", 1}, // e + combining acute
+        {"caf\xC3\xA9", 4},
+        {kFamily + kEstonia, 2},
+        {"\xFF\xFE" "a", 3}, // each ill-formed byte is a character of its own
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::graphemeCount(c.text), c.count) << c.text;
+}
+
+TEST(Text, SplitsIntoUserPerceivedCharacters)
+{
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(text::graphemes(""), Pieces{});
+    EXPECT_EQ(text::graphemes("a\r\nb"), (Pieces{"a", "\r\n", "b"}));
+    EXPECT_EQ(text::graphemes("[e\xCC\x81" + kFamily), (Pieces{"[", "e\xCC\x81", kFamily}));
+}
+
+TEST(Text, PrefixAndSuffixNeverSplitACharacter)
+{
+    struct Case {
+        std::string text;
+        std::int64_t count;
+        std::string prefix;
+        std::string suffix;
+    };
+    const Case cases[] = {
+        {"h\xC3\xA9llo", 2, "h\xC3\xA9", "lo"},
+        {"e\xCC\x81x", 1, "e\xCC\x81", "x"},
+        {"a\r\nb", 2, "a\r\n", "\r\nb"},
+        {kEstonia + kFinland, 1, kEstonia, kFinland},
+        {kFamily + "!", 1, kFamily, "!"},
+        {"abc", 0, "", ""},
+        {"abc", -5, "", ""},
+        {"abc", std::numeric_limits<std::int64_t>::min(), "", ""},
+        {"abc", kHuge, "abc", "abc"},
+        {"\xC3\xA9t\xC3\xA9", kHuge, "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        {"", 3, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::prefix(c.text, c.count), c.prefix) << c.text << " " << c.count;
+        EXPECT_EQ(text::suffix(c.text, c.count), c.suffix) << c.text << " " << c.count;
+    }
+}
+
+TEST(Text, SplitsAtEachNewlineCharacterOnItsOwn)
+{
+    using Lines = std::vector<std::string_view>;
+    struct Case {
+        std::string text;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"", {""}},
+        {"one", {"one"}},
+        {"a\r\nb", {"a", "", "b"}},
+        {"a\n", {"a", ""}},
+        {"a\nb\vc\fd\re", {"a", "b", "c", "d", "e"}},
+        {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", {"a", "b", "c", "d"}},
+        // neighbours of the break characters are not breaks
+        {"a\xE2\x80\xA7" "b\xC2\x84" "c\x09" "d", {"a\xE2\x80\xA7" "b\xC2\x84" "c\x09" "d"}},
+        {"x\xE2\x80", {"x\xE2\x80"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::lines(c.text), c.lines) << c.text;
+}
+
+TEST(Text, TrimsWhiteSpaceWithOrWithoutLineBreaks)
+{
+    struct Case {
+        std::string text;
+        std::string whitespace;
+        std::string whitespaceAndNewlines;
+    };
+    const Case cases[] = {
+        {" \t a b \xC2\xA0", "a b", "a b"},                                  // no-break space is a space separator
+        {"\n a \r\n", "\n a \r\n", "a"},
+        {"\xE2\x80\xA8x\xE3\x80\x80", "\xE2\x80\xA8x", "x"},                // line separator, ideographic space
+        {"\xC2\x85\x0B\x0Cx", "\xC2\x85\x0B\x0Cx", "x"},
+        {"   ", "", ""},
+        {"", "", ""},
+        {" \xFF ", "\xFF", "\xFF"},                                          // ill-formed bytes are kept
+        {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},                // zero-width space is not white space
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::trimmingWhitespace(c.text), c.whitespace) << c.text;
+        EXPECT_EQ(text::trimmingWhitespaceAndNewlines(c.text), c.whitespaceAndNewlines) << c.text;
+    }
+}
+
+TEST(Text, CasesWithFullUnicodeMappings)
+{
+    struct Case {
+        std::string text;
+        std::string lower;
+        std::string upper;
+    };
+    const Case cases[] = {
+        {"MiXeD 42", "mixed 42", "MIXED 42"},
+        {"Stra\xC3\x9F" "e", "stra\xC3\x9F" "e", "STRASSE"},
+        {"\xEF\xAC\x81" "x", "\xEF\xAC\x81" "x", "FIX"},                    // the fi ligature
+        {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82", "\xCE\xA3\xCE\x91\xCE\xA3"}, // final sigma
+        {"I\xC4\xB0", "ii\xCC\x87", "I\xC4\xB0"},                           // no Turkish rules without a locale
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::lowercased(c.text), c.lower) << c.text;
+        EXPECT_EQ(text::uppercased(c.text), c.upper) << c.text;
+    }
+}
+
+TEST(Text, NormalisesToNfc)
+{
+    EXPECT_EQ(text::nfc("e\xCC\x81"), "\xC3\xA9");
+    EXPECT_EQ(text::nfc("A\xCC\x8A" "B"), "\xC3\x85" "B");
+    EXPECT_EQ(text::nfc("\xE2\x84\xAB"), "\xC3\x85"); // the angstrom sign is a singleton
+    EXPECT_EQ(text::nfc("\xEF\xAC\x81"), "\xEF\xAC\x81"); // compatibility forms stay
+    EXPECT_EQ(text::nfc("plain"), "plain");
+}
+
+TEST(Text, ValidatesUtf8)
+{
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain", true},
+        {"\xC3\xA9\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", true},
+        {"\xC3", false},             // cut short
+        {"\xC0\xAF", false},         // overlong "/"
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xF4\x90\x80\x80", false}, // past U+10FFFF
+        {"caf\xE9", false},          // Latin-1
+        {"\x80", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::isValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(Text, DecodesLatin1)
+{
+    EXPECT_EQ(text::latin1ToUtf8("caf\xE9"), "caf\xC3\xA9");
+    EXPECT_EQ(text::latin1ToUtf8(std::string("\x00\x7F\x80\xFF", 4)), std::string("\x00\x7F\xC2\x80\xC3\xBF", 6));
+}
+
+} // namespace

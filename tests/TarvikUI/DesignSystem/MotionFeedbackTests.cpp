@@ -1,0 +1,65 @@
+#include "TarvikUI/DesignSystem/BackgroundWork.hpp"
+#include "TarvikUI/DesignSystem/Feedback.hpp"
+#include "TarvikUI/DesignSystem/Motion.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using tarvik::SensoryFeedback;
+
+TEST(Motion, ReduceMotionReplacesEveryNamedAnimation) {
+    for (const auto* animation : {&TarvikMotion::snap, &TarvikMotion::flow, &TarvikMotion::gentle,
+                                  &TarvikMotion::pop, &TarvikMotion::stream}) {
+        EXPECT_EQ(TarvikMotion::resolve(*animation, true), tarvik::AnimationValue::easeInOut(0.2));
+        EXPECT_EQ(&TarvikMotion::resolve(*animation, false), animation);
+    }
+}
+
+TEST(BackgroundWork, HandsBackResultsAndFailures) {
+    EXPECT_EQ(TarvikBackgroundWork::holding("sum", [] { return 2 + 3; }), 5);
+    EXPECT_THROW(TarvikBackgroundWork::holding("fail", []() -> int { throw std::runtime_error("no"); }),
+                 std::runtime_error);
+}
+
+class RecordingSink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = tarvik::HapticSink::install([this](const SensoryFeedback& f) { played.push_back(f); });
+    }
+    void TearDown() override { tarvik::HapticSink::install(m_previous); }
+
+    std::vector<SensoryFeedback> played;
+
+private:
+    tarvik::HapticSink::Player m_previous;
+};
+
+TEST_F(RecordingSink, KindsMapToPlatformFeedback) {
+    using K = SensoryFeedback::Kind;
+    using W = SensoryFeedback::Weight;
+    EXPECT_EQ(SensoryFeedback::of(TarvikFeedback::press), (SensoryFeedback{K::impact, W::light, 0.7}));
+    EXPECT_EQ(SensoryFeedback::of(TarvikFeedback::commit), (SensoryFeedback{K::impact, W::medium, 1.0}));
+    EXPECT_EQ(SensoryFeedback::of(TarvikFeedback::selection).kind, K::selection);
+    EXPECT_EQ(SensoryFeedback::of(TarvikFeedback::success).kind, K::success);
+}
+
+TEST_F(RecordingSink, PressesPlayOnceAtPressDownWhileEnabled) {
+    tarvik::PressFeedback feedback(TarvikFeedback::commit);
+    feedback.pressedChanged(true, true);  // down: plays
+    feedback.pressedChanged(false, true); // release: never plays
+    feedback.pressedChanged(true, false); // switched off: nothing, and nothing later
+    feedback.pressedChanged(false, true);
+    feedback.pressedChanged(true, true);
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[0], SensoryFeedback::of(TarvikFeedback::commit));
+    EXPECT_EQ(feedback.tick(), 2);
+}
+
+TEST(HapticSink, SilentByDefault) {
+    tarvik::HapticSink::play(TarvikFeedback::success); // no hardware, no sink: nothing happens
+}
+
+} // namespace
