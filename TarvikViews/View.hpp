@@ -268,6 +268,8 @@ public:
     std::function<void(std::function<void()>)> poster() const;
     // Runs `action` on the main thread once the frame clock has advanced by `seconds`.
     void schedule(double seconds, std::function<void()> action) const;
+    // A handle to `schedule` that a callback may keep and call later, on the main thread.
+    std::function<void(double, std::function<void()>)> scheduler() const;
     double now() const;
 
 private:

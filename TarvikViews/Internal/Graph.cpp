@@ -691,6 +691,11 @@ void ViewContext::schedule(double seconds, std::function<void()> action) const {
     m_node.graph.schedule(seconds, std::move(action));
 }
 
+std::function<void(double, std::function<void()>)> ViewContext::scheduler() const {
+    detail::Graph* graph = &m_node.graph;
+    return [graph](double seconds, std::function<void()> action) { graph->schedule(seconds, std::move(action)); };
+}
+
 double ViewContext::now() const { return m_node.graph.now(); }
 
 } // namespace tarvik::views
