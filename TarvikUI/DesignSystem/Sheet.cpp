@@ -79,10 +79,11 @@ struct Scrim {
                          .allowsHitTesting(active)
                          .onTapGesture([tap = onTap] {
                              if (tap) tap();
-                         })
-                         .accessibilityLabel(dismissLabel.value_or(""))
-                         .accessibilityHidden(!active);
-        if (active) layer = layer.accessibilityAddTraits(AccessibilityTrait::isButton);
+                         });
+        // One button-like element while active; invisible to assistive technologies otherwise.
+        layer = active ? layer.accessibilityLabel(dismissLabel.value_or(""))
+                             .accessibilityAddTraits(AccessibilityTrait::isButton)
+                       : layer.accessibilityHidden();
         return content.blur(active ? 8 : 0)
             .overlay(layer)
             .animation(TarvikMotion::resolve(TarvikMotion::flow, ctx.env<ReduceMotionKey>()), active);

@@ -128,3 +128,31 @@ TEST(TimeWheel, ShowsTheTimeAndItsChoices) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Scrim, InactiveLetsTapsThroughActiveSwallowsThem) {
+    struct Screen {
+        bool active;
+        int* behind;
+        int* dismissed;
+        View body() const {
+            int* b = behind;
+            int* d = dismissed;
+            return tarvik::tarvikScrim(Button([b] { ++*b; }, Text("Behind")).frame({.width = 200, .height = 200}),
+                                       active, std::string("Dismiss"), [d] { ++*d; });
+        }
+    };
+    int behind = 0, dismissed = 0;
+    TestHost inactive(Screen{false, &behind, &dismissed}, {200, 200});
+    inactive.tap({100, 100});
+    EXPECT_EQ(behind, 1);
+    EXPECT_FALSE(inactive.contains(q::label("Dismiss")));
+    TestHost active(Screen{true, &behind, &dismissed}, {200, 200});
+    active.tap({100, 100});
+    EXPECT_EQ(behind, 1);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_TRUE(active.contains(q::label("Dismiss")));
+}
+
+} // namespace
