@@ -100,3 +100,13 @@ TEST(OrbAgents, DerivedAttributeFollowsDomainWordsThenTheHash) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DropPrefix, OnlyAtTheStart) {
+    EXPECT_EQ(tarvik::dropPrefix("team:ABC", "team:"), "ABC");
+    EXPECT_EQ(tarvik::dropPrefix("team:", "team:"), "");
+    EXPECT_FALSE(tarvik::dropPrefix("my team:ABC", "team:"));
+}
+
+} // namespace
