@@ -3,7 +3,7 @@
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/DesignSystem/Motion.hpp"
+#include "TarvikUI/DesignSystem/MotionModifier.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Controls.hpp"
@@ -52,7 +52,6 @@ View TarvikSearchField::body(ViewContext& ctx) const {
                 .transition(Transition::scaleTransition(0.8).combined(Transition::opacityTransition())));
     }
     const bool reduceMotion = ctx.env<ReduceMotionKey>();
-    return HStack({.spacing = 8}, std::move(parts))
-        .shadow(Color::black.opacity(0.06), 10, 0, 2)
-        .animation(TarvikMotion::resolve(TarvikMotion::snap, reduceMotion), active);
+    return tarvik::tarvikAnimation(HStack({.spacing = 8}, std::move(parts)).shadow(Color::black.opacity(0.06), 10, 0, 2),
+                                   TarvikMotion::snap, reduceMotion, active);
 }

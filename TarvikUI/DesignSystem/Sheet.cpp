@@ -3,7 +3,7 @@
 #include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikUI/DesignSystem/IconButton.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/DesignSystem/Motion.hpp"
+#include "TarvikUI/DesignSystem/MotionModifier.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -84,9 +84,8 @@ struct Scrim {
         layer = active ? layer.accessibilityLabel(dismissLabel.value_or(""))
                              .accessibilityAddTraits(AccessibilityTrait::isButton)
                        : layer.accessibilityHidden();
-        return content.blur(active ? 8 : 0)
-            .overlay(layer)
-            .animation(TarvikMotion::resolve(TarvikMotion::flow, ctx.env<ReduceMotionKey>()), active);
+        return tarvikAnimation(content.blur(active ? 8 : 0).overlay(layer), TarvikMotion::flow,
+                               ctx.env<ReduceMotionKey>(), active);
     }
 };
 
