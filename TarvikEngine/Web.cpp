@@ -1,12 +1,17 @@
 #include "TarvikEngine/Web.hpp"
 
+#include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Regex.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <arpa/inet.h>
 #include <array>
 #include <curl/curl.h>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -127,7 +132,7 @@ const tarvik::text::Regex& pattern(const char* source, bool caseInsensitive)
     return *compiled.back().second;
 }
 
-[[maybe_unused]] std::optional<std::string> pageTitle(std::string_view markup)
+std::optional<std::string> pageTitle(std::string_view markup)
 {
     const auto& titleElement = pattern("<title[^>]*>(.*?)</title>", true);
     auto match = titleElement.firstMatch(markup);
@@ -140,7 +145,131 @@ const tarvik::text::Regex& pattern(const char* source, bool caseInsensitive)
     return title;
 }
 
+// How far past the byte limit a body is still counted (but not kept) so that its size can be
+// reported; a body that goes on beyond that is cut off there.
+std::int64_t countingCeiling(std::int64_t limit)
+{
+    constexpr std::int64_t ceilingFloor = 16 * 1024 * 1024;
+    return limit > (std::numeric_limits<std::int64_t>::max() - ceilingFloor) / 16 ? std::numeric_limits<std::int64_t>::max()
+                                                                                   : limit * 16 + ceilingFloor;
+}
+
+std::chrono::duration<double> requestTimeout(double seconds)
+{
+    // No wait of zero or less: to the HTTP client that would mean "never time out".
+    constexpr double shortest = 0.001, longest = 1e7;
+    if (!(seconds > shortest))
+        return std::chrono::duration<double>(shortest);
+    return std::chrono::duration<double>(std::min(seconds, longest));
+}
+
+struct Body {
+    tarvik::http::Response response;
+    std::string bytes;
+    std::int64_t size = 0;
+    bool cutOff = false;
+};
+
 } // namespace
+
+TarvikWeb::TarvikWeb() : TarvikWeb(Limits::standard()) {}
+
+TarvikWeb::TarvikWeb(Limits limits, std::shared_ptr<tarvik::http::Client> session)
+    : TarvikWeb(limits, std::move(session), AddressPolicy{})
+{
+}
+
+TarvikWeb::TarvikWeb(Limits limits, std::shared_ptr<tarvik::http::Client> session, AddressPolicy policy)
+    : m_limits(limits)
+    , m_session(session ? std::move(session) : std::make_shared<tarvik::http::CurlHttpClient>())
+    , m_policy(std::move(policy))
+{
+}
+
+TarvikWeb::~TarvikWeb() = default;
+
+TarvikPage TarvikWeb::fetch(std::string_view address, std::stop_token stop) const
+{
+    const std::int64_t byteLimit = std::max<std::int64_t>(m_limits.bytes, 0);
+    std::string current = checked(address, std::nullopt, m_policy.allowsAddressText);
+    int redirects = 0;
+    Body body;
+    for (;;) {
+        tarvik::http::Request request;
+        request.url = current;
+        request.headers = {{"User-Agent", "Tarvik/1.0"}, {"Accept", "text/html,text/plain,application/json"}};
+        request.timeout = requestTimeout(m_limits.seconds);
+        request.maxRedirects = 0;
+        request.allowAddress = [this](const std::string& ip) { return m_policy.allowsConnection(ip); };
+
+        // The body is kept only up to the limit; beyond it, it is counted up to a ceiling and the
+        // transfer is then cut off, so no answer can fill the memory or run for ever.
+        body = Body{};
+        std::stop_source cutOff;
+        std::stop_callback forward(stop, [&] { cutOff.request_stop(); });
+        const std::int64_t ceiling = countingCeiling(byteLimit);
+        tarvik::http::BodyHandler handler;
+        handler.onChunk = [&](std::string_view chunk) {
+            const auto room = static_cast<std::size_t>(std::max<std::int64_t>(byteLimit + 1 - static_cast<std::int64_t>(body.bytes.size()), 0));
+            body.bytes.append(chunk.substr(0, std::min(room, chunk.size())));
+            body.size += static_cast<std::int64_t>(chunk.size());
+            if (body.size > ceiling) {
+                body.cutOff = true;
+                cutOff.request_stop();
+            }
+        };
+        try {
+            body.response = m_session->stream(request, handler, cutOff.get_token());
+        } catch (const tarvik::http::Error& failure) {
+            if (body.cutOff)
+                throw TarvikWebError::tooLarge(body.size);
+            if (failure.kind == tarvik::http::Error::Kind::refusedAddress)
+                throw TarvikWebError::privateAddress(current);
+            throw TarvikWebError::unreachable(failure.what());
+        }
+        const int status = body.response.status;
+        if (status <= 0)
+            throw TarvikWebError::unreachable("no HTTP response");
+        if (status >= 300 && status <= 399) {
+            if (auto location = body.response.header("Location")) {
+                if (redirects == maxRedirects)
+                    throw TarvikWebError::unreachable("too many redirects");
+                current = checked(*location, current, m_policy.allowsAddressText);
+                ++redirects;
+                continue;
+            }
+        }
+        break;
+    }
+
+    const int status = body.response.status;
+    if (status < 200 || status > 299)
+        throw TarvikWebError::status(status);
+    std::string finalAddress = body.response.url.empty() ? current : body.response.url;
+    if (!m_policy.allowsAddressText(finalAddress))
+        throw TarvikWebError::privateAddress(finalAddress);
+    if (body.size > byteLimit)
+        throw TarvikWebError::tooLarge(body.size);
+
+    std::string markup = tarvik::text::isValidUtf8(body.bytes) ? std::move(body.bytes) : tarvik::text::latin1ToUtf8(body.bytes);
+    TarvikPage page;
+    page.url = std::string(address);
+    page.finalURL = std::move(finalAddress);
+    try {
+        page.title = pageTitle(markup);
+        page.text = readable(markup);
+    } catch (const tarvik::text::RegexError&) {
+        // Markup built to make the reduction backtrack without end is no readable page.
+        throw TarvikWebError::notText(std::string(address));
+    }
+    const std::int64_t characters = std::max<std::int64_t>(m_limits.characters, 0);
+    if (static_cast<std::int64_t>(tarvik::text::graphemeCount(page.text)) > characters) {
+        page.text = tarvik::text::prefix(page.text, characters);
+        page.truncated = true;
+    }
+    page.fetched = tarvik::SystemClock::shared().now();
+    return page;
+}
 
 const char* TarvikWebError::what() const noexcept
 {

@@ -22,12 +22,13 @@ std::string freshTemporaryName(const std::filesystem::path& target)
     static constexpr char digits[] = "0123456789abcdef";
     thread_local std::mt19937_64 generator{std::random_device{}()};
     std::uint64_t bits = generator();
-    std::string suffix(16, '0');
-    for (char& c : suffix) {
-        c = digits[bits & 0xF];
-        bits >>= 4;
-    }
-    return "." + target.filename().string() + "." + suffix + ".tmp";
+    std::string name = ".";
+    name += target.filename().native();
+    name += '.';
+    for (int digit = 0; digit < 16; ++digit, bits >>= 4)
+        name += digits[bits & 0xF];
+    name += ".tmp";
+    return name;
 }
 
 class Descriptor {

@@ -152,6 +152,16 @@ private:
     sigset_t m_previous;
 };
 
+// A span in clock ticks: negative or not-a-number spans count as zero, and spans beyond a
+// century are cut so that deadline arithmetic cannot overflow.
+std::chrono::steady_clock::duration toSteady(std::chrono::duration<double> span)
+{
+    constexpr std::chrono::duration<double> century = std::chrono::hours(24 * 365 * 100);
+    if (!(span.count() > 0))
+        return {};
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::min(span, century));
+}
+
 constexpr std::size_t readSize = 64 * 1024;
 // Reads taken per wake-up: keeps a chatty child from starving the deadline checks, and bounds
 // the last read after the child has exited when a descendant still holds the pipe.
@@ -198,6 +208,8 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
     auto located = locate(program, pathEntry == options.environment.end() ? "" : pathEntry->second, folder);
     if (!located)
         throw Error(Error::Kind::programNotFound, program, "program not found: " + program);
+    // The child changes folder before it starts the program, so a relative path would miss.
+    *located = fs::absolute(*located);
 
     std::vector<std::string> environment;
     for (const auto& [name, value] : options.environment) {
@@ -321,9 +333,6 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
     };
     writeInput();
 
-    auto toSteady = [](std::chrono::duration<double> span) {
-        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(span);
-    };
     std::optional<SteadyTime> timeoutAt;
     if (options.timeout)
         timeoutAt = start + toSteady(*options.timeout);

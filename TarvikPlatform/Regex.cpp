@@ -99,6 +99,8 @@ struct Regex::State {
     // Converts the text to UTF-16 for the engine, noting where each unit came from.
     void load(std::string_view text)
     {
+        if (text.size() >= static_cast<std::size_t>(INT32_MAX))
+            throw RegexError(RegexError::Kind::tooComplex, source, "the text is too long to search");
         byteOffsets.clear();
         UChar* units = input.getBuffer(static_cast<int32_t>(text.size() + 1));
         int32_t count = 0;

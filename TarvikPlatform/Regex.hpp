@@ -35,7 +35,7 @@ public:
         invalidPattern,     // the pattern does not compile
         invalidReplacement, // the replacement template names a group the pattern lacks, or ends in "\"
         timedOut,           // one match ran past the time limit
-        tooComplex,         // one match ran out of backtracking memory
+        tooComplex,         // one match ran out of backtracking memory, or the text passes 2 GiB
     };
 
     RegexError(Kind kind, std::string pattern, std::string reason);

@@ -310,6 +310,24 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
+std::string replacingInvalidUtf8(std::string_view bytes)
+{
+    if (isAscii(bytes))
+        return std::string(bytes);
+    std::string result;
+    result.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        auto [c, after] = codePointAt(bytes, at);
+        if (c < 0)
+            result += "\xEF\xBF\xBD";
+        else
+            result.append(bytes.substr(at, after - at));
+        at = after;
+    }
+    return result;
+}
+
 std::string latin1ToUtf8(std::string_view bytes)
 {
     std::string result;

@@ -42,6 +42,9 @@ std::string nfc(std::string_view text);
 // Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
+// Reads bytes as UTF-8, putting U+FFFD in place of each ill-formed sequence.
+std::string replacingInvalidUtf8(std::string_view bytes);
+
 // Reads ISO-8859-1 bytes (every byte is the code point of its value) and returns UTF-8.
 std::string latin1ToUtf8(std::string_view bytes);
 

@@ -51,10 +51,13 @@ std::string candidateName(const std::filesystem::path& name, bool isFolder, int 
 {
     if (attempt == 1)
         return name.string();
-    std::string number = " " + std::to_string(attempt);
-    if (isFolder || name.extension().empty() || name.stem().empty())
-        return name.string() + number;
-    return name.stem().string() + number + name.extension().string();
+    bool numberAtEnd = isFolder || name.extension().empty() || name.stem().empty();
+    std::string candidate = numberAtEnd ? name.native() : name.stem().native();
+    candidate += ' ';
+    candidate += std::to_string(attempt);
+    if (!numberAtEnd)
+        candidate += name.extension().native();
+    return candidate;
 }
 
 void makeFolder(const std::filesystem::path& folder, const std::filesystem::path& item)

@@ -174,6 +174,13 @@ void TestHost::compose(const std::string& preedit) {
     frame();
 }
 
+void TestHost::commit(const std::string& text) {
+    m_graph->insertText(text);
+    frame();
+}
+
+bool TestHost::isAnimating() { return m_graph->isAnimating(); }
+
 void TestHost::advance(double seconds) {
     frame();
     m_graph->advance(seconds);

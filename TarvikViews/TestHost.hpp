@@ -64,7 +64,9 @@ public:
     // Sends key presses to the focused view: printable characters as text, \n as Return.
     void type(const std::string& text);
     void press(Key key, KeyModifiers modifiers = {});
+    // Input-method text: `compose` shows uncommitted text, `commit` inserts the final text.
     void compose(const std::string& preedit);
+    void commit(const std::string& text);
 
     // Moves the frame clock (timers fire, animations advance) and draws a frame.
     void advance(double seconds);
@@ -72,6 +74,7 @@ public:
     bool waitForPosted(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
     void frame();
 
+    bool isAnimating();
     std::optional<std::string> tooltip();
     detail::Node* focused();
     bool writePng(const std::string& path, double scale);

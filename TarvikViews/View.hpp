@@ -13,6 +13,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -190,7 +191,7 @@ public:
     View onAppear(std::function<void()> action) const;
     View onDisappear(std::function<void()> action) const;
     template <std::equality_comparable T>
-    View onChange(const T& value, std::function<void(const T& oldValue, const T& newValue)> action,
+    View onChange(const T& value, std::type_identity_t<std::function<void(const T& oldValue, const T& newValue)>> action,
                   bool initial = false) const;
     // Runs `work` on a worker thread while the view is shown; it is cancelled (stop requested)
     // when the view disappears. Post results back with ViewContext::post.
@@ -222,8 +223,8 @@ public:
     // Presentation.
     View sheet(Binding<bool> isPresented, std::function<View()> content) const;
     template <class T>
-    View sheet(Binding<std::optional<T>> item, std::function<std::string(const T&)> idOf,
-               std::function<View(const T&)> content) const;
+    View sheet(Binding<std::optional<T>> item, std::type_identity_t<std::function<std::string(const T&)>> idOf,
+               std::type_identity_t<std::function<View(const T&)>> content) const;
     View popover(Binding<bool> isPresented, std::function<View()> content) const;
     View alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
                std::string message = {}) const;
@@ -340,7 +341,8 @@ View View::environment(typename K::Value value) const {
 }
 
 template <std::equality_comparable T>
-View View::onChange(const T& value, std::function<void(const T&, const T&)> action, bool initial) const {
+View View::onChange(const T& value, std::type_identity_t<std::function<void(const T&, const T&)>> action,
+                    bool initial) const {
     ChangeWatcher w;
     w.value = std::make_shared<const T>(value);
     w.equal = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
@@ -373,8 +375,8 @@ View View::buttonStyle(S style) const {
 }
 
 template <class T>
-View View::sheet(Binding<std::optional<T>> item, std::function<std::string(const T&)> idOf,
-                 std::function<View(const T&)> content) const {
+View View::sheet(Binding<std::optional<T>> item, std::type_identity_t<std::function<std::string(const T&)>> idOf,
+                 std::type_identity_t<std::function<View(const T&)>> content) const {
     return withItemSheet(
         [item, idOf]() -> std::optional<std::string> {
             auto v = item.get();

@@ -67,6 +67,13 @@ Size Node::sizeThatFits(ProposedSize p) {
 }
 
 void Node::place(Rect f) {
+    // A frame that changes while an animation is in effect moves there over time.
+    if (placed && !(f == frame) && (channels.count("x") || graph.hasAnimationInEffect())) {
+        animated("x", f.x, frame.x);
+        animated("y", f.y, frame.y);
+        animated("w", f.width, frame.width);
+        animated("h", f.height, frame.height);
+    }
     frame = f;
     placed = true;
     desc->place(*this, f);

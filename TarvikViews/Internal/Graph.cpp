@@ -137,6 +137,9 @@ void Graph::requestFrame() {
 void Graph::update() {
     GraphScope scope(this);
     m_frameRequested = false;
+    if (m_root && m_dirty.empty()) return;
+    // The animation of this change stays in effect until the next change, so that the frames
+    // drawn after it start the moves it asked for.
     m_layoutAnimation = std::exchange(m_transactionAnimation, std::nullopt);
     m_layoutScoped.clear();
     m_updating = true;
@@ -174,6 +177,11 @@ void Graph::update() {
 void Graph::layout(Size size) {
     GraphScope scope(this);
     m_size = size;
+    std::erase_if(m_ghosts, [this](const Ghost& g) {
+        auto it = g.node->channels.find("transition.remove");
+        return !g.parent || it == g.node->channels.end() ||
+               it->second.animation.isFinished(m_now - it->second.start, it->second.velocity);
+    });
     if (!m_root) return;
     Size s = m_root->sizeThatFits({size.width, size.height});
     m_root->place({(size.width - s.width) / 2, (size.height - s.height) / 2, s.width, s.height});
@@ -502,7 +510,7 @@ std::vector<Node*> Graph::chainFrom(Node* node) const {
 }
 
 Node* Graph::deepestAt(Node& node, Point point) {
-    if (!node.desc->allowsHitTesting(node)) return nullptr;
+    if (!node.placed || !node.desc->allowsHitTesting(node)) return nullptr;
     std::optional<bool> custom = node.desc->contains(node, point);
     bool inside = custom ? *custom : node.frame.contains(point);
     if (node.desc->clipsHitTesting(node) && !inside) return nullptr;

@@ -188,6 +188,19 @@ struct EffectPrimitive final : Wrapper {
     void place(Node& node, Rect f) const override {
         for (auto& c : node.children) c->place(f);
     }
+    // Animatable values start their moves when the change is made, not when it is first drawn.
+    void didUpdate(Node& node, const Primitive*) const override {
+        switch (effect) {
+        case Kind::opacity: node.animated("opacity", a); break;
+        case Kind::scale:
+            node.animated("scaleX", a);
+            node.animated("scaleY", b);
+            break;
+        case Kind::rotation: node.animated("rotation", a); break;
+        case Kind::blur: node.animated("blur", a); break;
+        default: break;
+        }
+    }
     bool allowsHitTesting(const Node&) const override { return effect != Kind::hidden; }
     bool clipsHitTesting(const Node&) const override { return effect == Kind::clip; }
     std::optional<bool> contains(const Node& node, Point p) const override {

@@ -138,7 +138,6 @@ public:
     // The presented value of `name` moving to `target`; a change made under an animation moves
     // there over time. `previous` seeds a channel that does not exist yet.
     double animated(const std::string& name, double target, std::optional<double> previous = std::nullopt);
-    std::optional<Rect> lastDrawn;
 
     bool isEnabled() const { return env.get<IsEnabledKey>(); }
     std::string path() const;

@@ -194,31 +194,13 @@ QBrush toBrush(const ShapeStyle& style, const EnvironmentValues& env, const Rect
 Painter::Painter(QPainter& painter, double scale) : m_painter(painter), m_scale(scale) {}
 
 Rect Painter::presented(Node& node) {
-    Rect f = node.frame;
-    Graph& g = node.graph;
-    if (node.channels.empty() && !g.hasAnimationInEffect()) {
-        node.lastDrawn = f;
-        return f;
-    }
-    auto prev = node.lastDrawn;
-    Rect r{node.animated("x", f.x, prev ? std::optional(prev->x) : std::nullopt),
-           node.animated("y", f.y, prev ? std::optional(prev->y) : std::nullopt),
-           node.animated("w", f.width, prev ? std::optional(prev->width) : std::nullopt),
-           node.animated("h", f.height, prev ? std::optional(prev->height) : std::nullopt)};
-    node.lastDrawn = f;
-    return r;
+    if (!node.channels.count("x")) return node.frame;
+    const Rect& f = node.frame;
+    return {node.animated("x", f.x), node.animated("y", f.y), node.animated("w", f.width), node.animated("h", f.height)};
 }
 
 void Painter::drawNode(Node& node) {
-    if (!node.placed) return;
-    auto insert = node.channels.find("transition.insert");
-    double t = 1;
-    if (insert != node.channels.end()) t = node.animated("transition.insert", 1);
-    if (t >= 1) {
-        node.desc->draw(node, *this);
-        return;
-    }
-    node.desc->draw(node, *this);
+    if (node.placed) node.desc->draw(node, *this);
 }
 
 void Painter::drawChildren(Node& node) {

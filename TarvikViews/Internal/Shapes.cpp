@@ -232,6 +232,10 @@ struct ShapePrimitive final : Primitive {
     const char* kind() const override { return "Shape"; }
     Size sizeThatFits(Node&, ProposedSize p) const override { return {p.width.value_or(10), p.height.value_or(10)}; }
     void place(Node&, Rect) const override {}
+    void didUpdate(Node& node, const Primitive*) const override {
+        node.animated("trimFrom", shape.trimFrom());
+        node.animated("trimTo", shape.trimTo());
+    }
     std::optional<bool> contains(const Node& node, Point p) const override {
         if (!node.frame.contains(p)) return false;
         if (mode != Mode::fill) return true;

@@ -2,6 +2,7 @@
 #include "TarvikEngine/Files.hpp"
 #include "TarvikEngine/Workspace.hpp"
 
+#include "Support/TarvikHome.hpp"
 #include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,8 @@ TarvikFileError errorOf(Operation&& operation)
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        // The Trash lives under the application's home, kept away from the person's own.
-        ::setenv("TARVIK_HOME", home.path().c_str(), 1);
-    }
-    void TearDown() override { ::unsetenv("TARVIK_HOME"); }
-
-    TempFolder home;
+    // The Trash lives under the application's home, kept away from the person's own.
+    tarvik::testing::TarvikHome home;
     TempFolder temp;
     TarvikWorkspace workspace{temp.path()};
 };

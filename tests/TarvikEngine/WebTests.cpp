@@ -1,5 +1,7 @@
 #include "TarvikEngine/Web.hpp"
 
+#include "Support/LoopbackServer.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,6 +88,129 @@ TEST(WebReadableTest, MarkupBecomesPlainText)
     };
     for (const auto& [markup, expected] : cases)
         EXPECT_EQ(TarvikWeb::readable(markup), expected) << markup;
+}
+
+} // namespace
+
+namespace {
+
+using tarvik::testing::LoopbackServer;
+
+TarvikWeb::AddressPolicy allowEverything()
+{
+    return {[](std::string_view) { return true; }, [](std::string_view) { return true; }};
+}
+
+class WebFetchTest : public ::testing::Test {
+protected:
+    TarvikWeb fetcher(TarvikWeb::Limits limits = TarvikWeb::Limits::standard())
+    {
+        return TarvikWeb(limits, nullptr, allowEverything());
+    }
+
+    LoopbackServer server;
+};
+
+TEST_F(WebFetchTest, FetchesAPageAsReadableText)
+{
+    // The first title spans two lines, so it is not the title.
+    server.reply("/page", {.body = "<title>A\nB</title><html><head><title> The <b>Title</b> </title></head>"
+                                   "<body><h1>Hello</h1><p>World &amp; more</p></body></html>",
+                           .contentType = "text/html"});
+    const auto before = tarvik::SystemClock::shared().now();
+    const TarvikPage page = fetcher().fetch(server.url("/page"));
+    EXPECT_EQ(page.url, server.url("/page"));
+    EXPECT_EQ(page.finalURL, server.url("/page"));
+    EXPECT_EQ(page.title, "The Title");
+    EXPECT_EQ(page.text, "A\nB Hello\n World & more");
+    EXPECT_FALSE(page.truncated);
+    EXPECT_GE(page.fetched, before);
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].header("User-Agent"), "Tarvik/1.0");
+    EXPECT_EQ(requests[0].header("Accept"), "text/html,text/plain,application/json");
+    EXPECT_EQ(requests[0].header("Cookie"), "");
+}
+
+TEST_F(WebFetchTest, FollowsFiveRedirectsItself)
+{
+    // Relative targets, each resolved against the address that received the redirect.
+    for (int hop = 0; hop < 6; ++hop)
+        server.reply("/dir/hop" + std::to_string(hop),
+                     {.status = 302, .headers = {{"Location", "hop" + std::to_string(hop + 1)}}});
+    server.reply("/dir/hop6", {.body = "arrived"});
+
+    const TarvikPage page = fetcher().fetch(server.url("/dir/hop1"));
+    EXPECT_EQ(page.text, "arrived");
+    EXPECT_EQ(page.finalURL, server.url("/dir/hop6"));
+    EXPECT_EQ(errorOf([&] { fetcher().fetch(server.url("/dir/hop0")); }),
+              TarvikWebError::unreachable("too many redirects"));
+}
+
+TEST_F(WebFetchTest, RedirectsToPrivateTargetsAreRefusedBeforeTheyAreSent)
+{
+    server.reply("/away", {.status = 301, .headers = {{"Location", "http://10.0.0.1/admin"}}});
+    server.reply("/ftp", {.status = 301, .headers = {{"Location", "ftp://example.com/"}}});
+    // Only this server's own address is let through by name.
+    TarvikWeb::AddressPolicy policy{
+        [&](std::string_view address) { return address.starts_with(server.url("/")) || TarvikWeb::isPublic(address); },
+        [](std::string_view) { return true; }};
+    TarvikWeb web(TarvikWeb::Limits::standard(), nullptr, policy);
+    EXPECT_EQ(errorOf([&] { web.fetch(server.url("/away")); }), TarvikWebError::privateAddress("http://10.0.0.1/admin"));
+    EXPECT_EQ(errorOf([&] { web.fetch(server.url("/ftp")); }), TarvikWebError::blockedScheme("ftp"));
+}
+
+TEST_F(WebFetchTest, DefaultPolicyRefusesLoopbackByNameAndByConnection)
+{
+    server.reply("/", {.body = "private"});
+    EXPECT_EQ(errorOf([&] { TarvikWeb().fetch(server.url("/")); }), TarvikWebError::privateAddress(server.url("/")));
+
+    // A name that passes the text test but leads to loopback is caught where the connection is made.
+    TarvikWeb::AddressPolicy textOnly{[](std::string_view) { return true; }, &TarvikWeb::isPublicIP};
+    TarvikWeb web(TarvikWeb::Limits::standard(), nullptr, textOnly);
+    EXPECT_EQ(errorOf([&] { web.fetch(server.url("/")); }), TarvikWebError::privateAddress(server.url("/")));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(WebFetchTest, StatusSizeAndCharacterLimits)
+{
+    server.reply("/missing", {.status = 404, .body = "no"});
+    server.reply("/moved", {.status = 302});
+    server.reply("/empty", {.status = 204});
+    server.reply("/ten", {.body = "0123456789"});
+    server.reply("/latin1", {.body = "caf\xe9"});
+    server.reply("/accent", {.body = "abe\xcc\x81"});
+
+    EXPECT_EQ(errorOf([&] { fetcher().fetch(server.url("/missing")); }), TarvikWebError::status(404));
+    EXPECT_EQ(errorOf([&] { fetcher().fetch(server.url("/moved")); }), TarvikWebError::status(302));
+    EXPECT_EQ(fetcher().fetch(server.url("/empty")).text, "");
+    EXPECT_EQ(fetcher().fetch(server.url("/latin1")).text, "caf\xc3\xa9");
+
+    EXPECT_EQ(fetcher({.bytes = 10}).fetch(server.url("/ten")).text, "0123456789");
+    EXPECT_EQ(errorOf([&] { fetcher({.bytes = 9}).fetch(server.url("/ten")); }), TarvikWebError::tooLarge(10));
+    EXPECT_EQ(errorOf([&] { fetcher({.bytes = -5}).fetch(server.url("/ten")); }), TarvikWebError::tooLarge(10));
+
+    const TarvikPage whole = fetcher({.characters = 3}).fetch(server.url("/accent"));
+    EXPECT_EQ(whole.text, "abe\xcc\x81");
+    EXPECT_FALSE(whole.truncated);
+    const TarvikPage cut = fetcher({.characters = 2}).fetch(server.url("/accent"));
+    EXPECT_EQ(cut.text, "ab");
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(fetcher({.characters = -1}).fetch(server.url("/ten")).text, "");
+}
+
+TEST_F(WebFetchTest, TransferFailuresAreUnreachable)
+{
+    std::string closed;
+    {
+        LoopbackServer gone;
+        closed = gone.url("/");
+    }
+    auto error = errorOf([&] { fetcher().fetch(closed); });
+    EXPECT_EQ(error.kind, TarvikWebError::Case::unreachable);
+    EXPECT_FALSE(error.text.empty());
 }
 
 } // namespace

@@ -52,44 +52,67 @@ struct tarvik::EnumNames<Access> {
         {{Access::read, "read"}, {Access::write, "write"}}};
 };
 
+// Declared as a record's header does and defined out of line as its source file does.
+template<>
+struct tarvik::json::Coding<NoteFailed> {
+    static Value encode(const NoteFailed&);
+    static NoteFailed decode(const Value&, const Path&);
+};
+template<>
+struct tarvik::json::Coding<NoteMoved> {
+    static Value encode(const NoteMoved&);
+    static NoteMoved decode(const Value&, const Path&);
+};
+template<>
+struct tarvik::json::Coding<TarvikNote> {
+    static Value encode(const TarvikNote&);
+    static TarvikNote decode(const Value&, const Path&);
+};
+
 namespace tarvik::json {
 
-template<>
-struct Coding<NoteFailed> {
-    static Value encode(const NoteFailed& c) { return ObjectWriter().set("reason", c.reason).take(); }
-    static NoteFailed decode(const Value& v, const Path& p) { return {ObjectReader(v, p).required<std::string>("reason")}; }
-};
+Value Coding<NoteFailed>::encode(const NoteFailed& c)
+{
+    return ObjectWriter().set("reason", c.reason).take();
+}
 
-template<>
-struct Coding<NoteMoved> {
-    static Value encode(const NoteMoved& c) { return ObjectWriter().set("_0", c.to).take(); }
-    static NoteMoved decode(const Value& v, const Path& p) { return {ObjectReader(v, p).required<std::string>("_0")}; }
-};
+NoteFailed Coding<NoteFailed>::decode(const Value& v, const Path& p)
+{
+    return {ObjectReader(v, p).required<std::string>("reason")};
+}
 
-template<>
-struct Coding<TarvikNote> {
-    static Value encode(const TarvikNote& n)
-    {
-        return ObjectWriter()
-            .set("id", n.id)
-            .set("title", n.title)
-            .set("revision", n.revision)
-            .set("created", n.created)
-            .set("state", n.state)
-            .take();
-    }
-    static TarvikNote decode(const Value& v, const Path& p)
-    {
-        const ObjectReader o(v, p);
-        TarvikNote n;
-        n.id = o.required<Uuid>("id");
-        n.title = o.optional<std::string>("title");
-        n.revision = o.lenient("revision", 0);
-        n.created = o.required<Date>("created");
-        n.state = o.required<NoteState>("state");
-        return n;
-    }
-};
+Value Coding<NoteMoved>::encode(const NoteMoved& c)
+{
+    return ObjectWriter().set("_0", c.to).take();
+}
+
+NoteMoved Coding<NoteMoved>::decode(const Value& v, const Path& p)
+{
+    return {ObjectReader(v, p).required<std::string>("_0")};
+}
+
+Value Coding<TarvikNote>::encode(const TarvikNote& n)
+{
+    return ObjectWriter()
+        .set("id", n.id)
+        .set("title", n.title)
+        .set("revision", n.revision)
+        .set("created", n.created)
+        .set("state", n.state)
+        .take();
+}
+
+TarvikNote Coding<TarvikNote>::decode(const Value& v, const Path& p)
+{
+    const ObjectReader o(v, p);
+    TarvikNote n;
+    n.id = o.required<Uuid>("id");
+    n.title = o.optional<std::string>("title");
+    n.revision = o.lenient("revision", 0);
+    n.created = o.required<Date>("created");
+    n.state = o.required<NoteState>("state");
+    return n;
+}
 
 template<>
 struct Coding<Grant> {

@@ -55,7 +55,9 @@ TEST(Process, ReportsHowTheChildEnded)
     for (const Case& c : {Case{"exit 0", 0, 0}, Case{"exit 3", 3, 0}, Case{"kill -KILL $$", 0, SIGKILL},
                           Case{"kill -TERM $$", 0, SIGTERM}}) {
         SCOPED_TRACE(c.script);
-        auto result = Process::run(shell(c.script));
+        auto options = shell(c.script);
+        options.timeout = std::chrono::duration<double>(1e15); // far beyond any clock's range
+        auto result = Process::run(options);
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.signal, c.signal);
         EXPECT_FALSE(result.timedOut);
@@ -121,6 +123,13 @@ TEST(Process, FindsProgramsOnTheChildsOwnPath)
     options.workingDirectory = folder.path();
     options.arguments = {"bin/tarvik-test-tool", "relative"};
     EXPECT_EQ(Process::run(options).output, "found relative\n");
+    // Both relative: the program is found against the folder, which is against ours.
+    const fs::path ourFolder = fs::current_path();
+    fs::current_path(folder.path().parent_path());
+    options.workingDirectory = folder.path().filename();
+    const auto relativeRun = Process::run(options);
+    fs::current_path(ourFolder);
+    EXPECT_EQ(relativeRun.output, "found relative\n");
 
     struct Case {
         std::vector<std::string> arguments;

@@ -164,6 +164,19 @@ TEST(Text, ValidatesUtf8)
         EXPECT_EQ(text::isValidUtf8(c.bytes), c.valid) << c.bytes;
 }
 
+TEST(Text, ReplacesIllFormedUtf8)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},                     // cut short: one replacement
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong
+    };
+    for (const auto& [bytes, expected] : cases)
+        EXPECT_EQ(text::replacingInvalidUtf8(bytes), expected) << bytes;
+}
+
 TEST(Text, DecodesLatin1)
 {
     EXPECT_EQ(text::latin1ToUtf8("caf\xE9"), "caf\xC3\xA9");

@@ -1,0 +1,193 @@
+#include "TarvikEngine/Git.hpp"
+
+#include "TarvikEngine/Workspace.hpp"
+#include "TarvikPlatform/Text.hpp"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* stagingEverything =
+    "staging everything would include work that is not this task's. Name the files.";
+
+// Pathspecs that reach the whole tree: the root in any spelling, git's pathspec magic (":/",
+// ":(top)", ":!x" all widen to the top), and bare wildcards.
+bool namesWholeTree(const std::string& path, const fs::path& folder)
+{
+    if (path == "." || path == "-A" || path == "--all" || path.empty() || path.starts_with(':'))
+        return true;
+    const bool onlyWildcards = std::all_of(path.begin(), path.end(), [](char c) {
+        return c == '*' || c == '?' || c == '/' || c == '.';
+    });
+    if (onlyWildcards && path.find_first_of("*?") != std::string::npos)
+        return true;
+    const fs::path root = TarvikWorkspace::normalise(folder);
+    return TarvikWorkspace::normalise(path.starts_with('/') ? fs::path(path) : folder / path) == root;
+}
+
+bool isPlainBranchName(std::string_view name)
+{
+    if (name.empty() || name.front() == '-')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_'
+            || c == '/' || c == '-';
+    });
+}
+
+std::vector<std::string_view> splitAt(std::string_view text, char separator)
+{
+    std::vector<std::string_view> fields;
+    for (;;) {
+        auto at = text.find(separator);
+        fields.push_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            return fields;
+        text.remove_prefix(at + 1);
+    }
+}
+
+} // namespace
+
+const char* TarvikGitError::what() const noexcept
+{
+    switch (kind) {
+    case Case::notARepository: return "notARepository";
+    case Case::refused: return "refused";
+    case Case::failed: return "failed";
+    }
+    return "TarvikGitError";
+}
+
+bool TarvikGit::isRepository(const fs::path& folder)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(folder / ".git", error));
+}
+
+void TarvikGit::requireRepository(const fs::path& folder)
+{
+    if (!isRepository(folder))
+        throw TarvikGitError::notARepository(folder.string());
+}
+
+std::string TarvikGit::run(std::vector<std::string> arguments, const fs::path& in, std::stop_token stop) const
+{
+    std::string label = "git";
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, arguments.size()); ++i)
+        label += " " + arguments[i];
+    TarvikCommand command("git", std::move(arguments), std::move(label));
+    TarvikCommandResult result = m_shell.run(command, in, timeout, {}, std::move(stop));
+    if (result.exitCode != 0 || result.timedOut)
+        throw TarvikGitError::failed(result.output.empty() ? "git failed" : result.output);
+    return std::move(result.output);
+}
+
+TarvikGitStatus TarvikGit::status(const fs::path& in, std::stop_token stop) const
+{
+    requireRepository(in);
+    const std::string output = run({"status", "--porcelain=v1", "--branch"}, in, std::move(stop));
+    TarvikGitStatus status;
+    for (std::string_view line : tarvik::text::lines(output)) {
+        if (line.empty())
+            continue;
+        if (line.starts_with("## ")) {
+            std::string_view header = line.substr(3);
+            header = header.substr(0, header.find("..."));
+            header = header.substr(0, header.find(' '));
+            status.branch = header.empty() ? "(unknown)" : std::string(header);
+            continue;
+        }
+        if (tarvik::text::graphemeCount(line) < 4)
+            continue;
+        const std::string_view code = line.substr(0, 2);
+        const std::string path(line.substr(3));
+        if (code == "??") {
+            status.untracked.push_back(path);
+            continue;
+        }
+        if (code[0] != ' ')
+            status.staged.push_back(path);
+        if (code[1] != ' ')
+            status.modified.push_back(path);
+    }
+    return status;
+}
+
+std::string TarvikGit::diff(const fs::path& in, const std::vector<std::string>& paths, bool staged, std::int64_t limit,
+                            std::stop_token stop) const
+{
+    requireRepository(in);
+    std::vector<std::string> arguments{"diff", "--no-color"};
+    if (staged)
+        arguments.push_back("--staged");
+    if (!paths.empty()) {
+        arguments.push_back("--");
+        arguments.insert(arguments.end(), paths.begin(), paths.end());
+    }
+    std::string output = run(std::move(arguments), in, std::move(stop));
+    const std::vector<std::string_view> lines = tarvik::text::lines(output);
+    const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(limit, 0));
+    if (kept >= lines.size())
+        return output;
+    std::string cut;
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (i > 0)
+            cut += '\n';
+        cut += lines[i];
+    }
+    cut += "\n\u2026 " + std::to_string(lines.size() - kept) + " more lines. Ask for a narrower path.";
+    return cut;
+}
+
+std::vector<TarvikGitCommit> TarvikGit::log(const fs::path& in, std::int64_t limit, std::stop_token stop) const
+{
+    requireRepository(in);
+    const std::string output = run({"log", "-n", std::to_string(std::max<std::int64_t>(limit, 0)), "--date=short",
+                                     "--pretty=format:%h%x1f%an%x1f%ad%x1f%s"},
+                                    in, std::move(stop));
+    std::vector<TarvikGitCommit> commits;
+    for (std::string_view line : tarvik::text::lines(output)) {
+        auto fields = splitAt(line, '\x1f');
+        if (fields.size() == 4)
+            commits.push_back({std::string(fields[0]), std::string(fields[1]), std::string(fields[2]), std::string(fields[3])});
+    }
+    return commits;
+}
+
+void TarvikGit::stage(const std::vector<std::string>& paths, const fs::path& in, std::stop_token stop) const
+{
+    requireRepository(in);
+    if (paths.empty())
+        throw TarvikGitError::refused("nothing named to stage");
+    for (const auto& path : paths) {
+        if (namesWholeTree(path, in))
+            throw TarvikGitError::refused(stagingEverything);
+    }
+    std::vector<std::string> arguments{"add", "--"};
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+    run(std::move(arguments), in, std::move(stop));
+}
+
+std::string TarvikGit::commit(std::string_view message, const fs::path& in, std::stop_token stop) const
+{
+    requireRepository(in);
+    const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(message);
+    if (trimmed.empty())
+        throw TarvikGitError::refused("a commit needs a message");
+    if (status(in, stop).staged.empty())
+        throw TarvikGitError::refused("nothing is staged");
+    run({"commit", "-m", trimmed}, in, stop);
+    return tarvik::text::trimmingWhitespaceAndNewlines(run({"rev-parse", "--short", "HEAD"}, in, std::move(stop)));
+}
+
+void TarvikGit::branch(std::string_view name, const fs::path& in, std::stop_token stop) const
+{
+    requireRepository(in);
+    const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(name);
+    if (!isPlainBranchName(trimmed))
+        throw TarvikGitError::refused("that is not a usable branch name");
+    run({"checkout", "-b", trimmed}, in, std::move(stop));
+}

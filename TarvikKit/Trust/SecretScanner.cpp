@@ -1,0 +1,213 @@
+#include "TarvikKit/Trust/SecretScanner.hpp"
+
+#include "TarvikPlatform/Regex.hpp"
+#include "TarvikPlatform/Text.hpp"
+
+#include <array>
+#include <cctype>
+#include <optional>
+
+namespace TarvikSecretScanner {
+
+const std::string_view removalMarker = "\u00ABremoved by Tarvik\u00BB";
+
+} // namespace TarvikSecretScanner
+
+namespace {
+
+using tarvik::text::Regex;
+
+struct Rule {
+    std::string_view kind;
+    Regex regex;
+};
+
+// Well-known credential formats, tried in this order; the Anthropic prefix also starts with the
+// OpenAI one, so it comes first.
+const std::vector<Rule>& formatRules()
+{
+    static const std::vector<Rule> rules{
+        {"AWS access key", Regex("AKIA[0-9A-Z]{16}")},
+        {"GitHub token", Regex("gh[pousr]_[A-Za-z0-9]{20,}")},
+        {"Anthropic key", Regex("sk-ant-[A-Za-z0-9_-]{20,}")},
+        {"OpenAI key", Regex("sk-[A-Za-z0-9_-]{20,}")},
+        {"Google key", Regex("AIza[A-Za-z0-9_-]{30,}")},
+        {"Slack token", Regex("xox[baprs]-[A-Za-z0-9-]{10,}")},
+        {"private key", Regex("-----BEGIN [A-Z ]*PRIVATE KEY-----")},
+        {"JSON web token", Regex("eyJ[A-Za-z0-9_-]{10,}\\.[A-Za-z0-9_-]{10,}\\.[A-Za-z0-9_-]{10,}")},
+    };
+    return rules;
+}
+
+const Rule& assignmentRule()
+{
+    static const Rule rule{"credential assignment",
+                           Regex("(?i:api[_-]?key|secret|password|token)\\s*[:=]\\s*['\"]?[A-Za-z0-9_-]{16,}")};
+    return rule;
+}
+
+const Regex& privateKeyEnd()
+{
+    static const Regex end("-----END [A-Z ]*PRIVATE KEY-----");
+    return end;
+}
+
+constexpr std::size_t privateKeyRule = 6;
+
+constexpr std::array<std::string_view, 8> placeholderWords{
+    "your-", "your_", "xxx", "<", "changeme", "example", "placeholder", "todo",
+};
+
+// A pattern that cannot finish within its time limit on a line counts as no match there.
+std::optional<tarvik::text::RegexMatch> firstMatch(const Regex& regex, std::string_view line)
+{
+    try {
+        return regex.firstMatch(line);
+    } catch (const tarvik::text::RegexError&) {
+        return std::nullopt;
+    }
+}
+
+std::string replacingAll(const Regex& regex, std::string_view line)
+{
+    try {
+        return regex.replacingMatches(line, "\u00ABremoved by Tarvik\u00BB");
+    } catch (const tarvik::text::RegexError&) {
+        return std::string(line);
+    }
+}
+
+// A line whose value after its first "=" or ":" is empty or reads like a placeholder.
+bool isPlaceholderLine(std::string_view line)
+{
+    const std::string lower = tarvik::text::lowercased(line);
+    const auto separator = lower.find_first_of("=:");
+    if (separator == std::string::npos)
+        return false;
+    std::string_view value = std::string_view(lower).substr(separator + 1);
+    const auto quoteOrSpace = [](char c) { return c == ' ' || c == '"' || c == '\''; };
+    while (!value.empty() && quoteOrSpace(value.front()))
+        value.remove_prefix(1);
+    while (!value.empty() && quoteOrSpace(value.back()))
+        value.remove_suffix(1);
+    if (value.empty())
+        return true;
+    for (std::string_view word : placeholderWords)
+        if (value.find(word) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+std::string masked(std::string_view secret)
+{
+    const std::size_t count = tarvik::text::graphemeCount(secret);
+    std::string result;
+    if (count < 13) {
+        for (std::size_t i = 0; i < count; ++i)
+            result += "\u2022";
+        return result;
+    }
+    result = tarvik::text::prefix(secret, 6);
+    result += "\u2026\u2022\u2022\u2022\u2022\u2022\u2022\u2026";
+    result += tarvik::text::suffix(secret, 3);
+    return result;
+}
+
+std::optional<TarvikSecretScanner::Hit> firstHit(std::string_view line, std::int64_t number)
+{
+    const auto hit = [&](const Rule& rule, const tarvik::text::RegexMatch& match) {
+        const auto range = match.range();
+        return TarvikSecretScanner::Hit{std::string(rule.kind), number,
+                                        masked(line.substr(range.location, range.length))};
+    };
+    for (const Rule& rule : formatRules())
+        if (const auto match = firstMatch(rule.regex, line))
+            return hit(rule, *match);
+    if (isPlaceholderLine(line))
+        return std::nullopt;
+    if (const auto match = firstMatch(assignmentRule().regex, line))
+        return hit(assignmentRule(), *match);
+    return std::nullopt;
+}
+
+// Every credential of every rule removed from one line (or from a piece of one).
+std::string redactedLine(std::string_view line)
+{
+    std::string result(line);
+    for (const Rule& rule : formatRules())
+        result = replacingAll(rule.regex, result);
+    if (!isPlaceholderLine(line))
+        result = replacingAll(assignmentRule().regex, result);
+    return result;
+}
+
+bool looksLikeKeyBody(std::string_view line)
+{
+    const std::string trimmed = tarvik::text::trimmingWhitespace(line);
+    if (trimmed.starts_with("Proc-Type:") || trimmed.starts_with("DEK-Info:"))
+        return true;
+    if (trimmed.empty())
+        return false;
+    for (char c : trimmed)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/' && c != '=')
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<TarvikSecretScanner::Hit> TarvikSecretScanner::scan(std::string_view text)
+{
+    std::vector<Hit> hits;
+    std::int64_t number = 0;
+    for (std::string_view line : tarvik::text::lines(text))
+        if (auto hit = firstHit(line, ++number))
+            hits.push_back(std::move(*hit));
+    return hits;
+}
+
+TarvikSecretScanner::Redaction TarvikSecretScanner::redact(std::string_view text)
+{
+    std::vector<Hit> hits = scan(text);
+    if (hits.empty())
+        return {std::string(text), {}};
+
+    const std::vector<std::string_view> lines = tarvik::text::lines(text);
+    const Regex& keyStart = formatRules()[privateKeyRule].regex;
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += '\n';
+        const std::string_view line = lines[i];
+        const auto start = firstMatch(keyStart, line);
+        if (!start) {
+            out += redactedLine(line);
+            continue;
+        }
+        // A private key goes whole: from its opening marker to its closing one, or over the
+        // lines that look like its body when the closing marker is missing.
+        out += redactedLine(line.substr(0, start->range().location));
+        out += removalMarker;
+        std::string_view after = line.substr(start->range().end());
+        if (const auto end = firstMatch(privateKeyEnd(), after)) {
+            out += redactedLine(after.substr(end->range().end()));
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < lines.size() && !firstMatch(privateKeyEnd(), lines[j])
+               && (looksLikeKeyBody(lines[j]) || tarvik::text::trimmingWhitespace(lines[j]).empty()))
+            ++j;
+        if (j < lines.size()) {
+            if (const auto end = firstMatch(privateKeyEnd(), lines[j])) {
+                out += redactedLine(lines[j].substr(end->range().end()));
+                i = j;
+                continue;
+            }
+        }
+        j = i + 1;
+        while (j < lines.size() && looksLikeKeyBody(lines[j]))
+            ++j;
+        i = j - 1;
+    }
+    return {std::move(out), std::move(hits)};
+}

@@ -1,0 +1,185 @@
+#include "TarvikEngine/Git.hpp"
+
+#include "Support/TarvikHome.hpp"
+#include "Support/TempFolder.hpp"
+#include "TarvikPlatform/Text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+using tarvik::testing::TempFolder;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename Operation>
+TarvikGitError errorOf(Operation&& operation)
+{
+    try {
+        operation();
+    } catch (const TarvikGitError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no TarvikGitError";
+    return TarvikGitError::failed("<none>");
+}
+
+// A repository with one commit, in a home of its own so that no configuration of the person's
+// reaches git.
+class GitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        git({"init", "-q", "-b", "main"});
+        git({"config", "user.name", "Ada Tester"});
+        git({"config", "user.email", "ada@example.com"});
+        git({"config", "commit.gpgsign", "false"});
+        repo.write("a.txt", "one\n");
+        repo.write("b.txt", "two\n");
+        git({"add", "a.txt", "b.txt"});
+        git({"commit", "-q", "-m", "First commit"});
+    }
+    std::string git(std::vector<std::string> arguments, const fs::path& in = {})
+    {
+        auto result = TarvikShell().run(
+            TarvikCommand::raw("git", std::move(arguments), "git", TarvikCommandApproval::human({})),
+            in.empty() ? repo.path() : in, 60s);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return result.output;
+    }
+
+    tarvik::testing::TarvikHome home;
+    TempFolder repo;
+    TarvikGit runner;
+};
+
+TEST_F(GitTest, RepositoryGuardComesFirst)
+{
+    TempFolder plain;
+    EXPECT_FALSE(TarvikGit::isRepository(plain.path()));
+    EXPECT_EQ(errorOf([&] { runner.stage({}, plain.path()); }), TarvikGitError::notARepository(plain.path().string()));
+    EXPECT_EQ(errorOf([&] { runner.status(plain.path()); }), TarvikGitError::notARepository(plain.path().string()));
+
+    // A worktree's ".git" is a file.
+    TempFolder worktrees;
+    git({"worktree", "add", "-q", (worktrees.path() / "w").string(), "-b", "side"});
+    EXPECT_TRUE(fs::is_regular_file(worktrees.path() / "w" / ".git"));
+    EXPECT_TRUE(TarvikGit::isRepository(worktrees.path() / "w"));
+    EXPECT_EQ(runner.status(worktrees.path() / "w").branch, "side");
+}
+
+TEST_F(GitTest, StatusSortsPathsByColumn)
+{
+    auto clean = runner.status(repo.path());
+    EXPECT_EQ(clean, (TarvikGitStatus{"main", {}, {}, {}}));
+    EXPECT_TRUE(clean.isClean());
+
+    repo.write("a.txt", "one\nmore\n");                // " M"
+    repo.write("c.txt", "three\n");
+    git({"add", "c.txt"});                            // "A "
+    repo.write("c.txt", "three\nagain\n");             // "AM"
+    git({"mv", "b.txt", "renamed.txt"});              // "R "
+    repo.write("new.txt", "?\n");                      // "??"
+    auto status = runner.status(repo.path());
+    EXPECT_EQ(status.branch, "main");
+    EXPECT_EQ(status.staged, (std::vector<std::string>{"c.txt", "b.txt -> renamed.txt"}));
+    EXPECT_EQ(status.modified, (std::vector<std::string>{"a.txt", "c.txt"}));
+    EXPECT_EQ(status.untracked, (std::vector<std::string>{"new.txt"}));
+    EXPECT_FALSE(status.isClean());
+}
+
+TEST_F(GitTest, BranchHeaderGivesTheBranchNameAlone)
+{
+    TempFolder clones;
+    const fs::path clone = clones.path() / "clone";
+    git({"clone", "-q", repo.path().string(), clone.string()}, clones.path());
+    git({"config", "user.name", "Ada Tester"}, clone);
+    git({"config", "user.email", "ada@example.com"}, clone);
+    git({"commit", "-q", "--allow-empty", "-m", "Ahead"}, clone);
+    EXPECT_EQ(runner.status(clone).branch, "main");
+
+    git({"checkout", "-q", "--detach"});
+    EXPECT_EQ(runner.status(repo.path()).branch, "HEAD");
+}
+
+TEST_F(GitTest, DiffIsCutToTheLimit)
+{
+    repo.write("a.txt", "changed\n");
+    const std::string full = git({"diff", "--no-color"});
+    const auto lines = static_cast<std::int64_t>(std::count(full.begin(), full.end(), '\n')) + 1;
+    EXPECT_EQ(runner.diff(repo.path(), {}, false, lines, {}), full);
+    EXPECT_EQ(runner.diff(repo.path(), {"b.txt"}, false, 10), "");
+    EXPECT_EQ(runner.diff(repo.path(), {}, true, 10), "");
+
+    const std::string cut = runner.diff(repo.path(), {"a.txt"}, false, 2);
+    const std::string firstTwo = full.substr(0, full.find('\n', full.find('\n') + 1));
+    EXPECT_EQ(cut, firstTwo + "\n\u2026 " + std::to_string(lines - 2) + " more lines. Ask for a narrower path.");
+    for (std::int64_t limit : {0, -3})
+        EXPECT_EQ(runner.diff(repo.path(), {}, false, limit),
+                  "\n\u2026 " + std::to_string(lines) + " more lines. Ask for a narrower path.");
+}
+
+TEST_F(GitTest, LogListsCommitsNewestFirst)
+{
+    git({"commit", "-q", "--allow-empty", "-m", "Second\x1fwith a separator"});
+    git({"commit", "-q", "--allow-empty", "-m", "Third commit"});
+    auto commits = runner.log(repo.path(), 10);
+    ASSERT_EQ(commits.size(), 2u);
+    EXPECT_EQ(commits[0].subject, "Third commit");
+    EXPECT_EQ(commits[1].subject, "First commit");
+    EXPECT_EQ(commits[0].author, "Ada Tester");
+    EXPECT_EQ(commits[0].hash, tarvik::text::trimmingWhitespaceAndNewlines(git({"rev-parse", "--short", "HEAD"})));
+    EXPECT_EQ(commits[0].date.size(), 10u);
+    EXPECT_EQ(runner.log(repo.path(), 1).size(), 1u);
+    EXPECT_TRUE(runner.log(repo.path(), -1).empty());
+}
+
+TEST_F(GitTest, StageRefusesEverySpellingOfTheWholeTree)
+{
+    repo.write("a.txt", "changed\n");
+    repo.write("dir/c.txt", "c\n");
+    EXPECT_EQ(errorOf([&] { runner.stage({}, repo.path()); }), TarvikGitError::refused("nothing named to stage"));
+    const std::vector<std::string> whole[] = {
+        {"."}, {"-A"}, {"a.txt", "--all"}, {"./"}, {":/"}, {":(top)"}, {":!a.txt"}, {"*"}, {"**"}, {"./*"},
+        {"dir/.."}, {repo.path().string()}, {""},
+    };
+    for (const auto& paths : whole) {
+        SCOPED_TRACE(::testing::PrintToString(paths));
+        EXPECT_EQ(errorOf([&] { runner.stage(paths, repo.path()); }),
+                  TarvikGitError::refused("staging everything would include work that is not this task's. Name the files."));
+    }
+    EXPECT_TRUE(runner.status(repo.path()).staged.empty());
+
+    runner.stage({"./a.txt", "dir"}, repo.path());
+    EXPECT_EQ(runner.status(repo.path()).staged, (std::vector<std::string>{"a.txt", "dir/c.txt"}));
+    EXPECT_EQ(errorOf([&] { runner.stage({"missing.txt"}, repo.path()); }).kind, TarvikGitError::Case::failed);
+}
+
+TEST_F(GitTest, CommitNeedsAMessageAndSomethingStaged)
+{
+    EXPECT_EQ(errorOf([&] { runner.commit(" \n\t", repo.path()); }), TarvikGitError::refused("a commit needs a message"));
+    EXPECT_EQ(errorOf([&] { runner.commit("Work", repo.path()); }), TarvikGitError::refused("nothing is staged"));
+
+    repo.write("a.txt", "changed\n");
+    runner.stage({"a.txt"}, repo.path());
+    const std::string hash = runner.commit("  Change a\n", repo.path());
+    auto latest = runner.log(repo.path(), 1);
+    ASSERT_EQ(latest.size(), 1u);
+    EXPECT_EQ(latest[0].hash, hash);
+    EXPECT_EQ(latest[0].subject, "Change a");
+}
+
+TEST_F(GitTest, BranchNamesMustBePlain)
+{
+    for (const char* name : {"", "   ", "-b", "has blank", "caf\xc3\xa9", "x;rm"})
+        EXPECT_EQ(errorOf([&] { runner.branch(name, repo.path()); }),
+                  TarvikGitError::refused("that is not a usable branch name")) << name;
+    EXPECT_EQ(errorOf([&] { runner.branch("a..b", repo.path()); }).kind, TarvikGitError::Case::failed);
+
+    runner.branch("  feature/x-1.2_b \n", repo.path());
+    EXPECT_EQ(runner.status(repo.path()).branch, "feature/x-1.2_b");
+}
+
+} // namespace
