@@ -1,6 +1,11 @@
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/DesignSystem/Themed.hpp"
+#include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikUI/Tools/Wrap.hpp"
+#include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Text.hpp"
 
 using Segment = TarvikAgentRichText::Segment;
 
@@ -64,4 +69,47 @@ std::string TarvikAgentRichText::plain(std::string_view text) {
         out += segment.kind == Segment::Kind::outline ? segment.text
                                                       : tarvik::InlineMarkdown::plainText(attributed(segment.text));
     return out;
+}
+
+namespace {
+
+using namespace tarvik::views;
+
+std::vector<TextRun> textRuns(const std::vector<tarvik::InlineMarkdown::Run>& runs) {
+    std::vector<TextRun> out;
+    for (const auto& run : runs) {
+        TextRun r;
+        r.text = run.text;
+        if (run.bold) r.weight = Font::Weight::bold;
+        r.italic = run.italic;
+        r.code = run.code;
+        r.strikethrough = run.strikethrough;
+        if (!run.link.empty()) r.link = run.link;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+} // namespace
+
+View TarvikAgentRichText::body(ViewContext& ctx) const {
+    const Color ink = tarvik::themed(ctx, secondary ? TarvikTokens::Colors::textSecondary()
+                                                    : TarvikTokens::Colors::textPrimary());
+    const Font font = TarvikTokens::Typography::body();
+    std::vector<View> children;
+    const auto parts = segments(text);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto& segment = parts[i];
+        View child = segment.kind == Segment::Kind::outline
+                         ? Text(segment.text)
+                               .font(font.withWeight(Font::Weight::semibold))
+                               .foregroundColor(ink)
+                               .padding({1, 5, 1, 5})
+                               .overlay(RoundedRectangle(5).stroke(tarvik::themed(ctx, TarvikTokens::Colors::border()), 1))
+                         : View(Text(textRuns(attributed(segment.text))).font(font).foregroundColor(ink));
+        children.push_back(child.id(static_cast<long long>(i)));
+    }
+    return TarvikWrap(4, 4)(std::move(children))
+        .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+        .accessibilityLabel(plain(text));
 }

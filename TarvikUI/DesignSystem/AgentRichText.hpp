@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikUI/DesignSystem/InlineMarkdown.hpp"
+#include "TarvikViews/View.hpp"
 
 #include <string>
 #include <string_view>
@@ -26,4 +27,6 @@ struct TarvikAgentRichText {
     // The text as a person reads it: no markdown syntax, no brackets.
     static std::string plain(std::string_view text);
     static std::vector<tarvik::InlineMarkdown::Run> attributed(std::string_view text);
+
+    tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };

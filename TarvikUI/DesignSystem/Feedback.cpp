@@ -37,10 +37,4 @@ HapticSink::Player HapticSink::install(Player player) {
     return player;
 }
 
-void PressFeedback::pressedChanged(bool isPressed, bool hapticsEnabled) {
-    if (!isPressed || !hapticsEnabled) return;
-    ++m_tick;
-    HapticSink::play(m_feedback);
-}
-
 } // namespace tarvik

@@ -32,18 +32,4 @@ public:
     static Player install(Player player);
 };
 
-// The press-feedback rule of pressable styles: each change of the pressed flag to true plays the
-// feedback once while haptics are enabled; releases never play.
-class PressFeedback {
-public:
-    explicit PressFeedback(TarvikFeedback feedback) : m_feedback(feedback) {}
-
-    void pressedChanged(bool isPressed, bool hapticsEnabled);
-    int tick() const { return m_tick; }
-
-private:
-    TarvikFeedback m_feedback;
-    int m_tick = 0;
-};
-
 } // namespace tarvik

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "TarvikUI/DesignSystem/AnimationValue.hpp"
+namespace tarvik::views { class GraphicsContext; }
+
+#include "TarvikViews/Animation.hpp"
 #include "TarvikUI/DesignSystem/OrbState.hpp"
-#include "TarvikUI/DesignSystem/RGBColor.hpp"
+#include "TarvikViews/Color.hpp"
+#include "TarvikViews/View.hpp"
 
 // The orb mascot: a ringed planet with one eye, arms and legs, drawn in one ink colour and moved
 // by a loop that depends on its state.
@@ -16,7 +19,7 @@ struct TarvikOrb {
         friend bool operator==(const Pose&, const Pose&) = default;
     };
 
-    static constexpr tarvik::RGBColor ink{26 / 255.0, 26 / 255.0, 29 / 255.0, 1};
+    static constexpr tarvik::views::Color ink{26 / 255.0, 26 / 255.0, 29 / 255.0, 1};
     static constexpr double designSide = 120; // the figure is drawn in a 120-point square
 
     TarvikOrbState state = TarvikOrbState::idle;
@@ -32,5 +35,10 @@ struct TarvikOrb {
     static Pose activePose(TarvikOrbState state, bool damped);
     // The loop's animation: the state's base animation repeated forever, reversing at each end
     // except for the dizzy spin.
-    static tarvik::AnimationValue loop(TarvikOrbState state);
+    static tarvik::views::Animation loop(TarvikOrbState state);
+
+    // The figure in its 120-point design square; it does not depend on the state.
+    static void draw(tarvik::views::GraphicsContext& context);
+
+    tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };

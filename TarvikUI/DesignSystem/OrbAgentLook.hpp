@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikPlatform/EnumNames.hpp"
-#include "TarvikUI/DesignSystem/RGBColor.hpp"
+#include "TarvikViews/Color.hpp"
 
 #include <array>
 #include <string>
@@ -14,9 +14,9 @@ struct TarvikOrbAgentLook {
     enum class Attribute { moon, schema, spark, lens, eye, shield, flag };
 
     std::string id;
-    tarvik::RGBColor body;
-    tarvik::RGBColor face;
-    tarvik::RGBColor role;
+    tarvik::views::Color body;
+    tarvik::views::Color face;
+    tarvik::views::Color role;
     Attribute attribute = Attribute::moon;
 
     friend bool operator==(const TarvikOrbAgentLook&, const TarvikOrbAgentLook&) = default;

@@ -1,6 +1,7 @@
 #include "TarvikUI/DesignSystem/OrbAgents.hpp"
 
 #include "TarvikPlatform/Hash.hpp"
+#include "TarvikUI/DesignSystem/HexColor.hpp"
 #include "TarvikUI/DesignSystem/UIBundle.hpp"
 #include "TarvikPlatform/Text.hpp"
 
@@ -36,9 +37,9 @@ std::vector<TarvikOrbAgentLook> TarvikOrbAgents::read(const std::filesystem::pat
         const auto body = text("body"), face = text("face"), role = text("role");
         const auto attribute = text("attribute");
         if (!id || !body || !face || !role || !attribute) continue;
-        const auto bodyColor = tarvik::RGBColor::fromHex(*body);
-        const auto faceColor = tarvik::RGBColor::fromHex(*face);
-        const auto roleColor = tarvik::RGBColor::fromHex(*role);
+        const auto bodyColor = tarvik::colorFromHex(*body);
+        const auto faceColor = tarvik::colorFromHex(*face);
+        const auto roleColor = tarvik::colorFromHex(*role);
         const auto mark = tarvik::enumFromRawName<Attribute>(*attribute);
         if (!bodyColor || !faceColor || !roleColor || !mark) continue;
         looks.push_back({*id, *bodyColor, *faceColor, *roleColor, *mark});
@@ -71,8 +72,8 @@ TarvikOrbAgentLook TarvikOrbAgents::derivedLook(std::string_view id, std::string
     double whole;
     const double hue = std::modf(static_cast<double>(h % 997) * 0.6180339887, &whole);
     const double f = static_cast<double>((h / 997) % 5) / 100;
-    return {std::string(id), tarvik::RGBColor::fromHSB(hue, 0.5 + f, 0.86 - f),
-            tarvik::RGBColor::fromHSB(hue, 0.74, 0.32), tarvik::RGBColor::fromHSB(hue, 0.66, 0.5),
+    return {std::string(id), tarvik::colorFromHSB(hue, 0.5 + f, 0.86 - f),
+            tarvik::colorFromHSB(hue, 0.74, 0.32), tarvik::colorFromHSB(hue, 0.66, 0.5),
             attribute(domain, id, h)};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,3 +24,13 @@ struct TarvikOrbAgents {
 private:
     static TarvikOrbAgentLook::Attribute attribute(std::string_view domain, std::string_view id, uint64_t seed);
 };
+
+namespace tarvik {
+
+// The rest of `text` after `prefix` when it begins with it; nothing otherwise.
+inline std::optional<std::string> dropPrefix(std::string_view text, std::string_view prefix) {
+    if (!text.starts_with(prefix)) return std::nullopt;
+    return std::string(text.substr(prefix.size()));
+}
+
+} // namespace tarvik

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarvikViews/View.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +25,8 @@ struct ProjectIcon {
     bool inverted() const;
     // The 64 dots of the noise pattern in a canvas of w by h; they depend on the signed seed.
     std::vector<Dot> noiseDots(double w, double h) const;
+
+    tarvik::views::View body(tarvik::views::ViewContext& context) const;
 
 private:
     // The seed's magnitude; for the most negative seed, taken in unsigned arithmetic.

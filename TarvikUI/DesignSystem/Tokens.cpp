@@ -1,9 +1,9 @@
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 
-using tarvik::FontSpec;
+using tarvik::views::Font;
 using tarvik::NamedColor;
-using Weight = FontSpec::Weight;
-using Design = FontSpec::Design;
+using Weight = Font::Weight;
+using Design = Font::Design;
 
 #define TARVIK_COLOR_TOKEN(token, asset)                                  \
     const NamedColor& TarvikTokens::Colors::token() {                     \
@@ -35,20 +35,20 @@ TARVIK_COLOR_TOKEN(action, "Action")
 #undef TARVIK_COLOR_TOKEN
 
 #define TARVIK_FONT_TOKEN(token, ...)                      \
-    const FontSpec& TarvikTokens::Typography::token() {    \
-        static const FontSpec font{__VA_ARGS__};           \
+    const Font& TarvikTokens::Typography::token() {    \
+        static const Font font = __VA_ARGS__;           \
         return font;                                       \
     }
 
-TARVIK_FONT_TOKEN(title, 28, Weight::semibold)
-TARVIK_FONT_TOKEN(sectionLabel, 15, Weight::regular)
-TARVIK_FONT_TOKEN(rowTitle, 17, Weight::medium)
-TARVIK_FONT_TOKEN(rowQualifier, 17, Weight::regular)
-TARVIK_FONT_TOKEN(rowSubtitle, 15, Weight::regular)
-TARVIK_FONT_TOKEN(body, 17, Weight::regular)
-TARVIK_FONT_TOKEN(chip, 16, Weight::regular)
-TARVIK_FONT_TOKEN(caption, 13, Weight::regular, Design::standard, true)
-TARVIK_FONT_TOKEN(code, 13, std::nullopt, Design::monospaced)
-TARVIK_FONT_TOKEN(sheetTitle, 17, Weight::medium)
+TARVIK_FONT_TOKEN(title, Font::system(28, Weight::semibold))
+TARVIK_FONT_TOKEN(sectionLabel, Font::system(15, Weight::regular))
+TARVIK_FONT_TOKEN(rowTitle, Font::system(17, Weight::medium))
+TARVIK_FONT_TOKEN(rowQualifier, Font::system(17, Weight::regular))
+TARVIK_FONT_TOKEN(rowSubtitle, Font::system(15, Weight::regular))
+TARVIK_FONT_TOKEN(body, Font::system(17, Weight::regular))
+TARVIK_FONT_TOKEN(chip, Font::system(16, Weight::regular))
+TARVIK_FONT_TOKEN(caption, Font::system(13, Weight::regular).monospacedDigit())
+TARVIK_FONT_TOKEN(code, Font::system(13, Weight::regular, Design::monospaced))
+TARVIK_FONT_TOKEN(sheetTitle, Font::system(17, Weight::medium))
 
 #undef TARVIK_FONT_TOKEN

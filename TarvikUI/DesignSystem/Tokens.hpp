@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/DesignSystem/FontSpec.hpp"
+#include "TarvikViews/Font.hpp"
 #include "TarvikUI/DesignSystem/NamedColor.hpp"
 
 #include <algorithm>
@@ -32,16 +32,16 @@ struct TarvikTokens {
     };
 
     struct Typography {
-        static const tarvik::FontSpec& title();
-        static const tarvik::FontSpec& sectionLabel();
-        static const tarvik::FontSpec& rowTitle();
-        static const tarvik::FontSpec& rowQualifier();
-        static const tarvik::FontSpec& rowSubtitle();
-        static const tarvik::FontSpec& body();
-        static const tarvik::FontSpec& chip();
-        static const tarvik::FontSpec& caption();
-        static const tarvik::FontSpec& code();
-        static const tarvik::FontSpec& sheetTitle();
+        static const tarvik::views::Font& title();
+        static const tarvik::views::Font& sectionLabel();
+        static const tarvik::views::Font& rowTitle();
+        static const tarvik::views::Font& rowQualifier();
+        static const tarvik::views::Font& rowSubtitle();
+        static const tarvik::views::Font& body();
+        static const tarvik::views::Font& chip();
+        static const tarvik::views::Font& caption();
+        static const tarvik::views::Font& code();
+        static const tarvik::views::Font& sheetTitle();
     };
 
     struct Spacing {

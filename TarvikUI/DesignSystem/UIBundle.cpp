@@ -1,6 +1,7 @@
 #include "TarvikUI/DesignSystem/UIBundle.hpp"
 
 #include "TarvikPlatform/ExecutablePath.hpp"
+#include "TarvikUI/DesignSystem/HexColor.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -111,11 +112,11 @@ std::optional<TarvikUIBundle::NamedColor> TarvikUIBundle::namedColor(std::string
             for (const auto& [asset, value] : json->items()) {
                 if (!value.is_object()) continue;
                 const auto light = value.contains("light") && value["light"].is_string()
-                                       ? tarvik::RGBColor::fromTarvikHex(value["light"].get<std::string>())
+                                       ? tarvik::colorFromTarvikHex(value["light"].get<std::string>())
                                        : std::nullopt;
                 if (!light) continue;
                 auto dark = value.contains("dark") && value["dark"].is_string()
-                                ? tarvik::RGBColor::fromTarvikHex(value["dark"].get<std::string>())
+                                ? tarvik::colorFromTarvikHex(value["dark"].get<std::string>())
                                 : std::nullopt;
                 m_cache->colors->emplace(asset, NamedColor{*light, dark.value_or(*light)});
             }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/DesignSystem/RGBColor.hpp"
+#include "TarvikViews/Color.hpp"
 
 #include <filesystem>
 #include <map>
@@ -28,8 +28,8 @@ public:
     };
 
     struct NamedColor {
-        tarvik::RGBColor light;
-        tarvik::RGBColor dark;
+        tarvik::views::Color light;
+        tarvik::views::Color dark;
     };
 
     // The bundle of this process, found once on first use.

@@ -26,9 +26,9 @@ bool TarvikUIDiagnostics::hasCompiledAssets() {
                                             error);
 }
 
-std::string TarvikUIDiagnostics::resolves(std::string_view name, tarvik::ColorScheme scheme) {
+std::string TarvikUIDiagnostics::resolves(std::string_view name, tarvik::views::ColorScheme scheme) {
     const auto color = TarvikUIBundle::tarvikUI().namedColor(name);
     if (!color) return "nil";
-    const auto& rgb = scheme == tarvik::ColorScheme::dark ? color->dark : color->light;
-    return "r" + twoDecimals(rgb.red) + " g" + twoDecimals(rgb.green) + " b" + twoDecimals(rgb.blue);
+    const auto& rgb = scheme == tarvik::views::ColorScheme::dark ? color->dark : color->light;
+    return "r" + twoDecimals(rgb.r) + " g" + twoDecimals(rgb.g) + " b" + twoDecimals(rgb.b);
 }

@@ -1,5 +1,5 @@
 #include "TarvikUI/AppDocument/ColorMath.hpp"
-#include "TarvikUI/DesignSystem/RGBColor.hpp"
+#include "TarvikUI/DesignSystem/HexColor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,21 +66,21 @@ TEST(ColorMath, Luminance) {
     EXPECT_DOUBLE_EQ(TarvikColorMath::luminance("FFFFFF00"), 1.0);
 }
 
-TEST(RGBColor, TarvikHexGivesNothingWhereColorMathDoes) {
-    EXPECT_EQ(tarvik::RGBColor::fromTarvikHex("ff000080"), (tarvik::RGBColor{1, 0, 0, 128 / 255.0}));
-    EXPECT_FALSE(tarvik::RGBColor::fromTarvikHex("12345"));
+TEST(HexColor, TarvikHexGivesNothingWhereColorMathDoes) {
+    EXPECT_EQ(tarvik::colorFromTarvikHex("ff000080"), (tarvik::views::Color{1, 0, 0, 128 / 255.0}));
+    EXPECT_FALSE(tarvik::colorFromTarvikHex("12345"));
 }
 
-TEST(RGBColor, HexReaderTakesExactlySixDigits) {
+TEST(HexColor, HexReaderTakesExactlySixDigits) {
     struct Case {
         const char* text;
-        std::optional<tarvik::RGBColor> expected;
+        std::optional<tarvik::views::Color> expected;
     };
     const Case cases[] = {
-        {" #1a2B3c ", tarvik::RGBColor{0x1A / 255.0, 0x2B / 255.0, 0x3C / 255.0, 1}},
-        {"\t123456", tarvik::RGBColor{0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1}},
-        {"+12345", tarvik::RGBColor{0x01 / 255.0, 0x23 / 255.0, 0x45 / 255.0, 1}},
-        {"-00000", tarvik::RGBColor{0, 0, 0, 1}},
+        {" #1a2B3c ", tarvik::views::Color{0x1A / 255.0, 0x2B / 255.0, 0x3C / 255.0, 1}},
+        {"\t123456", tarvik::views::Color{0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1}},
+        {"+12345", tarvik::views::Color{0x01 / 255.0, 0x23 / 255.0, 0x45 / 255.0, 1}},
+        {"-00000", tarvik::views::Color{0, 0, 0, 1}},
         {"-00001", std::nullopt},
         {"#abc", std::nullopt},
         {"12345g", std::nullopt},
@@ -90,14 +90,14 @@ TEST(RGBColor, HexReaderTakesExactlySixDigits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(tarvik::RGBColor::fromHex(c.text), c.expected);
+        EXPECT_EQ(tarvik::colorFromHex(c.text), c.expected);
     }
 }
 
-TEST(RGBColor, FromHSBCoversEverySector) {
+TEST(HexColor, FromHSBCoversEverySector) {
     struct Case {
         double h, s, b;
-        tarvik::RGBColor expected;
+        tarvik::views::Color expected;
     };
     const Case cases[] = {
         {0, 1, 1, {1, 0, 0, 1}},         {1.0 / 6, 1, 1, {1, 1, 0, 1}}, {1.0 / 3, 1, 1, {0, 1, 0, 1}},
@@ -105,10 +105,10 @@ TEST(RGBColor, FromHSBCoversEverySector) {
         {0.25, 0, 0.5, {0.5, 0.5, 0.5, 1}}, {1.0, 1, 1, {1, 0, 0, 1}},
     };
     for (const auto& c : cases) {
-        const auto color = tarvik::RGBColor::fromHSB(c.h, c.s, c.b);
-        EXPECT_NEAR(color.red, c.expected.red, 1e-9) << c.h;
-        EXPECT_NEAR(color.green, c.expected.green, 1e-9) << c.h;
-        EXPECT_NEAR(color.blue, c.expected.blue, 1e-9) << c.h;
+        const auto color = tarvik::colorFromHSB(c.h, c.s, c.b);
+        EXPECT_NEAR(color.r, c.expected.r, 1e-9) << c.h;
+        EXPECT_NEAR(color.g, c.expected.g, 1e-9) << c.h;
+        EXPECT_NEAR(color.b, c.expected.b, 1e-9) << c.h;
     }
 }
 

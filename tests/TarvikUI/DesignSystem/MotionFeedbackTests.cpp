@@ -13,7 +13,7 @@ using tarvik::SensoryFeedback;
 TEST(Motion, ReduceMotionReplacesEveryNamedAnimation) {
     for (const auto* animation : {&TarvikMotion::snap, &TarvikMotion::flow, &TarvikMotion::gentle,
                                   &TarvikMotion::pop, &TarvikMotion::stream}) {
-        EXPECT_EQ(TarvikMotion::resolve(*animation, true), tarvik::AnimationValue::easeInOut(0.2));
+        EXPECT_EQ(TarvikMotion::resolve(*animation, true), tarvik::views::Animation::easeInOut(0.2));
         EXPECT_EQ(&TarvikMotion::resolve(*animation, false), animation);
     }
 }
@@ -44,18 +44,6 @@ TEST_F(RecordingSink, KindsMapToPlatformFeedback) {
     EXPECT_EQ(SensoryFeedback::of(TarvikFeedback::commit), (SensoryFeedback{K::impact, W::medium, 1.0}));
     EXPECT_EQ(SensoryFeedback::of(TarvikFeedback::selection).kind, K::selection);
     EXPECT_EQ(SensoryFeedback::of(TarvikFeedback::success).kind, K::success);
-}
-
-TEST_F(RecordingSink, PressesPlayOnceAtPressDownWhileEnabled) {
-    tarvik::PressFeedback feedback(TarvikFeedback::commit);
-    feedback.pressedChanged(true, true);  // down: plays
-    feedback.pressedChanged(false, true); // release: never plays
-    feedback.pressedChanged(true, false); // switched off: nothing, and nothing later
-    feedback.pressedChanged(false, true);
-    feedback.pressedChanged(true, true);
-    ASSERT_EQ(played.size(), 2u);
-    EXPECT_EQ(played[0], SensoryFeedback::of(TarvikFeedback::commit));
-    EXPECT_EQ(feedback.tick(), 2);
 }
 
 TEST(HapticSink, SilentByDefault) {

@@ -23,7 +23,7 @@ TEST(OrbAgents, ReadsUsableAgentsInFileOrder) {
     const auto looks = TarvikOrbAgents::read(file);
     ASSERT_EQ(looks.size(), 2u);
     EXPECT_EQ(looks[0].id, "a");
-    EXPECT_EQ(looks[0].body, (tarvik::RGBColor{0x11 / 255.0, 0x22 / 255.0, 0x33 / 255.0, 1}));
+    EXPECT_EQ(looks[0].body, (tarvik::views::Color{0x11 / 255.0, 0x22 / 255.0, 0x33 / 255.0, 1}));
     EXPECT_EQ(looks[1].id, "e");
     EXPECT_EQ(looks[1].attribute, Attribute::shield);
 }
@@ -63,13 +63,13 @@ TEST(OrbAgents, DerivedLooksAreStableAndInRange) {
 
     for (const char* id : {"a", "notes-bot", "x1", "helper-42", "zeta", "Q"}) {
         const auto look = TarvikOrbAgents::derived(id, "");
-        const double max = std::max({look.body.red, look.body.green, look.body.blue});
-        const double min = std::min({look.body.red, look.body.green, look.body.blue});
+        const double max = std::max({look.body.r, look.body.g, look.body.b});
+        const double min = std::min({look.body.r, look.body.g, look.body.b});
         EXPECT_GE(max, 0.82 - 1e-9) << id;
         EXPECT_LE(max, 0.86 + 1e-9) << id;
         EXPECT_GE((max - min) / max, 0.5 - 1e-9) << id;
         EXPECT_LE((max - min) / max, 0.54 + 1e-9) << id;
-        EXPECT_NEAR(std::max({look.face.red, look.face.green, look.face.blue}), 0.32, 1e-9) << id;
+        EXPECT_NEAR(std::max({look.face.r, look.face.g, look.face.b}), 0.32, 1e-9) << id;
     }
 }
 
@@ -97,6 +97,16 @@ TEST(OrbAgents, DerivedAttributeFollowsDomainWordsThenTheHash) {
     for (int i = 0; i < 200 && !sawSpark; ++i)
         sawSpark = TarvikOrbAgents::derived("u" + std::to_string(i), "").attribute == Attribute::spark;
     EXPECT_TRUE(sawSpark);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DropPrefix, OnlyAtTheStart) {
+    EXPECT_EQ(tarvik::dropPrefix("team:ABC", "team:"), "ABC");
+    EXPECT_EQ(tarvik::dropPrefix("team:", "team:"), "");
+    EXPECT_FALSE(tarvik::dropPrefix("my team:ABC", "team:"));
 }
 
 } // namespace

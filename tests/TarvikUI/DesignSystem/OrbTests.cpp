@@ -60,11 +60,11 @@ TEST(Orb, PosesAndLoops) {
     }
     EXPECT_EQ(TarvikOrb::restPose(State::peek).rotation, -10);
     EXPECT_EQ(TarvikOrb::restPose(State::work), Pose{});
-    EXPECT_EQ(TarvikOrb::loop(State::dizzy).repeat, tarvik::AnimationValue::Repeat::forever);
+    EXPECT_EQ(TarvikOrb::loop(State::dizzy), tarvik::views::Animation::linear(1.4).repeatForever(false));
     EXPECT_EQ(TarvikOrb::loop(State::sleep),
-              tarvik::AnimationValue::easeInOut(3.4).repeatForever(true));
+              tarvik::views::Animation::easeInOut(3.4).repeatForever(true));
     EXPECT_EQ(TarvikOrb::loop(State::celebrate),
-              tarvik::AnimationValue::interpolatingSpring(1, 180, 9).repeatForever(true));
+              tarvik::views::Animation::interpolatingSpring(1, 180, 9).repeatForever(true));
 }
 
 } // namespace

@@ -110,10 +110,10 @@ TEST(Tokens, EveryColorTokenHasAnAssetWithBothAppearances) {
     };
     for (const auto* token : tokens) {
         EXPECT_TRUE(token->found) << token->assetName;
-        EXPECT_GT(token->light.opacity, 0) << token->assetName;
+        EXPECT_GT(token->light.a, 0) << token->assetName;
     }
     // Text colours must differ from their backgrounds in both appearances.
-    for (auto scheme : {tarvik::ColorScheme::light, tarvik::ColorScheme::dark}) {
+    for (auto scheme : {tarvik::views::ColorScheme::light, tarvik::views::ColorScheme::dark}) {
         EXPECT_NE(C::textPrimary().resolved(scheme), C::canvas().resolved(scheme));
         EXPECT_NE(C::textInverse().resolved(scheme), C::inverse().resolved(scheme));
     }
@@ -124,7 +124,7 @@ TEST(Tokens, EveryColorTokenHasAnAssetWithBothAppearances) {
 TEST(Tokens, AMissingAssetStillGivesAColourThatDrawsNothing) {
     const auto color = tarvik::NamedColor::fromBundle("NoSuchAsset");
     EXPECT_FALSE(color.found);
-    EXPECT_EQ(color.resolved(tarvik::ColorScheme::light), tarvik::RGBColor::clear());
+    EXPECT_EQ(color.resolved(tarvik::views::ColorScheme::light), tarvik::views::Color::clear);
 }
 
 TEST(Tokens, HairlineIsOneDevicePixel) {
@@ -143,7 +143,7 @@ TEST(UIDiagnostics, ReportsTheBundleAndHowColoursResolve) {
     EXPECT_EQ(TarvikUIDiagnostics::bundlePath(), TarvikUIBundle::tarvikUI().directory().string());
     EXPECT_TRUE(TarvikUIDiagnostics::hasCompiledAssets());
     EXPECT_EQ(TarvikUIDiagnostics::resolves("Canvas"), "r1.00 g1.00 b1.00");
-    EXPECT_EQ(TarvikUIDiagnostics::resolves("Canvas", tarvik::ColorScheme::dark), "r0.00 g0.00 b0.00");
+    EXPECT_EQ(TarvikUIDiagnostics::resolves("Canvas", tarvik::views::ColorScheme::dark), "r0.00 g0.00 b0.00");
     EXPECT_EQ(TarvikUIDiagnostics::resolves("TextSecondary"), "r0.42 g0.42 b0.45");
     EXPECT_EQ(TarvikUIDiagnostics::resolves("NoSuchColour"), "nil");
 }

@@ -4,8 +4,8 @@
 
 namespace {
 
-using Size = TarvikWrap::Size;
-using Frame = TarvikWrap::Frame;
+using Size = tarvik::views::Size;
+using Frame = tarvik::views::Rect;
 
 // A fixed-size subview.
 TarvikWrap::Measure box(double w, double h) {
@@ -21,7 +21,7 @@ TarvikWrap::Measure text(double idealWidth, double lineHeight) {
 }
 
 TEST(Wrap, MeasuresAndPlacesRows) {
-    const TarvikWrap wrap{4, 4};
+    const TarvikWrap wrap(4, 4);
     struct Case {
         const char* name;
         std::optional<double> width;
@@ -42,14 +42,14 @@ TEST(Wrap, MeasuresAndPlacesRows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(wrap.sizeThatFits(c.width, c.subviews), c.size);
-        EXPECT_EQ(wrap.place({10, 20, *c.width, 100}, c.subviews), c.frames);
+        EXPECT_EQ(wrap.measure(c.width, c.subviews), c.size);
+        EXPECT_EQ(wrap.arrange({10, 20, *c.width, 100}, c.subviews), c.frames);
     }
 }
 
 TEST(Wrap, UnboundedWidthIsOneRow) {
-    const TarvikWrap wrap{4, 6};
-    EXPECT_EQ(wrap.sizeThatFits(std::nullopt, {box(30, 10), text(250, 12), box(5, 20)}), (Size{293, 20}));
+    const TarvikWrap wrap(4, 6);
+    EXPECT_EQ(wrap.measure(std::nullopt, {box(30, 10), text(250, 12), box(5, 20)}), (Size{293, 20}));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "TarvikUI/DesignSystem/RGBColor.hpp"
+#include "TarvikUI/DesignSystem/HexColor.hpp"
 
 #include "TarvikUI/AppDocument/ColorMath.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -8,7 +8,7 @@
 
 namespace tarvik {
 
-RGBColor RGBColor::fromHSB(double hue, double saturation, double brightness, double opacity) {
+views::Color colorFromHSB(double hue, double saturation, double brightness, double opacity) {
     const double h = (hue - std::floor(hue)) * 6;
     const int sector = static_cast<int>(std::floor(h)) % 6;
     const double f = h - std::floor(h);
@@ -25,13 +25,13 @@ RGBColor RGBColor::fromHSB(double hue, double saturation, double brightness, dou
     }
 }
 
-std::optional<RGBColor> RGBColor::fromTarvikHex(std::string_view text) {
+std::optional<views::Color> colorFromTarvikHex(std::string_view text) {
     const auto c = TarvikColorMath::rgba(text);
     if (!c) return std::nullopt;
-    return RGBColor{c->red, c->green, c->blue, c->alpha};
+    return views::Color{c->red, c->green, c->blue, c->alpha};
 }
 
-std::optional<RGBColor> RGBColor::fromHex(std::string_view text) {
+std::optional<views::Color> colorFromHex(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     if (!text.empty() && text.front() == '#') text.remove_prefix(1);
@@ -55,7 +55,7 @@ std::optional<RGBColor> RGBColor::fromHex(std::string_view text) {
         n = n * 16 + static_cast<uint32_t>(v);
     }
     if (negative && n != 0) return std::nullopt;
-    return RGBColor{((n >> 16) & 0xFF) / 255.0, ((n >> 8) & 0xFF) / 255.0, (n & 0xFF) / 255.0, 1};
+    return views::Color{((n >> 16) & 0xFF) / 255.0, ((n >> 8) & 0xFF) / 255.0, (n & 0xFF) / 255.0, 1};
 }
 
 } // namespace tarvik

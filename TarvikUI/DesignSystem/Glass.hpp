@@ -1,0 +1,55 @@
+#pragma once
+
+#include "TarvikUI/DesignSystem/NamedColor.hpp"
+#include "TarvikViews/Shape.hpp"
+
+#include <optional>
+
+// Which glass a floating surface stands on.
+enum class TarvikGlassStyle { clearStatic, clearInteractive, regular, regularInteractive };
+
+// Forces the opaque look on every glass surface below the view that sets it.
+struct TarvikForceOpaqueGlassKey {
+    using Value = bool;
+    static Value defaultValue() { return false; }
+};
+
+namespace tarvik {
+
+struct GlassLook {
+    // Reduce transparency or forced opaque glass.
+    static bool opaque(bool reduceTransparency, bool forceOpaque) { return reduceTransparency || forceOpaque; }
+    // Clear glass reads as regular glass in the dark scheme (with a faint white outline).
+    static bool clearMapsToRegular(TarvikGlassStyle style, views::ColorScheme scheme) {
+        return (style == TarvikGlassStyle::clearStatic || style == TarvikGlassStyle::clearInteractive) &&
+               scheme == views::ColorScheme::dark;
+    }
+    // This platform has no glass material, so every surface takes the opaque look.
+    static constexpr bool platformGlassAvailable = false;
+};
+
+// The glass surface behind `content`, in `shape`: on this platform always the opaque look, a fill
+// of `tint` (else the sheet colour) with a one-point stroke of `opaqueStroke` (else the separator
+// colour) centred on the outline.
+views::View tarvikGlass(views::View content, TarvikGlassStyle style, views::Shape shape = views::Capsule(),
+                        std::optional<NamedColor> tint = std::nullopt,
+                        std::optional<NamedColor> opaqueStroke = std::nullopt);
+
+// Lets neighbouring glass shapes share one platform container; without platform glass it adds
+// nothing and `spacing` has no effect.
+views::View TarvikGlassGroup(double spacing, views::View content);
+
+// The surface of a sheet: square bottom corners, 28-point top corners, the sheet colour with a
+// separator outline.
+views::View tarvikSheetSurface(views::View content);
+
+// A clear presentation background with the given corner radius. Sheets of this view layer draw
+// no background of their own, so only the content's own surface shows.
+views::View tarvikClearPresentation(views::View content, double radius);
+
+// The glass button style: the bordered style where the platform has no glass.
+struct TarvikGlassButtonStyle {
+    views::View makeBody(const views::ButtonConfiguration& configuration) const;
+};
+
+} // namespace tarvik

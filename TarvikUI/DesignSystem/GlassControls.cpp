@@ -1,0 +1,80 @@
+#include "TarvikUI/DesignSystem/GlassControls.hpp"
+
+#include "TarvikUI/DesignSystem/Glass.hpp"
+#include "TarvikUI/DesignSystem/Haptics.hpp"
+#include "TarvikUI/DesignSystem/Motion.hpp"
+#include "TarvikUI/DesignSystem/Themed.hpp"
+#include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikViews/Controls.hpp"
+
+using namespace tarvik::views;
+using tarvik::themed;
+using C = TarvikTokens::Colors;
+
+View TarvikGlassToggle::body(ViewContext& ctx) const {
+    const bool on = isOn.get();
+    const bool reduceTransparency = ctx.env<ReduceTransparencyKey>();
+    const Animation animation = TarvikMotion::resolve(TarvikMotion::snap, ctx.env<ReduceMotionKey>());
+    const double knobSide = height - 2 * inset;
+
+    View knob = Circle()
+                    .fill(themed(ctx, C::sheet()))
+                    .overlay(Circle().stroke(themed(ctx, C::separator()), on ? 0 : 1))
+                    .frame({.width = knobSide, .height = knobSide})
+                    .shadow(Color::black.opacity(0.22), 2, 0, 1)
+                    .padding(inset);
+    View background = EmptyView();
+    if (on)
+        background = Capsule().fill(themed(ctx, C::inverse()));
+    else if (reduceTransparency)
+        background = Capsule().fill(themed(ctx, C::fillOnSheet())).overlay(Capsule().stroke(themed(ctx, C::border()), 1));
+    View track = ZStack({.alignment = on ? Alignment::trailing : Alignment::leading}, {View(Color::clear), knob})
+                     .frame({.width = width, .height = height})
+                     .background(background);
+    if (!on && !reduceTransparency) track = tarvik::tarvikGlass(track, TarvikGlassStyle::regularInteractive, Capsule());
+    track = track.contentShape(Capsule());
+
+    const auto binding = isOn;
+    return Button([binding, animation] { withAnimation(animation, [binding] { binding.set(!binding.get()); }); },
+                  track.frame({.minWidth = 44, .minHeight = 44}).contentShape(Rectangle()))
+        .buttonStyle(tarvik::TarvikPlainButtonStyle(TarvikFeedback::selection))
+        .accessibilityLabel(label)
+        .accessibilityAddTraits(AccessibilityTrait::isToggle)
+        .accessibilityValue(on ? "on" : "off");
+}
+
+View TarvikSelectRow::body(ViewContext&) const {
+    const Shape shape = RoundedRectangle(radius);
+    View button = Button(action, tarvik::tarvikSelectionGlass(content.frame({.maxWidth = infinity,
+                                                                              .alignment = Alignment::leading})
+                                                                  .contentShape(shape),
+                                                              isSelected, shape))
+                      .buttonStyle(tarvik::TarvikPlainButtonStyle(TarvikFeedback::selection));
+    return isSelected ? button.accessibilityAddTraits(AccessibilityTrait::isSelected) : button;
+}
+
+namespace tarvik {
+
+namespace {
+
+struct SelectionGlass {
+    View content;
+    bool isSelected;
+    Shape shape;
+
+    View body(ViewContext& ctx) const {
+        if (!isSelected) return content;
+        if (ctx.env<ReduceTransparencyKey>())
+            return content.background(shape.fill(themed(ctx, C::fillOnSheet())))
+                .overlay(shape.stroke(themed(ctx, C::border()), 1));
+        return tarvikGlass(content, TarvikGlassStyle::regularInteractive, shape);
+    }
+};
+
+} // namespace
+
+View tarvikSelectionGlass(View content, bool isSelected, Shape shape) {
+    return SelectionGlass{std::move(content), isSelected, std::move(shape)};
+}
+
+} // namespace tarvik

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TarvikUI/DesignSystem/Feedback.hpp"
+#include "TarvikViews/View.hpp"
+
+#include <memory>
+
+// Turns the press feedback of the design system's button styles off when false.
+struct TarvikHapticsEnabledKey {
+    using Value = bool;
+    static Value defaultValue() { return true; }
+};
+
+namespace tarvik {
+
+// Plays `feedback` each time `isPressed` turns true while haptics are enabled.
+views::View TarvikPressFeedback(views::View content, bool isPressed, TarvikFeedback feedback);
+
+// Plays `feedback` whenever `trigger` changes to an unequal value, whatever the haptics switch says.
+template <std::equality_comparable T>
+views::View tarvikFeedback(views::View content, TarvikFeedback feedback, const T& trigger) {
+    return content.onChange(trigger, std::function<void(const T&, const T&)>([feedback](const T&, const T&) {
+                                HapticSink::play(feedback);
+                            }));
+}
+
+// A button style that draws the label unchanged, takes presses anywhere in its rectangle and
+// plays its feedback at press-down.
+struct TarvikPlainButtonStyle {
+    explicit TarvikPlainButtonStyle(TarvikFeedback feedback) : feedback(feedback) {}
+    views::View makeBody(const views::ButtonConfiguration& configuration) const;
+
+    TarvikFeedback feedback;
+};
+
+} // namespace tarvik

@@ -1,0 +1,57 @@
+#include "TarvikUI/DesignSystem/SearchField.hpp"
+
+#include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
+#include "TarvikUI/DesignSystem/Glass.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/DesignSystem/MotionModifier.hpp"
+#include "TarvikUI/DesignSystem/Themed.hpp"
+#include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikViews/Controls.hpp"
+#include "TarvikViews/Image.hpp"
+
+using namespace tarvik::views;
+using tarvik::themed;
+using C = TarvikTokens::Colors;
+
+View TarvikSearchField::body(ViewContext& ctx) const {
+    Binding<bool> focused = ctx.state<bool>("focused", false);
+    const bool active = focused.get() || !text.get().empty();
+    const auto clear = [text = text, focused] {
+        text.set("");
+        focused.set(false);
+    };
+
+    View capsule = tarvik::tarvikGlass(
+        HStack({.spacing = 8},
+               {SystemImage("magnifyingglass")
+                    .font(Font::system(17))
+                    .foregroundStyle(themed(ctx, C::textSecondary())),
+                TextField(placeholder, text)
+                    .font(TarvikTokens::Typography::body())
+                    .focused(focused)
+                    .onKeyPress(Key::escape,
+                                [clear, focused] {
+                                    if (!focused.get()) return KeyPressResult::ignored;
+                                    clear();
+                                    return KeyPressResult::handled;
+                                })})
+            .padding(Edge::horizontal, 12)
+            .frame({.height = 38}),
+        TarvikGlassStyle::regularInteractive, Capsule());
+
+    std::vector<View> parts{capsule};
+    if (active) {
+        parts.push_back(
+            tarvik::tarvikGlass(Button(clear, SystemImage("xmark")
+                                                  .font(Font::system(15, Font::Weight::medium))
+                                                  .foregroundStyle(themed(ctx, C::textPrimary()))
+                                                  .frame({.width = 38, .height = 38}))
+                                    .buttonStyle(tarvik::TarvikChipButtonStyle{TarvikFeedback::press}),
+                                TarvikGlassStyle::regularInteractive, Circle())
+                .accessibilityLabel(TarvikL10n::s("search.clear"))
+                .transition(Transition::scaleTransition(0.8).combined(Transition::opacityTransition())));
+    }
+    const bool reduceMotion = ctx.env<ReduceMotionKey>();
+    return tarvik::tarvikAnimation(HStack({.spacing = 8}, std::move(parts)).shadow(Color::black.opacity(0.06), 10, 0, 2),
+                                   TarvikMotion::snap, reduceMotion, active);
+}
