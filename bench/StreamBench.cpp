@@ -1,6 +1,6 @@
 // Assembling a recorded 10 MB answer stream of each provider format into one reply, beside the
 // time it takes merely to split the same bytes into lines. CPU time per MB is reported as the
-// counter "ms/MB"; the assembly aims to cost no more than three times the line split.
+// counter "s/MB"; the assembly aims to cost no more than three times the line split.
 
 #include "TarvikKit/Model/AnthropicStream.hpp"
 #include "TarvikKit/Model/EventStreamReader.hpp"
@@ -101,8 +101,8 @@ std::unique_ptr<TarvikStreamDecoder> decoderOf(Format format)
 void report(benchmark::State& state, std::size_t bytes)
 {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["ms/MB"] = benchmark::Counter(static_cast<double>(state.iterations()) * bytes / (1024.0 * 1024.0 * 1000.0),
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s/MB"] = benchmark::Counter(static_cast<double>(state.iterations()) * bytes / (1024.0 * 1024.0),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void splitLines(benchmark::State& state)
