@@ -31,8 +31,9 @@ run: build
 	  echo "The application is not built yet: everything else was built in $(BUILD)/."; \
 	fi
 
+# -O2 rather than -O3: GCC 12 raises false stringop-overflow warnings at -O3, and warnings are errors.
 bench: setup
-	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF \
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTARVIK_TESTS=OFF \
 	  -DTARVIK_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done

@@ -28,9 +28,9 @@ using tarvik::text::isValidUtf8;
 
 // The whole contents of a regular file; nothing for anything else, so that a pipe or a device
 // can never hold a read up.
-std::optional<std::string> readRegularFile(const fs::path& location)
+std::optional<std::string> readRegularFile(const fs::path& location, bool followLink = true)
 {
-    int fd = ::open(location.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(location.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
@@ -155,6 +155,43 @@ void searchExpression(std::string_view text, const tarvik::text::Regex& expressi
     }
 }
 
+struct ListedFile {
+    std::string path;
+    // A symbolic link may lead anywhere; everything else the walk met lies below the folder.
+    bool isLink = false;
+};
+
+std::vector<ListedFile> listFiles(std::string_view folder, const TarvikWorkspace& workspace, std::int64_t limit)
+{
+    const fs::path location = workspace.resolve(folder);
+    std::vector<ListedFile> files;
+
+    std::string rootPrefix = workspace.root().string();
+    if (!rootPrefix.ends_with('/'))
+        rootPrefix += '/';
+
+    std::error_code error;
+    fs::recursive_directory_iterator walk(location, fs::directory_options::skip_permission_denied, error);
+    for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
+        const fs::directory_entry& entry = *walk;
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with('.') || TarvikWorkspace::isExcluded(name)) {
+            walk.disable_recursion_pending();
+            continue;
+        }
+        if (static_cast<std::int64_t>(files.size()) >= limit)
+            break;
+        std::error_code kindError;
+        const bool isLink = entry.is_symlink(kindError);
+        if (!isLink && entry.is_directory(kindError))
+            continue;
+        const std::string& full = entry.path().native();
+        files.push_back({full.starts_with(rootPrefix) ? full.substr(rootPrefix.size()) : workspace.relative(full), isLink});
+    }
+    std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.path < b.path; });
+    return files;
+}
+
 void requireRegularFile(const fs::path& location, const std::string& path)
 {
     std::error_code error;
@@ -208,31 +245,9 @@ TarvikFileReading TarvikFiles::read(std::string_view pathText, const TarvikWorks
 std::vector<std::string> TarvikFiles::list(std::string_view folder, const TarvikWorkspace& workspace,
                                            std::int64_t limit)
 {
-    const fs::path location = workspace.resolve(folder);
     std::vector<std::string> paths;
-
-    std::string rootPrefix = workspace.root().string();
-    if (!rootPrefix.ends_with('/'))
-        rootPrefix += '/';
-
-    std::error_code error;
-    fs::recursive_directory_iterator walk(location, fs::directory_options::skip_permission_denied, error);
-    for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
-        const fs::directory_entry& entry = *walk;
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with('.') || TarvikWorkspace::isExcluded(name)) {
-            walk.disable_recursion_pending();
-            continue;
-        }
-        if (static_cast<std::int64_t>(paths.size()) >= limit)
-            break;
-        std::error_code kindError;
-        if (entry.is_directory(kindError) && !entry.is_symlink(kindError))
-            continue;
-        const std::string& full = entry.path().native();
-        paths.push_back(full.starts_with(rootPrefix) ? full.substr(rootPrefix.size()) : workspace.relative(full));
-    }
-    std::sort(paths.begin(), paths.end());
+    for (auto& file : listFiles(folder, workspace, limit))
+        paths.push_back(std::move(file.path));
     return paths;
 }
 
@@ -248,20 +263,25 @@ std::vector<TarvikSearchHit> TarvikFiles::search(std::string_view query, const T
         }
     }
     std::vector<TarvikSearchHit> hits;
-    const std::vector<std::string> paths = list(under, workspace, searchFileLimit);
+    const std::vector<ListedFile> files = listFiles(under, workspace, searchFileLimit);
     // A line never holds a line break, so such a literal query can match nothing.
     if (limit <= 0 || (!regex && (!isValidUtf8(query) || containsBreak(query))))
         return hits;
-    for (const auto& path : paths) {
+    for (const auto& [path, isLink] : files) {
         if (static_cast<std::int64_t>(hits.size()) >= limit)
             break;
-        fs::path location;
-        try {
-            location = workspace.resolve(path);
-        } catch (const TarvikFileError&) {
-            continue;
+        // Only a link needs resolving again; a plain entry is opened without following a link
+        // that may have been put in its place since the walk.
+        std::optional<std::string> contents;
+        if (isLink) {
+            try {
+                contents = readRegularFile(workspace.resolve(path));
+            } catch (const TarvikFileError&) {
+                continue;
+            }
+        } else {
+            contents = readRegularFile(workspace.root() / path, false);
         }
-        std::optional<std::string> contents = readRegularFile(location);
         if (!contents)
             continue;
         if (expression)

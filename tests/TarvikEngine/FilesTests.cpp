@@ -116,13 +116,19 @@ TEST_F(FilesTest, SearchFindsLinesLiterallyOrByExpression)
     // The 400th character is an "e" with a combining accent, which the cut keeps whole.
     temp.write("long.txt", std::string(399, 'e') + "e\xcc\x81" + "line\n");
     const std::string longHit = std::string(399, 'e') + "e\xcc\x81";
+    // A link is searched under its own path when it stays inside the root, and skipped otherwise.
+    TempFolder outside;
+    fs::create_symlink(outside.write("secret.txt", "line of a secret\n"), temp / "escape.txt");
+    fs::create_symlink("b.swift", temp / "src/alias.swift");
 
     using Hits = std::vector<TarvikSearchHit>;
     EXPECT_EQ(TarvikFiles::search("line", workspace, "", false, 10),
-              (Hits{{"a.txt", 4, "line three"}, {"long.txt", 1, longHit}, {"src/b.swift", 1, "let line = 1"},
+              (Hits{{"a.txt", 4, "line three"}, {"long.txt", 1, longHit}, {"src/alias.swift", 1, "let line = 1"},
+                    {"src/alias.swift", 2, "line again"}, {"src/b.swift", 1, "let line = 1"},
                     {"src/b.swift", 2, "line again"}}));
     EXPECT_EQ(TarvikFiles::search("$5 (a+b)", workspace, "", false, 10), (Hits{{"a.txt", 3, "price is $5 (a+b)"}}));
-    EXPECT_EQ(TarvikFiles::search("^line", workspace, "src", true, 10), (Hits{{"src/b.swift", 2, "line again"}}));
+    EXPECT_EQ(TarvikFiles::search("^line", workspace, "src", true, 10),
+              (Hits{{"src/alias.swift", 2, "line again"}, {"src/b.swift", 2, "line again"}}));
     EXPECT_EQ(TarvikFiles::search("[Ll]ine$", workspace, "", true, 2),
               (Hits{{"a.txt", 1, "first Line"}, {"long.txt", 1, longHit}}));
     EXPECT_EQ(TarvikFiles::search("line", workspace, "", false, 1).size(), 1u);
