@@ -27,13 +27,14 @@ void ImageHost::update() {
 
 QImage ImageHost::render() {
     update();
-    QImage image(int(std::ceil(m_size.width * m_scale)), int(std::ceil(m_size.height * m_scale)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
+    QSize pixels(int(std::ceil(m_size.width * m_scale)), int(std::ceil(m_size.height * m_scale)));
+    // The last image is reused when no one holds it any more, which saves an allocation per frame.
+    if (m_image.size() != pixels || m_image.isDetached() == false) m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_image.fill(Qt::transparent);
+    QPainter painter(&m_image);
     paintGraph(*m_graph, painter, m_scale);
     painter.end();
-    return image;
+    return m_image;
 }
 
 bool ImageHost::writePng(const std::string& path) { return render().save(QString::fromStdString(path), "PNG"); }

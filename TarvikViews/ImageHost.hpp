@@ -36,6 +36,7 @@ protected:
     std::unique_ptr<detail::Graph> m_graph;
     Size m_size;
     double m_scale;
+    QImage m_image;
 };
 
 // Draws a laid-out graph (its tree, then its sheets, popovers and alerts) onto a painter.

@@ -313,6 +313,12 @@ template <class T>
 struct StateBox {
     T value;
 };
+
+// Kept out of line: inlined string comparisons in setters trip a false uninitialised-use warning.
+template <class T>
+[[gnu::noinline]] bool sameValue(const T& a, const T& b) {
+    return a == b;
+}
 } // namespace detail
 
 template <CompositeView T>
@@ -328,7 +334,7 @@ Binding<T> ViewContext::state(std::string_view name, T initial) {
     return Binding<T>([box] { return box->value; },
                       [box, owner](T v) {
                           if constexpr (std::equality_comparable<T>) {
-                              if (v == box->value) return;
+                              if (detail::sameValue(v, box->value)) return;
                           }
                           box->value = std::move(v);
                           if (auto o = owner.lock()) o->invalidate();
