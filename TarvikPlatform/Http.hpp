@@ -20,6 +20,10 @@ struct Header {
 // Header names compare without regard to (ASCII) case.
 bool sameHeaderName(std::string_view a, std::string_view b);
 
+// Outside text made safe as one path segment of an address: every byte but the unreserved
+// characters (A-Z a-z 0-9 - . _ ~) is percent-encoded, "/" and "?" included.
+std::string escapePathSegment(std::string_view text);
+
 struct Request {
     std::string method = "GET";
     std::string url;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "TarvikKit/Model/ProviderAdapter.hpp"
+
+#include <string>
+
+// Anthropic's Messages interface, with extended thinking when the model choice names an effort.
+class TarvikAnthropicAdapter final : public TarvikProviderAdapter {
+public:
+    explicit TarvikAnthropicAdapter(std::string endpoint) : m_endpoint(std::move(endpoint)) {}
+
+    // Anthropic's smallest accepted thinking budget.
+    static constexpr std::int64_t minimumThinkingBudget = 1024;
+
+    const std::string& providerID() const override { return m_providerID; }
+    const std::string& endpoint() const { return m_endpoint; }
+
+    tarvik::http::Request encode(const TarvikModelRequest& request, const std::string& key) const override;
+    TarvikModelReply decode(std::string_view body) const override;
+    TarvikModelFailure failure(std::int64_t status, std::string_view body) const override;
+
+    // The thinking budget an effort label asks for, before it is fitted under the output cap.
+    static std::int64_t budget(std::string_view effort);
+
+private:
+    std::string m_providerID = "anthropic";
+    std::string m_endpoint;
+};

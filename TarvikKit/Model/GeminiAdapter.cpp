@@ -1,0 +1,101 @@
+#include "TarvikKit/Model/GeminiAdapter.hpp"
+
+#include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/WireJson.hpp"
+#include "TarvikPlatform/Http.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Text.hpp"
+
+using tarvik::json::Value;
+using namespace tarvik::wire;
+
+tarvik::http::Request TarvikGeminiAdapter::encode(const TarvikModelRequest& request, const std::string& key) const
+{
+    Value contents = Value::array();
+    for (const TarvikModelMessage& message : request.messages) {
+        Value parts = Value::array();
+        if (!message.text.empty())
+            parts.push_back({{"text", message.text}});
+        for (const TarvikModelMessage::Call& call : message.toolCalls)
+            parts.push_back({{"functionCall", {{"name", call.tool}, {"args", argumentsObject(call.argumentsJSON)}}}});
+        for (const TarvikModelMessage::Result& result : message.toolResults)
+            parts.push_back(
+                {{"functionResponse", {{"name", result.callID}, {"response", {{"content", result.content}}}}}});
+        if (parts.empty())
+            continue;
+        contents.push_back({{"role", message.role == TarvikRole::assistant ? "model" : "user"}, {"parts", std::move(parts)}});
+    }
+    Value body = {{"contents", std::move(contents)}, {"generationConfig", {{"maxOutputTokens", request.maxOutputTokens}}}};
+    if (const std::string system = request.systemText(); !system.empty())
+        body["systemInstruction"] = {{"parts", Value::array({{{"text", system}}})}};
+    if (!request.tools.empty()) {
+        Value declarations = Value::array();
+        for (const TarvikToolSchema& tool : request.tools)
+            declarations.push_back({{"name", tool.name},
+                                    {"description", tool.summary},
+                                    {"parameters", schemaObject(tool.parametersJSON)}});
+        body["tools"] = Value::array({{{"functionDeclarations", std::move(declarations)}}});
+    }
+    // The model id is outside text: escaped, it cannot reach another path or query.
+    const std::string url
+        = m_host + "/v1beta/models/" + tarvik::http::escapePathSegment(request.model.model) + ":generateContent";
+    return jsonPost(url, {{"x-goog-api-key", key}, {"content-type", "application/json"}}, body);
+}
+
+TarvikModelReply TarvikGeminiAdapter::decode(std::string_view body) const
+{
+    const Value reply = replyObject(body);
+    const Value* candidates = objectArrayMember(reply, "candidates");
+    if (!candidates || candidates->empty())
+        throw TarvikModelFailure::malformedReply("no candidates in reply");
+    const Value& candidate = candidates->front();
+    TarvikModelReply result{"", {}, TarvikStopReason::unknown, std::nullopt, std::nullopt};
+    const Value* content = objectMember(candidate, "content");
+    if (const Value* parts = content ? objectArrayMember(*content, "parts") : nullptr) {
+        for (std::size_t i = 0; i < parts->size(); ++i) {
+            const Value& part = (*parts)[i];
+            if (const std::string* text = stringMember(part, "text"))
+                result.text += *text;
+            const Value* call = objectMember(part, "functionCall");
+            const std::string* name = call ? stringMember(*call, "name") : nullptr;
+            if (!name)
+                continue;
+            const Value* args = member(*call, "args");
+            result.toolCalls.push_back({*name + "#" + std::to_string(i), *name, args ? compact(*args) : "{}"});
+        }
+    }
+    const std::string* reason = stringMember(candidate, "finishReason");
+    if (!result.toolCalls.empty())
+        result.stop = TarvikStopReason::toolUse;
+    else if (!reason)
+        result.stop = TarvikStopReason::unknown;
+    else if (*reason == "STOP")
+        result.stop = TarvikStopReason::finished;
+    else if (*reason == "MAX_TOKENS")
+        result.stop = TarvikStopReason::lengthCapped;
+    else if (*reason == "SAFETY" || *reason == "BLOCKLIST" || *reason == "PROHIBITED_CONTENT")
+        result.stop = TarvikStopReason::refused;
+    if (const Value* usage = objectMember(reply, "usageMetadata")) {
+        result.inputTokens = integerMember(*usage, "promptTokenCount");
+        result.outputTokens = integerMember(*usage, "candidatesTokenCount");
+    }
+    return result;
+}
+
+TarvikModelFailure TarvikGeminiAdapter::failure(std::int64_t status, std::string_view body) const
+{
+    const std::string message = errorMessage(status, body);
+    if (status == 400)
+        return tarvik::text::lowercased(message).find("api key") != std::string::npos
+            ? TarvikModelFailure::noCredentials(m_providerID)
+            : TarvikModelFailure::refusedByProvider(message);
+    if (status == 401 || status == 403)
+        return TarvikModelFailure::noCredentials(m_providerID);
+    if (status == 404)
+        return TarvikModelFailure::modelUnavailable(m_providerID, message);
+    if (status == 429)
+        return TarvikModelFailure::rateLimited(m_providerID);
+    if (status < 500)
+        return TarvikModelFailure::refusedByProvider(message);
+    return TarvikModelFailure::modelUnavailable(m_providerID, message);
+}

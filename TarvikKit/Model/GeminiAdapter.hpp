@@ -1,0 +1,23 @@
+#pragma once
+
+#include "TarvikKit/Model/ProviderAdapter.hpp"
+
+#include <string>
+
+// Google's Gemini generateContent operation (v1beta). The model id travels in the path.
+class TarvikGeminiAdapter final : public TarvikProviderAdapter {
+public:
+    // `host`: scheme and host, no path, no trailing slash.
+    explicit TarvikGeminiAdapter(std::string host) : m_host(std::move(host)) {}
+
+    const std::string& providerID() const override { return m_providerID; }
+    const std::string& host() const { return m_host; }
+
+    tarvik::http::Request encode(const TarvikModelRequest& request, const std::string& key) const override;
+    TarvikModelReply decode(std::string_view body) const override;
+    TarvikModelFailure failure(std::int64_t status, std::string_view body) const override;
+
+private:
+    std::string m_providerID = "google";
+    std::string m_host;
+};

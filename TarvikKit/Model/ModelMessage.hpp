@@ -1,0 +1,42 @@
+#pragma once
+
+#include "TarvikKit/Model/Role.hpp"
+
+#include <string>
+#include <vector>
+
+// One message of a provider-neutral model conversation.
+struct TarvikModelMessage {
+    // A tool call the model asked for; the arguments stay unparsed JSON text.
+    struct Call {
+        std::string id;
+        std::string tool;
+        std::string argumentsJSON;
+        friend bool operator==(const Call&, const Call&) = default;
+    };
+
+    // The outcome of one earlier call, handed back to the model.
+    struct Result {
+        std::string callID;
+        std::string content;
+        bool isError;
+        friend bool operator==(const Result&, const Result&) = default;
+    };
+
+    TarvikRole role;
+    std::string text;
+    std::vector<Call> toolCalls;
+    std::vector<Result> toolResults;
+    // Reasoning blocks of an assistant answer that its provider wants back, verbatim, when the
+    // conversation goes on after a tool call (each the JSON text of one provider block). Only
+    // the adapter that produced them reads them.
+    std::vector<std::string> reasoningBlocks{};
+
+    static TarvikModelMessage user(std::string text) { return {TarvikRole::user, std::move(text), {}, {}}; }
+    static TarvikModelMessage assistant(std::string text)
+    {
+        return {TarvikRole::assistant, std::move(text), {}, {}};
+    }
+
+    friend bool operator==(const TarvikModelMessage&, const TarvikModelMessage&) = default;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "TarvikKit/Agent/ModelChoice.hpp"
+#include "TarvikKit/Model/ModelMessage.hpp"
+#include "TarvikKit/Model/ToolSchema.hpp"
+#include "TarvikKit/Trust/Instruction.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One provider-neutral call to a model.
+struct TarvikModelRequest {
+    TarvikModelChoice model;
+    std::vector<TarvikInstruction> instructions;
+    std::vector<TarvikModelMessage> messages;
+    std::vector<TarvikToolSchema> tools;
+    std::int64_t maxOutputTokens;
+
+    // The instructions' texts, most trusted first (stable within one trust), joined by a blank
+    // line; empty without instructions.
+    std::string systemText() const;
+
+    friend bool operator==(const TarvikModelRequest&, const TarvikModelRequest&) = default;
+};

@@ -1,0 +1,101 @@
+#include "TarvikKit/Model/OpenAIResponsesAdapter.hpp"
+
+#include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/WireJson.hpp"
+#include "TarvikPlatform/Http.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Text.hpp"
+
+using tarvik::json::Value;
+using namespace tarvik::wire;
+
+TarvikOpenAIResponsesAdapter TarvikOpenAIResponsesAdapter::openAI()
+{
+    return {"openai-responses", "https://api.openai.com/v1/responses"};
+}
+
+tarvik::http::Request TarvikOpenAIResponsesAdapter::encode(const TarvikModelRequest& request,
+                                                            const std::string& key) const
+{
+    Value input = Value::array();
+    for (const TarvikModelMessage& message : request.messages) {
+        if (!message.text.empty()) {
+            const bool assistant = message.role == TarvikRole::assistant;
+            input.push_back({{"role", assistant ? "assistant" : "user"},
+                             {"content", Value::array({{{"type", assistant ? "output_text" : "input_text"},
+                                                        {"text", message.text}}})}});
+        }
+        for (const TarvikModelMessage::Call& call : message.toolCalls)
+            input.push_back({{"type", "function_call"},
+                             {"call_id", call.id},
+                             {"name", call.tool},
+                             {"arguments", call.argumentsJSON}});
+        for (const TarvikModelMessage::Result& result : message.toolResults)
+            input.push_back({{"type", "function_call_output"}, {"call_id", result.callID}, {"output", result.content}});
+    }
+    Value body = {{"model", request.model.model}, {"input", std::move(input)}, {"max_output_tokens", request.maxOutputTokens}};
+    if (const std::string system = request.systemText(); !system.empty())
+        body["instructions"] = system;
+    if (!request.tools.empty()) {
+        Value tools = Value::array();
+        for (const TarvikToolSchema& tool : request.tools)
+            tools.push_back({{"type", "function"},
+                             {"name", tool.name},
+                             {"description", tool.summary},
+                             {"parameters", schemaObject(tool.parametersJSON)}});
+        body["tools"] = std::move(tools);
+    }
+    if (request.model.effort)
+        body["reasoning"] = {{"effort", tarvik::text::lowercased(*request.model.effort)}};
+    return jsonPost(m_endpoint, {{"Authorization", "Bearer " + key}, {"content-type", "application/json"}}, body);
+}
+
+TarvikModelReply TarvikOpenAIResponsesAdapter::decode(std::string_view body) const
+{
+    const Value reply = replyObject(body);
+    const Value* output = objectArrayMember(reply, "output");
+    if (!output)
+        throw TarvikModelFailure::malformedReply("no output in reply");
+    TarvikModelReply result{"", {}, TarvikStopReason::finished, std::nullopt, std::nullopt};
+    for (const Value& item : *output) {
+        const std::string* type = stringMember(item, "type");
+        if (!type)
+            continue;
+        if (*type == "message") {
+            if (const Value* parts = objectArrayMember(item, "content"))
+                for (const Value& part : *parts)
+                    if (const std::string* text = stringMember(part, "text"))
+                        result.text += *text;
+        } else if (*type == "function_call") {
+            const std::string* id = stringMember(item, "call_id");
+            const std::string* name = stringMember(item, "name");
+            if (!id || !name)
+                continue;
+            const std::string* arguments = stringMember(item, "arguments");
+            result.toolCalls.push_back({*id, *name, arguments ? *arguments : "{}"});
+        }
+    }
+    if (!result.toolCalls.empty())
+        result.stop = TarvikStopReason::toolUse;
+    if (const Value* usage = objectMember(reply, "usage")) {
+        result.inputTokens = integerMember(*usage, "input_tokens");
+        result.outputTokens = integerMember(*usage, "output_tokens");
+    }
+    return result;
+}
+
+TarvikModelFailure TarvikOpenAIResponsesAdapter::failure(std::int64_t status, std::string_view body) const
+{
+    const std::string message = errorMessage(status, body);
+    if (status == 401 || status == 403)
+        return TarvikModelFailure::noCredentials(m_providerID);
+    if (status == 429)
+        return TarvikModelFailure::rateLimited(m_providerID);
+    if (status == 404)
+        return TarvikModelFailure::modelUnavailable(m_providerID, message);
+    if (tarvik::text::lowercased(message).find("context length") != std::string::npos)
+        return TarvikModelFailure::contextTooLong();
+    if (status < 500)
+        return TarvikModelFailure::refusedByProvider(message);
+    return TarvikModelFailure::modelUnavailable(m_providerID, message);
+}

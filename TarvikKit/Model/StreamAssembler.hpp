@@ -1,0 +1,34 @@
+#pragma once
+
+#include "TarvikKit/Model/ModelReply.hpp"
+#include "TarvikKit/Model/StreamEvent.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Collects the events of one streamed answer into one reply; it can be asked at any point.
+class TarvikStreamAssembler {
+public:
+    void accept(const TarvikStreamEvent& event);
+    TarvikModelReply reply() const;
+
+    // The joined thinking text, which the reply does not carry.
+    const std::string& reportedThinking() const { return m_thinking; }
+    bool isEmpty() const { return m_text.empty() && m_thinking.empty() && m_order.empty(); }
+
+private:
+    void note(const std::string& key);
+
+    std::string m_text;
+    std::string m_thinking;
+    std::vector<std::string> m_order;
+    std::unordered_map<std::string, std::string> m_names;
+    std::unordered_map<std::string, std::string> m_ids;
+    std::unordered_map<std::string, std::string> m_arguments;
+    TarvikStopReason m_stop = TarvikStopReason::unknown;
+    std::optional<std::int64_t> m_inputTokens;
+    std::optional<std::int64_t> m_outputTokens;
+};

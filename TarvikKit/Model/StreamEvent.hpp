@@ -1,0 +1,49 @@
+#pragma once
+
+#include "TarvikKit/Model/StopReason.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+// One piece of a streamed model answer, as a stream decoder reads it from a provider's payload.
+// Tool-call keys name a call within one stream only.
+struct TarvikStreamEvent {
+    struct Text {
+        std::string text;
+        friend bool operator==(const Text&, const Text&) = default;
+    };
+    struct Thinking {
+        std::string text;
+        friend bool operator==(const Thinking&, const Thinking&) = default;
+    };
+    struct ToolBegan {
+        std::string key;
+        std::string callID;
+        std::string tool;
+        friend bool operator==(const ToolBegan&, const ToolBegan&) = default;
+    };
+    struct ToolArguments {
+        std::string key;
+        std::string fragment;
+        friend bool operator==(const ToolArguments&, const ToolArguments&) = default;
+    };
+    struct ToolEnded {
+        std::string key;
+        friend bool operator==(const ToolEnded&, const ToolEnded&) = default;
+    };
+    struct Finished {
+        TarvikStopReason reason;
+        friend bool operator==(const Finished&, const Finished&) = default;
+    };
+    struct Usage {
+        std::optional<std::int64_t> input;
+        std::optional<std::int64_t> output;
+        friend bool operator==(const Usage&, const Usage&) = default;
+    };
+
+    std::variant<Text, Thinking, ToolBegan, ToolArguments, ToolEnded, Finished, Usage> value;
+
+    friend bool operator==(const TarvikStreamEvent&, const TarvikStreamEvent&) = default;
+};

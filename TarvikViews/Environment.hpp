@@ -1,0 +1,93 @@
+#pragma once
+
+#include "TarvikViews/Font.hpp"
+#include "TarvikViews/ShapeStyle.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik::views {
+
+// The values a view inherits from its ancestors, by typed key. A key is a type with
+// `using Value = …;` and `static Value defaultValue()`.
+class EnvironmentValues {
+public:
+    template <class K>
+    typename K::Value get() const {
+        for (const Entry* e = m_head.get(); e; e = e->parent.get()) {
+            if (e->key == keyId<K>()) return *static_cast<const typename K::Value*>(e->value.get());
+        }
+        return K::defaultValue();
+    }
+
+    template <class K>
+    EnvironmentValues with(typename K::Value value) const {
+        EnvironmentValues out;
+        out.m_head = std::make_shared<Entry>(
+            Entry{keyId<K>(), std::make_shared<const typename K::Value>(std::move(value)), m_head});
+        return out;
+    }
+
+    bool sameStorage(const EnvironmentValues& other) const { return m_head == other.m_head; }
+
+private:
+    template <class K>
+    static const void* keyId() {
+        static const char id = 0;
+        return &id;
+    }
+    struct Entry {
+        const void* key;
+        std::shared_ptr<const void> value;
+        std::shared_ptr<const Entry> parent;
+    };
+    std::shared_ptr<const Entry> m_head;
+};
+
+enum class ColorScheme { light, dark };
+enum class TextAlignment { leading, center, trailing };
+enum class TruncationMode { tail, middle, head };
+
+struct ColorSchemeKey { using Value = ColorScheme; static Value defaultValue() { return ColorScheme::light; } };
+struct ReduceMotionKey { using Value = bool; static Value defaultValue() { return false; } };
+struct ReduceTransparencyKey { using Value = bool; static Value defaultValue() { return false; } };
+struct DisplayScaleKey { using Value = double; static Value defaultValue() { return 1; } };
+struct LocaleKey { using Value = std::string; static Value defaultValue() { return "en_US"; } };
+struct IsEnabledKey { using Value = bool; static Value defaultValue() { return true; } };
+struct FontKey { using Value = Font; static Value defaultValue() { return Font::body(); } };
+struct ForegroundStyleKey {
+    using Value = std::optional<ShapeStyle>;
+    static Value defaultValue() { return std::nullopt; }
+};
+struct LineLimitKey {
+    // Minimum and maximum line count; a text field grows between them.
+    struct Value {
+        std::optional<int> min = std::nullopt;
+        std::optional<int> max = std::nullopt;
+    };
+    static Value defaultValue() { return {}; }
+};
+struct TruncationModeKey { using Value = TruncationMode; static Value defaultValue() { return TruncationMode::tail; } };
+struct MultilineTextAlignmentKey {
+    using Value = TextAlignment;
+    static Value defaultValue() { return TextAlignment::leading; }
+};
+struct TrackingKey { using Value = double; static Value defaultValue() { return 0; } };
+
+// Lets a view ask the host to choose files or folders.
+struct OpenPanelOptions {
+    bool canChooseFiles = true;
+    bool canChooseDirectories = false;
+    bool allowsMultipleSelection = false;
+    std::string prompt = "Open";
+};
+struct OpenPanelKey {
+    // Returns the chosen paths, or nothing when the person cancels.
+    using Value = std::function<std::optional<std::vector<std::string>>(const OpenPanelOptions&)>;
+    static Value defaultValue() { return nullptr; }
+};
+
+} // namespace tarvik::views

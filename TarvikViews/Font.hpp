@@ -1,0 +1,38 @@
+#pragma once
+
+namespace tarvik::views {
+
+// A font by size, weight and design: the system design draws with Inter, monospaced with
+// DejaVu Sans Mono; `family` names any other face (looked up by name, with the system font as
+// fallback).
+struct Font {
+    enum class Weight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
+    enum class Design { defaultDesign, monospaced, rounded, serif };
+
+    double size = 13;
+    Weight weight = Weight::regular;
+    Design design = Design::defaultDesign;
+    bool italic = false;
+    bool monospacedDigits = false;
+    const char* family = nullptr;
+
+    static constexpr Font system(double size, Weight weight = Weight::regular,
+                                 Design design = Design::defaultDesign) {
+        return Font{size, weight, design};
+    }
+    static constexpr Font custom(const char* family, double size) {
+        Font f{size};
+        f.family = family;
+        return f;
+    }
+    // The platform's default body font.
+    static constexpr Font body() { return Font{13}; }
+
+    constexpr Font withWeight(Weight w) const { Font f = *this; f.weight = w; return f; }
+    constexpr Font bold() const { return withWeight(Weight::bold); }
+    constexpr Font italicised() const { Font f = *this; f.italic = true; return f; }
+    constexpr Font monospacedDigit() const { Font f = *this; f.monospacedDigits = true; return f; }
+    friend bool operator==(const Font&, const Font&) = default;
+};
+
+} // namespace tarvik::views

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "TarvikViews/View.hpp"
+
+#include <QImage>
+
+#include <memory>
+#include <string>
+
+namespace tarvik::views {
+
+namespace detail { class Graph; }
+
+// Draws a view tree off screen at a given size (points) and scale (pixels per point).
+class ImageHost {
+public:
+    ImageHost(View root, Size size, double scale = 1, EnvironmentValues environment = {});
+    ~ImageHost();
+    ImageHost(const ImageHost&) = delete;
+    ImageHost& operator=(const ImageHost&) = delete;
+
+    void setSize(Size size) { m_size = size; }
+    void setScale(double scale) { m_scale = scale; }
+    Size size() const { return m_size; }
+    double scale() const { return m_scale; }
+
+    // Brings the tree up to date (state changes, layout) without drawing.
+    void update();
+    QImage render();
+    // Writes the rendered image as PNG; false when the file cannot be written.
+    bool writePng(const std::string& path);
+
+    detail::Graph& graph() { return *m_graph; }
+
+protected:
+    std::unique_ptr<detail::Graph> m_graph;
+    Size m_size;
+    double m_scale;
+    QImage m_image;
+};
+
+// Draws a laid-out graph (its tree, then its sheets, popovers and alerts) onto a painter.
+void paintGraph(detail::Graph& graph, QPainter& painter, double scale);
+
+} // namespace tarvik::views

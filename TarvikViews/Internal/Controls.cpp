@@ -1,0 +1,413 @@
+#include "TarvikViews/Controls.hpp"
+
+#include "TarvikViews/Image.hpp"
+#include "TarvikViews/Internal/Graph.hpp"
+#include "TarvikViews/Internal/Painter.hpp"
+#include "TarvikViews/Internal/Primitives.hpp"
+#include "TarvikViews/Internal/TextLayout.hpp"
+#include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Text.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTextLayout>
+
+namespace tarvik::views {
+
+namespace detail {
+
+struct MenuDismissKey {
+    using Value = std::function<void()>;
+    static Value defaultValue() { return nullptr; }
+};
+
+namespace {
+
+struct ButtonState {
+    bool pressed = false;
+};
+
+struct ButtonPrimitive final : Primitive {
+    std::function<void()> action;
+    View label;
+    const char* kind() const override { return "Button"; }
+    std::vector<ChildSpec> children(Node& node) const override {
+        bool pressed = node.extra<ButtonState>().pressed;
+        bool enabled = node.env.get<IsEnabledKey>();
+        auto style = node.env.get<ButtonStyleKey>();
+        View body = style ? style(label, pressed, enabled) : label.opacity(pressed ? 0.6 : 1);
+        return {ChildSpec{"body:" + kindKey(body), body}};
+    }
+    EnvironmentValues childEnvironment(Node&, const EnvironmentValues& env) const override {
+        if (!env.get<MenuDismissKey>()) return env;
+        return env.with<MenuDismissKey>(nullptr);
+    }
+    bool isTapTarget(const Node&) const override { return true; }
+    void pressChanged(Node& node, bool pressed) const override {
+        auto& state = node.extra<ButtonState>();
+        if (state.pressed == pressed) return;
+        state.pressed = pressed;
+        node.graph.markDirty(node);
+    }
+    void activate(Node& node) const override {
+        auto dismissMenu = node.env.get<MenuDismissKey>();
+        if (action) action();
+        if (dismissMenu) dismissMenu();
+    }
+    KeyPressResult keyPress(Node& node, const KeyPress& press) const override {
+        if (press.key == Key::space && node.graph.focused() == &node) {
+            activate(node);
+            return KeyPressResult::handled;
+        }
+        return KeyPressResult::ignored;
+    }
+};
+
+// ---- text field ----
+
+struct EditorState {
+    QString text;
+    int cursor = 0;
+    int anchor = 0;
+    QString preedit;
+    bool focused = false;
+};
+
+struct TextFieldPrimitive final : Primitive {
+    std::string placeholder;
+    Binding<std::string> binding = Binding<std::string>::constant("");
+    Axis axis = Axis::horizontal;
+    const char* kind() const override { return "TextField"; }
+
+    EditorState& editor(Node& node) const {
+        auto& e = node.extra<EditorState>();
+        QString value = QString::fromStdString(binding.get());
+        if (value != e.text) {
+            e.text = value;
+            e.cursor = e.anchor = int(value.size());
+        }
+        return e;
+    }
+    void didUpdate(Node& node, const Primitive*) const override { editor(node); }
+
+    std::vector<TextRun> runs(const QString& text) const { return {TextRun{text.toStdString()}}; }
+    std::pair<int, int> lineRange(Node& node) const {
+        auto limits = node.env.get<LineLimitKey>();
+        if (axis == Axis::horizontal) return {1, 1};
+        return {limits.min.value_or(1), limits.max.value_or(1 << 20)};
+    }
+    double lineHeight(Node& node) const {
+        return layoutText({TextRun{"Ag"}}, node.env.with<LineLimitKey>({}), std::nullopt, std::nullopt)->size.height;
+    }
+    Size sizeThatFits(Node& node, ProposedSize p) const override {
+        EditorState& e = editor(node);
+        QString shown = e.text.isEmpty() ? QString::fromStdString(placeholder) : e.text;
+        double line = lineHeight(node);
+        auto env = node.env.with<LineLimitKey>({});
+        auto natural = layoutText(runs(shown), env, std::nullopt, std::nullopt);
+        double width = p.width.value_or(std::max(natural->size.width + 2, 100.0));
+        auto [minLines, maxLines] = lineRange(node);
+        double height = line;
+        if (axis == Axis::vertical) {
+            auto wrapped = layoutText(runs(shown), env, width, std::nullopt);
+            int lines = std::max(1, int(std::lround(wrapped->size.height / line)));
+            lines = std::clamp(lines, minLines, maxLines);
+            height = lines * line;
+        }
+        return {width, height};
+    }
+    void place(Node&, Rect) const override {}
+    void draw(Node& node, Painter& painter) const override {
+        EditorState& e = editor(node);
+        Rect r = painter.presented(node);
+        QPainter& q = painter.qt();
+        auto env = node.env.with<LineLimitKey>({});
+        QString display = e.text;
+        display.insert(e.cursor, e.preedit);
+        q.save();
+        q.setClipRect(QRectF(r.x, r.y, r.width + 2, r.height), Qt::IntersectClip);
+        std::optional<double> wrap = axis == Axis::vertical ? std::optional(r.width) : std::nullopt;
+        if (display.isEmpty()) {
+            auto placeholderEnv = env.with<ForegroundStyleKey>(std::optional<ShapeStyle>(Color::gray));
+            auto t = layoutText(runs(QString::fromStdString(placeholder)), placeholderEnv, wrap, std::nullopt);
+            drawText(q, *t, {r.x, r.y});
+        } else {
+            auto t = layoutText(runs(display), env, wrap, std::nullopt);
+            if (e.cursor != e.anchor && e.focused && t->layout) {
+                int a = std::min(e.cursor, e.anchor), b = std::max(e.cursor, e.anchor);
+                for (int i = 0; i < t->layout->lineCount(); ++i) {
+                    QTextLine line = t->layout->lineAt(i);
+                    int s = std::max(a, line.textStart()), f = std::min(b, line.textStart() + line.textLength());
+                    if (s >= f) continue;
+                    double x1 = line.cursorToX(s), x2 = line.cursorToX(f);
+                    q.fillRect(QRectF(r.x + x1, r.y + line.y(), x2 - x1, line.height()), QColor(0, 122, 255, 70));
+                }
+            }
+            drawText(q, *t, {r.x, r.y});
+        }
+        if (e.focused) {
+            auto t = layoutText(runs(display.isEmpty() ? QString(" ") : display), env, wrap, std::nullopt);
+            int pos = e.cursor + int(e.preedit.size());
+            if (t->layout && t->layout->lineCount() > 0) {
+                QTextLine line = t->layout->lineForTextPosition(std::min(pos, int(display.size())));
+                if (!line.isValid()) line = t->layout->lineAt(t->layout->lineCount() - 1);
+                double x = display.isEmpty() ? 0 : line.cursorToX(pos);
+                q.fillRect(QRectF(r.x + x, r.y + line.y(), 1, line.height()), toBrush(ShapeStyle::foreground(), node.env, r));
+            }
+        }
+        q.restore();
+    }
+    std::optional<bool> contains(const Node& node, Point p) const override { return node.frame.contains(p); }
+    bool acceptsFocus(const Node& node) const override { return node.env.get<IsEnabledKey>(); }
+    void focusChanged(Node& node, bool focused) const override {
+        auto& e = node.extra<EditorState>();
+        e.focused = focused;
+        if (!focused) e.preedit.clear();
+        node.graph.requestFrame();
+    }
+    void commit(Node& node, EditorState& e) const {
+        binding.set(e.text.toStdString());
+        node.invalidateLayout();
+        node.graph.requestFrame();
+    }
+    void replaceSelection(Node& node, EditorState& e, const QString& with) const {
+        int a = std::min(e.cursor, e.anchor), b = std::max(e.cursor, e.anchor);
+        e.text.replace(a, b - a, with);
+        e.cursor = e.anchor = a + int(with.size());
+        commit(node, e);
+    }
+    void insertText(Node& node, const std::string& text) const override {
+        EditorState& e = editor(node);
+        e.preedit.clear();
+        QString insert = QString::fromStdString(text);
+        if (axis == Axis::horizontal) insert.replace('\n', ' ');
+        replaceSelection(node, e, insert);
+    }
+    void setPreedit(Node& node, const std::string& text) const override {
+        editor(node).preedit = QString::fromStdString(text);
+        node.graph.requestFrame();
+    }
+    KeyPressResult keyPress(Node& node, const KeyPress& press) const override {
+        if (node.graph.focused() != &node) return KeyPressResult::ignored;
+        EditorState& e = editor(node);
+        const auto& m = press.modifiers;
+        auto move = [&](int to) {
+            e.cursor = std::clamp(to, 0, int(e.text.size()));
+            if (!m.shift) e.anchor = e.cursor;
+            node.graph.requestFrame();
+            return KeyPressResult::handled;
+        };
+        switch (press.key) {
+        case Key::returnKey:
+            if (axis == Axis::vertical && (m.shift || m.option)) {
+                replaceSelection(node, e, "\n");
+                return KeyPressResult::handled;
+            }
+            if (auto submit = node.env.get<SubmitActionKey>()) submit();
+            return KeyPressResult::handled;
+        case Key::deleteBackward:
+            if (e.cursor == e.anchor && e.cursor > 0) e.anchor = e.cursor - 1;
+            replaceSelection(node, e, "");
+            return KeyPressResult::handled;
+        case Key::deleteForward:
+            if (e.cursor == e.anchor && e.cursor < e.text.size()) e.anchor = e.cursor + 1;
+            replaceSelection(node, e, "");
+            return KeyPressResult::handled;
+        case Key::leftArrow: return move(e.cursor - 1);
+        case Key::rightArrow: return move(e.cursor + 1);
+        case Key::home:
+        case Key::upArrow: return move(0);
+        case Key::end:
+        case Key::downArrow: return move(int(e.text.size()));
+        case Key::character: {
+            if (m.command || m.control) {
+                QString c = QString::fromStdString(press.characters).toLower();
+                int a = std::min(e.cursor, e.anchor), b = std::max(e.cursor, e.anchor);
+                if (c == "a") {
+                    e.anchor = 0;
+                    e.cursor = int(e.text.size());
+                    node.graph.requestFrame();
+                    return KeyPressResult::handled;
+                }
+                if (c == "c" || c == "x") {
+                    if (auto* clip = QGuiApplication::clipboard()) clip->setText(e.text.mid(a, b - a));
+                    if (c == "x") replaceSelection(node, e, "");
+                    return KeyPressResult::handled;
+                }
+                if (c == "v") {
+                    if (auto* clip = QGuiApplication::clipboard()) insertText(node, clip->text().toStdString());
+                    return KeyPressResult::handled;
+                }
+                return KeyPressResult::ignored;
+            }
+            if (press.characters.empty()) return KeyPressResult::ignored;
+            insertText(node, press.characters);
+            return KeyPressResult::handled;
+        }
+        case Key::space:
+            insertText(node, " ");
+            return KeyPressResult::handled;
+        default: return KeyPressResult::ignored;
+        }
+    }
+    std::optional<std::string> text(const Node& node) const override {
+        return const_cast<TextFieldPrimitive*>(this)->editor(const_cast<Node&>(node)).text.toStdString();
+    }
+    std::optional<std::string> accessibilityLabel(const Node&) const override { return placeholder; }
+};
+
+struct SpinnerPrimitive final : Primitive {
+    const char* kind() const override { return "ProgressView"; }
+    Size sizeThatFits(Node&, ProposedSize) const override { return {16, 16}; }
+    void place(Node&, Rect) const override {}
+    void draw(Node& node, Painter& painter) const override {
+        Rect r = painter.presented(node);
+        QPainter& q = painter.qt();
+        int step = int(node.graph.now() * 12) % 8;
+        QBrush brush = toBrush(ShapeStyle::foreground(), node.env, r);
+        for (int i = 0; i < 8; ++i) {
+            double angle = i * M_PI / 4;
+            QColor c = brush.color();
+            c.setAlphaF(float(0.25 + 0.75 * (((i - step + 8) % 8) / 7.0)));
+            QPen pen(c, r.width / 9, Qt::SolidLine, Qt::RoundCap);
+            q.setPen(pen);
+            double cx = r.midX(), cy = r.midY(), r1 = r.width * 0.22, r2 = r.width * 0.45;
+            q.drawLine(QPointF(cx + r1 * std::cos(angle), cy + r1 * std::sin(angle)),
+                       QPointF(cx + r2 * std::cos(angle), cy + r2 * std::sin(angle)));
+        }
+    }
+};
+
+} // namespace
+
+} // namespace detail
+
+using namespace detail;
+
+View Button(std::function<void()> action, View label) {
+    auto p = std::make_shared<ButtonPrimitive>();
+    p->action = std::move(action);
+    p->label = std::move(label);
+    return View(p);
+}
+
+View Button(std::string title, std::function<void()> action) { return Button(std::move(action), Text(std::move(title))); }
+
+View PlainButtonStyle::makeBody(const ButtonConfiguration& c) const { return c.label; }
+
+View BorderedButtonStyle::makeBody(const ButtonConfiguration& c) const {
+    return c.label.padding(EdgeInsets{4, 10, 4, 10})
+        .background(RoundedRectangle(6).fill(Color::grey(c.isPressed ? 0.82 : 0.92)))
+        .overlay(RoundedRectangle(6).strokeBorder(Color::grey(0.75), 0.5))
+        .opacity(c.isEnabled ? 1 : 0.5);
+}
+
+View TextField(std::string placeholder, Binding<std::string> text, Axis axis) {
+    auto p = std::make_shared<TextFieldPrimitive>();
+    p->placeholder = std::move(placeholder);
+    p->binding = std::move(text);
+    p->axis = axis;
+    return View(p);
+}
+
+View Toggle(std::string label, Binding<bool> isOn) {
+    bool on = isOn.get();
+    View knob = Circle().fill(Color::white).frame({.width = 18, .height = 18}).shadow(Color::black.opacity(0.2), 1, 0, 1);
+    View track = ZStack({.alignment = on ? Alignment::trailing : Alignment::leading},
+                        {Capsule().fill(on ? Color::rgb(0, 0.48, 1) : Color::grey(0.8)), knob.padding(2)})
+                     .frame({.width = 36, .height = 22});
+    return Button([isOn] { isOn.set(!isOn.get()); }, HStack({Text(label), track}))
+        .buttonStyle(PlainButtonStyle{})
+        .accessibilityLabel(label)
+        .accessibilityAddTraits(AccessibilityTrait::isToggle);
+}
+
+namespace {
+
+struct MenuButton {
+    View label;
+    std::vector<View> items;
+    View body(ViewContext& ctx) const {
+        Binding<bool> open = ctx.state<bool>("open", false);
+        View content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, items)
+                           .padding(6)
+                           .environment<MenuDismissKey>([open] { open.set(false); })
+                           .buttonStyle(PlainButtonStyle{});
+        View button = Button([open] { open.set(!open.get()); }, label).buttonStyle(PlainButtonStyle{});
+        return presentationView(button, Presentation::Kind::menu, [open] { return open.get(); }, nullptr,
+                                [open] { open.set(false); }, [content] { return content; });
+    }
+};
+
+struct PickerView {
+    std::string label;
+    Binding<std::string> selection;
+    std::vector<View> options;
+    View body(ViewContext&) const {
+        std::string current = selection.get();
+        View shown = Text(current);
+        std::vector<View> rows;
+        for (const auto& option : options) {
+            std::string tag = tagOf(option).value_or("");
+            if (tag == current) shown = option;
+            auto sel = selection;
+            rows.push_back(Button([sel, tag] { sel.set(tag); },
+                                  HStack({.spacing = 4}, {SystemImage("checkmark").opacity(tag == current ? 1 : 0), option}))
+                               .accessibilityLabel(tag));
+        }
+        return Menu(HStack({.spacing = 4}, {shown, SystemImage("chevron.down").font(Font::system(9))}), std::move(rows))
+            .accessibilityLabel(label)
+            .accessibilityValue(current);
+    }
+};
+
+} // namespace
+
+View Menu(View label, std::vector<View> items) { return MenuButton{std::move(label), std::move(items)}; }
+
+View Picker(std::string label, Binding<std::string> selection, std::vector<View> options) {
+    return PickerView{std::move(label), std::move(selection), std::move(options)};
+}
+
+View Picker(std::string label, Binding<int> selection, std::vector<View> options) {
+    Binding<std::string> text([selection] { return std::to_string(selection.get()); },
+                              [selection](std::string v) {
+                                  try {
+                                      selection.set(std::stoi(v));
+                                  } catch (const std::exception&) {
+                                      // a tag that is not a number chooses nothing
+                                  }
+                              });
+    return Picker(std::move(label), std::move(text), std::move(options));
+}
+
+View ProgressView() { return View(std::make_shared<SpinnerPrimitive>()); }
+
+View Label(std::string title, std::string systemImage) {
+    return HStack({.spacing = 6}, {SystemImage(std::move(systemImage)), Text(std::move(title))});
+}
+
+namespace detail {
+
+View alertContent(const std::string& title, const std::string& message, const std::vector<AlertButton>& buttons,
+                  Binding<bool> isPresented) {
+    std::vector<View> row;
+    for (const auto& b : buttons) {
+        auto action = b.action;
+        row.push_back(Button([isPresented, action] {
+                          isPresented.set(false);
+                          if (action) action();
+                      }, Text(b.label))
+                          .buttonStyle(BorderedButtonStyle{}));
+    }
+    return VStack({.spacing = 10}, {Text(title).font(Font::system(13, Font::Weight::bold)),
+                                    If(!message.empty(), Text(message).font(Font::system(11))),
+                                    HStack({.spacing = 8}, std::move(row))})
+        .multilineTextAlignment(TextAlignment::center)
+        .padding(16)
+        .frame({.width = 260});
+}
+
+} // namespace detail
+
+} // namespace tarvik::views

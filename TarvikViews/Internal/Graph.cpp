@@ -1,0 +1,704 @@
+#include "TarvikViews/Internal/Graph.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <unordered_map>
+
+namespace tarvik::views {
+
+namespace detail {
+
+namespace {
+thread_local std::shared_ptr<Observer> t_observer;
+thread_local Graph* t_graph = nullptr;
+
+struct GraphScope {
+    explicit GraphScope(Graph* g) : saved(t_graph) { t_graph = g; }
+    ~GraphScope() { t_graph = saved; }
+    Graph* saved;
+};
+} // namespace
+
+Observer* currentObserver() { return t_observer.get(); }
+std::shared_ptr<Observer> currentObserverHandle() { return t_observer; }
+Graph* currentGraph() { return t_graph; }
+
+ObserverScope::ObserverScope(std::shared_ptr<Observer> observer) : m_saved(std::move(t_observer)) {
+    t_observer = std::move(observer);
+}
+ObserverScope::~ObserverScope() { t_observer = std::move(m_saved); }
+
+} // namespace detail
+
+void ObservationRegistrar::access() const {
+    auto& current = detail::t_observer;
+    if (!current) return;
+    if (!m_observers.empty() && m_observers.back().lock() == current) return;
+    // Views re-register on every evaluation; drop the expired ones as the list grows.
+    if (m_observers.size() >= 32 && (m_observers.size() & (m_observers.size() - 1)) == 0) {
+        std::erase_if(m_observers, [](const auto& w) { return w.expired(); });
+    }
+    m_observers.push_back(current);
+}
+
+void ObservationRegistrar::notify() const {
+    auto observers = std::move(m_observers);
+    m_observers.clear();
+    for (auto& w : observers) {
+        if (auto o = w.lock()) o->invalidate();
+    }
+}
+
+namespace detail {
+
+// ---- main queue ----
+
+void MainQueueState::post(std::function<void()> action) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_actions.push_back(std::move(action));
+    }
+    m_posted.notify_all();
+}
+bool MainQueueState::waitForWork(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    return m_posted.wait_for(lock, timeout, [this] { return !m_actions.empty(); });
+}
+std::vector<std::function<void()>> MainQueueState::take() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_actions, {});
+}
+bool MainQueueState::empty() {
+    std::lock_guard lock(m_mutex);
+    return m_actions.empty();
+}
+
+// ---- nodes ----
+
+void NodeObserver::invalidate() {
+    if (node) node->graph.markDirty(*node);
+}
+
+Node::Node(Graph& g, Node* p, std::string k)
+    : graph(g), parent(p), key(std::move(k)), depth(p ? p->depth + 1 : 0),
+      observer(std::make_shared<NodeObserver>()), evaluation(std::make_shared<NodeObserver>()) {
+    observer->node = this;
+    evaluation->node = this;
+}
+
+Node::~Node() {
+    observer->node = nullptr;
+    evaluation->node = nullptr;
+}
+
+std::string Node::path() const {
+    return parent ? parent->path() + "/" + key : key;
+}
+
+// ---- graph ----
+
+Graph::Graph(View root, EnvironmentValues environment)
+    : m_rootView(std::move(root)), m_environment(std::move(environment)) {}
+
+Graph::~Graph() {
+    for (auto& [key, task] : m_tasks) task.thread.request_stop();
+    m_tasks.clear();
+    m_retiredTasks.clear();
+    m_ghosts.clear();
+    m_presentations.clear();
+    m_root.reset();
+}
+
+void Graph::setRoot(View root) {
+    m_rootView = std::move(root);
+    if (m_root) markDirty(*m_root);
+}
+
+void Graph::setEnvironment(EnvironmentValues environment) {
+    m_environment = std::move(environment);
+    if (m_root) markDirty(*m_root);
+}
+
+void Graph::markDirty(Node& node) {
+    node.needsEvaluation = true;
+    m_dirty.push_back(node.observer);
+    const Transaction& t = currentTransaction();
+    if (t.animation && !t.disablesAnimations) m_transactionAnimation = t.animation;
+    requestFrame();
+}
+
+void Graph::requestFrame() {
+    if (m_frameRequested) return;
+    m_frameRequested = true;
+    if (onNeedsFrame) onNeedsFrame();
+}
+
+void Graph::update() {
+    GraphScope scope(this);
+    m_frameRequested = false;
+    if (m_root && m_dirty.empty()) return;
+    // The animation of this change stays in effect until the next change, so that the frames
+    // drawn after it start the moves it asked for.
+    m_layoutAnimation = std::exchange(m_transactionAnimation, std::nullopt);
+    m_layoutScoped.clear();
+    m_updating = true;
+    if (!m_root) {
+        m_root = std::make_unique<Node>(*this, nullptr, "root");
+        m_root->depth = 0;
+        reconcile(*m_root, m_rootView.primitive(), m_environment);
+        queueAppear(*m_root);
+    }
+    for (int pass = 0; pass < 64; ++pass) {
+        auto dirty = std::exchange(m_dirty, {});
+        std::vector<Node*> nodes;
+        for (auto& w : dirty) {
+            if (auto o = w.lock(); o && o->node && o->node->needsEvaluation) nodes.push_back(o->node);
+        }
+        std::sort(nodes.begin(), nodes.end(), [](Node* a, Node* b) { return a->depth < b->depth; });
+        std::vector<std::weak_ptr<NodeObserver>> alive;
+        for (Node* n : nodes) alive.push_back(n->observer);
+        for (auto& w : alive) {
+            auto o = w.lock();
+            if (!o || !o->node || !o->node->needsEvaluation) continue;
+            Node& n = *o->node;
+            if (&n == m_root.get()) reconcile(n, m_rootView.primitive(), m_environment);
+            else reconcile(n, n.desc, n.env);
+        }
+        runLifecycleQueue();
+        if (m_transactionAnimation && !m_layoutAnimation) m_layoutAnimation = m_transactionAnimation;
+        m_transactionAnimation.reset();
+        if (m_dirty.empty()) break;
+    }
+    m_updating = false;
+    m_frameRequested = false;
+}
+
+void Graph::layout(Size size) {
+    GraphScope scope(this);
+    m_size = size;
+    std::erase_if(m_ghosts, [this](const Ghost& g) {
+        auto it = g.node->channels.find("transition.remove");
+        return !g.parent || it == g.node->channels.end() ||
+               it->second.animation.isFinished(m_now - it->second.start, it->second.velocity);
+    });
+    if (!m_root) return;
+    Size s = m_root->sizeThatFits({size.width, size.height});
+    m_root->place({(size.width - s.width) / 2, (size.height - s.height) / 2, s.width, s.height});
+    for (auto& p : m_presentations) {
+        Node* c = p.content;
+        if (!c) continue;
+        Rect f;
+        switch (p.kind) {
+        case Presentation::Kind::alert: {
+            Size a = c->sizeThatFits({260.0, std::nullopt});
+            f = {(size.width - a.width) / 2, (size.height - a.height) / 2, a.width, a.height};
+            break;
+        }
+        case Presentation::Kind::sheet: {
+            Size ideal = c->sizeThatFits({});
+            double w = std::min(ideal.width, std::max(0.0, size.width - 40));
+            double h = std::min(c->sizeThatFits({w, std::nullopt}).height, std::max(0.0, size.height - 40));
+            f = {(size.width - w) / 2, (size.height - h) / 2, w, h};
+            break;
+        }
+        case Presentation::Kind::popover:
+        case Presentation::Kind::menu: {
+            Size ideal = c->sizeThatFits({});
+            double w = std::min(ideal.width, size.width), h = std::min(ideal.height, size.height);
+            Rect a = p.anchor->frame;
+            double x = p.kind == Presentation::Kind::menu ? a.x : a.midX() - w / 2;
+            double y = a.maxY() + 6;
+            if (y + h > size.height && a.y - h - 6 >= 0) y = a.y - h - 6;
+            x = std::clamp(x, 0.0, std::max(0.0, size.width - w));
+            y = std::clamp(y, 0.0, std::max(0.0, size.height - h));
+            f = {x, y, w, h};
+            break;
+        }
+        }
+        p.frame = f;
+        c->place(f);
+    }
+    runLifecycleQueue();
+}
+
+void Graph::reconcile(Node& node, const std::shared_ptr<const Primitive>& desc, const EnvironmentValues& env) {
+    auto previous = node.desc;
+    node.desc = desc;
+    node.env = env;
+    node.childEnv = desc->childEnvironment(node, env);
+    node.needsEvaluation = false;
+    desc->didUpdate(node, previous.get());
+    reconcileChildren(node, desc->children(node));
+    node.invalidateLayout();
+}
+
+void Graph::reconcileChildren(Node& node, std::vector<ChildSpec> specs) {
+    reconcileList(node, node.children, std::move(specs));
+}
+
+void Graph::reconcileList(Node& node, std::vector<std::unique_ptr<Node>>& list, std::vector<ChildSpec> specs) {
+    std::unordered_map<std::string, std::unique_ptr<Node>> old;
+    old.reserve(list.size());
+    for (auto& c : list) {
+        std::string k = c->key;
+        old.emplace(std::move(k), std::move(c));
+    }
+    list.clear();
+    list.reserve(specs.size());
+    std::unordered_map<std::string, int> seen;
+    for (auto& spec : specs) {
+        int& count = seen[spec.key];
+        if (count++ > 0) spec.key += "#" + std::to_string(count);
+        std::unique_ptr<Node> reuse;
+        if (auto it = old.find(spec.key); it != old.end()) {
+            reuse = std::move(it->second);
+            old.erase(it);
+        }
+        materialize(node, list, spec, std::move(reuse));
+    }
+    for (auto& [k, n] : old) retire(std::move(n));
+}
+
+Node& Graph::materialize(Node& parent, std::vector<std::unique_ptr<Node>>& into, const ChildSpec& spec,
+                         std::unique_ptr<Node> reuse) {
+    const auto& desc = spec.view.primitive();
+    if (reuse) {
+        Node& n = *reuse;
+        into.push_back(std::move(reuse));
+        bool same = n.desc && (n.desc == desc || n.desc->equivalent(*desc));
+        if (!same || n.needsEvaluation || !n.env.sameStorage(parent.childEnv)) reconcile(n, desc, parent.childEnv);
+        return n;
+    }
+    auto created = std::make_unique<Node>(*this, &parent, spec.key);
+    Node& n = *created;
+    into.push_back(std::move(created));
+    reconcile(n, desc, parent.childEnv);
+    queueAppear(n);
+    return n;
+}
+
+void Graph::queueAppear(Node& node) { m_appearQueue.push_back(node.observer); }
+
+void Graph::retire(std::unique_ptr<Node> node) {
+    disappear(*node);
+    Node* parent = node->parent;
+    bool hasTransition = node->channels.count("transition.insert") || node->desc->kind() == std::string("Transition");
+    if (hasTransition && parent) {
+        if (auto anim = animationFor(*parent)) {
+            AnimatedChannel c;
+            c.from = 1;
+            c.to = 0;
+            c.start = m_now;
+            c.animation = *anim;
+            c.active = true;
+            node->channels["transition.remove"] = c;
+            Rect f = node->frame;
+            m_ghosts.push_back(Ghost{std::move(node), parent, f});
+            requestFrame();
+            return;
+        }
+    }
+    node.reset();
+}
+
+void Graph::disappear(Node& node) {
+    for (auto& c : node.children) disappear(*c);
+    for (auto& c : node.presented) disappear(*c);
+    if (node.appeared) node.desc->willDisappear(node);
+    node.appeared = false;
+    cancelTasks(node);
+    clearPresentation(node, Presentation::Kind::sheet);
+    clearPresentation(node, Presentation::Kind::popover);
+    clearPresentation(node, Presentation::Kind::alert);
+    clearPresentation(node, Presentation::Kind::menu);
+    detachFocus(node);
+    m_layoutScoped.erase(&node);
+    for (auto& g : m_ghosts) {
+        if (g.parent == &node) g.parent = nullptr;
+    }
+}
+
+void Graph::detachFocus(Node& node) {
+    auto f = m_focused.lock();
+    if (f && f->node == &node) m_focused.reset();
+    auto p = m_pressed.lock();
+    if (p && p->node == &node) m_pressed.reset();
+}
+
+void Graph::runLifecycleQueue() {
+    for (int round = 0; round < 16 && (!m_appearQueue.empty() || !m_afterUpdate.empty()); ++round) {
+        auto appear = std::exchange(m_appearQueue, {});
+        for (auto& w : appear) {
+            auto o = w.lock();
+            if (!o || !o->node || o->node->appeared) continue;
+            o->node->appeared = true;
+            o->node->desc->didAppear(*o->node);
+        }
+        auto after = std::exchange(m_afterUpdate, {});
+        for (auto& action : after) action();
+    }
+}
+
+// ---- time ----
+
+void Graph::advance(double seconds) {
+    double target = m_now + seconds;
+    // Timers fire in due order, each seeing the clock at its own due time.
+    for (;;) {
+        auto it = std::min_element(m_timers.begin(), m_timers.end(), [](const Timer& a, const Timer& b) {
+            return a.due < b.due || (a.due == b.due && a.order < b.order);
+        });
+        if (it == m_timers.end() || it->due > target) break;
+        m_now = std::max(m_now, it->due);
+        auto action = std::move(it->action);
+        m_timers.erase(it);
+        GraphScope scope(this);
+        action();
+    }
+    m_now = target;
+    if (isAnimating()) requestFrame();
+}
+
+void Graph::schedule(double delay, std::function<void()> action) {
+    m_timers.push_back(Timer{m_now + std::max(delay, 0.0), m_timerOrder++, std::move(action)});
+}
+
+bool Graph::runPending() {
+    bool ran = false;
+    GraphScope scope(this);
+    for (int round = 0; round < 64; ++round) {
+        auto actions = m_queue->take();
+        if (actions.empty()) break;
+        ran = true;
+        for (auto& a : actions) a();
+    }
+    std::erase_if(m_retiredTasks, [](const TaskEntry& t) { return t.done->load(); });
+    return ran;
+}
+
+bool Graph::isAnimating() const {
+    bool any = false;
+    std::function<void(const Node&)> visit = [&](const Node& n) {
+        if (any) return;
+        for (auto& [name, c] : n.channels) {
+            if (c.active && !c.animation.isFinished(m_now - c.start, c.velocity)) {
+                any = true;
+                return;
+            }
+        }
+        for (auto& c : n.children) visit(*c);
+        for (auto& c : n.presented) visit(*c);
+    };
+    if (m_root) visit(*m_root);
+    for (auto& g : m_ghosts) {
+        if (g.node) visit(*g.node);
+    }
+    return any;
+}
+
+// ---- animation ----
+
+std::optional<Animation> Graph::animationFor(const Node& node) const {
+    for (const Node* n = &node; n; n = n->parent) {
+        if (auto it = m_layoutScoped.find(const_cast<Node*>(n)); it != m_layoutScoped.end()) return it->second;
+    }
+    return m_layoutAnimation;
+}
+
+void Graph::noteTransactionAnimation(const Animation& animation) { m_transactionAnimation = animation; }
+
+void Graph::registerScopedAnimation(Node& node, const Animation& animation) {
+    m_layoutScoped[&node] = animation;
+}
+
+double AnimatedChannel::value(double now) const {
+    if (!active) return to;
+    double p = animation.progress(now - start, velocity);
+    return from + (to - from) * p;
+}
+
+double AnimatedChannel::velocityAt(double now) const {
+    if (!active) return 0;
+    return animation.velocity(now - start, velocity) * (to - from);
+}
+
+double Node::animated(const std::string& name, double target, std::optional<double> previous) {
+    auto it = channels.find(name);
+    if (it == channels.end()) {
+        AnimatedChannel c;
+        c.from = c.to = previous.value_or(target);
+        it = channels.emplace(name, c).first;
+    }
+    AnimatedChannel& c = it->second;
+    double now = graph.now();
+    if (c.to != target) {
+        if (auto anim = graph.animationFor(*this)) {
+            double current = c.value(now);
+            double v = c.velocityAt(now);
+            c.from = current;
+            c.to = target;
+            c.start = now;
+            c.animation = *anim;
+            c.velocity = (target != current) ? v / (target - current) : 0;
+            c.active = true;
+            graph.requestFrame();
+        } else {
+            c.from = c.to = target;
+            c.active = false;
+        }
+    }
+    if (c.active && c.animation.isFinished(now - c.start, c.velocity)) {
+        c.active = false;
+        return c.to;
+    }
+    return c.value(now);
+}
+
+// ---- tasks ----
+
+void Graph::startTask(Node& node, const std::string& slot, std::function<void(std::stop_token)> work) {
+    auto key = std::make_pair(&node, slot);
+    if (auto it = m_tasks.find(key); it != m_tasks.end()) {
+        it->second.thread.request_stop();
+        m_retiredTasks.push_back(std::move(it->second));
+        m_tasks.erase(it);
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::jthread thread([work = std::move(work), done](std::stop_token st) {
+        work(st);
+        done->store(true);
+    });
+    m_tasks.emplace(key, TaskEntry{std::move(thread), done});
+}
+
+void Graph::cancelTasks(Node& node) {
+    for (auto it = m_tasks.begin(); it != m_tasks.end();) {
+        if (it->first.first == &node) {
+            it->second.thread.request_stop();
+            m_retiredTasks.push_back(std::move(it->second));
+            it = m_tasks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- presentations ----
+
+void Graph::setPresentation(Node& anchor, Presentation::Kind kind, Node* content, std::function<void()> dismiss) {
+    for (auto& p : m_presentations) {
+        if (p.anchor == &anchor && p.kind == kind) {
+            p.content = content;
+            p.dismiss = std::move(dismiss);
+            return;
+        }
+    }
+    m_presentations.push_back(Presentation{kind, &anchor, content, std::move(dismiss), {}});
+}
+
+void Graph::clearPresentation(Node& anchor, Presentation::Kind kind) {
+    std::erase_if(m_presentations, [&](const Presentation& p) { return p.anchor == &anchor && p.kind == kind; });
+}
+
+// ---- events ----
+
+std::vector<Node*> Graph::chainFrom(Node* node) const {
+    std::vector<Node*> chain;
+    for (Node* n = node; n; n = n->parent) chain.push_back(n);
+    return chain;
+}
+
+Node* Graph::deepestAt(Node& node, Point point) {
+    if (!node.placed || !node.desc->allowsHitTesting(node)) return nullptr;
+    std::optional<bool> custom = node.desc->contains(node, point);
+    bool inside = custom ? *custom : node.frame.contains(point);
+    if (node.desc->clipsHitTesting(node) && !inside) return nullptr;
+    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
+        if (Node* hit = deepestAt(**it, point)) return hit;
+    }
+    if (custom) return *custom ? &node : nullptr;
+    if (node.children.empty() && inside) return &node;
+    return nullptr;
+}
+
+Node* Graph::hitTest(Point point) {
+    for (auto it = m_presentations.rbegin(); it != m_presentations.rend(); ++it) {
+        if (!it->content) continue;
+        if (it->frame.contains(point)) {
+            Node* hit = deepestAt(*it->content, point);
+            return hit ? hit : it->content;
+        }
+        if (it->kind == Presentation::Kind::sheet || it->kind == Presentation::Kind::alert) return nullptr;
+    }
+    return m_root ? deepestAt(*m_root, point) : nullptr;
+}
+
+void Graph::pointerDown(Point point) {
+    GraphScope scope(this);
+    if (!m_presentations.empty()) {
+        Presentation& top = m_presentations.back();
+        bool transient = top.kind == Presentation::Kind::popover || top.kind == Presentation::Kind::menu;
+        if (transient && !top.frame.contains(point)) {
+            auto dismiss = top.dismiss;
+            if (dismiss) dismiss();
+            requestFrame();
+            return;
+        }
+    }
+    Node* target = hitTest(point);
+    auto chain = chainFrom(target);
+    for (Node* n : chain) {
+        if (n->desc->acceptsFocus(*n)) {
+            if (n->isEnabled()) setFocus(n);
+            break;
+        }
+    }
+    for (Node* n : chain) {
+        if (n->desc->isTapTarget(*n)) {
+            if (!n->isEnabled()) return;
+            m_pressed = n->observer;
+            n->desc->pressChanged(*n, true);
+            return;
+        }
+    }
+}
+
+void Graph::pointerUp(Point point) {
+    GraphScope scope(this);
+    auto pressed = m_pressed.lock();
+    m_pressed.reset();
+    if (!pressed || !pressed->node) return;
+    Node* node = pressed->node;
+    node->desc->pressChanged(*node, false);
+    Node* target = hitTest(point);
+    for (Node* n : chainFrom(target)) {
+        if (n == node) {
+            node->desc->activate(*node);
+            return;
+        }
+    }
+}
+
+void Graph::pointerMove(Point point) {
+    GraphScope scope(this);
+    auto chain = chainFrom(hitTest(point));
+    std::vector<std::weak_ptr<NodeObserver>> next;
+    for (Node* n : chain) next.push_back(n->observer);
+    auto contains = [](const std::vector<std::weak_ptr<NodeObserver>>& list, Node* n) {
+        for (auto& w : list) {
+            auto o = w.lock();
+            if (o && o->node == n) return true;
+        }
+        return false;
+    };
+    auto previous = std::exchange(m_hoverChain, next);
+    for (auto& w : previous) {
+        auto o = w.lock();
+        if (o && o->node && !contains(next, o->node)) o->node->desc->hoverChanged(*o->node, false);
+    }
+    for (Node* n : chain) {
+        if (!contains(previous, n)) n->desc->hoverChanged(*n, true);
+    }
+}
+
+Node* Graph::hovered() const {
+    if (m_hoverChain.empty()) return nullptr;
+    auto o = m_hoverChain.front().lock();
+    return o ? o->node : nullptr;
+}
+
+std::optional<std::string> Graph::tooltip() const {
+    for (auto& w : m_hoverChain) {
+        auto o = w.lock();
+        if (!o || !o->node) continue;
+        if (auto t = o->node->desc->tooltip(*o->node)) return t;
+    }
+    return std::nullopt;
+}
+
+void Graph::scroll(Point point, double dx, double dy) {
+    GraphScope scope(this);
+    for (Node* n : chainFrom(hitTest(point))) {
+        if (n->desc->scrollBy(*n, dx, dy)) return;
+    }
+}
+
+bool Graph::keyPress(const KeyPress& press) {
+    GraphScope scope(this);
+    Node* start = focused();
+    if (!start && !m_presentations.empty()) start = m_presentations.back().content;
+    if (!start) start = m_root.get();
+    for (Node* n : chainFrom(start)) {
+        if (n->isEnabled() && n->desc->keyPress(*n, press) == KeyPressResult::handled) return true;
+    }
+    if (press.key == Key::escape && !m_presentations.empty()) {
+        auto dismiss = m_presentations.back().dismiss;
+        if (dismiss) dismiss();
+        requestFrame();
+        return true;
+    }
+    return false;
+}
+
+void Graph::insertText(const std::string& text) {
+    GraphScope scope(this);
+    if (Node* f = focused()) f->desc->insertText(*f, text);
+}
+
+void Graph::setPreedit(const std::string& text) {
+    GraphScope scope(this);
+    if (Node* f = focused()) f->desc->setPreedit(*f, text);
+}
+
+Node* Graph::focused() const {
+    auto o = m_focused.lock();
+    return o ? o->node : nullptr;
+}
+
+void Graph::setFocus(Node* node) {
+    Node* old = focused();
+    if (old == node) return;
+    m_focused = node ? node->observer : std::weak_ptr<NodeObserver>{};
+    updateFocusBindings(old, node);
+    requestFrame();
+}
+
+void Graph::updateFocusBindings(Node* old, Node* now) {
+    auto oldChain = chainFrom(old);
+    auto newChain = chainFrom(now);
+    for (Node* n : oldChain) {
+        if (std::find(newChain.begin(), newChain.end(), n) == newChain.end()) n->desc->focusChanged(*n, false);
+    }
+    for (Node* n : newChain) {
+        if (std::find(oldChain.begin(), oldChain.end(), n) == oldChain.end()) n->desc->focusChanged(*n, true);
+    }
+}
+
+} // namespace detail
+} // namespace tarvik::views
+
+namespace tarvik::views {
+
+detail::StateSlotData& ViewContext::stateSlot(std::string_view name) const {
+    auto& slot = m_node.state[std::string(name)];
+    if (!slot.owner) slot.owner = m_node.observer;
+    return slot;
+}
+
+const EnvironmentValues& ViewContext::environment() const { return m_node.env; }
+
+void ViewContext::post(std::function<void()> action) const { m_node.graph.mainQueue()->post(std::move(action)); }
+
+std::function<void(std::function<void()>)> ViewContext::poster() const {
+    std::shared_ptr<detail::MainQueueState> queue = m_node.graph.mainQueue();
+    return [queue](std::function<void()> action) { queue->post(std::move(action)); };
+}
+
+void ViewContext::schedule(double seconds, std::function<void()> action) const {
+    m_node.graph.schedule(seconds, std::move(action));
+}
+
+double ViewContext::now() const { return m_node.graph.now(); }
+
+} // namespace tarvik::views

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "TarvikViews/Internal/Node.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarvik::views::detail {
+
+// Work handed to the main thread; safe to post from any thread, also after the graph is gone.
+class MainQueueState {
+public:
+    void post(std::function<void()> action);
+    std::vector<std::function<void()>> take();
+    bool empty();
+    // Blocks until work is posted or `timeout` passes; true when work is waiting.
+    bool waitForWork(std::chrono::milliseconds timeout);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::vector<std::function<void()>> m_actions;
+};
+
+// A layer presented by a node: a sheet, popover or alert, with its content node.
+struct Presentation {
+    enum class Kind { sheet, popover, alert, menu };
+    Kind kind;
+    Node* anchor;
+    Node* content;
+    std::function<void()> dismiss; // writes the presenting flag back (alerts: the cancel action)
+    Rect frame;
+};
+
+// The retained graph of one scene: nodes by identity, their state, layout and events.
+class Graph {
+public:
+    Graph(View root, EnvironmentValues environment);
+    ~Graph();
+
+    void setRoot(View root);
+    void setEnvironment(EnvironmentValues environment);
+    const EnvironmentValues& environment() const { return m_environment; }
+
+    // Brings the graph up to date with state changes, then lays it out for `size`.
+    void update();
+    void layout(Size size);
+    bool needsUpdate() const { return !m_dirty.empty() || !m_root; }
+    Node* root() const { return m_root.get(); }
+    Size size() const { return m_size; }
+
+    // Invalidation.
+    void markDirty(Node& node);
+    void requestFrame();
+    std::function<void()> onNeedsFrame;
+
+    // Frame clock, timers and the main queue.
+    double now() const { return m_now; }
+    void advance(double seconds);
+    void schedule(double delay, std::function<void()> action);
+    std::shared_ptr<MainQueueState> mainQueue() const { return m_queue; }
+    // Runs posted work and due timers; returns whether anything ran.
+    bool runPending();
+    bool isAnimating() const;
+
+    // Animation of the update in progress.
+    std::optional<Animation> animationFor(const Node& node) const;
+    void noteTransactionAnimation(const Animation& animation);
+    void registerScopedAnimation(Node& node, const Animation& animation);
+
+    // Reconciliation entry points used by primitives that build children lazily.
+    Node& materialize(Node& parent, std::vector<std::unique_ptr<Node>>& into, const ChildSpec& spec,
+                      std::unique_ptr<Node> reuse);
+    void reconcile(Node& node, const std::shared_ptr<const Primitive>& desc, const EnvironmentValues& env);
+    void reconcileChildren(Node& node, std::vector<ChildSpec> specs);
+    void reconcileList(Node& node, std::vector<std::unique_ptr<Node>>& list, std::vector<ChildSpec> specs);
+    void retire(std::unique_ptr<Node> node);
+    void queueAppear(Node& node);
+    // Runs `action` once the update in progress has finished reconciling.
+    void afterUpdate(std::function<void()> action) { m_afterUpdate.push_back(std::move(action)); }
+    bool hasAnimationInEffect() const { return m_layoutAnimation.has_value() || !m_layoutScoped.empty(); }
+
+    // Tasks started by views; cancelled when they disappear.
+    void startTask(Node& node, const std::string& slot, std::function<void(std::stop_token)> work);
+    void cancelTasks(Node& node);
+
+    // Presentations (sheets, popovers, alerts, menus).
+    std::vector<Presentation>& presentations() { return m_presentations; }
+    void setPresentation(Node& anchor, Presentation::Kind kind, Node* content, std::function<void()> dismiss);
+    void clearPresentation(Node& anchor, Presentation::Kind kind);
+
+    // Events.
+    Node* hitTest(Point point);
+    void pointerDown(Point point);
+    void pointerUp(Point point);
+    void pointerMove(Point point);
+    void scroll(Point point, double dx, double dy);
+    bool keyPress(const KeyPress& press);
+    void insertText(const std::string& text);
+    void setPreedit(const std::string& text);
+    Node* focused() const;
+    void setFocus(Node* node);
+    Node* hovered() const;
+    std::optional<std::string> tooltip() const;
+
+    // Ghosts: removed nodes kept on screen while their removal transition runs.
+    struct Ghost {
+        std::unique_ptr<Node> node;
+        Node* parent;
+        Rect frame;
+    };
+    std::vector<Ghost>& ghosts() { return m_ghosts; }
+
+private:
+    void runLifecycleQueue();
+    void disappear(Node& node);
+    void detachFocus(Node& node);
+    Node* deepestAt(Node& node, Point point);
+    std::vector<Node*> chainFrom(Node* node) const;
+    void updateFocusBindings(Node* old, Node* now);
+
+    View m_rootView;
+    EnvironmentValues m_environment;
+    std::unique_ptr<Node> m_root;
+    Size m_size;
+    std::vector<std::weak_ptr<NodeObserver>> m_dirty;
+    std::vector<std::weak_ptr<NodeObserver>> m_appearQueue;
+    std::vector<std::function<void()>> m_afterUpdate;
+    bool m_updating = false;
+    bool m_frameRequested = false;
+
+    double m_now = 0;
+    struct Timer {
+        double due;
+        long long order;
+        std::function<void()> action;
+    };
+    std::vector<Timer> m_timers;
+    long long m_timerOrder = 0;
+    std::shared_ptr<MainQueueState> m_queue = std::make_shared<MainQueueState>();
+
+    std::optional<Animation> m_transactionAnimation;
+    std::optional<Animation> m_layoutAnimation;
+    std::map<Node*, Animation> m_layoutScoped;
+
+    struct TaskEntry {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::map<std::pair<Node*, std::string>, TaskEntry> m_tasks;
+    std::vector<TaskEntry> m_retiredTasks;
+
+    std::vector<Presentation> m_presentations;
+    std::weak_ptr<NodeObserver> m_focused;
+    std::weak_ptr<NodeObserver> m_pressed;
+    std::vector<std::weak_ptr<NodeObserver>> m_hoverChain;
+    std::vector<Ghost> m_ghosts;
+
+    friend class Painter;
+};
+
+// The graph whose body or handlers are running on this thread, if any.
+Graph* currentGraph();
+
+} // namespace tarvik::views::detail

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "TarvikViews/View.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QPainter;
+
+namespace tarvik::views::detail {
+
+class Graph;
+class Node;
+class Painter;
+
+struct ChildSpec {
+    std::string key;
+    View view;
+};
+
+// What a view value describes: its children, how it lays out and how it draws. One retained Node
+// per identity carries the description's runtime state.
+struct Primitive {
+    virtual ~Primitive() = default;
+    virtual const char* kind() const = 0;
+
+    // Reconciliation.
+    virtual std::vector<ChildSpec> children(Node& node) const;
+    virtual EnvironmentValues childEnvironment(Node& node, const EnvironmentValues& env) const;
+    virtual bool equivalent(const Primitive& other) const { return this == &other; }
+    virtual void didUpdate(Node& node, const Primitive* previous) const;
+    virtual void didAppear(Node& node) const;
+    virtual void willDisappear(Node& node) const;
+    // Views that take no room and no spacing in stacks (EmptyView, a false If without else).
+    virtual bool isEmpty(const Node& node) const;
+    virtual bool isSpacer() const { return false; }
+    virtual std::optional<double> spacerMinLength() const { return std::nullopt; }
+    virtual double layoutPriority(const Node& node) const;
+
+    // Layout: the size for a proposal, then placement in a frame (absolute, in points).
+    virtual Size sizeThatFits(Node& node, ProposedSize proposal) const;
+    virtual void place(Node& node, Rect frame) const;
+    // Explicit values of alignment guides (relative to the node's own top-left corner).
+    virtual std::optional<double> horizontalGuide(Node& node, HorizontalAlignment guide, Size size) const;
+    virtual std::optional<double> verticalGuide(Node& node, VerticalAlignment guide, Size size) const;
+
+    // Drawing.
+    virtual void draw(Node& node, Painter& painter) const;
+
+    // Events. Hit testing asks every node on the way down; handlers are found on the way up.
+    virtual bool allowsHitTesting(const Node&) const { return true; }
+    virtual bool clipsHitTesting(const Node&) const { return false; }
+    virtual std::optional<bool> contains(const Node&, Point) const { return std::nullopt; }
+    virtual bool isTapTarget(const Node&) const { return false; }
+    virtual void pressChanged(Node&, bool) const {}
+    virtual void activate(Node&) const {}
+    virtual bool hoverChanged(Node&, bool) const { return false; }
+    virtual std::optional<std::string> tooltip(const Node&) const { return std::nullopt; }
+    virtual KeyPressResult keyPress(Node&, const KeyPress&) const { return KeyPressResult::ignored; }
+    virtual bool acceptsFocus(const Node&) const { return false; }
+    virtual void focusChanged(Node&, bool) const {}
+    virtual void insertText(Node&, const std::string&) const {}
+    virtual void setPreedit(Node&, const std::string&) const {}
+    virtual bool scrollBy(Node&, double, double) const { return false; }
+
+    // Queries of the test host.
+    virtual std::optional<std::string> text(const Node&) const { return std::nullopt; }
+    virtual std::optional<std::string> accessibilityLabel(const Node&) const { return std::nullopt; }
+    virtual std::optional<std::string> explicitId(const Node&) const { return std::nullopt; }
+};
+
+// Identity of a view for the graph: the node invalidated when state it owns or values it read change.
+struct NodeObserver final : Observer {
+    Node* node = nullptr;
+    void invalidate() override;
+};
+
+// Animated values presented while a change animates towards its target.
+struct AnimatedChannel {
+    double from = 0;
+    double to = 0;
+    double start = 0;
+    double velocity = 0;
+    Animation animation;
+    bool active = false;
+    double value(double now) const;
+    double velocityAt(double now) const;
+};
+
+class Node {
+public:
+    Node(Graph& graph, Node* parent, std::string key);
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    Graph& graph;
+    Node* parent;
+    std::string key;
+    int depth = 0;
+
+    std::shared_ptr<const Primitive> desc;
+    EnvironmentValues env;
+    EnvironmentValues childEnv;
+    std::vector<std::unique_ptr<Node>> children;
+    // Content shown by this node's sheets, popovers and alerts, laid out by the host.
+    std::vector<std::unique_ptr<Node>> presented;
+
+    std::unordered_map<std::string, StateSlotData> state;
+    std::shared_ptr<NodeObserver> observer;   // stable for the node's life (state owner)
+    std::shared_ptr<NodeObserver> evaluation; // renewed at each body evaluation (reads)
+    bool needsEvaluation = true;
+    bool appeared = false;
+
+    // Layout cache and result.
+    Size sizeThatFits(ProposedSize proposal);
+    void place(Rect frame);
+    double horizontalGuide(HorizontalAlignment guide, Size size);
+    double verticalGuide(VerticalAlignment guide, Size size);
+    void invalidateLayout();
+    Rect frame;
+    bool placed = false;
+    std::vector<std::pair<ProposedSize, Size>> cache;
+
+    // Kind-specific runtime data (scroll offsets, editors, lazy rows…).
+    template <class T>
+    T& extra() {
+        if (!m_extra) m_extra = std::make_shared<T>();
+        return *static_cast<T*>(m_extra.get());
+    }
+    bool hasExtra() const { return m_extra != nullptr; }
+
+    // Values animating on this node (frame position/size and effect values by name).
+    std::unordered_map<std::string, AnimatedChannel> channels;
+    // The presented value of `name` moving to `target`; a change made under an animation moves
+    // there over time. `previous` seeds a channel that does not exist yet.
+    double animated(const std::string& name, double target, std::optional<double> previous = std::nullopt);
+
+    bool isEnabled() const { return env.get<IsEnabledKey>(); }
+    std::string path() const;
+
+private:
+    std::shared_ptr<void> m_extra;
+};
+
+std::string kindKey(const View& view);
+
+} // namespace tarvik::views::detail

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "TarvikViews/Internal/Graph.hpp"
+#include "TarvikViews/Stacks.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik::views::detail {
+
+// Children as a container sees them: groups and for-each expanded, each with its identity key.
+std::vector<ChildSpec> expand(const std::vector<View>& views);
+
+struct ForEachPrimitive final : Primitive {
+    std::size_t count = 0;
+    std::function<std::string(std::size_t)> idOf;
+    std::function<View(std::size_t)> make;
+    const char* kind() const override { return "ForEach"; }
+    std::vector<ChildSpec> children(Node&) const override;
+};
+
+// A lazily built row: the key is known up front, the view is made on demand.
+struct LazyEntry {
+    std::string key;
+    std::function<View()> make;
+};
+std::vector<LazyEntry> expandLazily(const std::vector<View>& views);
+
+std::optional<std::string> explicitIdOf(const View& view);
+
+// Private environment values that carry handlers down to the controls that use them.
+struct SubmitActionKey {
+    using Value = std::function<void()>;
+    static Value defaultValue() { return nullptr; }
+};
+struct ScrollGeometryActionKey {
+    using Value = std::function<void(const ScrollGeometry&)>;
+    static Value defaultValue() { return nullptr; }
+};
+struct ButtonStyleKey {
+    using Value = std::function<View(View, bool, bool)>;
+    static Value defaultValue() { return nullptr; }
+};
+struct TintKey {
+    using Value = std::optional<Color>;
+    static Value defaultValue() { return std::nullopt; }
+};
+struct LayoutAxisKey {
+    // The axis of the nearest enclosing stack: 0 none, 1 horizontal, 2 vertical.
+    using Value = int;
+    static Value defaultValue() { return 0; }
+};
+
+// The standard alert: title, message and its buttons; any button closes it.
+View alertContent(const std::string& title, const std::string& message, const std::vector<AlertButton>& buttons,
+                  Binding<bool> isPresented);
+
+// The tag a view carries (`View::tag`), looking through modifiers.
+std::optional<std::string> tagOf(const View& view);
+
+View presentationView(const View& content, Presentation::Kind kind, std::function<bool()> isPresented,
+                      std::function<std::string()> identity, std::function<void()> dismiss,
+                      std::function<View()> makeContent);
+
+// Walks a subtree in drawing order.
+void forEachNode(Node& node, const std::function<void(Node&)>& visit);
+
+// Sets a scroll view inside `root` to bring the node with `id` into view at its next layout.
+void requestScroll(Node& root, const std::string& id, std::optional<UnitPoint> anchor);
+
+} // namespace tarvik::views::detail

@@ -1,0 +1,430 @@
+#include "TarvikViews/Text.hpp"
+
+#include "TarvikViews/Image.hpp"
+#include "TarvikViews/Internal/Graph.hpp"
+#include "TarvikViews/Internal/Painter.hpp"
+#include "TarvikViews/Internal/TextLayout.hpp"
+#include "TarvikViews/Stacks.hpp"
+
+#include <QFontMetricsF>
+#include <QTextOption>
+
+#include <list>
+#include <unordered_map>
+
+namespace tarvik::views {
+
+namespace detail {
+
+namespace {
+
+struct ResolvedRun {
+    QString text;
+    QTextCharFormat format;
+};
+
+std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const EnvironmentValues& env, QString& key) {
+    std::vector<ResolvedRun> out;
+    Font base = env.get<FontKey>();
+    double tracking = env.get<TrackingKey>();
+    QBrush foreground = toBrush(ShapeStyle::foreground(), env, {0, 0, 1, 1});
+    for (const auto& run : runs) {
+        Font f = run.font.value_or(base);
+        if (run.weight) f.weight = *run.weight;
+        if (run.italic) f.italic = true;
+        if (run.code) f.design = Font::Design::monospaced;
+        QFont q = toQFont(f);
+        double t = run.tracking.value_or(tracking);
+        if (t != 0) q.setLetterSpacing(QFont::AbsoluteSpacing, t);
+        q.setStrikeOut(run.strikethrough);
+        q.setUnderline(run.underline || run.link.has_value());
+        QTextCharFormat format;
+        format.setFont(q);
+        if (run.color) format.setForeground(QBrush(toQColor(*run.color)));
+        else if (run.link) format.setForeground(QBrush(QColor(0, 122, 255)));
+        else format.setForeground(foreground);
+        ResolvedRun r{QString::fromUtf8(run.text), format};
+        key += r.text;
+        key += QChar(0x1f);
+        key += q.key();
+        key += QString::number(t);
+        key += format.foreground().color().name(QColor::HexArgb);
+        key += QChar(0x1e);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, double lineWidth, Qt::Alignment align,
+                 int maxLines, double maxHeight, std::vector<double>& heights, double& natural) {
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    for (auto& r : runs) {
+        QTextLayout::FormatRange range;
+        range.start = int(text.size());
+        range.length = int(r.text.size());
+        range.format = r.format;
+        formats.push_back(range);
+        text += r.text;
+    }
+    text.replace('\n', QChar::LineSeparator);
+    layout.setText(text);
+    if (!runs.empty()) layout.setFont(runs.front().format.font());
+    layout.setFormats(formats);
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    double y = 0;
+    natural = 0;
+    heights.clear();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        natural = std::max(natural, line.naturalTextWidth());
+        heights.push_back(line.height());
+        if (maxLines > 0 && int(heights.size()) > maxLines) break;
+        if (y > maxHeight + 0.5 && heights.size() > 1) break;
+    }
+    layout.endLayout();
+}
+
+struct Cache {
+    std::unordered_map<QString, std::pair<std::shared_ptr<const TextLayoutResult>, std::list<QString>::iterator>> map;
+    std::list<QString> order;
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+} // namespace
+
+std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
+                                                   std::optional<double> width, std::optional<double> height) {
+    QString key;
+    auto resolved = resolve(runs, env, key);
+    auto limits = env.get<LineLimitKey>();
+    TextAlignment alignment = env.get<MultilineTextAlignmentKey>();
+    TruncationMode truncation = env.get<TruncationModeKey>();
+    key += QString("|%1|%2|%3|%4|%5")
+               .arg(width ? *width : -1.0, 0, 'f', 3)
+               .arg(height ? *height : -1.0, 0, 'f', 3)
+               .arg(limits.max.value_or(0))
+               .arg(int(alignment))
+               .arg(int(truncation));
+    Cache& c = cache();
+    if (auto it = c.map.find(key); it != c.map.end()) {
+        c.order.splice(c.order.begin(), c.order, it->second.second);
+        return it->second.first;
+    }
+
+    auto result = std::make_shared<TextLayoutResult>();
+    bool empty = true;
+    for (auto& r : resolved) empty = empty && r.text.isEmpty();
+    if (!empty) {
+        Qt::Alignment align = alignment == TextAlignment::center ? Qt::AlignHCenter
+                              : alignment == TextAlignment::trailing ? Qt::AlignRight
+                                                                     : Qt::AlignLeft;
+        // A little slack so that text laid out again at its own measured width breaks the same way.
+        double lineWidth = width ? std::max(*width + 0.5, 0.5) : 1e7;
+        int maxLines = limits.max.value_or(0);
+        double maxHeight = height ? *height : 1e9;
+        std::vector<double> heights;
+        double natural = 0;
+        result->layout = std::make_unique<QTextLayout>();
+        buildLayout(*result->layout, resolved, lineWidth, Qt::AlignLeft, maxLines, maxHeight, heights, natural);
+        double textWidth = width ? std::min(*width, natural) : natural;
+        if (align != Qt::AlignLeft) {
+            result->layout = std::make_unique<QTextLayout>();
+            buildLayout(*result->layout, resolved, textWidth + 0.5, align, maxLines, maxHeight, heights, natural);
+        }
+        // How many lines show: the line limit, then what fits the offered height (at least one).
+        int total = result->layout->lineCount();
+        int shown = total;
+        if (maxLines > 0) shown = std::min(shown, maxLines);
+        double y = 0;
+        int fit = 0;
+        for (int i = 0; i < shown; ++i) {
+            if (i > 0 && y + heights[i] > maxHeight + 0.5) break;
+            y += heights[i];
+            fit = i + 1;
+        }
+        shown = std::max(1, fit);
+        bool truncated = shown < total || (shown == total && total > 0 && result->layout->lineAt(total - 1).textStart() +
+                                                                         result->layout->lineAt(total - 1).textLength() <
+                                                                     result->layout->text().size());
+        double h = 0;
+        for (int i = 0; i < shown; ++i) h += heights[i];
+        QTextLine first = result->layout->lineAt(0);
+        result->firstBaseline = first.y() + first.ascent();
+        QTextLine last = result->layout->lineAt(shown - 1);
+        result->lastBaseline = last.y() + last.ascent();
+        result->lineCount = shown;
+        result->clipHeight = h;
+        if (truncated || (!width && shown < total)) {
+            // The last shown line ends with an ellipsis in place of what does not fit.
+            QString rest = result->layout->text().mid(last.textStart());
+            rest.replace(QChar::LineSeparator, ' ');
+            int formatIndex = 0;
+            int pos = 0;
+            for (std::size_t i = 0; i < resolved.size(); ++i) {
+                if (pos + resolved[i].text.size() > last.textStart()) {
+                    formatIndex = int(i);
+                    break;
+                }
+                pos += int(resolved[i].text.size());
+            }
+            QFontMetricsF metrics(resolved[formatIndex].format.font());
+            double available = width ? *width : natural;
+            Qt::TextElideMode mode = truncation == TruncationMode::middle ? Qt::ElideMiddle
+                                     : truncation == TruncationMode::head ? Qt::ElideLeft
+                                                                          : Qt::ElideRight;
+            if (shown == 1 && truncation != TruncationMode::tail) {
+                rest = result->layout->text();
+                rest.replace(QChar::LineSeparator, ' ');
+            }
+            QString elided = metrics.elidedText(rest, mode, available);
+            result->tail = std::make_unique<QTextLayout>();
+            std::vector<ResolvedRun> tailRuns;
+            if (mode == Qt::ElideRight && elided.endsWith(QChar(0x2026)) && elided.size() - 1 <= rest.size()) {
+                // Keep each run's own format up to the cut, then the ellipsis.
+                int keep = int(elided.size()) - 1;
+                int runStart = 0;
+                for (const auto& r : resolved) {
+                    int runEnd = runStart + int(r.text.size());
+                    int from = std::max(runStart, int(last.textStart()));
+                    int to = std::min(runEnd, int(last.textStart()) + keep);
+                    if (from < to) tailRuns.push_back({rest.mid(from - last.textStart(), to - from), r.format});
+                    runStart = runEnd;
+                }
+                QTextCharFormat endFormat = tailRuns.empty() ? resolved[formatIndex].format : tailRuns.back().format;
+                tailRuns.push_back({QString(QChar(0x2026)), endFormat});
+            } else {
+                tailRuns.push_back({elided, resolved[formatIndex].format});
+            }
+            std::vector<double> th;
+            double tn = 0;
+            buildLayout(*result->tail, tailRuns, 1e7, Qt::AlignLeft, 1, 1e9, th, tn);
+            result->tailY = last.y();
+            result->clipHeight = last.y();
+            natural = std::max(natural, 0.0);
+        }
+        double shownWidth = 0;
+        for (int i = 0; i < shown; ++i) shownWidth = std::max(shownWidth, result->layout->lineAt(i).naturalTextWidth());
+        double w = width ? std::min(*width, shownWidth) : shownWidth;
+        if (result->tail) w = std::max(w, std::min(width.value_or(1e9), result->tail->lineAt(0).naturalTextWidth()));
+        result->size = {std::ceil(w * 100) / 100, h};
+    }
+
+    if (c.map.size() >= 4096) {
+        c.map.erase(c.order.back());
+        c.order.pop_back();
+    }
+    c.order.push_front(key);
+    c.map.emplace(key, std::make_pair(result, c.order.begin()));
+    return result;
+}
+
+void drawText(QPainter& painter, const TextLayoutResult& text, Point origin) {
+    if (!text.layout) return;
+    QPointF at(origin.x, origin.y);
+    if (text.tail) {
+        if (text.clipHeight > 0) {
+            painter.save();
+            painter.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.clipHeight), Qt::IntersectClip);
+            text.layout->draw(&painter, at);
+            painter.restore();
+        }
+        text.tail->draw(&painter, QPointF(origin.x, origin.y + text.tailY));
+        return;
+    }
+    painter.save();
+    painter.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.size.height + 0.5), Qt::IntersectClip);
+    text.layout->draw(&painter, at);
+    painter.restore();
+}
+
+namespace {
+
+struct TextPrimitive final : Primitive {
+    std::vector<TextRun> runs;
+    const char* kind() const override { return "Text"; }
+    bool equivalent(const Primitive& other) const override {
+        auto* o = dynamic_cast<const TextPrimitive*>(&other);
+        return o && o->runs == runs;
+    }
+    Size sizeThatFits(Node& node, ProposedSize p) const override {
+        return layoutText(runs, node.env, p.width, p.height)->size;
+    }
+    void place(Node&, Rect) const override {}
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override {
+        if (g.id != 3 && g.id != 4) return std::nullopt;
+        auto t = layoutText(runs, node.env, size.width, size.height);
+        return g.id == 3 ? t->firstBaseline : t->lastBaseline;
+    }
+    void draw(Node& node, Painter& painter) const override {
+        Rect r = painter.presented(node);
+        // Lay out for the proposal that gave this frame, so the lines break exactly as measured.
+        ProposedSize used{node.frame.width, node.frame.height};
+        for (auto& [proposal, size] : node.cache) {
+            if (size == node.frame.size()) {
+                used = proposal;
+                break;
+            }
+        }
+        auto t = layoutText(runs, node.env, used.width, used.height);
+        drawText(painter.qt(), *t, {r.x, r.y});
+    }
+    std::optional<std::string> text(const Node&) const override {
+        std::string s;
+        for (auto& r : runs) s += r.text;
+        return s;
+    }
+};
+
+std::shared_ptr<TextPrimitive> textPrimitive(std::vector<TextRun> runs) {
+    auto p = std::make_shared<TextPrimitive>();
+    p->runs = std::move(runs);
+    return p;
+}
+
+} // namespace
+} // namespace detail
+
+using namespace detail;
+
+Text::Text(std::string text) : Text(std::vector<TextRun>{TextRun{std::move(text)}}) {}
+
+Text::Text(std::vector<TextRun> runs) : View(textPrimitive(runs)), m_runs(std::move(runs)) {}
+
+namespace {
+template <class F>
+std::vector<TextRun> mapRuns(std::vector<TextRun> runs, F f) {
+    for (auto& r : runs) f(r);
+    return runs;
+}
+} // namespace
+
+Text Text::font(Font font) const {
+    return withRuns(mapRuns(m_runs, [&](TextRun& r) {
+        if (!r.font) r.font = font;
+    }));
+}
+Text Text::fontWeight(Font::Weight weight) const {
+    return withRuns(mapRuns(m_runs, [&](TextRun& r) {
+        if (!r.weight) r.weight = weight;
+    }));
+}
+Text Text::italic() const { return withRuns(mapRuns(m_runs, [](TextRun& r) { r.italic = true; })); }
+Text Text::strikethrough() const { return withRuns(mapRuns(m_runs, [](TextRun& r) { r.strikethrough = true; })); }
+Text Text::underline() const { return withRuns(mapRuns(m_runs, [](TextRun& r) { r.underline = true; })); }
+Text Text::foregroundColor(Color color) const {
+    return withRuns(mapRuns(m_runs, [&](TextRun& r) {
+        if (!r.color) r.color = color;
+    }));
+}
+Text Text::tracking(double tracking) const {
+    return withRuns(mapRuns(m_runs, [&](TextRun& r) {
+        if (!r.tracking) r.tracking = tracking;
+    }));
+}
+Text Text::monospacedDigit() const {
+    return withRuns(mapRuns(m_runs, [](TextRun& r) {
+        if (r.font) r.font = r.font->monospacedDigit();
+    }));
+}
+
+Text Text::operator+(const Text& other) const {
+    auto runs = m_runs;
+    runs.insert(runs.end(), other.m_runs.begin(), other.m_runs.end());
+    return Text(std::move(runs));
+}
+
+std::string Text::plainText() const {
+    std::string s;
+    for (auto& r : m_runs) s += r.text;
+    return s;
+}
+
+Text Text::markdown(const std::string& source) {
+    std::vector<TextRun> runs;
+    TextRun current;
+    bool bold = false, italic = false, strike = false;
+    auto flush = [&] {
+        if (!current.text.empty()) runs.push_back(current);
+        current = TextRun{};
+        if (bold) current.weight = Font::Weight::bold;
+        current.italic = italic;
+        current.strikethrough = strike;
+    };
+    auto closes = [&](std::size_t from, const std::string& marker) { return source.find(marker, from) != std::string::npos; };
+    std::size_t i = 0;
+    while (i < source.size()) {
+        char ch = source[i];
+        if (ch == '\\' && i + 1 < source.size()) {
+            current.text += source[i + 1];
+            i += 2;
+            continue;
+        }
+        if (source.compare(i, 2, "**") == 0 && (bold || closes(i + 2, "**"))) {
+            flush();
+            bold = !bold;
+            current.weight = bold ? std::optional(Font::Weight::bold) : std::nullopt;
+            i += 2;
+            continue;
+        }
+        if (source.compare(i, 2, "~~") == 0 && (strike || closes(i + 2, "~~"))) {
+            flush();
+            strike = !strike;
+            current.strikethrough = strike;
+            i += 2;
+            continue;
+        }
+        if ((ch == '*' || ch == '_') && (italic || closes(i + 1, std::string(1, ch)))) {
+            flush();
+            italic = !italic;
+            current.italic = italic;
+            i += 1;
+            continue;
+        }
+        if (ch == '`') {
+            auto end = source.find('`', i + 1);
+            if (end != std::string::npos) {
+                flush();
+                TextRun code = current;
+                code.text = source.substr(i + 1, end - i - 1);
+                code.code = true;
+                runs.push_back(code);
+                i = end + 1;
+                continue;
+            }
+        }
+        if (ch == '[') {
+            auto close = source.find("](", i + 1);
+            auto end = close == std::string::npos ? close : source.find(')', close + 2);
+            if (close != std::string::npos && end != std::string::npos) {
+                flush();
+                TextRun link = current;
+                link.text = source.substr(i + 1, close - i - 1);
+                link.link = source.substr(close + 2, end - close - 2);
+                runs.push_back(link);
+                i = end + 1;
+                continue;
+            }
+        }
+        current.text += ch;
+        ++i;
+    }
+    flush();
+    if (runs.empty()) runs.push_back(TextRun{});
+    return Text(std::move(runs));
+}
+
+} // namespace tarvik::views

@@ -1,0 +1,209 @@
+#include "TarvikViews/TestHost.hpp"
+
+#include "TarvikViews/Internal/Graph.hpp"
+#include "TarvikViews/Internal/Primitives.hpp"
+
+#include <stdexcept>
+#include <thread>
+
+namespace tarvik::views {
+
+using detail::Node;
+
+Element::Element(TestHost& host, std::shared_ptr<detail::NodeObserver> node) : m_host(&host), m_node(std::move(node)) {}
+
+Node* Element::node() const {
+    auto o = m_node.lock();
+    return o ? o->node : nullptr;
+}
+
+bool Element::exists() const { return node() != nullptr; }
+
+Rect Element::frame() const {
+    Node* n = node();
+    if (!n) throw std::runtime_error("the element is gone");
+    return n->frame;
+}
+
+std::optional<std::string> Element::text() const {
+    Node* n = node();
+    return n ? n->desc->text(*n) : std::nullopt;
+}
+
+bool Element::isEnabled() const {
+    Node* n = node();
+    return n && n->isEnabled();
+}
+
+Element& Element::tap() {
+    Rect f = frame();
+    m_host->tap({f.midX(), f.midY()});
+    return *this;
+}
+
+Element& Element::hover() {
+    Rect f = frame();
+    m_host->hover({f.midX(), f.midY()});
+    return *this;
+}
+
+Element& Element::type(const std::string& text) {
+    Node* n = node();
+    if (n && m_host->focused() != n) {
+        n->graph.setFocus(n);
+        m_host->frame();
+    }
+    m_host->type(text);
+    return *this;
+}
+
+Element& Element::scroll(double dx, double dy) {
+    Rect f = frame();
+    m_host->scroll({f.midX(), f.midY()}, dx, dy);
+    return *this;
+}
+
+Element& Element::press(Key key, KeyModifiers modifiers) {
+    m_host->press(key, modifiers);
+    return *this;
+}
+
+TestHost::TestHost(View root, Size size, EnvironmentValues environment)
+    : ImageHost(std::move(root), size, 1, std::move(environment)) {
+    frame();
+}
+
+void TestHost::frame() { update(); }
+
+namespace {
+bool matches(Node& n, const Query& q) {
+    switch (q.by) {
+    case Query::By::text: return n.desc->text(n) == q.value;
+    case Query::By::textContaining: {
+        auto t = n.desc->text(n);
+        return t && t->find(q.value) != std::string::npos;
+    }
+    case Query::By::id: return n.desc->explicitId(n) == q.value;
+    case Query::By::label: return n.desc->accessibilityLabel(n) == q.value;
+    case Query::By::kind: return q.value == n.desc->kind();
+    }
+    return false;
+}
+} // namespace
+
+std::vector<Element> TestHost::findAll(const Query& query) {
+    frame();
+    std::vector<Element> out;
+    auto visit = [&](Node& n) {
+        if (matches(n, query)) out.emplace_back(*this, n.observer);
+    };
+    if (m_graph->root()) detail::forEachNode(*m_graph->root(), visit);
+    return out;
+}
+
+std::optional<Element> TestHost::findIfAny(const Query& query) {
+    auto all = findAll(query);
+    if (all.empty()) return std::nullopt;
+    return all.front();
+}
+
+Element TestHost::find(const Query& query) {
+    auto e = findIfAny(query);
+    if (!e) throw std::runtime_error("no view matches \"" + query.value + "\"");
+    return *e;
+}
+
+void TestHost::tap(Point point) {
+    pointerDown(point);
+    pointerUp(point);
+}
+
+void TestHost::pointerDown(Point point) {
+    frame();
+    m_graph->pointerDown(point);
+    frame();
+}
+
+void TestHost::pointerUp(Point point) {
+    m_graph->pointerUp(point);
+    frame();
+}
+
+void TestHost::hover(Point point) {
+    frame();
+    m_graph->pointerMove(point);
+    frame();
+}
+
+void TestHost::scroll(Point point, double dx, double dy) {
+    frame();
+    m_graph->scroll(point, dx, dy);
+    frame();
+}
+
+void TestHost::type(const std::string& text) {
+    frame();
+    std::string pending;
+    auto flush = [&] {
+        if (pending.empty()) return;
+        m_graph->keyPress(KeyPress{Key::character, pending, {}});
+        pending.clear();
+        frame();
+    };
+    for (char c : text) {
+        if (c == '\n') {
+            flush();
+            press(Key::returnKey);
+        } else {
+            pending += c;
+            // Send whole UTF-8 sequences at once.
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && static_cast<unsigned char>(c) < 0x80) flush();
+        }
+    }
+    flush();
+}
+
+void TestHost::press(Key key, KeyModifiers modifiers) {
+    frame();
+    m_graph->keyPress(KeyPress{key, {}, modifiers});
+    frame();
+}
+
+void TestHost::compose(const std::string& preedit) {
+    m_graph->setPreedit(preedit);
+    frame();
+}
+
+void TestHost::commit(const std::string& text) {
+    m_graph->insertText(text);
+    frame();
+}
+
+bool TestHost::isAnimating() { return m_graph->isAnimating(); }
+
+void TestHost::advance(double seconds) {
+    frame();
+    m_graph->advance(seconds);
+    frame();
+}
+
+bool TestHost::waitForPosted(std::chrono::milliseconds timeout) {
+    auto queue = m_graph->mainQueue();
+    bool got = queue->waitForWork(timeout);
+    frame();
+    return got;
+}
+
+std::optional<std::string> TestHost::tooltip() { return m_graph->tooltip(); }
+
+Node* TestHost::focused() { return m_graph->focused(); }
+
+bool TestHost::writePng(const std::string& path, double scale) {
+    double saved = m_scale;
+    m_scale = scale;
+    bool ok = ImageHost::writePng(path);
+    m_scale = saved;
+    return ok;
+}
+
+} // namespace tarvik::views

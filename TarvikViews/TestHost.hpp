@@ -1,0 +1,84 @@
+#pragma once
+
+#include "TarvikViews/ImageHost.hpp"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik::views {
+
+namespace detail { class Node; struct NodeObserver; }
+
+// Which nodes a query finds: by text shown, explicit id, accessibility label or kind.
+struct Query {
+    enum class By { text, id, label, kind, textContaining };
+    By by;
+    std::string value;
+};
+inline Query text(std::string s) { return {Query::By::text, std::move(s)}; }
+inline Query textContaining(std::string s) { return {Query::By::textContaining, std::move(s)}; }
+inline Query id(std::string s) { return {Query::By::id, std::move(s)}; }
+inline Query label(std::string s) { return {Query::By::label, std::move(s)}; }
+inline Query kind(std::string s) { return {Query::By::kind, std::move(s)}; }
+
+class TestHost;
+
+// A node found by a query; stays valid while the node's identity lives.
+class Element {
+public:
+    Element(TestHost& host, std::shared_ptr<detail::NodeObserver> node);
+
+    bool exists() const;
+    Rect frame() const;
+    std::optional<std::string> text() const;
+    bool isEnabled() const;
+    Element& tap();
+    Element& hover();
+    Element& type(const std::string& text);
+    Element& scroll(double dx, double dy);
+    Element& press(Key key, KeyModifiers modifiers = {});
+    detail::Node* node() const;
+
+private:
+    TestHost* m_host;
+    std::weak_ptr<detail::NodeObserver> m_node;
+};
+
+// A deterministic host for tests: no window, no real time. Every event is followed by a frame.
+class TestHost : public ImageHost {
+public:
+    explicit TestHost(View root, Size size = {800, 600}, EnvironmentValues environment = {});
+
+    Element find(const Query& query);                 // throws std::runtime_error when absent
+    std::optional<Element> findIfAny(const Query& query);
+    std::vector<Element> findAll(const Query& query);
+    bool contains(const Query& query) { return findIfAny(query).has_value(); }
+
+    void tap(Point point);
+    void pointerDown(Point point);
+    void pointerUp(Point point);
+    void hover(Point point);
+    void scroll(Point point, double dx, double dy);
+    // Sends key presses to the focused view: printable characters as text, \n as Return.
+    void type(const std::string& text);
+    void press(Key key, KeyModifiers modifiers = {});
+    // Input-method text: `compose` shows uncommitted text, `commit` inserts the final text.
+    void compose(const std::string& preedit);
+    void commit(const std::string& text);
+
+    // Moves the frame clock (timers fire, animations advance) and draws a frame.
+    void advance(double seconds);
+    // Runs work posted to the main queue; waits up to `timeout` for some to arrive.
+    bool waitForPosted(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    void frame();
+
+    bool isAnimating();
+    std::optional<std::string> tooltip();
+    detail::Node* focused();
+    bool writePng(const std::string& path, double scale);
+    using ImageHost::writePng;
+};
+
+} // namespace tarvik::views

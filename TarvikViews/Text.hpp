@@ -1,0 +1,61 @@
+#pragma once
+
+#include "TarvikViews/View.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik::views {
+
+// A run of text with its own attributes; unset attributes come from the environment.
+struct TextRun {
+    std::string text = {};
+    std::optional<Font> font = std::nullopt;
+    std::optional<Font::Weight> weight = std::nullopt;
+    std::optional<Color> color = std::nullopt;
+    bool italic = false;
+    bool code = false;
+    bool strikethrough = false;
+    bool underline = false;
+    std::optional<std::string> link = std::nullopt;
+    std::optional<double> tracking = std::nullopt;
+    friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+
+// Text shown verbatim, or made of attributed runs (concatenate with +).
+class Text : public View {
+public:
+    explicit Text(std::string text);
+    explicit Text(const char* text) : Text(std::string(text)) {}
+    explicit Text(std::vector<TextRun> runs);
+
+    // Inline markdown: **bold**, *italic*, `code`, ~~strikethrough~~, [links](address). Text that
+    // does not parse shows as written.
+    static Text markdown(const std::string& source);
+
+    Text font(Font font) const;
+    Text fontWeight(Font::Weight weight) const;
+    Text bold() const { return fontWeight(Font::Weight::bold); }
+    Text italic() const;
+    Text strikethrough() const;
+    Text underline() const;
+    Text foregroundColor(Color color) const;
+    Text foregroundStyle(Color color) const { return foregroundColor(color); }
+    Text tracking(double tracking) const;
+    Text monospacedDigit() const;
+
+    Text operator+(const Text& other) const;
+
+    const std::vector<TextRun>& runs() const { return m_runs; }
+    std::string plainText() const;
+
+private:
+    Text withRuns(std::vector<TextRun> runs) const { return Text(std::move(runs)); }
+    std::vector<TextRun> m_runs;
+};
+
+// A title beside a symbol image.
+View Label(std::string title, std::string systemImage);
+
+} // namespace tarvik::views

@@ -1,0 +1,397 @@
+#pragma once
+
+#include "TarvikViews/Animation.hpp"
+#include "TarvikViews/Binding.hpp"
+#include "TarvikViews/Environment.hpp"
+#include "TarvikViews/Geometry.hpp"
+#include "TarvikViews/ShapeStyle.hpp"
+
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+namespace tarvik::views {
+
+class View;
+class ViewContext;
+class Shape;
+
+namespace detail {
+struct Primitive;
+class Node;
+
+struct CompositeOps {
+    virtual ~CompositeOps() = default;
+    virtual View evaluate(ViewContext& context) const = 0;
+    virtual bool equals(const CompositeOps& other) const = 0;
+    virtual const std::type_info& type() const = 0;
+};
+std::shared_ptr<const Primitive> makeComposite(std::shared_ptr<const CompositeOps> ops);
+
+// Storage of one piece of view state, owned by its node.
+struct StateSlotData {
+    std::shared_ptr<void> box;
+    std::shared_ptr<Observer> owner;
+};
+} // namespace detail
+
+// A composite view: any type with `View body(ViewContext&) const` (or `View body() const`).
+template <class T>
+concept CompositeView = requires(const T& t, ViewContext& c) {
+    { t.body(c) } -> std::convertible_to<View>;
+} || requires(const T& t) {
+    { t.body() } -> std::convertible_to<View>;
+};
+
+// Size options of `frame`: a fixed width or height, or minimum/ideal/maximum per axis.
+struct FrameOptions {
+    std::optional<double> width = std::nullopt;
+    std::optional<double> height = std::nullopt;
+    std::optional<double> minWidth = std::nullopt;
+    std::optional<double> idealWidth = std::nullopt;
+    std::optional<double> maxWidth = std::nullopt;
+    std::optional<double> minHeight = std::nullopt;
+    std::optional<double> idealHeight = std::nullopt;
+    std::optional<double> maxHeight = std::nullopt;
+    Alignment alignment = Alignment::center;
+};
+
+enum class Key {
+    escape, returnKey, tab, space, deleteBackward, deleteForward, upArrow, downArrow, leftArrow,
+    rightArrow, home, end, character
+};
+struct KeyModifiers {
+    bool shift = false;
+    bool control = false;
+    bool option = false;
+    bool command = false;
+};
+struct KeyPress {
+    Key key = Key::character;
+    std::string characters = {};
+    KeyModifiers modifiers = {};
+};
+enum class KeyPressResult { handled, ignored };
+
+// How a view enters and leaves: its opacity, scale and offset at the start of an insertion and the
+// end of a removal.
+struct Transition {
+    double opacity = 1;
+    double scale = 1;
+    UnitPoint anchor = {};
+    Point offset = {};
+
+    static Transition identity() { return {}; }
+    static Transition opacityTransition() { return {0, 1, {}, {}}; }
+    static Transition scaleTransition(double scale = 0, UnitPoint anchor = {}) { return {1, scale, anchor, {}}; }
+    static Transition move(Point offset) { return {1, 1, {}, offset}; }
+    Transition combined(const Transition& other) const {
+        return {opacity * other.opacity, scale * other.scale, anchor,
+                {offset.x + other.offset.x, offset.y + other.offset.y}};
+    }
+};
+
+enum class AccessibilityTrait { isButton, isSelected, isHeader, isImage, isToggle, isStaticText };
+
+enum class ButtonRole { none, cancel, destructive };
+struct AlertButton {
+    std::string label = {};
+    ButtonRole role = ButtonRole::none;
+    std::function<void()> action = {};
+};
+
+// Geometry a scroll view reports.
+struct ScrollGeometry {
+    Point contentOffset = {};
+    Size contentSize = {};
+    Size containerSize = {};
+};
+
+// A view value: what part of the screen should be, built from state. Cheap to copy; immutable.
+class View {
+public:
+    View();
+    template <CompositeView T>
+    View(T composite);
+    explicit View(std::shared_ptr<const detail::Primitive> primitive) : m_primitive(std::move(primitive)) {}
+    // A colour or gradient as a view fills all the space it is offered.
+    View(Color color);
+    View(LinearGradient gradient);
+
+    const std::shared_ptr<const detail::Primitive>& primitive() const { return m_primitive; }
+
+    // Layout.
+    View padding(double length = 16) const;
+    View padding(Edge edges, double length = 16) const;
+    View padding(EdgeInsets insets) const;
+    View frame(FrameOptions options) const;
+    View fixedSize(bool horizontal = true, bool vertical = true) const;
+    View layoutPriority(double priority) const;
+    View alignmentGuide(HorizontalAlignment guide, std::function<double(ViewDimensions)> value) const;
+    View alignmentGuide(VerticalAlignment guide, std::function<double(ViewDimensions)> value) const;
+    View offset(double x, double y) const;
+    View ignoresSafeArea() const { return *this; }
+    View zIndex(double z) const;
+
+    // Decoration.
+    View background(View content, Alignment alignment = Alignment::center) const;
+    View overlay(View content, Alignment alignment = Alignment::center) const;
+    View foregroundStyle(ShapeStyle style) const;
+    View foregroundColor(Color color) const { return foregroundStyle(color); }
+    View tint(Color color) const;
+
+    // Text.
+    View font(Font font) const;
+    View fontWeight(Font::Weight weight) const;
+    View monospacedDigit() const;
+    View tracking(double tracking) const;
+    View lineLimit(std::optional<int> limit) const;
+    View lineLimit(int min, int max) const;
+    View truncationMode(TruncationMode mode) const;
+    View multilineTextAlignment(TextAlignment alignment) const;
+
+    // Effects.
+    View opacity(double value) const;
+    View shadow(Color color, double radius, double x = 0, double y = 0) const;
+    View blur(double radius, bool opaque = false) const;
+    View scaleEffect(double scale, UnitPoint anchor = {}) const;
+    View scaleEffect(double x, double y, UnitPoint anchor = {}) const;
+    View rotationEffect(Angle angle, UnitPoint anchor = {}) const;
+    View clipShape(const Shape& shape) const;
+    View clipped() const;
+    View mask(View mask) const;
+    View blendMode(BlendMode mode) const;
+    View compositingGroup() const;
+    View hidden() const;
+
+    // Interaction.
+    View contentShape(const Shape& shape) const;
+    View allowsHitTesting(bool enabled) const;
+    View disabled(bool disabled) const;
+    View onTapGesture(std::function<void()> action, int count = 1) const;
+    View onHover(std::function<void(bool)> action) const;
+    View onKeyPress(Key key, std::function<KeyPressResult()> action) const;
+    View onKeyPress(std::function<KeyPressResult(const KeyPress&)> action) const;
+    View onExitCommand(std::function<void()> action) const;
+    View help(std::string tooltip) const;
+    View focused(Binding<bool> focus) const;
+    View focusable(bool focusable = true) const;
+    View onSubmit(std::function<void()> action) const;
+    template <class S>
+    View buttonStyle(S style) const;
+
+    // Life cycle.
+    View onAppear(std::function<void()> action) const;
+    View onDisappear(std::function<void()> action) const;
+    template <std::equality_comparable T>
+    View onChange(const T& value, std::type_identity_t<std::function<void(const T& oldValue, const T& newValue)>> action,
+                  bool initial = false) const;
+    // Runs `work` on a worker thread while the view is shown; it is cancelled (stop requested)
+    // when the view disappears. Post results back with ViewContext::post.
+    View task(std::function<void(std::stop_token)> work) const;
+    template <std::equality_comparable T>
+    View task(const T& id, std::function<void(std::stop_token)> work) const;
+    View onSizeChange(std::function<void(Size)> action) const;
+
+    // Accessibility.
+    View accessibilityLabel(std::string label) const;
+    View accessibilityHidden(bool hidden = true) const;
+    View accessibilityAddTraits(AccessibilityTrait trait) const;
+    View accessibilityValue(std::string value) const;
+
+    // Identity and environment.
+    View id(std::string id) const;
+    View id(long long id) const { return this->id(std::to_string(id)); }
+    template <class K>
+    View environment(typename K::Value value) const;
+    View transformEnvironment(std::function<EnvironmentValues(const EnvironmentValues&)> change) const;
+    View tag(std::string tag) const;
+    View tag(long long tag) const { return this->tag(std::to_string(tag)); }
+
+    // Animation.
+    template <std::equality_comparable T>
+    View animation(std::optional<Animation> animation, const T& value) const;
+    View transition(Transition transition) const;
+
+    // Presentation.
+    View sheet(Binding<bool> isPresented, std::function<View()> content) const;
+    template <class T>
+    View sheet(Binding<std::optional<T>> item, std::type_identity_t<std::function<std::string(const T&)>> idOf,
+               std::type_identity_t<std::function<View(const T&)>> content) const;
+    View popover(Binding<bool> isPresented, std::function<View()> content) const;
+    View alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
+               std::string message = {}) const;
+
+    // Scroll views.
+    View onScrollGeometryChange(std::function<void(const ScrollGeometry&)> action) const;
+
+private:
+    struct ChangeWatcher {
+        std::shared_ptr<const void> value;
+        std::function<bool(const void*, const void*)> equal;
+        std::function<void(const void*, const void*)> fire;
+    };
+    View withChangeWatcher(ChangeWatcher watcher, bool initial, bool animationOnly,
+                           std::optional<Animation> animation) const;
+    View withTask(std::shared_ptr<const void> id, std::function<bool(const void*, const void*)> equal,
+                  std::function<void(std::stop_token)> work) const;
+    View withButtonStyle(std::function<View(View label, bool isPressed, bool isEnabled)> style) const;
+    View withItemSheet(std::function<std::optional<std::string>()> currentId, std::function<void()> dismiss,
+                       std::function<View()> content) const;
+
+protected:
+    std::shared_ptr<const detail::Primitive> m_primitive;
+};
+
+// What a composite view's body can reach: its state, the environment, the host's queue and clock.
+class ViewContext {
+public:
+    explicit ViewContext(detail::Node& node) : m_node(node) {}
+
+    // Storage that lives as long as this view's identity; `initial` is used when it is created.
+    template <class T>
+    Binding<T> state(std::string_view name, T initial = T{});
+
+    const EnvironmentValues& environment() const;
+    template <class K>
+    typename K::Value env() const { return environment().get<K>(); }
+
+    // Runs `action` on the main thread at the next turn of the host's loop (safe from any thread).
+    void post(std::function<void()> action) const;
+    // A handle to the same queue that a task may keep and call from its worker thread.
+    std::function<void(std::function<void()>)> poster() const;
+    // Runs `action` on the main thread once the frame clock has advanced by `seconds`.
+    void schedule(double seconds, std::function<void()> action) const;
+    double now() const;
+
+private:
+    detail::StateSlotData& stateSlot(std::string_view name) const;
+
+    detail::Node& m_node;
+};
+
+// The configuration a button style builds its body from.
+struct ButtonConfiguration {
+    View label;
+    bool isPressed = false;
+    bool isEnabled = true;
+};
+
+// ---- templates ----
+
+namespace detail {
+template <class T>
+struct CompositeHolder final : CompositeOps {
+    explicit CompositeHolder(T v) : value(std::move(v)) {}
+    View evaluate(ViewContext& context) const override {
+        if constexpr (requires { value.body(context); }) return value.body(context);
+        else return value.body();
+    }
+    bool equals(const CompositeOps& other) const override {
+        if constexpr (std::equality_comparable<T>) {
+            auto* o = dynamic_cast<const CompositeHolder<T>*>(&other);
+            return o && o->value == value;
+        } else {
+            (void)other;
+            return false;
+        }
+    }
+    const std::type_info& type() const override { return typeid(T); }
+    T value;
+};
+
+template <class T>
+struct StateBox {
+    T value;
+};
+
+// Kept out of line: inlined string comparisons in setters trip a false uninitialised-use warning.
+template <class T>
+[[gnu::noinline]] bool sameValue(const T& a, const T& b) {
+    return a == b;
+}
+} // namespace detail
+
+template <CompositeView T>
+View::View(T composite)
+    : m_primitive(detail::makeComposite(std::make_shared<detail::CompositeHolder<T>>(std::move(composite)))) {}
+
+template <class T>
+Binding<T> ViewContext::state(std::string_view name, T initial) {
+    detail::StateSlotData& slot = stateSlot(name);
+    if (!slot.box) slot.box = std::make_shared<detail::StateBox<T>>(detail::StateBox<T>{std::move(initial)});
+    auto box = std::static_pointer_cast<detail::StateBox<T>>(slot.box);
+    std::weak_ptr<detail::Observer> owner = slot.owner;
+    return Binding<T>([box] { return box->value; },
+                      [box, owner](T v) {
+                          if constexpr (std::equality_comparable<T>) {
+                              if (detail::sameValue(v, box->value)) return;
+                          }
+                          box->value = std::move(v);
+                          if (auto o = owner.lock()) o->invalidate();
+                      });
+}
+
+template <class K>
+View View::environment(typename K::Value value) const {
+    return transformEnvironment([value](const EnvironmentValues& env) { return env.with<K>(value); });
+}
+
+template <std::equality_comparable T>
+View View::onChange(const T& value, std::type_identity_t<std::function<void(const T&, const T&)>> action,
+                    bool initial) const {
+    ChangeWatcher w;
+    w.value = std::make_shared<const T>(value);
+    w.equal = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
+    w.fire = [action](const void* a, const void* b) {
+        action(*static_cast<const T*>(a), *static_cast<const T*>(b));
+    };
+    return withChangeWatcher(std::move(w), initial, false, std::nullopt);
+}
+
+template <std::equality_comparable T>
+View View::animation(std::optional<Animation> animation, const T& value) const {
+    ChangeWatcher w;
+    w.value = std::make_shared<const T>(value);
+    w.equal = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
+    return withChangeWatcher(std::move(w), false, true, std::move(animation));
+}
+
+template <std::equality_comparable T>
+View View::task(const T& id, std::function<void(std::stop_token)> work) const {
+    return withTask(std::make_shared<const T>(id),
+                    [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); },
+                    std::move(work));
+}
+
+template <class S>
+View View::buttonStyle(S style) const {
+    return withButtonStyle([style](View label, bool isPressed, bool isEnabled) -> View {
+        return style.makeBody(ButtonConfiguration{std::move(label), isPressed, isEnabled});
+    });
+}
+
+template <class T>
+View View::sheet(Binding<std::optional<T>> item, std::type_identity_t<std::function<std::string(const T&)>> idOf,
+                 std::type_identity_t<std::function<View(const T&)>> content) const {
+    return withItemSheet(
+        [item, idOf]() -> std::optional<std::string> {
+            auto v = item.get();
+            if (!v) return std::nullopt;
+            return idOf(*v);
+        },
+        [item] { item.set(std::nullopt); },
+        [item, content]() -> View {
+            auto v = item.get();
+            return v ? content(*v) : View();
+        });
+}
+
+} // namespace tarvik::views

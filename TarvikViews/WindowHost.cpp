@@ -1,0 +1,171 @@
+#include "TarvikViews/WindowHost.hpp"
+
+#include "TarvikViews/ImageHost.hpp"
+#include "TarvikViews/Internal/Graph.hpp"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace tarvik::views {
+
+namespace {
+
+Key keyOf(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Escape: return Key::escape;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return Key::returnKey;
+    case Qt::Key_Tab: return Key::tab;
+    case Qt::Key_Space: return Key::space;
+    case Qt::Key_Backspace: return Key::deleteBackward;
+    case Qt::Key_Delete: return Key::deleteForward;
+    case Qt::Key_Up: return Key::upArrow;
+    case Qt::Key_Down: return Key::downArrow;
+    case Qt::Key_Left: return Key::leftArrow;
+    case Qt::Key_Right: return Key::rightArrow;
+    case Qt::Key_Home: return Key::home;
+    case Qt::Key_End: return Key::end;
+    default: return Key::character;
+    }
+}
+
+} // namespace
+
+class WindowHost::Window final : public QRasterWindow {
+public:
+    Window(View root, WindowOptions options)
+        : m_graph(std::move(root), options.environment) {
+        setTitle(QString::fromStdString(options.title));
+        resize(int(options.defaultSize.width), int(options.defaultSize.height));
+        setMinimumSize(QSize(int(options.minimumSize.width), int(options.minimumSize.height)));
+        setFlag(Qt::WindowType::Window);
+        m_timer.setInterval(16);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_graph.onNeedsFrame = [this] { requestUpdate(); };
+        m_clock.start();
+        m_timer.start();
+    }
+
+    detail::Graph& graph() { return m_graph; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        frame();
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, width(), height()), Qt::white);
+        paintGraph(m_graph, painter, 1); // QRasterWindow already scales by the device pixel ratio
+    }
+    void resizeEvent(QResizeEvent*) override { requestUpdate(); }
+    void mousePressEvent(QMouseEvent* e) override {
+        m_graph.pointerDown(point(e->position()));
+        requestUpdate();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        m_graph.pointerUp(point(e->position()));
+        requestUpdate();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        m_graph.pointerMove(point(e->position()));
+        updateCursor();
+        requestUpdate();
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        QPointF delta = e->pixelDelta().isNull() ? QPointF(e->angleDelta()) / 4.0 : QPointF(e->pixelDelta());
+        m_graph.scroll(point(e->position()), -delta.x(), -delta.y());
+        requestUpdate();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        KeyPress press;
+        press.key = keyOf(e->key());
+        press.characters = e->text().toStdString();
+        auto mods = e->modifiers();
+        press.modifiers = {bool(mods & Qt::ShiftModifier), bool(mods & Qt::MetaModifier), bool(mods & Qt::AltModifier),
+                           bool(mods & Qt::ControlModifier)};
+        if (press.key == Key::character && press.characters.empty()) return;
+        if (press.key == Key::character && !press.characters.empty() && static_cast<unsigned char>(press.characters[0]) < 0x20 &&
+            !(press.modifiers.command || press.modifiers.control))
+            return;
+        m_graph.keyPress(press);
+        requestUpdate();
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::UpdateRequest) {
+            update();
+            return true;
+        }
+        if (e->type() == QEvent::InputMethod) {
+            auto* im = static_cast<QInputMethodEvent*>(e);
+            if (!im->commitString().isEmpty()) m_graph.insertText(im->commitString().toStdString());
+            m_graph.setPreedit(im->preeditString().toStdString());
+            requestUpdate();
+            return true;
+        }
+        if (e->type() == QEvent::InputMethodQuery) {
+            auto* query = static_cast<QInputMethodQueryEvent*>(e);
+            query->setValue(Qt::ImEnabled, m_graph.focused() != nullptr);
+            query->accept();
+            return true;
+        }
+        return QRasterWindow::event(e);
+    }
+
+private:
+    static Point point(QPointF p) { return {p.x(), p.y()}; }
+
+    void frame() {
+        double scale = devicePixelRatio();
+        if (m_graph.environment().get<DisplayScaleKey>() != scale)
+            m_graph.setEnvironment(m_graph.environment().with<DisplayScaleKey>(scale));
+        m_graph.runPending();
+        double now = m_clock.elapsed() / 1000.0;
+        if (now > m_graph.now()) m_graph.advance(now - m_graph.now());
+        for (int i = 0; i < 4; ++i) {
+            m_graph.update();
+            m_graph.layout({double(width()), double(height())});
+            if (!m_graph.needsUpdate()) break;
+        }
+    }
+
+    void tick() {
+        bool pending = !m_graph.mainQueue()->empty() || m_graph.needsUpdate() || m_graph.isAnimating();
+        double now = m_clock.elapsed() / 1000.0;
+        if (now > m_graph.now()) m_graph.advance(now - m_graph.now());
+        if (pending) requestUpdate();
+    }
+
+    void updateCursor() {
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        for (detail::Node* n = m_graph.hovered(); n; n = n->parent) {
+            std::string kind = n->desc->kind();
+            if (kind == "TextField") {
+                shape = Qt::IBeamCursor;
+                break;
+            }
+        }
+        setCursor(shape);
+    }
+
+    detail::Graph m_graph;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
+
+WindowHost::WindowHost(View root, WindowOptions options)
+    : m_window(std::make_unique<Window>(std::move(root), std::move(options))) {}
+
+WindowHost::~WindowHost() = default;
+
+void WindowHost::show() { m_window->show(); }
+
+void WindowHost::setTitle(const std::string& title) { m_window->setTitle(QString::fromStdString(title)); }
+
+detail::Graph& WindowHost::graph() { return m_window->graph(); }
+
+} // namespace tarvik::views

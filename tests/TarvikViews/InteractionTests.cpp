@@ -1,0 +1,285 @@
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace tarvik::views;
+
+namespace {
+
+// Draws the pressed state so tests can see what the style was given.
+struct ReportingStyle {
+    View makeBody(const ButtonConfiguration& c) const {
+        return VStack({c.label, Text(c.isPressed ? "pressed" : "released"), Text(c.isEnabled ? "enabled" : "disabled")});
+    }
+};
+
+struct Log {
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+TEST(Interaction, ButtonStylesSeeThePressAndTheActionRunsOnRelease) {
+    int taps = 0;
+    TestHost host(Button([&] { ++taps; }, Text("Send")).buttonStyle(ReportingStyle{}));
+    Rect f = host.find(text("Send")).frame();
+    host.pointerDown({f.midX(), f.midY()});
+    EXPECT_TRUE(host.contains(text("pressed")));
+    EXPECT_EQ(taps, 0);
+    host.pointerUp({f.midX(), f.midY()});
+    EXPECT_TRUE(host.contains(text("released")));
+    EXPECT_EQ(taps, 1);
+
+    // Released outside: no action.
+    host.pointerDown({f.midX(), f.midY()});
+    host.pointerUp({1, 1});
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(Interaction, DisabledPropagatesToEveryControlBelow) {
+    int taps = 0;
+    TestHost host(VStack({Button([&] { ++taps; }, Text("A")).buttonStyle(ReportingStyle{}),
+                          Button([&] { ++taps; }, Text("B"))})
+                      .disabled(true));
+    host.find(text("A")).tap();
+    host.find(text("B")).tap();
+    EXPECT_EQ(taps, 0);
+    EXPECT_FALSE(host.find(text("B")).isEnabled());
+    EXPECT_TRUE(host.contains(text("disabled")));
+}
+
+TEST(Interaction, ContentShapeMakesTransparentAreasTappable) {
+    int taps = 0;
+    auto row = [&](bool shaped) {
+        View label = HStack({Text("Row"), Spacer()}).frame({.width = 200, .height = 40});
+        if (shaped) label = label.contentShape(Rectangle());
+        return Button([&] { ++taps; }, label).id("row");
+    };
+    for (bool shaped : {false, true}) {
+        TestHost host(row(shaped), {300, 100});
+        Rect f = host.find(id("row")).frame();
+        host.tap({f.maxX() - 5, f.midY()});
+    }
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(Interaction, HoverTooltipsAndKeysReachTheirViews) {
+    Log log;
+    struct Root {
+        Log* log;
+        View body(ViewContext& ctx) const {
+            auto focused = ctx.state<bool>("focused", true);
+            Log* l = log;
+            return VStack({Text("hover me")
+                               .onHover([l](bool inside) { l->lines.push_back(inside ? "enter" : "leave"); })
+                               .help("a tip")
+                               .id("h"),
+                           Text("keys")
+                               .focusable()
+                               .focused(focused)
+                               .onKeyPress(Key::escape, [l] {
+                                   l->lines.push_back("escape");
+                                   return KeyPressResult::handled;
+                               })})
+                .frame({.width = 300, .height = 200});
+        }
+    };
+    TestHost host(Root{&log}, {300, 200});
+    host.find(id("h")).hover();
+    EXPECT_EQ(host.tooltip(), "a tip");
+    host.hover({1, 1});
+    EXPECT_FALSE(host.tooltip().has_value());
+    host.press(Key::escape);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"enter", "leave", "escape"}));
+}
+
+TEST(Interaction, TextFieldEditsItsBindingAndSubmits) {
+    struct Field {
+        std::vector<std::string>* submitted;
+        View body(ViewContext& ctx) const {
+            auto draft = ctx.state<std::string>("draft");
+            auto* out = submitted;
+            return VStack({TextField("Message", draft).onSubmit([draft, out] {
+                               out->push_back(draft.get());
+                               draft.set("");
+                           }),
+                           Text("draft=" + draft.get())});
+        }
+    };
+    std::vector<std::string> submitted;
+    TestHost host(Field{&submitted});
+    auto field = host.find(kind("TextField"));
+    field.tap();
+    host.type("hellp");
+    host.press(Key::deleteBackward);
+    host.type("o");
+    EXPECT_TRUE(host.contains(text("draft=hello")));
+    host.press(Key::leftArrow, {.shift = true});
+    host.press(Key::leftArrow, {.shift = true});
+    host.type("LO");
+    EXPECT_TRUE(host.contains(text("draft=helLO")));
+    host.press(Key::character, {});
+    host.compose("ü");
+    EXPECT_TRUE(host.contains(text("draft=helLO"))); // composition is not text yet
+    host.commit("ü");
+    host.type("\n");
+    EXPECT_EQ(submitted, (std::vector<std::string>{"helLOü"}));
+    EXPECT_TRUE(host.contains(text("draft=")));
+}
+
+TEST(Interaction, MultiLineFieldGrowsBetweenItsLineLimits) {
+    struct Field {
+        View body(ViewContext& ctx) const {
+            auto draft = ctx.state<std::string>("draft");
+            return TextField("Describe", draft, Axis::vertical).lineLimit(1, 3).frame({.width = 200}).id("f");
+        }
+    };
+    TestHost host(Field{}, {400, 400});
+    double one = host.find(id("f")).frame().height;
+    host.find(kind("TextField")).tap();
+    host.type("a");
+    host.press(Key::returnKey, {.shift = true});
+    host.type("b");
+    double two = host.find(id("f")).frame().height;
+    EXPECT_NEAR(two, 2 * one, 0.5);
+    for (int i = 0; i < 5; ++i) {
+        host.press(Key::returnKey, {.shift = true});
+        host.type("c");
+    }
+    EXPECT_NEAR(host.find(id("f")).frame().height, 3 * one, 0.5);
+}
+
+TEST(Interaction, PickersAndMenusOpenChooseAndClose) {
+    struct Root {
+        Log* log;
+        View body(ViewContext& ctx) const {
+            auto choice = ctx.state<std::string>("choice", "a");
+            Log* l = log;
+            return VStack({Picker("Letter", choice, {Text("Alpha").tag("a"), Text("Beta").tag("b")}),
+                           Menu(Text("Actions"), {Button("Rename", [l] { l->lines.push_back("rename"); })}),
+                           Text("chose " + choice.get())});
+        }
+    };
+    Log log;
+    TestHost host(Root{&log}, {400, 300});
+    EXPECT_FALSE(host.contains(text("Beta")));
+    host.find(text("Alpha")).tap(); // opens the list
+    host.find(text("Beta")).tap();
+    EXPECT_TRUE(host.contains(text("chose b")));
+    EXPECT_FALSE(host.contains(text("Alpha"))); // closed after the choice
+
+    host.find(text("Actions")).tap();
+    host.tap({399, 299}); // a click outside closes without running anything
+    EXPECT_FALSE(host.contains(text("Rename")));
+    host.find(text("Actions")).tap();
+    host.find(text("Rename")).tap();
+    EXPECT_EQ(log.lines, std::vector<std::string>{"rename"});
+    EXPECT_FALSE(host.contains(text("Rename")));
+}
+
+TEST(Interaction, LazyStacksBuildOnlyTheRowsInViewAndScrollToIds) {
+    std::atomic<int> built = 0;
+    std::vector<int> rows(500);
+    for (int i = 0; i < 500; ++i) rows[i] = i;
+    struct Row {
+        int i;
+        std::atomic<int>* built;
+        View body() const {
+            ++*built;
+            return Text("row " + std::to_string(i)).frame({.height = 30});
+        }
+    };
+    struct List {
+        std::vector<int> rows;
+        std::atomic<int>* built;
+        std::optional<double>* offset;
+        View body() const {
+            auto* out = offset;
+            std::atomic<int>* b = built;
+            return ScrollViewReader([this, b, out](ScrollViewProxy proxy) {
+                return VStack({Button("jump", [proxy] { proxy.scrollTo("400", UnitPoint::top()); }),
+                               ScrollView(LazyVStack({.spacing = 0},
+                                                     {ForEach(rows, [](int i) { return i; },
+                                                              [b](int i) -> View { return Row{i, b}; })}))
+                                   .onScrollGeometryChange([out](const ScrollGeometry& g) { *out = g.contentOffset.y; })});
+            });
+        }
+    };
+    std::optional<double> offset;
+    TestHost host(List{rows, &built, &offset}, {300, 300});
+    EXPECT_LT(built.load(), 40);
+    EXPECT_TRUE(host.contains(text("row 0")));
+    EXPECT_FALSE(host.contains(text("row 300")));
+
+    host.find(text("jump")).tap();
+    EXPECT_TRUE(host.contains(text("row 400")));
+    EXPECT_FALSE(host.contains(text("row 0")));
+    Rect target = host.find(text("row 400")).frame();
+    Rect list = host.find(kind("ScrollView")).frame();
+    EXPECT_NEAR(target.midY(), list.y + 15, 0.5); // the 30-point row sits at the top
+    ASSERT_TRUE(offset.has_value());
+    EXPECT_NEAR(*offset, 400 * 30, 0.5);
+
+    host.find(kind("ScrollView")).scroll(0, -60);
+    EXPECT_NEAR(*offset, 400 * 30 - 60, 0.5);
+    EXPECT_LT(built.load(), 120);
+}
+
+TEST(LifeCycle, AppearDisappearChangeAndTasks) {
+    struct Model {
+        Tracked<bool> shown{true};
+        Tracked<int> value{1};
+    };
+    Model model;
+    Log log;
+    bool cancelled = false;
+    struct Child {
+        Log* log;
+        bool* cancelled;
+        View body(ViewContext& ctx) const {
+            Log* l = log;
+            auto post = ctx.poster();
+            auto result = ctx.state<std::string>("result", "waiting");
+            bool* c = cancelled;
+            return Text(result.get())
+                .onAppear([l] { l->lines.push_back("appear"); })
+                .onDisappear([l] { l->lines.push_back("disappear"); })
+                .task([post, result, c](std::stop_token stop) {
+                    post([result] { result.set("loaded"); });
+                    std::mutex m;
+                    std::condition_variable_any cv;
+                    std::unique_lock lock(m);
+                    cv.wait(lock, stop, [] { return false; });
+                    post([c] { *c = true; });
+                });
+        }
+    };
+    struct Root {
+        Model* model;
+        Log* log;
+        bool* cancelled;
+        View body() const {
+            Log* l = log;
+            return VStack({If(model->shown.get(), Child{log, cancelled}),
+                           Text("v").onChange(model->value.get(), [l](const int& a, const int& b) {
+                               l->lines.push_back("change " + std::to_string(a) + "->" + std::to_string(b));
+                           })});
+        }
+    };
+    TestHost host(Root{&model, &log, &cancelled});
+    EXPECT_TRUE(host.waitForPosted());
+    EXPECT_TRUE(host.contains(text("loaded")));
+    model.value = 2;
+    host.frame();
+    model.value = 2;
+    host.frame();
+    model.shown = false;
+    host.frame();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"appear", "change 1->2", "disappear"}));
+    // The task was asked to stop when its view went away, and says so through the main queue.
+    EXPECT_TRUE(host.waitForPosted());
+    EXPECT_TRUE(cancelled);
+}

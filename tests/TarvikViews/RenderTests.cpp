@@ -1,0 +1,121 @@
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace tarvik::views;
+
+namespace {
+
+QImage render(View view, Size size, double scale) {
+    ImageHost host(View(Color::white).overlay(std::move(view)), size, scale);
+    return host.render();
+}
+
+bool near(QColor c, QColor expected, int tolerance = 30) {
+    return std::abs(c.red() - expected.red()) <= tolerance && std::abs(c.green() - expected.green()) <= tolerance &&
+           std::abs(c.blue() - expected.blue()) <= tolerance && std::abs(c.alpha() - expected.alpha()) <= tolerance;
+}
+
+QColor at(const QImage& image, double x, double y, double scale) {
+    return image.pixelColor(int(x * scale), int(y * scale));
+}
+
+} // namespace
+
+TEST(Render, FillsLandInTheSamePlaceAtEveryScale) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        QImage image = render(Rectangle().fill(Color::red).frame({.width = 20, .height = 10}), {40, 30}, scale);
+        ASSERT_EQ(image.width(), int(40 * scale));
+        EXPECT_TRUE(near(at(image, 20, 15, scale), Qt::red));
+        EXPECT_TRUE(near(at(image, 11, 11, scale), Qt::red));
+        EXPECT_TRUE(near(at(image, 9, 15, scale), Qt::white));
+        EXPECT_TRUE(near(at(image, 20, 9, scale), Qt::white));
+    }
+}
+
+TEST(Render, StrokesAreCentredOnTheOutlineAndBordersStayInside) {
+    // A 20 x 20 square at (10, 10) in a 40 x 40 image, stroked 4 points wide.
+    QImage centred = render(Rectangle().stroke(Color::black, 4).frame({.width = 20, .height = 20}), {40, 40}, 1);
+    EXPECT_TRUE(near(at(centred, 8.5, 20, 1), Qt::black));  // half the line lies outside
+    EXPECT_TRUE(near(at(centred, 11, 20, 1), Qt::black));   // and half inside
+    EXPECT_TRUE(near(at(centred, 13, 20, 1), Qt::white));
+
+    QImage inside = render(Rectangle().strokeBorder(Color::black, 4).frame({.width = 20, .height = 20}), {40, 40}, 1);
+    EXPECT_TRUE(near(at(inside, 8.5, 20, 1), Qt::white));
+    EXPECT_TRUE(near(at(inside, 10.5, 20, 1), Qt::black));
+    EXPECT_TRUE(near(at(inside, 13.5, 20, 1), Qt::black));
+    EXPECT_TRUE(near(at(inside, 15, 20, 1), Qt::white));
+}
+
+TEST(Render, ClipShapeCutsToTheShape) {
+    QImage image = render(View(Color::blue).frame({.width = 30, .height = 30}).clipShape(Circle()), {30, 30}, 2);
+    EXPECT_TRUE(near(at(image, 15, 15, 2), Qt::blue));
+    EXPECT_TRUE(near(at(image, 1, 1, 2), Qt::white)); // the corner lies outside the circle
+}
+
+TEST(Render, ClearBlendModeErasesWhateverLiesBelowInTheCanvas) {
+    View canvas = Canvas([](GraphicsContext& ctx, Size s) {
+        ctx.fill(Path::ellipse({0, 0, s.width, s.height}), Color::black);
+        GraphicsContext eraser = ctx;
+        eraser.blendMode = BlendMode::clear;
+        eraser.fill(Path::ellipse({s.width / 2, 0, s.width, s.height}), Color::white);
+    });
+    QImage image = render(View(Color::green).overlay(canvas.frame({.width = 40, .height = 40})).frame({.width = 40, .height = 40}),
+                          {40, 40}, 1);
+    EXPECT_TRUE(near(at(image, 8, 20, 1), Qt::black));  // the left of the disc stays
+    EXPECT_TRUE(near(at(image, 30, 20, 1), Qt::green)); // the bite shows what lies behind the canvas
+}
+
+TEST(Render, TrimDrawsOnlyThePartOfTheOutline) {
+    // A circle's outline starts at its rightmost point and runs clockwise: the first quarter is the
+    // lower-right arc.
+    QImage image = render(Circle().trim(0, 0.25).stroke(Color::black, 4).frame({.width = 40, .height = 40}), {40, 40}, 1);
+    EXPECT_TRUE(near(at(image, 34, 34, 1), Qt::black, 80));
+    EXPECT_TRUE(near(at(image, 6, 6, 1), Qt::white));
+    EXPECT_TRUE(near(at(image, 6, 34, 1), Qt::white));
+}
+
+TEST(Render, UnknownSymbolsDrawAPlaceholder) {
+    QImage known = render(SystemImage("xmark").font(Font::system(20)), {30, 30}, 1);
+    QImage unknown = render(SystemImage("no.such.symbol").font(Font::system(20)), {30, 30}, 1);
+    auto inked = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y).lightness() < 128;
+        return n;
+    };
+    EXPECT_GT(inked(known), 10);
+    EXPECT_GT(inked(unknown), 10);
+    EXPECT_TRUE(hasSystemImage("xmark"));
+    EXPECT_FALSE(hasSystemImage("no.such.symbol"));
+}
+
+TEST(Render, ExampleTreeWritesPngAtScaleOneAndTwo) {
+    View example = VStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
+                          {HStack({SystemImage("magnifyingglass"), Text("Search chats, agents, actions…")}),
+                           Text::markdown("Some **bold**, *italic*, `code` and ~~struck~~ text that wraps across lines.")
+                               .frame({.width = 220}),
+                           HStack({Capsule().fill(Color::hex(0x2a6df4)).frame({.width = 60, .height = 24}),
+                                   RoundedRectangle(8).strokeBorder(Color::gray, 1).frame({.width = 40, .height = 24}),
+                                   Circle().fill(LinearGradient{{{{Color::red, 0}, {Color::blue, 1}}}}).frame({.width = 24, .height = 24})
+                                       .shadow(Color::black.opacity(0.3), 3, 0, 2)})})
+                       .padding(16)
+                       .background(Color::white);
+    auto dir = std::filesystem::temp_directory_path() / "tarvik-views-render";
+    std::filesystem::create_directories(dir);
+    for (double scale : {1.0, 2.0}) {
+        ImageHost host(example, {280, 160}, scale);
+        auto path = dir / ("example@" + std::to_string(int(scale)) + "x.png");
+        ASSERT_TRUE(host.writePng(path.string()));
+        QImage written(QString::fromStdString(path.string()));
+        EXPECT_EQ(written.width(), int(280 * scale));
+        EXPECT_EQ(written.height(), int(160 * scale));
+    }
+}

@@ -1,0 +1,166 @@
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tarvik::views;
+
+namespace {
+
+struct Counter {
+    std::string name;
+    View body(ViewContext& ctx) const {
+        auto count = ctx.state<int>("count", 0);
+        return Button([count] { count.set(count.get() + 1); }, Text(name + ":" + std::to_string(count.get()))).id(name);
+    }
+};
+
+struct Model {
+    Tracked<int> score{0};
+    Tracked<std::vector<std::string>> names{std::vector<std::string>{}};
+    Tracked<bool> flag{false};
+};
+
+struct ScoreView {
+    Model* model;
+    int* evaluations;
+    View body() const {
+        ++*evaluations;
+        return Text("score " + std::to_string(model->score.get()));
+    }
+};
+
+struct AppNameKey {
+    using Value = std::string;
+    static Value defaultValue() { return "default"; }
+};
+
+struct ShowsKey {
+    View body(ViewContext& ctx) const { return Text(ctx.env<AppNameKey>()); }
+};
+
+struct Settings {
+    std::string name;
+    bool enabled = false;
+    bool operator==(const Settings&) const = default;
+};
+
+} // namespace
+
+TEST(State, LivesWithItsIdentityAndResetsWhenRecreated) {
+    Model model;
+    struct Root {
+        Model* model;
+        View body() const {
+            bool shown = !model->flag.get();
+            return VStack({If(shown, Counter{"a"}), Counter{"b"}});
+        }
+    };
+    TestHost host(Root{&model});
+    host.find(text("a:0")).tap();
+    host.find(text("a:1")).tap();
+    host.find(text("b:0")).tap();
+    EXPECT_TRUE(host.contains(text("a:2")));
+    EXPECT_TRUE(host.contains(text("b:1")));
+
+    model.flag = true; // the counter's identity goes away...
+    EXPECT_FALSE(host.contains(textContaining("a:")));
+    model.flag = false; // ...and comes back as a new view with fresh state
+    EXPECT_TRUE(host.contains(text("a:0")));
+    EXPECT_TRUE(host.contains(text("b:1")));
+}
+
+TEST(State, ExplicitIdsKeepStateWhenRowsMove) {
+    Model model;
+    model.names = std::vector<std::string>{"x", "y", "z"};
+    struct List {
+        Model* model;
+        View body() const {
+            return VStack({ForEach(model->names.get(), [](const std::string& n) { return n; },
+                                   [](const std::string& n) -> View { return Counter{n}; })});
+        }
+    };
+    TestHost host(List{&model});
+    host.find(text("y:0")).tap();
+    model.names = std::vector<std::string>{"z", "y"};
+    EXPECT_TRUE(host.contains(text("y:1")));
+    EXPECT_TRUE(host.contains(text("z:0")));
+    EXPECT_FALSE(host.contains(textContaining("x:")));
+    EXPECT_LT(host.find(text("z:0")).frame().y, host.find(text("y:1")).frame().y);
+}
+
+TEST(State, DerivedFieldBindingsWriteThroughToTheWhole) {
+    struct Form {
+        View body(ViewContext& ctx) const {
+            auto settings = ctx.state<Settings>("settings", Settings{"n", false});
+            auto enabled = settings.field(&Settings::enabled);
+            return VStack({Toggle("Enabled", enabled),
+                           Text(settings.get().name + (settings.get().enabled ? " on" : " off"))});
+        }
+    };
+    TestHost host(Form{});
+    EXPECT_TRUE(host.contains(text("n off")));
+    host.find(label("Enabled")).tap();
+    EXPECT_TRUE(host.contains(text("n on")));
+}
+
+TEST(Observation, EqualAssignmentsAreSilentAndMutationsAlwaysNotify) {
+    Model model;
+    int evaluations = 0;
+    int assignments = 0;
+    model.score.onAssign([&] { ++assignments; });
+    TestHost host(ScoreView{&model, &evaluations});
+    int base = evaluations;
+
+    model.score = 0; // equal whole assignment
+    host.frame();
+    EXPECT_EQ(evaluations, base);
+    EXPECT_EQ(assignments, 1);
+
+    model.score = 5;
+    host.frame();
+    EXPECT_EQ(evaluations, base + 1);
+    EXPECT_TRUE(host.contains(text("score 5")));
+
+    model.score.mutate([](int& v) { v = 5; }); // in place, same value: still a change
+    host.frame();
+    EXPECT_EQ(evaluations, base + 2);
+    EXPECT_EQ(assignments, 3);
+}
+
+TEST(Observation, OnlyViewsThatReadAFieldAreEvaluatedAgain) {
+    Model model;
+    int scoreEvaluations = 0;
+    struct Other {
+        Model* model;
+        int* evaluations;
+        View body() const {
+            ++*evaluations;
+            return Text(model->flag.get() ? "flag" : "no flag");
+        }
+    };
+    int otherEvaluations = 0;
+    TestHost host(VStack({ScoreView{&model, &scoreEvaluations}, Other{&model, &otherEvaluations}}));
+    int before = scoreEvaluations;
+    model.flag = true;
+    host.frame();
+    EXPECT_EQ(scoreEvaluations, before);
+    EXPECT_EQ(otherEvaluations, 2);
+    EXPECT_TRUE(host.contains(text("flag")));
+}
+
+TEST(Environment, KeysHaveDefaultsAndSubtreesOverrideThem) {
+    TestHost host(VStack({ShowsKey{}, View(ShowsKey{}).environment<AppNameKey>("inner")}).environment<ReduceMotionKey>(true));
+    EXPECT_TRUE(host.contains(text("default")));
+    EXPECT_TRUE(host.contains(text("inner")));
+
+    struct Reads {
+        View body(ViewContext& ctx) const {
+            return Text(std::string(ctx.env<ReduceMotionKey>() ? "reduced" : "full") + " " +
+                        (ctx.env<ColorSchemeKey>() == ColorScheme::dark ? "dark" : "light"));
+        }
+    };
+    TestHost themed(View(Reads{}).environment<ReduceMotionKey>(true),
+                    {100, 100}, EnvironmentValues().with<ColorSchemeKey>(ColorScheme::dark));
+    EXPECT_TRUE(themed.contains(text("reduced dark")));
+}
