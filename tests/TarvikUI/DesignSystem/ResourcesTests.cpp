@@ -1,6 +1,7 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/UIBundle.hpp"
+#include "TarvikUI/DesignSystem/UIDiagnostics.hpp"
 
 #include "Support/TempFolder.hpp"
 
@@ -132,6 +133,19 @@ TEST(Tokens, HairlineIsOneDevicePixel) {
     };
     for (const auto& c : {Case{0, 1}, Case{0.5, 1}, Case{1, 1}, Case{2, 0.5}, Case{3, 1.0 / 3}})
         EXPECT_DOUBLE_EQ(TarvikTokens::Metrics::hairline(c.scale), c.expected) << c.scale;
+}
+
+} // namespace
+
+namespace {
+
+TEST(UIDiagnostics, ReportsTheBundleAndHowColoursResolve) {
+    EXPECT_EQ(TarvikUIDiagnostics::bundlePath(), TarvikUIBundle::tarvikUI().directory().string());
+    EXPECT_TRUE(TarvikUIDiagnostics::hasCompiledAssets());
+    EXPECT_EQ(TarvikUIDiagnostics::resolves("Canvas"), "r1.00 g1.00 b1.00");
+    EXPECT_EQ(TarvikUIDiagnostics::resolves("Canvas", tarvik::ColorScheme::dark), "r0.00 g0.00 b0.00");
+    EXPECT_EQ(TarvikUIDiagnostics::resolves("TextSecondary"), "r0.42 g0.42 b0.45");
+    EXPECT_EQ(TarvikUIDiagnostics::resolves("NoSuchColour"), "nil");
 }
 
 } // namespace
