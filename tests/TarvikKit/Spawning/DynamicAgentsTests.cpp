@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -94,7 +95,12 @@ TEST(DynamicAgents, CreatedDefinitionIsNarrowedToItsParent)
     auto decision = TarvikDynamicAgents::decide(request, "threat modelling", false, ctx);
     ASSERT_TRUE(decision.creates());
     const auto& definition = *decision.creates();
-    EXPECT_TRUE(std::regex_match(definition.id, std::regex("dynamic\\.security\\.[0-9A-F]{8}"))) << definition.id;
+    const std::string prefix = "dynamic.security.";
+    ASSERT_TRUE(definition.id.starts_with(prefix)) << definition.id;
+    const auto suffix = definition.id.substr(prefix.size());
+    EXPECT_EQ(suffix.size(), 8u);
+    EXPECT_TRUE(std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); }))
+        << definition.id;
     EXPECT_EQ(definition.name, "Threat Modelling Specialist");
     EXPECT_EQ(definition.role, "security");
     EXPECT_EQ(definition.origin, TarvikAgentOrigin::dynamic);
