@@ -48,7 +48,7 @@ private:
     locale_t m_previous = static_cast<locale_t>(0);
 };
 
-// One conversion of a format string, e.g. "%-08.2lf": the spec passed on to snprintf without
+// One conversion of a format string, e.g. "%-08.2lf": the directive passed on to snprintf without
 // its length modifiers, and the conversion letter.
 struct Conversion {
     std::string flagsWidthPrecision;
