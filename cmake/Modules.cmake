@@ -46,9 +46,11 @@ function(tarvik_module_tests module)
   target_link_libraries(${target} PRIVATE ${module} tarvik_test_support ${gtest_main} ${ARGN}
                                   tarvik_warnings)
   target_precompile_headers(${target} PRIVATE ${TARVIK_PCH_HEADERS} <gtest/gtest.h>)
+  # Fixture files are read from the checkout, wherever the build folder lies.
+  target_compile_definitions(${target} PRIVATE TARVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 120)
 endfunction()
