@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QTextOption>
 
+#include <algorithm>
 #include <list>
 #include <unordered_map>
 
@@ -269,9 +270,8 @@ struct TextPrimitive final : Primitive {
         auto t = layoutText(runs, node.env, size.width, size.height);
         return g.id == 3 ? t->firstBaseline : t->lastBaseline;
     }
-    void draw(Node& node, Painter& painter) const override {
-        Rect r = painter.presented(node);
-        // Lay out for the proposal that gave this frame, so the lines break exactly as measured.
+    // The layout for the proposal that gave the node its frame, so the lines break exactly as measured.
+    std::shared_ptr<const TextLayoutResult> placedLayout(const Node& node) const {
         ProposedSize used{node.frame.width, node.frame.height};
         for (auto& [proposal, size] : node.cache) {
             if (size == node.frame.size()) {
@@ -279,8 +279,31 @@ struct TextPrimitive final : Primitive {
                 break;
             }
         }
-        auto t = layoutText(runs, node.env, used.width, used.height);
-        drawText(painter.qt(), *t, {r.x, r.y});
+        return layoutText(runs, node.env, used.width, used.height);
+    }
+    void draw(Node& node, Painter& painter) const override {
+        Rect r = painter.presented(node);
+        drawText(painter.qt(), *placedLayout(node), {r.x, r.y});
+    }
+    // The pointing hand over a link.
+    std::optional<PointerStyle> pointerStyle(const Node& node, Point point) const override {
+        if (std::none_of(runs.begin(), runs.end(), [](const TextRun& r) { return r.link.has_value(); })) return std::nullopt;
+        auto t = placedLayout(node);
+        if (!t->layout) return std::nullopt;
+        const QPointF at(point.x - node.frame.x, point.y - node.frame.y);
+        for (int i = 0; i < t->layout->lineCount(); ++i) {
+            QTextLine line = t->layout->lineAt(i);
+            if (at.y() < line.y() || at.y() >= line.y() + line.height()) continue;
+            const double start = line.cursorToX(line.textStart());
+            const double end = line.cursorToX(line.textStart() + line.textLength());
+            if (at.x() < std::min(start, end) || at.x() >= std::max(start, end)) return std::nullopt;
+            int character = line.xToCursor(at.x(), QTextLine::CursorOnCharacter);
+            for (const TextRun& run : runs) {
+                character -= int(QString::fromUtf8(run.text).size());
+                if (character < 0) return run.link ? std::optional(PointerStyle::link) : std::nullopt;
+            }
+        }
+        return std::nullopt;
     }
     std::optional<std::string> text(const Node&) const override {
         std::string s;
