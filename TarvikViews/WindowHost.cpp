@@ -114,7 +114,7 @@ public:
         setFlag(Qt::WindowType::Window);
         m_timer.setInterval(16);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_graph.onNeedsFrame = [this] { requestUpdate(); };
+        m_graph.onNeedsFrame = [this] { update(); };
         m_clock.start();
         m_timer.start();
     }
@@ -129,25 +129,25 @@ protected:
         paintGraph(m_graph, painter, 1); // QRasterWindow already scales by the device pixel ratio
         showTooltip();
     }
-    void resizeEvent(QResizeEvent*) override { requestUpdate(); }
+    void resizeEvent(QResizeEvent*) override { update(); }
     void mousePressEvent(QMouseEvent* e) override {
         m_graph.pointerDown(point(e->position()));
-        requestUpdate();
+        update();
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         m_graph.pointerUp(point(e->position()));
-        requestUpdate();
+        update();
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         m_pointer = e->globalPosition().toPoint();
         m_graph.pointerMove(point(e->position()));
         updateCursor();
-        requestUpdate();
+        update();
     }
     void wheelEvent(QWheelEvent* e) override {
         QPointF delta = e->pixelDelta().isNull() ? QPointF(e->angleDelta()) / 4.0 : QPointF(e->pixelDelta());
         m_graph.scroll(point(e->position()), -delta.x(), -delta.y());
-        requestUpdate();
+        update();
     }
     void keyPressEvent(QKeyEvent* e) override {
         KeyPress press;
@@ -161,24 +161,20 @@ protected:
             !(press.modifiers.command || press.modifiers.control))
             return;
         m_graph.keyPress(press);
-        requestUpdate();
+        update();
     }
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::UpdateRequest) {
-            update();
-            return true;
-        }
         if (e->type() == QEvent::Leave) {
             m_graph.pointerExit();
             updateCursor();
-            requestUpdate();
+            update();
             return true;
         }
         if (e->type() == QEvent::InputMethod) {
             auto* im = static_cast<QInputMethodEvent*>(e);
             if (!im->commitString().isEmpty()) m_graph.insertText(im->commitString().toStdString());
             m_graph.setPreedit(im->preeditString().toStdString());
-            requestUpdate();
+            update();
             return true;
         }
         if (e->type() == QEvent::InputMethodQuery) {
@@ -211,7 +207,7 @@ private:
         bool pending = !m_graph.mainQueue()->empty() || m_graph.needsUpdate() || m_graph.isAnimating();
         double now = m_clock.elapsed() / 1000.0;
         if (now > m_graph.now()) m_graph.advance(now - m_graph.now());
-        if (pending) requestUpdate();
+        if (pending) update();
     }
 
     void updateCursor() { setCursor(cursorOf(m_graph.pointerStyle())); }
