@@ -127,7 +127,7 @@ protected:
         QPainter painter(this);
         painter.fillRect(QRect(0, 0, width(), height()), Qt::white);
         paintGraph(m_graph, painter, 1); // QRasterWindow already scales by the device pixel ratio
-        showTooltip();
+        updateTooltip();
     }
     void resizeEvent(QResizeEvent*) override { update(); }
     void mousePressEvent(QMouseEvent* e) override {
@@ -212,7 +212,7 @@ private:
 
     void updateCursor() { setCursor(cursorOf(m_graph.pointerStyle())); }
 
-    void showTooltip() {
+    void updateTooltip() {
         const std::optional<std::string> shown = m_graph.shownTooltip();
         if (!shown) {
             if (m_tooltip.isVisible()) m_tooltip.hideText();
