@@ -30,8 +30,8 @@ public:
     explicit Text(const char* text) : Text(std::string(text)) {}
     explicit Text(std::vector<TextRun> runs);
 
-    // Inline markdown: **bold**, *italic*, `code`, ~~strikethrough~~, [links](address). Text that
-    // does not parse shows as written.
+    // Inline markdown: emphasis, strong emphasis, strikethrough, code spans, links and escapes.
+    // Delimiters that find no partner show as written; white space and line breaks are kept.
     static Text markdown(const std::string& source);
 
     Text font(Font font) const;

@@ -1,5 +1,6 @@
 #include "TarvikViews/Text.hpp"
 
+#include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/Painter.hpp"
@@ -355,74 +356,15 @@ std::string Text::plainText() const {
 
 Text Text::markdown(const std::string& source) {
     std::vector<TextRun> runs;
-    TextRun current;
-    bool bold = false, italic = false, strike = false;
-    auto flush = [&] {
-        if (!current.text.empty()) runs.push_back(current);
-        current = TextRun{};
-        if (bold) current.weight = Font::Weight::bold;
-        current.italic = italic;
-        current.strikethrough = strike;
-    };
-    auto closes = [&](std::size_t from, const std::string& marker) { return source.find(marker, from) != std::string::npos; };
-    std::size_t i = 0;
-    while (i < source.size()) {
-        char ch = source[i];
-        if (ch == '\\' && i + 1 < source.size()) {
-            current.text += source[i + 1];
-            i += 2;
-            continue;
-        }
-        if (source.compare(i, 2, "**") == 0 && (bold || closes(i + 2, "**"))) {
-            flush();
-            bold = !bold;
-            current.weight = bold ? std::optional(Font::Weight::bold) : std::nullopt;
-            i += 2;
-            continue;
-        }
-        if (source.compare(i, 2, "~~") == 0 && (strike || closes(i + 2, "~~"))) {
-            flush();
-            strike = !strike;
-            current.strikethrough = strike;
-            i += 2;
-            continue;
-        }
-        if ((ch == '*' || ch == '_') && (italic || closes(i + 1, std::string(1, ch)))) {
-            flush();
-            italic = !italic;
-            current.italic = italic;
-            i += 1;
-            continue;
-        }
-        if (ch == '`') {
-            auto end = source.find('`', i + 1);
-            if (end != std::string::npos) {
-                flush();
-                TextRun code = current;
-                code.text = source.substr(i + 1, end - i - 1);
-                code.code = true;
-                runs.push_back(code);
-                i = end + 1;
-                continue;
-            }
-        }
-        if (ch == '[') {
-            auto close = source.find("](", i + 1);
-            auto end = close == std::string::npos ? close : source.find(')', close + 2);
-            if (close != std::string::npos && end != std::string::npos) {
-                flush();
-                TextRun link = current;
-                link.text = source.substr(i + 1, close - i - 1);
-                link.link = source.substr(close + 2, end - close - 2);
-                runs.push_back(link);
-                i = end + 1;
-                continue;
-            }
-        }
-        current.text += ch;
-        ++i;
+    for (const auto& run : InlineMarkdown::parse(source)) {
+        TextRun r{run.text};
+        if (run.bold) r.weight = Font::Weight::bold;
+        r.italic = run.italic;
+        r.code = run.code;
+        r.strikethrough = run.strikethrough;
+        if (!run.link.empty()) r.link = run.link;
+        runs.push_back(std::move(r));
     }
-    flush();
     if (runs.empty()) runs.push_back(TextRun{});
     return Text(std::move(runs));
 }
