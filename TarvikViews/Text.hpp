@@ -20,6 +20,7 @@ struct TextRun {
     bool underline = false;
     std::optional<std::string> link = std::nullopt;
     std::optional<double> tracking = std::nullopt;
+    bool monospacedDigit = false;
     friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 

@@ -4,6 +4,7 @@
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/Painter.hpp"
+#include "TarvikViews/Internal/TabularDigits.hpp"
 #include "TarvikViews/Internal/TextLayout.hpp"
 #include "TarvikViews/Stacks.hpp"
 
@@ -34,6 +35,7 @@ std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const Environ
         if (run.weight) f.weight = *run.weight;
         if (run.italic) f.italic = true;
         if (run.code) f.design = Font::Design::monospaced;
+        if (run.monospacedDigit) f.monospacedDigits = true;
         QFont q = toQFont(f);
         double t = run.tracking.value_or(tracking);
         if (t != 0) q.setLetterSpacing(QFont::AbsoluteSpacing, t);
@@ -50,8 +52,13 @@ std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const Environ
         key += q.key();
         key += QString::number(t);
         key += format.foreground().color().name(QColor::HexArgb);
-        key += QChar(0x1e);
-        out.push_back(std::move(r));
+        key += f.monospacedDigits ? QChar(0x1d) : QChar(0x1e);
+        if (!f.monospacedDigits) {
+            out.push_back(std::move(r));
+            continue;
+        }
+        for (const auto& range : tabularDigitRanges(r.text, format))
+            out.push_back({r.text.mid(range.start, range.length), range.format});
     }
     return out;
 }
@@ -241,14 +248,18 @@ void drawText(QPainter& painter, const TextLayoutResult& text, Point origin) {
             painter.save();
             painter.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.clipHeight), Qt::IntersectClip);
             text.layout->draw(&painter, at);
+            drawTabularDigits(painter, *text.layout, at);
             painter.restore();
         }
-        text.tail->draw(&painter, QPointF(origin.x, origin.y + text.tailY));
+        QPointF tailAt(origin.x, origin.y + text.tailY);
+        text.tail->draw(&painter, tailAt);
+        drawTabularDigits(painter, *text.tail, tailAt);
         return;
     }
     painter.save();
     painter.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.size.height + 0.5), Qt::IntersectClip);
     text.layout->draw(&painter, at);
+    drawTabularDigits(painter, *text.layout, at);
     painter.restore();
 }
 
@@ -337,9 +348,7 @@ Text Text::tracking(double tracking) const {
     }));
 }
 Text Text::monospacedDigit() const {
-    return withRuns(mapRuns(m_runs, [](TextRun& r) {
-        if (r.font) r.font = r.font->monospacedDigit();
-    }));
+    return withRuns(mapRuns(m_runs, [](TextRun& r) { r.monospacedDigit = true; }));
 }
 
 Text Text::operator+(const Text& other) const {
