@@ -118,15 +118,26 @@ void TestHost::tap(Point point) {
     pointerUp(point);
 }
 
-void TestHost::pointerDown(Point point) {
+void TestHost::pointerDown(Point point, PointerPress press) {
     frame();
-    m_graph->pointerDown(point);
+    m_graph->pointerDown(point, press);
+    frame();
+}
+
+void TestHost::pointerDrag(Point point) {
+    m_graph->pointerMove(point);
     frame();
 }
 
 void TestHost::pointerUp(Point point) {
     m_graph->pointerUp(point);
     frame();
+}
+
+void TestHost::drag(Point from, Point to) {
+    pointerDown(from);
+    pointerDrag(to);
+    pointerUp(to);
 }
 
 void TestHost::hover(Point point) {
@@ -166,6 +177,12 @@ void TestHost::type(const std::string& text) {
 void TestHost::press(Key key, KeyModifiers modifiers) {
     frame();
     m_graph->keyPress(KeyPress{key, {}, modifiers});
+    frame();
+}
+
+void TestHost::press(const std::string& characters, KeyModifiers modifiers) {
+    frame();
+    m_graph->keyPress(KeyPress{Key::character, characters, modifiers});
     frame();
 }
 

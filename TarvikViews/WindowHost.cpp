@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -34,6 +35,12 @@ Key keyOf(int qtKey) {
     case Qt::Key_End: return Key::end;
     default: return Key::character;
     }
+}
+
+KeyModifiers modifiersOf(Qt::KeyboardModifiers mods) {
+    // Control plays the part of the Command key, Meta that of Control.
+    return {bool(mods & Qt::ShiftModifier), bool(mods & Qt::MetaModifier), bool(mods & Qt::AltModifier),
+            bool(mods & Qt::ControlModifier)};
 }
 
 } // namespace
@@ -64,7 +71,7 @@ protected:
     }
     void resizeEvent(QResizeEvent*) override { requestUpdate(); }
     void mousePressEvent(QMouseEvent* e) override {
-        m_graph.pointerDown(point(e->position()));
+        m_graph.pointerDown(point(e->position()), {clickCount(*e), modifiersOf(e->modifiers())});
         requestUpdate();
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
@@ -85,9 +92,7 @@ protected:
         KeyPress press;
         press.key = keyOf(e->key());
         press.characters = e->text().toStdString();
-        auto mods = e->modifiers();
-        press.modifiers = {bool(mods & Qt::ShiftModifier), bool(mods & Qt::MetaModifier), bool(mods & Qt::AltModifier),
-                           bool(mods & Qt::ControlModifier)};
+        press.modifiers = modifiersOf(e->modifiers());
         if (press.key == Key::character && press.characters.empty()) return;
         if (press.key == Key::character && !press.characters.empty() && static_cast<unsigned char>(press.characters[0]) < 0x20 &&
             !(press.modifiers.command || press.modifiers.control))
@@ -118,6 +123,17 @@ protected:
 
 private:
     static Point point(QPointF p) { return {p.x(), p.y()}; }
+
+    // Presses close together in time and place count up (a double click is the second).
+    int clickCount(const QMouseEvent& e) {
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        bool repeated = e.timestamp() - m_lastPressTime <= ulong(hints->mouseDoubleClickInterval()) &&
+                        (e.position() - m_lastPressAt).manhattanLength() <= hints->startDragDistance();
+        m_clickCount = repeated ? m_clickCount + 1 : 1;
+        m_lastPressTime = e.timestamp();
+        m_lastPressAt = e.position();
+        return m_clickCount;
+    }
 
     void frame() {
         double scale = devicePixelRatio();
@@ -155,6 +171,9 @@ private:
     detail::Graph m_graph;
     QTimer m_timer;
     QElapsedTimer m_clock;
+    ulong m_lastPressTime = 0;
+    QPointF m_lastPressAt;
+    int m_clickCount = 0;
 };
 
 WindowHost::WindowHost(View root, WindowOptions options)

@@ -92,5 +92,6 @@ View TarvikAgentRichText::body(ViewContext& ctx) const {
     }
     return TarvikWrap(4, 4)(std::move(children))
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+        .textSelection(TextSelectability::enabled)
         .accessibilityLabel(plain(text));
 }

@@ -324,6 +324,8 @@ void Graph::detachFocus(Node& node) {
     if (f && f->node == &node) m_focused.reset();
     auto p = m_pressed.lock();
     if (p && p->node == &node) m_pressed.reset();
+    auto d = m_dragging.lock();
+    if (d && d->node == &node) m_dragging.reset();
 }
 
 void Graph::runLifecycleQueue() {
@@ -534,7 +536,7 @@ Node* Graph::hitTest(Point point) {
     return m_root ? deepestAt(*m_root, point) : nullptr;
 }
 
-void Graph::pointerDown(Point point) {
+void Graph::pointerDown(Point point, const PointerPress& press) {
     GraphScope scope(this);
     if (!m_presentations.empty()) {
         Presentation& top = m_presentations.back();
@@ -561,11 +563,19 @@ void Graph::pointerDown(Point point) {
             n->desc->pressChanged(*n, true);
             return;
         }
+        if (n->isEnabled() && n->desc->pointerPressed(*n, point, press)) {
+            m_dragging = n->observer;
+            return;
+        }
     }
 }
 
 void Graph::pointerUp(Point point) {
     GraphScope scope(this);
+    if (auto dragging = std::exchange(m_dragging, {}).lock(); dragging && dragging->node) {
+        dragging->node->desc->pointerDragged(*dragging->node, point);
+        return;
+    }
     auto pressed = m_pressed.lock();
     m_pressed.reset();
     if (!pressed || !pressed->node) return;
@@ -582,6 +592,8 @@ void Graph::pointerUp(Point point) {
 
 void Graph::pointerMove(Point point) {
     GraphScope scope(this);
+    if (auto dragging = m_dragging.lock(); dragging && dragging->node)
+        dragging->node->desc->pointerDragged(*dragging->node, point);
     auto chain = chainFrom(hitTest(point));
     std::vector<std::weak_ptr<NodeObserver>> next;
     for (Node* n : chain) next.push_back(n->observer);

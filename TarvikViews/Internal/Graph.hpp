@@ -100,7 +100,7 @@ public:
 
     // Events.
     Node* hitTest(Point point);
-    void pointerDown(Point point);
+    void pointerDown(Point point, const PointerPress& press = {});
     void pointerUp(Point point);
     void pointerMove(Point point);
     void scroll(Point point, double dx, double dy);
@@ -162,6 +162,7 @@ private:
     std::vector<Presentation> m_presentations;
     std::weak_ptr<NodeObserver> m_focused;
     std::weak_ptr<NodeObserver> m_pressed;
+    std::weak_ptr<NodeObserver> m_dragging;
     std::vector<std::weak_ptr<NodeObserver>> m_hoverChain;
     std::vector<Ghost> m_ghosts;
 

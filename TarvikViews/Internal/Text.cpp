@@ -6,6 +6,7 @@
 #include "TarvikViews/Internal/Painter.hpp"
 #include "TarvikViews/Internal/TabularDigits.hpp"
 #include "TarvikViews/Internal/TextLayout.hpp"
+#include "TarvikViews/Internal/TextSelection.hpp"
 #include "TarvikViews/Stacks.hpp"
 
 #include <QFontMetricsF>
@@ -281,9 +282,8 @@ struct TextPrimitive final : Primitive {
         auto t = layoutText(runs, node.env, size.width, size.height);
         return g.id == 3 ? t->firstBaseline : t->lastBaseline;
     }
-    void draw(Node& node, Painter& painter) const override {
-        Rect r = painter.presented(node);
-        // Lay out for the proposal that gave this frame, so the lines break exactly as measured.
+    // The layout for the proposal that gave this frame, so the lines break exactly as measured.
+    std::shared_ptr<const TextLayoutResult> shownLayout(Node& node) const {
         ProposedSize used{node.frame.width, node.frame.height};
         for (auto& [proposal, size] : node.cache) {
             if (size == node.frame.size()) {
@@ -291,13 +291,67 @@ struct TextPrimitive final : Primitive {
                 break;
             }
         }
-        auto t = layoutText(runs, node.env, used.width, used.height);
+        return layoutText(runs, node.env, used.width, used.height);
+    }
+    void draw(Node& node, Painter& painter) const override {
+        Rect r = painter.presented(node);
+        auto t = shownLayout(node);
+        if (isSelectable(node)) {
+            const TextSelection& selected = selection(node);
+            drawSelection(painter.qt(), *t, {r.x, r.y}, selected.start(), selected.end());
+        }
         drawText(painter.qt(), *t, {r.x, r.y});
     }
     std::optional<std::string> text(const Node&) const override {
         std::string s;
         for (auto& r : runs) s += r.text;
         return s;
+    }
+
+    // Selection, when the environment enables it: the node takes focus so that copy reaches it.
+    // A button's label stays a label, so that pressing it still presses the button.
+    static bool isSelectable(const Node& node) {
+        if (node.env.get<TextSelectionKey>() != TextSelectability::enabled) return false;
+        for (const Node* n = node.parent; n; n = n->parent) {
+            if (n->desc->isTapTarget(*n)) return false;
+        }
+        return true;
+    }
+    TextSelection& selection(Node& node) const {
+        TextSelection& selected = node.extra<TextSelection>();
+        selected.clamp(int(QString::fromStdString(*text(node)).size()));
+        return selected;
+    }
+    bool acceptsFocus(const Node& node) const override { return isSelectable(node); }
+    void focusChanged(Node& node, bool focused) const override {
+        if (focused || !node.hasExtra()) return;
+        node.extra<TextSelection>() = {};
+        node.graph.requestFrame();
+    }
+    bool pointerPressed(Node& node, Point point, const PointerPress& press) const override {
+        if (!isSelectable(node)) return false;
+        selection(node).press(*shownLayout(node), {point.x - node.frame.x, point.y - node.frame.y}, press);
+        node.graph.requestFrame();
+        return true;
+    }
+    void pointerDragged(Node& node, Point point) const override {
+        selection(node).drag(*shownLayout(node), {point.x - node.frame.x, point.y - node.frame.y});
+        node.graph.requestFrame();
+    }
+    KeyPressResult keyPress(Node& node, const KeyPress& press) const override {
+        if (!isSelectable(node) || node.graph.focused() != &node) return KeyPressResult::ignored;
+        TextSelection& selected = selection(node);
+        QString shown = QString::fromStdString(*text(node));
+        if (isShortcut(press, 'a')) {
+            selected.selectAll(int(shown.size()));
+            node.graph.requestFrame();
+            return KeyPressResult::handled;
+        }
+        if (isShortcut(press, 'c') && !selected.isEmpty()) {
+            copyToClipboard(shown.mid(selected.start(), selected.end() - selected.start()));
+            return KeyPressResult::handled;
+        }
+        return KeyPressResult::ignored;
     }
 };
 

@@ -1,4 +1,8 @@
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
+#include "TarvikViews/TestHost.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,16 @@ TEST(AgentRichText, OutlineSpansAndPlainText) {
     EXPECT_EQ(TarvikAgentRichText::plain("**Hi** [[Home]]"), "Hi Home");
     EXPECT_EQ(TarvikAgentRichText::plain("**a [[b]] c**"), "**a b c**");
     EXPECT_EQ(TarvikAgentRichText::plain(""), "");
+}
+
+TEST(AgentRichText, TextCanBeSelectedAndCopied) {
+    using namespace tarvik::views;
+    TestHost host(TarvikAgentRichText{"Use **bold** words [[Home]]"}, {400, 100});
+    Rect words = host.find(text("Use bold words ")).frame();
+    // Dragged past its end, the selection takes the whole markdown segment and only that.
+    host.drag({words.x, words.midY()}, {words.maxX() + 30, words.midY()});
+    host.press("c", {.command = true});
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Use bold words ");
 }
 
 } // namespace
