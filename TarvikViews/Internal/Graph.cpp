@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 #include <unordered_map>
 
 namespace tarvik::views {
@@ -571,13 +572,28 @@ void Graph::pointerUp(Point point) {
     if (!pressed || !pressed->node) return;
     Node* node = pressed->node;
     node->desc->pressChanged(*node, false);
-    Node* target = hitTest(point);
-    for (Node* n : chainFrom(target)) {
-        if (n == node) {
-            node->desc->activate(*node);
-            return;
-        }
+    auto chain = chainFrom(hitTest(point));
+    auto at = std::find(chain.begin(), chain.end(), node);
+    if (at == chain.end()) return;
+    int count = countTap(*node, point);
+    // The innermost handler that takes this many taps wins; single-tap handlers take every tap.
+    for (auto it = at; it != chain.end(); ++it) {
+        Node* n = *it;
+        if (!n->desc->isTapTarget(*n) || !n->isEnabled()) continue;
+        int wanted = n->desc->tapCount(*n);
+        if (wanted != 1 && wanted != count) continue;
+        if (wanted > 1) m_tapRun.count = 0;
+        n->desc->activate(*n);
+        return;
     }
+}
+
+int Graph::countTap(Node& target, Point point) {
+    auto last = m_tapRun.target.lock();
+    bool continues = last && last->node == &target && m_now - m_tapRun.time <= multiTapInterval &&
+                     std::hypot(point.x - m_tapRun.point.x, point.y - m_tapRun.point.y) <= multiTapDistance;
+    m_tapRun = TapRun{target.observer, point, m_now, continues ? m_tapRun.count + 1 : 1};
+    return m_tapRun.count;
 }
 
 void Graph::pointerMove(Point point) {

@@ -311,6 +311,7 @@ struct EnvironmentPrimitive final : Wrapper {
 // Handlers and attributes attached to the content; layout passes through.
 struct AttachPrimitive final : Wrapper {
     std::function<void()> onTap;
+    int taps = 1;
     std::function<void(bool)> onHover;
     std::optional<Key> key;
     std::function<KeyPressResult()> onKey;
@@ -355,6 +356,7 @@ struct AttachPrimitive final : Wrapper {
         return toQPath(contentShape->path(node.frame)).contains(QPointF(p.x, p.y));
     }
     bool isTapTarget(const Node&) const override { return onTap != nullptr; }
+    int tapCount(const Node&) const override { return taps; }
     void activate(Node&) const override {
         if (onTap) onTap();
     }
@@ -732,8 +734,11 @@ View View::contentShape(const Shape& shape) const {
 View View::allowsHitTesting(bool enabled) const {
     return attach(*this, [&](AttachPrimitive& a) { a.hitTesting = enabled; });
 }
-View View::onTapGesture(std::function<void()> action, int) const {
-    return attach(*this, [&](AttachPrimitive& a) { a.onTap = std::move(action); });
+View View::onTapGesture(std::function<void()> action, int count) const {
+    return attach(*this, [&](AttachPrimitive& a) {
+        a.onTap = std::move(action);
+        a.taps = count;
+    });
 }
 View View::onHover(std::function<void(bool)> action) const {
     return attach(*this, [&](AttachPrimitive& a) { a.onHover = std::move(action); });

@@ -57,6 +57,8 @@ struct Primitive {
     virtual bool isTapTarget(const Node&) const { return false; }
     virtual void pressChanged(Node&, bool) const {}
     virtual void activate(Node&) const {}
+    // The taps in a row that activate a tap target (2 for a double tap).
+    virtual int tapCount(const Node&) const { return 1; }
     virtual bool hoverChanged(Node&, bool) const { return false; }
     virtual std::optional<std::string> tooltip(const Node&) const { return std::nullopt; }
     virtual KeyPressResult keyPress(Node&, const KeyPress&) const { return KeyPressResult::ignored; }
