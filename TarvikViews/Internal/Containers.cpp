@@ -26,6 +26,10 @@ double Primitive::layoutPriority(const Node& node) const {
     if (node.children.size() == 1) return node.children.front()->desc->layoutPriority(*node.children.front());
     return 0;
 }
+double Primitive::zIndex(const Node& node) const {
+    if (node.children.size() == 1) return node.children.front()->desc->zIndex(*node.children.front());
+    return 0;
+}
 
 Size Primitive::sizeThatFits(Node& node, ProposedSize p) const {
     if (node.children.empty()) return {p.width.value_or(0), p.height.value_or(0)};
@@ -90,6 +94,16 @@ double Node::verticalGuide(VerticalAlignment g, Size size) {
 
 void Node::invalidateLayout() {
     for (Node* n = this; n; n = n->parent) n->cache.clear();
+}
+
+std::vector<Node*> drawingOrder(Node& node) {
+    std::vector<Node*> out;
+    out.reserve(node.children.size());
+    for (auto& c : node.children) out.push_back(c.get());
+    if (std::any_of(out.begin(), out.end(), [](Node* c) { return c->desc->zIndex(*c) != 0; })) {
+        std::stable_sort(out.begin(), out.end(), [](Node* a, Node* b) { return a->desc->zIndex(*a) < b->desc->zIndex(*b); });
+    }
+    return out;
 }
 
 void forEachNode(Node& node, const std::function<void(Node&)>& visit) {

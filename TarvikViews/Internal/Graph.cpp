@@ -515,8 +515,11 @@ Node* Graph::deepestAt(Node& node, Point point) {
     std::optional<bool> custom = node.desc->contains(node, point);
     bool inside = custom ? *custom : node.frame.contains(point);
     if (node.desc->clipsHitTesting(node) && !inside) return nullptr;
-    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
-        if (Node* hit = deepestAt(**it, point)) return hit;
+    std::optional<Point> inContent = node.desc->contentPoint(node, point);
+    if (!inContent) return nullptr;
+    auto order = drawingOrder(node);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (Node* hit = deepestAt(**it, *inContent)) return hit;
     }
     if (custom) return *custom ? &node : nullptr;
     if (node.children.empty() && inside) return &node;
