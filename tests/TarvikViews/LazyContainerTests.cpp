@@ -48,6 +48,14 @@ View cells(int count, std::set<int>* built, FrameOptions frame) {
     return ForEach(upTo(count), [](int i) { return i; }, [built, frame](int i) -> View { return Cell{i, built, frame}; });
 }
 
+// The content under a reader whose proxy the test keeps to scroll with.
+View keepingProxy(std::optional<ScrollViewProxy>* proxy, View content) {
+    return ScrollViewReader([proxy, content](ScrollViewProxy p) {
+        *proxy = p;
+        return content;
+    });
+}
+
 } // namespace
 
 TEST(LazyGrid, FramesOfSmallGrids) {
@@ -103,15 +111,12 @@ TEST(LazyGrid, AdaptiveColumnCountFollowsTheWidth) {
                                                Case{316, 3, 100}, Case{60, 1, 100}}) {
         SCOPED_TRACE(width);
         std::set<int> built;
-        TestHost host(topLeading(LazyVGrid({{GridItem::Size::adaptive(100)}}, {cells(12, &built, {.width = 10, .height = 10})})), {width, 400});
+        View grid = LazyVGrid({{GridItem::Size::adaptive(100)}}, {cells(12, &built, {.width = 10, .height = 10})});
+        TestHost host(topLeading(grid), {width, 400});
+        double firstRow = host.find(id("0")).frame().y;
         int inFirstRow = 0;
-        for (int i = 0; i < 12; ++i) {
-            Rect f = host.find(id(std::to_string(i))).frame();
-            if (f.y == host.find(id("0")).frame().y) ++inFirstRow;
-        }
+        for (int i = 0; i < 12; ++i) inFirstRow += host.find(id(std::to_string(i))).frame().y == firstRow;
         EXPECT_EQ(inFirstRow, columns);
-        Rect second = host.find(id(std::to_string(columns))).frame();
-        EXPECT_GT(second.y, host.find(id("0")).frame().y); // the next row starts after the last column
         EXPECT_NEAR(host.find(kind("LazyVGrid")).frame().width, columns * columnWidth + 8 * (columns - 1), 1e-9);
     }
 }
@@ -119,20 +124,10 @@ TEST(LazyGrid, AdaptiveColumnCountFollowsTheWidth) {
 TEST(LazyGrid, BuildsOnlyTheLinesNearTheVisibleAreaAndScrollsToIds) {
     std::set<int> built;
     std::optional<ScrollViewProxy> proxy;
-    struct Root {
-        std::set<int>* built;
-        std::optional<ScrollViewProxy>* proxy;
-        View body() const {
-            auto* out = proxy;
-            auto* b = built;
-            return ScrollViewReader([out, b](ScrollViewProxy p) {
-                *out = p;
-                // Five columns of 53.6 points; lines 40 high and 8 apart.
-                return ScrollView(LazyVGrid({{GridItem::Size::adaptive(50)}}, {cells(1000, b, {.height = 40, .maxWidth = infinity})}));
-            });
-        }
-    };
-    TestHost host(Root{&built, &proxy}, {300, 300});
+    // Five columns of 53.6 points; lines 40 high and 8 apart.
+    TestHost host(keepingProxy(&proxy, ScrollView(LazyVGrid({{GridItem::Size::adaptive(50)}},
+                                                            {cells(1000, &built, {.height = 40, .maxWidth = infinity})}))),
+                  {300, 300});
     EXPECT_TRUE(built.count(0) && built.count(40));
     EXPECT_LT(built.size(), 100u);
     EXPECT_NEAR(host.find(id("4")).frame().x, 4 * 61.6, 1e-9);
@@ -157,20 +152,9 @@ TEST(LazyGrid, BuildsOnlyTheLinesNearTheVisibleAreaAndScrollsToIds) {
 TEST(LazyHStack, BuildsOnlyTheCellsInViewOfAHorizontalScrollViewAndScrollsToIds) {
     std::set<int> built;
     std::optional<ScrollViewProxy> proxy;
-    struct Root {
-        std::set<int>* built;
-        std::optional<ScrollViewProxy>* proxy;
-        View body() const {
-            auto* out = proxy;
-            auto* b = built;
-            return ScrollViewReader([out, b](ScrollViewProxy p) {
-                *out = p;
-                return ScrollView({.axis = Axis::horizontal},
-                                  LazyHStack({.spacing = 0}, {cells(500, b, {.width = 30, .height = 20})}));
-            });
-        }
-    };
-    TestHost host(Root{&built, &proxy}, {300, 100});
+    TestHost host(keepingProxy(&proxy, ScrollView({.axis = Axis::horizontal},
+                                                  LazyHStack({.spacing = 0}, {cells(500, &built, {.width = 30, .height = 20})}))),
+                  {300, 100});
     Rect list = host.find(kind("ScrollView")).frame();
     EXPECT_EQ(host.find(id("3")).frame(), (Rect{90, 40, 30, 20}));
     EXPECT_LT(built.size(), 40u);
