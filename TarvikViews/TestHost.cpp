@@ -41,6 +41,12 @@ Element& Element::tap() {
     return *this;
 }
 
+Element& Element::doubleTap() {
+    Rect f = frame();
+    m_host->doubleTap({f.midX(), f.midY()});
+    return *this;
+}
+
 Element& Element::hover() {
     Rect f = frame();
     m_host->hover({f.midX(), f.midY()});
@@ -116,6 +122,11 @@ Element TestHost::find(const Query& query) {
 void TestHost::tap(Point point) {
     pointerDown(point);
     pointerUp(point);
+}
+
+void TestHost::doubleTap(Point point) {
+    tap(point);
+    tap(point);
 }
 
 void TestHost::pointerDown(Point point) {

@@ -35,6 +35,7 @@ public:
     std::optional<std::string> text() const;
     bool isEnabled() const;
     Element& tap();
+    Element& doubleTap();
     Element& hover();
     Element& type(const std::string& text);
     Element& scroll(double dx, double dy);
@@ -57,6 +58,8 @@ public:
     bool contains(const Query& query) { return findIfAny(query).has_value(); }
 
     void tap(Point point);
+    // Two taps at one place with no time between them.
+    void doubleTap(Point point);
     void pointerDown(Point point);
     void pointerUp(Point point);
     void hover(Point point);
