@@ -41,6 +41,12 @@ Element& Element::tap() {
     return *this;
 }
 
+Element& Element::doubleTap() {
+    Rect f = frame();
+    m_host->doubleTap({f.midX(), f.midY()});
+    return *this;
+}
+
 Element& Element::hover() {
     Rect f = frame();
     m_host->hover({f.midX(), f.midY()});
@@ -118,9 +124,14 @@ void TestHost::tap(Point point) {
     pointerUp(point);
 }
 
-void TestHost::pointerDown(Point point, PointerPress press) {
+void TestHost::doubleTap(Point point) {
+    tap(point);
+    tap(point);
+}
+
+void TestHost::pointerDown(Point point, KeyModifiers modifiers) {
     frame();
-    m_graph->pointerDown(point, press);
+    m_graph->pointerDown(point, modifiers);
     frame();
 }
 

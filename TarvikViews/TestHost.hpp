@@ -35,6 +35,7 @@ public:
     std::optional<std::string> text() const;
     bool isEnabled() const;
     Element& tap();
+    Element& doubleTap();
     Element& hover();
     Element& type(const std::string& text);
     Element& scroll(double dx, double dy);
@@ -57,7 +58,9 @@ public:
     bool contains(const Query& query) { return findIfAny(query).has_value(); }
 
     void tap(Point point);
-    void pointerDown(Point point, PointerPress press = {});
+    // Two taps at one place with no time between them.
+    void doubleTap(Point point);
+    void pointerDown(Point point, KeyModifiers modifiers = {});
     // Moves the pointer while it is pressed.
     void pointerDrag(Point point);
     void pointerUp(Point point);

@@ -79,7 +79,7 @@ struct KeyPress {
     KeyModifiers modifiers = {};
 };
 enum class KeyPressResult { handled, ignored };
-// A press of the pointer: which click of a quick series it is (2 for a double click) and the keys held.
+// A press of the pointer: which tap of a quick series it is (2 for a double click) and the keys held.
 struct PointerPress {
     int clickCount = 1;
     KeyModifiers modifiers = {};

@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
-#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -71,7 +70,7 @@ protected:
     }
     void resizeEvent(QResizeEvent*) override { requestUpdate(); }
     void mousePressEvent(QMouseEvent* e) override {
-        m_graph.pointerDown(point(e->position()), {clickCount(*e), modifiersOf(e->modifiers())});
+        m_graph.pointerDown(point(e->position()), modifiersOf(e->modifiers()));
         requestUpdate();
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
@@ -124,17 +123,6 @@ protected:
 private:
     static Point point(QPointF p) { return {p.x(), p.y()}; }
 
-    // Presses close together in time and place count up (a double click is the second).
-    int clickCount(const QMouseEvent& e) {
-        const QStyleHints* hints = QGuiApplication::styleHints();
-        bool repeated = e.timestamp() - m_lastPressTime <= ulong(hints->mouseDoubleClickInterval()) &&
-                        (e.position() - m_lastPressAt).manhattanLength() <= hints->startDragDistance();
-        m_clickCount = repeated ? m_clickCount + 1 : 1;
-        m_lastPressTime = e.timestamp();
-        m_lastPressAt = e.position();
-        return m_clickCount;
-    }
-
     void frame() {
         double scale = devicePixelRatio();
         if (m_graph.environment().get<DisplayScaleKey>() != scale)
@@ -171,9 +159,6 @@ private:
     detail::Graph m_graph;
     QTimer m_timer;
     QElapsedTimer m_clock;
-    ulong m_lastPressTime = 0;
-    QPointF m_lastPressAt;
-    int m_clickCount = 0;
 };
 
 WindowHost::WindowHost(View root, WindowOptions options)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 #include <unordered_map>
 
 namespace tarvik::views {
@@ -516,8 +517,11 @@ Node* Graph::deepestAt(Node& node, Point point) {
     std::optional<bool> custom = node.desc->contains(node, point);
     bool inside = custom ? *custom : node.frame.contains(point);
     if (node.desc->clipsHitTesting(node) && !inside) return nullptr;
-    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
-        if (Node* hit = deepestAt(**it, point)) return hit;
+    std::optional<Point> inContent = node.desc->contentPoint(node, point);
+    if (!inContent) return nullptr;
+    auto order = drawingOrder(node);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (Node* hit = deepestAt(**it, *inContent)) return hit;
     }
     if (custom) return *custom ? &node : nullptr;
     if (node.children.empty() && inside) return &node;
@@ -536,7 +540,7 @@ Node* Graph::hitTest(Point point) {
     return m_root ? deepestAt(*m_root, point) : nullptr;
 }
 
-void Graph::pointerDown(Point point, const PointerPress& press) {
+void Graph::pointerDown(Point point, KeyModifiers modifiers) {
     GraphScope scope(this);
     if (!m_presentations.empty()) {
         Presentation& top = m_presentations.back();
@@ -563,7 +567,8 @@ void Graph::pointerDown(Point point, const PointerPress& press) {
             n->desc->pressChanged(*n, true);
             return;
         }
-        if (n->isEnabled() && n->desc->pointerPressed(*n, point, press)) {
+        if (n->isEnabled() && n->desc->pointerPressed(*n, point, {tapsInRow(*n, point), modifiers})) {
+            countTap(*n, point);
             m_dragging = n->observer;
             return;
         }
@@ -581,13 +586,32 @@ void Graph::pointerUp(Point point) {
     if (!pressed || !pressed->node) return;
     Node* node = pressed->node;
     node->desc->pressChanged(*node, false);
-    Node* target = hitTest(point);
-    for (Node* n : chainFrom(target)) {
-        if (n == node) {
-            node->desc->activate(*node);
-            return;
-        }
+    auto chain = chainFrom(hitTest(point));
+    auto at = std::find(chain.begin(), chain.end(), node);
+    if (at == chain.end()) return;
+    int count = countTap(*node, point);
+    // The innermost handler that takes this many taps wins; single-tap handlers take every tap.
+    for (auto it = at; it != chain.end(); ++it) {
+        Node* n = *it;
+        if (!n->desc->isTapTarget(*n) || !n->isEnabled()) continue;
+        int wanted = n->desc->tapCount(*n);
+        if (wanted != 1 && wanted != count) continue;
+        if (wanted > 1) m_tapRun.count = 0;
+        n->desc->activate(*n);
+        return;
     }
+}
+
+int Graph::tapsInRow(const Node& target, Point point) const {
+    auto last = m_tapRun.target.lock();
+    bool continues = last && last->node == &target && m_now - m_tapRun.time <= multiTapInterval &&
+                     std::hypot(point.x - m_tapRun.point.x, point.y - m_tapRun.point.y) <= multiTapDistance;
+    return continues ? m_tapRun.count + 1 : 1;
+}
+
+int Graph::countTap(Node& target, Point point) {
+    m_tapRun = TapRun{target.observer, point, m_now, tapsInRow(target, point)};
+    return m_tapRun.count;
 }
 
 void Graph::pointerMove(Point point) {

@@ -201,7 +201,7 @@ void Painter::drawNode(Node& node) {
 }
 
 void Painter::drawChildren(Node& node) {
-    for (auto& c : node.children) drawNode(*c);
+    for (Node* c : drawingOrder(node)) drawNode(*c);
     for (auto& ghost : node.graph.ghosts()) {
         if (ghost.parent == &node && ghost.node) drawNode(*ghost.node);
     }

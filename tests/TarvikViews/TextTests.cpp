@@ -129,13 +129,12 @@ TEST(TextSelection, DragShiftClickAndDoubleClickSelectInFields) {
     copy(host);
     EXPECT_EQ(clipboard(), "wide");
 
-    host.pointerDown({f.x + widthOf("hello wide world") + 20, y}, {.modifiers = {.shift = true}});
+    host.pointerDown({f.x + widthOf("hello wide world") + 20, y}, {.shift = true});
     host.pointerUp({f.x + widthOf("hello wide world") + 20, y});
     copy(host);
     EXPECT_EQ(clipboard(), "wide world");
 
-    host.pointerDown({f.x + widthOf("hello wide wo"), y}, {.clickCount = 2});
-    host.pointerUp({f.x + widthOf("hello wide wo"), y});
+    host.doubleTap({f.x + widthOf("hello wide wo"), y});
     copy(host);
     EXPECT_EQ(clipboard(), "world");
 
@@ -182,8 +181,7 @@ TEST(TextSelection, SelectableTextCopiesWhatIsDraggedAndDrawsTheSelection) {
     EXPECT_EQ(before, QColor(Qt::white));
     EXPECT_GT(after.blue(), after.red() + 20);
 
-    host.pointerDown({selectable.x + widthOf("Copy th"), selectable.midY()}, {.clickCount = 2});
-    host.pointerUp({selectable.x + widthOf("Copy th"), selectable.midY()});
+    host.doubleTap({selectable.x + widthOf("Copy th"), selectable.midY()});
     copy(host);
     EXPECT_EQ(clipboard(), "these");
 }
