@@ -325,6 +325,8 @@ void Graph::detachFocus(Node& node) {
     if (f && f->node == &node) m_focused.reset();
     auto p = m_pressed.lock();
     if (p && p->node == &node) m_pressed.reset();
+    auto d = m_dragging.lock();
+    if (d && d->node == &node) m_dragging.reset();
 }
 
 void Graph::runLifecycleQueue() {
@@ -538,7 +540,7 @@ Node* Graph::hitTest(Point point) {
     return m_root ? deepestAt(*m_root, point) : nullptr;
 }
 
-void Graph::pointerDown(Point point) {
+void Graph::pointerDown(Point point, KeyModifiers modifiers) {
     GraphScope scope(this);
     if (!m_presentations.empty()) {
         Presentation& top = m_presentations.back();
@@ -565,11 +567,20 @@ void Graph::pointerDown(Point point) {
             n->desc->pressChanged(*n, true);
             return;
         }
+        if (n->isEnabled() && n->desc->pointerPressed(*n, point, {tapsInRow(*n, point), modifiers})) {
+            countTap(*n, point);
+            m_dragging = n->observer;
+            return;
+        }
     }
 }
 
 void Graph::pointerUp(Point point) {
     GraphScope scope(this);
+    if (auto dragging = std::exchange(m_dragging, {}).lock(); dragging && dragging->node) {
+        dragging->node->desc->pointerDragged(*dragging->node, point);
+        return;
+    }
     auto pressed = m_pressed.lock();
     m_pressed.reset();
     if (!pressed || !pressed->node) return;
@@ -591,16 +602,22 @@ void Graph::pointerUp(Point point) {
     }
 }
 
-int Graph::countTap(Node& target, Point point) {
+int Graph::tapsInRow(const Node& target, Point point) const {
     auto last = m_tapRun.target.lock();
     bool continues = last && last->node == &target && m_now - m_tapRun.time <= multiTapInterval &&
                      std::hypot(point.x - m_tapRun.point.x, point.y - m_tapRun.point.y) <= multiTapDistance;
-    m_tapRun = TapRun{target.observer, point, m_now, continues ? m_tapRun.count + 1 : 1};
+    return continues ? m_tapRun.count + 1 : 1;
+}
+
+int Graph::countTap(Node& target, Point point) {
+    m_tapRun = TapRun{target.observer, point, m_now, tapsInRow(target, point)};
     return m_tapRun.count;
 }
 
 void Graph::pointerMove(Point point) {
     GraphScope scope(this);
+    if (auto dragging = m_dragging.lock(); dragging && dragging->node)
+        dragging->node->desc->pointerDragged(*dragging->node, point);
     auto chain = chainFrom(hitTest(point));
     std::vector<std::weak_ptr<NodeObserver>> next;
     for (Node* n : chain) next.push_back(n->observer);

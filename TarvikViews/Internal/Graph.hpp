@@ -105,7 +105,7 @@ public:
 
     // Events.
     Node* hitTest(Point point);
-    void pointerDown(Point point);
+    void pointerDown(Point point, KeyModifiers modifiers = {});
     void pointerUp(Point point);
     void pointerMove(Point point);
     void scroll(Point point, double dx, double dy);
@@ -130,7 +130,8 @@ private:
     void disappear(Node& node);
     void detachFocus(Node& node);
     Node* deepestAt(Node& node, Point point);
-    // How many taps in a row this one completes on `target`.
+    // How many taps in a row a tap at `point` would complete on `target`; countTap records it.
+    int tapsInRow(const Node& target, Point point) const;
     int countTap(Node& target, Point point);
     std::vector<Node*> chainFrom(Node* node) const;
     void updateFocusBindings(Node* old, Node* now);
@@ -169,6 +170,7 @@ private:
     std::vector<Presentation> m_presentations;
     std::weak_ptr<NodeObserver> m_focused;
     std::weak_ptr<NodeObserver> m_pressed;
+    std::weak_ptr<NodeObserver> m_dragging;
     // Taps close in time (frame clock) and place on the same target count up.
     struct TapRun {
         std::weak_ptr<NodeObserver> target;

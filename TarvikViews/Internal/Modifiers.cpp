@@ -706,6 +706,9 @@ View View::truncationMode(TruncationMode mode) const { return environment<Trunca
 View View::multilineTextAlignment(TextAlignment alignment) const {
     return environment<MultilineTextAlignmentKey>(alignment);
 }
+View View::textSelection(TextSelectability selectability) const {
+    return environment<TextSelectionKey>(selectability);
+}
 View View::disabled(bool disabled) const {
     if (!disabled) return *this;
     return environment<IsEnabledKey>(false);

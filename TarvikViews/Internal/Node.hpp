@@ -72,6 +72,10 @@ struct Primitive {
     virtual void insertText(Node&, const std::string&) const {}
     virtual void setPreedit(Node&, const std::string&) const {}
     virtual bool scrollBy(Node&, double, double) const { return false; }
+    // A press that drags (selecting text): a node that takes the press gets the pointer's moves
+    // until it is released.
+    virtual bool pointerPressed(Node&, Point, const PointerPress&) const { return false; }
+    virtual void pointerDragged(Node&, Point) const {}
 
     // Queries of the test host.
     virtual std::optional<std::string> text(const Node&) const { return std::nullopt; }

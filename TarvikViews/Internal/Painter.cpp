@@ -167,9 +167,6 @@ QFont toQFont(const Font& font) {
     q.setItalic(font.italic);
     q.setHintingPreference(QFont::PreferNoHinting);
     q.setStyleStrategy(QFont::PreferAntialias);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
-    if (font.monospacedDigits) q.setFeature("tnum", 1);
-#endif
     return q;
 }
 
