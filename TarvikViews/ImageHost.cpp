@@ -2,6 +2,7 @@
 
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/Painter.hpp"
+#include "TarvikViews/Internal/Sheets.hpp"
 
 namespace tarvik::views {
 
@@ -46,16 +47,7 @@ void paintGraph(detail::Graph& graph, QPainter& painter, double scale) {
     if (graph.root()) p.drawNode(*graph.root());
     bool dark = graph.environment().get<ColorSchemeKey>() == ColorScheme::dark;
     for (auto& presentation : graph.presentations()) {
-        if (!presentation.content) continue;
-        Rect f = presentation.frame;
-        if (presentation.kind == detail::Presentation::Kind::sheet || presentation.kind == detail::Presentation::Kind::alert) {
-            painter.fillRect(QRectF(0, 0, graph.size().width, graph.size().height), QColor(0, 0, 0, 50));
-        }
-        QPainterPath surface;
-        surface.addRoundedRect(QRectF(f.x, f.y, f.width, f.height), 10, 10);
-        painter.fillPath(surface, dark ? QColor(40, 40, 42) : QColor(250, 250, 250));
-        painter.strokePath(surface, QPen(QColor(0, 0, 0, 40), 0.5));
-        p.drawNode(*presentation.content);
+        if (presentation.content) detail::drawPresentation(p, presentation, graph.size(), dark);
     }
 }
 

@@ -35,6 +35,21 @@ bool Element::isEnabled() const {
     return n && n->isEnabled();
 }
 
+AccessibilityDescription Element::accessibility() const {
+    Node* n = node();
+    if (!n) throw std::runtime_error("the element is gone");
+    return detail::describeAccessibility(*n);
+}
+
+Element& Element::activate() {
+    Node* n = node();
+    Node* target = n ? detail::accessibilityActionTarget(*n) : nullptr;
+    if (!target) throw std::runtime_error("the element has no action");
+    n->graph.activate(*target);
+    m_host->frame();
+    return *this;
+}
+
 Element& Element::tap() {
     Rect f = frame();
     m_host->tap({f.midX(), f.midY()});
@@ -95,6 +110,19 @@ bool matches(Node& n, const Query& q) {
     }
     return false;
 }
+
+// Labels are what assistive technologies see; everything else is what is drawn.
+detail::QueryAudience audienceOf(const Query& q) {
+    return q.by == Query::By::label ? detail::QueryAudience::assistiveTechnology : detail::QueryAudience::screen;
+}
+
+void forEachQueried(Node& node, detail::QueryAudience audience, const std::function<void(Node&)>& visit) {
+    visit(node);
+    for (auto& c : node.children) {
+        if (node.desc->showsChild(node, *c, audience)) forEachQueried(*c, audience, visit);
+    }
+    for (auto& c : node.presented) forEachQueried(*c, audience, visit);
+}
 } // namespace
 
 std::vector<Element> TestHost::findAll(const Query& query) {
@@ -103,7 +131,7 @@ std::vector<Element> TestHost::findAll(const Query& query) {
     auto visit = [&](Node& n) {
         if (matches(n, query)) out.emplace_back(*this, n.observer);
     };
-    if (m_graph->root()) detail::forEachNode(*m_graph->root(), visit);
+    if (m_graph->root()) forEachQueried(*m_graph->root(), audienceOf(query), visit);
     return out;
 }
 
@@ -223,6 +251,10 @@ bool TestHost::waitForPosted(std::chrono::milliseconds timeout) {
 }
 
 std::optional<std::string> TestHost::tooltip() { return m_graph->tooltip(); }
+
+std::optional<std::string> TestHost::shownTooltip() { return m_graph->shownTooltip(); }
+
+PointerStyle TestHost::pointerStyle() { return m_graph->pointerStyle(); }
 
 Node* TestHost::focused() { return m_graph->focused(); }
 

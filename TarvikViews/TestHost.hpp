@@ -34,6 +34,10 @@ public:
     Rect frame() const;
     std::optional<std::string> text() const;
     bool isEnabled() const;
+    // What assistive technologies are told about this element, and its action as they perform
+    // it (no pointer involved).
+    AccessibilityDescription accessibility() const;
+    Element& activate();
     Element& tap();
     Element& doubleTap();
     Element& hover();
@@ -84,7 +88,11 @@ public:
     void frame();
 
     bool isAnimating();
+    // The tooltip of the hovered view, and the one a window would show now (after the delay).
     std::optional<std::string> tooltip();
+    std::optional<std::string> shownTooltip();
+    // The pointer the hovered views ask for.
+    PointerStyle pointerStyle();
     detail::Node* focused();
     bool writePng(const std::string& path, double scale);
     using ImageHost::writePng;

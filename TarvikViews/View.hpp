@@ -105,6 +105,35 @@ struct Transition {
 
 enum class AccessibilityTrait { isButton, isSelected, isHeader, isImage, isToggle, isStaticText };
 
+// What assistive technologies are told about one element.
+struct AccessibilityDescription {
+    std::optional<std::string> label = std::nullopt;
+    std::optional<std::string> value = std::nullopt;
+    std::optional<std::string> hint = std::nullopt;
+    std::vector<AccessibilityTrait> traits = {};
+};
+
+// The pointer shown over a view in a window: the arrow, the text I-beam or the pointing hand.
+enum class PointerStyle { arrow, horizontalText, link };
+
+// A height a sheet rests at: half or all of the height a sheet may take, a fraction of that
+// height, or a fixed height (no more than a sheet may take).
+struct PresentationDetent {
+    enum class Kind { medium, large, fraction, height };
+    Kind kind = Kind::large;
+    double value = 0;
+
+    static PresentationDetent medium() { return {Kind::medium, 0}; }
+    static PresentationDetent large() { return {Kind::large, 0}; }
+    static PresentationDetent fraction(double part) { return {Kind::fraction, part}; }
+    static PresentationDetent height(double points) { return {Kind::height, points}; }
+    // The sheet's height at this detent when a sheet may be at most `available` points high.
+    double resolve(double available) const;
+    friend bool operator==(const PresentationDetent&, const PresentationDetent&) = default;
+};
+
+enum class Visibility { automatic, visible, hidden };
+
 enum class ButtonRole { none, cancel, destructive };
 struct AlertButton {
     std::string label = {};
@@ -187,6 +216,7 @@ public:
     View onKeyPress(std::function<KeyPressResult(const KeyPress&)> action) const;
     View onExitCommand(std::function<void()> action) const;
     View help(std::string tooltip) const;
+    View pointerStyle(PointerStyle style) const;
     View focused(Binding<bool> focus) const;
     View focusable(bool focusable = true) const;
     View onSubmit(std::function<void()> action) const;
@@ -211,6 +241,10 @@ public:
     View accessibilityHidden(bool hidden = true) const;
     View accessibilityAddTraits(AccessibilityTrait trait) const;
     View accessibilityValue(std::string value) const;
+    View accessibilityHint(std::string hint) const;
+    // Assistive technologies see `representation` in place of this view, which is still what is
+    // drawn and what takes pointer events.
+    View accessibilityRepresentation(View representation) const;
 
     // Identity and environment.
     View id(std::string id) const;
@@ -234,6 +268,15 @@ public:
     View popover(Binding<bool> isPresented, std::function<View()> content) const;
     View alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
                std::string message = {}) const;
+    // Applied to a sheet's content. A sheet with detents rests on the bottom edge at the selected
+    // detent (else the first); with more than one, dragging its top edge moves it between them.
+    View presentationDetents(std::vector<PresentationDetent> detents) const;
+    View presentationDetents(std::vector<PresentationDetent> detents, Binding<PresentationDetent> selection) const;
+    // The grabber at the top centre; automatic shows it when there is more than one detent.
+    View presentationDragIndicator(Visibility visibility) const;
+    // Replaces the sheet's own background and outline; clear shows what is behind the sheet.
+    View presentationBackground(ShapeStyle style) const;
+    View presentationCornerRadius(std::optional<double> radius) const;
 
     // Scroll views.
     View onScrollGeometryChange(std::function<void(const ScrollGeometry&)> action) const;

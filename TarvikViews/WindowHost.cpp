@@ -2,16 +2,22 @@
 
 #include "TarvikViews/ImageHost.hpp"
 #include "TarvikViews/Internal/Graph.hpp"
+#include "TarvikViews/Internal/Painter.hpp"
 
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tarvik::views {
 
@@ -42,19 +48,79 @@ KeyModifiers modifiersOf(Qt::KeyboardModifiers mods) {
             bool(mods & Qt::ControlModifier)};
 }
 
+Qt::CursorShape cursorOf(PointerStyle style) {
+    switch (style) {
+    case PointerStyle::arrow: return Qt::ArrowCursor;
+    case PointerStyle::horizontalText: return Qt::IBeamCursor;
+    case PointerStyle::link: return Qt::PointingHandCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+// The small popup that shows a view's help text below the pointer.
+class TooltipPopup final : public QRasterWindow {
+public:
+    explicit TooltipPopup(QWindow* owner) {
+        setFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+        setTransientParent(owner);
+    }
+
+    const QString& text() const { return m_text; }
+
+    void showText(const QString& text, QPoint pointer) {
+        m_text = text;
+        const QSizeF textSize = QFontMetricsF(m_font).size(0, text);
+        const QSize size(int(std::ceil(textSize.width() + 2 * horizontalPadding)),
+                         int(std::ceil(textSize.height() + 2 * verticalPadding)));
+        QRect area(pointer + QPoint(0, belowPointer), size);
+        if (QScreen* s = screen()) {
+            const QRect available = s->availableGeometry();
+            area.moveLeft(std::clamp(area.left(), available.left(), std::max(available.left(), available.right() - size.width())));
+            if (area.bottom() > available.bottom()) area.moveBottom(pointer.y() - 4);
+        }
+        setGeometry(area);
+        show();
+        update();
+    }
+
+    void hideText() {
+        m_text.clear();
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRectF bounds(0.5, 0.5, width() - 1, height() - 1);
+        painter.fillRect(QRect(0, 0, width(), height()), QColor(246, 246, 246));
+        painter.setPen(QPen(QColor(0, 0, 0, 70), 1));
+        painter.drawRect(bounds);
+        painter.setPen(QColor(30, 30, 30));
+        painter.setFont(m_font);
+        painter.drawText(bounds, Qt::AlignCenter, m_text);
+    }
+
+private:
+    static constexpr double horizontalPadding = 6;
+    static constexpr double verticalPadding = 3;
+    static constexpr int belowPointer = 20;
+    QFont m_font = detail::toQFont(Font::system(11));
+    QString m_text;
+};
+
 } // namespace
 
 class WindowHost::Window final : public QRasterWindow {
 public:
     Window(View root, WindowOptions options)
-        : m_graph(std::move(root), options.environment) {
+        : m_graph(std::move(root), options.environment), m_tooltip(this) {
         setTitle(QString::fromStdString(options.title));
         resize(int(options.defaultSize.width), int(options.defaultSize.height));
         setMinimumSize(QSize(int(options.minimumSize.width), int(options.minimumSize.height)));
         setFlag(Qt::WindowType::Window);
         m_timer.setInterval(16);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_graph.onNeedsFrame = [this] { requestUpdate(); };
+        m_graph.onNeedsFrame = [this] { update(); };
         m_clock.start();
         m_timer.start();
     }
@@ -67,25 +133,27 @@ protected:
         QPainter painter(this);
         painter.fillRect(QRect(0, 0, width(), height()), Qt::white);
         paintGraph(m_graph, painter, 1); // QRasterWindow already scales by the device pixel ratio
+        updateTooltip();
     }
-    void resizeEvent(QResizeEvent*) override { requestUpdate(); }
+    void resizeEvent(QResizeEvent*) override { update(); }
     void mousePressEvent(QMouseEvent* e) override {
         m_graph.pointerDown(point(e->position()), modifiersOf(e->modifiers()));
-        requestUpdate();
+        update();
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         m_graph.pointerUp(point(e->position()));
-        requestUpdate();
+        update();
     }
     void mouseMoveEvent(QMouseEvent* e) override {
+        m_pointer = e->globalPosition().toPoint();
         m_graph.pointerMove(point(e->position()));
         updateCursor();
-        requestUpdate();
+        update();
     }
     void wheelEvent(QWheelEvent* e) override {
         QPointF delta = e->pixelDelta().isNull() ? QPointF(e->angleDelta()) / 4.0 : QPointF(e->pixelDelta());
         m_graph.scroll(point(e->position()), -delta.x(), -delta.y());
-        requestUpdate();
+        update();
     }
     void keyPressEvent(QKeyEvent* e) override {
         KeyPress press;
@@ -97,10 +165,12 @@ protected:
             !(press.modifiers.command || press.modifiers.control))
             return;
         m_graph.keyPress(press);
-        requestUpdate();
+        update();
     }
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::UpdateRequest) {
+        if (e->type() == QEvent::Leave) {
+            m_graph.pointerExit();
+            updateCursor();
             update();
             return true;
         }
@@ -108,7 +178,7 @@ protected:
             auto* im = static_cast<QInputMethodEvent*>(e);
             if (!im->commitString().isEmpty()) m_graph.insertText(im->commitString().toStdString());
             m_graph.setPreedit(im->preeditString().toStdString());
-            requestUpdate();
+            update();
             return true;
         }
         if (e->type() == QEvent::InputMethodQuery) {
@@ -141,24 +211,26 @@ private:
         bool pending = !m_graph.mainQueue()->empty() || m_graph.needsUpdate() || m_graph.isAnimating();
         double now = m_clock.elapsed() / 1000.0;
         if (now > m_graph.now()) m_graph.advance(now - m_graph.now());
-        if (pending) requestUpdate();
+        if (pending) update();
     }
 
-    void updateCursor() {
-        Qt::CursorShape shape = Qt::ArrowCursor;
-        for (detail::Node* n = m_graph.hovered(); n; n = n->parent) {
-            std::string kind = n->desc->kind();
-            if (kind == "TextField") {
-                shape = Qt::IBeamCursor;
-                break;
-            }
+    void updateCursor() { setCursor(cursorOf(m_graph.pointerStyle())); }
+
+    void updateTooltip() {
+        const std::optional<std::string> shown = m_graph.shownTooltip();
+        if (!shown) {
+            if (m_tooltip.isVisible()) m_tooltip.hideText();
+            return;
         }
-        setCursor(shape);
+        const QString text = QString::fromStdString(*shown);
+        if (!m_tooltip.isVisible() || m_tooltip.text() != text) m_tooltip.showText(text, m_pointer);
     }
 
     detail::Graph m_graph;
     QTimer m_timer;
     QElapsedTimer m_clock;
+    TooltipPopup m_tooltip;
+    QPoint m_pointer;
 };
 
 WindowHost::WindowHost(View root, WindowOptions options)

@@ -17,9 +17,9 @@ struct WindowOptions {
 };
 
 // A top-level Qt window that shows a view tree: it draws at the screen's scale, turns mouse,
-// wheel, key and input-method events into the tree's events, sets the cursor over text fields
-// and buttons, and runs frames (on its main queue, timers and animations) only while something
-// changes.
+// wheel, key and input-method events into the tree's events, shows the pointer the hovered view
+// asks for and its tooltip in a small popup once the pointer rests, and runs frames (on its main
+// queue, timers and animations) only while something changes.
 class WindowHost {
 public:
     WindowHost(View root, WindowOptions options);

@@ -53,7 +53,9 @@ View TarvikGlassGroup(double /*spacing*/, View content) { return content; }
 
 View tarvikSheetSurface(View content) { return SheetSurface{std::move(content)}; }
 
-View tarvikClearPresentation(View content, double /*radius*/) { return content; }
+View tarvikClearPresentation(View content, double radius) {
+    return content.presentationBackground(Color::clear).presentationCornerRadius(radius);
+}
 
 View TarvikGlassButtonStyle::makeBody(const ButtonConfiguration& configuration) const {
     return BorderedButtonStyle{}.makeBody(configuration);

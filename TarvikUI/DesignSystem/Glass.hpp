@@ -43,8 +43,8 @@ views::View TarvikGlassGroup(double spacing, views::View content);
 // separator outline.
 views::View tarvikSheetSurface(views::View content);
 
-// A clear presentation background with the given corner radius. Sheets of this view layer draw
-// no background of their own, so only the content's own surface shows.
+// Applied to a sheet's content: the sheet draws no background of its own, so only the content's
+// own surface shows, and its corners are rounded with `radius`.
 views::View tarvikClearPresentation(views::View content, double radius);
 
 // The glass button style: the bordered style where the platform has no glass.

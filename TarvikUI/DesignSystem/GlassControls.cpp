@@ -38,9 +38,7 @@ View TarvikGlassToggle::body(ViewContext& ctx) const {
     return Button([binding, animation] { withAnimation(animation, [binding] { binding.set(!binding.get()); }); },
                   track.frame({.minWidth = 44, .minHeight = 44}).contentShape(Rectangle()))
         .buttonStyle(tarvik::TarvikPlainButtonStyle(TarvikFeedback::selection))
-        .accessibilityLabel(label)
-        .accessibilityAddTraits(AccessibilityTrait::isToggle)
-        .accessibilityValue(on ? "on" : "off");
+        .accessibilityRepresentation(Toggle(label, isOn));
 }
 
 View TarvikSelectRow::body(ViewContext&) const {

@@ -58,10 +58,14 @@ View TarvikSheet::body(ViewContext& ctx) const {
 
 namespace tarvik {
 
-View tarvikSheet(View presenter, Binding<bool> isPresented, std::string title, std::string /*detent*/, View content) {
-    return presenter.sheet(isPresented, [isPresented, title, content] {
+View tarvikSheet(View presenter, Binding<bool> isPresented, std::string title, PresentationDetent detent,
+                 View content) {
+    return presenter.sheet(isPresented, [isPresented, title, detent, content] {
         return View(TarvikSheet{title, TarvikSheetLeading::close, [isPresented] { isPresented.set(false); },
-                                std::nullopt, EmptyView(), content});
+                                std::nullopt, EmptyView(), content})
+            .presentationDetents({detent})
+            .presentationCornerRadius(TarvikTokens::Radii::sheet)
+            .presentationDragIndicator(Visibility::hidden);
     });
 }
 

@@ -25,10 +25,10 @@ struct TarvikSheet {
 
 namespace tarvik {
 
-// Presents `content` in a TarvikSheet whose close button clears `isPresented`. The layer's sheets
-// have one size and no drag indicator, so the detent is the caller's intent only.
+// Presents `content` in a TarvikSheet whose close button clears `isPresented`, resting at `detent`
+// alone, with 28-point corners and no drag indicator of the system's (the sheet has its grabber).
 views::View tarvikSheet(views::View presenter, views::Binding<bool> isPresented, std::string title,
-                        std::string detent, views::View content);
+                        views::PresentationDetent detent, views::View content);
 
 // Dims and blurs a screen while a floating panel is open over it; a tap on the dimmed area calls
 // `onTap`.

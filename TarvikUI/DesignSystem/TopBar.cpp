@@ -60,7 +60,7 @@ View TarvikTopBar::body(ViewContext& ctx) const {
         layers.push_back(Button(onPill, label)
                              .buttonStyle(tarvik::TarvikChipButtonStyle{TarvikFeedback::press})
                              .accessibilityLabel(pill.accessibilityLabel())
-                             .help(TarvikL10n::s("bar.mode.hint")));
+                             .accessibilityHint(TarvikL10n::s("bar.mode.hint")));
     }
 
     View bar = ZStack(std::move(layers)).padding(Edge::horizontal, 16).padding(Edge::vertical, 8);

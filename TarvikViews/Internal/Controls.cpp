@@ -255,6 +255,7 @@ struct TextFieldPrimitive final : Primitive {
         return const_cast<TextFieldPrimitive*>(this)->editor(const_cast<Node&>(node)).text.toStdString();
     }
     std::optional<std::string> accessibilityLabel(const Node&) const override { return placeholder; }
+    std::optional<PointerStyle> pointerStyle(const Node&, Point) const override { return PointerStyle::horizontalText; }
 };
 
 struct SpinnerPrimitive final : Primitive {
@@ -320,7 +321,8 @@ View Toggle(std::string label, Binding<bool> isOn) {
     return Button([isOn] { isOn.set(!isOn.get()); }, HStack({Text(label), track}))
         .buttonStyle(PlainButtonStyle{})
         .accessibilityLabel(label)
-        .accessibilityAddTraits(AccessibilityTrait::isToggle);
+        .accessibilityAddTraits(AccessibilityTrait::isToggle)
+        .accessibilityValue(on ? "on" : "off");
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "TarvikViews/Internal/Graph.hpp"
 
+#include "TarvikViews/Internal/Sheets.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -196,13 +198,10 @@ void Graph::layout(Size size) {
             f = {(size.width - a.width) / 2, (size.height - a.height) / 2, a.width, a.height};
             break;
         }
-        case Presentation::Kind::sheet: {
-            Size ideal = c->sizeThatFits({});
-            double w = std::min(ideal.width, std::max(0.0, size.width - 40));
-            double h = std::min(c->sizeThatFits({w, std::nullopt}).height, std::max(0.0, size.height - 40));
-            f = {(size.width - w) / 2, (size.height - h) / 2, w, h};
+        case Presentation::Kind::sheet:
+            p.options = collectPresentationOptions(*c);
+            f = sheetFrame(p, *c, size);
             break;
-        }
         case Presentation::Kind::popover:
         case Presentation::Kind::menu: {
             Size ideal = c->sizeThatFits({});
@@ -542,8 +541,13 @@ Node* Graph::hitTest(Point point) {
 
 void Graph::pointerDown(Point point, KeyModifiers modifiers) {
     GraphScope scope(this);
+    hideTooltip(true);
     if (!m_presentations.empty()) {
         Presentation& top = m_presentations.back();
+        if (startsSheetDrag(top, point)) {
+            top.drag = Presentation::Drag{point.y, top.frame.height, top.frame.height};
+            return;
+        }
         bool transient = top.kind == Presentation::Kind::popover || top.kind == Presentation::Kind::menu;
         if (transient && !top.frame.contains(point)) {
             auto dismiss = top.dismiss;
@@ -577,6 +581,11 @@ void Graph::pointerDown(Point point, KeyModifiers modifiers) {
 
 void Graph::pointerUp(Point point) {
     GraphScope scope(this);
+    if (!m_presentations.empty() && m_presentations.back().drag) {
+        endSheetDrag(m_presentations.back(), m_size);
+        requestFrame();
+        return;
+    }
     if (auto dragging = std::exchange(m_dragging, {}).lock(); dragging && dragging->node) {
         dragging->node->desc->pointerDragged(*dragging->node, point);
         return;
@@ -614,8 +623,18 @@ int Graph::countTap(Node& target, Point point) {
     return m_tapRun.count;
 }
 
+bool Graph::dragSheet(Point point) {
+    if (m_presentations.empty() || !m_presentations.back().drag) return false;
+    Presentation::Drag& drag = *m_presentations.back().drag;
+    drag.height = std::clamp(drag.startHeight + drag.startY - point.y, 0.0, m_size.height);
+    requestFrame();
+    return true;
+}
+
 void Graph::pointerMove(Point point) {
     GraphScope scope(this);
+    if (dragSheet(point)) return;
+    m_hoverPoint = point;
     if (auto dragging = m_dragging.lock(); dragging && dragging->node)
         dragging->node->desc->pointerDragged(*dragging->node, point);
     auto chain = chainFrom(hitTest(point));
@@ -636,6 +655,15 @@ void Graph::pointerMove(Point point) {
     for (Node* n : chain) {
         if (!contains(previous, n)) n->desc->hoverChanged(*n, true);
     }
+    followTooltip();
+}
+
+void Graph::pointerExit() {
+    GraphScope scope(this);
+    for (auto& w : std::exchange(m_hoverChain, {})) {
+        if (auto o = w.lock(); o && o->node) o->node->desc->hoverChanged(*o->node, false);
+    }
+    hideTooltip(false);
 }
 
 Node* Graph::hovered() const {
@@ -651,6 +679,46 @@ std::optional<std::string> Graph::tooltip() const {
         if (auto t = o->node->desc->tooltip(*o->node)) return t;
     }
     return std::nullopt;
+}
+
+void Graph::activate(Node& node) {
+    GraphScope scope(this);
+    if (node.isEnabled()) node.desc->activate(node);
+}
+
+void Graph::followTooltip() {
+    std::optional<std::string> hovered = tooltip();
+    if (hovered && hovered == m_pressedTooltip) return;
+    m_pressedTooltip.reset();
+    if (hovered == m_pendingTooltip) return;
+    hideTooltip(false);
+    m_pendingTooltip = hovered;
+    if (!hovered) return;
+    long long generation = m_tooltipGeneration;
+    schedule(tooltipDelay, [this, generation] {
+        if (generation != m_tooltipGeneration) return;
+        m_shownTooltip = m_pendingTooltip;
+        requestFrame();
+    });
+}
+
+void Graph::hideTooltip(bool untilAnotherIsHovered) {
+    m_pressedTooltip = untilAnotherIsHovered ? tooltip() : std::nullopt;
+    m_pendingTooltip.reset();
+    ++m_tooltipGeneration;
+    if (m_shownTooltip) {
+        m_shownTooltip.reset();
+        requestFrame();
+    }
+}
+
+PointerStyle Graph::pointerStyle() const {
+    for (auto& w : m_hoverChain) {
+        auto o = w.lock();
+        if (!o || !o->node) continue;
+        if (auto style = o->node->desc->pointerStyle(*o->node, m_hoverPoint)) return *style;
+    }
+    return PointerStyle::arrow;
 }
 
 void Graph::scroll(Point point, double dx, double dy) {

@@ -44,6 +44,16 @@ struct Presentation {
     Node* content;
     std::function<void()> dismiss; // writes the presenting flag back (alerts: the cancel action)
     Rect frame;
+    // Sheets: what the content asks for, the detent a drag left it at (without a selection
+    // binding) and the drag in progress.
+    PresentationOptions options = {};
+    std::optional<PresentationDetent> draggedDetent = std::nullopt;
+    struct Drag {
+        double startY;
+        double startHeight;
+        double height;
+    };
+    std::optional<Drag> drag = std::nullopt;
 };
 
 // The retained graph of one scene: nodes by identity, their state, layout and events.
@@ -108,6 +118,10 @@ public:
     void pointerDown(Point point, KeyModifiers modifiers = {});
     void pointerUp(Point point);
     void pointerMove(Point point);
+    // The pointer left the scene: hover ends everywhere.
+    void pointerExit();
+    // Performs a node's action as an assistive technology does, without a pointer.
+    void activate(Node& node);
     void scroll(Point point, double dx, double dy);
     bool keyPress(const KeyPress& press);
     void insertText(const std::string& text);
@@ -116,6 +130,12 @@ public:
     void setFocus(Node* node);
     Node* hovered() const;
     std::optional<std::string> tooltip() const;
+    // The tooltip to show now: the hovered one once the pointer has rested for `tooltipDelay`;
+    // none after the pointer leaves, and none after a press until another tooltip is hovered.
+    std::optional<std::string> shownTooltip() const { return m_shownTooltip; }
+    static constexpr double tooltipDelay = 0.7;
+    // The pointer the hovered views ask for.
+    PointerStyle pointerStyle() const;
 
     // Ghosts: removed nodes kept on screen while their removal transition runs.
     struct Ghost {
@@ -135,6 +155,9 @@ private:
     int countTap(Node& target, Point point);
     std::vector<Node*> chainFrom(Node* node) const;
     void updateFocusBindings(Node* old, Node* now);
+    void followTooltip();
+    void hideTooltip(bool untilAnotherIsHovered);
+    bool dragSheet(Point point);
 
     View m_rootView;
     EnvironmentValues m_environment;
@@ -180,6 +203,11 @@ private:
     };
     TapRun m_tapRun;
     std::vector<std::weak_ptr<NodeObserver>> m_hoverChain;
+    Point m_hoverPoint;
+    std::optional<std::string> m_pendingTooltip;
+    std::optional<std::string> m_shownTooltip;
+    std::optional<std::string> m_pressedTooltip;
+    long long m_tooltipGeneration = 0;
     std::vector<Ghost> m_ghosts;
 
     friend class Painter;

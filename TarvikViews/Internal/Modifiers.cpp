@@ -342,8 +342,10 @@ struct AttachPrimitive final : Wrapper {
     std::function<void()> onAppear;
     std::function<void()> onDisappear;
     std::function<void(Size)> onSize;
+    std::optional<PointerStyle> pointer;
     std::optional<std::string> label;
     std::optional<std::string> value;
+    std::optional<std::string> hint;
     std::optional<bool> hiddenFromAccessibility;
     std::optional<AccessibilityTrait> trait;
     std::optional<Shape> contentShape;
@@ -391,6 +393,7 @@ struct AttachPrimitive final : Wrapper {
         return true;
     }
     std::optional<std::string> tooltip(const Node&) const override { return tooltipText; }
+    std::optional<PointerStyle> pointerStyle(const Node&, Point) const override { return pointer; }
     KeyPressResult keyPress(Node&, const KeyPress& press) const override {
         if (onAnyKey) return onAnyKey(press);
         if (key && onKey && *key == press.key) return onKey();
@@ -400,9 +403,19 @@ struct AttachPrimitive final : Wrapper {
     void focusChanged(Node&, bool focused) const override {
         if (focusBinding && focusBinding->get() != focused) focusBinding->set(focused);
     }
+    bool hidesAccessibility() const { return hiddenFromAccessibility.value_or(false); }
     std::optional<std::string> accessibilityLabel(const Node&) const override {
-        if (hiddenFromAccessibility && *hiddenFromAccessibility) return std::nullopt;
-        return label;
+        return hidesAccessibility() ? std::nullopt : label;
+    }
+    void describeAccessibility(const Node&, AccessibilityDescription& description) const override {
+        if (hidesAccessibility()) return;
+        if (!description.label) description.label = label;
+        if (!description.value) description.value = value;
+        if (!description.hint) description.hint = hint;
+        if (trait) description.traits.push_back(*trait);
+    }
+    bool showsChild(const Node&, const Node&, QueryAudience audience) const override {
+        return audience == QueryAudience::screen || !hidesAccessibility();
     }
 
     void didUpdate(Node& node, const Primitive*) const override {
@@ -539,6 +552,33 @@ struct TaskPrimitive final : Wrapper {
         if (seen.id && equal(seen.id.get(), id.get())) return;
         seen.id = id;
         node.graph.startTask(node, "task", work);
+    }
+};
+
+// What a sheet's content asks of its presentation; layout and drawing pass through.
+struct PresentationOptionsPrimitive final : Wrapper {
+    PresentationOptions options;
+    const char* kind() const override { return "PresentationOptions"; }
+    const PresentationOptions* presentationOptions() const override { return &options; }
+};
+
+// The content is drawn and takes events; assistive technologies see the representation, laid
+// out in the same frame, instead.
+struct AccessibilityRepresentationPrimitive final : Wrapper {
+    View representation;
+    const char* kind() const override { return "AccessibilityRepresentation"; }
+    std::vector<ChildSpec> children(Node& node) const override {
+        auto out = Wrapper::children(node);
+        out.push_back(ChildSpec{"representation:" + kindKey(representation), representation.allowsHitTesting(false)});
+        return out;
+    }
+    void place(Node& node, Rect f) const override {
+        for (auto& c : node.children) c->place(f);
+    }
+    void draw(Node& node, Painter& painter) const override { painter.drawNode(*child(node)); }
+    bool showsChild(const Node& node, const Node& c, QueryAudience audience) const override {
+        const bool isContent = &c == node.children.front().get();
+        return isContent == (audience == QueryAudience::screen);
     }
 };
 
@@ -791,6 +831,9 @@ View View::onExitCommand(std::function<void()> action) const {
 View View::help(std::string tooltip) const {
     return attach(*this, [&](AttachPrimitive& a) { a.tooltipText = std::move(tooltip); });
 }
+View View::pointerStyle(PointerStyle style) const {
+    return attach(*this, [&](AttachPrimitive& a) { a.pointer = style; });
+}
 View View::focused(Binding<bool> focus) const {
     return attach(*this, [&](AttachPrimitive& a) { a.focusBinding = focus; });
 }
@@ -843,6 +886,14 @@ View View::accessibilityAddTraits(AccessibilityTrait trait) const {
 View View::accessibilityValue(std::string value) const {
     return attach(*this, [&](AttachPrimitive& a) { a.value = std::move(value); });
 }
+View View::accessibilityHint(std::string hint) const {
+    return attach(*this, [&](AttachPrimitive& a) { a.hint = std::move(hint); });
+}
+View View::accessibilityRepresentation(View representation) const {
+    auto p = std::make_shared<AccessibilityRepresentationPrimitive>();
+    p->representation = std::move(representation);
+    return wrap(*this, p);
+}
 View View::tag(std::string tag) const {
     return attach(*this, [&](AttachPrimitive& a) { a.tagValue = std::move(tag); });
 }
@@ -878,6 +929,33 @@ View View::alert(std::string title, Binding<bool> isPresented, std::vector<Alert
                             dismiss, [title, message, buttons, isPresented] {
                                 return alertContent(title, message, buttons, isPresented);
                             });
+}
+
+namespace {
+View withPresentationOptions(const View& content, const std::function<void(PresentationOptions&)>& configure) {
+    auto p = std::make_shared<PresentationOptionsPrimitive>();
+    configure(p->options);
+    return wrap(content, p);
+}
+} // namespace
+
+View View::presentationDetents(std::vector<PresentationDetent> detents) const {
+    return withPresentationOptions(*this, [&](PresentationOptions& o) { o.detents = std::move(detents); });
+}
+View View::presentationDetents(std::vector<PresentationDetent> detents, Binding<PresentationDetent> selection) const {
+    return withPresentationOptions(*this, [&](PresentationOptions& o) {
+        o.detents = std::move(detents);
+        o.selection = std::move(selection);
+    });
+}
+View View::presentationDragIndicator(Visibility visibility) const {
+    return withPresentationOptions(*this, [&](PresentationOptions& o) { o.dragIndicator = visibility; });
+}
+View View::presentationBackground(ShapeStyle style) const {
+    return withPresentationOptions(*this, [&](PresentationOptions& o) { o.background = std::move(style); });
+}
+View View::presentationCornerRadius(std::optional<double> radius) const {
+    return withPresentationOptions(*this, [&](PresentationOptions& o) { o.cornerRadius = radius; });
 }
 
 View View::onScrollGeometryChange(std::function<void(const ScrollGeometry&)> action) const {

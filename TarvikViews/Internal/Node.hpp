@@ -21,6 +21,19 @@ struct ChildSpec {
     View view;
 };
 
+// What a sheet's content asks of the sheet that presents it; what it leaves unset keeps the
+// host's default.
+struct PresentationOptions {
+    std::optional<std::vector<PresentationDetent>> detents;
+    std::optional<Binding<PresentationDetent>> selection;
+    std::optional<Visibility> dragIndicator;
+    std::optional<ShapeStyle> background;
+    std::optional<double> cornerRadius;
+};
+
+// Who a query looks with: the eye (what is drawn) or an assistive technology.
+enum class QueryAudience { screen, assistiveTechnology };
+
 // What a view value describes: its children, how it lays out and how it draws. One retained Node
 // per identity carries the description's runtime state.
 struct Primitive {
@@ -66,6 +79,7 @@ struct Primitive {
     virtual int tapCount(const Node&) const { return 1; }
     virtual bool hoverChanged(Node&, bool) const { return false; }
     virtual std::optional<std::string> tooltip(const Node&) const { return std::nullopt; }
+    virtual std::optional<PointerStyle> pointerStyle(const Node&, Point) const { return std::nullopt; }
     virtual KeyPressResult keyPress(Node&, const KeyPress&) const { return KeyPressResult::ignored; }
     virtual bool acceptsFocus(const Node&) const { return false; }
     virtual void focusChanged(Node&, bool) const {}
@@ -81,6 +95,13 @@ struct Primitive {
     virtual std::optional<std::string> text(const Node&) const { return std::nullopt; }
     virtual std::optional<std::string> accessibilityLabel(const Node&) const { return std::nullopt; }
     virtual std::optional<std::string> explicitId(const Node&) const { return std::nullopt; }
+    // Adds what this node says about the accessibility element it belongs to.
+    virtual void describeAccessibility(const Node&, AccessibilityDescription&) const {}
+    // Whether queries of `audience` look into `child` (hidden from accessibility, or only there).
+    virtual bool showsChild(const Node&, const Node& /*child*/, QueryAudience) const { return true; }
+
+    // Sheet content: what it asks of its presentation.
+    virtual const PresentationOptions* presentationOptions() const { return nullptr; }
 };
 
 // Identity of a view for the graph: the node invalidated when state it owns or values it read change.

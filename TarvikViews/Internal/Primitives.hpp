@@ -73,6 +73,12 @@ View presentationView(const View& content, Presentation::Kind kind, std::functio
                       std::function<std::string()> identity, std::function<void()> dismiss,
                       std::function<View()> makeContent);
 
+// What assistive technologies are told about the element `node` belongs to: the node with the
+// modifiers wrapped around it and the single views it wraps.
+AccessibilityDescription describeAccessibility(Node& node);
+// The node whose action that element performs when an assistive technology activates it.
+Node* accessibilityActionTarget(Node& node);
+
 // Walks a subtree in drawing order.
 void forEachNode(Node& node, const std::function<void(Node&)>& visit);
 

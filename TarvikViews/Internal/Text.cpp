@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QTextOption>
 
+#include <algorithm>
 #include <list>
 #include <unordered_map>
 
@@ -283,7 +284,7 @@ struct TextPrimitive final : Primitive {
         return g.id == 3 ? t->firstBaseline : t->lastBaseline;
     }
     // The layout for the proposal that gave this frame, so the lines break exactly as measured.
-    std::shared_ptr<const TextLayoutResult> shownLayout(Node& node) const {
+    std::shared_ptr<const TextLayoutResult> shownLayout(const Node& node) const {
         ProposedSize used{node.frame.width, node.frame.height};
         for (auto& [proposal, size] : node.cache) {
             if (size == node.frame.size()) {
@@ -301,6 +302,28 @@ struct TextPrimitive final : Primitive {
             drawSelection(painter.qt(), *t, {r.x, r.y}, selected.start(), selected.end());
         }
         drawText(painter.qt(), *t, {r.x, r.y});
+    }
+    // The pointing hand over a link; the I-beam over the rest of selectable text.
+    std::optional<PointerStyle> pointerStyle(const Node& node, Point point) const override {
+        const std::optional<PointerStyle> outsideLinks =
+            isSelectable(node) ? std::optional(PointerStyle::horizontalText) : std::nullopt;
+        if (std::none_of(runs.begin(), runs.end(), [](const TextRun& r) { return r.link.has_value(); })) return outsideLinks;
+        auto t = shownLayout(node);
+        if (!t->layout) return outsideLinks;
+        const QPointF at(point.x - node.frame.x, point.y - node.frame.y);
+        for (int i = 0; i < t->layout->lineCount(); ++i) {
+            QTextLine line = t->layout->lineAt(i);
+            if (at.y() < line.y() || at.y() >= line.y() + line.height()) continue;
+            const double start = line.cursorToX(line.textStart());
+            const double end = line.cursorToX(line.textStart() + line.textLength());
+            if (at.x() < std::min(start, end) || at.x() >= std::max(start, end)) return outsideLinks;
+            int character = line.xToCursor(at.x(), QTextLine::CursorOnCharacter);
+            for (const TextRun& run : runs) {
+                character -= int(QString::fromUtf8(run.text).size());
+                if (character < 0) return run.link ? std::optional(PointerStyle::link) : outsideLinks;
+            }
+        }
+        return outsideLinks;
     }
     std::optional<std::string> text(const Node&) const override {
         std::string s;

@@ -324,3 +324,64 @@ TEST(LifeCycle, AppearDisappearChangeAndTasks) {
     EXPECT_TRUE(host.waitForPosted());
     EXPECT_TRUE(cancelled);
 }
+
+namespace {
+
+TEST(Interaction, TooltipShowsAfterThePointerRestsAndHidesOnPress) {
+    TestHost host(VStack({Text("tip").help("a tip").id("tip"), Text("plain").id("plain")}).frame({.width = 300, .height = 200}),
+                  {300, 200});
+    Element tip = host.find(id("tip"));
+    tip.hover();
+    host.advance(0.6);
+    EXPECT_FALSE(host.shownTooltip().has_value());
+    host.advance(0.2);
+    EXPECT_EQ(host.shownTooltip(), "a tip");
+    tip.tap();
+    EXPECT_FALSE(host.shownTooltip().has_value());
+    tip.hover();
+    host.advance(1);
+    EXPECT_FALSE(host.shownTooltip().has_value()); // not again until the pointer moves elsewhere
+    host.find(id("plain")).hover();
+    tip.hover();
+    host.advance(1);
+    EXPECT_EQ(host.shownTooltip(), "a tip");
+}
+
+TEST(Interaction, PointerFollowsWhatTheHoveredViewAsksFor) {
+    struct Form {
+        View body(ViewContext& ctx) const {
+            return VStack({TextField("Name", ctx.state<std::string>("name")).id("field"),
+                           Button("Open", [] {}).pointerStyle(PointerStyle::link).id("button"),
+                           Button("Plain", [] {}).id("plain"),
+                           Text::markdown("Read [the guide](https://example.com) first").id("prose"),
+                           Text::markdown("Copy [this](https://example.com) out")
+                               .textSelection(TextSelectability::enabled)
+                               .id("selectable")})
+                .frame({.width = 300, .height = 300});
+        }
+    };
+    TestHost host(Form{}, {300, 300});
+    struct Case {
+        const char* id;
+        PointerStyle style;
+    };
+    for (const Case& c : {Case{"field", PointerStyle::horizontalText}, Case{"button", PointerStyle::link},
+                          Case{"plain", PointerStyle::arrow}}) {
+        host.find(id(c.id)).hover();
+        EXPECT_EQ(host.pointerStyle(), c.style) << c.id;
+    }
+    // Over text, only the link's own characters ask for the pointing hand.
+    const Rect prose = host.find(id("prose")).frame();
+    host.hover({prose.x + 2, prose.midY()});
+    EXPECT_EQ(host.pointerStyle(), PointerStyle::arrow);
+    host.hover({prose.midX(), prose.midY()});
+    EXPECT_EQ(host.pointerStyle(), PointerStyle::link);
+    // Selectable text shows the I-beam outside its links.
+    const Rect selectable = host.find(id("selectable")).frame();
+    host.hover({selectable.x + 2, selectable.midY()});
+    EXPECT_EQ(host.pointerStyle(), PointerStyle::horizontalText);
+    host.hover({selectable.midX(), selectable.midY()});
+    EXPECT_EQ(host.pointerStyle(), PointerStyle::link);
+}
+
+} // namespace

@@ -148,3 +148,125 @@ TEST(Presentation, OpenPanelsComeFromTheHost) {
     EXPECT_TRUE(askedForFolders);
     EXPECT_TRUE(host.contains(text("/tmp/project")));
 }
+
+namespace {
+
+// A blue scene that presents `sheet` as soon as it appears; `detents` shows what the content asks.
+struct SheetScene {
+    std::function<View(Binding<PresentationDetent>)> sheet;
+    View body(ViewContext& ctx) const {
+        auto shown = ctx.state<bool>("shown", true);
+        auto detent = ctx.state<PresentationDetent>("detent", PresentationDetent::medium());
+        auto content = sheet;
+        return View(Color::blue).sheet(shown, [content, detent] { return content(detent); });
+    }
+};
+
+View fillingSheet(View content) {
+    return content.frame({.maxWidth = infinity, .maxHeight = infinity}).id("sheet");
+}
+
+} // namespace
+
+TEST(Presentation, SheetWithDetentsRestsOnTheBottomEdgeAtTheFirstDetent) {
+    // The scene is 620 high; at its largest a sheet leaves 20 points above it.
+    struct Case {
+        PresentationDetent detent;
+        double height;
+    };
+    const Case cases[] = {
+        {PresentationDetent::medium(), 300},     {PresentationDetent::large(), 600},
+        {PresentationDetent::fraction(0.25), 150}, {PresentationDetent::height(200), 200},
+        {PresentationDetent::height(900), 600},
+    };
+    for (const auto& c : cases) {
+        TestHost host(SheetScene{[c](Binding<PresentationDetent>) {
+                          return fillingSheet(Text("body")).presentationDetents({c.detent, PresentationDetent::large()});
+                      }},
+                      {400, 620});
+        const Rect sheet = host.find(id("sheet")).frame();
+        EXPECT_EQ(sheet, (Rect{0, 620 - c.height, 400, c.height})) << c.height;
+    }
+}
+
+TEST(Presentation, DraggingTheTopEdgeSettlesAtTheNearestDetentAndWritesTheSelection) {
+    TestHost host(SheetScene{[](Binding<PresentationDetent> detent) {
+                      const bool large = detent.get() == PresentationDetent::large();
+                      return fillingSheet(Text(large ? "large" : "medium"))
+                          .presentationDetents({PresentationDetent::medium(), PresentationDetent::large()}, detent);
+                  }},
+                  {400, 620});
+    EXPECT_EQ(host.find(id("sheet")).frame().y, 320); // the selection starts at medium
+    host.pointerDown({200, 325});
+    host.hover({200, 100});
+    EXPECT_EQ(host.find(id("sheet")).frame().y, 95); // follows the pointer while dragged
+    host.pointerUp({200, 100});
+    EXPECT_EQ(host.find(id("sheet")).frame().y, 20);
+    EXPECT_TRUE(host.contains(text("large")));
+    // Let go nearer medium, it goes back there; a press below the top edge drags nothing.
+    host.pointerDown({200, 25});
+    host.hover({200, 250});
+    host.pointerUp({200, 250});
+    EXPECT_TRUE(host.contains(text("medium")));
+    host.pointerDown({200, 400});
+    host.hover({200, 100});
+    host.pointerUp({200, 100});
+    EXPECT_EQ(host.find(id("sheet")).frame().y, 320);
+}
+
+TEST(Presentation, WithoutASelectionADraggedSheetKeepsItsDetent) {
+    TestHost host(SheetScene{[](Binding<PresentationDetent>) {
+                      return fillingSheet(Text("body")).presentationDetents(
+                          {PresentationDetent::height(100), PresentationDetent::large()});
+                  }},
+                  {400, 620});
+    host.pointerDown({200, 525});
+    host.hover({200, 100});
+    host.pointerUp({200, 100});
+    EXPECT_EQ(host.find(id("sheet")).frame().y, 20);
+}
+
+namespace {
+
+QColor sheetPixel(View content, Point at, Size size = {400, 620}) {
+    TestHost host(SheetScene{[content](Binding<PresentationDetent>) { return content; }}, size);
+    return host.render().pixelColor(int(at.x), int(at.y));
+}
+
+} // namespace
+
+TEST(Presentation, BackgroundAndCornerRadiusOfASheet) {
+    const View medium = fillingSheet(Color::clear).presentationDetents({PresentationDetent::medium()});
+    // Behind the sheet the scene is dimmed; outside the sheet's own pixels that is what shows.
+    const QColor behind = sheetPixel(medium, {200, 100});
+    EXPECT_NE(behind, QColor(Qt::blue));
+    EXPECT_EQ(sheetPixel(medium, {200, 400}), QColor(250, 250, 250)); // the host's own background
+    EXPECT_EQ(sheetPixel(medium.presentationBackground(Color::clear), {200, 400}), behind);
+    EXPECT_EQ(sheetPixel(medium.presentationBackground(Color::green), {200, 400}), QColor(Qt::green));
+
+    // The radius clips the content as well; the bottom corners on the window's edge stay square.
+    const View red = fillingSheet(Color::red).presentationDetents({PresentationDetent::medium()}).presentationCornerRadius(40);
+    EXPECT_EQ(sheetPixel(red, {4, 324}), behind);
+    EXPECT_EQ(sheetPixel(red, {40, 324}), QColor(Qt::red));
+    EXPECT_EQ(sheetPixel(red, {1, 618}), QColor(Qt::red));
+}
+
+TEST(Presentation, DragIndicatorShowsAtTheTopCentreWhenAsked) {
+    struct Case {
+        std::vector<PresentationDetent> detents;
+        Visibility visibility;
+        bool shown;
+    };
+    const std::vector<PresentationDetent> one{PresentationDetent::medium()};
+    const std::vector<PresentationDetent> two{PresentationDetent::medium(), PresentationDetent::large()};
+    const Case cases[] = {
+        {one, Visibility::automatic, false}, {two, Visibility::automatic, true}, {one, Visibility::visible, true},
+        {two, Visibility::hidden, false},
+    };
+    for (const auto& c : cases) {
+        const View sheet =
+            fillingSheet(Color::white).presentationDetents(c.detents).presentationDragIndicator(c.visibility);
+        const QColor grabber = sheetPixel(sheet, {200, 327});
+        EXPECT_EQ(grabber != QColor(Qt::white), c.shown) << int(c.visibility) << " " << c.detents.size();
+    }
+}

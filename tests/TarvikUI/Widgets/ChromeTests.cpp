@@ -1,5 +1,6 @@
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
 #include "TarvikUI/DesignSystem/AnimateDigits.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Orb.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/StatusGlyph.hpp"
@@ -31,6 +32,33 @@ TEST(Sheet, TitleLeadingControlAndPinnedBlock) {
 
     TestHost closing(TarvikSheet{.title = "T", .content = Text("Body")}, {390, 600});
     EXPECT_TRUE(closing.contains(q::label("Close")));
+}
+
+TEST(Sheet, ShortFormRestsAtItsOneDetentWithClearRoundedCorners) {
+    struct Screen {
+        View body(ViewContext& ctx) const {
+            auto shown = ctx.state<bool>("shown", true);
+            return tarvik::tarvikSheet(View(Color::blue), shown, "Pair", PresentationDetent::medium(),
+                                       Text("Body").frame({.maxWidth = infinity, .maxHeight = infinity}).id("body"));
+        }
+    };
+    TestHost host(Screen{}, {390, 620});
+    const Rect title = host.find(q::text("Pair")).frame();
+    const Rect body = host.find(q::id("body")).frame();
+    EXPECT_GT(title.y, 320); // the sheet rests at half of the 600 points a sheet may take
+    EXPECT_LT(title.y, body.y);
+    // It cannot be dragged to another height.
+    host.pointerDown({195, 325});
+    host.hover({195, 40});
+    host.pointerUp({195, 40});
+    EXPECT_EQ(host.find(q::id("body")).frame(), body);
+    // The sheet's own background is clear: beyond its 28-point corner the dimmed scene shows,
+    // where the host's default 10-point corner would still cover it.
+    const QImage image = host.render();
+    EXPECT_EQ(image.pixelColor(6, 323), image.pixelColor(6, 100));
+    EXPECT_NE(image.pixelColor(40, 340), image.pixelColor(6, 100));
+    host.find(q::label("Close")).tap();
+    EXPECT_FALSE(host.contains(q::text("Pair")));
 }
 
 TEST(TopBar, LabelsFollowTheGlyphAndPillExactly) {
@@ -68,6 +96,9 @@ TEST(TopBar, PillStaysCentredAndCallsBack) {
     EXPECT_EQ(pill, 1);
     EXPECT_EQ(menu, 1);
     EXPECT_TRUE(host.contains(q::label("Mode, Plan")));
+    EXPECT_EQ(host.find(q::label("Mode, Plan")).accessibility().hint, TarvikL10n::s("bar.mode.hint"));
+    host.find(q::text("Plan")).hover();
+    EXPECT_FALSE(host.tooltip().has_value()); // a hint, not a tooltip
 }
 
 TEST(AgentRichTextView, OutlinesAreTagsAndTheLabelIsPlain) {

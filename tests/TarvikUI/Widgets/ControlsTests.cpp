@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tarvik::views;
 namespace q = tarvik::views;
 using tarvik::testing::near;
@@ -142,19 +144,33 @@ TEST(Haptics, SwitchedOffPressesPlayNothing) {
     EXPECT_TRUE(haptics.played.empty());
 }
 
+// A glass toggle bound to view state, with the state shown beside it.
+struct ToggleScreen {
+    View body(ViewContext& ctx) const {
+        auto on = ctx.state<bool>("on", false);
+        return VStack({TarvikGlassToggle{"Sounds", on}.body(ctx), Text(on.get() ? "is on" : "is off")});
+    }
+};
+
 TEST(GlassToggle, TogglesAndKeepsItsSize) {
-    struct Screen {
-        View body(ViewContext& ctx) const {
-            auto on = ctx.state<bool>("on", false);
-            return VStack({TarvikGlassToggle{"Sounds", on}.body(ctx), Text(on.get() ? "is on" : "is off")});
-        }
-    };
-    TestHost host(Screen{}, {200, 200});
-    auto toggle = host.find(q::label("Sounds"));
-    EXPECT_EQ(toggle.frame().width, 51);
-    EXPECT_EQ(toggle.frame().height, 44);
-    toggle.tap();
+    TestHost host(ToggleScreen{}, {200, 200});
+    auto button = host.find(q::kind("Button"));
+    EXPECT_EQ(button.frame().width, 51);
+    EXPECT_EQ(button.frame().height, 44);
+    button.tap();
     host.advance(1);
+    EXPECT_TRUE(host.contains(q::text("is on")));
+}
+
+TEST(GlassToggle, AssistiveTechnologiesSeeAStandardSwitch) {
+    TestHost host(ToggleScreen{}, {200, 200});
+    EXPECT_FALSE(host.contains(q::text("Sounds"))); // the label is not drawn
+    auto toggle = host.find(q::label("Sounds"));
+    const auto traits = toggle.accessibility().traits;
+    EXPECT_NE(std::find(traits.begin(), traits.end(), AccessibilityTrait::isToggle), traits.end());
+    EXPECT_EQ(toggle.accessibility().value, "off");
+    toggle.activate();
+    EXPECT_EQ(toggle.accessibility().value, "on");
     EXPECT_TRUE(host.contains(q::text("is on")));
 }
 

@@ -1,0 +1,138 @@
+#include "TarvikViews/Internal/Sheets.hpp"
+
+#include "TarvikViews/Internal/Painter.hpp"
+#include "TarvikViews/Shape.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvik::views {
+
+double PresentationDetent::resolve(double available) const {
+    double height = available;
+    switch (kind) {
+    case Kind::medium: height = available / 2; break;
+    case Kind::large: height = available; break;
+    case Kind::fraction: height = available * value; break;
+    case Kind::height: height = value; break;
+    }
+    return std::clamp(height, 0.0, std::max(available, 0.0));
+}
+
+namespace detail {
+
+namespace {
+
+// At its largest a sheet with detents leaves this much of the scene above it uncovered.
+constexpr double sheetTopInset = 20;
+constexpr double dragZoneHeight = 20;
+constexpr double defaultCornerRadius = 10;
+constexpr Size grabberSize{36, 5};
+constexpr double grabberTop = 5;
+
+template <class T>
+void fillUnset(std::optional<T>& into, const std::optional<T>& from) {
+    if (!into && from) into = from;
+}
+
+void collect(Node& node, PresentationOptions& into) {
+    if (const PresentationOptions* options = node.desc->presentationOptions()) {
+        fillUnset(into.detents, options->detents);
+        fillUnset(into.selection, options->selection);
+        fillUnset(into.dragIndicator, options->dragIndicator);
+        fillUnset(into.background, options->background);
+        fillUnset(into.cornerRadius, options->cornerRadius);
+    }
+    for (auto& child : node.children) collect(*child, into);
+}
+
+bool hasDetents(const PresentationOptions& options) { return options.detents && !options.detents->empty(); }
+
+double availableHeight(Size scene) { return std::max(0.0, scene.height - sheetTopInset); }
+
+PresentationDetent restingDetent(const Presentation& sheet) {
+    const auto& detents = *sheet.options.detents;
+    auto offered = [&](const PresentationDetent& d) { return std::find(detents.begin(), detents.end(), d) != detents.end(); };
+    if (sheet.options.selection) {
+        if (PresentationDetent selected = sheet.options.selection->get(); offered(selected)) return selected;
+    }
+    if (sheet.draggedDetent && offered(*sheet.draggedDetent)) return *sheet.draggedDetent;
+    return detents.front();
+}
+
+bool showsDragIndicator(const PresentationOptions& options) {
+    switch (options.dragIndicator.value_or(Visibility::automatic)) {
+    case Visibility::visible: return true;
+    case Visibility::hidden: return false;
+    case Visibility::automatic: return hasDetents(options) && options.detents->size() > 1;
+    }
+    return false;
+}
+
+} // namespace
+
+PresentationOptions collectPresentationOptions(Node& content) {
+    PresentationOptions options;
+    collect(content, options);
+    return options;
+}
+
+Rect sheetFrame(const Presentation& sheet, Node& content, Size scene) {
+    if (!hasDetents(sheet.options)) {
+        Size ideal = content.sizeThatFits({});
+        double w = std::min(ideal.width, std::max(0.0, scene.width - 40));
+        double h = std::min(content.sizeThatFits({w, std::nullopt}).height, std::max(0.0, scene.height - 40));
+        return {(scene.width - w) / 2, (scene.height - h) / 2, w, h};
+    }
+    double h = sheet.drag ? sheet.drag->height : restingDetent(sheet).resolve(availableHeight(scene));
+    return {0, scene.height - h, scene.width, h};
+}
+
+bool startsSheetDrag(const Presentation& sheet, Point point) {
+    return sheet.kind == Presentation::Kind::sheet && hasDetents(sheet.options) && sheet.options.detents->size() > 1 &&
+           sheet.frame.contains(point) && point.y < sheet.frame.y + dragZoneHeight;
+}
+
+void endSheetDrag(Presentation& sheet, Size scene) {
+    if (!sheet.drag || !hasDetents(sheet.options)) return;
+    const double available = availableHeight(scene);
+    const double height = std::clamp(sheet.drag->height, 0.0, available);
+    sheet.drag.reset();
+    const auto& detents = *sheet.options.detents;
+    PresentationDetent nearest = *std::min_element(detents.begin(), detents.end(), [&](const auto& a, const auto& b) {
+        return std::abs(a.resolve(available) - height) < std::abs(b.resolve(available) - height);
+    });
+    if (sheet.options.selection) sheet.options.selection->set(nearest);
+    else sheet.draggedDetent = nearest;
+}
+
+void drawPresentation(Painter& painter, const Presentation& presentation, Size scene, bool dark) {
+    QPainter& q = painter.qt();
+    const PresentationOptions& options = presentation.options;
+    if (presentation.kind == Presentation::Kind::sheet || presentation.kind == Presentation::Kind::alert)
+        q.fillRect(QRectF(0, 0, scene.width, scene.height), QColor(0, 0, 0, 50));
+    const Rect f = presentation.frame;
+    const double radius = options.cornerRadius.value_or(defaultCornerRadius);
+    // A sheet on the bottom edge rounds only the corners away from the edge.
+    const Shape shape = hasDetents(options) ? UnevenRoundedRectangle(radius, 0, 0, radius) : RoundedRectangle(radius, false);
+    const QPainterPath surface = toQPath(shape.path(f));
+    if (options.background) {
+        q.fillPath(surface, toBrush(*options.background, presentation.content->env, f));
+    } else {
+        q.fillPath(surface, dark ? QColor(40, 40, 42) : QColor(250, 250, 250));
+        q.strokePath(surface, QPen(QColor(0, 0, 0, 40), 0.5));
+    }
+    q.save();
+    q.setClipPath(surface, Qt::IntersectClip);
+    painter.drawNode(*presentation.content);
+    q.restore();
+    if (showsDragIndicator(options)) {
+        const QRectF grabber(f.midX() - grabberSize.width / 2, f.y + grabberTop, grabberSize.width, grabberSize.height);
+        QPainterPath capsule;
+        capsule.addRoundedRect(grabber, grabberSize.height / 2, grabberSize.height / 2);
+        q.fillPath(capsule, dark ? QColor(255, 255, 255, 77) : QColor(0, 0, 0, 64));
+    }
+}
+
+} // namespace detail
+} // namespace tarvik::views
