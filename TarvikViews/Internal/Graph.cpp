@@ -511,7 +511,7 @@ std::vector<Node*> Graph::chainFrom(Node* node) const {
     return chain;
 }
 
-Node* Graph::deepestAt(Node& node, Point point) {
+Node* Graph::deepestAt(Node& node, Point point, HitPurpose purpose) {
     if (!node.placed || !node.desc->allowsHitTesting(node)) return nullptr;
     std::optional<bool> custom = node.desc->contains(node, point);
     bool inside = custom ? *custom : node.frame.contains(point);
@@ -520,23 +520,24 @@ Node* Graph::deepestAt(Node& node, Point point) {
     if (!inContent) return nullptr;
     auto order = drawingOrder(node);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (Node* hit = deepestAt(**it, *inContent)) return hit;
+        if (Node* hit = deepestAt(**it, *inContent, purpose)) return hit;
     }
     if (custom) return *custom ? &node : nullptr;
     if (node.children.empty() && inside) return &node;
+    if (purpose == HitPurpose::wheel && inside && node.desc->takesWheelEverywhere()) return &node;
     return nullptr;
 }
 
-Node* Graph::hitTest(Point point) {
+Node* Graph::hitTest(Point point, HitPurpose purpose) {
     for (auto it = m_presentations.rbegin(); it != m_presentations.rend(); ++it) {
         if (!it->content) continue;
         if (it->frame.contains(point)) {
-            Node* hit = deepestAt(*it->content, point);
+            Node* hit = deepestAt(*it->content, point, purpose);
             return hit ? hit : it->content;
         }
         if (it->kind == Presentation::Kind::sheet || it->kind == Presentation::Kind::alert) return nullptr;
     }
-    return m_root ? deepestAt(*m_root, point) : nullptr;
+    return m_root ? deepestAt(*m_root, point, purpose) : nullptr;
 }
 
 void Graph::pointerDown(Point point, KeyModifiers modifiers) {
@@ -723,7 +724,7 @@ PointerStyle Graph::pointerStyle() const {
 
 void Graph::scroll(Point point, double dx, double dy) {
     GraphScope scope(this);
-    for (Node* n : chainFrom(hitTest(point))) {
+    for (Node* n : chainFrom(hitTest(point, HitPurpose::wheel))) {
         if (n->desc->scrollBy(*n, dx, dy)) return;
     }
 }

@@ -114,7 +114,9 @@ public:
     void clearPresentation(Node& anchor, Presentation::Kind kind);
 
     // Events.
-    Node* hitTest(Point point);
+    // Taps and hover find drawn content only; the wheel also finds a scroll view's empty space.
+    enum class HitPurpose { pointer, wheel };
+    Node* hitTest(Point point, HitPurpose purpose = HitPurpose::pointer);
     void pointerDown(Point point, KeyModifiers modifiers = {});
     void pointerUp(Point point);
     void pointerMove(Point point);
@@ -149,7 +151,7 @@ private:
     void runLifecycleQueue();
     void disappear(Node& node);
     void detachFocus(Node& node);
-    Node* deepestAt(Node& node, Point point);
+    Node* deepestAt(Node& node, Point point, HitPurpose purpose);
     // How many taps in a row a tap at `point` would complete on `target`; countTap records it.
     int tapsInRow(const Node& target, Point point) const;
     int countTap(Node& target, Point point);

@@ -86,6 +86,8 @@ struct Primitive {
     virtual void insertText(Node&, const std::string&) const {}
     virtual void setPreedit(Node&, const std::string&) const {}
     virtual bool scrollBy(Node&, double, double) const { return false; }
+    // Scroll views take the wheel over their whole frame, empty space included.
+    virtual bool takesWheelEverywhere() const { return false; }
     // A press that drags (selecting text): a node that takes the press gets the pointer's moves
     // until it is released.
     virtual bool pointerPressed(Node&, Point, const PointerPress&) const { return false; }

@@ -99,6 +99,7 @@ struct ScrollViewPrimitive final : Primitive {
         }
     }
     bool clipsHitTesting(const Node&) const override { return true; }
+    bool takesWheelEverywhere() const override { return true; }
     void draw(Node& node, Painter& painter) const override {
         Rect r = painter.presented(node);
         QPainter& q = painter.qt();

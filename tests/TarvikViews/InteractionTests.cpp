@@ -269,6 +269,21 @@ TEST(Interaction, LazyStacksBuildOnlyTheRowsInViewAndScrollToIds) {
     EXPECT_LT(built.load(), 120);
 }
 
+TEST(Interaction, TheWheelScrollsOverEmptySpaceInsideAScrollView) {
+    std::optional<double> offset;
+    std::vector<View> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(Text("row " + std::to_string(i)).frame({.height = 30}));
+    TestHost host(ScrollView(VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, rows)
+                                 .frame({.maxWidth = infinity, .alignment = Alignment::leading}))
+                      .onScrollGeometryChange([&offset](const ScrollGeometry& g) { offset = g.contentOffset.y; }),
+                  {300, 300});
+    // Right of the short rows nothing is drawn, yet the list under the pointer scrolls.
+    host.scroll({280, 150}, 0, 90);
+    ASSERT_TRUE(offset.has_value());
+    EXPECT_NEAR(*offset, 90, 0.5);
+    EXPECT_NEAR(host.find(text("row 3")).frame().midY(), 15, 0.5);
+}
+
 TEST(LifeCycle, AppearDisappearChangeAndTasks) {
     struct Model {
         Tracked<bool> shown{true};
