@@ -211,27 +211,31 @@ std::string suffix(std::string_view text, std::int64_t count)
     return std::string(text.substr(offsetBeforeLast(text, static_cast<std::uint64_t>(count))));
 }
 
+std::size_t lineBreakLength(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0; };
+    if (byte(0) >= 0x0A && byte(0) <= 0x0D)
+        return 1;
+    if (byte(0) == 0xC2 && byte(1) == 0x85)
+        return 2;
+    if (byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9))
+        return 3;
+    return 0;
+}
+
 std::vector<std::string_view> lines(std::string_view text)
 {
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
     std::size_t at = 0;
-    auto cut = [&](std::size_t breakLength) {
-        pieces.push_back(text.substr(start, at - start));
-        at += breakLength;
-        start = at;
-    };
     while (at < text.size()) {
-        auto byte = static_cast<unsigned char>(text[at]);
-        auto next = [&](std::size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0; };
-        if (byte >= 0x0A && byte <= 0x0D)
-            cut(1);
-        else if (byte == 0xC2 && next(1) == 0x85)
-            cut(2);
-        else if (byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9))
-            cut(3);
-        else
+        if (const std::size_t breakLength = lineBreakLength(text, at)) {
+            pieces.push_back(text.substr(start, at - start));
+            at += breakLength;
+            start = at;
+        } else {
             ++at;
+        }
     }
     pieces.push_back(text.substr(start));
     return pieces;

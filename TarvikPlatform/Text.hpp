@@ -26,6 +26,8 @@ std::string suffix(std::string_view text, std::int64_t count);
 // each one a break on its own: "a\r\nb" gives "a", "", "b". A text ending in a break ends with an
 // empty piece and the empty text gives one empty piece. The pieces are views into `text`.
 std::vector<std::string_view> lines(std::string_view text);
+// The length in bytes of the newline character that starts at `at`, or 0 when none does.
+std::size_t lineBreakLength(std::string_view text, std::size_t at);
 
 // Removes white space (Unicode space separators and U+0009) from both ends; line breaks stay.
 std::string trimmingWhitespace(std::string_view text);

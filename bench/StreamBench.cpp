@@ -133,10 +133,15 @@ void assemble(benchmark::State& state)
     for (auto _ : state) {
         TarvikEventStreamReader reader;
         TarvikStreamAssembler assembler;
-        for (std::size_t at = 0; at < stream.size(); at += chunkSize)
-            for (const std::string& payload : reader.accept(std::string_view(stream).substr(at, chunkSize)))
-                for (const TarvikStreamEvent& event : decoder->events(payload))
+        std::vector<TarvikStreamEvent> events;
+        for (std::size_t at = 0; at < stream.size(); at += chunkSize) {
+            for (const std::string_view payload : reader.accept(std::string_view(stream).substr(at, chunkSize))) {
+                events.clear();
+                decoder->events(payload, events);
+                for (const TarvikStreamEvent& event : events)
                     assembler.accept(event);
+            }
+        }
         benchmark::DoNotOptimize(assembler.reply());
     }
     report(state, stream.size());

@@ -13,13 +13,29 @@ using namespace tarvik::wire;
 
 namespace {
 
+bool isThinking(const std::string& blockType)
+{
+    return blockType == "thinking" || blockType == "redacted_thinking";
+}
+
+// The message's thinking blocks; the reasoning another provider left in the conversation is not
+// for this one.
+std::vector<Value> thinkingBlocks(const TarvikModelMessage& message)
+{
+    std::vector<Value> blocks;
+    for (const std::string& block : message.reasoningBlocks)
+        if (auto object = parseObject(block))
+            if (const std::string* type = stringMember(*object, "type"); type && isThinking(*type))
+                blocks.push_back(std::move(*object));
+    return blocks;
+}
+
 Value encodeMessage(const TarvikModelMessage& message, bool withReasoning)
 {
     Value content = Value::array();
     if (withReasoning)
-        for (const std::string& block : message.reasoningBlocks)
-            if (auto object = parseObject(block))
-                content.push_back(std::move(*object));
+        for (Value& block : thinkingBlocks(message))
+            content.push_back(std::move(block));
     if (!message.text.empty())
         content.push_back({{"type", "text"}, {"text", message.text}});
     for (const TarvikModelMessage::Call& call : message.toolCalls)
@@ -49,7 +65,7 @@ std::optional<std::int64_t> thinkingBudget(const TarvikModelRequest& request)
     const auto lastAssistant = std::find_if(request.messages.rbegin(), request.messages.rend(),
                                             [](const TarvikModelMessage& m) { return m.role == TarvikRole::assistant; });
     if (lastAssistant != request.messages.rend() && !lastAssistant->toolCalls.empty()
-        && lastAssistant->reasoningBlocks.empty())
+        && thinkingBlocks(*lastAssistant).empty())
         return std::nullopt;
     return budget;
 }
@@ -124,7 +140,7 @@ TarvikModelReply TarvikAnthropicAdapter::decode(std::string_view body) const
                     continue;
                 const Value* input = member(block, "input");
                 result.toolCalls.push_back({*id, *name, input ? compact(*input) : "{}"});
-            } else if (*type == "thinking" || *type == "redacted_thinking") {
+            } else if (isThinking(*type)) {
                 result.reasoningBlocks.push_back(compact(block));
             }
         }

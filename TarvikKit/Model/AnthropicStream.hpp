@@ -5,5 +5,6 @@
 // Reads the streamed payloads of the Anthropic Messages format.
 class TarvikAnthropicStream final : public TarvikStreamDecoder {
 public:
-    std::vector<TarvikStreamEvent> events(std::string_view from) const override;
+    using TarvikStreamDecoder::events;
+    void events(std::string_view from, std::vector<TarvikStreamEvent>& into) const override;
 };

@@ -2,35 +2,122 @@
 
 #include "TarvikPlatform/Text.hpp"
 
+#include <array>
+#include <cstring>
+
 namespace {
+
+bool isSpaceOrTab(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trimmingSpacesAndTabs(std::string_view text)
 {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+    while (!text.empty() && isSpaceOrTab(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpaceOrTab(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
-void collectPayloads(std::string_view block, std::vector<std::string>& payloads)
+// Finds the newline characters of a text from left to right. Every byte that can start one is
+// looked for with memchr and its next place remembered, so a text pays one fast pass for each
+// such byte it seldom holds rather than a look at every byte.
+class LineBreaks {
+public:
+    explicit LineBreaks(std::string_view text)
+        : m_text(text)
+    {
+        for (std::size_t i = 0; i < m_next.size(); ++i)
+            m_next[i] = find(startBytes[i], 0);
+    }
+
+    struct Break {
+        std::size_t at;
+        std::size_t length;
+    };
+
+    // The first newline character at or after `from` that ends before `end`, or {end, 0}.
+    Break next(std::size_t from, std::size_t end)
+    {
+        Break first{end, 0};
+        for (std::size_t i = 0; i < m_next.size(); ++i) {
+            if (m_next[i] < from)
+                m_next[i] = find(startBytes[i], from);
+            if (m_next[i] < first.at)
+                first = {m_next[i], tarvik::text::lineBreakLength(m_text, m_next[i])};
+        }
+        return first;
+    }
+
+private:
+    // U+000A to U+000D, and the lead bytes of U+0085, U+2028 and U+2029.
+    static constexpr std::array<char, 6> startBytes = {'\n', '\r', '\v', '\f', '\xC2', '\xE2'};
+
+    // The first place at or after `from` where a newline character starts with `byte`.
+    std::size_t find(char byte, std::size_t from) const
+    {
+        while (from < m_text.size()) {
+            const void* found = std::memchr(m_text.data() + from, byte, m_text.size() - from);
+            if (!found)
+                break;
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - m_text.data());
+            if (tarvik::text::lineBreakLength(m_text, at) > 0)
+                return at;
+            from = at + 1;
+        }
+        return m_text.size();
+    }
+
+    std::string_view m_text;
+    std::array<std::size_t, startBytes.size()> m_next{};
+};
+
+// The first place of `separator` at or after `from`, or npos. A search that starts with memchr
+// skips the text between line feeds or carriage returns in large steps.
+std::size_t find(std::string_view text, std::string_view separator, std::size_t from)
 {
-    for (const std::string_view line : tarvik::text::lines(block)) {
-        if (!line.starts_with("data:"))
-            continue;
-        const std::string_view payload = trimmingSpacesAndTabs(line.substr(5));
-        if (!payload.empty() && payload != "[DONE]")
-            payloads.emplace_back(payload);
+    while (from < text.size()) {
+        const void* found = std::memchr(text.data() + from, separator.front(), text.size() - from);
+        if (!found)
+            break;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        if (text.substr(at).starts_with(separator))
+            return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The payloads of the "data:" lines of the event block that spans [start, end) of the text.
+void collectPayloads(std::string_view text, std::size_t start, std::size_t end, LineBreaks& breaks,
+                     std::vector<std::string_view>& payloads)
+{
+    while (true) {
+        const LineBreaks::Break lineEnd = breaks.next(start, end);
+        const std::string_view line = text.substr(start, lineEnd.at - start);
+        // A comparison of fixed length, which the compiler does in place: it runs for every line.
+        if (line.size() >= 5 && std::memcmp(line.data(), "data:", 5) == 0) {
+            const std::string_view payload = trimmingSpacesAndTabs(line.substr(5));
+            if (!payload.empty() && payload != "[DONE]")
+                payloads.push_back(payload);
+        }
+        if (lineEnd.length == 0)
+            return;
+        start = lineEnd.at + lineEnd.length;
     }
 }
 
 } // namespace
 
-std::vector<std::string> TarvikEventStreamReader::accept(std::string_view chunk)
+const std::vector<std::string_view>& TarvikEventStreamReader::accept(std::string_view chunk)
 {
+    m_buffer.erase(0, m_consumed);
     m_buffer.append(chunk);
-    std::vector<std::string> payloads;
+    m_payloads.clear();
     const std::string_view buffer = m_buffer;
+    LineBreaks breaks(buffer);
     std::size_t start = 0;
     // Once no "\n\n" is left, none appears until more text comes, so stop looking for one.
     bool mayHoldDoubleLineFeed = true;
@@ -38,19 +125,19 @@ std::vector<std::string> TarvikEventStreamReader::accept(std::string_view chunk)
         std::size_t end = std::string_view::npos;
         std::size_t separator = 0;
         if (mayHoldDoubleLineFeed) {
-            end = buffer.find("\n\n", start);
+            end = find(buffer, "\n\n", start);
             separator = 2;
             mayHoldDoubleLineFeed = end != std::string_view::npos;
         }
         if (end == std::string_view::npos) {
-            end = buffer.find("\r\n\r\n", start);
+            end = find(buffer, "\r\n\r\n", start);
             separator = 4;
         }
         if (end == std::string_view::npos)
             break;
-        collectPayloads(buffer.substr(start, end - start), payloads);
+        collectPayloads(buffer, start, end, breaks, m_payloads);
         start = end + separator;
     }
-    m_buffer.erase(0, start);
-    return payloads;
+    m_consumed = start;
+    return m_payloads;
 }

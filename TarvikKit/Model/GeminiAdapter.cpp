@@ -6,8 +6,36 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 
+#include <map>
+
 using tarvik::json::Value;
 using namespace tarvik::wire;
+
+// Gemini signs some of the function calls it makes and wants each signature back, unchanged,
+// beside its call when the conversation goes on. A reply keeps one as a reasoning block that
+// names the call it belongs to.
+namespace {
+
+constexpr const char* signatureKey = "thoughtSignature";
+
+std::string signatureBlock(const std::string& callID, const std::string& signature)
+{
+    return compact(Value{{"callID", callID}, {signatureKey, signature}});
+}
+
+// Call id to signature, from the message's blocks that are signatures.
+std::map<std::string, std::string, std::less<>> signatures(const TarvikModelMessage& message)
+{
+    std::map<std::string, std::string, std::less<>> found;
+    for (const std::string& block : message.reasoningBlocks)
+        if (const auto object = parseObject(block))
+            if (const std::string* callID = stringMember(*object, "callID"))
+                if (const std::string* signature = stringMember(*object, signatureKey))
+                    found[*callID] = *signature;
+    return found;
+}
+
+} // namespace
 
 tarvik::http::Request TarvikGeminiAdapter::encode(const TarvikModelRequest& request, const std::string& key) const
 {
@@ -16,8 +44,13 @@ tarvik::http::Request TarvikGeminiAdapter::encode(const TarvikModelRequest& requ
         Value parts = Value::array();
         if (!message.text.empty())
             parts.push_back({{"text", message.text}});
-        for (const TarvikModelMessage::Call& call : message.toolCalls)
-            parts.push_back({{"functionCall", {{"name", call.tool}, {"args", argumentsObject(call.argumentsJSON)}}}});
+        const auto signedCalls = signatures(message);
+        for (const TarvikModelMessage::Call& call : message.toolCalls) {
+            Value part = {{"functionCall", {{"name", call.tool}, {"args", argumentsObject(call.argumentsJSON)}}}};
+            if (const auto signature = signedCalls.find(call.id); signature != signedCalls.end())
+                part[signatureKey] = signature->second;
+            parts.push_back(std::move(part));
+        }
         for (const TarvikModelMessage::Result& result : message.toolResults)
             parts.push_back(
                 {{"functionResponse", {{"name", result.callID}, {"response", {{"content", result.content}}}}}});
@@ -61,7 +94,10 @@ TarvikModelReply TarvikGeminiAdapter::decode(std::string_view body) const
             if (!name)
                 continue;
             const Value* args = member(*call, "args");
-            result.toolCalls.push_back({*name + "#" + std::to_string(i), *name, args ? compact(*args) : "{}"});
+            const std::string id = *name + "#" + std::to_string(i);
+            result.toolCalls.push_back({id, *name, args ? compact(*args) : "{}"});
+            if (const std::string* signature = stringMember(part, signatureKey))
+                result.reasoningBlocks.push_back(signatureBlock(id, *signature));
         }
     }
     const std::string* reason = stringMember(candidate, "finishReason");

@@ -27,9 +27,10 @@ struct TarvikModelMessage {
     std::string text;
     std::vector<Call> toolCalls;
     std::vector<Result> toolResults;
-    // Reasoning blocks of an assistant answer that its provider wants back, verbatim, when the
-    // conversation goes on after a tool call (each the JSON text of one provider block). Only
-    // the adapter that produced them reads them.
+    // Reasoning of an assistant answer that its provider wants back, unchanged, when the
+    // conversation goes on after a tool call: each the JSON text of one object, an Anthropic
+    // thinking block or a Gemini call's signature with the id of its call. Each adapter reads
+    // only its own kind.
     std::vector<std::string> reasoningBlocks{};
 
     static TarvikModelMessage user(std::string text) { return {TarvikRole::user, std::move(text), {}, {}}; }

@@ -11,12 +11,12 @@ struct Overloaded : F... {
 
 } // namespace
 
-void TarvikStreamAssembler::note(const std::string& key)
+TarvikStreamAssembler::PendingCall& TarvikStreamAssembler::call(const std::string& key)
 {
-    if (!m_arguments.contains(key)) {
+    const auto [found, isNew] = m_calls.try_emplace(key);
+    if (isNew)
         m_order.push_back(key);
-        m_arguments.emplace(key, std::string());
-    }
+    return found->second;
 }
 
 void TarvikStreamAssembler::accept(const TarvikStreamEvent& event)
@@ -26,14 +26,11 @@ void TarvikStreamAssembler::accept(const TarvikStreamEvent& event)
                    [&](const E::Text& e) { m_text += e.text; },
                    [&](const E::Thinking& e) { m_thinking += e.text; },
                    [&](const E::ToolBegan& e) {
-                       note(e.key);
-                       m_names[e.key] = e.tool;
-                       m_ids[e.key] = e.callID;
+                       PendingCall& began = call(e.key);
+                       began.tool = e.tool;
+                       began.id = e.callID;
                    },
-                   [&](const E::ToolArguments& e) {
-                       note(e.key);
-                       m_arguments[e.key] += e.fragment;
-                   },
+                   [&](const E::ToolArguments& e) { call(e.key).arguments += e.fragment; },
                    [](const E::ToolEnded&) {},
                    [&](const E::Finished& e) { m_stop = e.reason; },
                    [&](const E::Usage& e) {
@@ -50,12 +47,9 @@ TarvikModelReply TarvikStreamAssembler::reply() const
 {
     std::vector<TarvikModelMessage::Call> calls;
     for (const std::string& key : m_order) {
-        const auto name = m_names.find(key);
-        if (name == m_names.end())
-            continue;
-        const auto id = m_ids.find(key);
-        const std::string& arguments = m_arguments.at(key);
-        calls.push_back({id != m_ids.end() ? id->second : key, name->second, arguments.empty() ? "{}" : arguments});
+        const PendingCall& pending = m_calls.at(key);
+        if (pending.tool) // arguments without a start make no call
+            calls.push_back({pending.id, *pending.tool, pending.arguments.empty() ? "{}" : pending.arguments});
     }
     const TarvikStopReason stop
         = (m_stop == TarvikStopReason::unknown && !calls.empty()) ? TarvikStopReason::toolUse : m_stop;

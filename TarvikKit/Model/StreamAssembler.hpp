@@ -20,14 +20,20 @@ public:
     bool isEmpty() const { return m_text.empty() && m_thinking.empty() && m_order.empty(); }
 
 private:
-    void note(const std::string& key);
+    // What the events under one tool-call key have told so far.
+    struct PendingCall {
+        std::optional<std::string> tool; // set, together with `id`, by the call's start
+        std::string id;
+        std::string arguments;
+    };
+
+    // The call under `key`, put in order when the key is new.
+    PendingCall& call(const std::string& key);
 
     std::string m_text;
     std::string m_thinking;
     std::vector<std::string> m_order;
-    std::unordered_map<std::string, std::string> m_names;
-    std::unordered_map<std::string, std::string> m_ids;
-    std::unordered_map<std::string, std::string> m_arguments;
+    std::unordered_map<std::string, PendingCall> m_calls;
     TarvikStopReason m_stop = TarvikStopReason::unknown;
     std::optional<std::int64_t> m_inputTokens;
     std::optional<std::int64_t> m_outputTokens;

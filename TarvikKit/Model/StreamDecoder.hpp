@@ -10,5 +10,15 @@
 class TarvikStreamDecoder {
 public:
     virtual ~TarvikStreamDecoder() = default;
-    virtual std::vector<TarvikStreamEvent> events(std::string_view from) const = 0;
+
+    // Appends the payload's events to `into`; a caller that reuses one list for every payload
+    // of a stream allocates none per payload.
+    virtual void events(std::string_view from, std::vector<TarvikStreamEvent>& into) const = 0;
+
+    std::vector<TarvikStreamEvent> events(std::string_view from) const
+    {
+        std::vector<TarvikStreamEvent> found;
+        events(from, found);
+        return found;
+    }
 };

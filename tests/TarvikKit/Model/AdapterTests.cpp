@@ -18,15 +18,17 @@ using F = TarvikModelFailure;
 using tarvik::testing::kitFixture;
 
 // The conversation every adapter's recorded request is made from: instructions out of trust
-// order, an assistant turn with text, reasoning and two calls (one with arguments that are no
-// object), the results (one failed), and a tool whose schema is no JSON object.
+// order, an assistant turn with text, reasoning of two providers and two calls (one with
+// arguments that are no object), the results (one failed), and a tool whose schema is no JSON
+// object.
 TarvikModelRequest conversation()
 {
     TarvikModelMessage asked{TarvikRole::assistant,
                              "Reading.",
                              {{"c1", "read_file", R"({"path":"notes.txt"})"}, {"c2", "list_files", "[1]"}},
                              {},
-                             {R"({"type":"thinking","thinking":"Need the notes.","signature":"sig1"})"}};
+                             {R"({"type":"thinking","thinking":"Need the notes.","signature":"sig1"})",
+                              R"({"callID":"c1","thoughtSignature":"c2lnRw=="})"}};
     return {{"x", "m-1", "High", false},
             {{"Outside note", TarvikTrust::external, "web"},
              {"Be exact.", TarvikTrust::system, "tarvik"},
@@ -83,7 +85,12 @@ std::vector<Recorded> recorded()
         {"gemini", std::make_shared<TarvikGeminiAdapter>("https://gemini.test"),
          "https://gemini.test/v1beta/models/m-1:generateContent",
          {{"x-goog-api-key", "sk-key"}, {"content-type", "application/json"}},
-         {"Checking.", {{"lookup#1", "lookup", R"({"q":"tides"})"}, {"lookup#2", "lookup", "{}"}}, TarvikStopReason::toolUse, 21, 9}},
+         {"Checking.",
+          {{"lookup#1", "lookup", R"({"q":"tides"})"}, {"lookup#2", "lookup", "{}"}},
+          TarvikStopReason::toolUse,
+          21,
+          9,
+          {R"({"callID":"lookup#1","thoughtSignature":"c2lnQQ=="})"}}},
     };
 }
 
@@ -165,8 +172,28 @@ TEST(Adapters, AnthropicFitsTheThinkingBudgetUnderTheOutputCap)
     const TarvikModelMessage answered{TarvikRole::user, "", {}, {{"c", "done", false}}};
     EXPECT_EQ(thinking("high", 65536, {TarvikModelMessage::user("go"), calledBare, answered}), -1);
     TarvikModelMessage calledWithThinking = calledBare;
+    calledWithThinking.reasoningBlocks = {R"({"callID":"c","thoughtSignature":"s"})"}; // not Anthropic's
+    EXPECT_EQ(thinking("high", 65536, {TarvikModelMessage::user("go"), calledWithThinking, answered}), -1);
     calledWithThinking.reasoningBlocks = {R"({"type":"redacted_thinking","data":"xyz"})"};
     EXPECT_EQ(thinking("high", 65536, {TarvikModelMessage::user("go"), calledWithThinking, answered}), 16384);
+}
+
+// Gemini refuses a function call it signed when the signature does not come back beside it.
+TEST(Adapters, GeminiSendsEachCallsSignatureBackWithTheCall)
+{
+    const TarvikGeminiAdapter adapter("https://g.test");
+    const TarvikModelReply reply = adapter.decode(kitFixture("adapters/gemini-reply.json"));
+    const TarvikModelRequest next{{"google", "m", std::nullopt, false},
+                                  {},
+                                  {TarvikModelMessage::user("Tides?"),
+                                   {TarvikRole::assistant, reply.text, reply.toolCalls, {}, reply.reasoningBlocks},
+                                   {TarvikRole::user, "", {}, {{"lookup#1", "high", false}, {"lookup#2", "low", false}}}},
+                                  {},
+                                  100};
+    const nlohmann::json parts = body(adapter.encode(next, "k"))["contents"][1]["parts"];
+    EXPECT_EQ(parts, nlohmann::json::parse(R"([{"text":"Checking."},
+        {"functionCall":{"name":"lookup","args":{"q":"tides"}},"thoughtSignature":"c2lnQQ=="},
+        {"functionCall":{"name":"lookup","args":{}}}])"));
 }
 
 TEST(Adapters, GeminiEscapesTheModelIdAsOnePathSegment)

@@ -212,7 +212,7 @@ TEST_F(GatewayOverHttp, StreamedTextArrivesAsItIsSent)
     tarvik::http::BodyHandler handler;
     handler.onChunk = [&](std::string_view chunk) {
         std::lock_guard lock(mutex);
-        for (const std::string& payload : reader.accept(chunk))
+        for (const std::string_view payload : reader.accept(chunk))
             for (const TarvikStreamEvent& event : decoder.events(payload))
                 assembler.accept(event);
         changed.notify_all();

@@ -26,23 +26,28 @@ Played play(const std::string& stream, const TarvikStreamDecoder& decoder, std::
 {
     TarvikEventStreamReader reader;
     TarvikStreamAssembler assembler;
-    for (std::size_t at = 0; at < stream.size(); at += chunkSize)
-        for (const std::string& payload : reader.accept(std::string_view(stream).substr(at, chunkSize)))
-            for (const TarvikStreamEvent& event : decoder.events(payload))
+    std::vector<TarvikStreamEvent> events;
+    for (std::size_t at = 0; at < stream.size(); at += chunkSize) {
+        for (const std::string_view payload : reader.accept(std::string_view(stream).substr(at, chunkSize))) {
+            events.clear();
+            decoder.events(payload, events);
+            for (const TarvikStreamEvent& event : events)
                 assembler.accept(event);
-    return {assembler.reply(), assembler.reportedThinking(), reader.remainder()};
+        }
+    }
+    return {assembler.reply(), assembler.reportedThinking(), std::string(reader.remainder())};
 }
 
 TEST(StreamReader, CutsEventsAtBlankLinesAndKeepsOnlyDataPayloads)
 {
     TarvikEventStreamReader reader;
     EXPECT_TRUE(reader.accept("event: x\ndata: {\"a\":1}").empty()); // no blank line yet
-    EXPECT_EQ(reader.accept("\n\n"), std::vector<std::string>{"{\"a\":1}"});
+    EXPECT_EQ(reader.accept("\n\n"), std::vector<std::string_view>{"{\"a\":1}"});
     EXPECT_EQ(reader.remainder(), "");
 
     struct Case {
         std::string stream;
-        std::vector<std::string> payloads;
+        std::vector<std::string_view> payloads;
     };
     const Case cases[] = {
         {"data:tight\n\ndata:  \t spaced \t\n\n", {"tight", "spaced"}},
@@ -52,6 +57,8 @@ TEST(StreamReader, CutsEventsAtBlankLinesAndKeepsOnlyDataPayloads)
         {"data: a\r\n\r\ndata: b\r\n\r\n", {"a", "b"}},
         {"data: a\rdata: b\n\n", {"a", "b"}},
         {"data: a\xE2\x80\xA8" "data: b\n\n", {"a", "b"}}, // U+2028 ends a line too
+        {"data: a\xC2\x85" "data: b\vdata: c\n\n", {"a", "b", "c"}}, // so do U+0085 and U+000B
+        {"data: a\xE2\x80\x94\xC2\xA0" "b\n\n", {"a\xE2\x80\x94\xC2\xA0" "b"}}, // U+2014 and U+00A0 do not
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stream);
@@ -116,12 +123,25 @@ TEST(StreamDecoders, ReadEachProviderFamilysPayloads)
          {{E::Finished{TarvikStopReason::unknown}}}},
         {&anthropic, "not json", {}},
         {&anthropic, "[1,2]", {}},
+        // Only a payload that is JSON as a whole counts, whatever fields could be read before the fault.
+        {&anthropic, R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"a"}} x)", {}},
+        {&anthropic, R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"a"})", {}},
+        {&anthropic, R"({"type":"content_block_delta","delta":{"type":"text_delta","text":"a"},"x":[tru]})", {}},
+        {&anthropic, "\xEF\xBB\xBF{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"a\"}}",
+         {{E::Text{"a"}}}},
+        // A repeated key counts with its last value; escapes are read.
+        {&anthropic, R"({"type":"ping","type":"content_block_delta","delta":{"type":"text_delta","text":"a\n\u00e9\""}})",
+         {{E::Text{"a\n\u00e9\""}}}},
+        {&anthropic, R"({"type":"content_block_delta","index":1.0,"delta":{"type":"input_json_delta","partial_json":"{"}})", {}},
         {&openAI, R"({"choices":[],"usage":{"prompt_tokens":4}})", {{E::Usage{4, std::nullopt}}}},
         {&openAI, R"({"choices":[{"delta":{"tool_calls":[{"index":2,"function":{"arguments":"x"}}]}}]})",
          {{E::ToolArguments{"index:2", "x"}}}},
         {&openAI, R"({"choices":[{"delta":{"tool_calls":[{"function":{"name":"f"}}]},"finish_reason":"content_filter"}]})",
          {{E::ToolBegan{"index:0", "index:0", "f"}}, {E::Finished{TarvikStopReason::refused}}}},
+        {&openAI, R"({"choices":[{"delta":{"content":"a"}},5],"usage":{"prompt_tokens":4}})", {{E::Usage{4, std::nullopt}}}},
         {&gemini, R"({"usageMetadata":{"promptTokenCount":1}})", {}},
+        {&gemini, R"({"candidates":[{"content":{"parts":[{"functionCall":{"name":"f","args":{"n":1.50,"s":"\u00e9\/"}}}]}}]})",
+         {{E::ToolBegan{"f#0", "f#0", "f"}}, {E::ToolArguments{"f#0", "{\"n\":1.5,\"s\":\"\u00e9/\"}"}}, {E::ToolEnded{"f#0"}}}},
         {&gemini, R"({"candidates":[{"finishReason":"MAX_TOKENS"}]})", {{E::Finished{TarvikStopReason::unknown}}}},
     };
     for (const Case& c : cases) {
