@@ -1,7 +1,7 @@
 #include "TarvikViews/WindowHost.hpp"
 
-#include "TarvikViews/ImageHost.hpp"
 #include "TarvikViews/Internal/Graph.hpp"
+#include "TarvikViews/Internal/SceneRenderer.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -12,6 +12,8 @@
 #include <QRasterWindow>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace tarvik::views {
 
@@ -58,9 +60,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         frame();
+        // The scene keeps its own image between frames, so a change repaints only what it touched.
+        double scale = devicePixelRatio();
+        QSize pixels(int(std::ceil(width() * scale)), int(std::ceil(height() * scale)));
+        if (m_image.size() != pixels) m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_renderer.render(m_graph, m_image, scale);
         QPainter painter(this);
         painter.fillRect(QRect(0, 0, width(), height()), Qt::white);
-        paintGraph(m_graph, painter, 1); // QRasterWindow already scales by the device pixel ratio
+        painter.drawImage(QRectF(0, 0, pixels.width() / scale, pixels.height() / scale), m_image);
     }
     void resizeEvent(QResizeEvent*) override { requestUpdate(); }
     void mousePressEvent(QMouseEvent* e) override {
@@ -153,6 +160,8 @@ private:
     }
 
     detail::Graph m_graph;
+    detail::SceneRenderer m_renderer;
+    QImage m_image;
     QTimer m_timer;
     QElapsedTimer m_clock;
 };

@@ -1,5 +1,7 @@
 #include "TarvikViews/Internal/Graph.hpp"
 
+#include "TarvikViews/Internal/DisplayList.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -18,6 +20,13 @@ struct GraphScope {
     ~GraphScope() { t_graph = saved; }
     Graph* saved;
 };
+
+// A node given input keeps what it shows in its own state (pressed, hovered, caret, offset), which
+// the graph cannot see change: it draws again.
+Node& handledInput(Node& node) {
+    node.needsRedraw = true;
+    return node;
+}
 } // namespace
 
 Observer* currentObserver() { return t_observer.get(); }
@@ -226,6 +235,7 @@ void Graph::reconcile(Node& node, const std::shared_ptr<const Primitive>& desc, 
     auto previous = node.desc;
     node.desc = desc;
     node.env = env;
+    node.needsRedraw = true;
     node.childEnv = desc->childEnvironment(node, env);
     node.needsEvaluation = false;
     desc->didUpdate(node, previous.get());
@@ -558,7 +568,7 @@ void Graph::pointerDown(Point point) {
         if (n->desc->isTapTarget(*n)) {
             if (!n->isEnabled()) return;
             m_pressed = n->observer;
-            n->desc->pressChanged(*n, true);
+            handledInput(*n).desc->pressChanged(*n, true);
             return;
         }
     }
@@ -570,11 +580,11 @@ void Graph::pointerUp(Point point) {
     m_pressed.reset();
     if (!pressed || !pressed->node) return;
     Node* node = pressed->node;
-    node->desc->pressChanged(*node, false);
+    handledInput(*node).desc->pressChanged(*node, false);
     Node* target = hitTest(point);
     for (Node* n : chainFrom(target)) {
         if (n == node) {
-            node->desc->activate(*node);
+            handledInput(*node).desc->activate(*node);
             return;
         }
     }
@@ -595,10 +605,10 @@ void Graph::pointerMove(Point point) {
     auto previous = std::exchange(m_hoverChain, next);
     for (auto& w : previous) {
         auto o = w.lock();
-        if (o && o->node && !contains(next, o->node)) o->node->desc->hoverChanged(*o->node, false);
+        if (o && o->node && !contains(next, o->node)) handledInput(*o->node).desc->hoverChanged(*o->node, false);
     }
     for (Node* n : chain) {
-        if (!contains(previous, n)) n->desc->hoverChanged(*n, true);
+        if (!contains(previous, n)) handledInput(*n).desc->hoverChanged(*n, true);
     }
 }
 
@@ -620,7 +630,7 @@ std::optional<std::string> Graph::tooltip() const {
 void Graph::scroll(Point point, double dx, double dy) {
     GraphScope scope(this);
     for (Node* n : chainFrom(hitTest(point))) {
-        if (n->desc->scrollBy(*n, dx, dy)) return;
+        if (handledInput(*n).desc->scrollBy(*n, dx, dy)) return;
     }
 }
 
@@ -630,7 +640,7 @@ bool Graph::keyPress(const KeyPress& press) {
     if (!start && !m_presentations.empty()) start = m_presentations.back().content;
     if (!start) start = m_root.get();
     for (Node* n : chainFrom(start)) {
-        if (n->isEnabled() && n->desc->keyPress(*n, press) == KeyPressResult::handled) return true;
+        if (n->isEnabled() && handledInput(*n).desc->keyPress(*n, press) == KeyPressResult::handled) return true;
     }
     if (press.key == Key::escape && !m_presentations.empty()) {
         auto dismiss = m_presentations.back().dismiss;
@@ -643,12 +653,12 @@ bool Graph::keyPress(const KeyPress& press) {
 
 void Graph::insertText(const std::string& text) {
     GraphScope scope(this);
-    if (Node* f = focused()) f->desc->insertText(*f, text);
+    if (Node* f = focused()) handledInput(*f).desc->insertText(*f, text);
 }
 
 void Graph::setPreedit(const std::string& text) {
     GraphScope scope(this);
-    if (Node* f = focused()) f->desc->setPreedit(*f, text);
+    if (Node* f = focused()) handledInput(*f).desc->setPreedit(*f, text);
 }
 
 Node* Graph::focused() const {
@@ -668,10 +678,10 @@ void Graph::updateFocusBindings(Node* old, Node* now) {
     auto oldChain = chainFrom(old);
     auto newChain = chainFrom(now);
     for (Node* n : oldChain) {
-        if (std::find(newChain.begin(), newChain.end(), n) == newChain.end()) n->desc->focusChanged(*n, false);
+        if (std::find(newChain.begin(), newChain.end(), n) == newChain.end()) handledInput(*n).desc->focusChanged(*n, false);
     }
     for (Node* n : newChain) {
-        if (std::find(oldChain.begin(), oldChain.end(), n) == oldChain.end()) n->desc->focusChanged(*n, true);
+        if (std::find(oldChain.begin(), oldChain.end(), n) == oldChain.end()) handledInput(*n).desc->focusChanged(*n, true);
     }
 }
 
