@@ -47,6 +47,7 @@ QRect SceneRenderer::render(Graph& graph, QImage& image, double scale) {
     m_root = graph.root();
     m_presented = std::move(presented);
 
+    if (!full && damage.isEmpty()) return {};
     QRect canvas = image.rect();
     // Two pixels around the damage take in antialiased edges.
     QRect dirty = full ? canvas
