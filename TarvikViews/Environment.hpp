@@ -75,6 +75,12 @@ struct MultilineTextAlignmentKey {
     using Value = TextAlignment;
     static Value defaultValue() { return TextAlignment::leading; }
 };
+// Whether a person may select static text with the pointer and copy it.
+enum class TextSelectability { disabled, enabled };
+struct TextSelectionKey {
+    using Value = TextSelectability;
+    static Value defaultValue() { return TextSelectability::disabled; }
+};
 struct TrackingKey { using Value = double; static Value defaultValue() { return 0; } };
 
 // Lets a view ask the host to choose files or folders.

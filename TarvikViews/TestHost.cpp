@@ -41,6 +41,12 @@ Element& Element::tap() {
     return *this;
 }
 
+Element& Element::doubleTap() {
+    Rect f = frame();
+    m_host->doubleTap({f.midX(), f.midY()});
+    return *this;
+}
+
 Element& Element::hover() {
     Rect f = frame();
     m_host->hover({f.midX(), f.midY()});
@@ -118,15 +124,31 @@ void TestHost::tap(Point point) {
     pointerUp(point);
 }
 
-void TestHost::pointerDown(Point point) {
+void TestHost::doubleTap(Point point) {
+    tap(point);
+    tap(point);
+}
+
+void TestHost::pointerDown(Point point, KeyModifiers modifiers) {
     frame();
-    m_graph->pointerDown(point);
+    m_graph->pointerDown(point, modifiers);
+    frame();
+}
+
+void TestHost::pointerDrag(Point point) {
+    m_graph->pointerMove(point);
     frame();
 }
 
 void TestHost::pointerUp(Point point) {
     m_graph->pointerUp(point);
     frame();
+}
+
+void TestHost::drag(Point from, Point to) {
+    pointerDown(from);
+    pointerDrag(to);
+    pointerUp(to);
 }
 
 void TestHost::hover(Point point) {
@@ -166,6 +188,12 @@ void TestHost::type(const std::string& text) {
 void TestHost::press(Key key, KeyModifiers modifiers) {
     frame();
     m_graph->keyPress(KeyPress{key, {}, modifiers});
+    frame();
+}
+
+void TestHost::press(const std::string& characters, KeyModifiers modifiers) {
+    frame();
+    m_graph->keyPress(KeyPress{Key::character, characters, modifiers});
     frame();
 }
 

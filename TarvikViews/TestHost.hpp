@@ -35,6 +35,7 @@ public:
     std::optional<std::string> text() const;
     bool isEnabled() const;
     Element& tap();
+    Element& doubleTap();
     Element& hover();
     Element& type(const std::string& text);
     Element& scroll(double dx, double dy);
@@ -57,13 +58,21 @@ public:
     bool contains(const Query& query) { return findIfAny(query).has_value(); }
 
     void tap(Point point);
-    void pointerDown(Point point);
+    // Two taps at one place with no time between them.
+    void doubleTap(Point point);
+    void pointerDown(Point point, KeyModifiers modifiers = {});
+    // Moves the pointer while it is pressed.
+    void pointerDrag(Point point);
     void pointerUp(Point point);
+    // Presses at `from`, drags to `to` and releases there.
+    void drag(Point from, Point to);
     void hover(Point point);
     void scroll(Point point, double dx, double dy);
     // Sends key presses to the focused view: printable characters as text, \n as Return.
     void type(const std::string& text);
     void press(Key key, KeyModifiers modifiers = {});
+    // A character key with modifiers held, as in a shortcut: press("c", {.command = true}) copies.
+    void press(const std::string& characters, KeyModifiers modifiers);
     // Input-method text: `compose` shows uncommitted text, `commit` inserts the final text.
     void compose(const std::string& preedit);
     void commit(const std::string& text);

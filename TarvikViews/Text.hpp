@@ -20,6 +20,7 @@ struct TextRun {
     bool underline = false;
     std::optional<std::string> link = std::nullopt;
     std::optional<double> tracking = std::nullopt;
+    bool monospacedDigit = false;
     friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 
@@ -30,8 +31,8 @@ public:
     explicit Text(const char* text) : Text(std::string(text)) {}
     explicit Text(std::vector<TextRun> runs);
 
-    // Inline markdown: **bold**, *italic*, `code`, ~~strikethrough~~, [links](address). Text that
-    // does not parse shows as written.
+    // Inline markdown: emphasis, strong emphasis, strikethrough, code spans, links and escapes.
+    // Delimiters that find no partner show as written; white space and line breaks are kept.
     static Text markdown(const std::string& source);
 
     Text font(Font font) const;

@@ -79,6 +79,11 @@ struct KeyPress {
     KeyModifiers modifiers = {};
 };
 enum class KeyPressResult { handled, ignored };
+// A press of the pointer: which tap of a quick series it is (2 for a double click) and the keys held.
+struct PointerPress {
+    int clickCount = 1;
+    KeyModifiers modifiers = {};
+};
 
 // How a view enters and leaves: its opacity, scale and offset at the start of an insertion and the
 // end of a removal.
@@ -156,6 +161,7 @@ public:
     View lineLimit(int min, int max) const;
     View truncationMode(TruncationMode mode) const;
     View multilineTextAlignment(TextAlignment alignment) const;
+    View textSelection(TextSelectability selectability) const;
 
     // Effects.
     View opacity(double value) const;

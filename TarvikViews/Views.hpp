@@ -6,6 +6,7 @@
 #include "TarvikViews/Canvas.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Environment.hpp"
+#include "TarvikViews/Grids.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Layout.hpp"
 #include "TarvikViews/Observation.hpp"

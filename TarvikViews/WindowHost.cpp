@@ -38,6 +38,12 @@ Key keyOf(int qtKey) {
     }
 }
 
+KeyModifiers modifiersOf(Qt::KeyboardModifiers mods) {
+    // Control plays the part of the Command key, Meta that of Control.
+    return {bool(mods & Qt::ShiftModifier), bool(mods & Qt::MetaModifier), bool(mods & Qt::AltModifier),
+            bool(mods & Qt::ControlModifier)};
+}
+
 } // namespace
 
 class WindowHost::Window final : public QRasterWindow {
@@ -71,7 +77,7 @@ protected:
     }
     void resizeEvent(QResizeEvent*) override { requestUpdate(); }
     void mousePressEvent(QMouseEvent* e) override {
-        m_graph.pointerDown(point(e->position()));
+        m_graph.pointerDown(point(e->position()), modifiersOf(e->modifiers()));
         requestUpdate();
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
@@ -92,9 +98,7 @@ protected:
         KeyPress press;
         press.key = keyOf(e->key());
         press.characters = e->text().toStdString();
-        auto mods = e->modifiers();
-        press.modifiers = {bool(mods & Qt::ShiftModifier), bool(mods & Qt::MetaModifier), bool(mods & Qt::AltModifier),
-                           bool(mods & Qt::ControlModifier)};
+        press.modifiers = modifiersOf(e->modifiers());
         if (press.key == Key::character && press.characters.empty()) return;
         if (press.key == Key::character && !press.characters.empty() && static_cast<unsigned char>(press.characters[0]) < 0x20 &&
             !(press.modifiers.command || press.modifiers.control))

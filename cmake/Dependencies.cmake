@@ -12,6 +12,8 @@ find_package(Boost 1.74 REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Svg Widgets)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
+# Qt 6.4 cannot turn on OpenType features; tabular digits are shaped with HarfBuzz directly.
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 
 # Debian ships cpp-httplib compiled (the header only declares); pkg-config gives the library and
 # the feature switches it was built with, which the header must see too.

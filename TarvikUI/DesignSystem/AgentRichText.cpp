@@ -71,26 +71,7 @@ std::string TarvikAgentRichText::plain(std::string_view text) {
     return out;
 }
 
-namespace {
-
 using namespace tarvik::views;
-
-std::vector<TextRun> textRuns(const std::vector<tarvik::InlineMarkdown::Run>& runs) {
-    std::vector<TextRun> out;
-    for (const auto& run : runs) {
-        TextRun r;
-        r.text = run.text;
-        if (run.bold) r.weight = Font::Weight::bold;
-        r.italic = run.italic;
-        r.code = run.code;
-        r.strikethrough = run.strikethrough;
-        if (!run.link.empty()) r.link = run.link;
-        out.push_back(std::move(r));
-    }
-    return out;
-}
-
-} // namespace
 
 View TarvikAgentRichText::body(ViewContext& ctx) const {
     const Color ink = tarvik::themed(ctx, secondary ? TarvikTokens::Colors::textSecondary()
@@ -106,10 +87,11 @@ View TarvikAgentRichText::body(ViewContext& ctx) const {
                                .foregroundColor(ink)
                                .padding({1, 5, 1, 5})
                                .overlay(RoundedRectangle(5).stroke(tarvik::themed(ctx, TarvikTokens::Colors::border()), 1))
-                         : View(Text(textRuns(attributed(segment.text))).font(font).foregroundColor(ink));
+                         : View(Text::markdown(segment.text).font(font).foregroundColor(ink));
         children.push_back(child.id(static_cast<long long>(i)));
     }
     return TarvikWrap(4, 4)(std::move(children))
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+        .textSelection(TextSelectability::enabled)
         .accessibilityLabel(plain(text));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/DesignSystem/InlineMarkdown.hpp"
+#include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <string>

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace tarvik::views {
 
@@ -25,6 +24,10 @@ bool Primitive::isEmpty(const Node& node) const {
 }
 double Primitive::layoutPriority(const Node& node) const {
     if (node.children.size() == 1) return node.children.front()->desc->layoutPriority(*node.children.front());
+    return 0;
+}
+double Primitive::zIndex(const Node& node) const {
+    if (node.children.size() == 1) return node.children.front()->desc->zIndex(*node.children.front());
     return 0;
 }
 
@@ -92,6 +95,16 @@ double Node::verticalGuide(VerticalAlignment g, Size size) {
 
 void Node::invalidateLayout() {
     for (Node* n = this; n; n = n->parent) n->cache.clear();
+}
+
+std::vector<Node*> drawingOrder(Node& node) {
+    std::vector<Node*> out;
+    out.reserve(node.children.size());
+    for (auto& c : node.children) out.push_back(c.get());
+    if (std::any_of(out.begin(), out.end(), [](Node* c) { return c->desc->zIndex(*c) != 0; })) {
+        std::stable_sort(out.begin(), out.end(), [](Node* a, Node* b) { return a->desc->zIndex(*a) < b->desc->zIndex(*b); });
+    }
+    return out;
 }
 
 void forEachNode(Node& node, const std::function<void(Node&)>& visit) {
@@ -230,6 +243,15 @@ std::vector<LazyEntry> expandLazily(const std::vector<View>& views) {
     return out;
 }
 
+const EnvironmentValues& StackEnvironment::of(const EnvironmentValues& env, int axis) {
+    if (!valid || !in.sameStorage(env)) {
+        in = env;
+        out = env.with<LayoutAxisKey>(axis);
+        valid = true;
+    }
+    return out;
+}
+
 std::shared_ptr<const Primitive> makeComposite(std::shared_ptr<const CompositeOps> ops) {
     auto p = std::make_shared<CompositePrimitive>();
     p->ops = std::move(ops);
@@ -241,16 +263,6 @@ std::shared_ptr<const Primitive> makeComposite(std::shared_ptr<const CompositeOp
 namespace {
 
 enum class StackAxis { horizontal, vertical, depth };
-
-struct StackExtra {
-    EnvironmentValues in;
-    EnvironmentValues out;
-    bool hasEnv = false;
-    // Lazy rows: measured heights by key and the width they were measured at.
-    std::map<std::string, double> extents;
-    double measuredCross = -1;
-    std::vector<LazyEntry> entries;
-};
 
 double mainOf(StackAxis a, Size s) { return a == StackAxis::horizontal ? s.width : s.height; }
 double crossOf(StackAxis a, Size s) { return a == StackAxis::horizontal ? s.height : s.width; }
@@ -269,12 +281,7 @@ struct StackPrimitive : Primitive {
     }
     std::vector<ChildSpec> children(Node&) const override { return expand(views); }
     EnvironmentValues childEnvironment(Node& node, const EnvironmentValues& env) const override {
-        auto& extra = node.extra<StackExtra>();
-        if (extra.hasEnv && extra.in.sameStorage(env)) return extra.out;
-        extra.in = env;
-        extra.out = env.with<LayoutAxisKey>(axis == StackAxis::horizontal ? 1 : axis == StackAxis::vertical ? 2 : 0);
-        extra.hasEnv = true;
-        return extra.out;
+        return node.extra<StackEnvironment>().of(env, axis == StackAxis::horizontal ? 1 : axis == StackAxis::vertical ? 2 : 0);
     }
 
     std::vector<Node*> active(Node& node) const {
@@ -477,135 +484,6 @@ struct StackPrimitive : Primitive {
     }
 };
 
-// Rows inside a scroll view built only while they are in view.
-struct LazyStackPrimitive final : StackPrimitive {
-    const char* kind() const override { return axis == StackAxis::horizontal ? "LazyHStack" : "LazyVStack"; }
-
-    std::vector<ChildSpec> children(Node& node) const override {
-        auto& extra = node.extra<StackExtra>();
-        extra.entries = expandLazily(views);
-        // Keep the rows that are built; new ones come in at layout as they scroll into view.
-        std::vector<ChildSpec> out;
-        std::map<std::string, bool> built;
-        for (auto& c : node.children) built[c->key] = true;
-        for (auto& e : extra.entries) {
-            if (built.count(e.key)) out.push_back(ChildSpec{e.key, e.make()});
-        }
-        return out;
-    }
-
-    double estimate(const StackExtra& extra) const {
-        if (extra.extents.empty()) return 44;
-        double sum = 0;
-        for (auto& [k, v] : extra.extents) sum += v;
-        return sum / double(extra.extents.size());
-    }
-
-    double gap() const { return spacing.value_or(8); }
-
-    Size sizeThatFits(Node& node, ProposedSize p) const override {
-        auto& extra = node.extra<StackExtra>();
-        double cross = (axis == StackAxis::vertical ? p.width : p.height).value_or(0);
-        if (!(axis == StackAxis::vertical ? p.width : p.height)) {
-            for (auto& c : node.children) cross = std::max(cross, crossOf(axis, c->sizeThatFits({})));
-        }
-        double est = estimate(extra);
-        double main = 0;
-        for (std::size_t i = 0; i < extra.entries.size(); ++i) {
-            auto it = extra.extents.find(extra.entries[i].key);
-            main += it != extra.extents.end() ? it->second : est;
-            if (i > 0) main += gap();
-        }
-        return axis == StackAxis::vertical ? Size{cross, main} : Size{main, cross};
-    }
-
-    static Rect viewport(Node& node) {
-        for (Node* n = node.parent; n; n = n->parent) {
-            if (std::string(n->desc->kind()) == "ScrollView") return n->frame;
-        }
-        return node.graph.root() ? node.graph.root()->frame : node.frame;
-    }
-
-    void place(Node& node, Rect frame) const override {
-        auto& extra = node.extra<StackExtra>();
-        double cross = axis == StackAxis::vertical ? frame.width : frame.height;
-        if (cross != extra.measuredCross) {
-            extra.extents.clear();
-            extra.measuredCross = cross;
-        }
-        Rect view = viewport(node);
-        Rect band = axis == StackAxis::vertical ? Rect{frame.x, view.y - view.height * 0.5, frame.width, view.height * 2}
-                                                : Rect{view.x - view.width * 0.5, frame.y, view.width * 2, frame.height};
-        // Which rows are in view, from measured or estimated extents.
-        std::vector<std::size_t> wanted;
-        double est = estimate(extra);
-        double cursor = axis == StackAxis::vertical ? frame.y : frame.x;
-        for (std::size_t i = 0; i < extra.entries.size(); ++i) {
-            auto it = extra.extents.find(extra.entries[i].key);
-            double len = it != extra.extents.end() ? it->second : est;
-            double lo = cursor, hi = cursor + len;
-            bool visible = axis == StackAxis::vertical ? (hi >= band.y && lo <= band.maxY()) : (hi >= band.x && lo <= band.maxX());
-            if (visible) wanted.push_back(i);
-            cursor = hi + gap();
-        }
-        std::vector<ChildSpec> specs;
-        for (std::size_t i : wanted) specs.push_back(ChildSpec{extra.entries[i].key, extra.entries[i].make()});
-        // Rebuild the set of built rows; rows that scrolled away are dropped (and disappear).
-        bool same = specs.size() == node.children.size();
-        for (std::size_t i = 0; same && i < specs.size(); ++i) same = specs[i].key == node.children[i]->key;
-        if (!same) {
-            std::vector<std::unique_ptr<Node>> old = std::move(node.children);
-            node.children.clear();
-            std::map<std::string, std::unique_ptr<Node>> byKey;
-            for (auto& c : old) {
-                std::string k = c->key;
-                byKey.emplace(std::move(k), std::move(c));
-            }
-            for (auto& spec : specs) {
-                std::unique_ptr<Node> reuse;
-                if (auto it = byKey.find(spec.key); it != byKey.end()) {
-                    reuse = std::move(it->second);
-                    byKey.erase(it);
-                }
-                if (reuse) node.children.push_back(std::move(reuse));
-                else node.graph.materialize(node, node.children, spec, nullptr);
-            }
-            for (auto& [k, n] : byKey) node.graph.retire(std::move(n));
-        }
-        std::map<std::string, Node*> built;
-        for (auto& c : node.children) built[c->key] = c.get();
-        for (auto& [k, n] : built) extra.extents[k] = mainOf(axis, n->sizeThatFits(proposal(axis, std::nullopt, cross)));
-        est = estimate(extra);
-        cursor = axis == StackAxis::vertical ? frame.y : frame.x;
-        for (std::size_t i = 0; i < extra.entries.size(); ++i) {
-            const std::string& key = extra.entries[i].key;
-            auto it = extra.extents.find(key);
-            double len = it != extra.extents.end() ? it->second : est;
-            if (auto b = built.find(key); b != built.end()) {
-                Size s = b->second->sizeThatFits(proposal(axis, std::nullopt, cross));
-                double off = axis == StackAxis::vertical
-                                 ? alignment.horizontal.value({cross, 0}) - alignment.horizontal.value({s.width, 0})
-                                 : alignment.vertical.value({0, cross}) - alignment.vertical.value({0, s.height});
-                if (axis == StackAxis::vertical) b->second->place({frame.x + off, cursor, s.width, s.height});
-                else b->second->place({cursor, frame.y + off, s.width, s.height});
-            }
-            cursor += len + gap();
-        }
-    }
-
-    std::optional<double> offsetOf(Node& node, const std::string& id) const {
-        auto& extra = node.extra<StackExtra>();
-        double est = estimate(extra);
-        double cursor = 0;
-        for (auto& e : extra.entries) {
-            if (e.key == "@" + id || e.key.ends_with("#" + id)) return cursor;
-            auto it = extra.extents.find(e.key);
-            cursor += (it != extra.extents.end() ? it->second : est) + gap();
-        }
-        return std::nullopt;
-    }
-};
-
 struct SpacerPrimitive final : Primitive {
     std::optional<double> minLength;
     const char* kind() const override { return "Spacer"; }
@@ -681,11 +559,6 @@ struct CustomLayoutPrimitive final : Primitive {
 
 } // namespace
 
-std::optional<double> lazyOffsetOf(Node& node, const std::string& id) {
-    if (auto* lazy = dynamic_cast<const LazyStackPrimitive*>(node.desc.get())) return lazy->offsetOf(node, id);
-    return std::nullopt;
-}
-
 } // namespace detail
 
 using namespace detail;
@@ -724,8 +597,8 @@ View ForEachIndexed(std::size_t count, std::function<std::string(std::size_t)> i
 }
 
 namespace {
-View stack(StackAxis axis, Alignment alignment, std::optional<double> spacing, std::vector<View> children, bool lazy) {
-    std::shared_ptr<StackPrimitive> p = lazy ? std::make_shared<LazyStackPrimitive>() : std::make_shared<StackPrimitive>();
+View stack(StackAxis axis, Alignment alignment, std::optional<double> spacing, std::vector<View> children) {
+    auto p = std::make_shared<StackPrimitive>();
     p->axis = axis;
     p->alignment = alignment;
     p->spacing = spacing;
@@ -736,24 +609,16 @@ View stack(StackAxis axis, Alignment alignment, std::optional<double> spacing, s
 
 View HStack(std::vector<View> children) { return HStack(HStackOptions{}, std::move(children)); }
 View HStack(HStackOptions o, std::vector<View> children) {
-    return stack(StackAxis::horizontal, {HorizontalAlignment::center, o.alignment}, o.spacing, std::move(children), false);
+    return stack(StackAxis::horizontal, {HorizontalAlignment::center, o.alignment}, o.spacing, std::move(children));
 }
 View VStack(std::vector<View> children) { return VStack(VStackOptions{}, std::move(children)); }
 View VStack(VStackOptions o, std::vector<View> children) {
-    return stack(StackAxis::vertical, {o.alignment, VerticalAlignment::center}, o.spacing, std::move(children), false);
+    return stack(StackAxis::vertical, {o.alignment, VerticalAlignment::center}, o.spacing, std::move(children));
 }
 View ZStack(std::vector<View> children) { return ZStack(ZStackOptions{}, std::move(children)); }
 View ZStack(ZStackOptions o, std::vector<View> children) {
-    return stack(StackAxis::depth, o.alignment, 0.0, std::move(children), false);
+    return stack(StackAxis::depth, o.alignment, 0.0, std::move(children));
 }
-View LazyVStack(std::vector<View> children) { return LazyVStack(VStackOptions{}, std::move(children)); }
-View LazyVStack(VStackOptions o, std::vector<View> children) {
-    return stack(StackAxis::vertical, {o.alignment, VerticalAlignment::center}, o.spacing, std::move(children), true);
-}
-View LazyHStack(HStackOptions o, std::vector<View> children) {
-    return stack(StackAxis::horizontal, {HorizontalAlignment::center, o.alignment}, o.spacing, std::move(children), true);
-}
-
 View Spacer(std::optional<double> minLength) {
     auto p = std::make_shared<SpacerPrimitive>();
     p->minLength = minLength;

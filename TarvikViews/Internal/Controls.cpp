@@ -5,11 +5,10 @@
 #include "TarvikViews/Internal/Painter.hpp"
 #include "TarvikViews/Internal/Primitives.hpp"
 #include "TarvikViews/Internal/TextLayout.hpp"
+#include "TarvikViews/Internal/TextSelection.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Text.hpp"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QTextLayout>
 
 namespace tarvik::views {
@@ -65,10 +64,8 @@ struct ButtonPrimitive final : Primitive {
 
 // ---- text field ----
 
-struct EditorState {
+struct EditorState : TextSelection {
     QString text;
-    int cursor = 0;
-    int anchor = 0;
     QString preedit;
     bool focused = false;
 };
@@ -95,6 +92,13 @@ struct TextFieldPrimitive final : Primitive {
         auto limits = node.env.get<LineLimitKey>();
         if (axis == Axis::horizontal) return {1, 1};
         return {limits.min.value_or(1), limits.max.value_or(1 << 20)};
+    }
+    // Where the text wraps: at the field's width when it grows vertically, nowhere otherwise.
+    std::optional<double> wrapWidth(double width) const {
+        return axis == Axis::vertical ? std::optional(width) : std::nullopt;
+    }
+    std::shared_ptr<const TextLayoutResult> editedLayout(Node& node, const QString& text) const {
+        return layoutText(runs(text), node.env.with<LineLimitKey>({}), wrapWidth(node.frame.width), std::nullopt);
     }
     double lineHeight(Node& node) const {
         return layoutText({TextRun{"Ag"}}, node.env.with<LineLimitKey>({}), std::nullopt, std::nullopt)->size.height;
@@ -126,23 +130,14 @@ struct TextFieldPrimitive final : Primitive {
         display.insert(e.cursor, e.preedit);
         q.save();
         q.setClipRect(QRectF(r.x, r.y, r.width + 2, r.height), Qt::IntersectClip);
-        std::optional<double> wrap = axis == Axis::vertical ? std::optional(r.width) : std::nullopt;
+        std::optional<double> wrap = wrapWidth(r.width);
         if (display.isEmpty()) {
             auto placeholderEnv = env.with<ForegroundStyleKey>(std::optional<ShapeStyle>(Color::gray));
             auto t = layoutText(runs(QString::fromStdString(placeholder)), placeholderEnv, wrap, std::nullopt);
             drawText(q, *t, {r.x, r.y});
         } else {
             auto t = layoutText(runs(display), env, wrap, std::nullopt);
-            if (e.cursor != e.anchor && e.focused && t->layout) {
-                int a = std::min(e.cursor, e.anchor), b = std::max(e.cursor, e.anchor);
-                for (int i = 0; i < t->layout->lineCount(); ++i) {
-                    QTextLine line = t->layout->lineAt(i);
-                    int s = std::max(a, line.textStart()), f = std::min(b, line.textStart() + line.textLength());
-                    if (s >= f) continue;
-                    double x1 = line.cursorToX(s), x2 = line.cursorToX(f);
-                    q.fillRect(QRectF(r.x + x1, r.y + line.y(), x2 - x1, line.height()), QColor(0, 122, 255, 70));
-                }
-            }
+            if (e.focused) drawSelection(q, *t, {r.x, r.y}, e.start(), e.end());
             drawText(q, *t, {r.x, r.y});
         }
         if (e.focused) {
@@ -158,6 +153,17 @@ struct TextFieldPrimitive final : Primitive {
         q.restore();
     }
     std::optional<bool> contains(const Node& node, Point p) const override { return node.frame.contains(p); }
+    bool pointerPressed(Node& node, Point point, const PointerPress& press) const override {
+        EditorState& e = editor(node);
+        e.press(*editedLayout(node, e.text), {point.x - node.frame.x, point.y - node.frame.y}, press);
+        node.graph.requestFrame();
+        return true;
+    }
+    void pointerDragged(Node& node, Point point) const override {
+        EditorState& e = editor(node);
+        e.drag(*editedLayout(node, e.text), {point.x - node.frame.x, point.y - node.frame.y});
+        node.graph.requestFrame();
+    }
     bool acceptsFocus(const Node& node) const override { return node.env.get<IsEnabledKey>(); }
     void focusChanged(Node& node, bool focused) const override {
         auto& e = node.extra<EditorState>();
@@ -171,8 +177,8 @@ struct TextFieldPrimitive final : Primitive {
         node.graph.requestFrame();
     }
     void replaceSelection(Node& node, EditorState& e, const QString& with) const {
-        int a = std::min(e.cursor, e.anchor), b = std::max(e.cursor, e.anchor);
-        e.text.replace(a, b - a, with);
+        int a = e.start();
+        e.text.replace(a, e.end() - a, with);
         e.cursor = e.anchor = a + int(with.size());
         commit(node, e);
     }
@@ -220,26 +226,21 @@ struct TextFieldPrimitive final : Primitive {
         case Key::end:
         case Key::downArrow: return move(int(e.text.size()));
         case Key::character: {
-            if (m.command || m.control) {
-                QString c = QString::fromStdString(press.characters).toLower();
-                int a = std::min(e.cursor, e.anchor), b = std::max(e.cursor, e.anchor);
-                if (c == "a") {
-                    e.anchor = 0;
-                    e.cursor = int(e.text.size());
-                    node.graph.requestFrame();
-                    return KeyPressResult::handled;
-                }
-                if (c == "c" || c == "x") {
-                    if (auto* clip = QGuiApplication::clipboard()) clip->setText(e.text.mid(a, b - a));
-                    if (c == "x") replaceSelection(node, e, "");
-                    return KeyPressResult::handled;
-                }
-                if (c == "v") {
-                    if (auto* clip = QGuiApplication::clipboard()) insertText(node, clip->text().toStdString());
-                    return KeyPressResult::handled;
-                }
-                return KeyPressResult::ignored;
+            if (isShortcut(press, 'a')) {
+                e.selectAll(int(e.text.size()));
+                node.graph.requestFrame();
+                return KeyPressResult::handled;
             }
+            if (isShortcut(press, 'c') || isShortcut(press, 'x')) {
+                copyToClipboard(e.text.mid(e.start(), e.end() - e.start()));
+                if (isShortcut(press, 'x')) replaceSelection(node, e, "");
+                return KeyPressResult::handled;
+            }
+            if (isShortcut(press, 'v')) {
+                insertText(node, clipboardText().toStdString());
+                return KeyPressResult::handled;
+            }
+            if (m.command || m.control) return KeyPressResult::ignored;
             if (press.characters.empty()) return KeyPressResult::ignored;
             insertText(node, press.characters);
             return KeyPressResult::handled;

@@ -385,7 +385,7 @@ namespace {
 std::vector<std::pair<const Node*, bool>> drawnNodes(Node& node) {
     std::vector<std::pair<const Node*, bool>> out;
     out.reserve(node.children.size());
-    for (auto& c : node.children) out.emplace_back(c.get(), c->placed);
+    for (Node* c : drawingOrder(node)) out.emplace_back(c, c->placed);
     for (auto& ghost : node.graph.ghosts()) {
         if (ghost.parent == &node && ghost.node) out.emplace_back(ghost.node.get(), ghost.node->placed);
     }

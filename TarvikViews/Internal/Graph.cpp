@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 #include <unordered_map>
 
 namespace tarvik::views {
@@ -334,6 +335,8 @@ void Graph::detachFocus(Node& node) {
     if (f && f->node == &node) m_focused.reset();
     auto p = m_pressed.lock();
     if (p && p->node == &node) m_pressed.reset();
+    auto d = m_dragging.lock();
+    if (d && d->node == &node) m_dragging.reset();
 }
 
 void Graph::runLifecycleQueue() {
@@ -524,8 +527,11 @@ Node* Graph::deepestAt(Node& node, Point point) {
     std::optional<bool> custom = node.desc->contains(node, point);
     bool inside = custom ? *custom : node.frame.contains(point);
     if (node.desc->clipsHitTesting(node) && !inside) return nullptr;
-    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
-        if (Node* hit = deepestAt(**it, point)) return hit;
+    std::optional<Point> inContent = node.desc->contentPoint(node, point);
+    if (!inContent) return nullptr;
+    auto order = drawingOrder(node);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (Node* hit = deepestAt(**it, *inContent)) return hit;
     }
     if (custom) return *custom ? &node : nullptr;
     if (node.children.empty() && inside) return &node;
@@ -544,7 +550,7 @@ Node* Graph::hitTest(Point point) {
     return m_root ? deepestAt(*m_root, point) : nullptr;
 }
 
-void Graph::pointerDown(Point point) {
+void Graph::pointerDown(Point point, KeyModifiers modifiers) {
     GraphScope scope(this);
     if (!m_presentations.empty()) {
         Presentation& top = m_presentations.back();
@@ -571,27 +577,57 @@ void Graph::pointerDown(Point point) {
             handledInput(*n).desc->pressChanged(*n, true);
             return;
         }
-    }
-}
-
-void Graph::pointerUp(Point point) {
-    GraphScope scope(this);
-    auto pressed = m_pressed.lock();
-    m_pressed.reset();
-    if (!pressed || !pressed->node) return;
-    Node* node = pressed->node;
-    handledInput(*node).desc->pressChanged(*node, false);
-    Node* target = hitTest(point);
-    for (Node* n : chainFrom(target)) {
-        if (n == node) {
-            handledInput(*node).desc->activate(*node);
+        if (n->isEnabled() && handledInput(*n).desc->pointerPressed(*n, point, {tapsInRow(*n, point), modifiers})) {
+            countTap(*n, point);
+            m_dragging = n->observer;
             return;
         }
     }
 }
 
+void Graph::pointerUp(Point point) {
+    GraphScope scope(this);
+    if (auto dragging = std::exchange(m_dragging, {}).lock(); dragging && dragging->node) {
+        handledInput(*dragging->node).desc->pointerDragged(*dragging->node, point);
+        return;
+    }
+    auto pressed = m_pressed.lock();
+    m_pressed.reset();
+    if (!pressed || !pressed->node) return;
+    Node* node = pressed->node;
+    handledInput(*node).desc->pressChanged(*node, false);
+    auto chain = chainFrom(hitTest(point));
+    auto at = std::find(chain.begin(), chain.end(), node);
+    if (at == chain.end()) return;
+    int count = countTap(*node, point);
+    // The innermost handler that takes this many taps wins; single-tap handlers take every tap.
+    for (auto it = at; it != chain.end(); ++it) {
+        Node* n = *it;
+        if (!n->desc->isTapTarget(*n) || !n->isEnabled()) continue;
+        int wanted = n->desc->tapCount(*n);
+        if (wanted != 1 && wanted != count) continue;
+        if (wanted > 1) m_tapRun.count = 0;
+        handledInput(*n).desc->activate(*n);
+        return;
+    }
+}
+
+int Graph::tapsInRow(const Node& target, Point point) const {
+    auto last = m_tapRun.target.lock();
+    bool continues = last && last->node == &target && m_now - m_tapRun.time <= multiTapInterval &&
+                     std::hypot(point.x - m_tapRun.point.x, point.y - m_tapRun.point.y) <= multiTapDistance;
+    return continues ? m_tapRun.count + 1 : 1;
+}
+
+int Graph::countTap(Node& target, Point point) {
+    m_tapRun = TapRun{target.observer, point, m_now, tapsInRow(target, point)};
+    return m_tapRun.count;
+}
+
 void Graph::pointerMove(Point point) {
     GraphScope scope(this);
+    if (auto dragging = m_dragging.lock(); dragging && dragging->node)
+        handledInput(*dragging->node).desc->pointerDragged(*dragging->node, point);
     auto chain = chainFrom(hitTest(point));
     std::vector<std::weak_ptr<NodeObserver>> next;
     for (Node* n : chain) next.push_back(n->observer);

@@ -31,6 +31,11 @@ private:
     std::vector<std::function<void()>> m_actions;
 };
 
+// The longest pause (seconds) and the farthest move (points) between taps that count as one
+// double tap.
+inline constexpr double multiTapInterval = 0.5;
+inline constexpr double multiTapDistance = 5;
+
 // A layer presented by a node: a sheet, popover or alert, with its content node.
 struct Presentation {
     enum class Kind { sheet, popover, alert, menu };
@@ -100,7 +105,7 @@ public:
 
     // Events.
     Node* hitTest(Point point);
-    void pointerDown(Point point);
+    void pointerDown(Point point, KeyModifiers modifiers = {});
     void pointerUp(Point point);
     void pointerMove(Point point);
     void scroll(Point point, double dx, double dy);
@@ -125,6 +130,9 @@ private:
     void disappear(Node& node);
     void detachFocus(Node& node);
     Node* deepestAt(Node& node, Point point);
+    // How many taps in a row a tap at `point` would complete on `target`; countTap records it.
+    int tapsInRow(const Node& target, Point point) const;
+    int countTap(Node& target, Point point);
     std::vector<Node*> chainFrom(Node* node) const;
     void updateFocusBindings(Node* old, Node* now);
 
@@ -162,6 +170,15 @@ private:
     std::vector<Presentation> m_presentations;
     std::weak_ptr<NodeObserver> m_focused;
     std::weak_ptr<NodeObserver> m_pressed;
+    std::weak_ptr<NodeObserver> m_dragging;
+    // Taps close in time (frame clock) and place on the same target count up.
+    struct TapRun {
+        std::weak_ptr<NodeObserver> target;
+        Point point;
+        double time = 0;
+        int count = 0;
+    };
+    TapRun m_tapRun;
     std::vector<std::weak_ptr<NodeObserver>> m_hoverChain;
     std::vector<Ghost> m_ghosts;
 

@@ -5,6 +5,8 @@
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 
+#include <QTransform>
+
 #include <algorithm>
 #include <cmath>
 
@@ -143,6 +145,10 @@ struct DecorationPrimitive final : Primitive {
         const Node& m = *node.children[overlay ? 0 : 1];
         return m.desc->layoutPriority(m);
     }
+    double zIndex(const Node& node) const override {
+        const Node& m = *node.children[overlay ? 0 : 1];
+        return m.desc->zIndex(m);
+    }
     Size sizeThatFits(Node& node, ProposedSize p) const override { return main(node)->sizeThatFits(p); }
     void place(Node& node, Rect f) const override {
         main(node)->place(f);
@@ -203,6 +209,20 @@ struct EffectPrimitive final : Wrapper {
     }
     bool allowsHitTesting(const Node&) const override { return effect != Kind::hidden; }
     bool clipsHitTesting(const Node&) const override { return effect == Kind::clip; }
+    std::optional<Point> contentPoint(const Node& node, Point p) const override {
+        if (effect != Kind::scale && effect != Kind::rotation) return p;
+        const Rect& r = node.frame;
+        double ax = r.x + anchor.x * r.width, ay = r.y + anchor.y * r.height;
+        QTransform shown;
+        shown.translate(ax, ay);
+        if (effect == Kind::scale) shown.scale(a, b);
+        else shown.rotateRadians(a);
+        shown.translate(-ax, -ay);
+        bool invertible = false;
+        QPointF local = shown.inverted(&invertible).map(QPointF(p.x, p.y));
+        if (!invertible) return std::nullopt;
+        return Point{local.x(), local.y()};
+    }
     std::optional<bool> contains(const Node& node, Point p) const override {
         if (effect != Kind::clip) return std::nullopt;
         if (!node.frame.contains(p)) return false;
@@ -311,6 +331,7 @@ struct EnvironmentPrimitive final : Wrapper {
 // Handlers and attributes attached to the content; layout passes through.
 struct AttachPrimitive final : Wrapper {
     std::function<void()> onTap;
+    int taps = 1;
     std::function<void(bool)> onHover;
     std::optional<Key> key;
     std::function<KeyPressResult()> onKey;
@@ -328,6 +349,7 @@ struct AttachPrimitive final : Wrapper {
     std::optional<Shape> contentShape;
     std::optional<bool> hitTesting;
     std::optional<double> priority;
+    std::optional<double> z;
     std::optional<HorizontalAlignment> hGuide;
     std::optional<VerticalAlignment> vGuide;
     std::function<double(ViewDimensions)> guideValue;
@@ -339,6 +361,10 @@ struct AttachPrimitive final : Wrapper {
     double layoutPriority(const Node& node) const override {
         if (priority) return *priority;
         return Wrapper::layoutPriority(node);
+    }
+    double zIndex(const Node& node) const override {
+        if (z) return *z;
+        return Wrapper::zIndex(node);
     }
     std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override {
         if (hGuide && *hGuide == g) return guideValue({size.width, size.height});
@@ -355,6 +381,7 @@ struct AttachPrimitive final : Wrapper {
         return toQPath(contentShape->path(node.frame)).contains(QPointF(p.x, p.y));
     }
     bool isTapTarget(const Node&) const override { return onTap != nullptr; }
+    int tapCount(const Node&) const override { return taps; }
     void activate(Node&) const override {
         if (onTap) onTap();
     }
@@ -630,7 +657,9 @@ View View::offset(double x, double y) const {
     p->dy = y;
     return wrap(*this, p);
 }
-View View::zIndex(double) const { return *this; }
+View View::zIndex(double z) const {
+    return attach(*this, [&](AttachPrimitive& a) { a.z = z; });
+}
 
 View View::background(View content, Alignment alignment) const {
     auto p = std::make_shared<DecorationPrimitive>();
@@ -676,6 +705,9 @@ View View::lineLimit(int min, int max) const { return environment<LineLimitKey>(
 View View::truncationMode(TruncationMode mode) const { return environment<TruncationModeKey>(mode); }
 View View::multilineTextAlignment(TextAlignment alignment) const {
     return environment<MultilineTextAlignmentKey>(alignment);
+}
+View View::textSelection(TextSelectability selectability) const {
+    return environment<TextSelectionKey>(selectability);
 }
 View View::disabled(bool disabled) const {
     if (!disabled) return *this;
@@ -732,8 +764,11 @@ View View::contentShape(const Shape& shape) const {
 View View::allowsHitTesting(bool enabled) const {
     return attach(*this, [&](AttachPrimitive& a) { a.hitTesting = enabled; });
 }
-View View::onTapGesture(std::function<void()> action, int) const {
-    return attach(*this, [&](AttachPrimitive& a) { a.onTap = std::move(action); });
+View View::onTapGesture(std::function<void()> action, int count) const {
+    return attach(*this, [&](AttachPrimitive& a) {
+        a.onTap = std::move(action);
+        a.taps = count;
+    });
 }
 View View::onHover(std::function<void(bool)> action) const {
     return attach(*this, [&](AttachPrimitive& a) { a.onHover = std::move(action); });

@@ -40,6 +40,8 @@ struct Primitive {
     virtual bool isSpacer() const { return false; }
     virtual std::optional<double> spacerMinLength() const { return std::nullopt; }
     virtual double layoutPriority(const Node& node) const;
+    // Order among siblings: higher draws in front and is hit first.
+    virtual double zIndex(const Node& node) const;
 
     // Layout: the size for a proposal, then placement in a frame (absolute, in points).
     virtual Size sizeThatFits(Node& node, ProposedSize proposal) const;
@@ -55,9 +57,14 @@ struct Primitive {
     virtual bool allowsHitTesting(const Node&) const { return true; }
     virtual bool clipsHitTesting(const Node&) const { return false; }
     virtual std::optional<bool> contains(const Node&, Point) const { return std::nullopt; }
+    // Where a point lies in the content's space: effects that scale or rotate what they draw move
+    // its hit area with it. nullopt when nothing inside can be hit.
+    virtual std::optional<Point> contentPoint(const Node&, Point point) const { return point; }
     virtual bool isTapTarget(const Node&) const { return false; }
     virtual void pressChanged(Node&, bool) const {}
     virtual void activate(Node&) const {}
+    // The taps in a row that activate a tap target (2 for a double tap).
+    virtual int tapCount(const Node&) const { return 1; }
     virtual bool hoverChanged(Node&, bool) const { return false; }
     virtual std::optional<std::string> tooltip(const Node&) const { return std::nullopt; }
     virtual KeyPressResult keyPress(Node&, const KeyPress&) const { return KeyPressResult::ignored; }
@@ -66,6 +73,10 @@ struct Primitive {
     virtual void insertText(Node&, const std::string&) const {}
     virtual void setPreedit(Node&, const std::string&) const {}
     virtual bool scrollBy(Node&, double, double) const { return false; }
+    // A press that drags (selecting text): a node that takes the press gets the pointer's moves
+    // until it is released.
+    virtual bool pointerPressed(Node&, Point, const PointerPress&) const { return false; }
+    virtual void pointerDragged(Node&, Point) const {}
 
     // Queries of the test host.
     virtual std::optional<std::string> text(const Node&) const { return std::nullopt; }
@@ -153,5 +164,8 @@ private:
 };
 
 std::string kindKey(const View& view);
+
+// A node's children back to front: by zIndex, ties in declaration order.
+std::vector<Node*> drawingOrder(Node& node);
 
 } // namespace tarvik::views::detail

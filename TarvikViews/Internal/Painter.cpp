@@ -168,9 +168,6 @@ QFont toQFont(const Font& font) {
     q.setItalic(font.italic);
     q.setHintingPreference(QFont::PreferNoHinting);
     q.setStyleStrategy(QFont::PreferAntialias);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
-    if (font.monospacedDigits) q.setFeature("tnum", 1);
-#endif
     return q;
 }
 
@@ -226,7 +223,7 @@ void Painter::drawNode(Node& node) {
 }
 
 void Painter::drawChildren(Node& node) {
-    for (auto& c : node.children) drawNode(*c);
+    for (Node* c : drawingOrder(node)) drawNode(*c);
     for (auto& ghost : node.graph.ghosts()) {
         if (ghost.parent == &node && ghost.node) drawNode(*ghost.node);
     }

@@ -53,6 +53,15 @@ struct LayoutAxisKey {
     static Value defaultValue() { return 0; }
 };
 
+// The environment a stack gives its children: its parent's with the stack's axis. Kept per node so
+// that an unchanged environment keeps its storage and the children need no new evaluation.
+struct StackEnvironment {
+    EnvironmentValues in;
+    EnvironmentValues out;
+    bool valid = false;
+    const EnvironmentValues& of(const EnvironmentValues& env, int axis);
+};
+
 // The standard alert: title, message and its buttons; any button closes it.
 View alertContent(const std::string& title, const std::string& message, const std::vector<AlertButton>& buttons,
                   Binding<bool> isPresented);
@@ -66,6 +75,9 @@ View presentationView(const View& content, Presentation::Kind kind, std::functio
 
 // Walks a subtree in drawing order.
 void forEachNode(Node& node, const std::function<void(Node&)>& visit);
+
+// Where the child with `id` starts along a lazy stack or grid, built or not; nullopt for other nodes.
+std::optional<double> lazyOffsetOf(Node& node, const std::string& id);
 
 // Sets a scroll view inside `root` to bring the node with `id` into view at its next layout.
 void requestScroll(Node& root, const std::string& id, std::optional<UnitPoint> anchor);

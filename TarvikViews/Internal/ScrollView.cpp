@@ -9,8 +9,6 @@ namespace tarvik::views {
 
 namespace detail {
 
-std::optional<double> lazyOffsetOf(Node& node, const std::string& id);
-
 namespace {
 
 struct ScrollState {

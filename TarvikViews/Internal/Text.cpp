@@ -1,9 +1,12 @@
 #include "TarvikViews/Text.hpp"
 
+#include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/Painter.hpp"
+#include "TarvikViews/Internal/TabularDigits.hpp"
 #include "TarvikViews/Internal/TextLayout.hpp"
+#include "TarvikViews/Internal/TextSelection.hpp"
 #include "TarvikViews/Stacks.hpp"
 
 #include <QFontMetricsF>
@@ -33,6 +36,7 @@ std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const Environ
         if (run.weight) f.weight = *run.weight;
         if (run.italic) f.italic = true;
         if (run.code) f.design = Font::Design::monospaced;
+        if (run.monospacedDigit) f.monospacedDigits = true;
         QFont q = toQFont(f);
         double t = run.tracking.value_or(tracking);
         if (t != 0) q.setLetterSpacing(QFont::AbsoluteSpacing, t);
@@ -49,8 +53,13 @@ std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const Environ
         key += q.key();
         key += QString::number(t);
         key += format.foreground().color().name(QColor::HexArgb);
-        key += QChar(0x1e);
-        out.push_back(std::move(r));
+        key += f.monospacedDigits ? QChar(0x1d) : QChar(0x1e);
+        if (!f.monospacedDigits) {
+            out.push_back(std::move(r));
+            continue;
+        }
+        for (const auto& range : tabularDigitRanges(r.text, format))
+            out.push_back({r.text.mid(range.start, range.length), range.format});
     }
     return out;
 }
@@ -240,14 +249,18 @@ void drawText(QPainter& painter, const TextLayoutResult& text, Point origin) {
             painter.save();
             painter.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.clipHeight), Qt::IntersectClip);
             text.layout->draw(&painter, at);
+            drawTabularDigits(painter, *text.layout, at);
             painter.restore();
         }
-        text.tail->draw(&painter, QPointF(origin.x, origin.y + text.tailY));
+        QPointF tailAt(origin.x, origin.y + text.tailY);
+        text.tail->draw(&painter, tailAt);
+        drawTabularDigits(painter, *text.tail, tailAt);
         return;
     }
     painter.save();
     painter.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.size.height + 0.5), Qt::IntersectClip);
     text.layout->draw(&painter, at);
+    drawTabularDigits(painter, *text.layout, at);
     painter.restore();
 }
 
@@ -269,9 +282,8 @@ struct TextPrimitive final : Primitive {
         auto t = layoutText(runs, node.env, size.width, size.height);
         return g.id == 3 ? t->firstBaseline : t->lastBaseline;
     }
-    void draw(Node& node, Painter& painter) const override {
-        Rect r = painter.presented(node);
-        // Lay out for the proposal that gave this frame, so the lines break exactly as measured.
+    // The layout for the proposal that gave this frame, so the lines break exactly as measured.
+    std::shared_ptr<const TextLayoutResult> shownLayout(Node& node) const {
         ProposedSize used{node.frame.width, node.frame.height};
         for (auto& [proposal, size] : node.cache) {
             if (size == node.frame.size()) {
@@ -279,13 +291,67 @@ struct TextPrimitive final : Primitive {
                 break;
             }
         }
-        auto t = layoutText(runs, node.env, used.width, used.height);
+        return layoutText(runs, node.env, used.width, used.height);
+    }
+    void draw(Node& node, Painter& painter) const override {
+        Rect r = painter.presented(node);
+        auto t = shownLayout(node);
+        if (isSelectable(node)) {
+            const TextSelection& selected = selection(node);
+            drawSelection(painter.qt(), *t, {r.x, r.y}, selected.start(), selected.end());
+        }
         drawText(painter.qt(), *t, {r.x, r.y});
     }
     std::optional<std::string> text(const Node&) const override {
         std::string s;
         for (auto& r : runs) s += r.text;
         return s;
+    }
+
+    // Selection, when the environment enables it: the node takes focus so that copy reaches it.
+    // A button's label stays a label, so that pressing it still presses the button.
+    static bool isSelectable(const Node& node) {
+        if (node.env.get<TextSelectionKey>() != TextSelectability::enabled) return false;
+        for (const Node* n = node.parent; n; n = n->parent) {
+            if (n->desc->isTapTarget(*n)) return false;
+        }
+        return true;
+    }
+    TextSelection& selection(Node& node) const {
+        TextSelection& selected = node.extra<TextSelection>();
+        selected.clamp(int(QString::fromStdString(*text(node)).size()));
+        return selected;
+    }
+    bool acceptsFocus(const Node& node) const override { return isSelectable(node); }
+    void focusChanged(Node& node, bool focused) const override {
+        if (focused || !node.hasExtra()) return;
+        node.extra<TextSelection>() = {};
+        node.graph.requestFrame();
+    }
+    bool pointerPressed(Node& node, Point point, const PointerPress& press) const override {
+        if (!isSelectable(node)) return false;
+        selection(node).press(*shownLayout(node), {point.x - node.frame.x, point.y - node.frame.y}, press);
+        node.graph.requestFrame();
+        return true;
+    }
+    void pointerDragged(Node& node, Point point) const override {
+        selection(node).drag(*shownLayout(node), {point.x - node.frame.x, point.y - node.frame.y});
+        node.graph.requestFrame();
+    }
+    KeyPressResult keyPress(Node& node, const KeyPress& press) const override {
+        if (!isSelectable(node) || node.graph.focused() != &node) return KeyPressResult::ignored;
+        TextSelection& selected = selection(node);
+        QString shown = QString::fromStdString(*text(node));
+        if (isShortcut(press, 'a')) {
+            selected.selectAll(int(shown.size()));
+            node.graph.requestFrame();
+            return KeyPressResult::handled;
+        }
+        if (isShortcut(press, 'c') && !selected.isEmpty()) {
+            copyToClipboard(shown.mid(selected.start(), selected.end() - selected.start()));
+            return KeyPressResult::handled;
+        }
+        return KeyPressResult::ignored;
     }
 };
 
@@ -336,9 +402,7 @@ Text Text::tracking(double tracking) const {
     }));
 }
 Text Text::monospacedDigit() const {
-    return withRuns(mapRuns(m_runs, [](TextRun& r) {
-        if (r.font) r.font = r.font->monospacedDigit();
-    }));
+    return withRuns(mapRuns(m_runs, [](TextRun& r) { r.monospacedDigit = true; }));
 }
 
 Text Text::operator+(const Text& other) const {
@@ -355,74 +419,15 @@ std::string Text::plainText() const {
 
 Text Text::markdown(const std::string& source) {
     std::vector<TextRun> runs;
-    TextRun current;
-    bool bold = false, italic = false, strike = false;
-    auto flush = [&] {
-        if (!current.text.empty()) runs.push_back(current);
-        current = TextRun{};
-        if (bold) current.weight = Font::Weight::bold;
-        current.italic = italic;
-        current.strikethrough = strike;
-    };
-    auto closes = [&](std::size_t from, const std::string& marker) { return source.find(marker, from) != std::string::npos; };
-    std::size_t i = 0;
-    while (i < source.size()) {
-        char ch = source[i];
-        if (ch == '\\' && i + 1 < source.size()) {
-            current.text += source[i + 1];
-            i += 2;
-            continue;
-        }
-        if (source.compare(i, 2, "**") == 0 && (bold || closes(i + 2, "**"))) {
-            flush();
-            bold = !bold;
-            current.weight = bold ? std::optional(Font::Weight::bold) : std::nullopt;
-            i += 2;
-            continue;
-        }
-        if (source.compare(i, 2, "~~") == 0 && (strike || closes(i + 2, "~~"))) {
-            flush();
-            strike = !strike;
-            current.strikethrough = strike;
-            i += 2;
-            continue;
-        }
-        if ((ch == '*' || ch == '_') && (italic || closes(i + 1, std::string(1, ch)))) {
-            flush();
-            italic = !italic;
-            current.italic = italic;
-            i += 1;
-            continue;
-        }
-        if (ch == '`') {
-            auto end = source.find('`', i + 1);
-            if (end != std::string::npos) {
-                flush();
-                TextRun code = current;
-                code.text = source.substr(i + 1, end - i - 1);
-                code.code = true;
-                runs.push_back(code);
-                i = end + 1;
-                continue;
-            }
-        }
-        if (ch == '[') {
-            auto close = source.find("](", i + 1);
-            auto end = close == std::string::npos ? close : source.find(')', close + 2);
-            if (close != std::string::npos && end != std::string::npos) {
-                flush();
-                TextRun link = current;
-                link.text = source.substr(i + 1, close - i - 1);
-                link.link = source.substr(close + 2, end - close - 2);
-                runs.push_back(link);
-                i = end + 1;
-                continue;
-            }
-        }
-        current.text += ch;
-        ++i;
+    for (const auto& run : InlineMarkdown::parse(source)) {
+        TextRun r{run.text};
+        if (run.bold) r.weight = Font::Weight::bold;
+        r.italic = run.italic;
+        r.code = run.code;
+        r.strikethrough = run.strikethrough;
+        if (!run.link.empty()) r.link = run.link;
+        runs.push_back(std::move(r));
     }
-    flush();
     if (runs.empty()) runs.push_back(TextRun{});
     return Text(std::move(runs));
 }

@@ -66,6 +66,47 @@ TEST(Interaction, ContentShapeMakesTransparentAreasTappable) {
     EXPECT_EQ(taps, 1);
 }
 
+TEST(Interaction, TapsCloseInTimeAndPlaceCountUpToADoubleTap) {
+    struct Step {
+        double wait = 0; // frame-clock seconds before the tap
+        double dx = 0;   // from the centre of the view
+    };
+    struct Case {
+        const char* name;
+        std::function<View(View, Log*)> handlers;
+        std::vector<Step> steps;
+        std::vector<std::string> expected;
+    };
+    auto onDouble = [](View v, Log* log) { return v.onTapGesture([log] { log->lines.push_back("double"); }, 2); };
+    auto onSingle = [](View v, Log* log) { return v.onTapGesture([log] { log->lines.push_back("single"); }); };
+    std::vector<Case> cases = {
+        {"every second tap of a run is a double tap", onDouble, {{}, {}, {}, {}}, {"double", "double"}},
+        {"a second tap within the interval counts", onDouble, {{}, {.wait = 0.4}}, {"double"}},
+        {"a pause too long starts over", onDouble, {{}, {.wait = 0.6}}, {}},
+        {"a move too far starts over", onDouble, {{}, {.dx = 10}}, {}},
+        {"double tap declared first: the single takes the first tap, the double the second",
+         [&](View v, Log* log) { return onSingle(onDouble(v, log), log); }, {{}, {}, {.wait = 1}},
+         {"single", "double", "single"}},
+        {"single tap declared first takes every tap",
+         [&](View v, Log* log) { return onDouble(onSingle(v, log), log); }, {{}, {}}, {"single", "single"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        TestHost host(c.handlers(View(Color::blue).frame({.width = 100, .height = 100}), &log), {300, 300});
+        for (auto step : c.steps) {
+            host.advance(step.wait);
+            host.tap({150 + step.dx, 150});
+        }
+        EXPECT_EQ(log.lines, c.expected);
+    }
+
+    Log log;
+    TestHost host(onDouble(View(Color::blue).frame({.width = 100, .height = 100}).id("target"), &log));
+    host.find(id("target")).doubleTap();
+    EXPECT_EQ(log.lines, std::vector<std::string>{"double"});
+}
+
 TEST(Interaction, HoverTooltipsAndKeysReachTheirViews) {
     Log log;
     struct Root {

@@ -1,11 +1,14 @@
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
+#include "TarvikViews/TestHost.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using Segment = TarvikAgentRichText::Segment;
-using MarkdownRun = tarvik::InlineMarkdown::Run;
 using Segments = std::vector<Segment>;
 
 Segment md(std::string text) { return Segment::markdown(std::move(text)); }
@@ -45,42 +48,14 @@ TEST(AgentRichText, OutlineSpansAndPlainText) {
     EXPECT_EQ(TarvikAgentRichText::plain(""), "");
 }
 
-TEST(InlineMarkdown, StylesRunsAndKeepsWhitespace) {
-    auto run = [](std::string text, bool bold = false, bool italic = false, bool code = false, bool strike = false,
-                  std::string link = {}) {
-        MarkdownRun r;
-        r.text = std::move(text);
-        r.bold = bold;
-        r.italic = italic;
-        r.code = code;
-        r.strikethrough = strike;
-        r.link = std::move(link);
-        return r;
-    };
-    struct Case {
-        std::string text;
-        std::vector<MarkdownRun> expected;
-    };
-    const Case cases[] = {
-        {"plain  text\n# not a heading", {run("plain  text\n# not a heading")}},
-        {"**bold** and *it*", {run("bold", true), run(" and "), run("it", false, true)}},
-        {"__b__ _i_", {run("b", true), run(" "), run("i", false, true)}},
-        {"***both***", {run("both", true, true)}},
-        {"~~gone~~", {run("gone", false, false, false, true)}},
-        {"`a *b*`", {run("a *b*", false, false, true)}},
-        {"[site](https://x.test) ok", {run("site", false, false, false, false, "https://x.test"), run(" ok")}},
-        {"<https://x.test>", {run("https://x.test", false, false, false, false, "https://x.test")}},
-        {"\\*not\\*", {run("*not*")}},
-        {"snake_case_name", {run("snake_case_name")}},
-        {"2 * 3 * 4", {run("2 * 3 * 4")}},
-        {"**open", {run("**open")}},
-        {"[no link]", {run("[no link]")}},
-        {"`` a`b ``", {run("a`b", false, false, true)}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(tarvik::InlineMarkdown::parse(c.text), c.expected);
-    }
+TEST(AgentRichText, TextCanBeSelectedAndCopied) {
+    using namespace tarvik::views;
+    TestHost host(TarvikAgentRichText{"Use **bold** words [[Home]]"}, {400, 100});
+    Rect words = host.find(text("Use bold words ")).frame();
+    // Dragged past its end, the selection takes the whole markdown segment and only that.
+    host.drag({words.x, words.midY()}, {words.maxX() + 30, words.midY()});
+    host.press("c", {.command = true});
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Use bold words ");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "TarvikUI/DesignSystem/InlineMarkdown.hpp"
+#include "TarvikPlatform/InlineMarkdown.hpp"
 
 #include <cstring>
 

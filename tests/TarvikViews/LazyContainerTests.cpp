@@ -1,0 +1,173 @@
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace tarvik::views;
+
+namespace {
+
+View box(double w, double h, const std::string& name) { return Rectangle().frame({.width = w, .height = h}).id(name); }
+
+View fill(double h, const std::string& name) { return View(Color::red).frame({.height = h}).id(name); }
+
+View topLeading(View content) {
+    return content.frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading});
+}
+
+void expectFrame(TestHost& host, const std::string& name, Rect expected) {
+    Rect f = host.find(id(name)).frame();
+    EXPECT_NEAR(f.x, expected.x, 1e-9) << name;
+    EXPECT_NEAR(f.y, expected.y, 1e-9) << name;
+    EXPECT_NEAR(f.width, expected.width, 1e-9) << name;
+    EXPECT_NEAR(f.height, expected.height, 1e-9) << name;
+}
+
+using Frames = std::vector<std::pair<std::string, Rect>>;
+
+// A cell that records that it was built, identified by its index.
+struct Cell {
+    int index;
+    std::set<int>* built;
+    FrameOptions frame;
+    View body() const {
+        built->insert(index);
+        return Text(std::to_string(index)).frame(frame).id(std::to_string(index));
+    }
+};
+
+std::vector<int> upTo(int count) {
+    std::vector<int> out(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) out[static_cast<std::size_t>(i)] = i;
+    return out;
+}
+
+View cells(int count, std::set<int>* built, FrameOptions frame) {
+    return ForEach(upTo(count), [](int i) { return i; }, [built, frame](int i) -> View { return Cell{i, built, frame}; });
+}
+
+// The content under a reader whose proxy the test keeps to scroll with.
+View keepingProxy(std::optional<ScrollViewProxy>* proxy, View content) {
+    return ScrollViewReader([proxy, content](ScrollViewProxy p) {
+        *proxy = p;
+        return content;
+    });
+}
+
+} // namespace
+
+TEST(LazyGrid, FramesOfSmallGrids) {
+    using Item = GridItem::Size;
+    struct Case {
+        const char* name;
+        View grid;
+        Frames expected;
+    };
+    std::vector<Case> cases = {
+        {"fixed columns, each item's spacing after it, cells centred in their line",
+         LazyVGrid({{Item::fixed(50), 4}, {Item::fixed(30)}}, {.spacing = 0},
+                   {box(20, 10, "a"), box(20, 20, "b"), box(20, 10, "c")}),
+         {{"a", {15, 5, 20, 10}}, {"b", {59, 0, 20, 20}}, {"c", {15, 20, 20, 10}}}},
+        {"flexible columns share the width, the bounded one served first",
+         LazyVGrid({{Item::flexible()}, {Item::flexible(10, 50)}}, {box(20, 10, "a"), box(20, 10, "b")}),
+         {{"a", {61, 0, 20, 10}}, {"b", {165, 0, 20, 10}}}},
+        {"adaptive fits as many columns of its minimum as the width holds and widens them",
+         LazyVGrid({{Item::adaptive(40), 10}}, {.spacing = 5},
+                   {fill(10, "0"), fill(10, "1"), fill(10, "2"), fill(10, "3"), fill(10, "4")}),
+         {{"0", {0, 0, 42.5, 10}}, {"1", {52.5, 0, 42.5, 10}}, {"3", {157.5, 0, 42.5, 10}}, {"4", {0, 15, 42.5, 10}}}},
+        {"adaptive columns stop at their maximum and the grid hugs them",
+         LazyVGrid({{Item::adaptive(45, 50), 10}}, {fill(10, "0"), fill(10, "1"), fill(10, "2")}).id("grid"),
+         {{"grid", {0, 0, 170, 10}}, {"0", {0, 0, 50, 10}}, {"2", {120, 0, 50, 10}}}},
+        {"a column's alignment overrides the grid's",
+         LazyVGrid({{Item::fixed(60)}, {Item::fixed(60), std::nullopt, Alignment::topLeading}},
+                   {.alignment = HorizontalAlignment::trailing, .spacing = 0},
+                   {box(20, 30, "a"), box(20, 10, "b"), box(20, 10, "c")}),
+         {{"a", {40, 0, 20, 30}}, {"b", {68, 0, 20, 10}}, {"c", {40, 30, 20, 10}}}},
+        {"a horizontal grid fills its rows column by column",
+         LazyHGrid({{Item::fixed(20)}, {Item::fixed(30)}}, {.spacing = 5},
+                   {box(40, 10, "a"), box(10, 30, "b"), box(20, 10, "c")}).id("grid"),
+         {{"grid", {0, 0, 65, 58}}, {"a", {0, 5, 40, 10}}, {"b", {15, 28, 10, 30}}, {"c", {45, 5, 20, 10}}}},
+        {"a lazy horizontal stack spans the offered height and aligns its cells",
+         LazyHStack({.alignment = VerticalAlignment::top, .spacing = 4}, {box(30, 10, "a"), box(20, 40, "b")}).id("stack"),
+         {{"stack", {0, 0, 54, 100}}, {"a", {0, 0, 30, 10}}, {"b", {34, 0, 20, 40}}}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host(topLeading(c.grid), {200, 100});
+        for (auto& [name, rect] : c.expected) expectFrame(host, name, rect);
+    }
+}
+
+TEST(LazyGrid, AdaptiveColumnCountFollowsTheWidth) {
+    struct Case {
+        double width;
+        int columns;
+        double columnWidth;
+    };
+    // Columns of at least 100 points, 8 apart.
+    for (auto [width, columns, columnWidth] : {Case{100, 1, 100}, Case{207, 1, 207}, Case{208, 2, 100}, Case{300, 2, 146},
+                                               Case{316, 3, 100}, Case{60, 1, 100}}) {
+        SCOPED_TRACE(width);
+        std::set<int> built;
+        View grid = LazyVGrid({{GridItem::Size::adaptive(100)}}, {cells(12, &built, {.width = 10, .height = 10})});
+        TestHost host(topLeading(grid), {width, 400});
+        double firstRow = host.find(id("0")).frame().y;
+        int inFirstRow = 0;
+        for (int i = 0; i < 12; ++i) inFirstRow += host.find(id(std::to_string(i))).frame().y == firstRow;
+        EXPECT_EQ(inFirstRow, columns);
+        EXPECT_NEAR(host.find(kind("LazyVGrid")).frame().width, columns * columnWidth + 8 * (columns - 1), 1e-9);
+    }
+}
+
+TEST(LazyGrid, BuildsOnlyTheLinesNearTheVisibleAreaAndScrollsToIds) {
+    std::set<int> built;
+    std::optional<ScrollViewProxy> proxy;
+    // Five columns of 53.6 points; lines 40 high and 8 apart.
+    TestHost host(keepingProxy(&proxy, ScrollView(LazyVGrid({{GridItem::Size::adaptive(50)}},
+                                                            {cells(1000, &built, {.height = 40, .maxWidth = infinity})}))),
+                  {300, 300});
+    EXPECT_TRUE(built.count(0) && built.count(40));
+    EXPECT_LT(built.size(), 100u);
+    EXPECT_NEAR(host.find(id("4")).frame().x, 4 * 61.6, 1e-9);
+
+    built.clear();
+    proxy->scrollTo("500", UnitPoint::top());
+    host.frame();
+    Rect list = host.find(kind("ScrollView")).frame();
+    EXPECT_NEAR(host.find(id("500")).frame().y, list.y, 0.5);
+    EXPECT_NEAR(host.find(id("504")).frame().y, list.y, 0.5);
+    EXPECT_NEAR(host.find(id("505")).frame().y, list.y + 48, 0.5);
+    EXPECT_FALSE(host.contains(id("0")));
+    EXPECT_TRUE(built.count(500) && built.count(540));
+    EXPECT_FALSE(built.count(250));
+    EXPECT_LT(built.size(), 150u);
+
+    host.find(id("500")).scroll(0, 96);
+    EXPECT_NEAR(host.find(id("510")).frame().y, list.y, 0.5);
+    EXPECT_TRUE(built.count(555));
+}
+
+TEST(LazyHStack, BuildsOnlyTheCellsInViewOfAHorizontalScrollViewAndScrollsToIds) {
+    std::set<int> built;
+    std::optional<ScrollViewProxy> proxy;
+    TestHost host(keepingProxy(&proxy, ScrollView({.axis = Axis::horizontal},
+                                                  LazyHStack({.spacing = 0}, {cells(500, &built, {.width = 30, .height = 20})}))),
+                  {300, 100});
+    Rect list = host.find(kind("ScrollView")).frame();
+    EXPECT_EQ(host.find(id("3")).frame(), (Rect{90, 40, 30, 20}));
+    EXPECT_LT(built.size(), 40u);
+    EXPECT_FALSE(host.contains(id("100")));
+
+    built.clear();
+    proxy->scrollTo("400", UnitPoint::leading());
+    host.frame();
+    EXPECT_NEAR(host.find(id("400")).frame().x, list.x, 0.5);
+    EXPECT_FALSE(host.contains(id("0")));
+    EXPECT_FALSE(built.count(200));
+    EXPECT_LT(built.size(), 40u);
+
+    host.find(id("400")).scroll(60, 0);
+    EXPECT_NEAR(host.find(id("402")).frame().x, list.x, 0.5);
+}
