@@ -9,7 +9,10 @@
 
 namespace tarvik::views {
 
-namespace detail { class Graph; }
+namespace detail {
+class Graph;
+class SceneRenderer;
+} // namespace detail
 
 // Draws a view tree off screen at a given size (points) and scale (pixels per point).
 class ImageHost {
@@ -34,6 +37,7 @@ public:
 
 protected:
     std::unique_ptr<detail::Graph> m_graph;
+    std::unique_ptr<detail::SceneRenderer> m_renderer;
     Size m_size;
     double m_scale;
     QImage m_image;

@@ -1,8 +1,8 @@
 #include "TarvikViews/WindowHost.hpp"
 
-#include "TarvikViews/ImageHost.hpp"
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/Painter.hpp"
+#include "TarvikViews/Internal/SceneRenderer.hpp"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -130,9 +130,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         frame();
+        // The scene keeps its own image between frames, so a change repaints only what it touched.
+        double scale = devicePixelRatio();
+        QSize pixels(int(std::ceil(width() * scale)), int(std::ceil(height() * scale)));
+        if (m_image.size() != pixels) m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_renderer.render(m_graph, m_image, scale);
         QPainter painter(this);
         painter.fillRect(QRect(0, 0, width(), height()), Qt::white);
-        paintGraph(m_graph, painter, 1); // QRasterWindow already scales by the device pixel ratio
+        painter.drawImage(QRectF(0, 0, pixels.width() / scale, pixels.height() / scale), m_image);
         updateTooltip();
     }
     void resizeEvent(QResizeEvent*) override { update(); }
@@ -227,6 +232,8 @@ private:
     }
 
     detail::Graph m_graph;
+    detail::SceneRenderer m_renderer;
+    QImage m_image;
     QTimer m_timer;
     QElapsedTimer m_clock;
     TooltipPopup m_tooltip;

@@ -1,5 +1,6 @@
 // A scrolling transcript of 500 mixed rows at 1240 x 800 points, scale 2: one frame after one row
-// changes (rebuild, lay out, paint), beside replaying the same final drawing with raw QPainter calls.
+// changes (rebuild, lay out, repaint what changed; target under 8 ms), and a full repaint from the
+// display lists beside replaying the same final drawing with raw QPainter calls (target at most 2x).
 #include "TarvikViews/ImageHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -79,6 +80,21 @@ void BM_FrameAfterOneRowChanges(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameAfterOneRowChanges)->Unit(benchmark::kMillisecond);
+
+void BM_FullRepaintFromDisplayLists(benchmark::State& state) {
+    auto rows = makeRows();
+    ImageHost host(Transcript{&rows}, {1240, 800}, 2);
+    host.render();
+    for (auto _ : state) {
+        QImage image(2480, 1600, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintGraph(host.graph(), painter, 2);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_FullRepaintFromDisplayLists)->Unit(benchmark::kMillisecond);
 
 void BM_RawQPainterSamePrimitives(benchmark::State& state) {
     auto rows = makeRows();

@@ -77,6 +77,7 @@ void Node::place(Rect f) {
         animated("w", f.width, frame.width);
         animated("h", f.height, frame.height);
     }
+    if (!placed || !(f == frame)) needsRedraw = true;
     frame = f;
     placed = true;
     desc->place(*this, f);

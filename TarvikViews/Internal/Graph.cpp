@@ -1,5 +1,6 @@
 #include "TarvikViews/Internal/Graph.hpp"
 
+#include "TarvikViews/Internal/DisplayList.hpp"
 #include "TarvikViews/Internal/Sheets.hpp"
 
 #include <algorithm>
@@ -21,6 +22,13 @@ struct GraphScope {
     ~GraphScope() { t_graph = saved; }
     Graph* saved;
 };
+
+// A node given input keeps what it shows in its own state (pressed, hovered, caret, offset), which
+// the graph cannot see change: it draws again.
+Node& handledInput(Node& node) {
+    node.needsRedraw = true;
+    return node;
+}
 } // namespace
 
 Observer* currentObserver() { return t_observer.get(); }
@@ -226,6 +234,7 @@ void Graph::reconcile(Node& node, const std::shared_ptr<const Primitive>& desc, 
     auto previous = node.desc;
     node.desc = desc;
     node.env = env;
+    node.needsRedraw = true;
     node.childEnv = desc->childEnvironment(node, env);
     node.needsEvaluation = false;
     desc->didUpdate(node, previous.get());
@@ -569,10 +578,10 @@ void Graph::pointerDown(Point point, KeyModifiers modifiers) {
         if (n->desc->isTapTarget(*n)) {
             if (!n->isEnabled()) return;
             m_pressed = n->observer;
-            n->desc->pressChanged(*n, true);
+            handledInput(*n).desc->pressChanged(*n, true);
             return;
         }
-        if (n->isEnabled() && n->desc->pointerPressed(*n, point, {tapsInRow(*n, point), modifiers})) {
+        if (n->isEnabled() && handledInput(*n).desc->pointerPressed(*n, point, {tapsInRow(*n, point), modifiers})) {
             countTap(*n, point);
             m_dragging = n->observer;
             return;
@@ -588,14 +597,14 @@ void Graph::pointerUp(Point point) {
         return;
     }
     if (auto dragging = std::exchange(m_dragging, {}).lock(); dragging && dragging->node) {
-        dragging->node->desc->pointerDragged(*dragging->node, point);
+        handledInput(*dragging->node).desc->pointerDragged(*dragging->node, point);
         return;
     }
     auto pressed = m_pressed.lock();
     m_pressed.reset();
     if (!pressed || !pressed->node) return;
     Node* node = pressed->node;
-    node->desc->pressChanged(*node, false);
+    handledInput(*node).desc->pressChanged(*node, false);
     auto chain = chainFrom(hitTest(point));
     auto at = std::find(chain.begin(), chain.end(), node);
     if (at == chain.end()) return;
@@ -607,7 +616,7 @@ void Graph::pointerUp(Point point) {
         int wanted = n->desc->tapCount(*n);
         if (wanted != 1 && wanted != count) continue;
         if (wanted > 1) m_tapRun.count = 0;
-        n->desc->activate(*n);
+        handledInput(*n).desc->activate(*n);
         return;
     }
 }
@@ -637,7 +646,7 @@ void Graph::pointerMove(Point point) {
     if (dragSheet(point)) return;
     m_hoverPoint = point;
     if (auto dragging = m_dragging.lock(); dragging && dragging->node)
-        dragging->node->desc->pointerDragged(*dragging->node, point);
+        handledInput(*dragging->node).desc->pointerDragged(*dragging->node, point);
     auto chain = chainFrom(hitTest(point));
     std::vector<std::weak_ptr<NodeObserver>> next;
     for (Node* n : chain) next.push_back(n->observer);
@@ -651,10 +660,10 @@ void Graph::pointerMove(Point point) {
     auto previous = std::exchange(m_hoverChain, next);
     for (auto& w : previous) {
         auto o = w.lock();
-        if (o && o->node && !contains(next, o->node)) o->node->desc->hoverChanged(*o->node, false);
+        if (o && o->node && !contains(next, o->node)) handledInput(*o->node).desc->hoverChanged(*o->node, false);
     }
     for (Node* n : chain) {
-        if (!contains(previous, n)) n->desc->hoverChanged(*n, true);
+        if (!contains(previous, n)) handledInput(*n).desc->hoverChanged(*n, true);
     }
     followTooltip();
 }
@@ -662,7 +671,7 @@ void Graph::pointerMove(Point point) {
 void Graph::pointerExit() {
     GraphScope scope(this);
     for (auto& w : std::exchange(m_hoverChain, {})) {
-        if (auto o = w.lock(); o && o->node) o->node->desc->hoverChanged(*o->node, false);
+        if (auto o = w.lock(); o && o->node) handledInput(*o->node).desc->hoverChanged(*o->node, false);
     }
     hideTooltip(false);
 }
@@ -684,7 +693,7 @@ std::optional<std::string> Graph::tooltip() const {
 
 void Graph::activate(Node& node) {
     GraphScope scope(this);
-    if (node.isEnabled()) node.desc->activate(node);
+    if (node.isEnabled()) handledInput(node).desc->activate(node);
 }
 
 void Graph::followTooltip() {
@@ -725,7 +734,7 @@ PointerStyle Graph::pointerStyle() const {
 void Graph::scroll(Point point, double dx, double dy) {
     GraphScope scope(this);
     for (Node* n : chainFrom(hitTest(point, HitPurpose::wheel))) {
-        if (n->desc->scrollBy(*n, dx, dy)) return;
+        if (handledInput(*n).desc->scrollBy(*n, dx, dy)) return;
     }
 }
 
@@ -735,7 +744,7 @@ bool Graph::keyPress(const KeyPress& press) {
     if (!start && !m_presentations.empty()) start = m_presentations.back().content;
     if (!start) start = m_root.get();
     for (Node* n : chainFrom(start)) {
-        if (n->isEnabled() && n->desc->keyPress(*n, press) == KeyPressResult::handled) return true;
+        if (n->isEnabled() && handledInput(*n).desc->keyPress(*n, press) == KeyPressResult::handled) return true;
     }
     if (press.key == Key::escape && !m_presentations.empty()) {
         auto dismiss = m_presentations.back().dismiss;
@@ -748,12 +757,12 @@ bool Graph::keyPress(const KeyPress& press) {
 
 void Graph::insertText(const std::string& text) {
     GraphScope scope(this);
-    if (Node* f = focused()) f->desc->insertText(*f, text);
+    if (Node* f = focused()) handledInput(*f).desc->insertText(*f, text);
 }
 
 void Graph::setPreedit(const std::string& text) {
     GraphScope scope(this);
-    if (Node* f = focused()) f->desc->setPreedit(*f, text);
+    if (Node* f = focused()) handledInput(*f).desc->setPreedit(*f, text);
 }
 
 Node* Graph::focused() const {
@@ -773,10 +782,10 @@ void Graph::updateFocusBindings(Node* old, Node* now) {
     auto oldChain = chainFrom(old);
     auto newChain = chainFrom(now);
     for (Node* n : oldChain) {
-        if (std::find(newChain.begin(), newChain.end(), n) == newChain.end()) n->desc->focusChanged(*n, false);
+        if (std::find(newChain.begin(), newChain.end(), n) == newChain.end()) handledInput(*n).desc->focusChanged(*n, false);
     }
     for (Node* n : newChain) {
-        if (std::find(oldChain.begin(), oldChain.end(), n) == oldChain.end()) n->desc->focusChanged(*n, true);
+        if (std::find(oldChain.begin(), oldChain.end(), n) == oldChain.end()) handledInput(*n).desc->focusChanged(*n, true);
     }
 }
 

@@ -15,6 +15,7 @@ namespace tarvik::views::detail {
 class Graph;
 class Node;
 class Painter;
+struct NodeDrawing;
 
 struct ChildSpec {
     std::string key;
@@ -158,6 +159,11 @@ public:
     Rect frame;
     bool placed = false;
     std::vector<std::pair<ProposedSize, Size>> cache;
+
+    // The drawing recorded at the last draw; recorded again when `needsRedraw` is set or what the
+    // node draws changed (frame, children, animated values, scale).
+    std::unique_ptr<NodeDrawing> drawing;
+    bool needsRedraw = true;
 
     // Kind-specific runtime data (scroll offsets, editors, lazy rows…).
     template <class T>

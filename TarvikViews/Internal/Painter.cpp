@@ -1,5 +1,6 @@
 #include "TarvikViews/Internal/Painter.hpp"
 
+#include "TarvikViews/Internal/DisplayList.hpp"
 #include "TarvikViews/Internal/Graph.hpp"
 
 #include <QFontDatabase>
@@ -188,7 +189,12 @@ QBrush toBrush(const ShapeStyle& style, const EnvironmentValues& env, const Rect
     return QBrush(toQColor(s.color()));
 }
 
-Painter::Painter(QPainter& painter, double scale) : m_painter(painter), m_scale(scale) {}
+Painter::Painter(QPainter& painter, double scale) : m_painter(&painter), m_scale(scale) {}
+
+Painter::Painter(DisplayList& list, double scale, const QTransform& initial)
+    : m_recorder(std::make_unique<Recorder>(list, initial)), m_painter(&m_recorder->painter()), m_scale(scale) {}
+
+Painter::~Painter() = default;
 
 Rect Painter::presented(Node& node) {
     if (!node.channels.count("x")) return node.frame;
@@ -196,8 +202,24 @@ Rect Painter::presented(Node& node) {
     return {node.animated("x", f.x), node.animated("y", f.y), node.animated("w", f.width), node.animated("h", f.height)};
 }
 
+void Painter::drawNow(const std::function<void(Painter&)>& draw) {
+    DisplayList list;
+    {
+        Painter recording(list, m_scale);
+        draw(recording);
+    }
+    prepare(list, ScenePlacement::scene(), m_scale, nullptr);
+    QPaintDevice* device = m_painter->device();
+    m_painter->save();
+    replay(list, ReplayTarget{*m_painter, m_scale, QRect(0, 0, device->width(), device->height()), std::nullopt},
+           ReplayEntry::of(*m_painter));
+    m_painter->restore();
+}
+
 void Painter::drawNode(Node& node) {
-    if (node.placed) node.desc->draw(node, *this);
+    if (!node.placed) return;
+    if (m_recorder) m_recorder->addNode(node);
+    else drawNow([&](Painter& p) { p.drawNode(node); });
 }
 
 void Painter::drawChildren(Node& node) {
@@ -205,6 +227,23 @@ void Painter::drawChildren(Node& node) {
     for (auto& ghost : node.graph.ghosts()) {
         if (ghost.parent == &node && ghost.node) drawNode(*ghost.node);
     }
+}
+
+void Painter::layer(const LayerEffects& effects, const std::function<void(Painter&)>& content) {
+    if (!m_recorder) return drawNow([&](Painter& p) { p.layer(effects, content); });
+    auto layer = std::make_shared<Layer>();
+    layer->effects = effects;
+    layer->effects.mask = nullptr;
+    QTransform at = m_painter->worldTransform();
+    {
+        Painter inner(layer->content, m_scale, at);
+        content(inner);
+    }
+    if (effects.mask) {
+        Painter mask(layer->mask.emplace(), m_scale, at);
+        (*effects.mask)(mask);
+    }
+    m_recorder->addLayer(std::move(layer));
 }
 
 void blurImage(QImage& image, double radius) {
@@ -254,78 +293,6 @@ void blurImage(QImage& image, double radius) {
             }
         }
     }
-}
-
-void Painter::layer(const LayerEffects& fx, const std::function<void(Painter&)>& content) {
-    QPaintDevice* device = m_painter.device();
-    double margin = (fx.blur * 3 + fx.shadowRadius * 3 + std::abs(fx.shadowX) + std::abs(fx.shadowY)) * m_scale + 2;
-    QRectF wanted = m_painter.transform()
-                        .mapRect(QRectF(fx.bounds.x, fx.bounds.y, fx.bounds.width, fx.bounds.height))
-                        .adjusted(-margin, -margin, margin, margin);
-    QRect area = wanted.toAlignedRect().intersected(QRect(0, 0, device->width(), device->height()));
-    if (area.isEmpty()) return;
-    QTransform shifted = m_painter.transform() * QTransform::fromTranslate(-area.x(), -area.y());
-    QImage layerImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    layerImage.fill(Qt::transparent);
-    {
-        QPainter lp(&layerImage);
-        lp.setRenderHints(m_painter.renderHints());
-        lp.setTransform(shifted);
-        Painter inner(lp, m_scale);
-        content(inner);
-        if (fx.mask) {
-            QImage maskImage(layerImage.size(), QImage::Format_ARGB32_Premultiplied);
-            maskImage.fill(Qt::transparent);
-            {
-                QPainter mp(&maskImage);
-                mp.setRenderHints(m_painter.renderHints());
-                mp.setTransform(shifted);
-                Painter maskPainter(mp, m_scale);
-                (*fx.mask)(maskPainter);
-            }
-            lp.resetTransform();
-            lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            lp.drawImage(0, 0, maskImage);
-        }
-    }
-    if (fx.blur > 0) {
-        blurImage(layerImage, fx.blur * m_scale);
-        if (fx.blurOpaque) {
-            for (int y = 0; y < layerImage.height(); ++y) {
-                auto* px = reinterpret_cast<QRgb*>(layerImage.scanLine(y));
-                for (int x = 0; x < layerImage.width(); ++x) {
-                    int a = qAlpha(px[x]);
-                    if (a > 0 && a < 255) {
-                        px[x] = qRgba(qRed(px[x]) * 255 / a, qGreen(px[x]) * 255 / a, qBlue(px[x]) * 255 / a, 255);
-                    }
-                }
-            }
-        }
-    }
-    m_painter.save();
-    m_painter.resetTransform();
-    if (fx.shadowColor && fx.shadowColor->a > 0) {
-        QImage shadow(layerImage.size(), QImage::Format_ARGB32_Premultiplied);
-        shadow.fill(Qt::transparent);
-        {
-            QPainter sp(&shadow);
-            sp.drawImage(0, 0, layerImage);
-            sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            sp.fillRect(shadow.rect(), toQColor(*fx.shadowColor));
-        }
-        blurImage(shadow, fx.shadowRadius * m_scale);
-        m_painter.setOpacity(m_painter.opacity() * fx.opacity);
-        m_painter.drawImage(QPointF(area.x() + fx.shadowX * m_scale, area.y() + fx.shadowY * m_scale), shadow);
-        m_painter.setOpacity(m_painter.opacity() / std::max(fx.opacity, 1e-9));
-    }
-    m_painter.setOpacity(m_painter.opacity() * fx.opacity);
-    m_painter.setCompositionMode(toComposition(fx.blendMode));
-    if (fx.blendMode == BlendMode::clear) {
-        // Clear erases where the content has coverage, whatever its colour.
-        m_painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    }
-    m_painter.drawImage(area.topLeft(), layerImage);
-    m_painter.restore();
 }
 
 } // namespace tarvik::views::detail

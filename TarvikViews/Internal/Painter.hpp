@@ -11,6 +11,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QTransform>
+
+#include <functional>
+#include <memory>
 
 namespace tarvik::views::detail {
 
@@ -24,12 +28,23 @@ QFont toQFont(const Font& font);
 ShapeStyle resolveStyle(const ShapeStyle& style, const EnvironmentValues& env);
 QBrush toBrush(const ShapeStyle& style, const EnvironmentValues& env, const Rect& bounds);
 
-// Draws laid-out nodes onto a QPainter whose device is `scale` pixels per point.
+struct DisplayList;
+class Recorder;
+
+// What a primitive's draw() draws with. Drawing made through qt() and the calls below is recorded
+// into the node's display list, in points; the host replays the lists at its scale and repaints
+// only what changed.
 class Painter {
 public:
+    // Draws straight onto `painter`, whose device is `scale` pixels per point.
     Painter(QPainter& painter, double scale);
+    // Records into `list`; `initial` is the transform drawing starts with.
+    Painter(DisplayList& list, double scale, const QTransform& initial = {});
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
 
-    QPainter& qt() { return m_painter; }
+    QPainter& qt() { return *m_painter; }
     double scale() const { return m_scale; }
 
     void drawNode(Node& node);
@@ -53,7 +68,11 @@ public:
     void layer(const LayerEffects& effects, const std::function<void(Painter&)>& content);
 
 private:
-    QPainter& m_painter;
+    // Records `draw` and replays it at once onto the painter this one draws straight onto.
+    void drawNow(const std::function<void(Painter&)>& draw);
+
+    std::unique_ptr<Recorder> m_recorder;
+    QPainter* m_painter;
     double m_scale;
 };
 

@@ -1,0 +1,457 @@
+#include "TarvikViews/Internal/DisplayList.hpp"
+
+#include "TarvikViews/Internal/Graph.hpp"
+
+#include <QPaintDevice>
+#include <QTextItem>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace tarvik::views::detail {
+
+namespace {
+
+// Far larger than any scene; stands for "not clipped" in scene bounds.
+const QRectF unbounded(-1e9, -1e9, 2e9, 2e9);
+
+// How far the pen's ink reaches beyond the outline it strokes (joins, caps, antialiasing).
+double penReach(const QPen& pen) {
+    if (pen.style() == Qt::NoPen) return 0;
+    double width = std::max(pen.widthF(), 1.0);
+    double join = pen.joinStyle() == Qt::MiterJoin ? std::max(pen.miterLimit(), 1.0) : 1.0;
+    return width * join + 1;
+}
+
+bool sameState(const PaintState& a, const PaintState& b) {
+    bool sameClip = a.clip == b.clip || (a.clip && b.clip && *a.clip == *b.clip);
+    return sameClip && a.transform == b.transform && a.pen == b.pen && a.brush == b.brush &&
+           a.brushOrigin == b.brushOrigin && a.opacity == b.opacity && a.composition == b.composition && a.hints == b.hints;
+}
+
+} // namespace
+
+QRectF unite(const QRectF& a, const QRectF& b) {
+    if (a.isEmpty()) return b;
+    if (b.isEmpty()) return a;
+    return a.united(b);
+}
+
+double layerMargin(const Painter::LayerEffects& fx) {
+    return fx.blur * 3 + fx.shadowRadius * 3 + std::abs(fx.shadowX) + std::abs(fx.shadowY);
+}
+
+// ---- recording ----
+
+// A paint device whose engine turns every drawing call into an item of the recorder's list.
+class Recorder::Device final : public QPaintDevice {
+public:
+    explicit Device(Recorder& recorder) : m_engine(recorder) {}
+    ~Device() override = default;
+    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        // Fonts given in points resolve against the device: use what images and windows use.
+        static const int dpi = QImage(1, 1, QImage::Format_ARGB32_Premultiplied).logicalDpiX();
+        const int extent = 1 << 24;
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight: return extent;
+        case PdmWidthMM:
+        case PdmHeightMM: return int(extent * 25.4 / dpi);
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return dpi;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        explicit Engine(Recorder& recorder) : QPaintEngine(AllFeatures), m_recorder(recorder) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState&) override { m_recorder.stateChanged(); }
+
+        void drawPath(const QPainterPath& path) override {
+            m_recorder.add(PathItem{path}, path.controlPointRect());
+        }
+        void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+            QPolygonF polygon(points, points + count);
+            QRectF bounds = polygon.boundingRect();
+            m_recorder.add(PolygonItem{std::move(polygon), mode}, bounds);
+        }
+        void drawImage(const QRectF& target, const QImage& image, const QRectF& source, Qt::ImageConversionFlags flags) override {
+            m_recorder.add(ImageItem{target, image, source, flags}, target);
+        }
+        void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override {
+            m_recorder.add(PixmapItem{target, pixmap, source, false}, target);
+        }
+        void drawTiledPixmap(const QRectF& target, const QPixmap& pixmap, const QPointF& offset) override {
+            m_recorder.add(PixmapItem{target, pixmap, QRectF(offset, QSizeF()), true}, target);
+        }
+        void drawTextItem(const QPointF& baseline, const QTextItem& item) override {
+            QString text = item.text();
+            // Glyphs that come without their characters are drawn as outlines, which records paths.
+            if (text.isEmpty()) return QPaintEngine::drawTextItem(baseline, item);
+            // Shaped once here, so replaying draws glyphs without shaping again.
+            QTextLayout layout(text, item.font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::NoWrap);
+            option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+            option.setTextDirection(item.renderFlags() & QTextItem::RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1e6);
+            layout.endLayout();
+            double height = item.ascent() + item.descent();
+            QRectF bounds(baseline.x() - height, baseline.y() - item.ascent() - height, item.width() + 2 * height, 3 * height);
+            m_recorder.add(TextItem{baseline, text, item.font(), baseline - QPointF(0, line.ascent()), layout.glyphRuns()}, bounds);
+        }
+
+    private:
+        Recorder& m_recorder;
+    };
+
+    Engine m_engine;
+};
+
+Recorder::Recorder(DisplayList& list, const QTransform& initial) : m_list(list), m_device(std::make_unique<Device>(*this)) {
+    m_painter.begin(m_device.get());
+    m_painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    m_painter.setWorldTransform(initial);
+}
+
+Recorder::~Recorder() { m_painter.end(); }
+
+int Recorder::currentState(bool forceSnapshot) {
+    if (!m_stateDirty && !forceSnapshot && !m_list.states.empty()) return int(m_list.states.size()) - 1;
+    PaintState s;
+    s.transform = m_painter.deviceTransform();
+    if (m_painter.hasClipping()) s.clip = std::make_shared<const QPainterPath>(s.transform.map(m_painter.clipPath()));
+    s.pen = m_painter.pen();
+    s.brush = m_painter.brush();
+    s.brushOrigin = m_painter.brushOrigin();
+    s.opacity = m_painter.opacity();
+    s.composition = m_painter.compositionMode();
+    s.hints = m_painter.renderHints();
+    m_stateDirty = false;
+    if (!m_list.states.empty() && sameState(m_list.states.back(), s)) return int(m_list.states.size()) - 1;
+    m_list.states.push_back(std::move(s));
+    return int(m_list.states.size()) - 1;
+}
+
+void Recorder::include(const PaintState& state, QRectF bounds) {
+    QRectF mapped = state.transform.mapRect(bounds);
+    if (state.clip) mapped = mapped.intersected(state.clip->boundingRect());
+    m_list.bounds = unite(m_list.bounds, mapped);
+}
+
+void Recorder::add(std::variant<PathItem, PolygonItem, ImageItem, PixmapItem, TextItem> op, QRectF bounds) {
+    int state = currentState(false);
+    const PaintState& s = m_list.states[state];
+    bool stroked = !std::holds_alternative<ImageItem>(op) && !std::holds_alternative<PixmapItem>(op);
+    double reach = stroked ? penReach(s.pen) : 0;
+    include(s, bounds.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1));
+    std::visit([&](auto& item) { m_list.items.push_back(DisplayItem{state, std::move(item)}); }, op);
+}
+
+void Recorder::addNode(Node& node) { m_list.items.push_back(DisplayItem{currentState(true), NodeItem{&node}}); }
+
+void Recorder::addLayer(std::shared_ptr<const Layer> layer) {
+    int state = currentState(true);
+    const Rect& b = layer->effects.bounds;
+    double reach = layerMargin(layer->effects) + 2;
+    include(m_list.states[state], QRectF(b.x, b.y, b.width, b.height).adjusted(-reach, -reach, reach, reach));
+    m_list.items.push_back(DisplayItem{state, LayerItem{std::move(layer)}});
+}
+
+// ---- replay ----
+
+ReplayEntry ReplayEntry::of(QPainter& painter) {
+    ReplayEntry entry;
+    entry.base = painter.worldTransform();
+    if (painter.hasClipping()) entry.clips.emplace_back(entry.base, std::make_shared<const QPainterPath>(painter.clipPath()));
+    entry.opacity = painter.opacity();
+    entry.composition = painter.compositionMode();
+    return entry;
+}
+
+ReplayEntry ReplayEntry::inside(const PaintState& state) const {
+    ReplayEntry entry = *this;
+    entry.base = state.transform * base;
+    if (state.clip) entry.clips.emplace_back(base, state.clip);
+    entry.opacity *= state.opacity;
+    if (state.composition != QPainter::CompositionMode_SourceOver) entry.composition = state.composition;
+    return entry;
+}
+
+namespace {
+
+void applyClip(QPainter& painter, const PaintState& state, const ReplayEntry& entry) {
+    painter.resetTransform();
+    Qt::ClipOperation operation = Qt::ReplaceClip;
+    bool clipped = false;
+    auto clip = [&](const QTransform& transform, const QPainterPath& path) {
+        painter.setWorldTransform(transform);
+        painter.setClipPath(path, operation);
+        operation = Qt::IntersectClip;
+        clipped = true;
+    };
+    if (entry.deviceClip) {
+        painter.setClipRect(*entry.deviceClip, operation);
+        operation = Qt::IntersectClip;
+        clipped = true;
+    }
+    for (const auto& [transform, path] : entry.clips) clip(transform, *path);
+    if (state.clip) clip(entry.base, *state.clip);
+    if (!clipped) painter.setClipping(false);
+}
+
+void applyState(QPainter& painter, const PaintState& state, const ReplayEntry& entry, bool clip) {
+    painter.setRenderHints(painter.renderHints(), false);
+    painter.setRenderHints(state.hints);
+    if (clip) applyClip(painter, state, entry);
+    painter.setWorldTransform(state.transform * entry.base);
+    painter.setOpacity(entry.opacity * state.opacity);
+    painter.setCompositionMode(state.composition != QPainter::CompositionMode_SourceOver ? state.composition : entry.composition);
+    painter.setPen(state.pen);
+    painter.setBrush(state.brush);
+    painter.setBrushOrigin(state.brushOrigin);
+}
+
+void makeOpaque(QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        auto* px = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            int a = qAlpha(px[x]);
+            if (a > 0 && a < 255) px[x] = qRgba(qRed(px[x]) * 255 / a, qGreen(px[x]) * 255 / a, qBlue(px[x]) * 255 / a, 255);
+        }
+    }
+}
+
+void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget& target, const ReplayEntry& entry) {
+    const Painter::LayerEffects& fx = layer.effects;
+    QPainter& painter = target.painter;
+    double margin = layerMargin(fx) * target.scale + 2;
+    QRectF wanted = (state.transform * entry.base)
+                        .mapRect(QRectF(fx.bounds.x, fx.bounds.y, fx.bounds.width, fx.bounds.height))
+                        .adjusted(-margin, -margin, margin, margin);
+    QRect area = wanted.toAlignedRect().intersected(target.canvas);
+    if (area.isEmpty()) return;
+    ReplayEntry inner;
+    inner.base = entry.base * QTransform::fromTranslate(-area.x(), -area.y());
+    auto offscreen = [&](const DisplayList& list) {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            replay(list, ReplayTarget{p, target.scale, image.rect(), std::nullopt}, inner);
+        }
+        return image;
+    };
+    QImage layerImage = offscreen(layer.content);
+    if (layer.mask) {
+        QImage maskImage = offscreen(*layer.mask);
+        QPainter p(&layerImage);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, maskImage);
+    }
+    if (fx.blur > 0) {
+        blurImage(layerImage, fx.blur * target.scale);
+        if (fx.blurOpaque) makeOpaque(layerImage);
+    }
+    applyState(painter, state, entry, true);
+    painter.resetTransform();
+    double opacity = painter.opacity() * fx.opacity;
+    painter.setOpacity(opacity);
+    if (fx.shadowColor && fx.shadowColor->a > 0) {
+        QImage shadow(layerImage.size(), QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        {
+            QPainter sp(&shadow);
+            sp.drawImage(0, 0, layerImage);
+            sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            sp.fillRect(shadow.rect(), toQColor(*fx.shadowColor));
+        }
+        blurImage(shadow, fx.shadowRadius * target.scale);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(QPointF(area.x() + fx.shadowX * target.scale, area.y() + fx.shadowY * target.scale), shadow);
+    }
+    // Clear erases where the content has coverage, whatever its colour.
+    painter.setCompositionMode(fx.blendMode == BlendMode::clear ? QPainter::CompositionMode_DestinationOut
+                                                                : toComposition(fx.blendMode));
+    painter.drawImage(area.topLeft(), layerImage);
+}
+
+void drawItem(QPainter& painter, const PathItem& item) { painter.drawPath(item.path); }
+
+void drawItem(QPainter& painter, const PolygonItem& item) {
+    switch (item.mode) {
+    case QPaintEngine::OddEvenMode: painter.drawPolygon(item.points, Qt::OddEvenFill); break;
+    case QPaintEngine::WindingMode: painter.drawPolygon(item.points, Qt::WindingFill); break;
+    case QPaintEngine::ConvexMode: painter.drawConvexPolygon(item.points); break;
+    case QPaintEngine::PolylineMode: painter.drawPolyline(item.points); break;
+    }
+}
+
+void drawItem(QPainter& painter, const ImageItem& item) { painter.drawImage(item.target, item.image, item.source, item.flags); }
+
+void drawItem(QPainter& painter, const PixmapItem& item) {
+    if (item.tiled) painter.drawTiledPixmap(item.target, item.pixmap, item.source.topLeft());
+    else painter.drawPixmap(item.target, item.pixmap, item.source);
+}
+
+void drawItem(QPainter& painter, const TextItem& item) {
+    // Devices that record drawing (pictures, printers) keep text as text.
+    if (painter.paintEngine()->type() != QPaintEngine::Raster) {
+        painter.setFont(item.font);
+        painter.drawText(item.baseline, item.text);
+        return;
+    }
+    for (const QGlyphRun& run : item.glyphs) painter.drawGlyphRun(item.origin, run);
+}
+
+} // namespace
+
+void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEntry& entry) {
+    QPainter& painter = target.painter;
+    int applied = -1;
+    const QPainterPath* appliedClip = nullptr;
+    bool clipApplied = false;
+    for (const DisplayItem& item : list.items) {
+        const PaintState& state = list.states[item.state];
+        if (auto* n = std::get_if<NodeItem>(&item.op)) {
+            const NodeDrawing& drawing = *n->node->drawing;
+            if (target.cull && !drawing.paintedBounds.intersects(*target.cull)) continue;
+            replay(*drawing.list, target, entry.inside(state));
+            applied = -1;
+            clipApplied = false;
+            continue;
+        }
+        if (auto* l = std::get_if<LayerItem>(&item.op)) {
+            replayLayer(*l->layer, state, target, entry);
+            applied = -1;
+            clipApplied = false;
+            continue;
+        }
+        if (item.state != applied) {
+            bool clip = !clipApplied || appliedClip != state.clip.get();
+            applyState(painter, state, entry, clip);
+            applied = item.state;
+            appliedClip = state.clip.get();
+            clipApplied = true;
+        }
+        std::visit(
+            [&](const auto& op) {
+                if constexpr (!std::is_same_v<std::decay_t<decltype(op)>, NodeItem> &&
+                              !std::is_same_v<std::decay_t<decltype(op)>, LayerItem>)
+                    drawItem(painter, op);
+            },
+            item.op);
+    }
+}
+
+// ---- preparing a frame ----
+
+ScenePlacement ScenePlacement::inside(const PaintState& state) const {
+    ScenePlacement out = *this;
+    out.placement.transform = state.transform * placement.transform;
+    if (state.clip) out.placement.clip = placement.clip.intersected(placement.transform.mapRect(state.clip->boundingRect()));
+    out.placement.opacity *= state.opacity;
+    if (state.composition != QPainter::CompositionMode_SourceOver) out.placement.composition = state.composition;
+    return out;
+}
+
+ScenePlacement ScenePlacement::scene() {
+    ScenePlacement out;
+    out.placement.clip = unbounded;
+    return out;
+}
+
+namespace {
+
+std::vector<std::pair<const Node*, bool>> drawnNodes(Node& node) {
+    std::vector<std::pair<const Node*, bool>> out;
+    out.reserve(node.children.size());
+    for (Node* c : drawingOrder(node)) out.emplace_back(c, c->placed);
+    for (auto& ghost : node.graph.ghosts()) {
+        if (ghost.parent == &node && ghost.node) out.emplace_back(ghost.node.get(), ghost.node->placed);
+    }
+    return out;
+}
+
+bool isAnimating(const Node& node) {
+    return std::any_of(node.channels.begin(), node.channels.end(), [](const auto& c) { return c.second.active; });
+}
+
+NodeDrawing& freshDrawing(Node& node, double scale) {
+    static unsigned long versions = 0;
+    if (!node.drawing) node.drawing = std::make_unique<NodeDrawing>();
+    NodeDrawing& d = *node.drawing;
+    auto drawn = drawnNodes(node);
+    if (node.needsRedraw || !d.list || d.scale != scale || isAnimating(node) || drawn != d.drawnNodes) {
+        auto list = std::make_shared<DisplayList>();
+        {
+            Painter painter(*list, scale);
+            node.desc->draw(node, painter);
+        }
+        d.list = std::move(list);
+        d.version = ++versions;
+        d.scale = scale;
+        d.drawnNodes = std::move(drawn);
+        node.needsRedraw = false;
+    }
+    return d;
+}
+
+QRectF prepareNode(Node& node, const ScenePlacement& at, double scale, QRectF* damage) {
+    NodeDrawing& d = freshDrawing(node, scale);
+    const auto& p = at.placement;
+    QRectF own = p.layerArea ? *p.layerArea : p.transform.mapRect(d.list->bounds).intersected(p.clip);
+    QRectF painted = unite(own, prepare(*d.list, at, scale, damage));
+    if (damage) {
+        if (d.version != d.paintedVersion || !(p == d.paintedPlacement)) *damage = unite(*damage, unite(d.paintedBounds, painted));
+        d.paintedVersion = d.version;
+        d.paintedPlacement = p;
+        d.paintedBounds = painted;
+    }
+    return painted;
+}
+
+} // namespace
+
+QRectF prepare(const DisplayList& list, const ScenePlacement& at, double scale, QRectF* damage) {
+    QRectF painted;
+    for (const DisplayItem& item : list.items) {
+        const PaintState& state = list.states[item.state];
+        if (auto* n = std::get_if<NodeItem>(&item.op)) {
+            painted = unite(painted, prepareNode(*n->node, at.inside(state), scale, damage));
+        } else if (auto* l = std::get_if<LayerItem>(&item.op)) {
+            // Everything inside a layer shows through its effects: any change repaints the whole layer.
+            const Layer& layer = *l->layer;
+            const Rect& b = layer.effects.bounds;
+            double reach = layerMargin(layer.effects) + 2;
+            ScenePlacement inLayer = at;
+            inLayer.placement.layerArea = (state.transform * at.placement.transform)
+                                              .mapRect(QRectF(b.x, b.y, b.width, b.height).adjusted(-reach, -reach, reach, reach))
+                                              .intersected(at.inside(state).placement.clip);
+            painted = unite(painted, prepare(layer.content, inLayer, scale, damage));
+            if (layer.mask) painted = unite(painted, prepare(*layer.mask, inLayer, scale, damage));
+        }
+    }
+    return painted;
+}
+
+} // namespace tarvik::views::detail

@@ -1,0 +1,138 @@
+#include "TarvikViews/Internal/SceneRenderer.hpp"
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tarvik::views;
+
+namespace {
+
+struct RowModel {
+    int id = 0;
+    Tracked<std::string> text;
+    Tracked<Color> color{Color::hex(0x2a6df4)};
+};
+
+struct Board {
+    std::vector<std::unique_ptr<RowModel>> storage;
+    Tracked<std::vector<RowModel*>> rows;
+    Tracked<double> fade{1};
+
+    Board() {
+        std::vector<RowModel*> shown;
+        for (int i = 0; i < 12; ++i) {
+            storage.push_back(std::make_unique<RowModel>());
+            storage.back()->id = i;
+            storage.back()->text = "Row " + std::to_string(i) + " of the board";
+            shown.push_back(storage.back().get());
+        }
+        rows = shown;
+    }
+};
+
+// A shadowed row (the shadow spreads beyond its frame); row 2 fades with the board.
+struct RowView {
+    RowModel* row;
+    const Tracked<double>* fade;
+    View body() const {
+        return HStack({.spacing = 8},
+                      {Circle().fill(row->color.get()).frame({.width = 12, .height = 12}), Text(row->text.get()), Spacer()})
+            .padding(8)
+            .background(RoundedRectangle(8).fill(Color::grey(0.95)))
+            .shadow(Color::black.opacity(0.4), 4, 0, 3)
+            .opacity(row->id == 2 ? fade->get() : 1);
+    }
+};
+
+struct BoardView {
+    Board* board;
+    View body() const {
+        const Tracked<double>* fade = &board->fade;
+        return ScrollView(VStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
+                                 {ForEach(board->rows.get(), [](RowModel* r) { return r->id; },
+                                          [fade](RowModel* r) -> View { return RowView{r, fade}; })})
+                              .padding(12))
+            .background(Color::white);
+    }
+};
+
+QImage fullRender(TestHost& host) {
+    QImage image(host.render().size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintGraph(host.graph(), painter, host.scale());
+    return image;
+}
+
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return count;
+}
+
+struct Change {
+    const char* name;
+    std::function<void(Board&, TestHost&)> apply;
+};
+
+const std::vector<Change> changes = {
+    {"colour", [](Board& b, TestHost&) { b.storage[3]->color = Color::red; }},
+    {"text", [](Board& b, TestHost&) { b.storage[3]->text = "Row 3, now longer than it was before"; }},
+    {"removal of a row", [](Board& b, TestHost&) {
+         auto rows = b.rows.get();
+         rows.erase(rows.begin() + 1);
+         b.rows = rows;
+     }},
+    {"scroll offset", [](Board&, TestHost& host) { host.find(text("Row 0 of the board")).scroll(0, 37); }},
+    {"animated opacity step", [](Board& b, TestHost& host) {
+         withAnimation(Animation::linear(1), [&] { b.fade = 0.2; });
+         host.advance(0.4);
+     }},
+};
+
+} // namespace
+
+TEST(Repaint, ARepaintOfWhatChangedMatchesAFullRender) {
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        Board board;
+        TestHost host(BoardView{&board}, {320, 260});
+        host.setScale(2);
+        QImage before = host.render().copy();
+        change.apply(board, host);
+        QImage repainted = host.render();
+        EXPECT_GT(differingPixels(repainted, before), 0);
+        EXPECT_EQ(differingPixels(repainted, fullRender(host)), 0);
+    }
+}
+
+TEST(Repaint, OnlyWhatChangedIsRepainted) {
+    Board board;
+    TestHost host(BoardView{&board}, {320, 260});
+    detail::SceneRenderer renderer;
+    QImage image(640, 520, QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(renderer.render(host.graph(), image, 2), image.rect());
+    EXPECT_TRUE(renderer.render(host.graph(), image, 2).isEmpty());
+
+    Rect row = host.find(text("Row 3 of the board")).frame();
+    board.storage[3]->color = Color::red;
+    host.frame();
+    QRect dirty = renderer.render(host.graph(), image, 2);
+    EXPECT_TRUE(dirty.contains(QPoint(int(row.midX() * 2), int(row.midY() * 2))));
+    EXPECT_LT(dirty.height(), image.height() / 3); // the row and its shadow, not the list
+
+    host.find(text("Row 0 of the board")).scroll(0, 20);
+    EXPECT_GT(renderer.render(host.graph(), image, 2).height(), image.height() * 3 / 4);
+}
