@@ -86,13 +86,14 @@ struct SymbolPrimitive final : Primitive {
             q.restore();
             return;
         }
-        QFont font(iconFamily());
-        font.setPixelSize(std::max(1, int(std::lround(r.height * painter.scale()))));
         q.save();
-        // Glyphs are drawn at device resolution so small icons stay crisp.
+        // Glyphs are sized in whole pixels of the painter's own space so small icons stay crisp;
+        // a recording painter works in points and the replay scales them.
         QTransform t = q.transform();
         q.resetTransform();
         QRectF device = t.mapRect(QRectF(r.x, r.y, r.width, r.height));
+        QFont font(iconFamily());
+        font.setPixelSize(std::max(1, int(std::lround(device.height()))));
         q.setFont(font);
         q.setPen(QPen(brush, 1));
         q.drawText(device, Qt::AlignCenter, QString(QChar(it->second)));

@@ -97,6 +97,24 @@ TEST(Render, UnknownSymbolsDrawAPlaceholder) {
     EXPECT_FALSE(hasSystemImage("no.such.symbol"));
 }
 
+TEST(Render, SymbolsKeepTheirPlaceAndSizeAtEveryScale) {
+    // The inked box of a symbol, in points.
+    auto inkedBox = [](const QImage& img, double scale) {
+        QRectF box;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y).lightness() < 128) box |= QRectF(x / scale, y / scale, 1 / scale, 1 / scale);
+        return box;
+    };
+    View symbol = SystemImage("magnifyingglass").font(Font::system(20));
+    QRectF one = inkedBox(render(symbol, {40, 40}, 1), 1);
+    QRectF two = inkedBox(render(symbol, {40, 40}, 2), 2);
+    ASSERT_FALSE(one.isEmpty());
+    for (auto [a, b] : {std::pair{one.left(), two.left()}, {one.top(), two.top()}, {one.right(), two.right()},
+                        {one.bottom(), two.bottom()}})
+        EXPECT_NEAR(a, b, 1.5);
+}
+
 TEST(Render, ExampleTreeWritesPngAtScaleOneAndTwo) {
     View example = VStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
                           {HStack({SystemImage("magnifyingglass"), Text("Search chats, agents, actions…")}),
