@@ -443,13 +443,12 @@ std::string Text::plainText() const {
 Text Text::markdown(const std::string& source) {
     std::vector<TextRun> runs;
     for (const auto& run : InlineMarkdown::parse(source)) {
-        TextRun r{run.text};
-        if (run.bold) r.weight = Font::Weight::bold;
-        r.italic = run.italic;
-        r.code = run.code;
-        r.strikethrough = run.strikethrough;
-        if (!run.link.empty()) r.link = run.link;
-        runs.push_back(std::move(r));
+        runs.push_back(TextRun{.text = run.text,
+                               .weight = run.bold ? std::optional(Font::Weight::bold) : std::nullopt,
+                               .italic = run.italic,
+                               .code = run.code,
+                               .strikethrough = run.strikethrough,
+                               .link = run.link.empty() ? std::nullopt : std::optional(run.link)});
     }
     if (runs.empty()) runs.push_back(TextRun{});
     return Text(std::move(runs));
