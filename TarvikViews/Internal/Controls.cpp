@@ -134,11 +134,11 @@ struct TextFieldPrimitive final : Primitive {
         if (display.isEmpty()) {
             auto placeholderEnv = env.with<ForegroundStyleKey>(std::optional<ShapeStyle>(Color::gray));
             auto t = layoutText(runs(QString::fromStdString(placeholder)), placeholderEnv, wrap, std::nullopt);
-            drawText(q, *t, {r.x, r.y});
+            drawText(painter, *t, {r.x, r.y});
         } else {
             auto t = layoutText(runs(display), env, wrap, std::nullopt);
             if (e.focused) drawSelection(q, *t, {r.x, r.y}, e.start(), e.end());
-            drawText(q, *t, {r.x, r.y});
+            drawText(painter, *t, {r.x, r.y});
         }
         if (e.focused) {
             auto t = layoutText(runs(display.isEmpty() ? QString(" ") : display), env, wrap, std::nullopt);

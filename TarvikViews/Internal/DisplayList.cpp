@@ -158,8 +158,14 @@ void Recorder::include(const PaintState& state, QRectF bounds) {
     m_list.bounds = unite(m_list.bounds, mapped);
 }
 
-void Recorder::add(std::variant<PathItem, PolygonItem, ImageItem, PixmapItem, TextItem> op, QRectF bounds) {
-    int state = currentState(false);
+void Recorder::add(DrawnItem op, QRectF bounds) { push(currentState(false), std::move(op), bounds); }
+
+void Recorder::addGlyphRun(GlyphRunItem glyphs) {
+    QRectF bounds = glyphs.run.boundingRect().translated(glyphs.position);
+    push(currentState(true), std::move(glyphs), bounds);
+}
+
+void Recorder::push(int state, DrawnItem op, QRectF bounds) {
     const PaintState& s = m_list.states[state];
     bool stroked = !std::holds_alternative<ImageItem>(op) && !std::holds_alternative<PixmapItem>(op);
     double reach = stroked ? penReach(s.pen) : 0;
@@ -322,6 +328,8 @@ void drawItem(QPainter& painter, const TextItem& item) {
     }
     for (const QGlyphRun& run : item.glyphs) painter.drawGlyphRun(item.origin, run);
 }
+
+void drawItem(QPainter& painter, const GlyphRunItem& item) { painter.drawGlyphRun(item.position, item.run); }
 
 } // namespace
 

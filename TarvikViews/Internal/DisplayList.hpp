@@ -57,6 +57,11 @@ struct TextItem {
     QPointF origin;
     QList<QGlyphRun> glyphs;
 };
+// Glyphs chosen by the caller rather than by shaping text, positioned from `position`.
+struct GlyphRunItem {
+    QPointF position;
+    QGlyphRun run;
+};
 // Another node's list, drawn with this item's state around it.
 struct NodeItem {
     Node* node;
@@ -68,7 +73,7 @@ struct LayerItem {
 
 struct DisplayItem {
     int state = 0;
-    std::variant<PathItem, PolygonItem, ImageItem, PixmapItem, TextItem, NodeItem, LayerItem> op;
+    std::variant<PathItem, PolygonItem, ImageItem, PixmapItem, TextItem, GlyphRunItem, NodeItem, LayerItem> op;
 };
 
 // Drawing recorded as data in points, replayed at any scale.
@@ -95,8 +100,10 @@ public:
     Recorder& operator=(const Recorder&) = delete;
 
     QPainter& painter() { return m_painter; }
-    void add(std::variant<PathItem, PolygonItem, ImageItem, PixmapItem, TextItem> op, QRectF bounds);
-    // Items drawn outside the paint engine (nodes, layers) take the painter's state as it is now.
+    using DrawnItem = std::variant<PathItem, PolygonItem, ImageItem, PixmapItem, TextItem, GlyphRunItem>;
+    void add(DrawnItem op, QRectF bounds);
+    // Items drawn outside the paint engine (glyph runs, nodes, layers) take the painter's state as it is now.
+    void addGlyphRun(GlyphRunItem glyphs);
     void addNode(Node& node);
     void addLayer(std::shared_ptr<const Layer> layer);
     void stateChanged() { m_stateDirty = true; }
@@ -104,6 +111,7 @@ public:
 private:
     class Device;
     int currentState(bool forceSnapshot);
+    void push(int state, DrawnItem op, QRectF bounds);
     void include(const PaintState& state, QRectF bounds);
 
     DisplayList& m_list;

@@ -216,6 +216,11 @@ void Painter::drawNow(const std::function<void(Painter&)>& draw) {
     m_painter->restore();
 }
 
+void Painter::drawGlyphRun(QPointF position, const QGlyphRun& run) {
+    if (m_recorder) m_recorder->addGlyphRun(GlyphRunItem{position, run});
+    else m_painter->drawGlyphRun(position, run);
+}
+
 void Painter::drawNode(Node& node) {
     if (!node.placed) return;
     if (m_recorder) m_recorder->addNode(node);

@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,6 +47,10 @@ public:
 
     QPainter& qt() { return *m_painter; }
     double scale() const { return m_scale; }
+
+    // Glyphs picked by index rather than shaped from text. Recorded as the run itself, so that
+    // replaying rasterises the glyphs as fonts are rasterised, not their filled outlines.
+    void drawGlyphRun(QPointF position, const QGlyphRun& run);
 
     void drawNode(Node& node);
     void drawChildren(Node& node);

@@ -1,8 +1,9 @@
 #include "TarvikViews/Internal/TabularDigits.hpp"
 
+#include "TarvikViews/Internal/Painter.hpp"
+
 #include <QGlyphRun>
 #include <QHash>
-#include <QPainter>
 #include <QRawFont>
 
 #include <hb.h>
@@ -126,12 +127,13 @@ QList<QTextLayout::FormatRange> tabularDigitRanges(const QString& text, const QT
     return ranges;
 }
 
-void drawTabularDigits(QPainter& painter, const QTextLayout& layout, QPointF origin) {
-    const QPen pen = painter.pen();
+void drawTabularDigits(Painter& painter, const QTextLayout& layout, QPointF origin) {
+    QPainter& qt = painter.qt();
+    const QPen pen = qt.pen();
     for (const auto& range : layout.formats()) {
         const QVariant foreground = range.format.property(tabularForegroundProperty);
         if (!foreground.isValid()) continue;
-        painter.setPen(QPen(foreground.value<QBrush>(), 0));
+        qt.setPen(QPen(foreground.value<QBrush>(), 0));
         for (QGlyphRun run : layout.glyphRuns(range.start, range.length)) {
             auto forms = digitForms(run.rawFont());
             if (!forms) continue;
@@ -143,7 +145,7 @@ void drawTabularDigits(QPainter& painter, const QTextLayout& layout, QPointF ori
             run.setGlyphIndexes(glyphs);
             painter.drawGlyphRun(origin, run);
         }
-        painter.setPen(pen);
+        qt.setPen(pen);
     }
 }
 

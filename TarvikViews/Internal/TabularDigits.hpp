@@ -3,9 +3,9 @@
 #include <QString>
 #include <QTextLayout>
 
-class QPainter;
-
 namespace tarvik::views::detail {
+
+class Painter;
 
 // Tabular figures. Qt 6.4 cannot switch on a font's "tnum" feature, so text that asks for tabular
 // digits is laid out with each digit widened (or narrowed) to the advance of its tabular form, and
@@ -17,6 +17,6 @@ namespace tarvik::views::detail {
 QList<QTextLayout::FormatRange> tabularDigitRanges(const QString& text, const QTextCharFormat& format);
 
 // Draws the digits that `tabularDigitRanges` laid out, for `layout` drawn at `origin`.
-void drawTabularDigits(QPainter& painter, const QTextLayout& layout, QPointF origin);
+void drawTabularDigits(Painter& painter, const QTextLayout& layout, QPointF origin);
 
 } // namespace tarvik::views::detail

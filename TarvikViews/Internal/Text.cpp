@@ -242,27 +242,28 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
     return result;
 }
 
-void drawText(QPainter& painter, const TextLayoutResult& text, Point origin) {
+void drawText(Painter& painter, const TextLayoutResult& text, Point origin) {
+    QPainter& qt = painter.qt();
     if (!text.layout) return;
     QPointF at(origin.x, origin.y);
     if (text.tail) {
         if (text.clipHeight > 0) {
-            painter.save();
-            painter.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.clipHeight), Qt::IntersectClip);
-            text.layout->draw(&painter, at);
+            qt.save();
+            qt.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.clipHeight), Qt::IntersectClip);
+            text.layout->draw(&qt, at);
             drawTabularDigits(painter, *text.layout, at);
-            painter.restore();
+            qt.restore();
         }
         QPointF tailAt(origin.x, origin.y + text.tailY);
-        text.tail->draw(&painter, tailAt);
+        text.tail->draw(&qt, tailAt);
         drawTabularDigits(painter, *text.tail, tailAt);
         return;
     }
-    painter.save();
-    painter.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.size.height + 0.5), Qt::IntersectClip);
-    text.layout->draw(&painter, at);
+    qt.save();
+    qt.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.size.height + 0.5), Qt::IntersectClip);
+    text.layout->draw(&qt, at);
     drawTabularDigits(painter, *text.layout, at);
-    painter.restore();
+    qt.restore();
 }
 
 namespace {
@@ -301,7 +302,7 @@ struct TextPrimitive final : Primitive {
             const TextSelection& selected = selection(node);
             drawSelection(painter.qt(), *t, {r.x, r.y}, selected.start(), selected.end());
         }
-        drawText(painter.qt(), *t, {r.x, r.y});
+        drawText(painter, *t, {r.x, r.y});
     }
     // The pointing hand over a link; the I-beam over the rest of selectable text.
     std::optional<PointerStyle> pointerStyle(const Node& node, Point point) const override {

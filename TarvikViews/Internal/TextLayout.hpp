@@ -26,6 +26,7 @@ struct TextLayoutResult {
 
 std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
                                                    std::optional<double> width, std::optional<double> height);
-void drawText(QPainter& painter, const TextLayoutResult& text, Point origin);
+class Painter;
+void drawText(Painter& painter, const TextLayoutResult& text, Point origin);
 
 } // namespace tarvik::views::detail

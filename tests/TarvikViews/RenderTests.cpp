@@ -1,11 +1,15 @@
+#include "TarvikViews/Internal/Painter.hpp"
+#include "TarvikViews/Internal/TextLayout.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace tarvik::views;
@@ -113,6 +117,41 @@ TEST(Render, SymbolsKeepTheirPlaceAndSizeAtEveryScale) {
     for (auto [a, b] : {std::pair{one.left(), two.left()}, {one.top(), two.top()}, {one.right(), two.right()},
                         {one.bottom(), two.bottom()}})
         EXPECT_NEAR(a, b, 1.5);
+}
+
+// Tabular digits are glyphs picked by index: a recorded frame must show them as the font rasterises
+// them, exactly as drawing the same run straight onto an image does.
+TEST(Render, TabularDigitsMatchTheirGlyphsDrawnStraightOntoAnImage) {
+    const std::vector<TextRun> runs{
+        {.text = "1234567890", .font = Font::system(23), .color = Color::black, .monospacedDigit = true}};
+    const Size size{220, 40};
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        ImageHost host(View(Color::white).overlay(Text(runs), Alignment::topLeading), size, scale);
+        const QImage recorded = host.render().convertToFormat(QImage::Format_ARGB32);
+        QImage direct(recorded.size(), QImage::Format_ARGB32_Premultiplied);
+        direct.fill(Qt::white);
+        {
+            QPainter qt(&direct);
+            qt.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            qt.scale(scale, scale);
+            detail::Painter painter(qt, scale);
+            detail::drawText(painter, *detail::layoutText(runs, {}, size.width, size.height), {0, 0});
+        }
+        direct = direct.convertToFormat(QImage::Format_ARGB32);
+        int inked = 0, differing = 0;
+        for (int y = 0; y < direct.height(); ++y) {
+            for (int x = 0; x < direct.width(); ++x) {
+                const QRgb a = recorded.pixel(x, y), b = direct.pixel(x, y);
+                inked += qGray(b) < 128;
+                const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                                 std::abs(qBlue(a) - qBlue(b))});
+                differing += difference > 2;
+            }
+        }
+        EXPECT_GT(inked, 100 * scale * scale);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(Render, ExampleTreeWritesPngAtScaleOneAndTwo) {

@@ -1,9 +1,12 @@
+#include "TarvikViews/Internal/DisplayList.hpp"
+#include "TarvikViews/Internal/Painter.hpp"
 #include "TarvikViews/Internal/SceneRenderer.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 
 #include <gtest/gtest.h>
 
@@ -135,4 +138,20 @@ TEST(Repaint, OnlyWhatChangedIsRepainted) {
 
     host.find(text("Row 0 of the board")).scroll(0, 20);
     EXPECT_GT(renderer.render(host.graph(), image, 2).height(), image.height() * 3 / 4);
+}
+
+TEST(Repaint, AGlyphRunDamagesItsWholeBoundingRect) {
+    const QRawFont font = QRawFont::fromFont(detail::toQFont(Font::system(30)));
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(font.glyphIndexesForString("g8"));
+    run.setPositions({{0, 0}, {20, 0}});
+    detail::DisplayList list;
+    {
+        detail::Painter painter(list, 1);
+        painter.qt().translate(40, 50);
+        painter.drawGlyphRun({5, 30}, run);
+    }
+    ASSERT_FALSE(run.boundingRect().isEmpty());
+    EXPECT_TRUE(list.bounds.contains(run.boundingRect().translated(45, 80)));
 }
