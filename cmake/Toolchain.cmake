@@ -15,8 +15,11 @@ target_compile_options(tarvik_warnings INTERFACE -Wall -Wextra -Wpedantic -Werro
 
 add_library(tarvik_sanitizers INTERFACE)
 if(TARVIK_SANITIZE)
+  # The sanitizers change what GCC inlines, and GCC 12 then reports moves of empty optionals as
+  # reads of uninitialised strings; the ordinary build keeps that warning.
   target_compile_options(tarvik_sanitizers INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    -Wno-maybe-uninitialized)
   target_link_options(tarvik_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
 
