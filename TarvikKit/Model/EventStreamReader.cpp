@@ -21,6 +21,23 @@ std::string_view trimmingSpacesAndTabs(std::string_view text)
     return text;
 }
 
+// The first place at or after `from` where `lead` starts something `accepts` takes, or the text's
+// size. memchr skips the text between candidates in large steps.
+template<class Accepts>
+std::size_t findStarting(std::string_view text, char lead, std::size_t from, Accepts accepts)
+{
+    while (from < text.size()) {
+        const void* found = std::memchr(text.data() + from, lead, text.size() - from);
+        if (!found)
+            break;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        if (accepts(at))
+            return at;
+        from = at + 1;
+    }
+    return text.size();
+}
+
 // Finds the newline characters of a text from left to right. Every byte that can start one is
 // looked for with memchr and its next place remembered, so a text pays one fast pass for each
 // such byte it seldom holds rather than a look at every byte.
@@ -58,36 +75,20 @@ private:
     // The first place at or after `from` where a newline character starts with `byte`.
     std::size_t find(char byte, std::size_t from) const
     {
-        while (from < m_text.size()) {
-            const void* found = std::memchr(m_text.data() + from, byte, m_text.size() - from);
-            if (!found)
-                break;
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - m_text.data());
-            if (tarvik::text::lineBreakLength(m_text, at) > 0)
-                return at;
-            from = at + 1;
-        }
-        return m_text.size();
+        return findStarting(m_text, byte, from,
+                            [this](std::size_t at) { return tarvik::text::lineBreakLength(m_text, at) > 0; });
     }
 
     std::string_view m_text;
     std::array<std::size_t, startBytes.size()> m_next{};
 };
 
-// The first place of `separator` at or after `from`, or npos. A search that starts with memchr
-// skips the text between line feeds or carriage returns in large steps.
+// The first place of `separator` at or after `from`, or npos.
 std::size_t find(std::string_view text, std::string_view separator, std::size_t from)
 {
-    while (from < text.size()) {
-        const void* found = std::memchr(text.data() + from, separator.front(), text.size() - from);
-        if (!found)
-            break;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        if (text.substr(at).starts_with(separator))
-            return at;
-        from = at + 1;
-    }
-    return std::string_view::npos;
+    const auto startsSeparator = [&](std::size_t candidate) { return text.substr(candidate).starts_with(separator); };
+    const std::size_t at = findStarting(text, separator.front(), from, startsSeparator);
+    return at == text.size() ? std::string_view::npos : at;
 }
 
 // The payloads of the "data:" lines of the event block that spans [start, end) of the text.
