@@ -35,7 +35,7 @@ inline constexpr std::array<TarvikScriptInterpreter, 3> all{
     TarvikScriptInterpreter::python3, TarvikScriptInterpreter::node, TarvikScriptInterpreter::swift};
 std::string_view rawValue(TarvikScriptInterpreter interpreter);
 std::optional<TarvikScriptInterpreter> fromRawValue(std::string_view text);
-}
+} // namespace TarvikScriptInterpreters
 
 // One program with its arguments, passed as they are: no shell, no quoting, no expansion. Outside
 // this module a command comes only from an approved raw command, a script, or a detected project.
@@ -59,7 +59,8 @@ private:
     friend struct TarvikEngine::TarvikProject;
 
     TarvikCommand(std::string executable, std::vector<std::string> arguments, std::string label)
-        : m_executable(std::move(executable)), m_arguments(std::move(arguments)), m_label(std::move(label)) {}
+        : m_executable(std::move(executable)), m_arguments(std::move(arguments)), m_label(std::move(label))
+    {}
 
     std::string m_executable;
     std::vector<std::string> m_arguments;

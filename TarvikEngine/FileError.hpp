@@ -13,11 +13,17 @@ public:
     static TarvikFileError outsideProject(std::string path) { return {Case::outsideProject, std::move(path)}; }
     static TarvikFileError notFound(std::string path) { return {Case::notFound, std::move(path)}; }
     static TarvikFileError notAFile(std::string path) { return {Case::notAFile, std::move(path)}; }
-    static TarvikFileError tooLarge(std::string path, std::int64_t bytes) { return {Case::tooLarge, std::move(path), bytes}; }
+    static TarvikFileError tooLarge(std::string path, std::int64_t bytes)
+    {
+        return {Case::tooLarge, std::move(path), bytes};
+    }
     static TarvikFileError notText(std::string path) { return {Case::notText, std::move(path)}; }
     static TarvikFileError exists(std::string path) { return {Case::exists, std::move(path)}; }
     static TarvikFileError noMatch(std::string text) { return {Case::noMatch, std::move(text)}; }
-    static TarvikFileError ambiguous(std::string path, std::int64_t occurrences) { return {Case::ambiguous, std::move(path), occurrences}; }
+    static TarvikFileError ambiguous(std::string path, std::int64_t occurrences)
+    {
+        return {Case::ambiguous, std::move(path), occurrences};
+    }
 
     Case kind;
     // The path as the caller passed it; for `noMatch`, the text that matched nothing.
@@ -34,5 +40,6 @@ public:
 
 private:
     TarvikFileError(Case kind, std::string text, std::int64_t count = 0)
-        : kind(kind), text(std::move(text)), count(count) {}
+        : kind(kind), text(std::move(text)), count(count)
+    {}
 };

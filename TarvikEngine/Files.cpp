@@ -186,7 +186,8 @@ std::vector<ListedFile> listFiles(std::string_view folder, const TarvikWorkspace
         if (!isLink && entry.is_directory(kindError))
             continue;
         const std::string& full = entry.path().native();
-        files.push_back({full.starts_with(rootPrefix) ? full.substr(rootPrefix.size()) : workspace.relative(full), isLink});
+        files.push_back(
+            {full.starts_with(rootPrefix) ? full.substr(rootPrefix.size()) : workspace.relative(full), isLink});
     }
     std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.path < b.path; });
     return files;
@@ -257,7 +258,8 @@ std::vector<TarvikSearchHit> TarvikFiles::search(std::string_view query, const T
     std::optional<tarvik::text::Regex> expression;
     if (regex) {
         try {
-            expression.emplace(query, tarvik::text::RegexOptions{.caseInsensitive = false, .timeLimit = regexTimeLimit});
+            expression.emplace(query,
+                               tarvik::text::RegexOptions{.caseInsensitive = false, .timeLimit = regexTimeLimit});
         } catch (const tarvik::text::RegexError&) {
             throw TarvikFileError::noMatch("invalid pattern");
         }
@@ -303,7 +305,8 @@ std::int64_t TarvikFiles::replace(std::string_view in, std::string_view find, st
 
     std::vector<std::size_t> positions;
     if (!find.empty()) {
-        for (std::size_t at = contents->find(find); at != std::string::npos; at = contents->find(find, at + find.size()))
+        for (std::size_t at = contents->find(find); at != std::string::npos;
+             at = contents->find(find, at + find.size()))
             positions.push_back(at);
     }
     if (positions.empty())

@@ -40,8 +40,7 @@ namespace TarvikFiles {
 
 // `from` below 1 counts as 1; a negative `limit` takes no line. A file over the read limit can
 // be read from line 2 on.
-TarvikFileReading read(std::string_view path, const TarvikWorkspace& workspace, std::int64_t from,
-                       std::int64_t limit);
+TarvikFileReading read(std::string_view path, const TarvikWorkspace& workspace, std::int64_t from, std::int64_t limit);
 
 // Files (never folders) under a folder, relative to the root and sorted; hidden entries and
 // excluded folders are skipped. The first `limit` files met are the ones kept.
@@ -49,8 +48,8 @@ std::vector<std::string> list(std::string_view folder, const TarvikWorkspace& wo
 
 // Matching lines of the text files under `under` (empty for the whole root), by literal
 // case-sensitive text or, with `regex`, by an ICU regular expression run under a time limit.
-std::vector<TarvikSearchHit> search(std::string_view query, const TarvikWorkspace& workspace,
-                                    std::string_view under, bool regex, std::int64_t limit);
+std::vector<TarvikSearchHit> search(std::string_view query, const TarvikWorkspace& workspace, std::string_view under,
+                                    bool regex, std::int64_t limit);
 
 // Replaces the one occurrence of `find` (or, with `all`, every occurrence) and returns how many
 // were replaced; the file is rewritten atomically.

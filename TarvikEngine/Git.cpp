@@ -18,9 +18,8 @@ bool namesWholeTree(const std::string& path, const fs::path& folder)
 {
     if (path == "." || path == "-A" || path == "--all" || path.empty() || path.starts_with(':'))
         return true;
-    const bool onlyWildcards = std::all_of(path.begin(), path.end(), [](char c) {
-        return c == '*' || c == '?' || c == '/' || c == '.';
-    });
+    const bool onlyWildcards = std::all_of(path.begin(), path.end(),
+                                           [](char c) { return c == '*' || c == '?' || c == '/' || c == '.'; });
     if (onlyWildcards && path.find_first_of("*?") != std::string::npos)
         return true;
     const fs::path root = TarvikWorkspace::normalise(folder);
@@ -32,8 +31,8 @@ bool isPlainBranchName(std::string_view name)
     if (name.empty() || name.front() == '-')
         return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_'
-            || c == '/' || c == '-';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '/' || c == '-';
     });
 }
 
@@ -146,13 +145,14 @@ std::vector<TarvikGitCommit> TarvikGit::log(const fs::path& in, std::int64_t lim
 {
     requireRepository(in);
     const std::string output = run({"log", "-n", std::to_string(std::max<std::int64_t>(limit, 0)), "--date=short",
-                                     "--pretty=format:%h%x1f%an%x1f%ad%x1f%s"},
-                                    in, std::move(stop));
+                                    "--pretty=format:%h%x1f%an%x1f%ad%x1f%s"},
+                                   in, std::move(stop));
     std::vector<TarvikGitCommit> commits;
     for (std::string_view line : tarvik::text::lines(output)) {
         auto fields = splitAt(line, '\x1f');
         if (fields.size() == 4)
-            commits.push_back({std::string(fields[0]), std::string(fields[1]), std::string(fields[2]), std::string(fields[3])});
+            commits.push_back(
+                {std::string(fields[0]), std::string(fields[1]), std::string(fields[2]), std::string(fields[3])});
     }
     return commits;
 }

@@ -44,7 +44,10 @@ public:
     std::string text;
 
     const char* what() const noexcept override;
-    friend bool operator==(const TarvikGitError& a, const TarvikGitError& b) { return a.kind == b.kind && a.text == b.text; }
+    friend bool operator==(const TarvikGitError& a, const TarvikGitError& b)
+    {
+        return a.kind == b.kind && a.text == b.text;
+    }
 
 private:
     TarvikGitError(Case kind, std::string text) : kind(kind), text(std::move(text)) {}

@@ -40,9 +40,7 @@ std::string_view TarvikProjectKinds::title(TarvikProjectKind kind)
 TarvikProject TarvikProject::detect(const fs::path& at)
 {
     std::error_code error;
-    auto present = [&](const char* name) {
-        return fs::exists(fs::symlink_status(at / name, error));
-    };
+    auto present = [&](const char* name) { return fs::exists(fs::symlink_status(at / name, error)); };
     if (present("Package.swift"))
         return {at, TarvikProjectKind::swiftPackage, std::nullopt};
 
@@ -74,8 +72,7 @@ std::optional<TarvikCommand> TarvikProject::command(const char* action) const
 {
     const std::string verb = action;
     switch (kind) {
-    case TarvikProjectKind::swiftPackage:
-        return TarvikCommand("swift", {verb}, "swift " + verb);
+    case TarvikProjectKind::swiftPackage: return TarvikCommand("swift", {verb}, "swift " + verb);
     case TarvikProjectKind::xcodeProject: {
         if (!target)
             return std::nullopt;
@@ -88,8 +85,7 @@ std::optional<TarvikCommand> TarvikProject::command(const char* action) const
         if (verb == "build")
             return TarvikCommand("npm", {"run", "build"}, "npm run build");
         return TarvikCommand("npm", {"test"}, "npm test");
-    case TarvikProjectKind::unknown:
-        return std::nullopt;
+    case TarvikProjectKind::unknown: return std::nullopt;
     }
     return std::nullopt;
 }

@@ -15,13 +15,12 @@ namespace TarvikEngine {
 enum class TarvikProjectKind { swiftPackage, xcodeProject, node, unknown };
 
 namespace TarvikProjectKinds {
-inline constexpr std::array<TarvikProjectKind, 4> all{
-    TarvikProjectKind::swiftPackage, TarvikProjectKind::xcodeProject, TarvikProjectKind::node,
-    TarvikProjectKind::unknown};
+inline constexpr std::array<TarvikProjectKind, 4> all{TarvikProjectKind::swiftPackage, TarvikProjectKind::xcodeProject,
+                                                      TarvikProjectKind::node, TarvikProjectKind::unknown};
 std::string_view rawValue(TarvikProjectKind kind);
 std::optional<TarvikProjectKind> fromRawValue(std::string_view text);
 std::string_view title(TarvikProjectKind kind);
-}
+} // namespace TarvikProjectKinds
 
 // What kind of software a folder holds and which commands build and test it. Detection looks only
 // at the names at the top of the folder: it reads no file and runs nothing.

@@ -95,11 +95,9 @@ TarvikCommandResult TarvikShell::run(const TarvikCommand& command, const fs::pat
         switch (failure.kind) {
         case tarvik::Process::Error::Kind::programNotFound:
             throw TarvikShellError::executableNotFound(command.executable());
-        case tarvik::Process::Error::Kind::notADirectory:
-            throw TarvikShellError::notADirectory(in.string());
+        case tarvik::Process::Error::Kind::notADirectory: throw TarvikShellError::notADirectory(in.string());
         case tarvik::Process::Error::Kind::launchFailed:
-        case tarvik::Process::Error::Kind::cancelled:
-            throw TarvikShellError::launchFailed(failure.what());
+        case tarvik::Process::Error::Kind::cancelled: throw TarvikShellError::launchFailed(failure.what());
         }
         throw;
     }

@@ -31,15 +31,24 @@ class TarvikShellError : public std::exception {
 public:
     enum class Case { executableNotFound, notADirectory, launchFailed };
 
-    static TarvikShellError executableNotFound(std::string executable) { return {Case::executableNotFound, std::move(executable)}; }
+    static TarvikShellError executableNotFound(std::string executable)
+    {
+        return {Case::executableNotFound, std::move(executable)};
+    }
     static TarvikShellError notADirectory(std::string folder) { return {Case::notADirectory, std::move(folder)}; }
-    static TarvikShellError launchFailed(std::string description) { return {Case::launchFailed, std::move(description)}; }
+    static TarvikShellError launchFailed(std::string description)
+    {
+        return {Case::launchFailed, std::move(description)};
+    }
 
     Case kind;
     std::string text;
 
     const char* what() const noexcept override;
-    friend bool operator==(const TarvikShellError& a, const TarvikShellError& b) { return a.kind == b.kind && a.text == b.text; }
+    friend bool operator==(const TarvikShellError& a, const TarvikShellError& b)
+    {
+        return a.kind == b.kind && a.text == b.text;
+    }
 
 private:
     TarvikShellError(Case kind, std::string text) : kind(kind), text(std::move(text)) {}

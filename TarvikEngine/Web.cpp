@@ -7,8 +7,8 @@
 
 #include <arpa/inet.h>
 #include <array>
-#include <curl/curl.h>
 #include <cmath>
+#include <curl/curl.h>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -139,7 +139,8 @@ std::optional<std::string> pageTitle(std::string_view markup)
     if (!match)
         return std::nullopt;
     std::string_view whole = markup.substr(match->range().location, match->range().length);
-    std::string title = tarvik::text::trimmingWhitespaceAndNewlines(pattern("<[^>]+>", false).replacingMatches(whole, ""));
+    std::string title = tarvik::text::trimmingWhitespaceAndNewlines(
+        pattern("<[^>]+>", false).replacingMatches(whole, ""));
     if (title.empty())
         return std::nullopt;
     return title;
@@ -150,8 +151,9 @@ std::optional<std::string> pageTitle(std::string_view markup)
 std::int64_t countingCeiling(std::int64_t limit)
 {
     constexpr std::int64_t ceilingFloor = 16 * 1024 * 1024;
-    return limit > (std::numeric_limits<std::int64_t>::max() - ceilingFloor) / 16 ? std::numeric_limits<std::int64_t>::max()
-                                                                                   : limit * 16 + ceilingFloor;
+    return limit > (std::numeric_limits<std::int64_t>::max() - ceilingFloor) / 16
+               ? std::numeric_limits<std::int64_t>::max()
+               : limit * 16 + ceilingFloor;
 }
 
 std::chrono::duration<double> requestTimeout(double seconds)
@@ -172,19 +174,18 @@ struct Body {
 
 } // namespace
 
-TarvikWeb::TarvikWeb() : TarvikWeb(Limits::standard()) {}
+TarvikWeb::TarvikWeb() : TarvikWeb(Limits::standard())
+{}
 
 TarvikWeb::TarvikWeb(Limits limits, std::shared_ptr<tarvik::http::Client> session)
     : TarvikWeb(limits, std::move(session), AddressPolicy{})
-{
-}
+{}
 
 TarvikWeb::TarvikWeb(Limits limits, std::shared_ptr<tarvik::http::Client> session, AddressPolicy policy)
-    : m_limits(limits)
-    , m_session(session ? std::move(session) : std::make_shared<tarvik::http::CurlHttpClient>())
-    , m_policy(std::move(policy))
-{
-}
+    : m_limits(limits),
+      m_session(session ? std::move(session) : std::make_shared<tarvik::http::CurlHttpClient>()),
+      m_policy(std::move(policy))
+{}
 
 TarvikWeb::~TarvikWeb() = default;
 
@@ -210,7 +211,8 @@ TarvikPage TarvikWeb::fetch(std::string_view address, std::stop_token stop) cons
         const std::int64_t ceiling = countingCeiling(byteLimit);
         tarvik::http::BodyHandler handler;
         handler.onChunk = [&](std::string_view chunk) {
-            const auto room = static_cast<std::size_t>(std::max<std::int64_t>(byteLimit + 1 - static_cast<std::int64_t>(body.bytes.size()), 0));
+            const auto room = static_cast<std::size_t>(
+                std::max<std::int64_t>(byteLimit + 1 - static_cast<std::int64_t>(body.bytes.size()), 0));
             body.bytes.append(chunk.substr(0, std::min(room, chunk.size())));
             body.size += static_cast<std::int64_t>(chunk.size());
             if (body.size > ceiling) {
@@ -251,7 +253,8 @@ TarvikPage TarvikWeb::fetch(std::string_view address, std::stop_token stop) cons
     if (body.size > byteLimit)
         throw TarvikWebError::tooLarge(body.size);
 
-    std::string markup = tarvik::text::isValidUtf8(body.bytes) ? std::move(body.bytes) : tarvik::text::latin1ToUtf8(body.bytes);
+    std::string markup = tarvik::text::isValidUtf8(body.bytes) ? std::move(body.bytes)
+                                                               : tarvik::text::latin1ToUtf8(body.bytes);
     TarvikPage page;
     page.url = std::string(address);
     page.finalURL = std::move(finalAddress);
@@ -377,8 +380,8 @@ std::string TarvikWeb::readable(std::string_view markup)
     text = pattern("<br[^>]*>", true).replacingMatches(text, "\n");
     text = pattern("<[^>]+>", false).replacingMatches(text, " ");
     static constexpr std::pair<std::string_view, std::string_view> entities[] = {
-        {"&nbsp;", " "}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"},
-        {"&mdash;", "\u2014"}, {"&ndash;", "\u2013"},
+        {"&nbsp;", " "},  {"&amp;", "&"}, {"&lt;", "<"},         {"&gt;", ">"},
+        {"&quot;", "\""}, {"&#39;", "'"}, {"&mdash;", "\u2014"}, {"&ndash;", "\u2013"},
     };
     for (const auto& [entity, replacement] : entities)
         replaceAll(text, entity, replacement);

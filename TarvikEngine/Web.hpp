@@ -64,7 +64,8 @@ public:
 
 private:
     TarvikWebError(Case kind, std::string text, std::int64_t number = 0)
-        : kind(kind), text(std::move(text)), number(number) {}
+        : kind(kind), text(std::move(text)), number(number)
+    {}
 };
 
 // Fetches public web pages for an agent as readable text. Only http and https addresses of public

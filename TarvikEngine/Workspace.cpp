@@ -76,11 +76,8 @@ fs::path TarvikWorkspace::normalise(const fs::path& location)
     return resolved;
 }
 
-TarvikWorkspace::TarvikWorkspace(const fs::path& root)
-    : m_root(normalise(root))
-    , m_rootDepth(depth(m_root))
-{
-}
+TarvikWorkspace::TarvikWorkspace(const fs::path& root) : m_root(normalise(root)), m_rootDepth(depth(m_root))
+{}
 
 fs::path TarvikWorkspace::resolve(std::string_view path) const
 {

@@ -15,8 +15,8 @@ public:
     static constexpr std::int64_t readLimit = 524288;
     // Folder names the sandbox never enters, compared with one path component exactly.
     static constexpr std::array<std::string_view, 16> excluded{
-        ".git", "node_modules", ".build", "build", "DerivedData", "Pods", ".next", "dist",
-        "out", "vendor", ".swiftpm", "Carthage", ".venv", "__pycache__", ".gradle", "target"};
+        ".git", "node_modules", ".build",   "build",    "DerivedData", "Pods",        ".next",   "dist",
+        "out",  "vendor",       ".swiftpm", "Carthage", ".venv",       "__pycache__", ".gradle", "target"};
     static bool isExcluded(std::string_view component);
 
     // The folder need not exist; a relative root is taken against the current folder.

@@ -1,8 +1,8 @@
 #include "TarvikPlatform/CurlHttpClient.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <arpa/inet.h>
+#include <cstdint>
 #include <curl/curl.h>
 #include <exception>
 #include <memory>
@@ -77,8 +77,7 @@ bool holdsLineBreakOrNul(std::string_view text)
 struct Transfer {
     Transfer(const Request& request, const BodyHandler& handler, std::stop_token stop, CURL* easy)
         : request(request), handler(handler), stop(std::move(stop)), easy(easy)
-    {
-    }
+    {}
 
     const Request& request;
     const BodyHandler& handler;
@@ -214,12 +213,9 @@ Error::Kind kindOf(CURLcode code)
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-        return Error::Kind::cannotConnect;
-    case CURLE_OPERATION_TIMEDOUT:
-        return Error::Kind::timedOut;
-    case CURLE_ABORTED_BY_CALLBACK:
-        return Error::Kind::cancelled;
+    case CURLE_COULDNT_CONNECT: return Error::Kind::cannotConnect;
+    case CURLE_OPERATION_TIMEDOUT: return Error::Kind::timedOut;
+    case CURLE_ABORTED_BY_CALLBACK: return Error::Kind::cancelled;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -233,10 +229,8 @@ Error::Kind kindOf(CURLcode code)
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_USE_SSL_FAILED:
-        return Error::Kind::tls;
-    default:
-        return Error::Kind::other;
+    case CURLE_USE_SSL_FAILED: return Error::Kind::tls;
+    default: return Error::Kind::other;
     }
 }
 
@@ -314,8 +308,8 @@ Response CurlHttpClient::stream(const Request& request, const BodyHandler& handl
     Transfer transfer(request, handler, stop, easy);
     char errorText[CURL_ERROR_SIZE] = {};
     const auto idleLimit = toClock(request.timeout);
-    const long timeoutMs =
-        static_cast<long>(std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(idleLimit).count()));
+    const long timeoutMs = static_cast<long>(
+        std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(idleLimit).count()));
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -378,8 +372,7 @@ Response CurlHttpClient::stream(const Request& request, const BodyHandler& handl
                 break;
             }
             const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(idleLimit - idle).count();
-            curl_multi_poll(one.multi(), nullptr, 0, static_cast<int>(std::clamp<long long>(waitMs, 1, 1000)),
-                            nullptr);
+            curl_multi_poll(one.multi(), nullptr, 0, static_cast<int>(std::clamp<long long>(waitMs, 1, 1000)), nullptr);
         }
     }
 
@@ -389,16 +382,14 @@ Response CurlHttpClient::stream(const Request& request, const BodyHandler& handl
         abortedAs = kindOf(outcome);
     if (abortedAs) {
         switch (*abortedAs) {
-        case Error::Kind::cancelled:
-            throw Error(Error::Kind::cancelled, "the request was cancelled");
+        case Error::Kind::cancelled: throw Error(Error::Kind::cancelled, "the request was cancelled");
         case Error::Kind::timedOut:
             throw Error(Error::Kind::timedOut, "no answer within " + secondsText(request.timeout) + " seconds");
         case Error::Kind::cannotConnect:
             if (transfer.refusedAddress)
                 throw Error(Error::Kind::refusedAddress, "connection to " + *transfer.refusedAddress + " refused");
             [[fallthrough]];
-        default:
-            throw Error(*abortedAs, errorText[0] ? errorText : curl_easy_strerror(outcome));
+        default: throw Error(*abortedAs, errorText[0] ? errorText : curl_easy_strerror(outcome));
         }
     }
     transfer.finishBody();

@@ -18,13 +18,16 @@ namespace tarvik {
 //     };
 //
 // JSON then writes the enumeration as its raw name with no further code.
-template<class E>
+template <class E>
 struct EnumNames;
 
-template<class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::table; };
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires
+{
+    EnumNames<E>::table;
+};
 
-template<NamedEnum E>
+template <NamedEnum E>
 constexpr std::string_view rawName(E value)
 {
     for (const auto& [candidate, name] : EnumNames<E>::table)
@@ -33,7 +36,7 @@ constexpr std::string_view rawName(E value)
     return {};
 }
 
-template<NamedEnum E>
+template <NamedEnum E>
 constexpr std::optional<E> enumFromRawName(std::string_view name)
 {
     for (const auto& [candidate, candidateName] : EnumNames<E>::table)

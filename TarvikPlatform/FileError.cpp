@@ -17,11 +17,10 @@ FileError::FileError(std::string operation, std::filesystem::path path, std::err
 }
 
 FileError::FileError(std::string operation, std::filesystem::path path, std::string reason)
-    : std::runtime_error(describe(operation, path, reason))
-    , operation(std::move(operation))
-    , path(std::move(path))
-    , reason(std::move(reason))
-{
-}
+    : std::runtime_error(describe(operation, path, reason)),
+      operation(std::move(operation)),
+      path(std::move(path)),
+      reason(std::move(reason))
+{}
 
 } // namespace tarvik

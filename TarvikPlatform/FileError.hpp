@@ -13,9 +13,9 @@ public:
     FileError(std::string operation, std::filesystem::path path, std::error_code code);
     FileError(std::string operation, std::filesystem::path path, std::string reason);
 
-    std::string operation;       // "write", "read", "move to the Trash", "keep aside"
+    std::string operation; // "write", "read", "move to the Trash", "keep aside"
     std::filesystem::path path;
-    std::error_code code;        // empty when the failure has no system error of its own
+    std::error_code code; // empty when the failure has no system error of its own
     std::string reason;
 };
 

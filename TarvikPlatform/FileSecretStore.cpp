@@ -39,10 +39,8 @@ Contents readContents(const std::filesystem::path& file)
 
 } // namespace
 
-FileSecretStore::FileSecretStore(std::filesystem::path file)
-    : m_file(std::move(file))
-{
-}
+FileSecretStore::FileSecretStore(std::filesystem::path file) : m_file(std::move(file))
+{}
 
 std::optional<std::string> FileSecretStore::get(std::string_view service, std::string_view account)
 {

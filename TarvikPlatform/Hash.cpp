@@ -28,8 +28,8 @@ std::array<std::uint8_t, 32> sha256(std::string_view bytes)
 {
     std::array<std::uint8_t, 32> digest{};
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1
-        || length != digest.size())
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
+        length != digest.size())
         throw std::runtime_error("SHA-256 is unavailable in the crypto library.");
     return digest;
 }

@@ -36,22 +36,15 @@ bool nestsTooDeep(std::string_view text)
 std::string_view typeDescription(const Value& value)
 {
     switch (value.type()) {
-    case Value::value_t::null:
-        return "null";
-    case Value::value_t::object:
-        return "an object";
-    case Value::value_t::array:
-        return "an array";
-    case Value::value_t::string:
-        return "a string";
-    case Value::value_t::boolean:
-        return "a boolean";
+    case Value::value_t::null: return "null";
+    case Value::value_t::object: return "an object";
+    case Value::value_t::array: return "an array";
+    case Value::value_t::string: return "a string";
+    case Value::value_t::boolean: return "a boolean";
     case Value::value_t::number_integer:
     case Value::value_t::number_unsigned:
-    case Value::value_t::number_float:
-        return "a number";
-    default:
-        return "an unsupported value";
+    case Value::value_t::number_float: return "a number";
+    default: return "an unsupported value";
     }
 }
 
@@ -96,8 +89,8 @@ void throwMismatch(const Value& found, const Path& path, std::string_view expect
         throw DecodeError(DecodeError::Kind::valueNotFound, path, std::string(expected),
                           "Expected " + std::string(expected) + " but found null instead.");
     throw DecodeError(DecodeError::Kind::typeMismatch, path, std::string(expected),
-                      "Expected " + std::string(expected) + " but found " + std::string(typeDescription(found))
-                          + " instead.");
+                      "Expected " + std::string(expected) + " but found " + std::string(typeDescription(found)) +
+                          " instead.");
 }
 
 void throwCorrupted(const Path& path, std::string_view expected, std::string detail)

@@ -105,20 +105,20 @@ std::string dump(const Value& value);
 // Indented by two spaces, for files a person may open.
 std::string dumpPretty(const Value& value);
 
-template<class T>
+template <class T>
 Value encode(const T& value)
 {
     return Coding<T>::encode(value);
 }
 
-template<class T>
+template <class T>
 T decode(const Value& value, const Path& path = {})
 {
     return Coding<T>::decode(value, path);
 }
 
 // What a type is called in DecodeError::expected: a built-in coding names itself, records are "object".
-template<class T>
+template <class T>
 constexpr std::string_view expectedName()
 {
     if constexpr (requires { Coding<T>::expected; })
@@ -140,7 +140,7 @@ public:
     ObjectReader(const Value& value, const Path& path);
 
     // Missing key: keyNotFound; null: valueNotFound; wrong type: typeMismatch.
-    template<class T>
+    template <class T>
     T required(std::string_view key) const
     {
         const Value* found = find(key);
@@ -150,7 +150,7 @@ public:
     }
 
     // Missing or null: nullopt; present but unreadable: throws.
-    template<class T>
+    template <class T>
     std::optional<T> optional(std::string_view key) const
     {
         const Value* found = find(key);
@@ -160,7 +160,7 @@ public:
     }
 
     // Missing, null or unreadable: `fallback`.
-    template<class T>
+    template <class T>
     T lenient(std::string_view key, T fallback) const
     {
         const Value* found = find(key);
@@ -189,14 +189,14 @@ private:
 // Builds one object, keys in the order they are set. An absent optional leaves its key out.
 class ObjectWriter {
 public:
-    template<class T>
+    template <class T>
     ObjectWriter& set(std::string_view key, const T& value)
     {
         m_value[std::string(key)] = Coding<T>::encode(value);
         return *this;
     }
 
-    template<class T>
+    template <class T>
     ObjectWriter& set(std::string_view key, const std::optional<T>& value)
     {
         if (value)
@@ -220,7 +220,7 @@ private:
 Value encodeCase(std::string_view caseName, Value payload);
 
 struct CaseEntry {
-    std::size_t index;    // into the names given to readCase
+    std::size_t index; // into the names given to readCase
     const Value* payload;
 };
 // Finds the one key of `value` that names a case. Unknown keys are ignored; anything but exactly
@@ -228,21 +228,24 @@ struct CaseEntry {
 CaseEntry readCase(const Value& value, const Path& path, std::span<const std::string_view> caseNames);
 
 // A case of a payload enumeration modelled as std::variant.
-template<class T>
-concept PayloadCase = requires {
-    { T::caseName } -> std::convertible_to<std::string_view>;
+template <class T>
+concept PayloadCase = requires
+{
+    {
+        T::caseName
+        } -> std::convertible_to<std::string_view>;
 };
 
 // ---- built-in codings ----
 
-template<>
+template <>
 struct Coding<Value> {
     static constexpr std::string_view expected = "value";
     static Value encode(const Value& value) { return value; }
     static Value decode(const Value& value, const Path&) { return value; }
 };
 
-template<>
+template <>
 struct Coding<bool> {
     static constexpr std::string_view expected = "boolean";
     static Value encode(bool value) { return value; }
@@ -252,22 +255,21 @@ struct Coding<bool> {
 std::int64_t decodeSignedInteger(const Value& value, const Path& path, std::int64_t min, std::int64_t max);
 std::uint64_t decodeUnsignedInteger(const Value& value, const Path& path, std::uint64_t max);
 
-template<class T>
-    requires std::integral<T> && (!std::same_as<T, bool>)
-struct Coding<T> {
+template <class T>
+requires std::integral<T> &&(!std::same_as<T, bool>)struct Coding<T> {
     static constexpr std::string_view expected = "integer";
     static Value encode(T value) { return value; }
     static T decode(const Value& value, const Path& path)
     {
         if constexpr (std::is_signed_v<T>)
-            return static_cast<T>(decodeSignedInteger(value, path, std::numeric_limits<T>::min(),
-                                                      std::numeric_limits<T>::max()));
+            return static_cast<T>(
+                decodeSignedInteger(value, path, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
         else
             return static_cast<T>(decodeUnsignedInteger(value, path, std::numeric_limits<T>::max()));
     }
 };
 
-template<std::floating_point T>
+template <std::floating_point T>
 struct Coding<T> {
     static constexpr std::string_view expected = "number";
     static Value encode(T value) { return value; }
@@ -279,35 +281,35 @@ struct Coding<T> {
     }
 };
 
-template<>
+template <>
 struct Coding<std::string> {
     static constexpr std::string_view expected = "string";
     static Value encode(const std::string& value) { return value; }
     static std::string decode(const Value& value, const Path& path);
 };
 
-template<>
+template <>
 struct Coding<Date> {
     static constexpr std::string_view expected = "date";
     static Value encode(Date value) { return value.sinceReferenceDate; }
     static Date decode(const Value& value, const Path& path);
 };
 
-template<>
+template <>
 struct Coding<Uuid> {
     static constexpr std::string_view expected = "UUID";
     static Value encode(const Uuid& value) { return value.string(); }
     static Uuid decode(const Value& value, const Path& path);
 };
 
-template<>
+template <>
 struct Coding<Bytes> {
     static constexpr std::string_view expected = "Base64 data";
     static Value encode(const Bytes& value) { return base64Encode(value); }
     static Bytes decode(const Value& value, const Path& path);
 };
 
-template<NamedEnum E>
+template <NamedEnum E>
 struct Coding<E> {
     static constexpr std::string_view expected = "string";
     static Value encode(E value) { return std::string(rawName(value)); }
@@ -322,7 +324,7 @@ struct Coding<E> {
     }
 };
 
-template<class T>
+template <class T>
 struct Coding<std::optional<T>> {
     static constexpr std::string_view expected = expectedName<T>();
     static Value encode(const std::optional<T>& value) { return value ? Coding<T>::encode(*value) : Value(); }
@@ -334,7 +336,7 @@ struct Coding<std::optional<T>> {
     }
 };
 
-template<class T>
+template <class T>
 struct Coding<std::vector<T>> {
     static constexpr std::string_view expected = "array";
     static Value encode(const std::vector<T>& values)
@@ -358,7 +360,7 @@ struct Coding<std::vector<T>> {
     }
 };
 
-template<class T>
+template <class T>
 struct Coding<std::map<std::string, T>> {
     static constexpr std::string_view expected = "object";
     static Value encode(const std::map<std::string, T>& values)
@@ -379,7 +381,7 @@ struct Coding<std::map<std::string, T>> {
     }
 };
 
-template<PayloadCase... Cases>
+template <PayloadCase... Cases>
 struct Coding<std::variant<Cases...>> {
     using Variant = std::variant<Cases...>;
     static constexpr std::string_view expected = "object";
@@ -400,7 +402,7 @@ struct Coding<std::variant<Cases...>> {
     }
 
 private:
-    template<class C>
+    template <class C>
     static Value encodePayload(const C& payload)
     {
         if constexpr (std::is_empty_v<C>)
@@ -409,7 +411,7 @@ private:
             return Coding<C>::encode(payload);
     }
 
-    template<class C>
+    template <class C>
     static Variant decodePayload(const Value& payload, const Path& path)
     {
         if constexpr (std::is_empty_v<C>) {

@@ -20,7 +20,7 @@ class Path;
 class DecodeError;
 
 // The one extension point of the coding layer: specialise it for each record type.
-template<class T>
+template <class T>
 struct Coding;
 
 } // namespace tarvik::json

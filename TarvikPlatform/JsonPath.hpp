@@ -31,8 +31,7 @@ private:
 
     Path(const Path* parent, std::string_view key, std::size_t index, Kind kind)
         : m_parent(parent), m_key(key), m_index(index), m_kind(kind)
-    {
-    }
+    {}
 
     const Path* m_parent = nullptr;
     std::string_view m_key;

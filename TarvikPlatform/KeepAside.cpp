@@ -21,7 +21,8 @@ std::string timestamp(std::chrono::system_clock::time_point now)
 
 } // namespace
 
-std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path, std::chrono::system_clock::time_point now)
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path,
+                                               std::chrono::system_clock::time_point now)
 {
     std::optional<std::string> contents = readFileIfPresent(path);
     if (!contents)

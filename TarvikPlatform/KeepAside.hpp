@@ -11,7 +11,7 @@ namespace tarvik {
 // "-3", … added when that name is taken), with the original's permissions. Returns the copy's path,
 // or nullopt when nothing is at `path`. Throws FileError (of the read or of the copy's write) when
 // the copy cannot be made; the caller must then not save over the document.
-std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path,
-                                               std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+std::optional<std::filesystem::path> keepAside(
+    const std::filesystem::path& path, std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 } // namespace tarvik

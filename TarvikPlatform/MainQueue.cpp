@@ -30,7 +30,8 @@ struct MainQueue::State {
     std::function<void()> wake;
 };
 
-MainQueue::MainQueue(const MonotonicClock& clock) : m_clock(clock), m_state(std::make_shared<State>()) {}
+MainQueue::MainQueue(const MonotonicClock& clock) : m_clock(clock), m_state(std::make_shared<State>())
+{}
 
 MainQueue::~MainQueue() = default;
 
@@ -155,7 +156,8 @@ void MainQueue::setWakeHandler(std::function<void()> wake)
     m_state->wake = std::move(wake);
 }
 
-MainQueue::Timer::Timer(std::shared_ptr<Entry> entry) : m_entry(std::move(entry)) {}
+MainQueue::Timer::Timer(std::shared_ptr<Entry> entry) : m_entry(std::move(entry))
+{}
 
 MainQueue::Timer::Timer(Timer&&) noexcept = default;
 

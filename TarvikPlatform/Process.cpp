@@ -111,8 +111,7 @@ public:
     int reap()
     {
         int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
         m_reaped = true;
         return status;
     }
@@ -270,8 +269,7 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
 
     const SteadyTime start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    int spawnError = ::posix_spawn(&pid, located->c_str(), &setup.actions, &setup.attributes, argv.data(),
-                                   envp.data());
+    int spawnError = ::posix_spawn(&pid, located->c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
     if (spawnError != 0)
         failLaunch(program, "spawn failed", spawnError);
     ChildGuard child(pid);
@@ -385,8 +383,7 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
             writeInput();
         if (fds[1].revents != 0) {
             char drain[16];
-            while (::read(wakeRead.get(), drain, sizeof drain) > 0) {
-            }
+            while (::read(wakeRead.get(), drain, sizeof drain) > 0) {}
         }
         exited = fds[0].revents != 0;
     }
@@ -394,8 +391,7 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
     // Keep the exited child unreaped for a moment, so its group id cannot be reused while we
     // clear out what a terminated run left in the group.
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-    }
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
     if (killAt)
         ::kill(-pid, SIGKILL);
     inputWrite.reset();

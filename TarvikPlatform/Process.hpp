@@ -53,13 +53,14 @@ public:
     class Error : public std::runtime_error {
     public:
         enum class Kind {
-            programNotFound,  // subject: the program as given
-            notADirectory,    // subject: the working folder
-            launchFailed,     // subject: the program as given
-            cancelled,        // stopped before anything was started
+            programNotFound, // subject: the program as given
+            notADirectory,   // subject: the working folder
+            launchFailed,    // subject: the program as given
+            cancelled,       // stopped before anything was started
         };
         Error(Kind kind, std::string subject, const std::string& message)
-            : std::runtime_error(message), kind(kind), subject(std::move(subject)) {}
+            : std::runtime_error(message), kind(kind), subject(std::move(subject))
+        {}
         Kind kind;
         std::string subject;
     };
@@ -68,8 +69,7 @@ public:
 
     // The file `program` names for a child running in `workingDirectory` with `path` as its PATH,
     // or nothing when no executable file is found.
-    static std::optional<std::filesystem::path> locate(const std::string& program,
-                                                       std::string_view path,
+    static std::optional<std::filesystem::path> locate(const std::string& program, std::string_view path,
                                                        const std::filesystem::path& workingDirectory);
 };
 

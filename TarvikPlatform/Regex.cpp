@@ -28,12 +28,11 @@ std::string describe(UErrorCode status)
 } // namespace
 
 RegexError::RegexError(Kind kind, std::string pattern, std::string reason)
-    : std::runtime_error("Regular expression “" + pattern + "”: " + reason + ".")
-    , kind(kind)
-    , pattern(std::move(pattern))
-    , reason(std::move(reason))
-{
-}
+    : std::runtime_error("Regular expression “" + pattern + "”: " + reason + "."),
+      kind(kind),
+      pattern(std::move(pattern)),
+      reason(std::move(reason))
+{}
 
 std::optional<std::string_view> RegexMatch::group(std::string_view text, std::size_t index) const
 {
@@ -54,9 +53,7 @@ struct Regex::State {
     // empty while the text is ASCII, where the two agree.
     std::vector<std::size_t> byteOffsets;
 
-    State(std::string_view pattern, RegexOptions chosen)
-        : source(pattern)
-        , options(chosen)
+    State(std::string_view pattern, RegexOptions chosen) : source(pattern), options(chosen)
     {
         UParseError where{};
         UErrorCode status = U_ZERO_ERROR;
@@ -91,8 +88,7 @@ struct Regex::State {
         case U_REGEX_INVALID_STATE:
             throw RegexError(RegexError::Kind::invalidReplacement, source,
                              "the replacement does not fit the pattern (" + describe(status) + ")");
-        default:
-            throw RegexError(RegexError::Kind::invalidPattern, source, describe(status));
+        default: throw RegexError(RegexError::Kind::invalidPattern, source, describe(status));
         }
     }
 
@@ -138,7 +134,8 @@ struct Regex::State {
 
     std::size_t byteOffset(int32_t unitIndex) const
     {
-        return byteOffsets.empty() ? static_cast<std::size_t>(unitIndex) : byteOffsets[static_cast<std::size_t>(unitIndex)];
+        return byteOffsets.empty() ? static_cast<std::size_t>(unitIndex)
+                                   : byteOffsets[static_cast<std::size_t>(unitIndex)];
     }
 
     RegexMatch current()
@@ -170,19 +167,15 @@ struct Regex::State {
     }
 };
 
-Regex::Regex(std::string_view pattern, RegexOptions options)
-    : m_state(std::make_unique<State>(pattern, options))
-{
-}
+Regex::Regex(std::string_view pattern, RegexOptions options) : m_state(std::make_unique<State>(pattern, options))
+{}
 
 Regex::~Regex() = default;
 Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 
-Regex::Regex(const Regex& other)
-    : m_state(std::make_unique<State>(other.m_state->source, other.m_state->options))
-{
-}
+Regex::Regex(const Regex& other) : m_state(std::make_unique<State>(other.m_state->source, other.m_state->options))
+{}
 
 Regex& Regex::operator=(const Regex& other)
 {
@@ -232,7 +225,8 @@ std::string Regex::replacingMatches(std::string_view text, std::string_view repl
     std::lock_guard lock(m_state->mutex);
     m_state->load(text);
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString replaced = m_state->matcher->replaceAll(icu::UnicodeString::fromUTF8(replacementTemplate), status);
+    icu::UnicodeString replaced = m_state->matcher->replaceAll(icu::UnicodeString::fromUTF8(replacementTemplate),
+                                                               status);
     m_state->raise(status);
     std::string result;
     replaced.toUTF8String(result);

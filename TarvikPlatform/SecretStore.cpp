@@ -9,13 +9,13 @@
 namespace tarvik {
 
 SecretStoreError::SecretStoreError(std::string operation, std::string service, std::string account, std::string reason)
-    : std::runtime_error("Could not " + operation + " the secret “" + account + "” of “" + service + "”: " + reason + ".")
-    , operation(std::move(operation))
-    , service(std::move(service))
-    , account(std::move(account))
-    , reason(std::move(reason))
-{
-}
+    : std::runtime_error("Could not " + operation + " the secret “" + account + "” of “" + service + "”: " + reason +
+                         "."),
+      operation(std::move(operation)),
+      service(std::move(service)),
+      account(std::move(account)),
+      reason(std::move(reason))
+{}
 
 void SecretStore::set(std::string_view service, std::string_view account, std::string_view value)
 {

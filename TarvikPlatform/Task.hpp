@@ -15,10 +15,8 @@ public:
     Task() = default;
 
     template <typename Work>
-        requires std::invocable<Work, std::stop_token>
-    explicit Task(Work&& work) : m_thread(std::forward<Work>(work))
-    {
-    }
+    requires std::invocable<Work, std::stop_token>
+    explicit Task(Work&& work) : m_thread(std::forward<Work>(work)) {}
 
     Task(Task&&) noexcept = default;
     Task& operator=(Task&& other) noexcept

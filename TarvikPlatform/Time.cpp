@@ -53,10 +53,9 @@ std::string iso8601(Date date, bool fractionalSeconds)
     const hh_mm_ss<milliseconds> time(point - day);
 
     char buffer[40];
-    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d",
-                               static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                               static_cast<unsigned>(ymd.day()), static_cast<int>(time.hours().count()),
-                               static_cast<int>(time.minutes().count()),
+    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(ymd.year()),
+                               static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                               static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
                                static_cast<int>(time.seconds().count()));
     if (fractionalSeconds)
         length += std::snprintf(buffer + length, sizeof buffer - static_cast<std::size_t>(length), ".%03d",
@@ -68,10 +67,10 @@ std::optional<Date> parseIso8601(std::string_view text)
 {
     std::size_t at = 0;
     int yearValue = 0, monthValue = 0, dayValue = 0, hour = 0, minute = 0, second = 0;
-    if (!readDigits(text, at, 4, yearValue) || !expect(text, at, '-') || !readDigits(text, at, 2, monthValue)
-        || !expect(text, at, '-') || !readDigits(text, at, 2, dayValue) || !expect(text, at, 'T')
-        || !readDigits(text, at, 2, hour) || !expect(text, at, ':') || !readDigits(text, at, 2, minute)
-        || !expect(text, at, ':') || !readDigits(text, at, 2, second))
+    if (!readDigits(text, at, 4, yearValue) || !expect(text, at, '-') || !readDigits(text, at, 2, monthValue) ||
+        !expect(text, at, '-') || !readDigits(text, at, 2, dayValue) || !expect(text, at, 'T') ||
+        !readDigits(text, at, 2, hour) || !expect(text, at, ':') || !readDigits(text, at, 2, minute) ||
+        !expect(text, at, ':') || !readDigits(text, at, 2, second))
         return std::nullopt;
 
     double fraction = 0;
@@ -114,8 +113,8 @@ std::optional<Date> parseIso8601(std::string_view text)
     if (!ymd.ok() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
 
-    const auto wholeSeconds = sys_days(ymd).time_since_epoch() + hours(hour) + minutes(minute) + seconds(second)
-        - seconds(offsetSeconds);
+    const auto wholeSeconds = sys_days(ymd).time_since_epoch() + hours(hour) + minutes(minute) + seconds(second) -
+                              seconds(offsetSeconds);
     // Whole seconds are moved to the reference date before the fraction is added, so the fraction
     // keeps the precision of the smaller number.
     const auto unixWhole = duration_cast<seconds>(wholeSeconds).count();

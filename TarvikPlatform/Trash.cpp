@@ -122,7 +122,8 @@ std::filesystem::path moveToTrash(const std::filesystem::path& item)
     makeFolder(trash / "info", item);
 
     bool isFolder = std::filesystem::is_directory(status);
-    std::string info = "[Trash Info]\nPath=" + encodedPath(original.string()) + "\nDeletionDate=" + localTimestamp() + "\n";
+    std::string info = "[Trash Info]\nPath=" + encodedPath(original.string()) + "\nDeletionDate=" + localTimestamp() +
+                       "\n";
     for (int attempt = 1;; ++attempt) {
         std::string name = candidateName(original.filename(), isFolder, attempt);
         std::filesystem::path infoFile = trash / "info" / (name + ".trashinfo");

@@ -56,7 +56,8 @@ std::shared_ptr<UserDefaults> UserDefaults::standard()
 
 std::shared_ptr<UserDefaults> UserDefaults::suite(std::string_view name)
 {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
         throw std::invalid_argument("“" + std::string(name) + "” is not a usable user-defaults suite name.");
     std::filesystem::path file = folders::userDefaults() / (std::string(name) + ".json");
 
@@ -72,8 +73,7 @@ std::shared_ptr<UserDefaults> UserDefaults::suite(std::string_view name)
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file)
-    : m_file(std::move(file))
-    , m_values(std::make_unique<json::Value>(json::Value::object()))
+    : m_file(std::move(file)), m_values(std::make_unique<json::Value>(json::Value::object()))
 {
     try {
         if (auto text = readFileIfPresent(m_file)) {

@@ -37,7 +37,7 @@ private:
 
 } // namespace tarvik
 
-template<>
+template <>
 struct std::hash<tarvik::Uuid> {
     std::size_t operator()(const tarvik::Uuid& id) const noexcept;
 };

@@ -16,11 +16,9 @@ public:
     static Animation easeOut(double duration = 0.35);
     static Animation easeInOut(double duration = 0.35);
     // A spring by its perceptual response (seconds per oscillation) and damping fraction.
-    static Animation spring(double response = 0.55, double dampingFraction = 0.825,
-                            double blendDuration = 0);
+    static Animation spring(double response = 0.55, double dampingFraction = 0.825, double blendDuration = 0);
     // A spring by its physical parameters.
-    static Animation interpolatingSpring(double mass, double stiffness, double damping,
-                                         double initialVelocity = 0);
+    static Animation interpolatingSpring(double mass, double stiffness, double damping, double initialVelocity = 0);
     static Animation defaultAnimation() { return spring(0.55, 1.0); }
 
     Animation repeatForever(bool autoreverses = true) const;

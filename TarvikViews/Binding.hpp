@@ -14,11 +14,14 @@ template <class T>
 class Binding {
 public:
     Binding(std::function<T()> get, std::function<void(T)> set)
-        : m_access(std::make_shared<Access>(Access{std::move(get), std::move(set)})) {}
+        : m_access(std::make_shared<Access>(Access{std::move(get), std::move(set)}))
+    {}
     Binding(Tracked<T>& tracked)
-        : Binding([&tracked] { return tracked.get(); }, [&tracked](T v) { tracked.set(std::move(v)); }) {}
+        : Binding([&tracked] { return tracked.get(); }, [&tracked](T v) { tracked.set(std::move(v)); })
+    {}
 
-    static Binding constant(T value) {
+    static Binding constant(T value)
+    {
         return Binding([value] { return value; }, [](T) {});
     }
 
@@ -28,8 +31,9 @@ public:
 
     // A binding to one field of the bound value.
     template <class U, class C = T>
-        requires std::is_class_v<C>
-    Binding<U> field(U C::*member) const {
+    requires std::is_class_v<C> Binding<U> field(U C::*member)
+    const
+    {
         auto self = *this;
         return Binding<U>([self, member] { return self.get().*member; },
                           [self, member](U v) {

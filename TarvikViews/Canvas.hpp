@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TarvikViews/Font.hpp"
 #include "TarvikViews/Path.hpp"
 #include "TarvikViews/ShapeStyle.hpp"
-#include "TarvikViews/Font.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>
@@ -11,7 +11,9 @@
 
 namespace tarvik::views {
 
-namespace detail { struct CanvasState; }
+namespace detail {
+struct CanvasState;
+}
 
 // The drawing context of a Canvas. Copies are independent: a transform, clip, opacity or blend
 // mode set on a copy changes only what is drawn through that copy.
@@ -24,7 +26,8 @@ public:
 
     void fill(const Path& path, const ShapeStyle& style, FillStyle fillStyle = {});
     void stroke(const Path& path, const ShapeStyle& style, const StrokeStyle& stroke);
-    void stroke(const Path& path, const ShapeStyle& style, double lineWidth) {
+    void stroke(const Path& path, const ShapeStyle& style, double lineWidth)
+    {
         stroke(path, style, StrokeStyle{lineWidth});
     }
     void clip(const Path& path, FillStyle fillStyle = {});
@@ -34,8 +37,7 @@ public:
     // Draws into a transparent layer that is then composited as a whole.
     void drawLayer(const std::function<void(GraphicsContext&)>& content);
     // Draws text with its `anchor` point at `point`.
-    void draw(const std::string& text, Point point, Font font, Color color,
-              UnitPoint anchor = UnitPoint::center());
+    void draw(const std::string& text, Point point, Font font, Color color, UnitPoint anchor = UnitPoint::center());
 
     double opacity = 1;
     BlendMode blendMode = BlendMode::normal;

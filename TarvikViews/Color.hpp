@@ -13,7 +13,8 @@ struct Color {
 
     static constexpr Color rgb(double r, double g, double b, double a = 1) { return {r, g, b, a}; }
     static constexpr Color grey(double w, double a = 1) { return {w, w, w, a}; }
-    static constexpr Color hex(std::uint32_t rgb, double a = 1) {
+    static constexpr Color hex(std::uint32_t rgb, double a = 1)
+    {
         return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, a};
     }
 

@@ -16,15 +16,18 @@ namespace tarvik::views {
 class EnvironmentValues {
 public:
     template <class K>
-    typename K::Value get() const {
+    typename K::Value get() const
+    {
         for (const Entry* e = m_head.get(); e; e = e->parent.get()) {
-            if (e->key == keyId<K>()) return *static_cast<const typename K::Value*>(e->value.get());
+            if (e->key == keyId<K>())
+                return *static_cast<const typename K::Value*>(e->value.get());
         }
         return K::defaultValue();
     }
 
     template <class K>
-    EnvironmentValues with(typename K::Value value) const {
+    EnvironmentValues with(typename K::Value value) const
+    {
         EnvironmentValues out;
         out.m_head = std::make_shared<Entry>(
             Entry{keyId<K>(), std::make_shared<const typename K::Value>(std::move(value)), m_head});
@@ -35,7 +38,8 @@ public:
 
 private:
     template <class K>
-    static const void* keyId() {
+    static const void* keyId()
+    {
         static const char id = 0;
         return &id;
     }
@@ -51,13 +55,34 @@ enum class ColorScheme { light, dark };
 enum class TextAlignment { leading, center, trailing };
 enum class TruncationMode { tail, middle, head };
 
-struct ColorSchemeKey { using Value = ColorScheme; static Value defaultValue() { return ColorScheme::light; } };
-struct ReduceMotionKey { using Value = bool; static Value defaultValue() { return false; } };
-struct ReduceTransparencyKey { using Value = bool; static Value defaultValue() { return false; } };
-struct DisplayScaleKey { using Value = double; static Value defaultValue() { return 1; } };
-struct LocaleKey { using Value = std::string; static Value defaultValue() { return "en_US"; } };
-struct IsEnabledKey { using Value = bool; static Value defaultValue() { return true; } };
-struct FontKey { using Value = Font; static Value defaultValue() { return Font::body(); } };
+struct ColorSchemeKey {
+    using Value = ColorScheme;
+    static Value defaultValue() { return ColorScheme::light; }
+};
+struct ReduceMotionKey {
+    using Value = bool;
+    static Value defaultValue() { return false; }
+};
+struct ReduceTransparencyKey {
+    using Value = bool;
+    static Value defaultValue() { return false; }
+};
+struct DisplayScaleKey {
+    using Value = double;
+    static Value defaultValue() { return 1; }
+};
+struct LocaleKey {
+    using Value = std::string;
+    static Value defaultValue() { return "en_US"; }
+};
+struct IsEnabledKey {
+    using Value = bool;
+    static Value defaultValue() { return true; }
+};
+struct FontKey {
+    using Value = Font;
+    static Value defaultValue() { return Font::body(); }
+};
 struct ForegroundStyleKey {
     using Value = std::optional<ShapeStyle>;
     static Value defaultValue() { return std::nullopt; }
@@ -70,7 +95,10 @@ struct LineLimitKey {
     };
     static Value defaultValue() { return {}; }
 };
-struct TruncationModeKey { using Value = TruncationMode; static Value defaultValue() { return TruncationMode::tail; } };
+struct TruncationModeKey {
+    using Value = TruncationMode;
+    static Value defaultValue() { return TruncationMode::tail; }
+};
 struct MultilineTextAlignmentKey {
     using Value = TextAlignment;
     static Value defaultValue() { return TextAlignment::leading; }
@@ -81,7 +109,10 @@ struct TextSelectionKey {
     using Value = TextSelectability;
     static Value defaultValue() { return TextSelectability::disabled; }
 };
-struct TrackingKey { using Value = double; static Value defaultValue() { return 0; } };
+struct TrackingKey {
+    using Value = double;
+    static Value defaultValue() { return 0; }
+};
 
 // Lets a view ask the host to choose files or folders.
 struct OpenPanelOptions {

@@ -16,11 +16,12 @@ struct Font {
     bool monospacedDigits = false;
     const char* family = nullptr;
 
-    static constexpr Font system(double size, Weight weight = Weight::regular,
-                                 Design design = Design::defaultDesign) {
+    static constexpr Font system(double size, Weight weight = Weight::regular, Design design = Design::defaultDesign)
+    {
         return Font{size, weight, design};
     }
-    static constexpr Font custom(const char* family, double size) {
+    static constexpr Font custom(const char* family, double size)
+    {
         Font f{size};
         f.family = family;
         return f;
@@ -28,10 +29,25 @@ struct Font {
     // The platform's default body font.
     static constexpr Font body() { return Font{13}; }
 
-    constexpr Font withWeight(Weight w) const { Font f = *this; f.weight = w; return f; }
+    constexpr Font withWeight(Weight w) const
+    {
+        Font f = *this;
+        f.weight = w;
+        return f;
+    }
     constexpr Font bold() const { return withWeight(Weight::bold); }
-    constexpr Font italicised() const { Font f = *this; f.italic = true; return f; }
-    constexpr Font monospacedDigit() const { Font f = *this; f.monospacedDigits = true; return f; }
+    constexpr Font italicised() const
+    {
+        Font f = *this;
+        f.italic = true;
+        return f;
+    }
+    constexpr Font monospacedDigit() const
+    {
+        Font f = *this;
+        f.monospacedDigits = true;
+        return f;
+    }
     friend bool operator==(const Font&, const Font&) = default;
 };
 

@@ -37,19 +37,28 @@ struct Rect {
     bool contains(Point p) const { return p.x >= x && p.x < maxX() && p.y >= y && p.y < maxY(); }
     Rect insetBy(double dx, double dy) const { return {x + dx, y + dy, width - 2 * dx, height - 2 * dy}; }
     Rect offsetBy(double dx, double dy) const { return {x + dx, y + dy, width, height}; }
-    bool intersects(const Rect& o) const {
-        return x < o.maxX() && o.x < maxX() && y < o.maxY() && o.y < maxY();
-    }
+    bool intersects(const Rect& o) const { return x < o.maxX() && o.x < maxX() && y < o.maxY() && o.y < maxY(); }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 // Edges for padding and safe areas; combine with |.
 enum class Edge : unsigned {
-    top = 1, leading = 2, bottom = 4, trailing = 8,
-    horizontal = 2 | 8, vertical = 1 | 4, all = 15
+    top = 1,
+    leading = 2,
+    bottom = 4,
+    trailing = 8,
+    horizontal = 2 | 8,
+    vertical = 1 | 4,
+    all = 15
 };
-inline constexpr Edge operator|(Edge a, Edge b) { return Edge(unsigned(a) | unsigned(b)); }
-inline constexpr bool contains(Edge set, Edge e) { return (unsigned(set) & unsigned(e)) != 0; }
+inline constexpr Edge operator|(Edge a, Edge b)
+{
+    return Edge(unsigned(a) | unsigned(b));
+}
+inline constexpr bool contains(Edge set, Edge e)
+{
+    return (unsigned(set) & unsigned(e)) != 0;
+}
 
 struct EdgeInsets {
     double top = 0;
@@ -86,13 +95,13 @@ struct HorizontalAlignment {
     static const HorizontalAlignment center;
     static const HorizontalAlignment trailing;
 
-    double value(ViewDimensions d) const {
-        if (defaultValue) return defaultValue(d);
+    double value(ViewDimensions d) const
+    {
+        if (defaultValue)
+            return defaultValue(d);
         return id == 0 ? 0 : id == 2 ? d.width : d.width / 2;
     }
-    friend bool operator==(const HorizontalAlignment& a, const HorizontalAlignment& b) {
-        return a.id == b.id;
-    }
+    friend bool operator==(const HorizontalAlignment& a, const HorizontalAlignment& b) { return a.id == b.id; }
 };
 inline constexpr HorizontalAlignment HorizontalAlignment::leading{0};
 inline constexpr HorizontalAlignment HorizontalAlignment::center{1};
@@ -108,8 +117,10 @@ struct VerticalAlignment {
     static const VerticalAlignment firstTextBaseline;
     static const VerticalAlignment lastTextBaseline;
 
-    double value(ViewDimensions d) const {
-        if (defaultValue) return defaultValue(d);
+    double value(ViewDimensions d) const
+    {
+        if (defaultValue)
+            return defaultValue(d);
         return id == 0 ? 0 : (id == 2 || id == 3 || id == 4) ? d.height : d.height / 2;
     }
     friend bool operator==(const VerticalAlignment& a, const VerticalAlignment& b) { return a.id == b.id; }

@@ -17,14 +17,17 @@ struct GridItem {
 
         static Size fixed(double length) { return {Kind::fixed, length, length}; }
         // Shares the room left by fixed items with the other flexible ones, within its bounds.
-        static Size flexible(double minimum = 10, double maximum = infinity) { return {Kind::flexible, minimum, maximum}; }
+        static Size flexible(double minimum = 10, double maximum = infinity)
+        {
+            return {Kind::flexible, minimum, maximum};
+        }
         // As many columns (or rows) of at least `minimum` as its share of the room holds.
         static Size adaptive(double minimum, double maximum = infinity) { return {Kind::adaptive, minimum, maximum}; }
     };
 
     Size size = Size::flexible();
-    std::optional<double> spacing = std::nullopt;       // to the next item; nullopt: 8 points
-    std::optional<Alignment> alignment = std::nullopt;  // of a cell's content; nullopt: the grid's
+    std::optional<double> spacing = std::nullopt;      // to the next item; nullopt: 8 points
+    std::optional<Alignment> alignment = std::nullopt; // of a cell's content; nullopt: the grid's
 };
 
 // Grids inside a scroll view that build only the cells in view. The options' spacing is the

@@ -7,7 +7,9 @@
 
 namespace tarvik::views {
 
-namespace detail { class Node; }
+namespace detail {
+class Node;
+}
 
 // One child of a custom layout: ask its size for a proposal, then place it.
 class LayoutSubview {

@@ -54,7 +54,8 @@ public:
     Tracked(const Tracked&) = delete;
     Tracked& operator=(const Tracked&) = delete;
 
-    const T& get() const {
+    const T& get() const
+    {
         m_registrar.access();
         return m_value;
     }
@@ -64,27 +65,33 @@ public:
     // Reads without recording a dependency.
     const T& peek() const { return m_value; }
 
-    void set(T value) {
+    void set(T value)
+    {
         if constexpr (std::equality_comparable<T>) {
             if (value == m_value) {
-                if (m_onAssign) m_onAssign();
+                if (m_onAssign)
+                    m_onAssign();
                 return;
             }
         }
         m_value = std::move(value);
         m_registrar.notify();
-        if (m_onAssign) m_onAssign();
+        if (m_onAssign)
+            m_onAssign();
     }
-    Tracked& operator=(T value) {
+    Tracked& operator=(T value)
+    {
         set(std::move(value));
         return *this;
     }
 
     template <class F>
-    void mutate(F&& change) {
+    void mutate(F&& change)
+    {
         std::forward<F>(change)(m_value);
         m_registrar.notify();
-        if (m_onAssign) m_onAssign();
+        if (m_onAssign)
+            m_onAssign();
     }
 
     void onAssign(std::function<void()> action) { m_onAssign = std::move(action); }

@@ -18,10 +18,14 @@ public:
 
     View fill(ShapeStyle style = {}, FillStyle fillStyle = {}) const;
     View stroke(ShapeStyle style, StrokeStyle stroke) const;
-    View stroke(ShapeStyle style = {}, double lineWidth = 1) const { return stroke(std::move(style), StrokeStyle{lineWidth}); }
+    View stroke(ShapeStyle style = {}, double lineWidth = 1) const
+    {
+        return stroke(std::move(style), StrokeStyle{lineWidth});
+    }
     // A stroke drawn inside the outline (the shape inset by half the line width).
     View strokeBorder(ShapeStyle style, StrokeStyle stroke) const;
-    View strokeBorder(ShapeStyle style = {}, double lineWidth = 1) const {
+    View strokeBorder(ShapeStyle style = {}, double lineWidth = 1) const
+    {
         return strokeBorder(std::move(style), StrokeStyle{lineWidth});
     }
     // The part of the outline between two fractions of its length.

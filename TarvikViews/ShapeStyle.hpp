@@ -65,9 +65,27 @@ struct FillStyle {
 };
 
 enum class BlendMode {
-    normal, multiply, screen, overlay, darken, lighten, colorDodge, colorBurn, softLight, hardLight,
-    difference, exclusion, clear, copy, sourceIn, sourceOut, sourceAtop, destinationOver,
-    destinationIn, destinationOut, plusLighter
+    normal,
+    multiply,
+    screen,
+    overlay,
+    darken,
+    lighten,
+    colorDodge,
+    colorBurn,
+    softLight,
+    hardLight,
+    difference,
+    exclusion,
+    clear,
+    copy,
+    sourceIn,
+    sourceOut,
+    sourceAtop,
+    destinationOver,
+    destinationIn,
+    destinationOut,
+    plusLighter
 };
 
 } // namespace tarvik::views

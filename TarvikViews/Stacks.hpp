@@ -50,16 +50,21 @@ View ForEachIndexed(std::size_t count, std::function<std::string(std::size_t)> i
                     std::function<View(std::size_t)> make);
 
 template <class C, class IdOf, class Make>
-View ForEach(const C& items, IdOf idOf, Make make) {
+View ForEach(const C& items, IdOf idOf, Make make)
+{
     auto shared = std::make_shared<const C>(items);
     return ForEachIndexed(
         shared->size(),
         [shared, idOf](std::size_t i) -> std::string {
             auto it = std::next(shared->begin(), static_cast<std::ptrdiff_t>(i));
-            if constexpr (std::is_convertible_v<decltype(idOf(*it)), std::string>) return idOf(*it);
-            else return std::to_string(idOf(*it));
+            if constexpr (std::is_convertible_v<decltype(idOf(*it)), std::string>)
+                return idOf(*it);
+            else
+                return std::to_string(idOf(*it));
         },
-        [shared, make](std::size_t i) -> View { return make(*std::next(shared->begin(), static_cast<std::ptrdiff_t>(i))); });
+        [shared, make](std::size_t i) -> View {
+            return make(*std::next(shared->begin(), static_cast<std::ptrdiff_t>(i)));
+        });
 }
 
 // Asks a scroll view to bring the child with an id into view.
@@ -67,7 +72,8 @@ class ScrollViewProxy {
 public:
     ScrollViewProxy() = default;
     explicit ScrollViewProxy(std::shared_ptr<std::function<void(const std::string&, std::optional<UnitPoint>)>> scroll)
-        : m_scroll(std::move(scroll)) {}
+        : m_scroll(std::move(scroll))
+    {}
     void scrollTo(const std::string& id, std::optional<UnitPoint> anchor = std::nullopt) const;
 
 private:

@@ -10,65 +10,82 @@ namespace tarvik::views {
 
 using detail::Node;
 
-Element::Element(TestHost& host, std::shared_ptr<detail::NodeObserver> node) : m_host(&host), m_node(std::move(node)) {}
+Element::Element(TestHost& host, std::shared_ptr<detail::NodeObserver> node) : m_host(&host), m_node(std::move(node))
+{}
 
-Node* Element::node() const {
+Node* Element::node() const
+{
     auto o = m_node.lock();
     return o ? o->node : nullptr;
 }
 
-bool Element::exists() const { return node() != nullptr; }
+bool Element::exists() const
+{
+    return node() != nullptr;
+}
 
-Rect Element::frame() const {
+Rect Element::frame() const
+{
     Node* n = node();
-    if (!n) throw std::runtime_error("the element is gone");
+    if (!n)
+        throw std::runtime_error("the element is gone");
     return n->frame;
 }
 
-std::optional<std::string> Element::text() const {
+std::optional<std::string> Element::text() const
+{
     Node* n = node();
     return n ? n->desc->text(*n) : std::nullopt;
 }
 
-bool Element::isEnabled() const {
+bool Element::isEnabled() const
+{
     Node* n = node();
     return n && n->isEnabled();
 }
 
-AccessibilityDescription Element::accessibility() const {
+AccessibilityDescription Element::accessibility() const
+{
     Node* n = node();
-    if (!n) throw std::runtime_error("the element is gone");
+    if (!n)
+        throw std::runtime_error("the element is gone");
     return detail::describeAccessibility(*n);
 }
 
-Element& Element::activate() {
+Element& Element::activate()
+{
     Node* n = node();
     Node* target = n ? detail::accessibilityActionTarget(*n) : nullptr;
-    if (!target) throw std::runtime_error("the element has no action");
+    if (!target)
+        throw std::runtime_error("the element has no action");
     n->graph.activate(*target);
     m_host->frame();
     return *this;
 }
 
-Element& Element::tap() {
+Element& Element::tap()
+{
     Rect f = frame();
     m_host->tap({f.midX(), f.midY()});
     return *this;
 }
 
-Element& Element::doubleTap() {
+Element& Element::doubleTap()
+{
     Rect f = frame();
     m_host->doubleTap({f.midX(), f.midY()});
     return *this;
 }
 
-Element& Element::hover() {
+Element& Element::hover()
+{
     Rect f = frame();
     m_host->hover({f.midX(), f.midY()});
     return *this;
 }
 
-Element& Element::type(const std::string& text) {
+Element& Element::type(const std::string& text)
+{
     Node* n = node();
     if (n && m_host->focused() != n) {
         n->graph.setFocus(n);
@@ -78,26 +95,33 @@ Element& Element::type(const std::string& text) {
     return *this;
 }
 
-Element& Element::scroll(double dx, double dy) {
+Element& Element::scroll(double dx, double dy)
+{
     Rect f = frame();
     m_host->scroll({f.midX(), f.midY()}, dx, dy);
     return *this;
 }
 
-Element& Element::press(Key key, KeyModifiers modifiers) {
+Element& Element::press(Key key, KeyModifiers modifiers)
+{
     m_host->press(key, modifiers);
     return *this;
 }
 
 TestHost::TestHost(View root, Size size, EnvironmentValues environment)
-    : ImageHost(std::move(root), size, 1, std::move(environment)) {
+    : ImageHost(std::move(root), size, 1, std::move(environment))
+{
     frame();
 }
 
-void TestHost::frame() { update(); }
+void TestHost::frame()
+{
+    update();
+}
 
 namespace {
-bool matches(Node& n, const Query& q) {
+bool matches(Node& n, const Query& q)
+{
     switch (q.by) {
     case Query::By::text: return n.desc->text(n) == q.value;
     case Query::By::textContaining: {
@@ -112,90 +136,111 @@ bool matches(Node& n, const Query& q) {
 }
 
 // Labels are what assistive technologies see; everything else is what is drawn.
-detail::QueryAudience audienceOf(const Query& q) {
+detail::QueryAudience audienceOf(const Query& q)
+{
     return q.by == Query::By::label ? detail::QueryAudience::assistiveTechnology : detail::QueryAudience::screen;
 }
 
-void forEachQueried(Node& node, detail::QueryAudience audience, const std::function<void(Node&)>& visit) {
+void forEachQueried(Node& node, detail::QueryAudience audience, const std::function<void(Node&)>& visit)
+{
     visit(node);
     for (auto& c : node.children) {
-        if (node.desc->showsChild(node, *c, audience)) forEachQueried(*c, audience, visit);
+        if (node.desc->showsChild(node, *c, audience))
+            forEachQueried(*c, audience, visit);
     }
-    for (auto& c : node.presented) forEachQueried(*c, audience, visit);
+    for (auto& c : node.presented)
+        forEachQueried(*c, audience, visit);
 }
 } // namespace
 
-std::vector<Element> TestHost::findAll(const Query& query) {
+std::vector<Element> TestHost::findAll(const Query& query)
+{
     frame();
     std::vector<Element> out;
     auto visit = [&](Node& n) {
-        if (matches(n, query)) out.emplace_back(*this, n.observer);
+        if (matches(n, query))
+            out.emplace_back(*this, n.observer);
     };
-    if (m_graph->root()) forEachQueried(*m_graph->root(), audienceOf(query), visit);
+    if (m_graph->root())
+        forEachQueried(*m_graph->root(), audienceOf(query), visit);
     return out;
 }
 
-std::optional<Element> TestHost::findIfAny(const Query& query) {
+std::optional<Element> TestHost::findIfAny(const Query& query)
+{
     auto all = findAll(query);
-    if (all.empty()) return std::nullopt;
+    if (all.empty())
+        return std::nullopt;
     return all.front();
 }
 
-Element TestHost::find(const Query& query) {
+Element TestHost::find(const Query& query)
+{
     auto e = findIfAny(query);
-    if (!e) throw std::runtime_error("no view matches \"" + query.value + "\"");
+    if (!e)
+        throw std::runtime_error("no view matches \"" + query.value + "\"");
     return *e;
 }
 
-void TestHost::tap(Point point) {
+void TestHost::tap(Point point)
+{
     pointerDown(point);
     pointerUp(point);
 }
 
-void TestHost::doubleTap(Point point) {
+void TestHost::doubleTap(Point point)
+{
     tap(point);
     tap(point);
 }
 
-void TestHost::pointerDown(Point point, KeyModifiers modifiers) {
+void TestHost::pointerDown(Point point, KeyModifiers modifiers)
+{
     frame();
     m_graph->pointerDown(point, modifiers);
     frame();
 }
 
-void TestHost::pointerDrag(Point point) {
+void TestHost::pointerDrag(Point point)
+{
     m_graph->pointerMove(point);
     frame();
 }
 
-void TestHost::pointerUp(Point point) {
+void TestHost::pointerUp(Point point)
+{
     m_graph->pointerUp(point);
     frame();
 }
 
-void TestHost::drag(Point from, Point to) {
+void TestHost::drag(Point from, Point to)
+{
     pointerDown(from);
     pointerDrag(to);
     pointerUp(to);
 }
 
-void TestHost::hover(Point point) {
+void TestHost::hover(Point point)
+{
     frame();
     m_graph->pointerMove(point);
     frame();
 }
 
-void TestHost::scroll(Point point, double dx, double dy) {
+void TestHost::scroll(Point point, double dx, double dy)
+{
     frame();
     m_graph->scroll(point, dx, dy);
     frame();
 }
 
-void TestHost::type(const std::string& text) {
+void TestHost::type(const std::string& text)
+{
     frame();
     std::string pending;
     auto flush = [&] {
-        if (pending.empty()) return;
+        if (pending.empty())
+            return;
         m_graph->keyPress(KeyPress{Key::character, pending, {}});
         pending.clear();
         frame();
@@ -207,58 +252,81 @@ void TestHost::type(const std::string& text) {
         } else {
             pending += c;
             // Send whole UTF-8 sequences at once.
-            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && static_cast<unsigned char>(c) < 0x80) flush();
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && static_cast<unsigned char>(c) < 0x80)
+                flush();
         }
     }
     flush();
 }
 
-void TestHost::press(Key key, KeyModifiers modifiers) {
+void TestHost::press(Key key, KeyModifiers modifiers)
+{
     frame();
     m_graph->keyPress(KeyPress{key, {}, modifiers});
     frame();
 }
 
-void TestHost::press(const std::string& characters, KeyModifiers modifiers) {
+void TestHost::press(const std::string& characters, KeyModifiers modifiers)
+{
     frame();
     m_graph->keyPress(KeyPress{Key::character, characters, modifiers});
     frame();
 }
 
-void TestHost::compose(const std::string& preedit) {
+void TestHost::compose(const std::string& preedit)
+{
     m_graph->setPreedit(preedit);
     frame();
 }
 
-void TestHost::commit(const std::string& text) {
+void TestHost::commit(const std::string& text)
+{
     m_graph->insertText(text);
     frame();
 }
 
-bool TestHost::isAnimating() { return m_graph->isAnimating(); }
+bool TestHost::isAnimating()
+{
+    return m_graph->isAnimating();
+}
 
-void TestHost::advance(double seconds) {
+void TestHost::advance(double seconds)
+{
     frame();
     m_graph->advance(seconds);
     frame();
 }
 
-bool TestHost::waitForPosted(std::chrono::milliseconds timeout) {
+bool TestHost::waitForPosted(std::chrono::milliseconds timeout)
+{
     auto queue = m_graph->mainQueue();
     bool got = queue->waitForWork(timeout);
     frame();
     return got;
 }
 
-std::optional<std::string> TestHost::tooltip() { return m_graph->tooltip(); }
+std::optional<std::string> TestHost::tooltip()
+{
+    return m_graph->tooltip();
+}
 
-std::optional<std::string> TestHost::shownTooltip() { return m_graph->shownTooltip(); }
+std::optional<std::string> TestHost::shownTooltip()
+{
+    return m_graph->shownTooltip();
+}
 
-PointerStyle TestHost::pointerStyle() { return m_graph->pointerStyle(); }
+PointerStyle TestHost::pointerStyle()
+{
+    return m_graph->pointerStyle();
+}
 
-Node* TestHost::focused() { return m_graph->focused(); }
+Node* TestHost::focused()
+{
+    return m_graph->focused();
+}
 
-bool TestHost::writePng(const std::string& path, double scale) {
+bool TestHost::writePng(const std::string& path, double scale)
+{
     double saved = m_scale;
     m_scale = scale;
     bool ok = ImageHost::writePng(path);

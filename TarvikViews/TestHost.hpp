@@ -9,7 +9,10 @@
 
 namespace tarvik::views {
 
-namespace detail { class Node; struct NodeObserver; }
+namespace detail {
+class Node;
+struct NodeObserver;
+} // namespace detail
 
 // Which nodes a query finds: by text shown, explicit id, accessibility label or kind.
 struct Query {
@@ -17,11 +20,26 @@ struct Query {
     By by;
     std::string value;
 };
-inline Query text(std::string s) { return {Query::By::text, std::move(s)}; }
-inline Query textContaining(std::string s) { return {Query::By::textContaining, std::move(s)}; }
-inline Query id(std::string s) { return {Query::By::id, std::move(s)}; }
-inline Query label(std::string s) { return {Query::By::label, std::move(s)}; }
-inline Query kind(std::string s) { return {Query::By::kind, std::move(s)}; }
+inline Query text(std::string s)
+{
+    return {Query::By::text, std::move(s)};
+}
+inline Query textContaining(std::string s)
+{
+    return {Query::By::textContaining, std::move(s)};
+}
+inline Query id(std::string s)
+{
+    return {Query::By::id, std::move(s)};
+}
+inline Query label(std::string s)
+{
+    return {Query::By::label, std::move(s)};
+}
+inline Query kind(std::string s)
+{
+    return {Query::By::kind, std::move(s)};
+}
 
 class TestHost;
 
@@ -56,7 +74,7 @@ class TestHost : public ImageHost {
 public:
     explicit TestHost(View root, Size size = {800, 600}, EnvironmentValues environment = {});
 
-    Element find(const Query& query);                 // throws std::runtime_error when absent
+    Element find(const Query& query); // throws std::runtime_error when absent
     std::optional<Element> findIfAny(const Query& query);
     std::vector<Element> findAll(const Query& query);
     bool contains(const Query& query) { return findIfAny(query).has_value(); }

@@ -44,10 +44,17 @@ struct StateSlotData {
 
 // A composite view: any type with `View body(ViewContext&) const` (or `View body() const`).
 template <class T>
-concept CompositeView = requires(const T& t, ViewContext& c) {
-    { t.body(c) } -> std::convertible_to<View>;
-} || requires(const T& t) {
-    { t.body() } -> std::convertible_to<View>;
+concept CompositeView = requires(const T& t, ViewContext& c)
+{
+    {
+        t.body(c)
+        } -> std::convertible_to<View>;
+}
+|| requires(const T& t)
+{
+    {
+        t.body()
+        } -> std::convertible_to<View>;
 };
 
 // Size options of `frame`: a fixed width or height, or minimum/ideal/maximum per axis.
@@ -64,8 +71,19 @@ struct FrameOptions {
 };
 
 enum class Key {
-    escape, returnKey, tab, space, deleteBackward, deleteForward, upArrow, downArrow, leftArrow,
-    rightArrow, home, end, character
+    escape,
+    returnKey,
+    tab,
+    space,
+    deleteBackward,
+    deleteForward,
+    upArrow,
+    downArrow,
+    leftArrow,
+    rightArrow,
+    home,
+    end,
+    character
 };
 struct KeyModifiers {
     bool shift = false;
@@ -97,8 +115,11 @@ struct Transition {
     static Transition opacityTransition() { return {0, 1, {}, {}}; }
     static Transition scaleTransition(double scale = 0, UnitPoint anchor = {}) { return {1, scale, anchor, {}}; }
     static Transition move(Point offset) { return {1, 1, {}, offset}; }
-    Transition combined(const Transition& other) const {
-        return {opacity * other.opacity, scale * other.scale, anchor,
+    Transition combined(const Transition& other) const
+    {
+        return {opacity * other.opacity,
+                scale * other.scale,
+                anchor,
                 {offset.x + other.offset.x, offset.y + other.offset.y}};
     }
 };
@@ -227,7 +248,8 @@ public:
     View onAppear(std::function<void()> action) const;
     View onDisappear(std::function<void()> action) const;
     template <std::equality_comparable T>
-    View onChange(const T& value, std::type_identity_t<std::function<void(const T& oldValue, const T& newValue)>> action,
+    View onChange(const T& value,
+                  std::type_identity_t<std::function<void(const T& oldValue, const T& newValue)>> action,
                   bool initial = false) const;
     // Runs `work` on a worker thread while the view is shown; it is cancelled (stop requested)
     // when the view disappears. Post results back with ViewContext::post.
@@ -310,7 +332,10 @@ public:
 
     const EnvironmentValues& environment() const;
     template <class K>
-    typename K::Value env() const { return environment().get<K>(); }
+    typename K::Value env() const
+    {
+        return environment().get<K>();
+    }
 
     // Runs `action` on the main thread at the next turn of the host's loop (safe from any thread).
     void post(std::function<void()> action) const;
@@ -341,11 +366,15 @@ namespace detail {
 template <class T>
 struct CompositeHolder final : CompositeOps {
     explicit CompositeHolder(T v) : value(std::move(v)) {}
-    View evaluate(ViewContext& context) const override {
-        if constexpr (requires { value.body(context); }) return value.body(context);
-        else return value.body();
+    View evaluate(ViewContext& context) const override
+    {
+        if constexpr (requires { value.body(context); })
+            return value.body(context);
+        else
+            return value.body();
     }
-    bool equals(const CompositeOps& other) const override {
+    bool equals(const CompositeOps& other) const override
+    {
         if constexpr (std::equality_comparable<T>) {
             auto* o = dynamic_cast<const CompositeHolder<T>*>(&other);
             return o && o->value == value;
@@ -365,50 +394,57 @@ struct StateBox {
 
 // Kept out of line: inlined string comparisons in setters trip a false uninitialised-use warning.
 template <class T>
-[[gnu::noinline]] bool sameValue(const T& a, const T& b) {
+[[gnu::noinline]] bool sameValue(const T& a, const T& b)
+{
     return a == b;
 }
 } // namespace detail
 
 template <CompositeView T>
 View::View(T composite)
-    : m_primitive(detail::makeComposite(std::make_shared<detail::CompositeHolder<T>>(std::move(composite)))) {}
+    : m_primitive(detail::makeComposite(std::make_shared<detail::CompositeHolder<T>>(std::move(composite))))
+{}
 
 template <class T>
-Binding<T> ViewContext::state(std::string_view name, T initial) {
+Binding<T> ViewContext::state(std::string_view name, T initial)
+{
     detail::StateSlotData& slot = stateSlot(name);
-    if (!slot.box) slot.box = std::make_shared<detail::StateBox<T>>(detail::StateBox<T>{std::move(initial)});
+    if (!slot.box)
+        slot.box = std::make_shared<detail::StateBox<T>>(detail::StateBox<T>{std::move(initial)});
     auto box = std::static_pointer_cast<detail::StateBox<T>>(slot.box);
     std::weak_ptr<detail::Observer> owner = slot.owner;
     return Binding<T>([box] { return box->value; },
                       [box, owner](T v) {
                           if constexpr (std::equality_comparable<T>) {
-                              if (detail::sameValue(v, box->value)) return;
+                              if (detail::sameValue(v, box->value))
+                                  return;
                           }
                           box->value = std::move(v);
-                          if (auto o = owner.lock()) o->invalidate();
+                          if (auto o = owner.lock())
+                              o->invalidate();
                       });
 }
 
 template <class K>
-View View::environment(typename K::Value value) const {
+View View::environment(typename K::Value value) const
+{
     return transformEnvironment([value](const EnvironmentValues& env) { return env.with<K>(value); });
 }
 
 template <std::equality_comparable T>
 View View::onChange(const T& value, std::type_identity_t<std::function<void(const T&, const T&)>> action,
-                    bool initial) const {
+                    bool initial) const
+{
     ChangeWatcher w;
     w.value = std::make_shared<const T>(value);
     w.equal = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
-    w.fire = [action](const void* a, const void* b) {
-        action(*static_cast<const T*>(a), *static_cast<const T*>(b));
-    };
+    w.fire = [action](const void* a, const void* b) { action(*static_cast<const T*>(a), *static_cast<const T*>(b)); };
     return withChangeWatcher(std::move(w), initial, false, std::nullopt);
 }
 
 template <std::equality_comparable T>
-View View::animation(std::optional<Animation> animation, const T& value) const {
+View View::animation(std::optional<Animation> animation, const T& value) const
+{
     ChangeWatcher w;
     w.value = std::make_shared<const T>(value);
     w.equal = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
@@ -416,14 +452,17 @@ View View::animation(std::optional<Animation> animation, const T& value) const {
 }
 
 template <std::equality_comparable T>
-View View::task(const T& id, std::function<void(std::stop_token)> work) const {
-    return withTask(std::make_shared<const T>(id),
-                    [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); },
-                    std::move(work));
+View View::task(const T& id, std::function<void(std::stop_token)> work) const
+{
+    return withTask(
+        std::make_shared<const T>(id),
+        [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); },
+        std::move(work));
 }
 
 template <class S>
-View View::buttonStyle(S style) const {
+View View::buttonStyle(S style) const
+{
     return withButtonStyle([style](View label, bool isPressed, bool isEnabled) -> View {
         return style.makeBody(ButtonConfiguration{std::move(label), isPressed, isEnabled});
     });
@@ -431,11 +470,13 @@ View View::buttonStyle(S style) const {
 
 template <class T>
 View View::sheet(Binding<std::optional<T>> item, std::type_identity_t<std::function<std::string(const T&)>> idOf,
-                 std::type_identity_t<std::function<View(const T&)>> content) const {
+                 std::type_identity_t<std::function<View(const T&)>> content) const
+{
     return withItemSheet(
         [item, idOf]() -> std::optional<std::string> {
             auto v = item.get();
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             return idOf(*v);
         },
         [item] { item.set(std::nullopt); },

@@ -23,7 +23,8 @@ namespace tarvik::views {
 
 namespace {
 
-Key keyOf(int qtKey) {
+Key keyOf(int qtKey)
+{
     switch (qtKey) {
     case Qt::Key_Escape: return Key::escape;
     case Qt::Key_Return:
@@ -42,13 +43,15 @@ Key keyOf(int qtKey) {
     }
 }
 
-KeyModifiers modifiersOf(Qt::KeyboardModifiers mods) {
+KeyModifiers modifiersOf(Qt::KeyboardModifiers mods)
+{
     // Control plays the part of the Command key, Meta that of Control.
     return {bool(mods & Qt::ShiftModifier), bool(mods & Qt::MetaModifier), bool(mods & Qt::AltModifier),
             bool(mods & Qt::ControlModifier)};
 }
 
-Qt::CursorShape cursorOf(PointerStyle style) {
+Qt::CursorShape cursorOf(PointerStyle style)
+{
     switch (style) {
     case PointerStyle::arrow: return Qt::ArrowCursor;
     case PointerStyle::horizontalText: return Qt::IBeamCursor;
@@ -60,14 +63,16 @@ Qt::CursorShape cursorOf(PointerStyle style) {
 // The small popup that shows a view's help text below the pointer.
 class TooltipPopup final : public QRasterWindow {
 public:
-    explicit TooltipPopup(QWindow* owner) {
+    explicit TooltipPopup(QWindow* owner)
+    {
         setFlags(Qt::ToolTip | Qt::FramelessWindowHint);
         setTransientParent(owner);
     }
 
     const QString& text() const { return m_text; }
 
-    void showText(const QString& text, QPoint pointer) {
+    void showText(const QString& text, QPoint pointer)
+    {
         m_text = text;
         const QSizeF textSize = QFontMetricsF(m_font).size(0, text);
         const QSize size(int(std::ceil(textSize.width() + 2 * horizontalPadding)),
@@ -75,21 +80,25 @@ public:
         QRect area(pointer + QPoint(0, belowPointer), size);
         if (QScreen* s = screen()) {
             const QRect available = s->availableGeometry();
-            area.moveLeft(std::clamp(area.left(), available.left(), std::max(available.left(), available.right() - size.width())));
-            if (area.bottom() > available.bottom()) area.moveBottom(pointer.y() - 4);
+            area.moveLeft(std::clamp(area.left(), available.left(),
+                                     std::max(available.left(), available.right() - size.width())));
+            if (area.bottom() > available.bottom())
+                area.moveBottom(pointer.y() - 4);
         }
         setGeometry(area);
         show();
         update();
     }
 
-    void hideText() {
+    void hideText()
+    {
         m_text.clear();
         hide();
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter painter(this);
         const QRectF bounds(0.5, 0.5, width() - 1, height() - 1);
         painter.fillRect(QRect(0, 0, width(), height()), QColor(246, 246, 246));
@@ -112,8 +121,8 @@ private:
 
 class WindowHost::Window final : public QRasterWindow {
 public:
-    Window(View root, WindowOptions options)
-        : m_graph(std::move(root), options.environment), m_tooltip(this) {
+    Window(View root, WindowOptions options) : m_graph(std::move(root), options.environment), m_tooltip(this)
+    {
         setTitle(QString::fromStdString(options.title));
         resize(int(options.defaultSize.width), int(options.defaultSize.height));
         setMinimumSize(QSize(int(options.minimumSize.width), int(options.minimumSize.height)));
@@ -128,12 +137,14 @@ public:
     detail::Graph& graph() { return m_graph; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         frame();
         // The scene keeps its own image between frames, so a change repaints only what it touched.
         double scale = devicePixelRatio();
         QSize pixels(int(std::ceil(width() * scale)), int(std::ceil(height() * scale)));
-        if (m_image.size() != pixels) m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (m_image.size() != pixels)
+            m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_renderer.render(m_graph, m_image, scale);
         QPainter painter(this);
         painter.fillRect(QRect(0, 0, width(), height()), Qt::white);
@@ -141,38 +152,46 @@ protected:
         updateTooltip();
     }
     void resizeEvent(QResizeEvent*) override { update(); }
-    void mousePressEvent(QMouseEvent* e) override {
+    void mousePressEvent(QMouseEvent* e) override
+    {
         m_graph.pointerDown(point(e->position()), modifiersOf(e->modifiers()));
         update();
     }
-    void mouseReleaseEvent(QMouseEvent* e) override {
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
         m_graph.pointerUp(point(e->position()));
         update();
     }
-    void mouseMoveEvent(QMouseEvent* e) override {
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
         m_pointer = e->globalPosition().toPoint();
         m_graph.pointerMove(point(e->position()));
         updateCursor();
         update();
     }
-    void wheelEvent(QWheelEvent* e) override {
+    void wheelEvent(QWheelEvent* e) override
+    {
         QPointF delta = e->pixelDelta().isNull() ? QPointF(e->angleDelta()) / 4.0 : QPointF(e->pixelDelta());
         m_graph.scroll(point(e->position()), -delta.x(), -delta.y());
         update();
     }
-    void keyPressEvent(QKeyEvent* e) override {
+    void keyPressEvent(QKeyEvent* e) override
+    {
         KeyPress press;
         press.key = keyOf(e->key());
         press.characters = e->text().toStdString();
         press.modifiers = modifiersOf(e->modifiers());
-        if (press.key == Key::character && press.characters.empty()) return;
-        if (press.key == Key::character && !press.characters.empty() && static_cast<unsigned char>(press.characters[0]) < 0x20 &&
+        if (press.key == Key::character && press.characters.empty())
+            return;
+        if (press.key == Key::character && !press.characters.empty() &&
+            static_cast<unsigned char>(press.characters[0]) < 0x20 &&
             !(press.modifiers.command || press.modifiers.control))
             return;
         m_graph.keyPress(press);
         update();
     }
-    bool event(QEvent* e) override {
+    bool event(QEvent* e) override
+    {
         if (e->type() == QEvent::Leave) {
             m_graph.pointerExit();
             updateCursor();
@@ -181,7 +200,8 @@ protected:
         }
         if (e->type() == QEvent::InputMethod) {
             auto* im = static_cast<QInputMethodEvent*>(e);
-            if (!im->commitString().isEmpty()) m_graph.insertText(im->commitString().toStdString());
+            if (!im->commitString().isEmpty())
+                m_graph.insertText(im->commitString().toStdString());
             m_graph.setPreedit(im->preeditString().toStdString());
             update();
             return true;
@@ -198,37 +218,46 @@ protected:
 private:
     static Point point(QPointF p) { return {p.x(), p.y()}; }
 
-    void frame() {
+    void frame()
+    {
         double scale = devicePixelRatio();
         if (m_graph.environment().get<DisplayScaleKey>() != scale)
             m_graph.setEnvironment(m_graph.environment().with<DisplayScaleKey>(scale));
         m_graph.runPending();
         double now = m_clock.elapsed() / 1000.0;
-        if (now > m_graph.now()) m_graph.advance(now - m_graph.now());
+        if (now > m_graph.now())
+            m_graph.advance(now - m_graph.now());
         for (int i = 0; i < 4; ++i) {
             m_graph.update();
             m_graph.layout({double(width()), double(height())});
-            if (!m_graph.needsUpdate()) break;
+            if (!m_graph.needsUpdate())
+                break;
         }
     }
 
-    void tick() {
+    void tick()
+    {
         bool pending = !m_graph.mainQueue()->empty() || m_graph.needsUpdate() || m_graph.isAnimating();
         double now = m_clock.elapsed() / 1000.0;
-        if (now > m_graph.now()) m_graph.advance(now - m_graph.now());
-        if (pending) update();
+        if (now > m_graph.now())
+            m_graph.advance(now - m_graph.now());
+        if (pending)
+            update();
     }
 
     void updateCursor() { setCursor(cursorOf(m_graph.pointerStyle())); }
 
-    void updateTooltip() {
+    void updateTooltip()
+    {
         const std::optional<std::string> shown = m_graph.shownTooltip();
         if (!shown) {
-            if (m_tooltip.isVisible()) m_tooltip.hideText();
+            if (m_tooltip.isVisible())
+                m_tooltip.hideText();
             return;
         }
         const QString text = QString::fromStdString(*shown);
-        if (!m_tooltip.isVisible() || m_tooltip.text() != text) m_tooltip.showText(text, m_pointer);
+        if (!m_tooltip.isVisible() || m_tooltip.text() != text)
+            m_tooltip.showText(text, m_pointer);
     }
 
     detail::Graph m_graph;
@@ -241,14 +270,24 @@ private:
 };
 
 WindowHost::WindowHost(View root, WindowOptions options)
-    : m_window(std::make_unique<Window>(std::move(root), std::move(options))) {}
+    : m_window(std::make_unique<Window>(std::move(root), std::move(options)))
+{}
 
 WindowHost::~WindowHost() = default;
 
-void WindowHost::show() { m_window->show(); }
+void WindowHost::show()
+{
+    m_window->show();
+}
 
-void WindowHost::setTitle(const std::string& title) { m_window->setTitle(QString::fromStdString(title)); }
+void WindowHost::setTitle(const std::string& title)
+{
+    m_window->setTitle(QString::fromStdString(title));
+}
 
-detail::Graph& WindowHost::graph() { return m_window->graph(); }
+detail::Graph& WindowHost::graph()
+{
+    return m_window->graph();
+}
 
 } // namespace tarvik::views

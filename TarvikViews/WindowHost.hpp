@@ -7,7 +7,9 @@
 
 namespace tarvik::views {
 
-namespace detail { class Graph; }
+namespace detail {
+class Graph;
+}
 
 struct WindowOptions {
     std::string title;

@@ -31,8 +31,8 @@ public:
     {
         std::string pattern = (fs::temp_directory_path() / "tarvik-files-bench-XXXXXX").string();
         root = ::mkdtemp(pattern.data());
-        const char* words[] = {"alpha", "beta", "gamma", "delta", "return", "value", "struct", "let", "func",
-                               "import", "const", "while", "for", "string", "count", "index", "render", "view"};
+        const char* words[] = {"alpha",  "beta",  "gamma", "delta", "return", "value", "struct", "let",    "func",
+                               "import", "const", "while", "for",   "string", "count", "index",  "render", "view"};
         std::mt19937 random(42);
         for (int folder = 0; folder < folders; ++folder) {
             fs::path dir = root / ("module" + std::to_string(folder)) / "src";
@@ -91,7 +91,8 @@ void BM_SearchVersusGrep(benchmark::State& state)
     std::size_t hits = 0;
     for (auto _ : state) {
         search += secondsOf([&] { hits = TarvikFiles::search(query, workspace, "", false, 1000).size(); });
-        grepTree += secondsOf([&] { run(std::string("grep -rn ") + query + " '" + tree().root.string() + "' > /dev/null"); });
+        grepTree += secondsOf(
+            [&] { run(std::string("grep -rn ") + query + " '" + tree().root.string() + "' > /dev/null"); });
         grepSearched += secondsOf([&] { run(searchedFiles + " > /dev/null"); });
     }
     state.counters["hits"] = static_cast<double>(hits);

@@ -29,13 +29,13 @@ struct Turn {
 
 namespace tarvik::json {
 
-template<>
+template <>
 struct Coding<Done> {
     static Value encode(const Done& d) { return ObjectWriter().set("seconds", d.seconds).take(); }
     static Done decode(const Value& v, const Path& p) { return {ObjectReader(v, p).required<double>("seconds")}; }
 };
 
-template<>
+template <>
 struct Coding<Turn> {
     static Value encode(const Turn& t)
     {

@@ -34,33 +34,34 @@ std::string recordedStream(Format format)
         switch (format) {
         case anthropic:
             if (call) {
-                stream += "event: content_block_start\ndata: {\"type\":\"content_block_start\",\"index\":" + id
-                    + ",\"content_block\":{\"type\":\"tool_use\",\"id\":\"toolu_" + id
-                    + "\",\"name\":\"read_file\",\"input\":{}}}\n\n";
+                stream += "event: content_block_start\ndata: {\"type\":\"content_block_start\",\"index\":" + id +
+                          ",\"content_block\":{\"type\":\"tool_use\",\"id\":\"toolu_" + id +
+                          "\",\"name\":\"read_file\",\"input\":{}}}\n\n";
                 for (const char* fragment : {"{\\\"pa", "th\\\": \\\"src/", "main.c\\\"}"})
-                    stream += "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":" + id
-                        + ",\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"" + fragment + "\"}}\n\n";
+                    stream += "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":" + id +
+                              ",\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"" + fragment + "\"}}\n\n";
             } else {
                 stream += "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{"
-                          "\"type\":\"text_delta\",\"text\":\""
-                    + piece + "\"}}\n\n";
+                          "\"type\":\"text_delta\",\"text\":\"" +
+                          piece + "\"}}\n\n";
             }
             break;
         case openAI:
             if (call) {
                 stream += "data: {\"id\":\"chatcmpl-1\",\"object\":\"chat.completion.chunk\",\"choices\":[{\"index\":0,"
-                          "\"delta\":{\"tool_calls\":[{\"index\":"
-                    + id + ",\"id\":\"call_" + id
-                    + "\",\"type\":\"function\",\"function\":{\"name\":\"read_file\",\"arguments\":\"\"}}]},"
-                      "\"finish_reason\":null}]}\n\n";
+                          "\"delta\":{\"tool_calls\":[{\"index\":" +
+                          id + ",\"id\":\"call_" + id +
+                          "\",\"type\":\"function\",\"function\":{\"name\":\"read_file\",\"arguments\":\"\"}}]},"
+                          "\"finish_reason\":null}]}\n\n";
                 for (const char* fragment : {"{\\\"pa", "th\\\": \\\"src/", "main.c\\\"}"})
                     stream += "data: {\"id\":\"chatcmpl-1\",\"object\":\"chat.completion.chunk\",\"choices\":[{"
-                              "\"index\":0,\"delta\":{\"tool_calls\":[{\"index\":"
-                        + id + ",\"function\":{\"arguments\":\"" + fragment + "\"}}]},\"finish_reason\":null}]}\n\n";
+                              "\"index\":0,\"delta\":{\"tool_calls\":[{\"index\":" +
+                              id + ",\"function\":{\"arguments\":\"" + fragment +
+                              "\"}}]},\"finish_reason\":null}]}\n\n";
             } else {
                 stream += "data: {\"id\":\"chatcmpl-1\",\"object\":\"chat.completion.chunk\",\"created\":1733000000,"
-                          "\"model\":\"gpt-5\",\"choices\":[{\"index\":0,\"delta\":{\"content\":\""
-                    + piece + "\"},\"finish_reason\":null}]}\n\n";
+                          "\"model\":\"gpt-5\",\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" +
+                          piece + "\"},\"finish_reason\":null}]}\n\n";
             }
             break;
         case gemini:
@@ -68,10 +69,10 @@ std::string recordedStream(Format format)
                 stream += "data: {\"candidates\":[{\"content\":{\"parts\":[{\"functionCall\":{\"name\":\"read_file\","
                           "\"args\":{\"path\":\"src/main.c\"}}}],\"role\":\"model\"},\"index\":0}]}\r\n\r\n";
             else
-                stream += "data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"" + piece
-                    + "\"}],\"role\":\"model\"},\"index\":0}],\"usageMetadata\":{\"promptTokenCount\":8,"
-                      "\"candidatesTokenCount\":"
-                    + id + "}}\r\n\r\n";
+                stream += "data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"" + piece +
+                          "\"}],\"role\":\"model\"},\"index\":0}],\"usageMetadata\":{\"promptTokenCount\":8,"
+                          "\"candidatesTokenCount\":" +
+                          id + "}}\r\n\r\n";
             break;
         }
         ++n;
@@ -88,12 +89,9 @@ const std::string& streamOf(Format format)
 std::unique_ptr<TarvikStreamDecoder> decoderOf(Format format)
 {
     switch (format) {
-    case anthropic:
-        return std::make_unique<TarvikAnthropicStream>();
-    case openAI:
-        return std::make_unique<TarvikOpenAIStream>();
-    case gemini:
-        break;
+    case anthropic: return std::make_unique<TarvikAnthropicStream>();
+    case openAI: return std::make_unique<TarvikOpenAIStream>();
+    case gemini: break;
     }
     return std::make_unique<TarvikGeminiStream>();
 }

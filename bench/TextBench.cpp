@@ -33,9 +33,18 @@ void searchLines(benchmark::State& state, const char* pattern, bool withAccents)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void BM_SearchLiteralAscii(benchmark::State& state) { searchLines(state, "limit: 42\\)", false); }
-void BM_SearchLiteralUnicode(benchmark::State& state) { searchLines(state, "limit: 42\\)", true); }
-void BM_SearchClassesUnicode(benchmark::State& state) { searchLines(state, "value\\d+7 = \\w+\\(", true); }
+void BM_SearchLiteralAscii(benchmark::State& state)
+{
+    searchLines(state, "limit: 42\\)", false);
+}
+void BM_SearchLiteralUnicode(benchmark::State& state)
+{
+    searchLines(state, "limit: 42\\)", true);
+}
+void BM_SearchClassesUnicode(benchmark::State& state)
+{
+    searchLines(state, "value\\d+7 = \\w+\\(", true);
+}
 
 void BM_GraphemeCount(benchmark::State& state)
 {

@@ -27,15 +27,22 @@ struct RowModel {
 
 struct TranscriptRow {
     RowModel* row;
-    View body() const {
+    View body() const
+    {
         bool done = row->done.get();
-        return HStack({.alignment = VerticalAlignment::top, .spacing = 10},
-                      {Circle().fill(done ? Color::hex(0x34c759) : Color::hex(0x2a6df4)).frame({.width = 10, .height = 10}).padding(Edge::top, 4),
-                       VStack({.alignment = HorizontalAlignment::leading, .spacing = 4},
-                              {Text("Agent " + std::to_string(row->index)).font(Font::system(13, Font::Weight::semibold)),
-                               Text(row->text.get()).font(Font::system(13)).foregroundStyle(Color::grey(0.25))}),
-                       Spacer(),
-                       SystemImage(done ? "checkmark.circle.fill" : "ellipsis").font(Font::system(14)).foregroundStyle(Color::gray)})
+        return HStack(
+                   {.alignment = VerticalAlignment::top, .spacing = 10},
+                   {Circle()
+                        .fill(done ? Color::hex(0x34c759) : Color::hex(0x2a6df4))
+                        .frame({.width = 10, .height = 10})
+                        .padding(Edge::top, 4),
+                    VStack({.alignment = HorizontalAlignment::leading, .spacing = 4},
+                           {Text("Agent " + std::to_string(row->index)).font(Font::system(13, Font::Weight::semibold)),
+                            Text(row->text.get()).font(Font::system(13)).foregroundStyle(Color::grey(0.25))}),
+                    Spacer(),
+                    SystemImage(done ? "checkmark.circle.fill" : "ellipsis")
+                        .font(Font::system(14))
+                        .foregroundStyle(Color::gray)})
             .padding(EdgeInsets{10, 14, 10, 14})
             .background(RoundedRectangle(12).fill(Color::grey(0.96)))
             .overlay(RoundedRectangle(12).strokeBorder(Color::grey(0.88), 1));
@@ -44,31 +51,37 @@ struct TranscriptRow {
 
 struct Transcript {
     std::vector<std::unique_ptr<RowModel>>* rows;
-    View body() const {
+    View body() const
+    {
         std::vector<RowModel*> items;
-        for (auto& r : *rows) items.push_back(r.get());
+        for (auto& r : *rows)
+            items.push_back(r.get());
         return ScrollView(LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
-                                     {ForEach(items, [](RowModel* r) { return r->index; },
-                                              [](RowModel* r) -> View { return TranscriptRow{r}; })})
+                                     {ForEach(
+                                         items, [](RowModel* r) { return r->index; },
+                                         [](RowModel* r) -> View { return TranscriptRow{r}; })})
                               .padding(20))
             .background(Color::white);
     }
 };
 
-std::vector<std::unique_ptr<RowModel>> makeRows() {
+std::vector<std::unique_ptr<RowModel>> makeRows()
+{
     std::vector<std::unique_ptr<RowModel>> rows;
     for (int i = 0; i < 500; ++i) {
         auto r = std::make_unique<RowModel>();
         r->index = i;
         std::string text = "Row " + std::to_string(i) + ": ";
-        for (int w = 0; w < 10 + (i * 7) % 40; ++w) text += (w % 5 == 0) ? "reviewing " : "the change ";
+        for (int w = 0; w < 10 + (i * 7) % 40; ++w)
+            text += (w % 5 == 0) ? "reviewing " : "the change ";
         r->text = text;
         rows.push_back(std::move(r));
     }
     return rows;
 }
 
-void BM_FrameAfterOneRowChanges(benchmark::State& state) {
+void BM_FrameAfterOneRowChanges(benchmark::State& state)
+{
     auto rows = makeRows();
     ImageHost host(Transcript{&rows}, {1240, 800}, 2);
     host.render();
@@ -81,7 +94,8 @@ void BM_FrameAfterOneRowChanges(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameAfterOneRowChanges)->Unit(benchmark::kMillisecond);
 
-void BM_FullRepaintFromDisplayLists(benchmark::State& state) {
+void BM_FullRepaintFromDisplayLists(benchmark::State& state)
+{
     auto rows = makeRows();
     ImageHost host(Transcript{&rows}, {1240, 800}, 2);
     host.render();
@@ -96,7 +110,8 @@ void BM_FullRepaintFromDisplayLists(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRepaintFromDisplayLists)->Unit(benchmark::kMillisecond);
 
-void BM_RawQPainterSamePrimitives(benchmark::State& state) {
+void BM_RawQPainterSamePrimitives(benchmark::State& state)
+{
     auto rows = makeRows();
     ImageHost host(Transcript{&rows}, {1240, 800}, 2);
     host.render();
@@ -120,8 +135,10 @@ BENCHMARK(BM_RawQPainterSamePrimitives)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -22,14 +22,10 @@ Value Coding<TarvikAgentMessage>::encode(const TarvikAgentMessage& value)
 TarvikAgentMessage Coding<TarvikAgentMessage>::decode(const Value& value, const Path& path)
 {
     const ObjectReader o(value, path);
-    return {o.required<Uuid>("id"),
-            o.required<TarvikMessageKind>("kind"),
-            o.required<Uuid>("from"),
-            o.optional<Uuid>("to"),
-            o.optional<Uuid>("workID"),
-            o.required<TarvikPriority>("priority"),
-            o.required<std::string>("body"),
-            o.required<std::map<std::string, std::string>>("fields"),
+    return {o.required<Uuid>("id"),          o.required<TarvikMessageKind>("kind"),
+            o.required<Uuid>("from"),        o.optional<Uuid>("to"),
+            o.optional<Uuid>("workID"),      o.required<TarvikPriority>("priority"),
+            o.required<std::string>("body"), o.required<std::map<std::string, std::string>>("fields"),
             o.required<Date>("at")};
 }
 

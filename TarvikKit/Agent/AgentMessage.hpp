@@ -2,9 +2,9 @@
 
 #include "TarvikKit/Agent/MessageKind.hpp"
 #include "TarvikKit/Agent/Priority.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikPlatform/JsonFwd.hpp"
 
 #include <map>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarvikKit/Agent/Priority.hpp"
-#include "TarvikPlatform/Uuid.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
+#include "TarvikPlatform/Uuid.hpp"
 
 #include <string>
 #include <vector>

@@ -3,9 +3,9 @@
 #include "TarvikKit/Agent/ArtifactKind.hpp"
 #include "TarvikKit/Agent/ArtifactLink.hpp"
 #include "TarvikKit/Agent/VerificationStatus.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikPlatform/JsonFwd.hpp"
 
 #include <cstdint>
 #include <optional>

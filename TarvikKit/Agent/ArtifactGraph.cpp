@@ -122,7 +122,8 @@ TarvikArtifactGraph Coding<TarvikArtifactGraph>::decode(const Value& value, cons
         const Uuid id = json::decode<Uuid>(pairs[i], pairsPath.child(i));
         TarvikArtifact artifact = json::decode<TarvikArtifact>(pairs[i + 1], pairsPath.child(i + 1));
         if (artifact.id != id)
-            throwCorrupted(pairsPath.child(i + 1), "object", "The artifact's id differs from the key it is stored under.");
+            throwCorrupted(pairsPath.child(i + 1), "object",
+                           "The artifact's id differs from the key it is stored under.");
         graph.put(artifact);
     }
     return graph;

@@ -40,6 +40,6 @@ struct tarvik::EnumNames<TarvikArtifactKind> {
 // Artifacts that live outside the project: pull requests, deployments and messages.
 constexpr bool isExternal(TarvikArtifactKind kind)
 {
-    return kind == TarvikArtifactKind::pullRequest || kind == TarvikArtifactKind::deployment
-        || kind == TarvikArtifactKind::message;
+    return kind == TarvikArtifactKind::pullRequest || kind == TarvikArtifactKind::deployment ||
+           kind == TarvikArtifactKind::message;
 }

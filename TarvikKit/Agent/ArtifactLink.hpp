@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarvikPlatform/EnumNames.hpp"
-#include "TarvikPlatform/Uuid.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
+#include "TarvikPlatform/Uuid.hpp"
 
 // How one artifact relates to another: A derivedFrom B, A dependsOn B, A verifies B, …
 enum class TarvikArtifactEdge { derivedFrom, dependsOn, verifies, supersedes, contains };

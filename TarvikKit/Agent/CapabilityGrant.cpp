@@ -23,8 +23,8 @@ TarvikCapabilityGrant Coding<TarvikCapabilityGrant>::decode(const Value& value, 
 {
     const ObjectReader o(value, path);
     const auto flag = [&](std::string_view key, bool fallback) { return o.optional<bool>(key).value_or(fallback); };
-    return {flag("readFiles", true), flag("writeFiles", false), flag("deleteFiles", false),
-            flag("runCommands", false), flag("network", false), flag("git", false),
+    return {flag("readFiles", true),        flag("writeFiles", false), flag("deleteFiles", false),
+            flag("runCommands", false),     flag("network", false),    flag("git", false),
             flag("installPackages", false), flag("secrets", false)};
 }
 

@@ -23,17 +23,18 @@ struct TarvikCapabilityGrant {
     // Each flag kept only where both grants set it.
     constexpr TarvikCapabilityGrant narrowed(const TarvikCapabilityGrant& by) const
     {
-        return {readFiles && by.readFiles,     writeFiles && by.writeFiles,
-                deleteFiles && by.deleteFiles, runCommands && by.runCommands,
-                network && by.network,         git && by.git,
-                installPackages && by.installPackages, secrets && by.secrets};
+        return {readFiles && by.readFiles,
+                writeFiles && by.writeFiles,
+                deleteFiles && by.deleteFiles,
+                runCommands && by.runCommands,
+                network && by.network,
+                git && by.git,
+                installPackages && by.installPackages,
+                secrets && by.secrets};
     }
 
     // Whether every flag set in `other` is set here too.
-    constexpr bool covers(const TarvikCapabilityGrant& other) const
-    {
-        return narrowed(other) == other;
-    }
+    constexpr bool covers(const TarvikCapabilityGrant& other) const { return narrowed(other) == other; }
 
     friend constexpr bool operator==(const TarvikCapabilityGrant&, const TarvikCapabilityGrant&) = default;
 };

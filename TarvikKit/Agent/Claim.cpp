@@ -43,8 +43,8 @@ Value Coding<TarvikClaim>::encode(const TarvikClaim& value)
 TarvikClaim Coding<TarvikClaim>::decode(const Value& value, const Path& path)
 {
     const ObjectReader o(value, path);
-    return {o.required<Uuid>("id"), o.required<std::string>("text"), o.required<std::vector<TarvikEvidence>>("evidence"),
-            o.optional<Uuid>("byAgent"), o.required<Date>("at")};
+    return {o.required<Uuid>("id"), o.required<std::string>("text"),
+            o.required<std::vector<TarvikEvidence>>("evidence"), o.optional<Uuid>("byAgent"), o.required<Date>("at")};
 }
 
 } // namespace tarvik::json

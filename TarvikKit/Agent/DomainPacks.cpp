@@ -7,7 +7,7 @@ namespace {
 TarvikRule rule(std::string id, std::string name, std::string text, TarvikRuleOrigin origin,
                 TarvikEnforcement enforcement, std::string source)
 {
-    return {std::move(id), 1,      std::move(name), std::move(text), TarvikRuleScope::everywhere(),
+    return {std::move(id), 1,           std::move(name),  std::move(text), TarvikRuleScope::everywhere(),
             origin,        enforcement, std::move(source)};
 }
 
@@ -58,8 +58,12 @@ TarvikDomainPack TarvikDomainPacks::pack(TarvikDomain domain)
                 {},
                 {"code", "test", "diff", "commit"},
                 {R::intent, R::technical, R::safety},
-                {.readFiles = true, .writeFiles = true, .deleteFiles = true, .runCommands = true,
-                 .network = true, .git = true}};
+                {.readFiles = true,
+                 .writeFiles = true,
+                 .deleteFiles = true,
+                 .runCommands = true,
+                 .network = true,
+                 .git = true}};
     case TarvikDomain::business:
         return {domain,
                 {packRule("business.assumption", "Name the assumption",
@@ -116,8 +120,7 @@ TarvikDomainPack TarvikDomainPacks::pack(TarvikDomain domain)
                 {"post", "campaign", "advert", "report"},
                 {R::intent, R::brand, R::evidence},
                 readWriteNetwork};
-    case TarvikDomain::custom:
-        break;
+    case TarvikDomain::custom: break;
     }
     return {TarvikDomain::custom, {}, {"document"}, {R::intent}, TarvikCapabilityGrant::readOnly()};
 }

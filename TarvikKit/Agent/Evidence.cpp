@@ -8,15 +8,14 @@
 TarvikEvidence::TarvikEvidence(tarvik::Uuid id, TarvikEvidenceKind kind, std::string source, std::string_view body,
                                tarvik::Date at, std::optional<tarvik::Uuid> byAgent,
                                std::optional<std::string> fingerprint)
-    : id(id)
-    , kind(kind)
-    , source(std::move(source))
-    , body(trim(body, bodyLimit))
-    , at(at)
-    , byAgent(byAgent)
-    , fingerprint(std::move(fingerprint))
-{
-}
+    : id(id),
+      kind(kind),
+      source(std::move(source)),
+      body(trim(body, bodyLimit)),
+      at(at),
+      byAgent(byAgent),
+      fingerprint(std::move(fingerprint))
+{}
 
 std::string TarvikEvidence::trim(std::string_view text, std::int64_t limit)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "TarvikKit/Agent/EvidenceKind.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikPlatform/JsonFwd.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -24,8 +24,8 @@ struct TarvikEvidence {
 
     TarvikEvidence() = default;
     // Stores the fields as given except the body, which is trimmed to `bodyLimit` characters.
-    TarvikEvidence(tarvik::Uuid id, TarvikEvidenceKind kind, std::string source, std::string_view body,
-                   tarvik::Date at, std::optional<tarvik::Uuid> byAgent, std::optional<std::string> fingerprint);
+    TarvikEvidence(tarvik::Uuid id, TarvikEvidenceKind kind, std::string source, std::string_view body, tarvik::Date at,
+                   std::optional<tarvik::Uuid> byAgent, std::optional<std::string> fingerprint);
 
     // The text unchanged when it has at most `limit` characters (grapheme clusters); otherwise
     // its head and tail around a line that says how much was left out. A limit below 80 leaves

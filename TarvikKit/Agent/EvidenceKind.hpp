@@ -21,4 +21,7 @@ struct tarvik::EnumNames<TarvikEvidenceKind> {
 };
 
 // Everything but a bare assertion is evidence independent of the one who claims.
-constexpr bool isIndependent(TarvikEvidenceKind kind) { return kind != TarvikEvidenceKind::assertion; }
+constexpr bool isIndependent(TarvikEvidenceKind kind)
+{
+    return kind != TarvikEvidenceKind::assertion;
+}

@@ -3,7 +3,16 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // What a place of execution can offer.
-enum class TarvikExecutionCapability { filesystem, terminal, git, screen, keyboardMouse, applications, browser, vsCode };
+enum class TarvikExecutionCapability {
+    filesystem,
+    terminal,
+    git,
+    screen,
+    keyboardMouse,
+    applications,
+    browser,
+    vsCode
+};
 
 template <>
 struct tarvik::EnumNames<TarvikExecutionCapability> {
@@ -23,6 +32,6 @@ struct tarvik::EnumNames<TarvikExecutionCapability> {
 // Control of the whole machine rather than of one project.
 constexpr bool isBroad(TarvikExecutionCapability capability)
 {
-    return capability == TarvikExecutionCapability::screen || capability == TarvikExecutionCapability::keyboardMouse
-        || capability == TarvikExecutionCapability::applications;
+    return capability == TarvikExecutionCapability::screen || capability == TarvikExecutionCapability::keyboardMouse ||
+           capability == TarvikExecutionCapability::applications;
 }

@@ -55,12 +55,9 @@ TarvikExecutionEnvironment Coding<TarvikExecutionEnvironment>::decode(const Valu
 {
     const ObjectReader o(value, path);
     using List = std::vector<TarvikExecutionCapability>;
-    return {o.required<std::string>("id"),
-            o.required<TarvikExecutionKind>("kind"),
-            o.required<bool>("isOnline"),
-            collected(o.required<List>("supports")),
-            collected(o.required<List>("granted")),
-            o.required<bool>("hasProject")};
+    return {o.required<std::string>("id"),          o.required<TarvikExecutionKind>("kind"),
+            o.required<bool>("isOnline"),           collected(o.required<List>("supports")),
+            collected(o.required<List>("granted")), o.required<bool>("hasProject")};
 }
 
 } // namespace tarvik::json

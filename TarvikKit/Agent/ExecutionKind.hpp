@@ -11,7 +11,10 @@ public:
 
     static TarvikExecutionKind localMac() { return TarvikExecutionKind(Case::localMac, {}); }
     static TarvikExecutionKind localWindows() { return TarvikExecutionKind(Case::localWindows, {}); }
-    static TarvikExecutionKind cloud(std::string provider) { return TarvikExecutionKind(Case::cloud, std::move(provider)); }
+    static TarvikExecutionKind cloud(std::string provider)
+    {
+        return TarvikExecutionKind(Case::cloud, std::move(provider));
+    }
 
     Case kind() const { return m_case; }
     // The cloud provider; empty for the local kinds.

@@ -12,8 +12,8 @@ std::vector<std::string> TarvikModelAbilities::shortfalls(const TarvikModelNeeds
     if (needs.structuredOutput && !structuredOutput)
         missing.emplace_back("structured output");
     if (contextTokens < needs.contextTokens)
-        missing.push_back("a " + std::to_string(needs.contextTokens) + "-token context (this one holds "
-                          + std::to_string(contextTokens) + ")");
+        missing.push_back("a " + std::to_string(needs.contextTokens) + "-token context (this one holds " +
+                          std::to_string(contextTokens) + ")");
     return missing;
 }
 
@@ -34,8 +34,9 @@ Value Coding<TarvikModelAbilities>::encode(const TarvikModelAbilities& value)
 TarvikModelAbilities Coding<TarvikModelAbilities>::decode(const Value& value, const Path& path)
 {
     const ObjectReader o(value, path);
-    return {o.required<std::int64_t>("contextTokens"), o.required<bool>("tools"), o.required<bool>("parallelTools"),
-            o.required<bool>("vision"),           o.required<bool>("structuredOutput"), o.required<bool>("streaming")};
+    return {o.required<std::int64_t>("contextTokens"), o.required<bool>("tools"),
+            o.required<bool>("parallelTools"),         o.required<bool>("vision"),
+            o.required<bool>("structuredOutput"),      o.required<bool>("streaming")};
 }
 
 Value Coding<TarvikModelNeeds>::encode(const TarvikModelNeeds& value)

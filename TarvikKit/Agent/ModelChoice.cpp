@@ -2,8 +2,8 @@
 
 #include "TarvikPlatform/Json.hpp"
 
-std::optional<TarvikModelChoice> TarvikModelChoice::substituting(
-    std::string newProvider, std::string newModel, std::optional<std::string> newEffort) const
+std::optional<TarvikModelChoice> TarvikModelChoice::substituting(std::string newProvider, std::string newModel,
+                                                                 std::optional<std::string> newEffort) const
 {
     if (locked)
         return std::nullopt;

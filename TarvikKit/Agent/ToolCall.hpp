@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikPlatform/JsonFwd.hpp"
 
 #include <map>
 #include <optional>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikKit/Trust/Content.hpp"
+#include "TarvikPlatform/EnumNames.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikPlatform/JsonFwd.hpp"
 
 #include <optional>
 #include <string>

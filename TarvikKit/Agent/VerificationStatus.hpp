@@ -18,7 +18,10 @@ struct tarvik::EnumNames<TarvikVerificationStatus> {
     }};
 };
 
-constexpr bool isDone(TarvikVerificationStatus status) { return status == TarvikVerificationStatus::verified; }
+constexpr bool isDone(TarvikVerificationStatus status)
+{
+    return status == TarvikVerificationStatus::verified;
+}
 
 // A blocked or conflicted judgement needs a person to settle it.
 constexpr bool wantsHuman(TarvikVerificationStatus status)

@@ -4,9 +4,9 @@
 #include "TarvikKit/Work/DoneCriteria.hpp"
 #include "TarvikKit/Work/WorkLevel.hpp"
 #include "TarvikKit/Work/WorkState.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikPlatform/JsonFwd.hpp"
 
 #include <optional>
 #include <string>

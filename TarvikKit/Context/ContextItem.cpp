@@ -26,7 +26,10 @@ std::int64_t TarvikContextItem::estimate(std::string_view text)
 
 TarvikContextItem::TarvikContextItem(tarvik::Uuid id, Kind kind, TarvikContent content, double relevance,
                                      std::optional<std::int64_t> version)
-    : content(std::move(content)), relevance(relevance), estimatedTokens(estimate(this->content.text)),
-      version(version), m_id(id), m_kind(kind)
-{
-}
+    : content(std::move(content)),
+      relevance(relevance),
+      estimatedTokens(estimate(this->content.text)),
+      version(version),
+      m_id(id),
+      m_kind(kind)
+{}

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarvikKit/Context/ContextItem.hpp"
-#include "TarvikKit/Trust/Instruction.hpp"
 #include "TarvikKit/Trust/InjectionScanner.hpp"
+#include "TarvikKit/Trust/Instruction.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
 
 #include <cstdint>

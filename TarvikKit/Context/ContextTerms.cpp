@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 29> stopWords{
-    "the", "and", "for", "with", "that", "this", "from", "into", "should", "would",
-    "have", "has", "was", "are", "not", "but", "you", "your", "add", "make",
-    "use", "using", "need", "want", "let", "get", "set", "new", "old"};
+constexpr std::array<std::string_view, 29> stopWords{"the",    "and",   "for",  "with", "that", "this",  "from", "into",
+                                                     "should", "would", "have", "has",  "was",  "are",   "not",  "but",
+                                                     "you",    "your",  "add",  "make", "use",  "using", "need", "want",
+                                                     "let",    "get",   "set",  "new",  "old"};
 
 bool isAlphanumeric(UChar32 c)
 {
@@ -27,8 +27,8 @@ bool isMark(UChar32 c)
 
 bool isLetterOrNumber(UChar32 c)
 {
-    return c >= 0 && (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
-                      u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE);
+    return c >= 0 &&
+           (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE);
 }
 
 bool isUppercase(UChar32 c)
@@ -145,8 +145,7 @@ std::vector<RankedFile> rank(const std::vector<File>& files, std::string_view ag
         finish();
         const auto hits = std::count_if(pathWords.begin(), pathWords.end(),
                                         [&](const std::string& word) { return queryTerms.contains(word); });
-        const double score =
-            std::min(1.0, 0.4 * static_cast<double>(hits) + 0.6 * relevance(file.contents, against));
+        const double score = std::min(1.0, 0.4 * static_cast<double>(hits) + 0.6 * relevance(file.contents, against));
         if (score > 0)
             ranked.push_back({file.path, score});
     }

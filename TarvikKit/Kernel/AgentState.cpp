@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 13> caseNames{
-    "created", "initializing", "ready",  "planning", "running",    "waiting",  "verifying",
-    "completed", "paused",     "blocked", "failed",  "recovering", "cancelled"};
+constexpr std::array<std::string_view, 13> caseNames{"created", "initializing", "ready",     "planning", "running",
+                                                     "waiting", "verifying",    "completed", "paused",   "blocked",
+                                                     "failed",  "recovering",   "cancelled"};
 
 } // namespace
 

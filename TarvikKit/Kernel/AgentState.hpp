@@ -13,8 +13,19 @@
 class TarvikAgentState {
 public:
     enum class Case : std::uint8_t {
-        created, initializing, ready, planning, running, waiting, verifying,
-        completed, paused, blocked, failed, recovering, cancelled,
+        created,
+        initializing,
+        ready,
+        planning,
+        running,
+        waiting,
+        verifying,
+        completed,
+        paused,
+        blocked,
+        failed,
+        recovering,
+        cancelled,
     };
 
     static TarvikAgentState created() { return TarvikAgentState(Case::created); }

@@ -23,24 +23,21 @@ bool allowedTarget(Case from, Case to)
     case Case::initializing: return isOneOf(to, {Case::ready, Case::failed, Case::cancelled});
     case Case::ready: return isOneOf(to, {Case::planning, Case::running, Case::waiting, Case::cancelled});
     case Case::planning:
-        return isOneOf(to, {Case::running, Case::waiting, Case::paused, Case::blocked, Case::failed,
-                            Case::cancelled});
+        return isOneOf(to, {Case::running, Case::waiting, Case::paused, Case::blocked, Case::failed, Case::cancelled});
     case Case::running:
-        return isOneOf(to, {Case::planning, Case::waiting, Case::verifying, Case::paused, Case::blocked,
-                            Case::failed, Case::cancelled});
+        return isOneOf(to, {Case::planning, Case::waiting, Case::verifying, Case::paused, Case::blocked, Case::failed,
+                            Case::cancelled});
     case Case::waiting:
-        return isOneOf(to, {Case::planning, Case::running, Case::paused, Case::blocked, Case::failed,
-                            Case::cancelled});
+        return isOneOf(to, {Case::planning, Case::running, Case::paused, Case::blocked, Case::failed, Case::cancelled});
     case Case::verifying:
-        return isOneOf(to, {Case::planning, Case::running, Case::completed, Case::paused, Case::failed,
-                            Case::cancelled});
+        return isOneOf(to,
+                       {Case::planning, Case::running, Case::completed, Case::paused, Case::failed, Case::cancelled});
     case Case::completed: return false;
     case Case::paused: return isOneOf(to, {Case::ready, Case::planning, Case::running, Case::cancelled});
     case Case::blocked: return isOneOf(to, {Case::ready, Case::running, Case::recovering, Case::cancelled});
     case Case::failed: return isOneOf(to, {Case::recovering, Case::cancelled});
     case Case::recovering:
-        return isOneOf(to, {Case::ready, Case::planning, Case::running, Case::paused, Case::failed,
-                            Case::cancelled});
+        return isOneOf(to, {Case::ready, Case::planning, Case::running, Case::paused, Case::failed, Case::cancelled});
     case Case::cancelled: return false;
     }
     return false;

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-TarvikKernel::TarvikKernel(Limits limits, const tarvik::Clock& clock) : m_limits(limits), m_clock(clock) {}
+TarvikKernel::TarvikKernel(Limits limits, const tarvik::Clock& clock) : m_limits(limits), m_clock(clock)
+{}
 
 void TarvikKernel::record(TarvikKernelEvent event)
 {

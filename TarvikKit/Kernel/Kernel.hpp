@@ -1,11 +1,11 @@
 #pragma once
 
+#include "TarvikKit/Agent/WorkItem.hpp"
 #include "TarvikKit/Kernel/AgentInstance.hpp"
 #include "TarvikKit/Kernel/FailureSignature.hpp"
 #include "TarvikKit/Kernel/FileLock.hpp"
 #include "TarvikKit/Kernel/KernelRecord.hpp"
 #include "TarvikKit/Kernel/TransitionRefusal.hpp"
-#include "TarvikKit/Agent/WorkItem.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 

@@ -97,20 +97,21 @@ struct TarvikKernelEvent {
         friend bool operator==(const SecretRedacted&, const SecretRedacted&) = default;
     };
 
-    using Case = std::variant<AgentCreated, AgentStateChanged, WorkCreated, WorkStateChanged, ToolCalled,
-                              ToolCompleted, FileChanged, LockGranted, LockRefused, MessageSent,
-                              DeadlockDetected, LoopDetected, Cancelled, CheckpointTaken,
-                              InjectionSuspected, SecretRedacted>;
+    using Case = std::variant<AgentCreated, AgentStateChanged, WorkCreated, WorkStateChanged, ToolCalled, ToolCompleted,
+                              FileChanged, LockGranted, LockRefused, MessageSent, DeadlockDetected, LoopDetected,
+                              Cancelled, CheckpointTaken, InjectionSuspected, SecretRedacted>;
 
     template <class T>
-        requires std::is_constructible_v<Case, T>
-    TarvikKernelEvent(T payload) : value(std::move(payload)) {}
+    requires std::is_constructible_v<Case, T> TarvikKernelEvent(T payload) : value(std::move(payload)) {}
 
     Case value;
 
     // The payload when the event is of case T, else null.
     template <class T>
-    const T* as() const { return std::get_if<T>(&value); }
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
 
     // Deadlocks, loops, suspected injections and redacted secrets: what a person should see.
     bool isNotable() const;

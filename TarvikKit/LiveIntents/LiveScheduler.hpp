@@ -12,8 +12,7 @@ struct TarvikWorkItem;
 namespace TarvikLiveScheduler {
 
 // `touches` are the paths the new intent works on, `inFlight` the paths the running work is editing.
-TarvikLivePlan plan(const TarvikLiveIntent& intent, const std::vector<TarvikWorkItem>& currentWork,
-                    bool actionInFlight, bool stageInFlight, const std::set<std::string>& touches,
-                    const std::set<std::string>& inFlight);
+TarvikLivePlan plan(const TarvikLiveIntent& intent, const std::vector<TarvikWorkItem>& currentWork, bool actionInFlight,
+                    bool stageInFlight, const std::set<std::string>& touches, const std::set<std::string>& inFlight);
 
 } // namespace TarvikLiveScheduler

@@ -58,14 +58,15 @@ std::optional<std::int64_t> thinkingBudget(const TarvikModelRequest& request)
 {
     if (!request.model.effort)
         return std::nullopt;
-    const std::int64_t budget
-        = std::min(TarvikAnthropicAdapter::budget(*request.model.effort), request.maxOutputTokens / 2);
+    const std::int64_t budget = std::min(TarvikAnthropicAdapter::budget(*request.model.effort),
+                                         request.maxOutputTokens / 2);
     if (budget < TarvikAnthropicAdapter::minimumThinkingBudget)
         return std::nullopt;
-    const auto lastAssistant = std::find_if(request.messages.rbegin(), request.messages.rend(),
-                                            [](const TarvikModelMessage& m) { return m.role == TarvikRole::assistant; });
-    if (lastAssistant != request.messages.rend() && !lastAssistant->toolCalls.empty()
-        && thinkingBlocks(*lastAssistant).empty())
+    const auto lastAssistant = std::find_if(
+        request.messages.rbegin(), request.messages.rend(),
+        [](const TarvikModelMessage& m) { return m.role == TarvikRole::assistant; });
+    if (lastAssistant != request.messages.rend() && !lastAssistant->toolCalls.empty() &&
+        thinkingBlocks(*lastAssistant).empty())
         return std::nullopt;
     return budget;
 }
@@ -103,7 +104,8 @@ tarvik::http::Request TarvikAnthropicAdapter::encode(const TarvikModelRequest& r
     Value messages = Value::array();
     for (const TarvikModelMessage& message : request.messages)
         messages.push_back(encodeMessage(message, thinking.has_value()));
-    Value body = {{"model", request.model.model}, {"max_tokens", request.maxOutputTokens}, {"messages", std::move(messages)}};
+    Value body = {
+        {"model", request.model.model}, {"max_tokens", request.maxOutputTokens}, {"messages", std::move(messages)}};
     if (const std::string system = request.systemText(); !system.empty())
         body["system"] = system;
     if (!request.tools.empty()) {
@@ -157,18 +159,13 @@ TarvikModelFailure TarvikAnthropicAdapter::failure(std::int64_t status, std::str
     const std::string message = errorMessage(status, body);
     switch (status) {
     case 401:
-    case 403:
-        return TarvikModelFailure::noCredentials(m_providerID);
+    case 403: return TarvikModelFailure::noCredentials(m_providerID);
     case 404:
     case 503:
-    case 529:
-        return TarvikModelFailure::modelUnavailable(m_providerID, message);
-    case 429:
-        return TarvikModelFailure::rateLimited(m_providerID);
-    case 413:
-        return TarvikModelFailure::contextTooLong();
-    default:
-        break;
+    case 529: return TarvikModelFailure::modelUnavailable(m_providerID, message);
+    case 429: return TarvikModelFailure::rateLimited(m_providerID);
+    case 413: return TarvikModelFailure::contextTooLong();
+    default: break;
     }
     const std::string lowered = tarvik::text::lowercased(message);
     if (lowered.find("context") != std::string::npos || lowered.find("too long") != std::string::npos)

@@ -23,7 +23,7 @@ std::string_view trimmingSpacesAndTabs(std::string_view text)
 
 // The first place at or after `from` where `lead` starts something `accepts` takes, or the text's
 // size. memchr skips the text between candidates in large steps.
-template<class Accepts>
+template <class Accepts>
 std::size_t findStarting(std::string_view text, char lead, std::size_t from, Accepts accepts)
 {
     while (from < text.size()) {
@@ -43,8 +43,7 @@ std::size_t findStarting(std::string_view text, char lead, std::size_t from, Acc
 // such byte it seldom holds rather than a look at every byte.
 class LineBreaks {
 public:
-    explicit LineBreaks(std::string_view text)
-        : m_text(text)
+    explicit LineBreaks(std::string_view text) : m_text(text)
     {
         for (std::size_t i = 0; i < m_next.size(); ++i)
             m_next[i] = find(startBytes[i], 0);

@@ -56,9 +56,11 @@ tarvik::http::Request TarvikGeminiAdapter::encode(const TarvikModelRequest& requ
                 {{"functionResponse", {{"name", result.callID}, {"response", {{"content", result.content}}}}}});
         if (parts.empty())
             continue;
-        contents.push_back({{"role", message.role == TarvikRole::assistant ? "model" : "user"}, {"parts", std::move(parts)}});
+        contents.push_back(
+            {{"role", message.role == TarvikRole::assistant ? "model" : "user"}, {"parts", std::move(parts)}});
     }
-    Value body = {{"contents", std::move(contents)}, {"generationConfig", {{"maxOutputTokens", request.maxOutputTokens}}}};
+    Value body = {{"contents", std::move(contents)},
+                  {"generationConfig", {{"maxOutputTokens", request.maxOutputTokens}}}};
     if (const std::string system = request.systemText(); !system.empty())
         body["systemInstruction"] = {{"parts", Value::array({{{"text", system}}})}};
     if (!request.tools.empty()) {
@@ -70,8 +72,8 @@ tarvik::http::Request TarvikGeminiAdapter::encode(const TarvikModelRequest& requ
         body["tools"] = Value::array({{{"functionDeclarations", std::move(declarations)}}});
     }
     // The model id is outside text: escaped, it cannot reach another path or query.
-    const std::string url
-        = m_host + "/v1beta/models/" + tarvik::http::escapePathSegment(request.model.model) + ":generateContent";
+    const std::string url = m_host + "/v1beta/models/" + tarvik::http::escapePathSegment(request.model.model) +
+                            ":generateContent";
     return jsonPost(url, {{"x-goog-api-key", key}, {"content-type", "application/json"}}, body);
 }
 
@@ -123,8 +125,8 @@ TarvikModelFailure TarvikGeminiAdapter::failure(std::int64_t status, std::string
     const std::string message = errorMessage(status, body);
     if (status == 400)
         return tarvik::text::lowercased(message).find("api key") != std::string::npos
-            ? TarvikModelFailure::noCredentials(m_providerID)
-            : TarvikModelFailure::refusedByProvider(message);
+                   ? TarvikModelFailure::noCredentials(m_providerID)
+                   : TarvikModelFailure::refusedByProvider(message);
     if (status == 401 || status == 403)
         return TarvikModelFailure::noCredentials(m_providerID);
     if (status == 404)

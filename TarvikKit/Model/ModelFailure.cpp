@@ -5,7 +5,7 @@
 
 namespace {
 
-template<class... F>
+template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
@@ -17,7 +17,7 @@ std::string numberText(double value)
     return out.str();
 }
 
-template<class T>
+template <class T>
 std::string optionalText(const std::optional<T>& value)
 {
     if (!value)
@@ -51,7 +51,8 @@ std::string describe(const TarvikModelFailure::Case& value)
 
 } // namespace
 
-TarvikModelFailure::TarvikModelFailure(Case value) : m_value(std::move(value)), m_description(describe(m_value)) {}
+TarvikModelFailure::TarvikModelFailure(Case value) : m_value(std::move(value)), m_description(describe(m_value))
+{}
 
 TarvikModelFailure TarvikModelFailure::noCredentials(std::string provider)
 {
@@ -93,6 +94,6 @@ bool TarvikModelFailure::isTransient() const
 
 bool TarvikModelFailure::needsAPerson() const
 {
-    return std::holds_alternative<NoCredentials>(m_value) || std::holds_alternative<ModelUnavailable>(m_value)
-        || std::holds_alternative<ContextTooLong>(m_value) || std::holds_alternative<Unsupported>(m_value);
+    return std::holds_alternative<NoCredentials>(m_value) || std::holds_alternative<ModelUnavailable>(m_value) ||
+           std::holds_alternative<ContextTooLong>(m_value) || std::holds_alternative<Unsupported>(m_value);
 }

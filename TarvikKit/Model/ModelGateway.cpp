@@ -30,12 +30,12 @@ TarvikModelFailure withoutKey(const TarvikModelFailure& failure, const std::stri
     std::visit(
         [&](auto& c) {
             using C = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<C, TarvikModelFailure::ModelUnavailable>
-                          || std::is_same_v<C, TarvikModelFailure::Unsupported>)
+            if constexpr (std::is_same_v<C, TarvikModelFailure::ModelUnavailable> ||
+                          std::is_same_v<C, TarvikModelFailure::Unsupported>)
                 c.model = withoutKey(c.model, key);
-            else if constexpr (std::is_same_v<C, TarvikModelFailure::RefusedByProvider>
-                               || std::is_same_v<C, TarvikModelFailure::Network>
-                               || std::is_same_v<C, TarvikModelFailure::MalformedReply>)
+            else if constexpr (std::is_same_v<C, TarvikModelFailure::RefusedByProvider> ||
+                               std::is_same_v<C, TarvikModelFailure::Network> ||
+                               std::is_same_v<C, TarvikModelFailure::MalformedReply>)
                 c.message = withoutKey(c.message, key);
         },
         value);
@@ -45,8 +45,7 @@ TarvikModelFailure withoutKey(const TarvikModelFailure& failure, const std::stri
 } // namespace
 
 TarvikModelGateway::TarvikModelGateway(const std::vector<std::shared_ptr<const TarvikProviderAdapter>>& adapters,
-                                       std::shared_ptr<const TarvikTransport> transport,
-                                       TarvikCredentials credentials,
+                                       std::shared_ptr<const TarvikTransport> transport, TarvikCredentials credentials,
                                        std::map<std::string, TarvikModelAbilities> abilities)
     : m_transport(std::move(transport)), m_credentials(std::move(credentials)), m_abilities(std::move(abilities))
 {

@@ -34,10 +34,7 @@ struct TarvikModelMessage {
     std::vector<std::string> reasoningBlocks{};
 
     static TarvikModelMessage user(std::string text) { return {TarvikRole::user, std::move(text), {}, {}}; }
-    static TarvikModelMessage assistant(std::string text)
-    {
-        return {TarvikRole::assistant, std::move(text), {}, {}};
-    }
+    static TarvikModelMessage assistant(std::string text) { return {TarvikRole::assistant, std::move(text), {}, {}}; }
 
     friend bool operator==(const TarvikModelMessage&, const TarvikModelMessage&) = default;
 };

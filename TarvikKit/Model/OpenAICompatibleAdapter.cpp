@@ -20,7 +20,7 @@ TarvikOpenAICompatibleAdapter TarvikOpenAICompatibleAdapter::kimi()
 }
 
 tarvik::http::Request TarvikOpenAICompatibleAdapter::encode(const TarvikModelRequest& request,
-                                                             const std::string& key) const
+                                                            const std::string& key) const
 {
     Value messages = Value::array();
     if (const std::string system = request.systemText(); !system.empty())
@@ -119,7 +119,8 @@ TarvikModelFailure TarvikOpenAICompatibleAdapter::failure(std::int64_t status, s
         return TarvikModelFailure::modelUnavailable(m_providerID, message);
     if (status == 429)
         return TarvikModelFailure::rateLimited(m_providerID);
-    if (code == "context_length_exceeded" || tarvik::text::lowercased(message).find("context length") != std::string::npos)
+    if (code == "context_length_exceeded" ||
+        tarvik::text::lowercased(message).find("context length") != std::string::npos)
         return TarvikModelFailure::contextTooLong();
     if (status >= 500)
         return TarvikModelFailure::modelUnavailable(m_providerID, message);

@@ -9,8 +9,7 @@ class TarvikOpenAICompatibleAdapter final : public TarvikProviderAdapter {
 public:
     TarvikOpenAICompatibleAdapter(std::string providerID, std::string endpoint, bool acceptsEffort)
         : m_providerID(std::move(providerID)), m_endpoint(std::move(endpoint)), m_acceptsEffort(acceptsEffort)
-    {
-    }
+    {}
 
     static TarvikOpenAICompatibleAdapter openAI();
     static TarvikOpenAICompatibleAdapter kimi();

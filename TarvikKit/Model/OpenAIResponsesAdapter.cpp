@@ -15,7 +15,7 @@ TarvikOpenAIResponsesAdapter TarvikOpenAIResponsesAdapter::openAI()
 }
 
 tarvik::http::Request TarvikOpenAIResponsesAdapter::encode(const TarvikModelRequest& request,
-                                                            const std::string& key) const
+                                                           const std::string& key) const
 {
     Value input = Value::array();
     for (const TarvikModelMessage& message : request.messages) {
@@ -33,7 +33,8 @@ tarvik::http::Request TarvikOpenAIResponsesAdapter::encode(const TarvikModelRequ
         for (const TarvikModelMessage::Result& result : message.toolResults)
             input.push_back({{"type", "function_call_output"}, {"call_id", result.callID}, {"output", result.content}});
     }
-    Value body = {{"model", request.model.model}, {"input", std::move(input)}, {"max_output_tokens", request.maxOutputTokens}};
+    Value body = {
+        {"model", request.model.model}, {"input", std::move(input)}, {"max_output_tokens", request.maxOutputTokens}};
     if (const std::string system = request.systemText(); !system.empty())
         body["instructions"] = system;
     if (!request.tools.empty()) {

@@ -9,8 +9,7 @@ class TarvikOpenAIResponsesAdapter final : public TarvikProviderAdapter {
 public:
     TarvikOpenAIResponsesAdapter(std::string providerID, std::string endpoint)
         : m_providerID(std::move(providerID)), m_endpoint(std::move(endpoint))
-    {
-    }
+    {}
 
     static TarvikOpenAIResponsesAdapter openAI();
 

@@ -9,7 +9,7 @@
 // The author of a message in a model conversation.
 enum class TarvikRole { user, assistant };
 
-template<>
+template <>
 struct tarvik::EnumNames<TarvikRole> {
     static constexpr std::array<std::pair<TarvikRole, std::string_view>, 2> table{{
         {TarvikRole::user, "user"},

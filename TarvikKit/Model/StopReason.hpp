@@ -10,7 +10,7 @@
 // gives no value for any other text.
 enum class TarvikStopReason { finished, toolUse, lengthCapped, refused, unknown };
 
-template<>
+template <>
 struct tarvik::EnumNames<TarvikStopReason> {
     static constexpr std::array<std::pair<TarvikStopReason, std::string_view>, 5> table{{
         {TarvikStopReason::finished, "finished"},

@@ -4,7 +4,7 @@
 
 namespace {
 
-template<class... F>
+template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
@@ -51,7 +51,7 @@ TarvikModelReply TarvikStreamAssembler::reply() const
         if (pending.tool) // arguments without a start make no call
             calls.push_back({pending.id, *pending.tool, pending.arguments.empty() ? "{}" : pending.arguments});
     }
-    const TarvikStopReason stop
-        = (m_stop == TarvikStopReason::unknown && !calls.empty()) ? TarvikStopReason::toolUse : m_stop;
+    const TarvikStopReason stop = (m_stop == TarvikStopReason::unknown && !calls.empty()) ? TarvikStopReason::toolUse
+                                                                                          : m_stop;
     return {m_text, std::move(calls), stop, m_inputTokens, m_outputTokens};
 }

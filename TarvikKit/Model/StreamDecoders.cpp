@@ -35,7 +35,7 @@ std::optional<element> parsedObject(std::string_view payload)
 // The members named by `keys` of an object, in the order of `keys`, each found in one pass over
 // the object; a repeated key counts with its last value, as the wire code's other JSON reader
 // takes it. Nothing for a name the object lacks or a value that is no object.
-template<std::size_t count>
+template <std::size_t count>
 std::array<std::optional<element>, count> members(std::optional<element> value,
                                                   const std::array<std::string_view, count>& keys)
 {
@@ -138,8 +138,8 @@ TarvikStopReason chatStop(std::string_view reason)
 
 void TarvikAnthropicStream::events(std::string_view from, std::vector<TarvikStreamEvent>& into) const
 {
-    const auto [type, index, block, delta, usage]
-        = members<5>(parsedObject(from), {"type", "index", "content_block", "delta", "usage"});
+    const auto [type, index, block, delta, usage] = members<5>(parsedObject(from),
+                                                               {"type", "index", "content_block", "delta", "usage"});
     const auto eventType = asString(type);
     if (eventType == "content_block_start") {
         const auto [blockType, id, name] = members<3>(asObject(block), {"type", "id", "name"});
@@ -147,15 +147,16 @@ void TarvikAnthropicStream::events(std::string_view from, std::vector<TarvikStre
             into.push_back({E::ToolBegan{"block:" + std::to_string(asInteger(index).value_or(0)),
                                          std::string(*asString(id)), std::string(*asString(name))}});
     } else if (eventType == "content_block_delta") {
-        const auto [deltaType, text, thinking, partial]
-            = members<4>(asObject(delta), {"type", "text", "thinking", "partial_json"});
+        const auto [deltaType, text, thinking, partial] = members<4>(asObject(delta),
+                                                                     {"type", "text", "thinking", "partial_json"});
         const auto kind = asString(deltaType);
         if (kind == "text_delta" && asString(text))
             into.push_back({E::Text{std::string(*asString(text))}});
         else if (kind == "thinking_delta" && asString(thinking))
             into.push_back({E::Thinking{std::string(*asString(thinking))}});
         else if (kind == "input_json_delta" && asString(partial) && asInteger(index))
-            into.push_back({E::ToolArguments{"block:" + std::to_string(*asInteger(index)), std::string(*asString(partial))}});
+            into.push_back(
+                {E::ToolArguments{"block:" + std::to_string(*asInteger(index)), std::string(*asString(partial))}});
     } else if (eventType == "message_delta") {
         if (const auto reason = asString(members<1>(asObject(delta), {"stop_reason"})[0]))
             into.push_back({E::Finished{anthropicStop(*reason)}});

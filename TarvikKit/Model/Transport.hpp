@@ -5,7 +5,7 @@
 namespace tarvik::http {
 struct Request;
 struct Response;
-}
+} // namespace tarvik::http
 
 // Performs the HTTP exchange of a model call. Any status is an answer, not an error; a transport
 // fails with TarvikModelFailure or with its HTTP client's own error. Transports may be shared

@@ -46,8 +46,8 @@ bool TarvikRule::applies(const std::set<std::string>& toFiles, const TarvikAgent
     case TarvikRuleScope::Kind::task: return taskID && *taskID == scope.taskID();
     case TarvikRuleScope::Kind::agents: return agent && coversAgent(scope.names(), *agent);
     case TarvikRuleScope::Kind::files:
-        return toFiles.empty()
-            || std::ranges::any_of(toFiles, [&](const std::string& path) { return coversPath(scope.pattern(), path); });
+        return toFiles.empty() ||
+               std::ranges::any_of(toFiles, [&](const std::string& path) { return coversPath(scope.pattern(), path); });
     }
     return false;
 }
@@ -71,10 +71,14 @@ Value Coding<TarvikRule>::encode(const TarvikRule& value)
 TarvikRule Coding<TarvikRule>::decode(const Value& value, const Path& path)
 {
     const ObjectReader o(value, path);
-    return {o.required<std::string>("id"),          o.required<std::int64_t>("version"),
-            o.required<std::string>("name"),        o.required<std::string>("text"),
-            o.required<TarvikRuleScope>("scope"),   o.required<TarvikRuleOrigin>("origin"),
-            o.required<TarvikEnforcement>("enforcement"), o.required<std::string>("source")};
+    return {o.required<std::string>("id"),
+            o.required<std::int64_t>("version"),
+            o.required<std::string>("name"),
+            o.required<std::string>("text"),
+            o.required<TarvikRuleScope>("scope"),
+            o.required<TarvikRuleOrigin>("origin"),
+            o.required<TarvikEnforcement>("enforcement"),
+            o.required<std::string>("source")};
 }
 
 } // namespace tarvik::json

@@ -3,8 +3,8 @@
 #include "TarvikKit/Rules/Enforcement.hpp"
 #include "TarvikKit/Rules/RuleOrigin.hpp"
 #include "TarvikKit/Rules/RuleScope.hpp"
-#include "TarvikPlatform/Uuid.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
+#include "TarvikPlatform/Uuid.hpp"
 
 #include <cstdint>
 #include <optional>

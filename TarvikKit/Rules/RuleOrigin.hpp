@@ -13,7 +13,10 @@ inline constexpr std::array<TarvikRuleOrigin, 6> allRuleOrigins{
     TarvikRuleOrigin::agent,  TarvikRuleOrigin::task,    TarvikRuleOrigin::person,
 };
 
-constexpr int rawValue(TarvikRuleOrigin origin) { return static_cast<int>(origin); }
+constexpr int rawValue(TarvikRuleOrigin origin)
+{
+    return static_cast<int>(origin);
+}
 
 constexpr std::optional<TarvikRuleOrigin> ruleOriginFromRawValue(long long raw)
 {

@@ -23,7 +23,7 @@ struct TarvikFileRequest {
     friend bool operator==(const TarvikFileRequest&, const TarvikFileRequest&) = default;
 };
 
-template<>
+template <>
 struct tarvik::EnumNames<TarvikFileRequest::Action> {
     static constexpr std::array<std::pair<TarvikFileRequest::Action, std::string_view>, 5> table{{
         {TarvikFileRequest::Action::read, "read"},

@@ -9,7 +9,7 @@
 // How much an agent may do to files without asking the person first.
 enum class TarvikPermissionMode { guided, ask, edits, readOnly };
 
-template<>
+template <>
 struct tarvik::EnumNames<TarvikPermissionMode> {
     static constexpr std::array<std::pair<TarvikPermissionMode, std::string_view>, 4> table{{
         {TarvikPermissionMode::guided, "guided"},

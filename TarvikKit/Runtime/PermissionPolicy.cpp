@@ -29,8 +29,7 @@ TarvikPermissionVerdict TarvikPermissionPolicy::decides(const TarvikFileRequest&
     case TarvikPermissionMode::edits:
         return request.action == Action::edit ? TarvikPermissionVerdict::allowed() : TarvikPermissionVerdict::ask();
     case TarvikPermissionMode::ask:
-    case TarvikPermissionMode::readOnly:
-        break;
+    case TarvikPermissionMode::readOnly: break;
     }
     return TarvikPermissionVerdict::ask();
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-template<class... F>
+template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
@@ -31,15 +31,11 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 std::string_view autonomyLine(TarvikAutonomy autonomy)
 {
     switch (autonomy) {
-    case TarvikAutonomy::observe:
-        return "You can read and report. Nothing you ask to change will be changed.";
-    case TarvikAutonomy::suggest:
-        return "Propose changes. Somebody applies them; you do not.";
-    case TarvikAutonomy::edit:
-        return "You may edit files. Anything else is asked first.";
+    case TarvikAutonomy::observe: return "You can read and report. Nothing you ask to change will be changed.";
+    case TarvikAutonomy::suggest: return "Propose changes. Somebody applies them; you do not.";
+    case TarvikAutonomy::edit: return "You may edit files. Anything else is asked first.";
     case TarvikAutonomy::execute:
-    case TarvikAutonomy::autonomous:
-        break;
+    case TarvikAutonomy::autonomous: break;
     }
     return "You may edit files and run the project's own commands.";
 }
@@ -56,14 +52,15 @@ TarvikToolResult withoutSecrets(TarvikToolResult result)
 TarvikAgentRuntime::TarvikAgentRuntime(TarvikAgentDefinition definition, tarvik::Uuid instanceID,
                                        TarvikModelGateway gateway, TarvikKernel& kernel,
                                        const std::vector<std::shared_ptr<TarvikAgentTool>>& tools,
-                                       TarvikPermissionPolicy permissions, Settings settings, const tarvik::Clock& clock)
-    : m_definition(std::move(definition))
-    , m_instanceID(instanceID)
-    , m_gateway(std::move(gateway))
-    , m_kernel(kernel)
-    , m_settings(settings)
-    , m_clock(clock)
-    , m_permissions(std::move(permissions))
+                                       TarvikPermissionPolicy permissions, Settings settings,
+                                       const tarvik::Clock& clock)
+    : m_definition(std::move(definition)),
+      m_instanceID(instanceID),
+      m_gateway(std::move(gateway)),
+      m_kernel(kernel),
+      m_settings(settings),
+      m_clock(clock),
+      m_permissions(std::move(permissions))
 {
     for (const auto& tool : tools) {
         TarvikToolSchema schema = tool->schema();
@@ -100,8 +97,8 @@ std::string TarvikAgentRuntime::identityText() const
     if (!m_definition.capabilities.empty())
         lines.push_back("You are here for: " + joined(m_definition.capabilities, ", ") + ".");
     lines.emplace_back(autonomyLine(m_definition.autonomy));
-    lines.emplace_back(
-        "Say what you actually did and what you checked. If you did not verify something, say that instead of implying you did.");
+    lines.emplace_back("Say what you actually did and what you checked. If you did not verify something, say that "
+                       "instead of implying you did.");
     return joined(lines, "\n");
 }
 
@@ -216,10 +213,10 @@ TarvikAgentRuntime::Permit TarvikAgentRuntime::permit(const TarvikToolCall& call
     if (path == call.arguments.end() || path->second.empty())
         return {nullptr, TarvikToolRefusal{TarvikToolRefusal::MissingPath{call.tool, *needs.pathArgument}}};
 
-    const Action action = needs.deletes ? Action::delete_
-        : needs.executes                ? Action::run
-        : needs.writes                  ? Action::edit
-                                        : Action::read;
+    const Action action = needs.deletes    ? Action::delete_
+                          : needs.executes ? Action::run
+                          : needs.writes   ? Action::edit
+                                           : Action::read;
     const TarvikFileRequest request{tarvik::Uuid::random(), action, path->second, isInsideProject(path->second),
                                     m_definition.name + " asked to " + needs.strongestVerb() + " it"};
     const TarvikPermissionVerdict verdict = permissions().decides(request);
@@ -228,8 +225,7 @@ TarvikAgentRuntime::Permit TarvikAgentRuntime::permit(const TarvikToolCall& call
         return {nullptr, TarvikToolRefusal{TarvikToolRefusal::NeedsApproval{request}}};
     case TarvikPermissionVerdict::Kind::refused:
         return {nullptr, TarvikToolRefusal{TarvikToolRefusal::NotPermitted{request.path, verdict.reason}}};
-    case TarvikPermissionVerdict::Kind::allowed:
-        break;
+    case TarvikPermissionVerdict::Kind::allowed: break;
     }
     if (needs.writes || needs.deletes) {
         const TarvikKernel::LockOutcome lock = m_kernel.lock(request.path, m_instanceID);
@@ -261,7 +257,8 @@ TarvikToolResult TarvikAgentRuntime::execute(TarvikAgentTool& tool, const Tarvik
         const bool looping = m_kernel.noteFailure({"tool", call.tool}, m_instanceID);
         const std::string note = looping ? call.tool + " has failed the same way repeatedly. Try something else."
                                          : call.tool + " failed: " + description;
-        return {call.id, TarvikToolResult::Status::failed, TarvikContent::systemNote(note), description, {}, m_clock.now()};
+        return {call.id,      TarvikToolResult::Status::failed, TarvikContent::systemNote(note), description, {},
+                m_clock.now()};
     }
 }
 
@@ -320,16 +317,17 @@ std::vector<TarvikTurn> TarvikAgentRuntime::run(const TarvikWorkItem& work, cons
 
         TarvikTurn turn{reply.text, {}, {}, {}, reply.stop, reply.inputTokens, reply.outputTokens};
         const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(m_settings.maxCallsPerTurn, 0));
-        std::vector<TarvikModelMessage::Call> accepted(reply.toolCalls.begin(),
-                                                       reply.toolCalls.begin()
-                                                           + static_cast<std::ptrdiff_t>(std::min(limit, reply.toolCalls.size())));
+        std::vector<TarvikModelMessage::Call> accepted(
+            reply.toolCalls.begin(),
+            reply.toolCalls.begin() + static_cast<std::ptrdiff_t>(std::min(limit, reply.toolCalls.size())));
         if (reply.toolCalls.size() > limit)
             turn.refusals.push_back({TarvikToolRefusal::TooManyCalls{m_settings.maxCallsPerTurn}});
 
         std::vector<TarvikModelMessage::Result> answers;
         for (const TarvikModelMessage::Call& modelCall : accepted) {
-            const TarvikToolCall call{tarvik::Uuid::random(), m_instanceID,      work.id,        modelCall.tool,
-                                      arguments(modelCall.argumentsJSON), modelCall.id, m_clock.now()};
+            const TarvikToolCall call{
+                tarvik::Uuid::random(), m_instanceID, work.id, modelCall.tool, arguments(modelCall.argumentsJSON),
+                modelCall.id,           m_clock.now()};
             turn.calls.push_back(call);
             const Permit permitted = permit(call);
             if (!permitted.isAllowed()) {

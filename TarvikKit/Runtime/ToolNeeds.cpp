@@ -4,8 +4,8 @@
 
 bool TarvikToolNeeds::allowed(const TarvikCapabilityGrant& by) const
 {
-    return !(reads && !by.readFiles) && !(writes && !by.writeFiles) && !(deletes && !by.deleteFiles)
-        && !(executes && !by.runCommands) && !(network && !by.network);
+    return !(reads && !by.readFiles) && !(writes && !by.writeFiles) && !(deletes && !by.deleteFiles) &&
+           !(executes && !by.runCommands) && !(network && !by.network);
 }
 
 std::string TarvikToolNeeds::strongestVerb() const

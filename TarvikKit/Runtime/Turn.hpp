@@ -14,8 +14,8 @@
 struct TarvikTurn {
     // The model's visible text; for a failed call, the sentence describing the failure.
     std::string text;
-    std::vector<TarvikToolCall> calls;      // vetted in this turn, in the model's order
-    std::vector<TarvikToolResult> results;  // of the calls that ran, in run order
+    std::vector<TarvikToolCall> calls;       // vetted in this turn, in the model's order
+    std::vector<TarvikToolResult> results;   // of the calls that ran, in run order
     std::vector<TarvikToolRefusal> refusals; // in refusal order; `tooManyCalls` first when present
     TarvikStopReason stop;
     std::optional<std::int64_t> inputTokens;

@@ -31,7 +31,8 @@ TarvikAgentDefinition createdDefinition(const std::string& wanted, const std::st
     definition.name = TarvikDynamicAgents::name(wanted);
     definition.role = roleWord;
     definition.summary = "Created for this task: " + wanted + ".";
-    definition.mission = "Handle the " + wanted + " part of this work, and hand back what you found with the evidence for it.";
+    definition.mission = "Handle the " + wanted +
+                         " part of this work, and hand back what you found with the evidence for it.";
     definition.capabilities = {tarvik::text::lowercased(wanted)};
     definition.grant = context.parentGrant.narrowed(TarvikDynamicAgents::grant(wanted));
     definition.autonomy = TarvikAutonomy::suggest;
@@ -64,7 +65,8 @@ TarvikSpawnDecision decide(std::string_view request, std::string_view needed, bo
     const auto lowerWanted = tarvik::text::lowercased(wanted);
     const bool confident = reading.confidence >= 0.5;
     if (!confident && !isPhrasebookDomain(lowerWanted))
-        return TarvikSpawnDecision::unclear("the request does not say clearly enough what kind of specialist this needs");
+        return TarvikSpawnDecision::unclear(
+            "the request does not say clearly enough what kind of specialist this needs");
 
     if (auto refusal = budgetRefusal(in))
         return TarvikSpawnDecision::refused(std::move(*refusal));

@@ -33,9 +33,9 @@ TarvikAgentGrant TarvikAgentGrant::standard(TarvikAgentRole role)
     using C = TarvikCapability;
     using P = TarvikPermission;
     Entries map{
-        {C::readFiles, P::allowed},   {C::writeFiles, P::denied},    {C::runTests, P::allowed},
-        {C::runCommands, P::denied},  {C::browseWeb, P::denied},     {C::editBrain, P::denied},
-        {C::deploy, P::approval},     {C::spendCredits, P::approval}, {C::inviteAgents, P::approval},
+        {C::readFiles, P::allowed},  {C::writeFiles, P::denied},     {C::runTests, P::allowed},
+        {C::runCommands, P::denied}, {C::browseWeb, P::denied},      {C::editBrain, P::denied},
+        {C::deploy, P::approval},    {C::spendCredits, P::approval}, {C::inviteAgents, P::approval},
     };
     switch (role) {
     case TarvikAgentRole::designer:
@@ -51,9 +51,7 @@ TarvikAgentGrant TarvikAgentGrant::standard(TarvikAgentRole role)
         map[C::writeFiles] = P::allowed;
         map[C::runCommands] = P::approval;
         break;
-    case TarvikAgentRole::researcher:
-        map[C::browseWeb] = P::allowed;
-        break;
+    case TarvikAgentRole::researcher: map[C::browseWeb] = P::allowed; break;
     case TarvikAgentRole::qa:
         map[C::runCommands] = P::approval;
         map[C::writeFiles] = P::approval;
@@ -62,8 +60,7 @@ TarvikAgentGrant TarvikAgentGrant::standard(TarvikAgentRole role)
         map[C::browseWeb] = P::approval;
         map[C::writeFiles] = P::denied;
         break;
-    case TarvikAgentRole::custom:
-        break;
+    case TarvikAgentRole::custom: break;
     }
     return TarvikAgentGrant(std::move(map));
 }
@@ -74,8 +71,7 @@ TarvikPermission TarvikAgentGrant::permission(TarvikCapability capability) const
     return found == m_entries.end() ? TarvikPermission::denied : found->second;
 }
 
-bool TarvikAgentGrant::set(TarvikPermission permission, TarvikCapability capability,
-                           const TarvikPermissionAuthority&)
+bool TarvikAgentGrant::set(TarvikPermission permission, TarvikCapability capability, const TarvikPermissionAuthority&)
 {
     if (isUnownable(capability))
         return false;

@@ -46,7 +46,6 @@ inline constexpr std::array<TarvikCapability, 3> unownableCapabilities{
 
 constexpr bool isUnownable(TarvikCapability capability)
 {
-    return capability == TarvikCapability::managePermissions
-        || capability == TarvikCapability::accessSecrets
-        || capability == TarvikCapability::deleteProject;
+    return capability == TarvikCapability::managePermissions || capability == TarvikCapability::accessSecrets ||
+           capability == TarvikCapability::deleteProject;
 }

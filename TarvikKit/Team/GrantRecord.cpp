@@ -2,8 +2,7 @@
 
 #include "TarvikPlatform/Json.hpp"
 
-TarvikGrantRecord::TarvikGrantRecord(std::string agentID, const TarvikAgentGrant& grant)
-    : agentID(std::move(agentID))
+TarvikGrantRecord::TarvikGrantRecord(std::string agentID, const TarvikAgentGrant& grant) : agentID(std::move(agentID))
 {
     for (TarvikCapability capability : tarvik::allCases<TarvikCapability>())
         entries.emplace(tarvik::rawName(capability), tarvik::rawName(grant.permission(capability)));

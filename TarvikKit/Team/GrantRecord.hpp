@@ -14,7 +14,8 @@ struct TarvikGrantRecord {
     // All twelve capabilities, each with the grant's permission for it.
     TarvikGrantRecord(std::string agentID, const TarvikAgentGrant& grant);
     TarvikGrantRecord(std::string agentID, std::map<std::string, std::string> entries)
-        : agentID(std::move(agentID)), entries(std::move(entries)) {}
+        : agentID(std::move(agentID)), entries(std::move(entries))
+    {}
 
     // The grant again; entries that name no capability or no permission are skipped.
     TarvikAgentGrant grant() const;

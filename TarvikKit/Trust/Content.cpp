@@ -28,8 +28,7 @@ std::string defused(std::string_view text)
             std::size_t word = i + 3;
             while (word < text.size() && (text[word] == ' ' || text[word] == '\t'))
                 ++word;
-            if (startsWithWordIgnoringCase(text, word, "BEGIN")
-                || startsWithWordIgnoringCase(text, word, "END")) {
+            if (startsWithWordIgnoringCase(text, word, "BEGIN") || startsWithWordIgnoringCase(text, word, "END")) {
                 out += "\u2039\u2039\u2039";
                 i += 3;
                 continue;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarvikKit/Trust/Trust.hpp"
-#include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
+#include "TarvikPlatform/Time.hpp"
 
 #include <optional>
 #include <string>

@@ -51,8 +51,7 @@ std::string excerpt(std::string_view text, const Regex& finder)
     std::optional<tarvik::text::RegexMatch> match;
     try {
         match = finder.firstMatch(text);
-    } catch (const tarvik::text::RegexError&) {
-    }
+    } catch (const tarvik::text::RegexError&) {}
     // Lower-casing and case-blind search can disagree on rare characters; then the excerpt is the
     // start of the text.
     const tarvik::text::ByteRange range = match ? match->range() : tarvik::text::ByteRange{};

@@ -194,8 +194,8 @@ TarvikSecretScanner::Redaction TarvikSecretScanner::redact(std::string_view text
             continue;
         }
         std::size_t j = i + 1;
-        while (j < lines.size() && !firstMatch(privateKeyEnd(), lines[j])
-               && (looksLikeKeyBody(lines[j]) || tarvik::text::trimmingWhitespace(lines[j]).empty()))
+        while (j < lines.size() && !firstMatch(privateKeyEnd(), lines[j]) &&
+               (looksLikeKeyBody(lines[j]) || tarvik::text::trimmingWhitespace(lines[j]).empty()))
             ++j;
         if (j < lines.size()) {
             if (const auto end = firstMatch(privateKeyEnd(), lines[j])) {

@@ -19,11 +19,14 @@ enum class TarvikTrust : int {
 };
 
 inline constexpr std::array<TarvikTrust, 7> allTrusts{
-    TarvikTrust::system, TarvikTrust::user, TarvikTrust::project, TarvikTrust::agent,
+    TarvikTrust::system,    TarvikTrust::user,       TarvikTrust::project,  TarvikTrust::agent,
     TarvikTrust::workspace, TarvikTrust::toolResult, TarvikTrust::external,
 };
 
-constexpr int rawValue(TarvikTrust trust) { return static_cast<int>(trust); }
+constexpr int rawValue(TarvikTrust trust)
+{
+    return static_cast<int>(trust);
+}
 
 constexpr std::optional<TarvikTrust> trustFromRawValue(long long raw)
 {
@@ -33,7 +36,10 @@ constexpr std::optional<TarvikTrust> trustFromRawValue(long long raw)
 }
 
 // Only the system, the person, the project and the agent itself may steer a model.
-constexpr bool mayInstruct(TarvikTrust trust) { return rawValue(trust) < 4; }
+constexpr bool mayInstruct(TarvikTrust trust)
+{
+    return rawValue(trust) < 4;
+}
 
 // The level's word: "system", "you", "project", "agent", "workspace", "tool", "external".
 constexpr std::string_view trustName(TarvikTrust trust)

@@ -15,8 +15,8 @@ bool TarvikDoneCriteria::isSatisfied() const
 {
     if (must.empty() && mustNot.empty())
         return false;
-    return std::ranges::all_of(must, [](const Condition& c) { return c.met == true; })
-        && std::ranges::all_of(mustNot, [](const Condition& c) { return c.met == false; });
+    return std::ranges::all_of(must, [](const Condition& c) { return c.met == true; }) &&
+           std::ranges::all_of(mustNot, [](const Condition& c) { return c.met == false; });
 }
 
 std::vector<TarvikDoneCriteria::Condition> TarvikDoneCriteria::failing() const

@@ -7,8 +7,8 @@
 namespace {
 
 constexpr std::array<std::string_view, 13> caseNames{
-    "created", "queued", "planned", "ready", "running", "blocked", "verifying",
-    "completed", "partial", "paused", "failed", "cancelled", "superseded",
+    "created",   "queued",  "planned", "ready",  "running",   "blocked",    "verifying",
+    "completed", "partial", "paused",  "failed", "cancelled", "superseded",
 };
 
 } // namespace

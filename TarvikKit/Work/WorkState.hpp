@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TarvikPlatform/Uuid.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
+#include "TarvikPlatform/Uuid.hpp"
 
 #include <string>
 

@@ -4,9 +4,13 @@
 
 namespace tarvik {
 
-std::string localizedName(TarvikMode mode) { return TarvikL10n::s("context." + std::string(rawName(mode))); }
+std::string localizedName(TarvikMode mode)
+{
+    return TarvikL10n::s("context." + std::string(rawName(mode)));
+}
 
-std::string localizedDetail(TarvikMode mode) {
+std::string localizedDetail(TarvikMode mode)
+{
     return TarvikL10n::s("context." + std::string(rawName(mode)) + ".detail");
 }
 

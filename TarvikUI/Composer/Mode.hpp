@@ -10,7 +10,7 @@
 // The composer's working mode; its raw names are the case names, matched exactly.
 enum class TarvikMode { plan, build, thinking };
 
-template<>
+template <>
 struct tarvik::EnumNames<TarvikMode> {
     static constexpr std::array<std::pair<TarvikMode, std::string_view>, 3> table{{
         {TarvikMode::plan, "plan"},

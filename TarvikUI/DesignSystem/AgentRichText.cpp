@@ -17,16 +17,19 @@ struct Characters {
 
     bool isAt(std::size_t i, std::string_view c) const { return i < clusters.size() && clusters[i] == c; }
     bool startsPair(std::size_t i, std::string_view c) const { return isAt(i, c) && isAt(i + 1, c); }
-    std::string join(std::size_t from, std::size_t to) const {
+    std::string join(std::size_t from, std::size_t to) const
+    {
         std::string out;
-        for (std::size_t i = from; i < to; ++i) out.append(clusters[i]);
+        for (std::size_t i = from; i < to; ++i)
+            out.append(clusters[i]);
         return out;
     }
 };
 
 } // namespace
 
-std::vector<Segment> TarvikAgentRichText::segments(std::string_view text) {
+std::vector<Segment> TarvikAgentRichText::segments(std::string_view text)
+{
     const Characters chars{tarvik::text::graphemes(text)};
     const std::size_t end = chars.clusters.size();
     std::vector<Segment> result;
@@ -34,9 +37,11 @@ std::vector<Segment> TarvikAgentRichText::segments(std::string_view text) {
     while (p < end) {
         if (chars.startsPair(p, "[")) {
             std::size_t close = p + 2;
-            while (close < end && !chars.startsPair(close, "]")) ++close;
+            while (close < end && !chars.startsPair(close, "]"))
+                ++close;
             if (close < end) {
-                if (close > p + 2) result.push_back(Segment::outline(chars.join(p + 2, close)));
+                if (close > p + 2)
+                    result.push_back(Segment::outline(chars.join(p + 2, close)));
                 p = close + 2;
             } else {
                 result.push_back(Segment::markdown(chars.join(p, p + 1)));
@@ -45,25 +50,30 @@ std::vector<Segment> TarvikAgentRichText::segments(std::string_view text) {
             continue;
         }
         std::size_t q = p + 1;
-        while (q < end && !chars.startsPair(q, "[")) ++q;
+        while (q < end && !chars.startsPair(q, "["))
+            ++q;
         result.push_back(Segment::markdown(chars.join(p, q)));
         p = q;
     }
     return result;
 }
 
-std::vector<std::string> TarvikAgentRichText::outlineSpans(std::string_view text) {
+std::vector<std::string> TarvikAgentRichText::outlineSpans(std::string_view text)
+{
     std::vector<std::string> spans;
     for (auto& segment : segments(text))
-        if (segment.kind == Segment::Kind::outline) spans.push_back(std::move(segment.text));
+        if (segment.kind == Segment::Kind::outline)
+            spans.push_back(std::move(segment.text));
     return spans;
 }
 
-std::vector<tarvik::InlineMarkdown::Run> TarvikAgentRichText::attributed(std::string_view text) {
+std::vector<tarvik::InlineMarkdown::Run> TarvikAgentRichText::attributed(std::string_view text)
+{
     return tarvik::InlineMarkdown::parse(text);
 }
 
-std::string TarvikAgentRichText::plain(std::string_view text) {
+std::string TarvikAgentRichText::plain(std::string_view text)
+{
     std::string out;
     for (const auto& segment : segments(text))
         out += segment.kind == Segment::Kind::outline ? segment.text
@@ -73,7 +83,8 @@ std::string TarvikAgentRichText::plain(std::string_view text) {
 
 using namespace tarvik::views;
 
-View TarvikAgentRichText::body(ViewContext& ctx) const {
+View TarvikAgentRichText::body(ViewContext& ctx) const
+{
     const Color ink = tarvik::themed(ctx, secondary ? TarvikTokens::Colors::textSecondary()
                                                     : TarvikTokens::Colors::textPrimary());
     const Font font = TarvikTokens::Typography::body();
@@ -86,7 +97,8 @@ View TarvikAgentRichText::body(ViewContext& ctx) const {
                                .font(font.withWeight(Font::Weight::semibold))
                                .foregroundColor(ink)
                                .padding({1, 5, 1, 5})
-                               .overlay(RoundedRectangle(5).stroke(tarvik::themed(ctx, TarvikTokens::Colors::border()), 1))
+                               .overlay(
+                                   RoundedRectangle(5).stroke(tarvik::themed(ctx, TarvikTokens::Colors::border()), 1))
                          : View(Text::markdown(segment.text).font(font).foregroundColor(ink));
         children.push_back(child.id(static_cast<long long>(i)));
     }

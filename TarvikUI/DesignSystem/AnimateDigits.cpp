@@ -1,6 +1,5 @@
 #include "TarvikUI/DesignSystem/AnimateDigits.hpp"
 
-
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
@@ -30,8 +29,10 @@ struct DigitCell {
     TarvikDigitRoll::Direction direction;
     double enterY, enterBlur, enterScale;
 
-    View body(ViewContext& ctx) const {
-        if (!isDigit) return Text(character);
+    View body(ViewContext& ctx) const
+    {
+        if (!isDigit)
+            return Text(character);
         Binding<Shown> shown = ctx.state<Shown>("shown", {});
         Binding<Leaving> exitChar = ctx.state<Leaving>("exitChar", {});
         Binding<double> exitOffset = ctx.state<double>("exitOffset", 0);
@@ -95,7 +96,8 @@ struct DigitCell {
 
 } // namespace
 
-View TarvikAnimateDigits::body(ViewContext& ctx) const {
+View TarvikAnimateDigits::body(ViewContext& ctx) const
+{
     Binding<Shown> displayed = ctx.state<Shown>("displayed", {});
     Binding<std::vector<std::string>> queue = ctx.state<std::vector<std::string>>("queue", {});
     Binding<bool> animating = ctx.state<bool>("animating", false);
@@ -124,7 +126,8 @@ View TarvikAnimateDigits::body(ViewContext& ctx) const {
         displayed.set({waiting.front()});
         waiting.erase(waiting.begin());
         queue.set(waiting);
-        if (auto next = drain.lock()) schedule(delay, [next] { (*next)(); });
+        if (auto next = drain.lock())
+            schedule(delay, [next] { (*next)(); });
     };
 
     return HStack({.spacing = gap}, std::move(cells))
@@ -132,15 +135,18 @@ View TarvikAnimateDigits::body(ViewContext& ctx) const {
         .onAppear([displayed, v = value] { displayed.set({v}); })
         .onChange(value, std::function<void(const std::string&, const std::string&)>(
                              [displayed, queue, animating, drain](const std::string&, const std::string& v) {
-                                 if (v == displayed.get().text) return;
+                                 if (v == displayed.get().text)
+                                     return;
                                  auto waiting = queue.get();
                                  waiting.push_back(v);
                                  queue.set(waiting);
-                                 if (!animating.get()) (*drain)();
+                                 if (!animating.get())
+                                     (*drain)();
                              }));
 }
 
-View TarvikTimeWheel::body(ViewContext& ctx) const {
+View TarvikTimeWheel::body(ViewContext& ctx) const
+{
     auto choices = [](int count) {
         std::vector<View> options;
         for (int i = 0; i < count; ++i) {
@@ -157,15 +163,15 @@ View TarvikTimeWheel::body(ViewContext& ctx) const {
                       .frame({.maxWidth = infinity})
                       .padding(Edge::vertical, 8)
                       .accessibilityLabel(shown);
-    View pickers =
-        HStack({.spacing = 0},
-               {Picker("", hour, choices(24)).frame({.maxWidth = infinity}).clipped(),
-                Text(":")
-                    .font(Font::system(28, Font::Weight::semibold, Font::Design::rounded))
-                    .foregroundColor(tarvik::themed(ctx, TarvikTokens::Colors::textSecondary())),
-                Picker("", minute, choices(60)).frame({.maxWidth = infinity}).clipped()})
-            .frame({.height = 140})
-            .mask(View(LinearGradient{Gradient{{{Color::clear, 0}, {Color::black, 0.2}, {Color::black, 0.8}, {Color::clear, 1}}},
-                                      UnitPoint::top(), UnitPoint::bottom()}));
+    View pickers = HStack({.spacing = 0},
+                          {Picker("", hour, choices(24)).frame({.maxWidth = infinity}).clipped(),
+                           Text(":")
+                               .font(Font::system(28, Font::Weight::semibold, Font::Design::rounded))
+                               .foregroundColor(tarvik::themed(ctx, TarvikTokens::Colors::textSecondary())),
+                           Picker("", minute, choices(60)).frame({.maxWidth = infinity}).clipped()})
+                       .frame({.height = 140})
+                       .mask(View(LinearGradient{
+                           Gradient{{{Color::clear, 0}, {Color::black, 0.2}, {Color::black, 0.8}, {Color::clear, 1}}},
+                           UnitPoint::top(), UnitPoint::bottom()}));
     return VStack({.spacing = 12}, {digits, pickers});
 }

@@ -7,7 +7,8 @@
 // name serves platforms that track such work; here it is accepted and unused.
 struct TarvikBackgroundWork {
     template <class Work>
-    static auto holding(std::string_view /*name*/, Work&& work) -> decltype(std::forward<Work>(work)()) {
+    static auto holding(std::string_view /*name*/, Work&& work) -> decltype(std::forward<Work>(work)())
+    {
         return std::forward<Work>(work)();
     }
 };

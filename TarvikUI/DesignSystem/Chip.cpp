@@ -13,15 +13,18 @@ using C = TarvikTokens::Colors;
 
 namespace tarvik {
 
-View tarvikChip(View content, Shape shape) {
+View tarvikChip(View content, Shape shape)
+{
     return tarvikGlass(std::move(content), TarvikGlassStyle::regularInteractive, std::move(shape));
 }
 
 } // namespace tarvik
 
-View TarvikChip::body(ViewContext& ctx) const {
+View TarvikChip::body(ViewContext& ctx) const
+{
     std::vector<View> parts;
-    if (icon) parts.push_back(icon->font(Font::system(17, Font::Weight::medium)));
+    if (icon)
+        parts.push_back(icon->font(Font::system(17, Font::Weight::medium)));
     parts.push_back(Text(title).font(TarvikTokens::Typography::chip()));
     const auto& foreground = isDisabled ? C::textTertiary() : isSelected ? C::textInverse() : C::textPrimary();
     View label = HStack({.spacing = 6}, std::move(parts))

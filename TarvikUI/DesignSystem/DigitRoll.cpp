@@ -8,37 +8,47 @@
 #include <charconv>
 #include <cstdio>
 
-bool TarvikDigitRoll::isNumber(std::string_view character) {
+bool TarvikDigitRoll::isNumber(std::string_view character)
+{
     // A character is a number when its first code point is a numeric one.
-    if (character.empty()) return false;
+    if (character.empty())
+        return false;
     UChar32 c = 0;
     int32_t at = 0;
     U8_NEXT(character.data(), at, static_cast<int32_t>(character.size()), c);
-    if (c < 0) return false;
+    if (c < 0)
+        return false;
     const auto type = u_charType(c);
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-bool TarvikDigitRoll::isAllNumbers(std::string_view text) {
+bool TarvikDigitRoll::isAllNumbers(std::string_view text)
+{
     const auto characters = tarvik::text::graphemes(text);
-    if (characters.empty()) return false;
+    if (characters.empty())
+        return false;
     for (auto c : characters)
-        if (!isNumber(c)) return false;
+        if (!isNumber(c))
+            return false;
     return true;
 }
 
-long long TarvikDigitRoll::wholeNumber(std::string_view text) {
+long long TarvikDigitRoll::wholeNumber(std::string_view text)
+{
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return 0;
+        if (!text.empty() && text.front() == '-')
+            return 0;
     }
     long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return 0;
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return 0;
     return value;
 }
 
-bool TarvikDigitRoll::rollsUp(Direction direction, std::string_view from, std::string_view to) {
+bool TarvikDigitRoll::rollsUp(Direction direction, std::string_view from, std::string_view to)
+{
     switch (direction) {
     case Direction::up: return true;
     case Direction::down: return false;
@@ -47,7 +57,8 @@ bool TarvikDigitRoll::rollsUp(Direction direction, std::string_view from, std::s
     return true;
 }
 
-std::string TarvikDigitRoll::timeOfDay(int hour, int minute) {
+std::string TarvikDigitRoll::timeOfDay(int hour, int minute)
+{
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%02d:%02d", hour, minute);
     return buffer;

@@ -4,7 +4,8 @@
 
 namespace tarvik {
 
-SensoryFeedback SensoryFeedback::of(TarvikFeedback feedback) {
+SensoryFeedback SensoryFeedback::of(TarvikFeedback feedback)
+{
     switch (feedback) {
     case TarvikFeedback::press: return {Kind::impact, Weight::light, 0.7};
     case TarvikFeedback::selection: return {Kind::selection};
@@ -16,22 +17,26 @@ SensoryFeedback SensoryFeedback::of(TarvikFeedback feedback) {
 
 namespace {
 std::mutex playerMutex;
-HapticSink::Player& currentPlayer() {
+HapticSink::Player& currentPlayer()
+{
     static HapticSink::Player player;
     return player;
 }
 } // namespace
 
-void HapticSink::play(TarvikFeedback feedback) {
+void HapticSink::play(TarvikFeedback feedback)
+{
     Player player;
     {
         std::lock_guard lock(playerMutex);
         player = currentPlayer();
     }
-    if (player) player(SensoryFeedback::of(feedback));
+    if (player)
+        player(SensoryFeedback::of(feedback));
 }
 
-HapticSink::Player HapticSink::install(Player player) {
+HapticSink::Player HapticSink::install(Player player)
+{
     std::lock_guard lock(playerMutex);
     std::swap(currentPlayer(), player);
     return player;

@@ -17,7 +17,8 @@ struct GlassSurface {
     std::optional<NamedColor> tint;
     std::optional<NamedColor> opaqueStroke;
 
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         const bool opaque = GlassLook::opaque(ctx.env<ReduceTransparencyKey>(), ctx.env<TarvikForceOpaqueGlassKey>());
         (void)style; // the style only chooses among platform glasses, which this platform lacks
         if (opaque || !GlassLook::platformGlassAvailable) {
@@ -33,11 +34,13 @@ struct GlassSurface {
 struct SheetSurface {
     View content;
 
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         const Shape shape = UnevenRoundedRectangle(TarvikTokens::Radii::sheet, 0, 0, TarvikTokens::Radii::sheet);
         if (ctx.env<ReduceTransparencyKey>())
             return content.background(shape.fill(themed(ctx, TarvikTokens::Colors::sheet())))
-                .overlay(shape.stroke(themed(ctx, TarvikTokens::Colors::separator()), StrokeStyle{1}).allowsHitTesting(false));
+                .overlay(shape.stroke(themed(ctx, TarvikTokens::Colors::separator()), StrokeStyle{1})
+                             .allowsHitTesting(false));
         return tarvikGlass(content, TarvikGlassStyle::regular, shape);
     }
 };
@@ -45,19 +48,28 @@ struct SheetSurface {
 } // namespace
 
 View tarvikGlass(View content, TarvikGlassStyle style, Shape shape, std::optional<NamedColor> tint,
-                 std::optional<NamedColor> opaqueStroke) {
+                 std::optional<NamedColor> opaqueStroke)
+{
     return GlassSurface{std::move(content), style, std::move(shape), std::move(tint), std::move(opaqueStroke)};
 }
 
-View TarvikGlassGroup(double /*spacing*/, View content) { return content; }
+View TarvikGlassGroup(double /*spacing*/, View content)
+{
+    return content;
+}
 
-View tarvikSheetSurface(View content) { return SheetSurface{std::move(content)}; }
+View tarvikSheetSurface(View content)
+{
+    return SheetSurface{std::move(content)};
+}
 
-View tarvikClearPresentation(View content, double radius) {
+View tarvikClearPresentation(View content, double radius)
+{
     return content.presentationBackground(Color::clear).presentationCornerRadius(radius);
 }
 
-View TarvikGlassButtonStyle::makeBody(const ButtonConfiguration& configuration) const {
+View TarvikGlassButtonStyle::makeBody(const ButtonConfiguration& configuration) const
+{
     return BorderedButtonStyle{}.makeBody(configuration);
 }
 

@@ -20,7 +20,8 @@ struct GlassLook {
     // Reduce transparency or forced opaque glass.
     static bool opaque(bool reduceTransparency, bool forceOpaque) { return reduceTransparency || forceOpaque; }
     // Clear glass reads as regular glass in the dark scheme (with a faint white outline).
-    static bool clearMapsToRegular(TarvikGlassStyle style, views::ColorScheme scheme) {
+    static bool clearMapsToRegular(TarvikGlassStyle style, views::ColorScheme scheme)
+    {
         return (style == TarvikGlassStyle::clearStatic || style == TarvikGlassStyle::clearInteractive) &&
                scheme == views::ColorScheme::dark;
     }

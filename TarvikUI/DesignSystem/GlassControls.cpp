@@ -11,7 +11,8 @@ using namespace tarvik::views;
 using tarvik::themed;
 using C = TarvikTokens::Colors;
 
-View TarvikGlassToggle::body(ViewContext& ctx) const {
+View TarvikGlassToggle::body(ViewContext& ctx) const
+{
     const bool on = isOn.get();
     const bool reduceTransparency = ctx.env<ReduceTransparencyKey>();
     const Animation animation = TarvikMotion::resolve(TarvikMotion::snap, ctx.env<ReduceMotionKey>());
@@ -27,11 +28,13 @@ View TarvikGlassToggle::body(ViewContext& ctx) const {
     if (on)
         background = Capsule().fill(themed(ctx, C::inverse()));
     else if (reduceTransparency)
-        background = Capsule().fill(themed(ctx, C::fillOnSheet())).overlay(Capsule().stroke(themed(ctx, C::border()), 1));
+        background =
+            Capsule().fill(themed(ctx, C::fillOnSheet())).overlay(Capsule().stroke(themed(ctx, C::border()), 1));
     View track = ZStack({.alignment = on ? Alignment::trailing : Alignment::leading}, {View(Color::clear), knob})
                      .frame({.width = width, .height = height})
                      .background(background);
-    if (!on && !reduceTransparency) track = tarvik::tarvikGlass(track, TarvikGlassStyle::regularInteractive, Capsule());
+    if (!on && !reduceTransparency)
+        track = tarvik::tarvikGlass(track, TarvikGlassStyle::regularInteractive, Capsule());
     track = track.contentShape(Capsule());
 
     const auto binding = isOn;
@@ -41,12 +44,13 @@ View TarvikGlassToggle::body(ViewContext& ctx) const {
         .accessibilityRepresentation(Toggle(label, isOn));
 }
 
-View TarvikSelectRow::body(ViewContext&) const {
+View TarvikSelectRow::body(ViewContext&) const
+{
     const Shape shape = RoundedRectangle(radius);
-    View button = Button(action, tarvik::tarvikSelectionGlass(content.frame({.maxWidth = infinity,
-                                                                              .alignment = Alignment::leading})
-                                                                  .contentShape(shape),
-                                                              isSelected, shape))
+    View button = Button(action,
+                         tarvik::tarvikSelectionGlass(
+                             content.frame({.maxWidth = infinity, .alignment = Alignment::leading}).contentShape(shape),
+                             isSelected, shape))
                       .buttonStyle(tarvik::TarvikPlainButtonStyle(TarvikFeedback::selection));
     return isSelected ? button.accessibilityAddTraits(AccessibilityTrait::isSelected) : button;
 }
@@ -60,8 +64,10 @@ struct SelectionGlass {
     bool isSelected;
     Shape shape;
 
-    View body(ViewContext& ctx) const {
-        if (!isSelected) return content;
+    View body(ViewContext& ctx) const
+    {
+        if (!isSelected)
+            return content;
         if (ctx.env<ReduceTransparencyKey>())
             return content.background(shape.fill(themed(ctx, C::fillOnSheet())))
                 .overlay(shape.stroke(themed(ctx, C::border()), 1));
@@ -71,7 +77,8 @@ struct SelectionGlass {
 
 } // namespace
 
-View tarvikSelectionGlass(View content, bool isSelected, Shape shape) {
+View tarvikSelectionGlass(View content, bool isSelected, Shape shape)
+{
     return SelectionGlass{std::move(content), isSelected, std::move(shape)};
 }
 

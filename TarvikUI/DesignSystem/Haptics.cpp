@@ -13,13 +13,15 @@ struct PressFeedbackView {
     bool isPressed;
     TarvikFeedback feedback;
 
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         Binding<int> tick = ctx.state<int>("tick", 0);
         const bool enabled = ctx.env<TarvikHapticsEnabledKey>();
         const TarvikFeedback kind = feedback;
         return content.onChange(isPressed, std::function<void(const bool&, const bool&)>(
                                                [tick, enabled, kind](const bool&, const bool& pressed) {
-                                                   if (!pressed || !enabled) return;
+                                                   if (!pressed || !enabled)
+                                                       return;
                                                    tick.set(tick.get() + 1);
                                                    HapticSink::play(kind);
                                                }));
@@ -28,11 +30,13 @@ struct PressFeedbackView {
 
 } // namespace
 
-View TarvikPressFeedback(View content, bool isPressed, TarvikFeedback feedback) {
+View TarvikPressFeedback(View content, bool isPressed, TarvikFeedback feedback)
+{
     return PressFeedbackView{std::move(content), isPressed, feedback};
 }
 
-View TarvikPlainButtonStyle::makeBody(const ButtonConfiguration& configuration) const {
+View TarvikPlainButtonStyle::makeBody(const ButtonConfiguration& configuration) const
+{
     return TarvikPressFeedback(configuration.label.contentShape(Rectangle()), configuration.isPressed, feedback);
 }
 

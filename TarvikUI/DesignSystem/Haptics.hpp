@@ -18,10 +18,10 @@ views::View TarvikPressFeedback(views::View content, bool isPressed, TarvikFeedb
 
 // Plays `feedback` whenever `trigger` changes to an unequal value, whatever the haptics switch says.
 template <std::equality_comparable T>
-views::View tarvikFeedback(views::View content, TarvikFeedback feedback, const T& trigger) {
-    return content.onChange(trigger, std::function<void(const T&, const T&)>([feedback](const T&, const T&) {
-                                HapticSink::play(feedback);
-                            }));
+views::View tarvikFeedback(views::View content, TarvikFeedback feedback, const T& trigger)
+{
+    return content.onChange(trigger, std::function<void(const T&, const T&)>(
+                                         [feedback](const T&, const T&) { HapticSink::play(feedback); }));
 }
 
 // A button style that draws the label unchanged, takes presses anywhere in its rectangle and

@@ -1,14 +1,15 @@
 #include "TarvikUI/DesignSystem/HexColor.hpp"
 
-#include "TarvikUI/AppDocument/ColorMath.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/AppDocument/ColorMath.hpp"
 
 #include <cmath>
 #include <cstdint>
 
 namespace tarvik {
 
-views::Color colorFromHSB(double hue, double saturation, double brightness, double opacity) {
+views::Color colorFromHSB(double hue, double saturation, double brightness, double opacity)
+{
     const double h = (hue - std::floor(hue)) * 6;
     const int sector = static_cast<int>(std::floor(h)) % 6;
     const double f = h - std::floor(h);
@@ -25,17 +26,24 @@ views::Color colorFromHSB(double hue, double saturation, double brightness, doub
     }
 }
 
-std::optional<views::Color> colorFromTarvikHex(std::string_view text) {
+std::optional<views::Color> colorFromTarvikHex(std::string_view text)
+{
     const auto c = TarvikColorMath::rgba(text);
-    if (!c) return std::nullopt;
+    if (!c)
+        return std::nullopt;
     return views::Color{c->red, c->green, c->blue, c->alpha};
 }
 
-std::optional<views::Color> colorFromHex(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-    if (text::graphemeCount(text) != 6) return std::nullopt;
+std::optional<views::Color> colorFromHex(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '#')
+        text.remove_prefix(1);
+    if (text::graphemeCount(text) != 6)
+        return std::nullopt;
     // Read as an unsigned 32-bit number: an optional sign, then base-16 digits. A minus sign is
     // only readable when the digits are all zero.
     std::string_view digits = text;
@@ -44,17 +52,23 @@ std::optional<views::Color> colorFromHex(std::string_view text) {
         negative = digits.front() == '-';
         digits.remove_prefix(1);
     }
-    if (digits.empty()) return std::nullopt;
+    if (digits.empty())
+        return std::nullopt;
     uint32_t n = 0;
     for (char c : digits) {
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            return std::nullopt;
         n = n * 16 + static_cast<uint32_t>(v);
     }
-    if (negative && n != 0) return std::nullopt;
+    if (negative && n != 0)
+        return std::nullopt;
     return views::Color{((n >> 16) & 0xFF) / 255.0, ((n >> 8) & 0xFF) / 255.0, (n & 0xFF) / 255.0, 1};
 }
 

@@ -16,7 +16,8 @@ using namespace tarvik::views;
 using tarvik::themed;
 using C = TarvikTokens::Colors;
 
-Shape TarvikMenuGlyph() {
+Shape TarvikMenuGlyph()
+{
     return CustomShape([](Rect r) {
         Path path;
         for (double y : {r.minY(), r.midY(), r.maxY()}) {
@@ -27,7 +28,8 @@ Shape TarvikMenuGlyph() {
     });
 }
 
-View TarvikNewChatGlyph::body() const {
+View TarvikNewChatGlyph::body() const
+{
     const Color ink = color;
     return Canvas([ink](GraphicsContext& g, Size canvas) {
                const double s = std::min(canvas.width, canvas.height);
@@ -67,9 +69,10 @@ View TarvikNewChatGlyph::body() const {
         .accessibilityHidden();
 }
 
-View TarvikIconButton::body(ViewContext& ctx) const {
+View TarvikIconButton::body(ViewContext& ctx) const
+{
     Binding<bool> focused = ctx.state<bool>("focused", false);
-    const Color ink = themed(ctx, !isEnabled                                 ? C::textTertiary()
+    const Color ink = themed(ctx, !isEnabled                                ? C::textTertiary()
                                   : style == TarvikIconButtonStyle::inverse ? C::textInverse()
                                                                             : C::textPrimary());
     View glyphView = EmptyView();

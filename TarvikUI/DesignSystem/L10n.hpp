@@ -36,6 +36,5 @@ public:
 
     // Fills a printf-style format ("%@", "%s", "%d", "%.1f", positional "%1$@", "%%") following
     // the given locale's number conventions.
-    static std::string format(std::string_view format, const std::vector<Argument>& arguments,
-                              std::string_view locale);
+    static std::string format(std::string_view format, const std::vector<Argument>& arguments, std::string_view locale);
 };

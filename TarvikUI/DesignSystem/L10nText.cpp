@@ -4,6 +4,9 @@
 
 namespace tarvik {
 
-views::Text l10nText(std::string_view key) { return views::Text(TarvikL10n::s(key)); }
+views::Text l10nText(std::string_view key)
+{
+    return views::Text(TarvikL10n::s(key));
+}
 
 } // namespace tarvik

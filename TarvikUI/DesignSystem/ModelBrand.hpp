@@ -10,7 +10,7 @@
 // the case names, matched exactly.
 enum class TarvikModelBrand { claude, gemini, gpt, grok, qwen, deepseek, kimi, glm };
 
-template<>
+template <>
 struct tarvik::EnumNames<TarvikModelBrand> {
     static constexpr std::array<std::pair<TarvikModelBrand, std::string_view>, 8> table{{
         {TarvikModelBrand::claude, "claude"},

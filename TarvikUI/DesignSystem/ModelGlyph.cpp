@@ -11,19 +11,25 @@ namespace {
 
 constexpr double degree = std::numbers::pi / 180;
 
-StrokeStyle plain(double width) { return StrokeStyle{width, LineCap::butt, LineJoin::miter, 10}; }
-StrokeStyle rounded(double width, LineJoin join = LineJoin::miter) {
+StrokeStyle plain(double width)
+{
+    return StrokeStyle{width, LineCap::butt, LineJoin::miter, 10};
+}
+StrokeStyle rounded(double width, LineJoin join = LineJoin::miter)
+{
     return StrokeStyle{width, LineCap::round, join, 10};
 }
 
-Path segment(Point a, Point b) {
+Path segment(Point a, Point b)
+{
     Path path;
     path.moveTo(a);
     path.lineTo(b);
     return path;
 }
 
-void draw(TarvikModelBrand brand, GraphicsContext& g, double s, Color c) {
+void draw(TarvikModelBrand brand, GraphicsContext& g, double s, Color c)
+{
     switch (brand) {
     case TarvikModelBrand::claude:
         for (int i = 0; i < 8; ++i) {
@@ -67,7 +73,8 @@ void draw(TarvikModelBrand brand, GraphicsContext& g, double s, Color c) {
         tail.lineTo({0.26 * s, 0.9 * s});
         tail.lineTo({0.48 * s, 0.7 * s});
         g.stroke(tail, c, rounded(0.07 * s, LineJoin::round));
-        for (double x : {0.38, 0.62}) g.fill(Path::ellipse({(x - 0.05) * s, 0.36 * s, 0.1 * s, 0.1 * s}), c);
+        for (double x : {0.38, 0.62})
+            g.fill(Path::ellipse({(x - 0.05) * s, 0.36 * s, 0.1 * s, 0.1 * s}), c);
         break;
     }
     case TarvikModelBrand::deepseek: {
@@ -98,19 +105,22 @@ void draw(TarvikModelBrand brand, GraphicsContext& g, double s, Color c) {
     }
 }
 
-View glyphCanvas(std::function<void(GraphicsContext&, Size)> renderer, double size) {
+View glyphCanvas(std::function<void(GraphicsContext&, Size)> renderer, double size)
+{
     return Canvas(std::move(renderer)).frame({.width = size, .height = size}).accessibilityHidden();
 }
 
 } // namespace
 
-View TarvikModelGlyph::body() const {
+View TarvikModelGlyph::body() const
+{
     const auto b = brand;
     const Color c = color;
     return glyphCanvas([b, c](GraphicsContext& g, Size canvas) { draw(b, g, canvas.width, c); }, size);
 }
 
-View TarvikAndroidGlyph::body() const {
+View TarvikAndroidGlyph::body() const
+{
     const Color c = color;
     return glyphCanvas(
         [c](GraphicsContext& g, Size canvas) {
@@ -128,7 +138,8 @@ View TarvikAndroidGlyph::body() const {
                                   {0.305 * s, 0.86 * s, 0.11 * s, 0.12 * s},
                                   {0.825 * s, 0.52 * s, 0.11 * s, 0.28 * s},
                                   {0.585 * s, 0.86 * s, 0.11 * s, 0.12 * s}};
-            for (const Rect& limb : limbs) g.fill(Path::roundedRect(limb, 0.05 * s), c);
+            for (const Rect& limb : limbs)
+                g.fill(Path::roundedRect(limb, 0.05 * s), c);
         },
         size);
 }

@@ -12,7 +12,8 @@ struct TarvikMotion {
     static const tarvik::views::Animation stream;
     static const tarvik::views::Animation reduceMotion;
 
-    static const tarvik::views::Animation& resolve(const tarvik::views::Animation& animation, bool reduceMotion) {
+    static const tarvik::views::Animation& resolve(const tarvik::views::Animation& animation, bool reduceMotion)
+    {
         return reduceMotion ? TarvikMotion::reduceMotion : animation;
     }
 };

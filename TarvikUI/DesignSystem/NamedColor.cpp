@@ -4,7 +4,8 @@
 
 namespace tarvik {
 
-NamedColor NamedColor::fromBundle(std::string assetName) {
+NamedColor NamedColor::fromBundle(std::string assetName)
+{
     NamedColor color{std::move(assetName)};
     if (const auto value = TarvikUIBundle::tarvikUI().namedColor(color.assetName)) {
         color.light = value->light;

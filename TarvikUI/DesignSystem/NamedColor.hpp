@@ -19,7 +19,8 @@ struct NamedColor {
     static NamedColor fromBundle(std::string assetName);
     static NamedColor fixed(views::Color color) { return {{}, color, color, true}; }
 
-    const views::Color& resolved(views::ColorScheme scheme) const {
+    const views::Color& resolved(views::ColorScheme scheme) const
+    {
         return scheme == views::ColorScheme::dark ? dark : light;
     }
     NamedColor opacity(double factor) const { return {assetName, light.opacity(factor), dark.opacity(factor), found}; }

@@ -8,23 +8,34 @@ using tarvik::views::Animation;
 using State = TarvikOrbState;
 
 TarvikOrbState TarvikOrb::chooseState(bool failed, bool needsAnswer, bool hasDiff, bool working, bool thinking,
-                                bool typing, bool finished, bool idleAgents) {
-    if (failed) return State::dizzy;
-    if (needsAnswer) return State::confused;
-    if (finished) return State::celebrate;
-    if (hasDiff) return State::deliver;
-    if (working) return State::work;
-    if (thinking) return State::think;
-    if (typing) return State::look;
-    if (idleAgents) return State::sleep;
+                                      bool typing, bool finished, bool idleAgents)
+{
+    if (failed)
+        return State::dizzy;
+    if (needsAnswer)
+        return State::confused;
+    if (finished)
+        return State::celebrate;
+    if (hasDiff)
+        return State::deliver;
+    if (working)
+        return State::work;
+    if (thinking)
+        return State::think;
+    if (typing)
+        return State::look;
+    if (idleAgents)
+        return State::sleep;
     return State::idle;
 }
 
-TarvikOrb::Pose TarvikOrb::restPose(TarvikOrbState state) {
+TarvikOrb::Pose TarvikOrb::restPose(TarvikOrbState state)
+{
     return state == State::peek ? Pose{1, -10, 0, 0} : Pose{};
 }
 
-TarvikOrb::Pose TarvikOrb::activePose(TarvikOrbState state, bool damped) {
+TarvikOrb::Pose TarvikOrb::activePose(TarvikOrbState state, bool damped)
+{
     const double k = damped ? 0.18 : 1.0;
     switch (state) {
     case State::work: return {1, -6 * k, 0, 5 * k};
@@ -37,7 +48,8 @@ TarvikOrb::Pose TarvikOrb::activePose(TarvikOrbState state, bool damped) {
     }
 }
 
-Animation TarvikOrb::loop(TarvikOrbState state) {
+Animation TarvikOrb::loop(TarvikOrbState state)
+{
     switch (state) {
     case State::idle:
     case State::look: return Animation::easeInOut(2.6).repeatForever(true);
@@ -61,9 +73,13 @@ using namespace tarvik::views;
 
 constexpr double tenthTurn = std::numbers::pi / 10;
 
-StrokeStyle roundStroke(double width) { return StrokeStyle{width, LineCap::round, LineJoin::miter, 10}; }
+StrokeStyle roundStroke(double width)
+{
+    return StrokeStyle{width, LineCap::round, LineJoin::miter, 10};
+}
 
-Path line(Point a, Point b) {
+Path line(Point a, Point b)
+{
     Path path;
     path.moveTo(a);
     path.lineTo(b);
@@ -76,7 +92,8 @@ struct OrbMotion {
     TarvikOrbState state;
     bool damped;
 
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         Binding<bool> phase = ctx.state<bool>("phase", false);
         const TarvikOrb::Pose pose = phase.get() ? TarvikOrb::activePose(state, damped) : TarvikOrb::restPose(state);
         const auto restart = ctx.poster();
@@ -95,7 +112,8 @@ struct OrbMotion {
 
 } // namespace
 
-void TarvikOrb::draw(GraphicsContext& g) {
+void TarvikOrb::draw(GraphicsContext& g)
+{
     const Color inkColor = ink;
     g.stroke(line({50, 80}, {50, 94}), inkColor, roundStroke(5.5));
     g.stroke(line({70, 80}, {70, 94}), inkColor, roundStroke(5.5));
@@ -130,7 +148,8 @@ void TarvikOrb::draw(GraphicsContext& g) {
     g.fill(Path::ellipse({92, 73, 10, 10}), inkColor);
 }
 
-View TarvikOrb::body(ViewContext& ctx) const {
+View TarvikOrb::body(ViewContext& ctx) const
+{
     View figure = Canvas([](GraphicsContext& g, Size s) {
                       g.scaleBy(s.width / designSide, s.width / designSide);
                       draw(g);
@@ -138,6 +157,7 @@ View TarvikOrb::body(ViewContext& ctx) const {
                       .frame({.width = size, .height = size})
                       .allowsHitTesting(false)
                       .accessibilityLabel(std::string(tarvik::spoken(state)));
-    if (!tarvik::isInformative(state)) figure = figure.accessibilityHidden();
+    if (!tarvik::isInformative(state))
+        figure = figure.accessibilityHidden();
     return OrbMotion{figure, state, ctx.env<ReduceMotionKey>()};
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-namespace tarvik::views { class GraphicsContext; }
+namespace tarvik::views {
+class GraphicsContext;
+}
 
-#include "TarvikViews/Animation.hpp"
 #include "TarvikUI/DesignSystem/OrbState.hpp"
+#include "TarvikViews/Animation.hpp"
 #include "TarvikViews/Color.hpp"
 #include "TarvikViews/View.hpp"
 
@@ -27,7 +29,7 @@ struct TarvikOrb {
 
     // The state for the application's condition: the first rule that holds decides.
     static TarvikOrbState chooseState(bool failed, bool needsAnswer, bool hasDiff, bool working, bool thinking,
-                                bool typing, bool finished, bool idleAgents);
+                                      bool typing, bool finished, bool idleAgents);
 
     static Pose restPose(TarvikOrbState state);
     // The active end of the loop; `damped` (reduced motion) scales the amplitudes by 0.18, except

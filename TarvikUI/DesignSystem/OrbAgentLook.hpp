@@ -22,7 +22,7 @@ struct TarvikOrbAgentLook {
     friend bool operator==(const TarvikOrbAgentLook&, const TarvikOrbAgentLook&) = default;
 };
 
-template<>
+template <>
 struct tarvik::EnumNames<TarvikOrbAgentLook::Attribute> {
     using A = TarvikOrbAgentLook::Attribute;
     static constexpr std::array<std::pair<A, std::string_view>, 7> table{{

@@ -28,8 +28,10 @@ private:
 namespace tarvik {
 
 // The rest of `text` after `prefix` when it begins with it; nothing otherwise.
-inline std::optional<std::string> dropPrefix(std::string_view text, std::string_view prefix) {
-    if (!text.starts_with(prefix)) return std::nullopt;
+inline std::optional<std::string> dropPrefix(std::string_view text, std::string_view prefix)
+{
+    if (!text.starts_with(prefix))
+        return std::nullopt;
     return std::string(text.substr(prefix.size()));
 }
 

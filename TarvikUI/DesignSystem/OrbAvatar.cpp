@@ -5,7 +5,6 @@
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
 
-
 using namespace tarvik::views;
 using Attribute = TarvikOrbAgentLook::Attribute;
 
@@ -13,24 +12,33 @@ namespace {
 
 constexpr double designSide = 104;
 
-StrokeStyle roundStroke(double width) { return StrokeStyle{width, LineCap::round, LineJoin::miter, 10}; }
-StrokeStyle buttStroke(double width) { return StrokeStyle{width, LineCap::butt, LineJoin::miter, 10}; }
+StrokeStyle roundStroke(double width)
+{
+    return StrokeStyle{width, LineCap::round, LineJoin::miter, 10};
+}
+StrokeStyle buttStroke(double width)
+{
+    return StrokeStyle{width, LineCap::butt, LineJoin::miter, 10};
+}
 
-Path line(Point a, Point b) {
+Path line(Point a, Point b)
+{
     Path path;
     path.moveTo(a);
     path.lineTo(b);
     return path;
 }
 
-Path curve(Point from, Point to, Point control) {
+Path curve(Point from, Point to, Point control)
+{
     Path path;
     path.moveTo(from);
     path.quadTo(to, control);
     return path;
 }
 
-void features(GraphicsContext& g, Attribute attribute, Color face) {
+void features(GraphicsContext& g, Attribute attribute, Color face)
+{
     switch (attribute) {
     case Attribute::moon:
         g.stroke(curve({39, 56}, {49, 56}, {44, 61}), face, roundStroke(2.8));
@@ -66,7 +74,8 @@ void features(GraphicsContext& g, Attribute attribute, Color face) {
     g.stroke(curve({49, 67}, {57, 67}, {53, 70.5}), face, roundStroke(2.4));
 }
 
-void cornerMark(GraphicsContext& g, Attribute attribute, Color face) {
+void cornerMark(GraphicsContext& g, Attribute attribute, Color face)
+{
     switch (attribute) {
     case Attribute::moon: {
         Path crescent;
@@ -131,7 +140,8 @@ void cornerMark(GraphicsContext& g, Attribute attribute, Color face) {
 
 } // namespace
 
-void TarvikOrbAvatar::draw(GraphicsContext& g, const TarvikOrbAgentLook& look) {
+void TarvikOrbAvatar::draw(GraphicsContext& g, const TarvikOrbAgentLook& look)
+{
     Path cloud;
     for (const Rect& r : {Rect{20, 48, 64, 38}, Rect{17, 43, 30, 30}, Rect{33, 26, 42, 42}, Rect{61, 45, 28, 28}})
         cloud.addEllipse(r);
@@ -143,20 +153,24 @@ void TarvikOrbAvatar::draw(GraphicsContext& g, const TarvikOrbAgentLook& look) {
     cornerMark(g, look.attribute, look.face);
 }
 
-std::optional<TarvikOrbAvatar> TarvikOrbAvatar::forAgent(std::string_view id, double size, bool showsBacking) {
+std::optional<TarvikOrbAvatar> TarvikOrbAvatar::forAgent(std::string_view id, double size, bool showsBacking)
+{
     auto look = TarvikOrbAgents::look(id);
-    if (!look) return std::nullopt;
+    if (!look)
+        return std::nullopt;
     return TarvikOrbAvatar{std::move(*look), size, showsBacking};
 }
 
-View TarvikOrbAvatar::body() const {
+View TarvikOrbAvatar::body() const
+{
     const TarvikOrbAgentLook drawn = look;
     View face = Canvas([drawn](GraphicsContext& g, Size s) {
                     g.scaleBy(s.width / designSide, s.width / designSide);
                     draw(g, drawn);
                 }).padding(showsBacking ? size * 0.1 : 0);
     std::vector<View> layers;
-    if (showsBacking) layers.push_back(Circle().fill(look.body.opacity(0.18)));
+    if (showsBacking)
+        layers.push_back(Circle().fill(look.body.opacity(0.18)));
     layers.push_back(face);
     return ZStack(std::move(layers)).frame({.width = size, .height = size}).accessibilityHidden();
 }

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string_view>
 
-namespace tarvik::views { class GraphicsContext; }
+namespace tarvik::views {
+class GraphicsContext;
+}
 
 // An agent's cloud face: a soft cloud in the body colour with eyes, a smile and a corner mark in
 // the face colour, optionally on a tinted round backing.

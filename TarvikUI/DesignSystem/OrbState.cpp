@@ -2,7 +2,8 @@
 
 namespace tarvik {
 
-std::string_view spoken(TarvikOrbState state) {
+std::string_view spoken(TarvikOrbState state)
+{
     switch (state) {
     case TarvikOrbState::wave: return "ViruviRedaro is ready";
     case TarvikOrbState::walk: return "ViruviRedaro is moving";

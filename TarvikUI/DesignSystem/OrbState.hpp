@@ -9,7 +9,7 @@
 // The twelve moods of the orb mascot, each with the sentence spoken for it.
 enum class TarvikOrbState { idle, look, wave, walk, think, work, celebrate, sleep, confused, dizzy, peek, deliver };
 
-template<>
+template <>
 struct tarvik::EnumNames<TarvikOrbState> {
     static constexpr std::array<std::pair<TarvikOrbState, std::string_view>, 12> table{{
         {TarvikOrbState::idle, "idle"},
@@ -31,6 +31,9 @@ namespace tarvik {
 
 // The fixed English sentence spoken for a state; empty for idle, look and peek.
 std::string_view spoken(TarvikOrbState state);
-inline bool isInformative(TarvikOrbState state) { return !spoken(state).empty(); }
+inline bool isInformative(TarvikOrbState state)
+{
+    return !spoken(state).empty();
+}
 
 } // namespace tarvik

@@ -9,15 +9,26 @@
 #include <cmath>
 #include <numbers>
 
-uint64_t ProjectIcon::magnitude() const {
+uint64_t ProjectIcon::magnitude() const
+{
     return seed < 0 ? uint64_t{0} - static_cast<uint64_t>(seed) : static_cast<uint64_t>(seed);
 }
 
-ProjectIcon::Pattern ProjectIcon::pattern() const { return static_cast<Pattern>(magnitude() % 12); }
-int ProjectIcon::quarterTurns() const { return static_cast<int>((magnitude() / 12) % 4); }
-bool ProjectIcon::inverted() const { return (magnitude() / 48) % 2 == 1; }
+ProjectIcon::Pattern ProjectIcon::pattern() const
+{
+    return static_cast<Pattern>(magnitude() % 12);
+}
+int ProjectIcon::quarterTurns() const
+{
+    return static_cast<int>((magnitude() / 12) % 4);
+}
+bool ProjectIcon::inverted() const
+{
+    return (magnitude() / 48) % 2 == 1;
+}
 
-std::vector<ProjectIcon::Dot> ProjectIcon::noiseDots(double w, double h) const {
+std::vector<ProjectIcon::Dot> ProjectIcon::noiseDots(double w, double h) const
+{
     constexpr uint64_t step = 0x5851F42D4C957F2DULL;
     const uint64_t base = static_cast<uint64_t>(seed) * 0x9E3779B1ULL;
     uint64_t y = base - 0x3B569C266F6D8057ULL;
@@ -46,15 +57,20 @@ using namespace tarvik::views;
 
 constexpr double degree = std::numbers::pi / 180;
 
-StrokeStyle stroke(double width, LineCap cap = LineCap::butt) { return StrokeStyle{width, cap, LineJoin::miter, 10}; }
+StrokeStyle stroke(double width, LineCap cap = LineCap::butt)
+{
+    return StrokeStyle{width, cap, LineJoin::miter, 10};
+}
 
-Path arc(Point centre, double radius, double fromDegrees, double toDegrees) {
+Path arc(Point centre, double radius, double fromDegrees, double toDegrees)
+{
     Path path;
     path.addArc(centre, radius, Angle::degrees(fromDegrees), Angle::degrees(toDegrees), true);
     return path;
 }
 
-void drawPattern(const ProjectIcon& icon, GraphicsContext& g, Rect r, Color ink) {
+void drawPattern(const ProjectIcon& icon, GraphicsContext& g, Rect r, Color ink)
+{
     const double w = r.width, h = r.height, midX = w / 2, midY = h / 2;
     const Point centre{midX, midY};
     switch (icon.pattern()) {
@@ -78,7 +94,8 @@ void drawPattern(const ProjectIcon& icon, GraphicsContext& g, Rect r, Color ink)
             for (int j = 1; j <= 5; ++j) {
                 const double x = c * j, y = c * i;
                 const double r0 = 0.42 * c * (1 - 0.75 * std::hypot(x, y) / w);
-                if (r0 > 0.6) g.fill(Path::ellipse({x - r0, y - r0, 2 * r0, 2 * r0}), ink);
+                if (r0 > 0.6)
+                    g.fill(Path::ellipse({x - r0, y - r0, 2 * r0, 2 * r0}), ink);
             }
         break;
     }
@@ -87,7 +104,8 @@ void drawPattern(const ProjectIcon& icon, GraphicsContext& g, Rect r, Color ink)
         const double fractions[] = {0.58, 1.0, 0.44, 0.78};
         for (int i = 0; i < 4; ++i) {
             const double height = fractions[i] * h;
-            g.fill(Path::roundedRect({gap + (b + gap) * i, h - height, b, height}, 0.35 * b), ink.opacity(i == 2 ? 0.6 : 1));
+            g.fill(Path::roundedRect({gap + (b + gap) * i, h - height, b, height}, 0.35 * b),
+                   ink.opacity(i == 2 ? 0.6 : 1));
         }
         break;
     }
@@ -95,8 +113,10 @@ void drawPattern(const ProjectIcon& icon, GraphicsContext& g, Rect r, Color ink)
         double side = 0.78 * w;
         for (int n = 3; n >= 1; --n) {
             const Path square = Path::roundedRect({midX - side / 2, midY - side / 2, side, side}, 0.14 * side);
-            if (n % 2 == 1) g.fill(square, ink.opacity(n == 3 ? 1 : 0.6));
-            else g.stroke(square, ink, stroke(0.05 * w));
+            if (n % 2 == 1)
+                g.fill(square, ink.opacity(n == 3 ? 1 : 0.6));
+            else
+                g.stroke(square, ink, stroke(0.05 * w));
             side /= 1.9;
         }
         break;
@@ -112,7 +132,8 @@ void drawPattern(const ProjectIcon& icon, GraphicsContext& g, Rect r, Color ink)
         const double c = 0.26 * w;
         for (int row = 0; row < 3; ++row)
             for (int k = 0; k < 3; ++k) {
-                if (row % 2 != k % 2) continue;
+                if (row % 2 != k % 2)
+                    continue;
                 const double shift = row == 1 ? 0.5 * c : 0;
                 g.fill(Path::roundedRect({midX - 1.5 * c + c * k + shift, midY - 1.5 * c + c * row, 0.86 * c, 0.86 * c},
                                          0.16 * c),
@@ -173,7 +194,8 @@ void drawPattern(const ProjectIcon& icon, GraphicsContext& g, Rect r, Color ink)
 
 } // namespace
 
-tarvik::views::View ProjectIcon::body(tarvik::views::ViewContext& ctx) const {
+tarvik::views::View ProjectIcon::body(tarvik::views::ViewContext& ctx) const
+{
     const ProjectIcon icon = *this;
     const bool dark = inverted();
     const Color background = dark ? Color::black : Color::white;
@@ -190,7 +212,7 @@ tarvik::views::View ProjectIcon::body(tarvik::views::ViewContext& ctx) const {
         drawPattern(icon, inside, r, ink);
     });
     View outline = dark ? EmptyView()
-                        : View(RoundedRectangle(0.3 * size).stroke(tarvik::themed(ctx, TarvikTokens::Colors::border()),
-                                                                    StrokeStyle{1}));
+                        : View(RoundedRectangle(0.3 * size)
+                                   .stroke(tarvik::themed(ctx, TarvikTokens::Colors::border()), StrokeStyle{1}));
     return canvas.frame({.width = size, .height = size}).overlay(outline).accessibilityLabel("Project icon");
 }

@@ -9,8 +9,18 @@
 // a quarter turn, in black on white or white on black.
 struct ProjectIcon {
     enum class Pattern {
-        concentricArcs, diagonalHatch, dotDensity, verticalBars, inscribedSquares, semicircle,
-        checkerShift, wave, radialRays, intersectingCircles, steps, noiseField
+        concentricArcs,
+        diagonalHatch,
+        dotDensity,
+        verticalBars,
+        inscribedSquares,
+        semicircle,
+        checkerShift,
+        wave,
+        radialRays,
+        intersectingCircles,
+        steps,
+        noiseField
     };
     struct Dot {
         double x = 0, y = 0, radius = 0, opacity = 1;

@@ -19,25 +19,32 @@ namespace {
 constexpr double iconSide = 22;
 constexpr double iconGap = 12;
 
-View chevron(ViewContext& ctx) {
+View chevron(ViewContext& ctx)
+{
     return SystemImage("chevron.right")
         .font(Font::system(14, Font::Weight::semibold))
         .foregroundStyle(themed(ctx, C::textTertiary()))
         .accessibilityHidden();
 }
 
-View more(const std::function<void()>& onTap) {
+View more(const std::function<void()>& onTap)
+{
     View glyph = SystemImage("ellipsis").font(Font::system(17, Font::Weight::semibold));
-    if (!onTap) return glyph;
+    if (!onTap)
+        return glyph;
     return Button(onTap, glyph.frame({.width = 44, .height = 44}).contentShape(Rectangle()))
         .buttonStyle(tarvik::TarvikPlainButtonStyle(TarvikFeedback::press));
 }
 
-View check() { return SystemImage("checkmark").font(Font::system(17, Font::Weight::semibold)); }
+View check()
+{
+    return SystemImage("checkmark").font(Font::system(17, Font::Weight::semibold));
+}
 
 } // namespace
 
-View TarvikRow::body(ViewContext& ctx) const {
+View TarvikRow::body(ViewContext& ctx) const
+{
     const Color titleColor = themed(ctx, isDisabled ? C::textTertiary() : C::textPrimary());
     const Color qualifierColor = themed(ctx, isDisabled ? C::textTertiary() : C::textSecondary());
 
@@ -63,9 +70,10 @@ View TarvikRow::body(ViewContext& ctx) const {
     View accessory = EmptyView();
     switch (trailing.kind) {
     case TarvikRowTrailing::Kind::valueChevron:
-        accessory = HStack({.spacing = 4}, {Text(trailing.value).font(T::rowQualifier()).foregroundColor(
-                                                themed(ctx, C::textSecondary())),
-                                            chevron(ctx)});
+        accessory = HStack(
+            {.spacing = 4},
+            {Text(trailing.value).font(T::rowQualifier()).foregroundColor(themed(ctx, C::textSecondary())),
+             chevron(ctx)});
         break;
     case TarvikRowTrailing::Kind::valueOnly:
         accessory = Text(trailing.value).font(T::rowQualifier()).foregroundColor(themed(ctx, C::textTertiary()));
@@ -73,12 +81,15 @@ View TarvikRow::body(ViewContext& ctx) const {
     case TarvikRowTrailing::Kind::chevron: accessory = chevron(ctx); break;
     case TarvikRowTrailing::Kind::ellipsis: accessory = more(onEllipsisTap); break;
     case TarvikRowTrailing::Kind::check: accessory = check(); break;
-    case TarvikRowTrailing::Kind::checkEllipsis: accessory = HStack({.spacing = 16}, {check(), more(onEllipsisTap)}); break;
+    case TarvikRowTrailing::Kind::checkEllipsis:
+        accessory = HStack({.spacing = 16}, {check(), more(onEllipsisTap)});
+        break;
     case TarvikRowTrailing::Kind::none: break;
     }
 
     std::vector<View> parts;
-    if (icon) parts.push_back(icon->frame({.width = iconSide, .height = iconSide}).padding(Edge::trailing, iconGap));
+    if (icon)
+        parts.push_back(icon->frame({.width = iconSide, .height = iconSide}).padding(Edge::trailing, iconGap));
     parts.push_back(textBlock);
     parts.push_back(accessory);
 
@@ -91,11 +102,9 @@ View TarvikRow::body(ViewContext& ctx) const {
     View row = Button(action, rowLabel)
                    .buttonStyle(tarvik::TarvikRowButtonStyle{isDisabled, showsPressedBackground, TarvikFeedback::press})
                    .disabled(isDisabled);
-    if (!showsHairline) return row;
+    if (!showsHairline)
+        return row;
     const double inset = icon ? edgePadding + iconSide + iconGap : edgePadding;
-    return row.overlay(Rectangle()
-                           .fill(themed(ctx, C::separator()))
-                           .frame({.height = 1})
-                           .padding(Edge::leading, inset),
+    return row.overlay(Rectangle().fill(themed(ctx, C::separator())).frame({.height = 1}).padding(Edge::leading, inset),
                        Alignment::bottom);
 }

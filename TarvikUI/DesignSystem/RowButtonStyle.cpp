@@ -16,7 +16,8 @@ struct RowStyled {
     bool pressed;
     TarvikRowButtonStyle style;
 
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         using C = TarvikTokens::Colors;
         // A disabled row never counts as pressed.
         const bool down = pressed && !style.isDisabled;
@@ -30,7 +31,8 @@ struct RowStyled {
 
 } // namespace
 
-View TarvikRowButtonStyle::makeBody(const ButtonConfiguration& configuration) const {
+View TarvikRowButtonStyle::makeBody(const ButtonConfiguration& configuration) const
+{
     return RowStyled{configuration.label, configuration.isPressed, *this};
 }
 

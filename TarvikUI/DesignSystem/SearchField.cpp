@@ -13,7 +13,8 @@ using namespace tarvik::views;
 using tarvik::themed;
 using C = TarvikTokens::Colors;
 
-View TarvikSearchField::body(ViewContext& ctx) const {
+View TarvikSearchField::body(ViewContext& ctx) const
+{
     Binding<bool> focused = ctx.state<bool>("focused", false);
     const bool active = focused.get() || !text.get().empty();
     const auto clear = [text = text, focused] {
@@ -23,15 +24,14 @@ View TarvikSearchField::body(ViewContext& ctx) const {
 
     View capsule = tarvik::tarvikGlass(
         HStack({.spacing = 8},
-               {SystemImage("magnifyingglass")
-                    .font(Font::system(17))
-                    .foregroundStyle(themed(ctx, C::textSecondary())),
+               {SystemImage("magnifyingglass").font(Font::system(17)).foregroundStyle(themed(ctx, C::textSecondary())),
                 TextField(placeholder, text)
                     .font(TarvikTokens::Typography::body())
                     .focused(focused)
                     .onKeyPress(Key::escape,
                                 [clear, focused] {
-                                    if (!focused.get()) return KeyPressResult::ignored;
+                                    if (!focused.get())
+                                        return KeyPressResult::ignored;
                                     clear();
                                     return KeyPressResult::handled;
                                 })})
@@ -41,17 +41,17 @@ View TarvikSearchField::body(ViewContext& ctx) const {
 
     std::vector<View> parts{capsule};
     if (active) {
-        parts.push_back(
-            tarvik::tarvikGlass(Button(clear, SystemImage("xmark")
-                                                  .font(Font::system(15, Font::Weight::medium))
-                                                  .foregroundStyle(themed(ctx, C::textPrimary()))
-                                                  .frame({.width = 38, .height = 38}))
-                                    .buttonStyle(tarvik::TarvikChipButtonStyle{TarvikFeedback::press}),
-                                TarvikGlassStyle::regularInteractive, Circle())
-                .accessibilityLabel(TarvikL10n::s("search.clear"))
-                .transition(Transition::scaleTransition(0.8).combined(Transition::opacityTransition())));
+        parts.push_back(tarvik::tarvikGlass(Button(clear, SystemImage("xmark")
+                                                              .font(Font::system(15, Font::Weight::medium))
+                                                              .foregroundStyle(themed(ctx, C::textPrimary()))
+                                                              .frame({.width = 38, .height = 38}))
+                                                .buttonStyle(tarvik::TarvikChipButtonStyle{TarvikFeedback::press}),
+                                            TarvikGlassStyle::regularInteractive, Circle())
+                            .accessibilityLabel(TarvikL10n::s("search.clear"))
+                            .transition(Transition::scaleTransition(0.8).combined(Transition::opacityTransition())));
     }
     const bool reduceMotion = ctx.env<ReduceMotionKey>();
-    return tarvik::tarvikAnimation(HStack({.spacing = 8}, std::move(parts)).shadow(Color::black.opacity(0.06), 10, 0, 2),
-                                   TarvikMotion::snap, reduceMotion, active);
+    return tarvik::tarvikAnimation(
+        HStack({.spacing = 8}, std::move(parts)).shadow(Color::black.opacity(0.06), 10, 0, 2), TarvikMotion::snap,
+        reduceMotion, active);
 }

@@ -13,14 +13,15 @@ using namespace tarvik::views;
 using tarvik::themed;
 using C = TarvikTokens::Colors;
 
-View TarvikSheet::body(ViewContext& ctx) const {
+View TarvikSheet::body(ViewContext& ctx) const
+{
     Binding<bool> scrolled = ctx.state<bool>("scrolled", false);
 
     const bool close = leading == TarvikSheetLeading::close;
-    View leadingControl =
-        View(TarvikIconButton{close ? TarvikIconGlyph::system("xmark") : TarvikIconGlyph::system("chevron.left"),
-                              TarvikIconButtonStyle::fill, false, true, onLeading})
-            .accessibilityLabel(close ? std::string("Close") : TarvikL10n::s("sheet.action.back"));
+    View leadingControl = View(TarvikIconButton{close ? TarvikIconGlyph::system("xmark")
+                                                      : TarvikIconGlyph::system("chevron.left"),
+                                                TarvikIconButtonStyle::fill, false, true, onLeading})
+                              .accessibilityLabel(close ? std::string("Close") : TarvikL10n::s("sheet.action.back"));
 
     View titleRow = ZStack({Text(title)
                                 .font(TarvikTokens::Typography::sheetTitle())
@@ -44,22 +45,23 @@ View TarvikSheet::body(ViewContext& ctx) const {
 
     const auto height = contentHeight;
     View scrollArea = ScrollView(content.onSizeChange([height](Size size) {
-                                     if (height) height->set(size.height);
-                                 }))
-                          .onScrollGeometryChange([scrolled](const ScrollGeometry& geometry) {
-                              scrolled.set(geometry.contentOffset.y > 2);
-                          });
+                          if (height)
+                              height->set(size.height);
+                      })).onScrollGeometryChange([scrolled](const ScrollGeometry& geometry) {
+        scrolled.set(geometry.contentOffset.y > 2);
+    });
 
     return tarvik::tarvikClearPresentation(
-        tarvik::tarvikSheetSurface(VStack({.spacing = 0}, {pinnedBlock, scrollArea})
-                                       .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top})),
+        tarvik::tarvikSheetSurface(
+            VStack({.spacing = 0}, {pinnedBlock, scrollArea})
+                .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top})),
         TarvikTokens::Radii::sheet);
 }
 
 namespace tarvik {
 
-View tarvikSheet(View presenter, Binding<bool> isPresented, std::string title, PresentationDetent detent,
-                 View content) {
+View tarvikSheet(View presenter, Binding<bool> isPresented, std::string title, PresentationDetent detent, View content)
+{
     return presenter.sheet(isPresented, [isPresented, title, detent, content] {
         return View(TarvikSheet{title, TarvikSheetLeading::close, [isPresented] { isPresented.set(false); },
                                 std::nullopt, EmptyView(), content})
@@ -77,12 +79,14 @@ struct Scrim {
     std::optional<std::string> dismissLabel;
     std::function<void()> onTap;
 
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         View layer = View(themed(ctx, TarvikTokens::Colors::scrim()))
                          .opacity(active ? 1 : 0)
                          .allowsHitTesting(active)
                          .onTapGesture([tap = onTap] {
-                             if (tap) tap();
+                             if (tap)
+                                 tap();
                          });
         // One button-like element while active; invisible to assistive technologies otherwise.
         layer = active ? layer.accessibilityLabel(dismissLabel.value_or(""))
@@ -95,7 +99,8 @@ struct Scrim {
 
 } // namespace
 
-View tarvikScrim(View content, bool active, std::optional<std::string> dismissLabel, std::function<void()> onTap) {
+View tarvikScrim(View content, bool active, std::optional<std::string> dismissLabel, std::function<void()> onTap)
+{
     return Scrim{std::move(content), active, std::move(dismissLabel), std::move(onTap)};
 }
 

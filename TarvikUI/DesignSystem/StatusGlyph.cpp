@@ -17,7 +17,8 @@ using State = TarvikStatusState;
 
 namespace {
 
-View tick(Color ink) {
+View tick(Color ink)
+{
     return Canvas([ink](GraphicsContext& g, Size s) {
         Path path;
         path.moveTo({0.18 * s.width, 0.55 * s.height});
@@ -27,7 +28,8 @@ View tick(Color ink) {
     });
 }
 
-View hatchedDisc(Color ink) {
+View hatchedDisc(Color ink)
+{
     return Canvas([ink](GraphicsContext& g, Size s) {
         g.clip(Path::ellipse({0, 0, s.width, s.height}));
         // Stripes at 45 degrees, 4 points apart across, whatever the size.
@@ -41,22 +43,24 @@ View hatchedDisc(Color ink) {
     });
 }
 
-View cross(Color disc, Color ink) {
-    return ZStack({Circle().fill(disc), Canvas([ink](GraphicsContext& g, Size s) {
-                       const double e = 0.32 * s.width;
-                       Path path;
-                       path.moveTo({e, e});
-                       path.lineTo({s.width - e, s.height - e});
-                       path.moveTo({s.width - e, e});
-                       path.lineTo({e, s.height - e});
-                       g.stroke(path, ink,
-                                StrokeStyle{std::max(0.11 * s.width, 1.5), LineCap::round, LineJoin::miter, 10});
-                   })});
+View cross(Color disc, Color ink)
+{
+    return ZStack(
+        {Circle().fill(disc), Canvas([ink](GraphicsContext& g, Size s) {
+             const double e = 0.32 * s.width;
+             Path path;
+             path.moveTo({e, e});
+             path.lineTo({s.width - e, s.height - e});
+             path.moveTo({s.width - e, e});
+             path.lineTo({e, s.height - e});
+             g.stroke(path, ink, StrokeStyle{std::max(0.11 * s.width, 1.5), LineCap::round, LineJoin::miter, 10});
+         })});
 }
 
 } // namespace
 
-View TarvikStatusGlyph::body(ViewContext& ctx) const {
+View TarvikStatusGlyph::body(ViewContext& ctx) const
+{
     Binding<bool> spinning = ctx.state<bool>("spinning", false);
     const Color primary = themed(ctx, C::textPrimary());
     View mark = View(Color::clear);
@@ -65,8 +69,8 @@ View TarvikStatusGlyph::body(ViewContext& ctx) const {
     case State::inProgress: {
         const double line = std::max(0.12 * size, 2.0);
         const bool turning = spinning.get();
-        const std::optional<Animation> turn =
-            turning ? Animation::linear(1.1).repeatForever(false) : Animation::defaultAnimation();
+        const std::optional<Animation> turn = turning ? Animation::linear(1.1).repeatForever(false)
+                                                      : Animation::defaultAnimation();
         mark = ZStack({Circle().strokeBorder(primary.opacity(0.22), StrokeStyle{line}),
                        Circle()
                            .trim(0, 0.22)
@@ -82,13 +86,16 @@ View TarvikStatusGlyph::body(ViewContext& ctx) const {
     // Only a glyph that comes on screen in progress, with motion allowed, ever turns.
     const bool startsTurning = state == State::inProgress && !ctx.env<ReduceMotionKey>();
     return mark.frame({.width = size, .height = size}).onAppear([spinning, startsTurning] {
-        if (startsTurning) spinning.set(true);
+        if (startsTurning)
+            spinning.set(true);
     });
 }
 
-View TarvikStatusChip::body(ViewContext& ctx) const {
+View TarvikStatusChip::body(ViewContext& ctx) const
+{
     std::vector<View> parts;
-    if (state != State::disabled) parts.push_back(TarvikStatusGlyph{state, 15});
+    if (state != State::disabled)
+        parts.push_back(TarvikStatusGlyph{state, 15});
     parts.push_back(Text(label).font(TarvikTokens::Typography::chip()));
     const auto& foreground = state == State::error      ? C::textInverse()
                              : state == State::disabled ? C::textTertiary()

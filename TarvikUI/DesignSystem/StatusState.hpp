@@ -6,7 +6,7 @@
 enum class TarvikStatusState { success, inProgress, warning, error, disabled };
 
 struct TarvikStatusStates {
-    static constexpr std::array<TarvikStatusState, 5> allCases{TarvikStatusState::success, TarvikStatusState::inProgress,
-                                                               TarvikStatusState::warning, TarvikStatusState::error,
-                                                               TarvikStatusState::disabled};
+    static constexpr std::array<TarvikStatusState, 5> allCases{
+        TarvikStatusState::success, TarvikStatusState::inProgress, TarvikStatusState::warning, TarvikStatusState::error,
+        TarvikStatusState::disabled};
 };

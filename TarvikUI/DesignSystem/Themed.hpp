@@ -6,7 +6,8 @@
 namespace tarvik {
 
 // A token's colour in the colour scheme the view inherits.
-inline views::Color themed(const views::ViewContext& context, const NamedColor& color) {
+inline views::Color themed(const views::ViewContext& context, const NamedColor& color)
+{
     return color.resolved(context.env<views::ColorSchemeKey>());
 }
 

@@ -1,14 +1,15 @@
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 
-using tarvik::views::Font;
 using tarvik::NamedColor;
+using tarvik::views::Font;
 using Weight = Font::Weight;
 using Design = Font::Design;
 
-#define TARVIK_COLOR_TOKEN(token, asset)                                  \
-    const NamedColor& TarvikTokens::Colors::token() {                     \
-        static const NamedColor color = NamedColor::fromBundle(asset);    \
-        return color;                                                     \
+#define TARVIK_COLOR_TOKEN(token, asset)                                                                               \
+    const NamedColor& TarvikTokens::Colors::token()                                                                    \
+    {                                                                                                                  \
+        static const NamedColor color = NamedColor::fromBundle(asset);                                                 \
+        return color;                                                                                                  \
     }
 
 TARVIK_COLOR_TOKEN(canvas, "Canvas")
@@ -34,10 +35,11 @@ TARVIK_COLOR_TOKEN(action, "Action")
 
 #undef TARVIK_COLOR_TOKEN
 
-#define TARVIK_FONT_TOKEN(token, ...)                      \
-    const Font& TarvikTokens::Typography::token() {    \
-        static const Font font = __VA_ARGS__;           \
-        return font;                                       \
+#define TARVIK_FONT_TOKEN(token, ...)                                                                                  \
+    const Font& TarvikTokens::Typography::token()                                                                      \
+    {                                                                                                                  \
+        static const Font font = __VA_ARGS__;                                                                          \
+        return font;                                                                                                   \
     }
 
 TARVIK_FONT_TOKEN(title, Font::system(28, Weight::semibold))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TarvikViews/Font.hpp"
 #include "TarvikUI/DesignSystem/NamedColor.hpp"
+#include "TarvikViews/Font.hpp"
 
 #include <algorithm>
 

@@ -13,24 +13,28 @@ using tarvik::themed;
 using C = TarvikTokens::Colors;
 using T = TarvikTokens::Typography;
 
-std::string TarvikBarPill::accessibilityLabel() const {
+std::string TarvikBarPill::accessibilityLabel() const
+{
     switch (kind) {
     case Kind::mode: return TarvikL10n::s("bar.mode.label") + ", " + tarvik::localizedName(mode);
-    case Kind::model:
-        return TarvikL10n::s("bar.model.label") + ", " + name + (effort.empty() ? "" : ", " + effort);
+    case Kind::model: return TarvikL10n::s("bar.model.label") + ", " + name + (effort.empty() ? "" : ", " + effort);
     case Kind::device: return TarvikL10n::s("bar.device.label") + ", " + name;
     case Kind::none: return "";
     }
     return "";
 }
 
-std::string TarvikTopBar::leadingLabel(const TarvikIconGlyph& glyph) {
-    if (glyph.isSymbol("chevron.left")) return TarvikL10n::s("sheet.action.back");
-    if (glyph.isSymbol("xmark")) return TarvikL10n::s("common.close");
+std::string TarvikTopBar::leadingLabel(const TarvikIconGlyph& glyph)
+{
+    if (glyph.isSymbol("chevron.left"))
+        return TarvikL10n::s("sheet.action.back");
+    if (glyph.isSymbol("xmark"))
+        return TarvikL10n::s("common.close");
     return TarvikL10n::s("bar.menu.label");
 }
 
-View TarvikTopBar::body(ViewContext& ctx) const {
+View TarvikTopBar::body(ViewContext& ctx) const
+{
     std::vector<View> row{View(TarvikIconButton{leadingGlyph, TarvikIconButtonStyle::fill, overContent, true, onMenu})
                               .accessibilityLabel(leadingLabel(leadingGlyph)),
                           Spacer()};
@@ -51,7 +55,8 @@ View TarvikTopBar::body(ViewContext& ctx) const {
                                     .lineLimit(1));
             content = HStack({.spacing = 4}, std::move(parts));
         } else {
-            const std::string title = pill.kind == TarvikBarPill::Kind::mode ? tarvik::localizedName(pill.mode) : pill.name;
+            const std::string title = pill.kind == TarvikBarPill::Kind::mode ? tarvik::localizedName(pill.mode)
+                                                                             : pill.name;
             content = Text(title).font(T::rowTitle()).foregroundColor(primary).lineLimit(1);
         }
         View label = tarvik::tarvikGlass(content.padding(Edge::horizontal, 16).frame({.height = 38}),

@@ -16,7 +16,8 @@ struct TarvikBarPill {
     std::string effort;                 // model only
 
     static TarvikBarPill modePill(TarvikMode m) { return {Kind::mode, m, {}, {}}; }
-    static TarvikBarPill model(std::string name, std::string effort) {
+    static TarvikBarPill model(std::string name, std::string effort)
+    {
         return {Kind::model, TarvikMode::plan, std::move(name), std::move(effort)};
     }
     static TarvikBarPill device(std::string name) { return {Kind::device, TarvikMode::plan, std::move(name), {}}; }

@@ -13,5 +13,6 @@ struct TarvikUIDiagnostics {
     static bool hasCompiledAssets();
     // How a named colour resolves in the given appearance: "nil" when the catalog lacks it,
     // else "r0.12 g0.34 b0.56" (alpha is not reported).
-    static std::string resolves(std::string_view name, tarvik::views::ColorScheme scheme = tarvik::views::ColorScheme::light);
+    static std::string resolves(std::string_view name,
+                                tarvik::views::ColorScheme scheme = tarvik::views::ColorScheme::light);
 };

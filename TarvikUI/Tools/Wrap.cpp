@@ -9,7 +9,8 @@ using namespace tarvik::views;
 
 namespace {
 
-Size measured(const TarvikWrap::Measure& subview, double available) {
+Size measured(const TarvikWrap::Measure& subview, double available)
+{
     Size size = subview(std::nullopt);
     if (std::isfinite(available) && size.width > available) {
         const Size fitted = subview(available);
@@ -18,7 +19,8 @@ Size measured(const TarvikWrap::Measure& subview, double available) {
     return size;
 }
 
-std::vector<TarvikWrap::Measure> measures(const LayoutSubviews& subviews) {
+std::vector<TarvikWrap::Measure> measures(const LayoutSubviews& subviews)
+{
     std::vector<TarvikWrap::Measure> out;
     for (const auto& subview : subviews)
         out.push_back([subview](std::optional<double> width) { return subview.sizeThatFits({width, std::nullopt}); });
@@ -27,11 +29,13 @@ std::vector<TarvikWrap::Measure> measures(const LayoutSubviews& subviews) {
 
 } // namespace
 
-View TarvikWrap::operator()(std::vector<View> children) const {
+View TarvikWrap::operator()(std::vector<View> children) const
+{
     return CustomLayout(std::make_shared<const TarvikWrap>(*this), std::move(children));
 }
 
-Size TarvikWrap::measure(std::optional<double> proposedWidth, const std::vector<Measure>& subviews) const {
+Size TarvikWrap::measure(std::optional<double> proposedWidth, const std::vector<Measure>& subviews) const
+{
     const double available = proposedWidth.value_or(std::numeric_limits<double>::infinity());
     double x = 0, rowHeight = 0, widest = 0, finished = 0;
     for (const auto& subview : subviews) {
@@ -50,7 +54,8 @@ Size TarvikWrap::measure(std::optional<double> proposedWidth, const std::vector<
     return {std::min(available, std::max(widest, x)), finished + rowHeight};
 }
 
-std::vector<Rect> TarvikWrap::arrange(const Rect& bounds, const std::vector<Measure>& subviews) const {
+std::vector<Rect> TarvikWrap::arrange(const Rect& bounds, const std::vector<Measure>& subviews) const
+{
     std::vector<Rect> frames;
     const double left = bounds.minX(), right = bounds.maxX();
     double x = left, y = bounds.minY(), rowHeight = 0;
@@ -69,13 +74,16 @@ std::vector<Rect> TarvikWrap::arrange(const Rect& bounds, const std::vector<Meas
     return frames;
 }
 
-Size TarvikWrap::sizeThatFits(ProposedSize proposal, const LayoutSubviews& subviews) const {
+Size TarvikWrap::sizeThatFits(ProposedSize proposal, const LayoutSubviews& subviews) const
+{
     std::optional<double> width = proposal.width;
-    if (width && std::isinf(*width)) width.reset();
+    if (width && std::isinf(*width))
+        width.reset();
     return measure(width, measures(subviews));
 }
 
-void TarvikWrap::placeSubviews(Rect bounds, ProposedSize, const LayoutSubviews& subviews) const {
+void TarvikWrap::placeSubviews(Rect bounds, ProposedSize, const LayoutSubviews& subviews) const
+{
     const auto frames = arrange(bounds, measures(subviews));
     for (std::size_t i = 0; i < subviews.size(); ++i)
         subviews[i].place({frames[i].x, frames[i].y}, UnitPoint::topLeading(), {frames[i].width, frames[i].height});

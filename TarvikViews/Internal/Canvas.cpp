@@ -16,19 +16,28 @@ struct CanvasState {
     Rect bounds;
     EnvironmentValues env;
 
-    static QTransform transformOf(const GraphicsContext& c) {
+    static QTransform transformOf(const GraphicsContext& c)
+    {
         const double* m = c.m_transform;
         return QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
     }
-    static void setTransform(GraphicsContext& c, const QTransform& t) {
+    static void setTransform(GraphicsContext& c, const QTransform& t)
+    {
         double v[6] = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
         std::copy(v, v + 6, c.m_transform);
     }
-    static const QPainterPath* clipOf(const GraphicsContext& c) { return static_cast<const QPainterPath*>(c.m_clip.get()); }
-    static void setClip(GraphicsContext& c, QPainterPath path) { c.m_clip = std::make_shared<const QPainterPath>(std::move(path)); }
+    static const QPainterPath* clipOf(const GraphicsContext& c)
+    {
+        return static_cast<const QPainterPath*>(c.m_clip.get());
+    }
+    static void setClip(GraphicsContext& c, QPainterPath path)
+    {
+        c.m_clip = std::make_shared<const QPainterPath>(std::move(path));
+    }
 
     // Applies a context's state to the painter for one drawing call.
-    void begin(const GraphicsContext& c) {
+    void begin(const GraphicsContext& c)
+    {
         painter->save();
         QTransform base = painter->transform();
         QTransform origin = QTransform::fromTranslate(bounds.x, bounds.y);
@@ -45,12 +54,14 @@ struct CanvasState {
 
 } // namespace detail
 
-GraphicsContext::GraphicsContext(std::shared_ptr<detail::CanvasState> state) : m_state(std::move(state)) {}
+GraphicsContext::GraphicsContext(std::shared_ptr<detail::CanvasState> state) : m_state(std::move(state))
+{}
 GraphicsContext::GraphicsContext(const GraphicsContext&) = default;
 GraphicsContext& GraphicsContext::operator=(const GraphicsContext&) = default;
 GraphicsContext::~GraphicsContext() = default;
 
-void GraphicsContext::fill(const Path& path, const ShapeStyle& style, FillStyle fillStyle) {
+void GraphicsContext::fill(const Path& path, const ShapeStyle& style, FillStyle fillStyle)
+{
     m_state->begin(*this);
     QPainterPath p = detail::toQPath(path);
     p.setFillRule(fillStyle.eoFill ? Qt::OddEvenFill : Qt::WindingFill);
@@ -65,35 +76,43 @@ void GraphicsContext::fill(const Path& path, const ShapeStyle& style, FillStyle 
     m_state->end();
 }
 
-void GraphicsContext::stroke(const Path& path, const ShapeStyle& style, const StrokeStyle& stroke) {
+void GraphicsContext::stroke(const Path& path, const ShapeStyle& style, const StrokeStyle& stroke)
+{
     m_state->begin(*this);
     Rect b{0, 0, m_state->bounds.width, m_state->bounds.height};
     QBrush brush = blendMode == BlendMode::clear ? QBrush(Qt::black) : detail::toBrush(style, m_state->env, b);
-    if (blendMode == BlendMode::clear) m_state->painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    if (blendMode == BlendMode::clear)
+        m_state->painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
     m_state->painter->strokePath(detail::toQPath(path), detail::toQPen(stroke, brush));
     m_state->end();
 }
 
-void GraphicsContext::clip(const Path& path, FillStyle fillStyle) {
+void GraphicsContext::clip(const Path& path, FillStyle fillStyle)
+{
     QPainterPath p = detail::CanvasState::transformOf(*this).map(detail::toQPath(path));
     p.setFillRule(fillStyle.eoFill ? Qt::OddEvenFill : Qt::WindingFill);
-    if (auto* existing = detail::CanvasState::clipOf(*this)) p = existing->intersected(p);
+    if (auto* existing = detail::CanvasState::clipOf(*this))
+        p = existing->intersected(p);
     detail::CanvasState::setClip(*this, std::move(p));
 }
 
-void GraphicsContext::translateBy(double x, double y) {
+void GraphicsContext::translateBy(double x, double y)
+{
     detail::CanvasState::setTransform(*this, QTransform::fromTranslate(x, y) * detail::CanvasState::transformOf(*this));
 }
-void GraphicsContext::scaleBy(double x, double y) {
+void GraphicsContext::scaleBy(double x, double y)
+{
     detail::CanvasState::setTransform(*this, QTransform::fromScale(x, y) * detail::CanvasState::transformOf(*this));
 }
-void GraphicsContext::rotate(Angle angle) {
+void GraphicsContext::rotate(Angle angle)
+{
     QTransform r;
     r.rotateRadians(angle.radians);
     detail::CanvasState::setTransform(*this, r * detail::CanvasState::transformOf(*this));
 }
 
-void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& content) {
+void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& content)
+{
     auto* owner = m_state->owner;
     detail::Painter::LayerEffects fx;
     fx.opacity = opacity;
@@ -111,7 +130,8 @@ void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& con
     });
 }
 
-void GraphicsContext::draw(const std::string& text, Point point, Font font, Color color, UnitPoint anchor) {
+void GraphicsContext::draw(const std::string& text, Point point, Font font, Color color, UnitPoint anchor)
+{
     m_state->begin(*this);
     QPainter& q = *m_state->painter;
     QFont f = detail::toQFont(font);
@@ -132,7 +152,8 @@ struct CanvasPrimitive final : Primitive {
     const char* kind() const override { return "Canvas"; }
     Size sizeThatFits(Node&, ProposedSize p) const override { return {p.width.value_or(10), p.height.value_or(10)}; }
     void place(Node&, Rect) const override {}
-    void draw(Node& node, Painter& painter) const override {
+    void draw(Node& node, Painter& painter) const override
+    {
         Rect r = painter.presented(node);
         // Drawn in a layer of its own so that clear and other blend modes act on the canvas only.
         Painter::LayerEffects fx;
@@ -154,7 +175,8 @@ struct CanvasPrimitive final : Primitive {
 } // namespace
 } // namespace detail
 
-View Canvas(std::function<void(GraphicsContext&, Size)> renderer) {
+View Canvas(std::function<void(GraphicsContext&, Size)> renderer)
+{
     auto p = std::make_shared<detail::CanvasPrimitive>();
     p->renderer = std::move(renderer);
     return View(p);

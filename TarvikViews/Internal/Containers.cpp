@@ -12,64 +12,93 @@ namespace detail {
 
 // ---- primitive defaults ----
 
-std::vector<ChildSpec> Primitive::children(Node&) const { return {}; }
-EnvironmentValues Primitive::childEnvironment(Node&, const EnvironmentValues& env) const { return env; }
-void Primitive::didUpdate(Node&, const Primitive*) const {}
-void Primitive::didAppear(Node&) const {}
-void Primitive::willDisappear(Node&) const {}
-bool Primitive::isEmpty(const Node& node) const {
-    if (node.children.size() != 1) return false;
+std::vector<ChildSpec> Primitive::children(Node&) const
+{
+    return {};
+}
+EnvironmentValues Primitive::childEnvironment(Node&, const EnvironmentValues& env) const
+{
+    return env;
+}
+void Primitive::didUpdate(Node&, const Primitive*) const
+{}
+void Primitive::didAppear(Node&) const
+{}
+void Primitive::willDisappear(Node&) const
+{}
+bool Primitive::isEmpty(const Node& node) const
+{
+    if (node.children.size() != 1)
+        return false;
     const Node& c = *node.children.front();
     return c.desc->isEmpty(c);
 }
-double Primitive::layoutPriority(const Node& node) const {
-    if (node.children.size() == 1) return node.children.front()->desc->layoutPriority(*node.children.front());
+double Primitive::layoutPriority(const Node& node) const
+{
+    if (node.children.size() == 1)
+        return node.children.front()->desc->layoutPriority(*node.children.front());
     return 0;
 }
-double Primitive::zIndex(const Node& node) const {
-    if (node.children.size() == 1) return node.children.front()->desc->zIndex(*node.children.front());
+double Primitive::zIndex(const Node& node) const
+{
+    if (node.children.size() == 1)
+        return node.children.front()->desc->zIndex(*node.children.front());
     return 0;
 }
 
-Size Primitive::sizeThatFits(Node& node, ProposedSize p) const {
-    if (node.children.empty()) return {p.width.value_or(0), p.height.value_or(0)};
+Size Primitive::sizeThatFits(Node& node, ProposedSize p) const
+{
+    if (node.children.empty())
+        return {p.width.value_or(0), p.height.value_or(0)};
     return node.children.front()->sizeThatFits(p);
 }
 
-void Primitive::place(Node& node, Rect frame) const {
+void Primitive::place(Node& node, Rect frame) const
+{
     for (auto& c : node.children) {
         Size s = c->sizeThatFits({frame.width, frame.height});
         c->place({frame.x + (frame.width - s.width) / 2, frame.y + (frame.height - s.height) / 2, s.width, s.height});
     }
 }
 
-std::optional<double> Primitive::horizontalGuide(Node& node, HorizontalAlignment g, Size size) const {
-    if (node.children.size() != 1) return std::nullopt;
+std::optional<double> Primitive::horizontalGuide(Node& node, HorizontalAlignment g, Size size) const
+{
+    if (node.children.size() != 1)
+        return std::nullopt;
     Node& c = *node.children.front();
     return c.desc->horizontalGuide(c, g, size);
 }
 
-std::optional<double> Primitive::verticalGuide(Node& node, VerticalAlignment g, Size size) const {
-    if (node.children.size() != 1) return std::nullopt;
+std::optional<double> Primitive::verticalGuide(Node& node, VerticalAlignment g, Size size) const
+{
+    if (node.children.size() != 1)
+        return std::nullopt;
     Node& c = *node.children.front();
     return c.desc->verticalGuide(c, g, size);
 }
 
-void Primitive::draw(Node& node, Painter& painter) const { painter.drawChildren(node); }
+void Primitive::draw(Node& node, Painter& painter) const
+{
+    painter.drawChildren(node);
+}
 
 // ---- node layout ----
 
-Size Node::sizeThatFits(ProposedSize p) {
+Size Node::sizeThatFits(ProposedSize p)
+{
     for (auto& [pp, s] : cache) {
-        if (pp == p) return s;
+        if (pp == p)
+            return s;
     }
     Size s = desc->sizeThatFits(*this, p);
-    if (cache.size() >= 12) cache.erase(cache.begin());
+    if (cache.size() >= 12)
+        cache.erase(cache.begin());
     cache.emplace_back(p, s);
     return s;
 }
 
-void Node::place(Rect f) {
+void Node::place(Rect f)
+{
     // A frame that changes while an animation is in effect moves there over time.
     if (placed && !(f == frame) && (channels.count("x") || graph.hasAnimationInEffect())) {
         animated("x", f.x, frame.x);
@@ -77,40 +106,53 @@ void Node::place(Rect f) {
         animated("w", f.width, frame.width);
         animated("h", f.height, frame.height);
     }
-    if (!placed || !(f == frame)) needsRedraw = true;
+    if (!placed || !(f == frame))
+        needsRedraw = true;
     frame = f;
     placed = true;
     desc->place(*this, f);
 }
 
-double Node::horizontalGuide(HorizontalAlignment g, Size size) {
-    if (auto v = desc->horizontalGuide(*this, g, size)) return *v;
+double Node::horizontalGuide(HorizontalAlignment g, Size size)
+{
+    if (auto v = desc->horizontalGuide(*this, g, size))
+        return *v;
     return g.value({size.width, size.height});
 }
 
-double Node::verticalGuide(VerticalAlignment g, Size size) {
-    if (auto v = desc->verticalGuide(*this, g, size)) return *v;
+double Node::verticalGuide(VerticalAlignment g, Size size)
+{
+    if (auto v = desc->verticalGuide(*this, g, size))
+        return *v;
     return g.value({size.width, size.height});
 }
 
-void Node::invalidateLayout() {
-    for (Node* n = this; n; n = n->parent) n->cache.clear();
+void Node::invalidateLayout()
+{
+    for (Node* n = this; n; n = n->parent)
+        n->cache.clear();
 }
 
-std::vector<Node*> drawingOrder(Node& node) {
+std::vector<Node*> drawingOrder(Node& node)
+{
     std::vector<Node*> out;
     out.reserve(node.children.size());
-    for (auto& c : node.children) out.push_back(c.get());
+    for (auto& c : node.children)
+        out.push_back(c.get());
     if (std::any_of(out.begin(), out.end(), [](Node* c) { return c->desc->zIndex(*c) != 0; })) {
-        std::stable_sort(out.begin(), out.end(), [](Node* a, Node* b) { return a->desc->zIndex(*a) < b->desc->zIndex(*b); });
+        std::stable_sort(out.begin(), out.end(),
+                         [](Node* a, Node* b) { return a->desc->zIndex(*a) < b->desc->zIndex(*b); });
     }
     return out;
 }
 
-void forEachNode(Node& node, const std::function<void(Node&)>& visit) {
+void forEachNode(Node& node, const std::function<void(Node&)>& visit)
+{
     visit(node);
-    for (auto& c : node.children) forEachNode(*c, visit);
-    for (auto& c : node.presented) forEachNode(*c, visit);
+    for (auto& c : node.children)
+        forEachNode(*c, visit);
+    for (auto& c : node.presented)
+        forEachNode(*c, visit);
 }
 
 // ---- composite ----
@@ -120,7 +162,8 @@ namespace {
 struct CompositePrimitive final : Primitive {
     std::shared_ptr<const CompositeOps> ops;
     const char* kind() const override { return "Composite"; }
-    std::vector<ChildSpec> children(Node& node) const override {
+    std::vector<ChildSpec> children(Node& node) const override
+    {
         auto token = std::make_shared<NodeObserver>();
         token->node = &node;
         node.evaluation->node = nullptr;
@@ -133,7 +176,8 @@ struct CompositePrimitive final : Primitive {
         }
         return {ChildSpec{kindKey(body), std::move(body)}};
     }
-    bool equivalent(const Primitive& other) const override {
+    bool equivalent(const Primitive& other) const override
+    {
         auto* o = dynamic_cast<const CompositePrimitive*>(&other);
         return o && (o->ops == ops || ops->equals(*o->ops));
     }
@@ -150,7 +194,8 @@ struct GroupPrimitive final : Primitive {
     std::vector<View> views;
     const char* kind() const override { return "Group"; }
     std::vector<ChildSpec> children(Node&) const override { return expand(views); }
-    Size sizeThatFits(Node& node, ProposedSize p) const override {
+    Size sizeThatFits(Node& node, ProposedSize p) const override
+    {
         Size out;
         for (auto& c : node.children) {
             Size s = c->sizeThatFits(p);
@@ -166,7 +211,8 @@ struct IfPrimitive final : Primitive {
     View then;
     View otherwise;
     const char* kind() const override { return "If"; }
-    std::vector<ChildSpec> children(Node&) const override {
+    std::vector<ChildSpec> children(Node&) const override
+    {
         const View& v = condition ? then : otherwise;
         return {ChildSpec{(condition ? "T:" : "F:") + kindKey(v), v}};
     }
@@ -182,7 +228,8 @@ struct IdPrimitive final : Primitive {
 
 } // namespace
 
-std::vector<ChildSpec> ForEachPrimitive::children(Node&) const {
+std::vector<ChildSpec> ForEachPrimitive::children(Node&) const
+{
     std::vector<ChildSpec> out;
     out.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -192,24 +239,30 @@ std::vector<ChildSpec> ForEachPrimitive::children(Node&) const {
     return out;
 }
 
-std::string kindKey(const View& view) {
+std::string kindKey(const View& view)
+{
     const Primitive* p = view.primitive().get();
-    if (auto* c = dynamic_cast<const CompositePrimitive*>(p)) return c->ops->type().name();
+    if (auto* c = dynamic_cast<const CompositePrimitive*>(p))
+        return c->ops->type().name();
     return p->kind();
 }
 
-std::optional<std::string> explicitIdOf(const View& view) {
-    if (auto* id = dynamic_cast<const IdPrimitive*>(view.primitive().get())) return id->id;
+std::optional<std::string> explicitIdOf(const View& view)
+{
+    if (auto* id = dynamic_cast<const IdPrimitive*>(view.primitive().get()))
+        return id->id;
     return std::nullopt;
 }
 
-std::vector<ChildSpec> expand(const std::vector<View>& views) {
+std::vector<ChildSpec> expand(const std::vector<View>& views)
+{
     std::vector<ChildSpec> out;
     out.reserve(views.size());
     for (std::size_t i = 0; i < views.size(); ++i) {
         const Primitive* p = views[i].primitive().get();
         if (auto* each = dynamic_cast<const ForEachPrimitive*>(p)) {
-            for (std::size_t j = 0; j < each->count; ++j) out.push_back(ChildSpec{"@" + each->idOf(j), each->make(j)});
+            for (std::size_t j = 0; j < each->count; ++j)
+                out.push_back(ChildSpec{"@" + each->idOf(j), each->make(j)});
         } else if (auto* group = dynamic_cast<const GroupPrimitive*>(p)) {
             for (auto& spec : expand(group->views)) {
                 spec.key = "g" + std::to_string(i) + "." + spec.key;
@@ -224,7 +277,8 @@ std::vector<ChildSpec> expand(const std::vector<View>& views) {
     return out;
 }
 
-std::vector<LazyEntry> expandLazily(const std::vector<View>& views) {
+std::vector<LazyEntry> expandLazily(const std::vector<View>& views)
+{
     std::vector<LazyEntry> out;
     for (std::size_t i = 0; i < views.size(); ++i) {
         const Primitive* p = views[i].primitive().get();
@@ -243,7 +297,8 @@ std::vector<LazyEntry> expandLazily(const std::vector<View>& views) {
     return out;
 }
 
-const EnvironmentValues& StackEnvironment::of(const EnvironmentValues& env, int axis) {
+const EnvironmentValues& StackEnvironment::of(const EnvironmentValues& env, int axis)
+{
     if (!valid || !in.sameStorage(env)) {
         in = env;
         out = env.with<LayoutAxisKey>(axis);
@@ -252,7 +307,8 @@ const EnvironmentValues& StackEnvironment::of(const EnvironmentValues& env, int 
     return out;
 }
 
-std::shared_ptr<const Primitive> makeComposite(std::shared_ptr<const CompositeOps> ops) {
+std::shared_ptr<const Primitive> makeComposite(std::shared_ptr<const CompositeOps> ops)
+{
     auto p = std::make_shared<CompositePrimitive>();
     p->ops = std::move(ops);
     return p;
@@ -264,9 +320,16 @@ namespace {
 
 enum class StackAxis { horizontal, vertical, depth };
 
-double mainOf(StackAxis a, Size s) { return a == StackAxis::horizontal ? s.width : s.height; }
-double crossOf(StackAxis a, Size s) { return a == StackAxis::horizontal ? s.height : s.width; }
-ProposedSize proposal(StackAxis a, std::optional<double> main, std::optional<double> cross) {
+double mainOf(StackAxis a, Size s)
+{
+    return a == StackAxis::horizontal ? s.width : s.height;
+}
+double crossOf(StackAxis a, Size s)
+{
+    return a == StackAxis::horizontal ? s.height : s.width;
+}
+ProposedSize proposal(StackAxis a, std::optional<double> main, std::optional<double> cross)
+{
     return a == StackAxis::horizontal ? ProposedSize{main, cross} : ProposedSize{cross, main};
 }
 
@@ -276,38 +339,50 @@ struct StackPrimitive : Primitive {
     std::optional<double> spacing;
     std::vector<View> views;
 
-    const char* kind() const override {
+    const char* kind() const override
+    {
         return axis == StackAxis::horizontal ? "HStack" : axis == StackAxis::vertical ? "VStack" : "ZStack";
     }
     std::vector<ChildSpec> children(Node&) const override { return expand(views); }
-    EnvironmentValues childEnvironment(Node& node, const EnvironmentValues& env) const override {
-        return node.extra<StackEnvironment>().of(env, axis == StackAxis::horizontal ? 1 : axis == StackAxis::vertical ? 2 : 0);
+    EnvironmentValues childEnvironment(Node& node, const EnvironmentValues& env) const override
+    {
+        return node.extra<StackEnvironment>().of(env, axis == StackAxis::horizontal ? 1
+                                                      : axis == StackAxis::vertical ? 2
+                                                                                    : 0);
     }
 
-    std::vector<Node*> active(Node& node) const {
+    std::vector<Node*> active(Node& node) const
+    {
         std::vector<Node*> out;
         for (auto& c : node.children) {
-            if (!c->desc->isEmpty(*c)) out.push_back(c.get());
+            if (!c->desc->isEmpty(*c))
+                out.push_back(c.get());
         }
         return out;
     }
 
-    double spacingBetween(const Node& a, const Node& b) const {
-        if (spacing) return *spacing;
-        if (a.desc->isSpacer() || b.desc->isSpacer()) return 0;
+    double spacingBetween(const Node& a, const Node& b) const
+    {
+        if (spacing)
+            return *spacing;
+        if (a.desc->isSpacer() || b.desc->isSpacer())
+            return 0;
         return 8;
     }
 
-    std::vector<Size> distribute(const std::vector<Node*>& kids, ProposedSize p) const {
+    std::vector<Size> distribute(const std::vector<Node*>& kids, ProposedSize p) const
+    {
         std::vector<Size> sizes(kids.size());
         std::optional<double> main = axis == StackAxis::horizontal ? p.width : p.height;
         std::optional<double> cross = axis == StackAxis::horizontal ? p.height : p.width;
         if (!main) {
-            for (std::size_t i = 0; i < kids.size(); ++i) sizes[i] = kids[i]->sizeThatFits(proposal(axis, std::nullopt, cross));
+            for (std::size_t i = 0; i < kids.size(); ++i)
+                sizes[i] = kids[i]->sizeThatFits(proposal(axis, std::nullopt, cross));
             return sizes;
         }
         double totalSpacing = 0;
-        for (std::size_t i = 1; i < kids.size(); ++i) totalSpacing += spacingBetween(*kids[i - 1], *kids[i]);
+        for (std::size_t i = 1; i < kids.size(); ++i)
+            totalSpacing += spacingBetween(*kids[i - 1], *kids[i]);
         double remaining = *main - totalSpacing;
         std::vector<double> minMain(kids.size()), flexibility(kids.size()), priority(kids.size());
         for (std::size_t i = 0; i < kids.size(); ++i) {
@@ -323,10 +398,13 @@ struct StackPrimitive : Primitive {
             std::vector<std::size_t> group;
             double reserved = 0;
             for (std::size_t i = 0; i < kids.size(); ++i) {
-                if (priority[i] == level) group.push_back(i);
-                else if (priority[i] < level) reserved += minMain[i];
+                if (priority[i] == level)
+                    group.push_back(i);
+                else if (priority[i] < level)
+                    reserved += minMain[i];
             }
-            std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
+            std::stable_sort(group.begin(), group.end(),
+                             [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
             double left = remaining - reserved;
             for (std::size_t k = 0; k < group.size(); ++k) {
                 std::size_t i = group[k];
@@ -341,7 +419,8 @@ struct StackPrimitive : Primitive {
 
     // Cross-axis offsets that line the children's guides up; returns the cross extent.
     double crossOffsets(const std::vector<Node*>& kids, const std::vector<Size>& sizes, std::vector<double>& offsets,
-                        double& line) const {
+                        double& line) const
+    {
         offsets.assign(kids.size(), 0);
         std::vector<double> guides(kids.size());
         line = 0;
@@ -358,15 +437,19 @@ struct StackPrimitive : Primitive {
         return extent;
     }
 
-    Size sizeThatFits(Node& node, ProposedSize p) const override {
+    Size sizeThatFits(Node& node, ProposedSize p) const override
+    {
         auto kids = active(node);
-        if (kids.empty()) return {};
-        if (axis == StackAxis::depth) return zSize(kids, p, nullptr);
+        if (kids.empty())
+            return {};
+        if (axis == StackAxis::depth)
+            return zSize(kids, p, nullptr);
         auto sizes = distribute(kids, p);
         double main = 0;
         for (std::size_t i = 0; i < kids.size(); ++i) {
             main += mainOf(axis, sizes[i]);
-            if (i > 0) main += spacingBetween(*kids[i - 1], *kids[i]);
+            if (i > 0)
+                main += spacingBetween(*kids[i - 1], *kids[i]);
         }
         std::vector<double> offsets;
         double line;
@@ -374,7 +457,8 @@ struct StackPrimitive : Primitive {
         return axis == StackAxis::horizontal ? Size{main, cross} : Size{cross, main};
     }
 
-    Size zSize(const std::vector<Node*>& kids, ProposedSize p, std::vector<Rect>* rects) const {
+    Size zSize(const std::vector<Node*>& kids, ProposedSize p, std::vector<Rect>* rects) const
+    {
         std::vector<Size> sizes;
         double gx = 0, gy = 0;
         for (Node* k : kids) {
@@ -390,31 +474,43 @@ struct StackPrimitive : Primitive {
             double y = gy - kids[i]->verticalGuide(alignment.vertical, sizes[i]);
             local.push_back({x, y, sizes[i].width, sizes[i].height});
             if (i == 0) {
-                minX = x; minY = y; maxX = x + sizes[i].width; maxY = y + sizes[i].height;
+                minX = x;
+                minY = y;
+                maxX = x + sizes[i].width;
+                maxY = y + sizes[i].height;
             } else {
-                minX = std::min(minX, x); minY = std::min(minY, y);
-                maxX = std::max(maxX, x + sizes[i].width); maxY = std::max(maxY, y + sizes[i].height);
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                maxX = std::max(maxX, x + sizes[i].width);
+                maxY = std::max(maxY, y + sizes[i].height);
             }
         }
         if (rects) {
-            for (auto& r : local) rects->push_back(r.offsetBy(-minX, -minY));
+            for (auto& r : local)
+                rects->push_back(r.offsetBy(-minX, -minY));
         }
         return {maxX - minX, maxY - minY};
     }
 
-    void place(Node& node, Rect frame) const override {
+    void place(Node& node, Rect frame) const override
+    {
         auto kids = active(node);
         for (auto& c : node.children) {
-            if (c->desc->isEmpty(*c)) c->place({frame.x, frame.y, 0, 0});
+            if (c->desc->isEmpty(*c))
+                c->place({frame.x, frame.y, 0, 0});
         }
-        if (kids.empty()) return;
+        if (kids.empty())
+            return;
         ProposedSize p{frame.width, frame.height};
         if (axis == StackAxis::depth) {
             std::vector<Rect> rects;
             Size total = zSize(kids, p, &rects);
-            double dx = alignment.horizontal.value({frame.width, frame.height}) - alignment.horizontal.value({total.width, total.height});
-            double dy = alignment.vertical.value({frame.width, frame.height}) - alignment.vertical.value({total.width, total.height});
-            for (std::size_t i = 0; i < kids.size(); ++i) kids[i]->place(rects[i].offsetBy(frame.x + dx, frame.y + dy));
+            double dx = alignment.horizontal.value({frame.width, frame.height}) -
+                        alignment.horizontal.value({total.width, total.height});
+            double dy = alignment.vertical.value({frame.width, frame.height}) -
+                        alignment.vertical.value({total.width, total.height});
+            for (std::size_t i = 0; i < kids.size(); ++i)
+                kids[i]->place(rects[i].offsetBy(frame.x + dx, frame.y + dy));
             return;
         }
         auto sizes = distribute(kids, p);
@@ -423,31 +519,40 @@ struct StackPrimitive : Primitive {
         double cross = crossOffsets(kids, sizes, offsets, line);
         double frameCross = axis == StackAxis::horizontal ? frame.height : frame.width;
         double shift = 0;
-        if (axis == StackAxis::horizontal) shift = alignment.vertical.value({0, frameCross}) - alignment.vertical.value({0, cross});
-        else shift = alignment.horizontal.value({frameCross, 0}) - alignment.horizontal.value({cross, 0});
+        if (axis == StackAxis::horizontal)
+            shift = alignment.vertical.value({0, frameCross}) - alignment.vertical.value({0, cross});
+        else
+            shift = alignment.horizontal.value({frameCross, 0}) - alignment.horizontal.value({cross, 0});
         double cursor = 0;
         for (std::size_t i = 0; i < kids.size(); ++i) {
-            if (i > 0) cursor += spacingBetween(*kids[i - 1], *kids[i]);
+            if (i > 0)
+                cursor += spacingBetween(*kids[i - 1], *kids[i]);
             Size s = sizes[i];
-            if (axis == StackAxis::horizontal) kids[i]->place({frame.x + cursor, frame.y + shift + offsets[i], s.width, s.height});
-            else kids[i]->place({frame.x + shift + offsets[i], frame.y + cursor, s.width, s.height});
+            if (axis == StackAxis::horizontal)
+                kids[i]->place({frame.x + cursor, frame.y + shift + offsets[i], s.width, s.height});
+            else
+                kids[i]->place({frame.x + shift + offsets[i], frame.y + cursor, s.width, s.height});
             cursor += mainOf(axis, s);
         }
     }
 
-    std::optional<double> guideAlongCross(Node& node, bool vertical, int guideId, Size size) const {
+    std::optional<double> guideAlongCross(Node& node, bool vertical, int guideId, Size size) const
+    {
         auto kids = active(node);
-        if (kids.empty()) return std::nullopt;
+        if (kids.empty())
+            return std::nullopt;
         ProposedSize p{size.width, size.height};
         auto sizes = distribute(kids, p);
         if (axis == StackAxis::horizontal && vertical) {
             std::vector<double> offsets;
             double line;
             crossOffsets(kids, sizes, offsets, line);
-            if (guideId == alignment.vertical.id) return line;
+            if (guideId == alignment.vertical.id)
+                return line;
             for (std::size_t i = 0; i < kids.size(); ++i) {
                 VerticalAlignment g{guideId};
-                if (auto v = kids[i]->desc->verticalGuide(*kids[i], g, sizes[i])) return offsets[i] + *v;
+                if (auto v = kids[i]->desc->verticalGuide(*kids[i], g, sizes[i]))
+                    return offsets[i] + *v;
             }
             return std::nullopt;
         }
@@ -456,25 +561,31 @@ struct StackPrimitive : Primitive {
             double cursor = 0;
             std::vector<double> starts;
             for (std::size_t i = 0; i < kids.size(); ++i) {
-                if (i > 0) cursor += spacingBetween(*kids[i - 1], *kids[i]);
+                if (i > 0)
+                    cursor += spacingBetween(*kids[i - 1], *kids[i]);
                 starts.push_back(cursor);
                 cursor += sizes[i].height;
             }
             std::size_t i = guideId == VerticalAlignment::lastTextBaseline.id ? kids.size() - 1 : 0;
             VerticalAlignment g{guideId};
-            if (auto v = kids[i]->desc->verticalGuide(*kids[i], g, sizes[i])) return starts[i] + *v;
+            if (auto v = kids[i]->desc->verticalGuide(*kids[i], g, sizes[i]))
+                return starts[i] + *v;
             return std::nullopt;
         }
         return std::nullopt;
     }
 
-    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override {
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override
+    {
         // Built-in edges and centres equal their defaults; baselines and custom guides come from children.
-        if (axis == StackAxis::depth || g.id < 3) return std::nullopt;
+        if (axis == StackAxis::depth || g.id < 3)
+            return std::nullopt;
         return guideAlongCross(node, true, g.id, size);
     }
-    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override {
-        if (axis != StackAxis::vertical || g.id < 3 || !(g == alignment.horizontal)) return std::nullopt;
+    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override
+    {
+        if (axis != StackAxis::vertical || g.id < 3 || !(g == alignment.horizontal))
+            return std::nullopt;
         auto kids = active(node);
         auto sizes = distribute(kids, {size.width, size.height});
         std::vector<double> offsets;
@@ -490,22 +601,28 @@ struct SpacerPrimitive final : Primitive {
     bool isSpacer() const override { return true; }
     std::optional<double> spacerMinLength() const override { return minLength; }
     bool allowsHitTesting(const Node&) const override { return false; }
-    Size sizeThatFits(Node& node, ProposedSize p) const override {
+    Size sizeThatFits(Node& node, ProposedSize p) const override
+    {
         double m = minLength.value_or(8);
         int axis = node.env.get<LayoutAxisKey>();
-        if (axis == 1) return {std::max(m, p.width.value_or(m)), 0};
-        if (axis == 2) return {0, std::max(m, p.height.value_or(m))};
+        if (axis == 1)
+            return {std::max(m, p.width.value_or(m)), 0};
+        if (axis == 2)
+            return {0, std::max(m, p.height.value_or(m))};
         return {std::max(m, p.width.value_or(m)), std::max(m, p.height.value_or(m))};
     }
 };
 
 struct DividerPrimitive final : Primitive {
     const char* kind() const override { return "Divider"; }
-    Size sizeThatFits(Node& node, ProposedSize p) const override {
-        if (node.env.get<LayoutAxisKey>() == 1) return {1, p.height.value_or(0)};
+    Size sizeThatFits(Node& node, ProposedSize p) const override
+    {
+        if (node.env.get<LayoutAxisKey>() == 1)
+            return {1, p.height.value_or(0)};
         return {p.width.value_or(0), 1};
     }
-    void draw(Node& node, Painter& painter) const override {
+    void draw(Node& node, Painter& painter) const override
+    {
         Rect r = painter.presented(node);
         painter.qt().fillRect(QRectF(r.x, r.y, r.width, r.height), QColor(0, 0, 0, 30));
     }
@@ -517,26 +634,34 @@ struct ViewThatFitsPrimitive final : Primitive {
     bool vertical = true;
     const char* kind() const override { return "ViewThatFits"; }
     std::vector<ChildSpec> children(Node&) const override { return expand(views); }
-    std::size_t choose(Node& node, ProposedSize p) const {
+    std::size_t choose(Node& node, ProposedSize p) const
+    {
         for (std::size_t i = 0; i < node.children.size(); ++i) {
             Node& c = *node.children[i];
             Size ideal = c.sizeThatFits({horizontal ? std::nullopt : p.width, vertical ? std::nullopt : p.height});
             bool fitsW = !horizontal || !p.width || ideal.width <= *p.width + 1e-9;
             bool fitsH = !vertical || !p.height || ideal.height <= *p.height + 1e-9;
-            if (fitsW && fitsH) return i;
+            if (fitsW && fitsH)
+                return i;
         }
         return node.children.empty() ? 0 : node.children.size() - 1;
     }
-    Size sizeThatFits(Node& node, ProposedSize p) const override {
-        if (node.children.empty()) return {};
+    Size sizeThatFits(Node& node, ProposedSize p) const override
+    {
+        if (node.children.empty())
+            return {};
         return node.children[choose(node, p)]->sizeThatFits(p);
     }
-    void place(Node& node, Rect frame) const override {
-        if (node.children.empty()) return;
+    void place(Node& node, Rect frame) const override
+    {
+        if (node.children.empty())
+            return;
         std::size_t chosen = choose(node, {frame.width, frame.height});
         for (std::size_t i = 0; i < node.children.size(); ++i) {
-            if (i == chosen) node.children[i]->place(frame);
-            else node.children[i]->placed = false;
+            if (i == chosen)
+                node.children[i]->place(frame);
+            else
+                node.children[i]->placed = false;
         }
     }
 };
@@ -546,13 +671,16 @@ struct CustomLayoutPrimitive final : Primitive {
     std::vector<View> views;
     const char* kind() const override { return "CustomLayout"; }
     std::vector<ChildSpec> children(Node&) const override { return expand(views); }
-    LayoutSubviews subviews(Node& node) const {
+    LayoutSubviews subviews(Node& node) const
+    {
         LayoutSubviews out;
-        for (auto& c : node.children) out.emplace_back(*c);
+        for (auto& c : node.children)
+            out.emplace_back(*c);
         return out;
     }
     Size sizeThatFits(Node& node, ProposedSize p) const override { return layout->sizeThatFits(p, subviews(node)); }
-    void place(Node& node, Rect frame) const override {
+    void place(Node& node, Rect frame) const override
+    {
         layout->placeSubviews(frame, {frame.width, frame.height}, subviews(node));
     }
 };
@@ -563,17 +691,23 @@ struct CustomLayoutPrimitive final : Primitive {
 
 using namespace detail;
 
-View::View() : m_primitive(std::make_shared<EmptyPrimitive>()) {}
+View::View() : m_primitive(std::make_shared<EmptyPrimitive>())
+{}
 
-View EmptyView() { return View(); }
+View EmptyView()
+{
+    return View();
+}
 
-View Group(std::vector<View> children) {
+View Group(std::vector<View> children)
+{
     auto p = std::make_shared<GroupPrimitive>();
     p->views = std::move(children);
     return View(p);
 }
 
-View If(bool condition, View then, View otherwise) {
+View If(bool condition, View then, View otherwise)
+{
     auto p = std::make_shared<IfPrimitive>();
     p->condition = condition;
     p->then = std::move(then);
@@ -581,14 +715,17 @@ View If(bool condition, View then, View otherwise) {
     return View(p);
 }
 
-View View::id(std::string id) const {
+View View::id(std::string id) const
+{
     auto p = std::make_shared<IdPrimitive>();
     p->id = std::move(id);
     p->content = *this;
     return View(p);
 }
 
-View ForEachIndexed(std::size_t count, std::function<std::string(std::size_t)> idOf, std::function<View(std::size_t)> make) {
+View ForEachIndexed(std::size_t count, std::function<std::string(std::size_t)> idOf,
+                    std::function<View(std::size_t)> make)
+{
     auto p = std::make_shared<ForEachPrimitive>();
     p->count = count;
     p->idOf = std::move(idOf);
@@ -597,7 +734,8 @@ View ForEachIndexed(std::size_t count, std::function<std::string(std::size_t)> i
 }
 
 namespace {
-View stack(StackAxis axis, Alignment alignment, std::optional<double> spacing, std::vector<View> children) {
+View stack(StackAxis axis, Alignment alignment, std::optional<double> spacing, std::vector<View> children)
+{
     auto p = std::make_shared<StackPrimitive>();
     p->axis = axis;
     p->alignment = alignment;
@@ -607,27 +745,44 @@ View stack(StackAxis axis, Alignment alignment, std::optional<double> spacing, s
 }
 } // namespace
 
-View HStack(std::vector<View> children) { return HStack(HStackOptions{}, std::move(children)); }
-View HStack(HStackOptions o, std::vector<View> children) {
+View HStack(std::vector<View> children)
+{
+    return HStack(HStackOptions{}, std::move(children));
+}
+View HStack(HStackOptions o, std::vector<View> children)
+{
     return stack(StackAxis::horizontal, {HorizontalAlignment::center, o.alignment}, o.spacing, std::move(children));
 }
-View VStack(std::vector<View> children) { return VStack(VStackOptions{}, std::move(children)); }
-View VStack(VStackOptions o, std::vector<View> children) {
+View VStack(std::vector<View> children)
+{
+    return VStack(VStackOptions{}, std::move(children));
+}
+View VStack(VStackOptions o, std::vector<View> children)
+{
     return stack(StackAxis::vertical, {o.alignment, VerticalAlignment::center}, o.spacing, std::move(children));
 }
-View ZStack(std::vector<View> children) { return ZStack(ZStackOptions{}, std::move(children)); }
-View ZStack(ZStackOptions o, std::vector<View> children) {
+View ZStack(std::vector<View> children)
+{
+    return ZStack(ZStackOptions{}, std::move(children));
+}
+View ZStack(ZStackOptions o, std::vector<View> children)
+{
     return stack(StackAxis::depth, o.alignment, 0.0, std::move(children));
 }
-View Spacer(std::optional<double> minLength) {
+View Spacer(std::optional<double> minLength)
+{
     auto p = std::make_shared<SpacerPrimitive>();
     p->minLength = minLength;
     return View(p);
 }
 
-View Divider() { return View(std::make_shared<DividerPrimitive>()); }
+View Divider()
+{
+    return View(std::make_shared<DividerPrimitive>());
+}
 
-View ViewThatFits(std::vector<View> children, bool horizontal, bool vertical) {
+View ViewThatFits(std::vector<View> children, bool horizontal, bool vertical)
+{
     auto p = std::make_shared<ViewThatFitsPrimitive>();
     p->views = std::move(children);
     p->horizontal = horizontal;
@@ -635,20 +790,28 @@ View ViewThatFits(std::vector<View> children, bool horizontal, bool vertical) {
     return View(p);
 }
 
-View CustomLayout(std::shared_ptr<const Layout> layout, std::vector<View> children) {
+View CustomLayout(std::shared_ptr<const Layout> layout, std::vector<View> children)
+{
     auto p = std::make_shared<CustomLayoutPrimitive>();
     p->layout = std::move(layout);
     p->views = std::move(children);
     return View(p);
 }
 
-Size LayoutSubview::sizeThatFits(ProposedSize proposal) const { return m_node->sizeThatFits(proposal); }
+Size LayoutSubview::sizeThatFits(ProposedSize proposal) const
+{
+    return m_node->sizeThatFits(proposal);
+}
 
-void LayoutSubview::place(Point position, UnitPoint anchor, ProposedSize proposal) const {
+void LayoutSubview::place(Point position, UnitPoint anchor, ProposedSize proposal) const
+{
     Size s = m_node->sizeThatFits(proposal);
     m_node->place({position.x - anchor.x * s.width, position.y - anchor.y * s.height, s.width, s.height});
 }
 
-double LayoutSubview::priority() const { return m_node->desc->layoutPriority(*m_node); }
+double LayoutSubview::priority() const
+{
+    return m_node->desc->layoutPriority(*m_node);
+}
 
 } // namespace tarvik::views

@@ -30,30 +30,39 @@ struct ButtonPrimitive final : Primitive {
     std::function<void()> action;
     View label;
     const char* kind() const override { return "Button"; }
-    std::vector<ChildSpec> children(Node& node) const override {
+    std::vector<ChildSpec> children(Node& node) const override
+    {
         bool pressed = node.extra<ButtonState>().pressed;
         bool enabled = node.env.get<IsEnabledKey>();
         auto style = node.env.get<ButtonStyleKey>();
         View body = style ? style(label, pressed, enabled) : label.opacity(pressed ? 0.6 : 1);
         return {ChildSpec{"body:" + kindKey(body), body}};
     }
-    EnvironmentValues childEnvironment(Node&, const EnvironmentValues& env) const override {
-        if (!env.get<MenuDismissKey>()) return env;
+    EnvironmentValues childEnvironment(Node&, const EnvironmentValues& env) const override
+    {
+        if (!env.get<MenuDismissKey>())
+            return env;
         return env.with<MenuDismissKey>(nullptr);
     }
     bool isTapTarget(const Node&) const override { return true; }
-    void pressChanged(Node& node, bool pressed) const override {
+    void pressChanged(Node& node, bool pressed) const override
+    {
         auto& state = node.extra<ButtonState>();
-        if (state.pressed == pressed) return;
+        if (state.pressed == pressed)
+            return;
         state.pressed = pressed;
         node.graph.markDirty(node);
     }
-    void activate(Node& node) const override {
+    void activate(Node& node) const override
+    {
         auto dismissMenu = node.env.get<MenuDismissKey>();
-        if (action) action();
-        if (dismissMenu) dismissMenu();
+        if (action)
+            action();
+        if (dismissMenu)
+            dismissMenu();
     }
-    KeyPressResult keyPress(Node& node, const KeyPress& press) const override {
+    KeyPressResult keyPress(Node& node, const KeyPress& press) const override
+    {
         if (press.key == Key::space && node.graph.focused() == &node) {
             activate(node);
             return KeyPressResult::handled;
@@ -76,7 +85,8 @@ struct TextFieldPrimitive final : Primitive {
     Axis axis = Axis::horizontal;
     const char* kind() const override { return "TextField"; }
 
-    EditorState& editor(Node& node) const {
+    EditorState& editor(Node& node) const
+    {
         auto& e = node.extra<EditorState>();
         QString value = QString::fromStdString(binding.get());
         if (value != e.text) {
@@ -88,22 +98,28 @@ struct TextFieldPrimitive final : Primitive {
     void didUpdate(Node& node, const Primitive*) const override { editor(node); }
 
     std::vector<TextRun> runs(const QString& text) const { return {TextRun{text.toStdString()}}; }
-    std::pair<int, int> lineRange(Node& node) const {
+    std::pair<int, int> lineRange(Node& node) const
+    {
         auto limits = node.env.get<LineLimitKey>();
-        if (axis == Axis::horizontal) return {1, 1};
+        if (axis == Axis::horizontal)
+            return {1, 1};
         return {limits.min.value_or(1), limits.max.value_or(1 << 20)};
     }
     // Where the text wraps: at the field's width when it grows vertically, nowhere otherwise.
-    std::optional<double> wrapWidth(double width) const {
+    std::optional<double> wrapWidth(double width) const
+    {
         return axis == Axis::vertical ? std::optional(width) : std::nullopt;
     }
-    std::shared_ptr<const TextLayoutResult> editedLayout(Node& node, const QString& text) const {
+    std::shared_ptr<const TextLayoutResult> editedLayout(Node& node, const QString& text) const
+    {
         return layoutText(runs(text), node.env.with<LineLimitKey>({}), wrapWidth(node.frame.width), std::nullopt);
     }
-    double lineHeight(Node& node) const {
+    double lineHeight(Node& node) const
+    {
         return layoutText({TextRun{"Ag"}}, node.env.with<LineLimitKey>({}), std::nullopt, std::nullopt)->size.height;
     }
-    Size sizeThatFits(Node& node, ProposedSize p) const override {
+    Size sizeThatFits(Node& node, ProposedSize p) const override
+    {
         EditorState& e = editor(node);
         QString shown = e.text.isEmpty() ? QString::fromStdString(placeholder) : e.text;
         double line = lineHeight(node);
@@ -121,7 +137,8 @@ struct TextFieldPrimitive final : Primitive {
         return {width, height};
     }
     void place(Node&, Rect) const override {}
-    void draw(Node& node, Painter& painter) const override {
+    void draw(Node& node, Painter& painter) const override
+    {
         EditorState& e = editor(node);
         Rect r = painter.presented(node);
         QPainter& q = painter.qt();
@@ -137,7 +154,8 @@ struct TextFieldPrimitive final : Primitive {
             drawText(painter, *t, {r.x, r.y});
         } else {
             auto t = layoutText(runs(display), env, wrap, std::nullopt);
-            if (e.focused) drawSelection(q, *t, {r.x, r.y}, e.start(), e.end());
+            if (e.focused)
+                drawSelection(q, *t, {r.x, r.y}, e.start(), e.end());
             drawText(painter, *t, {r.x, r.y});
         }
         if (e.focused) {
@@ -145,61 +163,75 @@ struct TextFieldPrimitive final : Primitive {
             int pos = e.cursor + int(e.preedit.size());
             if (t->layout && t->layout->lineCount() > 0) {
                 QTextLine line = t->layout->lineForTextPosition(std::min(pos, int(display.size())));
-                if (!line.isValid()) line = t->layout->lineAt(t->layout->lineCount() - 1);
+                if (!line.isValid())
+                    line = t->layout->lineAt(t->layout->lineCount() - 1);
                 double x = display.isEmpty() ? 0 : line.cursorToX(pos);
-                q.fillRect(QRectF(r.x + x, r.y + line.y(), 1, line.height()), toBrush(ShapeStyle::foreground(), node.env, r));
+                q.fillRect(QRectF(r.x + x, r.y + line.y(), 1, line.height()),
+                           toBrush(ShapeStyle::foreground(), node.env, r));
             }
         }
         q.restore();
     }
     std::optional<bool> contains(const Node& node, Point p) const override { return node.frame.contains(p); }
-    bool pointerPressed(Node& node, Point point, const PointerPress& press) const override {
+    bool pointerPressed(Node& node, Point point, const PointerPress& press) const override
+    {
         EditorState& e = editor(node);
         e.press(*editedLayout(node, e.text), {point.x - node.frame.x, point.y - node.frame.y}, press);
         node.graph.requestFrame();
         return true;
     }
-    void pointerDragged(Node& node, Point point) const override {
+    void pointerDragged(Node& node, Point point) const override
+    {
         EditorState& e = editor(node);
         e.drag(*editedLayout(node, e.text), {point.x - node.frame.x, point.y - node.frame.y});
         node.graph.requestFrame();
     }
     bool acceptsFocus(const Node& node) const override { return node.env.get<IsEnabledKey>(); }
-    void focusChanged(Node& node, bool focused) const override {
+    void focusChanged(Node& node, bool focused) const override
+    {
         auto& e = node.extra<EditorState>();
         e.focused = focused;
-        if (!focused) e.preedit.clear();
+        if (!focused)
+            e.preedit.clear();
         node.graph.requestFrame();
     }
-    void commit(Node& node, EditorState& e) const {
+    void commit(Node& node, EditorState& e) const
+    {
         binding.set(e.text.toStdString());
         node.invalidateLayout();
         node.graph.requestFrame();
     }
-    void replaceSelection(Node& node, EditorState& e, const QString& with) const {
+    void replaceSelection(Node& node, EditorState& e, const QString& with) const
+    {
         int a = e.start();
         e.text.replace(a, e.end() - a, with);
         e.cursor = e.anchor = a + int(with.size());
         commit(node, e);
     }
-    void insertText(Node& node, const std::string& text) const override {
+    void insertText(Node& node, const std::string& text) const override
+    {
         EditorState& e = editor(node);
         e.preedit.clear();
         QString insert = QString::fromStdString(text);
-        if (axis == Axis::horizontal) insert.replace('\n', ' ');
+        if (axis == Axis::horizontal)
+            insert.replace('\n', ' ');
         replaceSelection(node, e, insert);
     }
-    void setPreedit(Node& node, const std::string& text) const override {
+    void setPreedit(Node& node, const std::string& text) const override
+    {
         editor(node).preedit = QString::fromStdString(text);
         node.graph.requestFrame();
     }
-    KeyPressResult keyPress(Node& node, const KeyPress& press) const override {
-        if (node.graph.focused() != &node) return KeyPressResult::ignored;
+    KeyPressResult keyPress(Node& node, const KeyPress& press) const override
+    {
+        if (node.graph.focused() != &node)
+            return KeyPressResult::ignored;
         EditorState& e = editor(node);
         const auto& m = press.modifiers;
         auto move = [&](int to) {
             e.cursor = std::clamp(to, 0, int(e.text.size()));
-            if (!m.shift) e.anchor = e.cursor;
+            if (!m.shift)
+                e.anchor = e.cursor;
             node.graph.requestFrame();
             return KeyPressResult::handled;
         };
@@ -209,14 +241,17 @@ struct TextFieldPrimitive final : Primitive {
                 replaceSelection(node, e, "\n");
                 return KeyPressResult::handled;
             }
-            if (auto submit = node.env.get<SubmitActionKey>()) submit();
+            if (auto submit = node.env.get<SubmitActionKey>())
+                submit();
             return KeyPressResult::handled;
         case Key::deleteBackward:
-            if (e.cursor == e.anchor && e.cursor > 0) e.anchor = e.cursor - 1;
+            if (e.cursor == e.anchor && e.cursor > 0)
+                e.anchor = e.cursor - 1;
             replaceSelection(node, e, "");
             return KeyPressResult::handled;
         case Key::deleteForward:
-            if (e.cursor == e.anchor && e.cursor < e.text.size()) e.anchor = e.cursor + 1;
+            if (e.cursor == e.anchor && e.cursor < e.text.size())
+                e.anchor = e.cursor + 1;
             replaceSelection(node, e, "");
             return KeyPressResult::handled;
         case Key::leftArrow: return move(e.cursor - 1);
@@ -233,25 +268,27 @@ struct TextFieldPrimitive final : Primitive {
             }
             if (isShortcut(press, 'c') || isShortcut(press, 'x')) {
                 copyToClipboard(e.text.mid(e.start(), e.end() - e.start()));
-                if (isShortcut(press, 'x')) replaceSelection(node, e, "");
+                if (isShortcut(press, 'x'))
+                    replaceSelection(node, e, "");
                 return KeyPressResult::handled;
             }
             if (isShortcut(press, 'v')) {
                 insertText(node, clipboardText().toStdString());
                 return KeyPressResult::handled;
             }
-            if (m.command || m.control) return KeyPressResult::ignored;
-            if (press.characters.empty()) return KeyPressResult::ignored;
+            if (m.command || m.control)
+                return KeyPressResult::ignored;
+            if (press.characters.empty())
+                return KeyPressResult::ignored;
             insertText(node, press.characters);
             return KeyPressResult::handled;
         }
-        case Key::space:
-            insertText(node, " ");
-            return KeyPressResult::handled;
+        case Key::space: insertText(node, " "); return KeyPressResult::handled;
         default: return KeyPressResult::ignored;
         }
     }
-    std::optional<std::string> text(const Node& node) const override {
+    std::optional<std::string> text(const Node& node) const override
+    {
         return const_cast<TextFieldPrimitive*>(this)->editor(const_cast<Node&>(node)).text.toStdString();
     }
     std::optional<std::string> accessibilityLabel(const Node&) const override { return placeholder; }
@@ -262,7 +299,8 @@ struct SpinnerPrimitive final : Primitive {
     const char* kind() const override { return "ProgressView"; }
     Size sizeThatFits(Node&, ProposedSize) const override { return {16, 16}; }
     void place(Node&, Rect) const override {}
-    void draw(Node& node, Painter& painter) const override {
+    void draw(Node& node, Painter& painter) const override
+    {
         Rect r = painter.presented(node);
         QPainter& q = painter.qt();
         int step = int(node.graph.now() * 12) % 8;
@@ -286,25 +324,34 @@ struct SpinnerPrimitive final : Primitive {
 
 using namespace detail;
 
-View Button(std::function<void()> action, View label) {
+View Button(std::function<void()> action, View label)
+{
     auto p = std::make_shared<ButtonPrimitive>();
     p->action = std::move(action);
     p->label = std::move(label);
     return View(p);
 }
 
-View Button(std::string title, std::function<void()> action) { return Button(std::move(action), Text(std::move(title))); }
+View Button(std::string title, std::function<void()> action)
+{
+    return Button(std::move(action), Text(std::move(title)));
+}
 
-View PlainButtonStyle::makeBody(const ButtonConfiguration& c) const { return c.label; }
+View PlainButtonStyle::makeBody(const ButtonConfiguration& c) const
+{
+    return c.label;
+}
 
-View BorderedButtonStyle::makeBody(const ButtonConfiguration& c) const {
+View BorderedButtonStyle::makeBody(const ButtonConfiguration& c) const
+{
     return c.label.padding(EdgeInsets{4, 10, 4, 10})
         .background(RoundedRectangle(6).fill(Color::grey(c.isPressed ? 0.82 : 0.92)))
         .overlay(RoundedRectangle(6).strokeBorder(Color::grey(0.75), 0.5))
         .opacity(c.isEnabled ? 1 : 0.5);
 }
 
-View TextField(std::string placeholder, Binding<std::string> text, Axis axis) {
+View TextField(std::string placeholder, Binding<std::string> text, Axis axis)
+{
     auto p = std::make_shared<TextFieldPrimitive>();
     p->placeholder = std::move(placeholder);
     p->binding = std::move(text);
@@ -312,9 +359,11 @@ View TextField(std::string placeholder, Binding<std::string> text, Axis axis) {
     return View(p);
 }
 
-View Toggle(std::string label, Binding<bool> isOn) {
+View Toggle(std::string label, Binding<bool> isOn)
+{
     bool on = isOn.get();
-    View knob = Circle().fill(Color::white).frame({.width = 18, .height = 18}).shadow(Color::black.opacity(0.2), 1, 0, 1);
+    View knob =
+        Circle().fill(Color::white).frame({.width = 18, .height = 18}).shadow(Color::black.opacity(0.2), 1, 0, 1);
     View track = ZStack({.alignment = on ? Alignment::trailing : Alignment::leading},
                         {Capsule().fill(on ? Color::rgb(0, 0.48, 1) : Color::grey(0.8)), knob.padding(2)})
                      .frame({.width = 36, .height = 22});
@@ -330,15 +379,17 @@ namespace {
 struct MenuButton {
     View label;
     std::vector<View> items;
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         Binding<bool> open = ctx.state<bool>("open", false);
         View content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, items)
                            .padding(6)
                            .environment<MenuDismissKey>([open] { open.set(false); })
                            .buttonStyle(PlainButtonStyle{});
         View button = Button([open] { open.set(!open.get()); }, label).buttonStyle(PlainButtonStyle{});
-        return presentationView(button, Presentation::Kind::menu, [open] { return open.get(); }, nullptr,
-                                [open] { open.set(false); }, [content] { return content; });
+        return presentationView(
+            button, Presentation::Kind::menu, [open] { return open.get(); }, nullptr, [open] { open.set(false); },
+            [content] { return content; });
     }
 };
 
@@ -346,17 +397,20 @@ struct PickerView {
     std::string label;
     Binding<std::string> selection;
     std::vector<View> options;
-    View body(ViewContext&) const {
+    View body(ViewContext&) const
+    {
         std::string current = selection.get();
         View shown = Text(current);
         std::vector<View> rows;
         for (const auto& option : options) {
             std::string tag = tagOf(option).value_or("");
-            if (tag == current) shown = option;
+            if (tag == current)
+                shown = option;
             auto sel = selection;
-            rows.push_back(Button([sel, tag] { sel.set(tag); },
-                                  HStack({.spacing = 4}, {SystemImage("checkmark").opacity(tag == current ? 1 : 0), option}))
-                               .accessibilityLabel(tag));
+            rows.push_back(
+                Button([sel, tag] { sel.set(tag); },
+                       HStack({.spacing = 4}, {SystemImage("checkmark").opacity(tag == current ? 1 : 0), option}))
+                    .accessibilityLabel(tag));
         }
         return Menu(HStack({.spacing = 4}, {shown, SystemImage("chevron.down").font(Font::system(9))}), std::move(rows))
             .accessibilityLabel(label)
@@ -366,13 +420,18 @@ struct PickerView {
 
 } // namespace
 
-View Menu(View label, std::vector<View> items) { return MenuButton{std::move(label), std::move(items)}; }
+View Menu(View label, std::vector<View> items)
+{
+    return MenuButton{std::move(label), std::move(items)};
+}
 
-View Picker(std::string label, Binding<std::string> selection, std::vector<View> options) {
+View Picker(std::string label, Binding<std::string> selection, std::vector<View> options)
+{
     return PickerView{std::move(label), std::move(selection), std::move(options)};
 }
 
-View Picker(std::string label, Binding<int> selection, std::vector<View> options) {
+View Picker(std::string label, Binding<int> selection, std::vector<View> options)
+{
     Binding<std::string> text([selection] { return std::to_string(selection.get()); },
                               [selection](std::string v) {
                                   try {
@@ -384,28 +443,36 @@ View Picker(std::string label, Binding<int> selection, std::vector<View> options
     return Picker(std::move(label), std::move(text), std::move(options));
 }
 
-View ProgressView() { return View(std::make_shared<SpinnerPrimitive>()); }
+View ProgressView()
+{
+    return View(std::make_shared<SpinnerPrimitive>());
+}
 
-View Label(std::string title, std::string systemImage) {
+View Label(std::string title, std::string systemImage)
+{
     return HStack({.spacing = 6}, {SystemImage(std::move(systemImage)), Text(std::move(title))});
 }
 
 namespace detail {
 
 View alertContent(const std::string& title, const std::string& message, const std::vector<AlertButton>& buttons,
-                  Binding<bool> isPresented) {
+                  Binding<bool> isPresented)
+{
     std::vector<View> row;
     for (const auto& b : buttons) {
         auto action = b.action;
-        row.push_back(Button([isPresented, action] {
-                          isPresented.set(false);
-                          if (action) action();
-                      }, Text(b.label))
+        row.push_back(Button(
+                          [isPresented, action] {
+                              isPresented.set(false);
+                              if (action)
+                                  action();
+                          },
+                          Text(b.label))
                           .buttonStyle(BorderedButtonStyle{}));
     }
-    return VStack({.spacing = 10}, {Text(title).font(Font::system(13, Font::Weight::bold)),
-                                    If(!message.empty(), Text(message).font(Font::system(11))),
-                                    HStack({.spacing = 8}, std::move(row))})
+    return VStack({.spacing = 10},
+                  {Text(title).font(Font::system(13, Font::Weight::bold)),
+                   If(!message.empty(), Text(message).font(Font::system(11))), HStack({.spacing = 8}, std::move(row))})
         .multilineTextAlignment(TextAlignment::center)
         .padding(16)
         .frame({.width = 260});

@@ -18,28 +18,36 @@ namespace {
 const QRectF unbounded(-1e9, -1e9, 2e9, 2e9);
 
 // How far the pen's ink reaches beyond the outline it strokes (joins, caps, antialiasing).
-double penReach(const QPen& pen) {
-    if (pen.style() == Qt::NoPen) return 0;
+double penReach(const QPen& pen)
+{
+    if (pen.style() == Qt::NoPen)
+        return 0;
     double width = std::max(pen.widthF(), 1.0);
     double join = pen.joinStyle() == Qt::MiterJoin ? std::max(pen.miterLimit(), 1.0) : 1.0;
     return width * join + 1;
 }
 
-bool sameState(const PaintState& a, const PaintState& b) {
+bool sameState(const PaintState& a, const PaintState& b)
+{
     bool sameClip = a.clip == b.clip || (a.clip && b.clip && *a.clip == *b.clip);
     return sameClip && a.transform == b.transform && a.pen == b.pen && a.brush == b.brush &&
-           a.brushOrigin == b.brushOrigin && a.opacity == b.opacity && a.composition == b.composition && a.hints == b.hints;
+           a.brushOrigin == b.brushOrigin && a.opacity == b.opacity && a.composition == b.composition &&
+           a.hints == b.hints;
 }
 
 } // namespace
 
-QRectF unite(const QRectF& a, const QRectF& b) {
-    if (a.isEmpty()) return b;
-    if (b.isEmpty()) return a;
+QRectF unite(const QRectF& a, const QRectF& b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
     return a.united(b);
 }
 
-double layerMargin(const Painter::LayerEffects& fx) {
+double layerMargin(const Painter::LayerEffects& fx)
+{
     return fx.blur * 3 + fx.shadowRadius * 3 + std::abs(fx.shadowX) + std::abs(fx.shadowY);
 }
 
@@ -53,7 +61,8 @@ public:
     QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
 
 protected:
-    int metric(PaintDeviceMetric metric) const override {
+    int metric(PaintDeviceMetric metric) const override
+    {
         // Fonts given in points resolve against the device: use what images and windows use.
         static const int dpi = QImage(1, 1, QImage::Format_ARGB32_Premultiplied).logicalDpiX();
         const int extent = 1 << 24;
@@ -83,27 +92,32 @@ private:
         Type type() const override { return User; }
         void updateState(const QPaintEngineState&) override { m_recorder.stateChanged(); }
 
-        void drawPath(const QPainterPath& path) override {
-            m_recorder.add(PathItem{path}, path.controlPointRect());
-        }
-        void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+        void drawPath(const QPainterPath& path) override { m_recorder.add(PathItem{path}, path.controlPointRect()); }
+        void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+        {
             QPolygonF polygon(points, points + count);
             QRectF bounds = polygon.boundingRect();
             m_recorder.add(PolygonItem{std::move(polygon), mode}, bounds);
         }
-        void drawImage(const QRectF& target, const QImage& image, const QRectF& source, Qt::ImageConversionFlags flags) override {
+        void drawImage(const QRectF& target, const QImage& image, const QRectF& source,
+                       Qt::ImageConversionFlags flags) override
+        {
             m_recorder.add(ImageItem{target, image, source, flags}, target);
         }
-        void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override {
+        void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override
+        {
             m_recorder.add(PixmapItem{target, pixmap, source, false}, target);
         }
-        void drawTiledPixmap(const QRectF& target, const QPixmap& pixmap, const QPointF& offset) override {
+        void drawTiledPixmap(const QRectF& target, const QPixmap& pixmap, const QPointF& offset) override
+        {
             m_recorder.add(PixmapItem{target, pixmap, QRectF(offset, QSizeF()), true}, target);
         }
-        void drawTextItem(const QPointF& baseline, const QTextItem& item) override {
+        void drawTextItem(const QPointF& baseline, const QTextItem& item) override
+        {
             QString text = item.text();
             // Glyphs that come without their characters are drawn as outlines, which records paths.
-            if (text.isEmpty()) return QPaintEngine::drawTextItem(baseline, item);
+            if (text.isEmpty())
+                return QPaintEngine::drawTextItem(baseline, item);
             // Shaped once here, so replaying draws glyphs without shaping again.
             QTextLayout layout(text, item.font());
             QTextOption option;
@@ -116,8 +130,11 @@ private:
             line.setLineWidth(1e6);
             layout.endLayout();
             double height = item.ascent() + item.descent();
-            QRectF bounds(baseline.x() - height, baseline.y() - item.ascent() - height, item.width() + 2 * height, 3 * height);
-            m_recorder.add(TextItem{baseline, text, item.font(), baseline - QPointF(0, line.ascent()), layout.glyphRuns()}, bounds);
+            QRectF bounds(baseline.x() - height, baseline.y() - item.ascent() - height, item.width() + 2 * height,
+                          3 * height);
+            m_recorder.add(
+                TextItem{baseline, text, item.font(), baseline - QPointF(0, line.ascent()), layout.glyphRuns()},
+                bounds);
         }
 
     private:
@@ -127,19 +144,27 @@ private:
     Engine m_engine;
 };
 
-Recorder::Recorder(DisplayList& list, const QTransform& initial) : m_list(list), m_device(std::make_unique<Device>(*this)) {
+Recorder::Recorder(DisplayList& list, const QTransform& initial)
+    : m_list(list), m_device(std::make_unique<Device>(*this))
+{
     m_painter.begin(m_device.get());
     m_painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     m_painter.setWorldTransform(initial);
 }
 
-Recorder::~Recorder() { m_painter.end(); }
+Recorder::~Recorder()
+{
+    m_painter.end();
+}
 
-int Recorder::currentState(bool forceSnapshot) {
-    if (!m_stateDirty && !forceSnapshot && !m_list.states.empty()) return int(m_list.states.size()) - 1;
+int Recorder::currentState(bool forceSnapshot)
+{
+    if (!m_stateDirty && !forceSnapshot && !m_list.states.empty())
+        return int(m_list.states.size()) - 1;
     PaintState s;
     s.transform = m_painter.deviceTransform();
-    if (m_painter.hasClipping()) s.clip = std::make_shared<const QPainterPath>(s.transform.map(m_painter.clipPath()));
+    if (m_painter.hasClipping())
+        s.clip = std::make_shared<const QPainterPath>(s.transform.map(m_painter.clipPath()));
     s.pen = m_painter.pen();
     s.brush = m_painter.brush();
     s.brushOrigin = m_painter.brushOrigin();
@@ -147,25 +172,33 @@ int Recorder::currentState(bool forceSnapshot) {
     s.composition = m_painter.compositionMode();
     s.hints = m_painter.renderHints();
     m_stateDirty = false;
-    if (!m_list.states.empty() && sameState(m_list.states.back(), s)) return int(m_list.states.size()) - 1;
+    if (!m_list.states.empty() && sameState(m_list.states.back(), s))
+        return int(m_list.states.size()) - 1;
     m_list.states.push_back(std::move(s));
     return int(m_list.states.size()) - 1;
 }
 
-void Recorder::include(const PaintState& state, QRectF bounds) {
+void Recorder::include(const PaintState& state, QRectF bounds)
+{
     QRectF mapped = state.transform.mapRect(bounds);
-    if (state.clip) mapped = mapped.intersected(state.clip->boundingRect());
+    if (state.clip)
+        mapped = mapped.intersected(state.clip->boundingRect());
     m_list.bounds = unite(m_list.bounds, mapped);
 }
 
-void Recorder::add(DrawnItem op, QRectF bounds) { push(currentState(false), std::move(op), bounds); }
+void Recorder::add(DrawnItem op, QRectF bounds)
+{
+    push(currentState(false), std::move(op), bounds);
+}
 
-void Recorder::addGlyphRun(GlyphRunItem glyphs) {
+void Recorder::addGlyphRun(GlyphRunItem glyphs)
+{
     QRectF bounds = glyphs.run.boundingRect().translated(glyphs.position);
     push(currentState(true), std::move(glyphs), bounds);
 }
 
-void Recorder::push(int state, DrawnItem op, QRectF bounds) {
+void Recorder::push(int state, DrawnItem op, QRectF bounds)
+{
     const PaintState& s = m_list.states[state];
     bool stroked = !std::holds_alternative<ImageItem>(op) && !std::holds_alternative<PixmapItem>(op);
     double reach = stroked ? penReach(s.pen) : 0;
@@ -173,9 +206,13 @@ void Recorder::push(int state, DrawnItem op, QRectF bounds) {
     std::visit([&](auto& item) { m_list.items.push_back(DisplayItem{state, std::move(item)}); }, op);
 }
 
-void Recorder::addNode(Node& node) { m_list.items.push_back(DisplayItem{currentState(true), NodeItem{&node}}); }
+void Recorder::addNode(Node& node)
+{
+    m_list.items.push_back(DisplayItem{currentState(true), NodeItem{&node}});
+}
 
-void Recorder::addLayer(std::shared_ptr<const Layer> layer) {
+void Recorder::addLayer(std::shared_ptr<const Layer> layer)
+{
     int state = currentState(true);
     const Rect& b = layer->effects.bounds;
     double reach = layerMargin(layer->effects) + 2;
@@ -185,27 +222,33 @@ void Recorder::addLayer(std::shared_ptr<const Layer> layer) {
 
 // ---- replay ----
 
-ReplayEntry ReplayEntry::of(QPainter& painter) {
+ReplayEntry ReplayEntry::of(QPainter& painter)
+{
     ReplayEntry entry;
     entry.base = painter.worldTransform();
-    if (painter.hasClipping()) entry.clips.emplace_back(entry.base, std::make_shared<const QPainterPath>(painter.clipPath()));
+    if (painter.hasClipping())
+        entry.clips.emplace_back(entry.base, std::make_shared<const QPainterPath>(painter.clipPath()));
     entry.opacity = painter.opacity();
     entry.composition = painter.compositionMode();
     return entry;
 }
 
-ReplayEntry ReplayEntry::inside(const PaintState& state) const {
+ReplayEntry ReplayEntry::inside(const PaintState& state) const
+{
     ReplayEntry entry = *this;
     entry.base = state.transform * base;
-    if (state.clip) entry.clips.emplace_back(base, state.clip);
+    if (state.clip)
+        entry.clips.emplace_back(base, state.clip);
     entry.opacity *= state.opacity;
-    if (state.composition != QPainter::CompositionMode_SourceOver) entry.composition = state.composition;
+    if (state.composition != QPainter::CompositionMode_SourceOver)
+        entry.composition = state.composition;
     return entry;
 }
 
 namespace {
 
-void applyClip(QPainter& painter, const PaintState& state, const ReplayEntry& entry) {
+void applyClip(QPainter& painter, const PaintState& state, const ReplayEntry& entry)
+{
     painter.resetTransform();
     Qt::ClipOperation operation = Qt::ReplaceClip;
     bool clipped = false;
@@ -220,34 +263,43 @@ void applyClip(QPainter& painter, const PaintState& state, const ReplayEntry& en
         operation = Qt::IntersectClip;
         clipped = true;
     }
-    for (const auto& [transform, path] : entry.clips) clip(transform, *path);
-    if (state.clip) clip(entry.base, *state.clip);
-    if (!clipped) painter.setClipping(false);
+    for (const auto& [transform, path] : entry.clips)
+        clip(transform, *path);
+    if (state.clip)
+        clip(entry.base, *state.clip);
+    if (!clipped)
+        painter.setClipping(false);
 }
 
-void applyState(QPainter& painter, const PaintState& state, const ReplayEntry& entry, bool clip) {
+void applyState(QPainter& painter, const PaintState& state, const ReplayEntry& entry, bool clip)
+{
     painter.setRenderHints(painter.renderHints(), false);
     painter.setRenderHints(state.hints);
-    if (clip) applyClip(painter, state, entry);
+    if (clip)
+        applyClip(painter, state, entry);
     painter.setWorldTransform(state.transform * entry.base);
     painter.setOpacity(entry.opacity * state.opacity);
-    painter.setCompositionMode(state.composition != QPainter::CompositionMode_SourceOver ? state.composition : entry.composition);
+    painter.setCompositionMode(state.composition != QPainter::CompositionMode_SourceOver ? state.composition
+                                                                                         : entry.composition);
     painter.setPen(state.pen);
     painter.setBrush(state.brush);
     painter.setBrushOrigin(state.brushOrigin);
 }
 
-void makeOpaque(QImage& image) {
+void makeOpaque(QImage& image)
+{
     for (int y = 0; y < image.height(); ++y) {
         auto* px = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             int a = qAlpha(px[x]);
-            if (a > 0 && a < 255) px[x] = qRgba(qRed(px[x]) * 255 / a, qGreen(px[x]) * 255 / a, qBlue(px[x]) * 255 / a, 255);
+            if (a > 0 && a < 255)
+                px[x] = qRgba(qRed(px[x]) * 255 / a, qGreen(px[x]) * 255 / a, qBlue(px[x]) * 255 / a, 255);
         }
     }
 }
 
-void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget& target, const ReplayEntry& entry) {
+void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget& target, const ReplayEntry& entry)
+{
     const Painter::LayerEffects& fx = layer.effects;
     QPainter& painter = target.painter;
     double margin = layerMargin(fx) * target.scale + 2;
@@ -255,7 +307,8 @@ void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget
                         .mapRect(QRectF(fx.bounds.x, fx.bounds.y, fx.bounds.width, fx.bounds.height))
                         .adjusted(-margin, -margin, margin, margin);
     QRect area = wanted.toAlignedRect().intersected(target.canvas);
-    if (area.isEmpty()) return;
+    if (area.isEmpty())
+        return;
     ReplayEntry inner;
     inner.base = entry.base * QTransform::fromTranslate(-area.x(), -area.y());
     auto offscreen = [&](const DisplayList& list) {
@@ -276,7 +329,8 @@ void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget
     }
     if (fx.blur > 0) {
         blurImage(layerImage, fx.blur * target.scale);
-        if (fx.blurOpaque) makeOpaque(layerImage);
+        if (fx.blurOpaque)
+            makeOpaque(layerImage);
     }
     applyState(painter, state, entry, true);
     painter.resetTransform();
@@ -301,9 +355,13 @@ void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget
     painter.drawImage(area.topLeft(), layerImage);
 }
 
-void drawItem(QPainter& painter, const PathItem& item) { painter.drawPath(item.path); }
+void drawItem(QPainter& painter, const PathItem& item)
+{
+    painter.drawPath(item.path);
+}
 
-void drawItem(QPainter& painter, const PolygonItem& item) {
+void drawItem(QPainter& painter, const PolygonItem& item)
+{
     switch (item.mode) {
     case QPaintEngine::OddEvenMode: painter.drawPolygon(item.points, Qt::OddEvenFill); break;
     case QPaintEngine::WindingMode: painter.drawPolygon(item.points, Qt::WindingFill); break;
@@ -312,28 +370,40 @@ void drawItem(QPainter& painter, const PolygonItem& item) {
     }
 }
 
-void drawItem(QPainter& painter, const ImageItem& item) { painter.drawImage(item.target, item.image, item.source, item.flags); }
-
-void drawItem(QPainter& painter, const PixmapItem& item) {
-    if (item.tiled) painter.drawTiledPixmap(item.target, item.pixmap, item.source.topLeft());
-    else painter.drawPixmap(item.target, item.pixmap, item.source);
+void drawItem(QPainter& painter, const ImageItem& item)
+{
+    painter.drawImage(item.target, item.image, item.source, item.flags);
 }
 
-void drawItem(QPainter& painter, const TextItem& item) {
+void drawItem(QPainter& painter, const PixmapItem& item)
+{
+    if (item.tiled)
+        painter.drawTiledPixmap(item.target, item.pixmap, item.source.topLeft());
+    else
+        painter.drawPixmap(item.target, item.pixmap, item.source);
+}
+
+void drawItem(QPainter& painter, const TextItem& item)
+{
     // Devices that record drawing (pictures, printers) keep text as text.
     if (painter.paintEngine()->type() != QPaintEngine::Raster) {
         painter.setFont(item.font);
         painter.drawText(item.baseline, item.text);
         return;
     }
-    for (const QGlyphRun& run : item.glyphs) painter.drawGlyphRun(item.origin, run);
+    for (const QGlyphRun& run : item.glyphs)
+        painter.drawGlyphRun(item.origin, run);
 }
 
-void drawItem(QPainter& painter, const GlyphRunItem& item) { painter.drawGlyphRun(item.position, item.run); }
+void drawItem(QPainter& painter, const GlyphRunItem& item)
+{
+    painter.drawGlyphRun(item.position, item.run);
+}
 
 } // namespace
 
-void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEntry& entry) {
+void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEntry& entry)
+{
     QPainter& painter = target.painter;
     int applied = -1;
     const QPainterPath* appliedClip = nullptr;
@@ -342,7 +412,8 @@ void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEnt
         const PaintState& state = list.states[item.state];
         if (auto* n = std::get_if<NodeItem>(&item.op)) {
             const NodeDrawing& drawing = *n->node->drawing;
-            if (target.cull && !drawing.paintedBounds.intersects(*target.cull)) continue;
+            if (target.cull && !drawing.paintedBounds.intersects(*target.cull))
+                continue;
             replay(*drawing.list, target, entry.inside(state));
             applied = -1;
             clipApplied = false;
@@ -373,16 +444,20 @@ void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEnt
 
 // ---- preparing a frame ----
 
-ScenePlacement ScenePlacement::inside(const PaintState& state) const {
+ScenePlacement ScenePlacement::inside(const PaintState& state) const
+{
     ScenePlacement out = *this;
     out.placement.transform = state.transform * placement.transform;
-    if (state.clip) out.placement.clip = placement.clip.intersected(placement.transform.mapRect(state.clip->boundingRect()));
+    if (state.clip)
+        out.placement.clip = placement.clip.intersected(placement.transform.mapRect(state.clip->boundingRect()));
     out.placement.opacity *= state.opacity;
-    if (state.composition != QPainter::CompositionMode_SourceOver) out.placement.composition = state.composition;
+    if (state.composition != QPainter::CompositionMode_SourceOver)
+        out.placement.composition = state.composition;
     return out;
 }
 
-ScenePlacement ScenePlacement::scene() {
+ScenePlacement ScenePlacement::scene()
+{
     ScenePlacement out;
     out.placement.clip = unbounded;
     return out;
@@ -390,23 +465,29 @@ ScenePlacement ScenePlacement::scene() {
 
 namespace {
 
-std::vector<std::pair<const Node*, bool>> drawnNodes(Node& node) {
+std::vector<std::pair<const Node*, bool>> drawnNodes(Node& node)
+{
     std::vector<std::pair<const Node*, bool>> out;
     out.reserve(node.children.size());
-    for (Node* c : drawingOrder(node)) out.emplace_back(c, c->placed);
+    for (Node* c : drawingOrder(node))
+        out.emplace_back(c, c->placed);
     for (auto& ghost : node.graph.ghosts()) {
-        if (ghost.parent == &node && ghost.node) out.emplace_back(ghost.node.get(), ghost.node->placed);
+        if (ghost.parent == &node && ghost.node)
+            out.emplace_back(ghost.node.get(), ghost.node->placed);
     }
     return out;
 }
 
-bool isAnimating(const Node& node) {
+bool isAnimating(const Node& node)
+{
     return std::any_of(node.channels.begin(), node.channels.end(), [](const auto& c) { return c.second.active; });
 }
 
-NodeDrawing& freshDrawing(Node& node, double scale) {
+NodeDrawing& freshDrawing(Node& node, double scale)
+{
     static unsigned long versions = 0;
-    if (!node.drawing) node.drawing = std::make_unique<NodeDrawing>();
+    if (!node.drawing)
+        node.drawing = std::make_unique<NodeDrawing>();
     NodeDrawing& d = *node.drawing;
     auto drawn = drawnNodes(node);
     if (node.needsRedraw || !d.list || d.scale != scale || isAnimating(node) || drawn != d.drawnNodes) {
@@ -424,13 +505,15 @@ NodeDrawing& freshDrawing(Node& node, double scale) {
     return d;
 }
 
-QRectF prepareNode(Node& node, const ScenePlacement& at, double scale, QRectF* damage) {
+QRectF prepareNode(Node& node, const ScenePlacement& at, double scale, QRectF* damage)
+{
     NodeDrawing& d = freshDrawing(node, scale);
     const auto& p = at.placement;
     QRectF own = p.layerArea ? *p.layerArea : p.transform.mapRect(d.list->bounds).intersected(p.clip);
     QRectF painted = unite(own, prepare(*d.list, at, scale, damage));
     if (damage) {
-        if (d.version != d.paintedVersion || !(p == d.paintedPlacement)) *damage = unite(*damage, unite(d.paintedBounds, painted));
+        if (d.version != d.paintedVersion || !(p == d.paintedPlacement))
+            *damage = unite(*damage, unite(d.paintedBounds, painted));
         d.paintedVersion = d.version;
         d.paintedPlacement = p;
         d.paintedBounds = painted;
@@ -440,7 +523,8 @@ QRectF prepareNode(Node& node, const ScenePlacement& at, double scale, QRectF* d
 
 } // namespace
 
-QRectF prepare(const DisplayList& list, const ScenePlacement& at, double scale, QRectF* damage) {
+QRectF prepare(const DisplayList& list, const ScenePlacement& at, double scale, QRectF* damage)
+{
     QRectF painted;
     for (const DisplayItem& item : list.items) {
         const PaintState& state = list.states[item.state];
@@ -452,11 +536,13 @@ QRectF prepare(const DisplayList& list, const ScenePlacement& at, double scale, 
             const Rect& b = layer.effects.bounds;
             double reach = layerMargin(layer.effects) + 2;
             ScenePlacement inLayer = at;
-            inLayer.placement.layerArea = (state.transform * at.placement.transform)
-                                              .mapRect(QRectF(b.x, b.y, b.width, b.height).adjusted(-reach, -reach, reach, reach))
-                                              .intersected(at.inside(state).placement.clip);
+            inLayer.placement.layerArea =
+                (state.transform * at.placement.transform)
+                    .mapRect(QRectF(b.x, b.y, b.width, b.height).adjusted(-reach, -reach, reach, reach))
+                    .intersected(at.inside(state).placement.clip);
             painted = unite(painted, prepare(layer.content, inLayer, scale, damage));
-            if (layer.mask) painted = unite(painted, prepare(*layer.mask, inLayer, scale, damage));
+            if (layer.mask)
+                painted = unite(painted, prepare(*layer.mask, inLayer, scale, damage));
         }
     }
     return painted;

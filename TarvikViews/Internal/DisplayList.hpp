@@ -124,11 +124,11 @@ private:
 struct ReplayTarget {
     QPainter& painter;
     double scale;
-    QRect canvas;                // device pixels layers may cover
-    std::optional<QRectF> cull;  // nodes whose painted bounds miss this (scene points) are skipped
+    QRect canvas;               // device pixels layers may cover
+    std::optional<QRectF> cull; // nodes whose painted bounds miss this (scene points) are skipped
 };
 struct ReplayEntry {
-    QTransform base; // list coordinates to device pixels
+    QTransform base;                                                               // list coordinates to device pixels
     std::vector<std::pair<QTransform, std::shared_ptr<const QPainterPath>>> clips; // inherited, in order
     std::optional<QRect> deviceClip;
     double opacity = 1;

@@ -25,27 +25,44 @@ struct GraphScope {
 
 // A node given input keeps what it shows in its own state (pressed, hovered, caret, offset), which
 // the graph cannot see change: it draws again.
-Node& handledInput(Node& node) {
+Node& handledInput(Node& node)
+{
     node.needsRedraw = true;
     return node;
 }
 } // namespace
 
-Observer* currentObserver() { return t_observer.get(); }
-std::shared_ptr<Observer> currentObserverHandle() { return t_observer; }
-Graph* currentGraph() { return t_graph; }
+Observer* currentObserver()
+{
+    return t_observer.get();
+}
+std::shared_ptr<Observer> currentObserverHandle()
+{
+    return t_observer;
+}
+Graph* currentGraph()
+{
+    return t_graph;
+}
 
-ObserverScope::ObserverScope(std::shared_ptr<Observer> observer) : m_saved(std::move(t_observer)) {
+ObserverScope::ObserverScope(std::shared_ptr<Observer> observer) : m_saved(std::move(t_observer))
+{
     t_observer = std::move(observer);
 }
-ObserverScope::~ObserverScope() { t_observer = std::move(m_saved); }
+ObserverScope::~ObserverScope()
+{
+    t_observer = std::move(m_saved);
+}
 
 } // namespace detail
 
-void ObservationRegistrar::access() const {
+void ObservationRegistrar::access() const
+{
     auto& current = detail::t_observer;
-    if (!current) return;
-    if (!m_observers.empty() && m_observers.back().lock() == current) return;
+    if (!current)
+        return;
+    if (!m_observers.empty() && m_observers.back().lock() == current)
+        return;
     // Views re-register on every evaluation; drop the expired ones as the list grows.
     if (m_observers.size() >= 32 && (m_observers.size() & (m_observers.size() - 1)) == 0) {
         std::erase_if(m_observers, [](const auto& w) { return w.expired(); });
@@ -53,11 +70,13 @@ void ObservationRegistrar::access() const {
     m_observers.push_back(current);
 }
 
-void ObservationRegistrar::notify() const {
+void ObservationRegistrar::notify() const
+{
     auto observers = std::move(m_observers);
     m_observers.clear();
     for (auto& w : observers) {
-        if (auto o = w.lock()) o->invalidate();
+        if (auto o = w.lock())
+            o->invalidate();
     }
 }
 
@@ -65,55 +84,71 @@ namespace detail {
 
 // ---- main queue ----
 
-void MainQueueState::post(std::function<void()> action) {
+void MainQueueState::post(std::function<void()> action)
+{
     {
         std::lock_guard lock(m_mutex);
         m_actions.push_back(std::move(action));
     }
     m_posted.notify_all();
 }
-bool MainQueueState::waitForWork(std::chrono::milliseconds timeout) {
+bool MainQueueState::waitForWork(std::chrono::milliseconds timeout)
+{
     std::unique_lock lock(m_mutex);
     return m_posted.wait_for(lock, timeout, [this] { return !m_actions.empty(); });
 }
-std::vector<std::function<void()>> MainQueueState::take() {
+std::vector<std::function<void()>> MainQueueState::take()
+{
     std::lock_guard lock(m_mutex);
     return std::exchange(m_actions, {});
 }
-bool MainQueueState::empty() {
+bool MainQueueState::empty()
+{
     std::lock_guard lock(m_mutex);
     return m_actions.empty();
 }
 
 // ---- nodes ----
 
-void NodeObserver::invalidate() {
-    if (node) node->graph.markDirty(*node);
+void NodeObserver::invalidate()
+{
+    if (node)
+        node->graph.markDirty(*node);
 }
 
 Node::Node(Graph& g, Node* p, std::string k)
-    : graph(g), parent(p), key(std::move(k)), depth(p ? p->depth + 1 : 0),
-      observer(std::make_shared<NodeObserver>()), evaluation(std::make_shared<NodeObserver>()) {
+    : graph(g),
+      parent(p),
+      key(std::move(k)),
+      depth(p ? p->depth + 1 : 0),
+      observer(std::make_shared<NodeObserver>()),
+      evaluation(std::make_shared<NodeObserver>())
+{
     observer->node = this;
     evaluation->node = this;
 }
 
-Node::~Node() {
+Node::~Node()
+{
     observer->node = nullptr;
     evaluation->node = nullptr;
 }
 
-std::string Node::path() const {
+std::string Node::path() const
+{
     return parent ? parent->path() + "/" + key : key;
 }
 
 // ---- graph ----
 
 Graph::Graph(View root, EnvironmentValues environment)
-    : m_rootView(std::move(root)), m_environment(std::move(environment)) {}
+    : m_rootView(std::move(root)), m_environment(std::move(environment))
+{}
 
-Graph::~Graph() {
-    for (auto& [key, task] : m_tasks) task.thread.request_stop();
+Graph::~Graph()
+{
+    for (auto& [key, task] : m_tasks)
+        task.thread.request_stop();
     m_tasks.clear();
     m_retiredTasks.clear();
     m_ghosts.clear();
@@ -121,34 +156,45 @@ Graph::~Graph() {
     m_root.reset();
 }
 
-void Graph::setRoot(View root) {
+void Graph::setRoot(View root)
+{
     m_rootView = std::move(root);
-    if (m_root) markDirty(*m_root);
+    if (m_root)
+        markDirty(*m_root);
 }
 
-void Graph::setEnvironment(EnvironmentValues environment) {
+void Graph::setEnvironment(EnvironmentValues environment)
+{
     m_environment = std::move(environment);
-    if (m_root) markDirty(*m_root);
+    if (m_root)
+        markDirty(*m_root);
 }
 
-void Graph::markDirty(Node& node) {
+void Graph::markDirty(Node& node)
+{
     node.needsEvaluation = true;
     m_dirty.push_back(node.observer);
     const Transaction& t = currentTransaction();
-    if (t.animation && !t.disablesAnimations) m_transactionAnimation = t.animation;
+    if (t.animation && !t.disablesAnimations)
+        m_transactionAnimation = t.animation;
     requestFrame();
 }
 
-void Graph::requestFrame() {
-    if (m_frameRequested) return;
+void Graph::requestFrame()
+{
+    if (m_frameRequested)
+        return;
     m_frameRequested = true;
-    if (onNeedsFrame) onNeedsFrame();
+    if (onNeedsFrame)
+        onNeedsFrame();
 }
 
-void Graph::update() {
+void Graph::update()
+{
     GraphScope scope(this);
     m_frameRequested = false;
-    if (m_root && m_dirty.empty()) return;
+    if (m_root && m_dirty.empty())
+        return;
     // The animation of this change stays in effect until the next change, so that the frames
     // drawn after it start the moves it asked for.
     m_layoutAnimation = std::exchange(m_transactionAnimation, std::nullopt);
@@ -164,28 +210,36 @@ void Graph::update() {
         auto dirty = std::exchange(m_dirty, {});
         std::vector<Node*> nodes;
         for (auto& w : dirty) {
-            if (auto o = w.lock(); o && o->node && o->node->needsEvaluation) nodes.push_back(o->node);
+            if (auto o = w.lock(); o && o->node && o->node->needsEvaluation)
+                nodes.push_back(o->node);
         }
         std::sort(nodes.begin(), nodes.end(), [](Node* a, Node* b) { return a->depth < b->depth; });
         std::vector<std::weak_ptr<NodeObserver>> alive;
-        for (Node* n : nodes) alive.push_back(n->observer);
+        for (Node* n : nodes)
+            alive.push_back(n->observer);
         for (auto& w : alive) {
             auto o = w.lock();
-            if (!o || !o->node || !o->node->needsEvaluation) continue;
+            if (!o || !o->node || !o->node->needsEvaluation)
+                continue;
             Node& n = *o->node;
-            if (&n == m_root.get()) reconcile(n, m_rootView.primitive(), m_environment);
-            else reconcile(n, n.desc, n.env);
+            if (&n == m_root.get())
+                reconcile(n, m_rootView.primitive(), m_environment);
+            else
+                reconcile(n, n.desc, n.env);
         }
         runLifecycleQueue();
-        if (m_transactionAnimation && !m_layoutAnimation) m_layoutAnimation = m_transactionAnimation;
+        if (m_transactionAnimation && !m_layoutAnimation)
+            m_layoutAnimation = m_transactionAnimation;
         m_transactionAnimation.reset();
-        if (m_dirty.empty()) break;
+        if (m_dirty.empty())
+            break;
     }
     m_updating = false;
     m_frameRequested = false;
 }
 
-void Graph::layout(Size size) {
+void Graph::layout(Size size)
+{
     GraphScope scope(this);
     m_size = size;
     std::erase_if(m_ghosts, [this](const Ghost& g) {
@@ -193,12 +247,14 @@ void Graph::layout(Size size) {
         return !g.parent || it == g.node->channels.end() ||
                it->second.animation.isFinished(m_now - it->second.start, it->second.velocity);
     });
-    if (!m_root) return;
+    if (!m_root)
+        return;
     Size s = m_root->sizeThatFits({size.width, size.height});
     m_root->place({(size.width - s.width) / 2, (size.height - s.height) / 2, s.width, s.height});
     for (auto& p : m_presentations) {
         Node* c = p.content;
-        if (!c) continue;
+        if (!c)
+            continue;
         Rect f;
         switch (p.kind) {
         case Presentation::Kind::alert: {
@@ -217,7 +273,8 @@ void Graph::layout(Size size) {
             Rect a = p.anchor->frame;
             double x = p.kind == Presentation::Kind::menu ? a.x : a.midX() - w / 2;
             double y = a.maxY() + 6;
-            if (y + h > size.height && a.y - h - 6 >= 0) y = a.y - h - 6;
+            if (y + h > size.height && a.y - h - 6 >= 0)
+                y = a.y - h - 6;
             x = std::clamp(x, 0.0, std::max(0.0, size.width - w));
             y = std::clamp(y, 0.0, std::max(0.0, size.height - h));
             f = {x, y, w, h};
@@ -230,7 +287,8 @@ void Graph::layout(Size size) {
     runLifecycleQueue();
 }
 
-void Graph::reconcile(Node& node, const std::shared_ptr<const Primitive>& desc, const EnvironmentValues& env) {
+void Graph::reconcile(Node& node, const std::shared_ptr<const Primitive>& desc, const EnvironmentValues& env)
+{
     auto previous = node.desc;
     node.desc = desc;
     node.env = env;
@@ -242,11 +300,13 @@ void Graph::reconcile(Node& node, const std::shared_ptr<const Primitive>& desc, 
     node.invalidateLayout();
 }
 
-void Graph::reconcileChildren(Node& node, std::vector<ChildSpec> specs) {
+void Graph::reconcileChildren(Node& node, std::vector<ChildSpec> specs)
+{
     reconcileList(node, node.children, std::move(specs));
 }
 
-void Graph::reconcileList(Node& node, std::vector<std::unique_ptr<Node>>& list, std::vector<ChildSpec> specs) {
+void Graph::reconcileList(Node& node, std::vector<std::unique_ptr<Node>>& list, std::vector<ChildSpec> specs)
+{
     std::unordered_map<std::string, std::unique_ptr<Node>> old;
     old.reserve(list.size());
     for (auto& c : list) {
@@ -258,7 +318,8 @@ void Graph::reconcileList(Node& node, std::vector<std::unique_ptr<Node>>& list, 
     std::unordered_map<std::string, int> seen;
     for (auto& spec : specs) {
         int& count = seen[spec.key];
-        if (count++ > 0) spec.key += "#" + std::to_string(count);
+        if (count++ > 0)
+            spec.key += "#" + std::to_string(count);
         std::unique_ptr<Node> reuse;
         if (auto it = old.find(spec.key); it != old.end()) {
             reuse = std::move(it->second);
@@ -266,17 +327,20 @@ void Graph::reconcileList(Node& node, std::vector<std::unique_ptr<Node>>& list, 
         }
         materialize(node, list, spec, std::move(reuse));
     }
-    for (auto& [k, n] : old) retire(std::move(n));
+    for (auto& [k, n] : old)
+        retire(std::move(n));
 }
 
 Node& Graph::materialize(Node& parent, std::vector<std::unique_ptr<Node>>& into, const ChildSpec& spec,
-                         std::unique_ptr<Node> reuse) {
+                         std::unique_ptr<Node> reuse)
+{
     const auto& desc = spec.view.primitive();
     if (reuse) {
         Node& n = *reuse;
         into.push_back(std::move(reuse));
         bool same = n.desc && (n.desc == desc || n.desc->equivalent(*desc));
-        if (!same || n.needsEvaluation || !n.env.sameStorage(parent.childEnv)) reconcile(n, desc, parent.childEnv);
+        if (!same || n.needsEvaluation || !n.env.sameStorage(parent.childEnv))
+            reconcile(n, desc, parent.childEnv);
         return n;
     }
     auto created = std::make_unique<Node>(*this, &parent, spec.key);
@@ -287,9 +351,13 @@ Node& Graph::materialize(Node& parent, std::vector<std::unique_ptr<Node>>& into,
     return n;
 }
 
-void Graph::queueAppear(Node& node) { m_appearQueue.push_back(node.observer); }
+void Graph::queueAppear(Node& node)
+{
+    m_appearQueue.push_back(node.observer);
+}
 
-void Graph::retire(std::unique_ptr<Node> node) {
+void Graph::retire(std::unique_ptr<Node> node)
+{
     disappear(*node);
     Node* parent = node->parent;
     bool hasTransition = node->channels.count("transition.insert") || node->desc->kind() == std::string("Transition");
@@ -311,10 +379,14 @@ void Graph::retire(std::unique_ptr<Node> node) {
     node.reset();
 }
 
-void Graph::disappear(Node& node) {
-    for (auto& c : node.children) disappear(*c);
-    for (auto& c : node.presented) disappear(*c);
-    if (node.appeared) node.desc->willDisappear(node);
+void Graph::disappear(Node& node)
+{
+    for (auto& c : node.children)
+        disappear(*c);
+    for (auto& c : node.presented)
+        disappear(*c);
+    if (node.appeared)
+        node.desc->willDisappear(node);
     node.appeared = false;
     cancelTasks(node);
     clearPresentation(node, Presentation::Kind::sheet);
@@ -324,43 +396,53 @@ void Graph::disappear(Node& node) {
     detachFocus(node);
     m_layoutScoped.erase(&node);
     for (auto& g : m_ghosts) {
-        if (g.parent == &node) g.parent = nullptr;
+        if (g.parent == &node)
+            g.parent = nullptr;
     }
 }
 
-void Graph::detachFocus(Node& node) {
+void Graph::detachFocus(Node& node)
+{
     auto f = m_focused.lock();
-    if (f && f->node == &node) m_focused.reset();
+    if (f && f->node == &node)
+        m_focused.reset();
     auto p = m_pressed.lock();
-    if (p && p->node == &node) m_pressed.reset();
+    if (p && p->node == &node)
+        m_pressed.reset();
     auto d = m_dragging.lock();
-    if (d && d->node == &node) m_dragging.reset();
+    if (d && d->node == &node)
+        m_dragging.reset();
 }
 
-void Graph::runLifecycleQueue() {
+void Graph::runLifecycleQueue()
+{
     for (int round = 0; round < 16 && (!m_appearQueue.empty() || !m_afterUpdate.empty()); ++round) {
         auto appear = std::exchange(m_appearQueue, {});
         for (auto& w : appear) {
             auto o = w.lock();
-            if (!o || !o->node || o->node->appeared) continue;
+            if (!o || !o->node || o->node->appeared)
+                continue;
             o->node->appeared = true;
             o->node->desc->didAppear(*o->node);
         }
         auto after = std::exchange(m_afterUpdate, {});
-        for (auto& action : after) action();
+        for (auto& action : after)
+            action();
     }
 }
 
 // ---- time ----
 
-void Graph::advance(double seconds) {
+void Graph::advance(double seconds)
+{
     double target = m_now + seconds;
     // Timers fire in due order, each seeing the clock at its own due time.
     for (;;) {
         auto it = std::min_element(m_timers.begin(), m_timers.end(), [](const Timer& a, const Timer& b) {
             return a.due < b.due || (a.due == b.due && a.order < b.order);
         });
-        if (it == m_timers.end() || it->due > target) break;
+        if (it == m_timers.end() || it->due > target)
+            break;
         m_now = std::max(m_now, it->due);
         auto action = std::move(it->action);
         m_timers.erase(it);
@@ -368,73 +450,95 @@ void Graph::advance(double seconds) {
         action();
     }
     m_now = target;
-    if (isAnimating()) requestFrame();
+    if (isAnimating())
+        requestFrame();
 }
 
-void Graph::schedule(double delay, std::function<void()> action) {
+void Graph::schedule(double delay, std::function<void()> action)
+{
     m_timers.push_back(Timer{m_now + std::max(delay, 0.0), m_timerOrder++, std::move(action)});
 }
 
-bool Graph::runPending() {
+bool Graph::runPending()
+{
     bool ran = false;
     GraphScope scope(this);
     for (int round = 0; round < 64; ++round) {
         auto actions = m_queue->take();
-        if (actions.empty()) break;
+        if (actions.empty())
+            break;
         ran = true;
-        for (auto& a : actions) a();
+        for (auto& a : actions)
+            a();
     }
     std::erase_if(m_retiredTasks, [](const TaskEntry& t) { return t.done->load(); });
     return ran;
 }
 
-bool Graph::isAnimating() const {
+bool Graph::isAnimating() const
+{
     bool any = false;
     std::function<void(const Node&)> visit = [&](const Node& n) {
-        if (any) return;
+        if (any)
+            return;
         for (auto& [name, c] : n.channels) {
             if (c.active && !c.animation.isFinished(m_now - c.start, c.velocity)) {
                 any = true;
                 return;
             }
         }
-        for (auto& c : n.children) visit(*c);
-        for (auto& c : n.presented) visit(*c);
+        for (auto& c : n.children)
+            visit(*c);
+        for (auto& c : n.presented)
+            visit(*c);
     };
-    if (m_root) visit(*m_root);
+    if (m_root)
+        visit(*m_root);
     for (auto& g : m_ghosts) {
-        if (g.node) visit(*g.node);
+        if (g.node)
+            visit(*g.node);
     }
     return any;
 }
 
 // ---- animation ----
 
-std::optional<Animation> Graph::animationFor(const Node& node) const {
+std::optional<Animation> Graph::animationFor(const Node& node) const
+{
     for (const Node* n = &node; n; n = n->parent) {
-        if (auto it = m_layoutScoped.find(const_cast<Node*>(n)); it != m_layoutScoped.end()) return it->second;
+        if (auto it = m_layoutScoped.find(const_cast<Node*>(n)); it != m_layoutScoped.end())
+            return it->second;
     }
     return m_layoutAnimation;
 }
 
-void Graph::noteTransactionAnimation(const Animation& animation) { m_transactionAnimation = animation; }
+void Graph::noteTransactionAnimation(const Animation& animation)
+{
+    m_transactionAnimation = animation;
+}
 
-void Graph::registerScopedAnimation(Node& node, const Animation& animation) {
+void Graph::registerScopedAnimation(Node& node, const Animation& animation)
+{
     m_layoutScoped[&node] = animation;
 }
 
-double AnimatedChannel::value(double now) const {
-    if (!active) return to;
+double AnimatedChannel::value(double now) const
+{
+    if (!active)
+        return to;
     double p = animation.progress(now - start, velocity);
     return from + (to - from) * p;
 }
 
-double AnimatedChannel::velocityAt(double now) const {
-    if (!active) return 0;
+double AnimatedChannel::velocityAt(double now) const
+{
+    if (!active)
+        return 0;
     return animation.velocity(now - start, velocity) * (to - from);
 }
 
-double Node::animated(const std::string& name, double target, std::optional<double> previous) {
+double Node::animated(const std::string& name, double target, std::optional<double> previous)
+{
     auto it = channels.find(name);
     if (it == channels.end()) {
         AnimatedChannel c;
@@ -468,7 +572,8 @@ double Node::animated(const std::string& name, double target, std::optional<doub
 
 // ---- tasks ----
 
-void Graph::startTask(Node& node, const std::string& slot, std::function<void(std::stop_token)> work) {
+void Graph::startTask(Node& node, const std::string& slot, std::function<void(std::stop_token)> work)
+{
     auto key = std::make_pair(&node, slot);
     if (auto it = m_tasks.find(key); it != m_tasks.end()) {
         it->second.thread.request_stop();
@@ -483,7 +588,8 @@ void Graph::startTask(Node& node, const std::string& slot, std::function<void(st
     m_tasks.emplace(key, TaskEntry{std::move(thread), done});
 }
 
-void Graph::cancelTasks(Node& node) {
+void Graph::cancelTasks(Node& node)
+{
     for (auto it = m_tasks.begin(); it != m_tasks.end();) {
         if (it->first.first == &node) {
             it->second.thread.request_stop();
@@ -497,7 +603,8 @@ void Graph::cancelTasks(Node& node) {
 
 // ---- presentations ----
 
-void Graph::setPresentation(Node& anchor, Presentation::Kind kind, Node* content, std::function<void()> dismiss) {
+void Graph::setPresentation(Node& anchor, Presentation::Kind kind, Node* content, std::function<void()> dismiss)
+{
     for (auto& p : m_presentations) {
         if (p.anchor == &anchor && p.kind == kind) {
             p.content = content;
@@ -508,48 +615,63 @@ void Graph::setPresentation(Node& anchor, Presentation::Kind kind, Node* content
     m_presentations.push_back(Presentation{kind, &anchor, content, std::move(dismiss), {}});
 }
 
-void Graph::clearPresentation(Node& anchor, Presentation::Kind kind) {
+void Graph::clearPresentation(Node& anchor, Presentation::Kind kind)
+{
     std::erase_if(m_presentations, [&](const Presentation& p) { return p.anchor == &anchor && p.kind == kind; });
 }
 
 // ---- events ----
 
-std::vector<Node*> Graph::chainFrom(Node* node) const {
+std::vector<Node*> Graph::chainFrom(Node* node) const
+{
     std::vector<Node*> chain;
-    for (Node* n = node; n; n = n->parent) chain.push_back(n);
+    for (Node* n = node; n; n = n->parent)
+        chain.push_back(n);
     return chain;
 }
 
-Node* Graph::deepestAt(Node& node, Point point, HitPurpose purpose) {
-    if (!node.placed || !node.desc->allowsHitTesting(node)) return nullptr;
+Node* Graph::deepestAt(Node& node, Point point, HitPurpose purpose)
+{
+    if (!node.placed || !node.desc->allowsHitTesting(node))
+        return nullptr;
     std::optional<bool> custom = node.desc->contains(node, point);
     bool inside = custom ? *custom : node.frame.contains(point);
-    if (node.desc->clipsHitTesting(node) && !inside) return nullptr;
+    if (node.desc->clipsHitTesting(node) && !inside)
+        return nullptr;
     std::optional<Point> inContent = node.desc->contentPoint(node, point);
-    if (!inContent) return nullptr;
+    if (!inContent)
+        return nullptr;
     auto order = drawingOrder(node);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (Node* hit = deepestAt(**it, *inContent, purpose)) return hit;
+        if (Node* hit = deepestAt(**it, *inContent, purpose))
+            return hit;
     }
-    if (custom) return *custom ? &node : nullptr;
-    if (node.children.empty() && inside) return &node;
-    if (purpose == HitPurpose::wheel && inside && node.desc->takesWheelEverywhere()) return &node;
+    if (custom)
+        return *custom ? &node : nullptr;
+    if (node.children.empty() && inside)
+        return &node;
+    if (purpose == HitPurpose::wheel && inside && node.desc->takesWheelEverywhere())
+        return &node;
     return nullptr;
 }
 
-Node* Graph::hitTest(Point point, HitPurpose purpose) {
+Node* Graph::hitTest(Point point, HitPurpose purpose)
+{
     for (auto it = m_presentations.rbegin(); it != m_presentations.rend(); ++it) {
-        if (!it->content) continue;
+        if (!it->content)
+            continue;
         if (it->frame.contains(point)) {
             Node* hit = deepestAt(*it->content, point, purpose);
             return hit ? hit : it->content;
         }
-        if (it->kind == Presentation::Kind::sheet || it->kind == Presentation::Kind::alert) return nullptr;
+        if (it->kind == Presentation::Kind::sheet || it->kind == Presentation::Kind::alert)
+            return nullptr;
     }
     return m_root ? deepestAt(*m_root, point, purpose) : nullptr;
 }
 
-void Graph::pointerDown(Point point, KeyModifiers modifiers) {
+void Graph::pointerDown(Point point, KeyModifiers modifiers)
+{
     GraphScope scope(this);
     hideTooltip(true);
     if (!m_presentations.empty()) {
@@ -561,7 +683,8 @@ void Graph::pointerDown(Point point, KeyModifiers modifiers) {
         bool transient = top.kind == Presentation::Kind::popover || top.kind == Presentation::Kind::menu;
         if (transient && !top.frame.contains(point)) {
             auto dismiss = top.dismiss;
-            if (dismiss) dismiss();
+            if (dismiss)
+                dismiss();
             requestFrame();
             return;
         }
@@ -570,13 +693,15 @@ void Graph::pointerDown(Point point, KeyModifiers modifiers) {
     auto chain = chainFrom(target);
     for (Node* n : chain) {
         if (n->desc->acceptsFocus(*n)) {
-            if (n->isEnabled()) setFocus(n);
+            if (n->isEnabled())
+                setFocus(n);
             break;
         }
     }
     for (Node* n : chain) {
         if (n->desc->isTapTarget(*n)) {
-            if (!n->isEnabled()) return;
+            if (!n->isEnabled())
+                return;
             m_pressed = n->observer;
             handledInput(*n).desc->pressChanged(*n, true);
             return;
@@ -589,7 +714,8 @@ void Graph::pointerDown(Point point, KeyModifiers modifiers) {
     }
 }
 
-void Graph::pointerUp(Point point) {
+void Graph::pointerUp(Point point)
+{
     GraphScope scope(this);
     if (!m_presentations.empty() && m_presentations.back().drag) {
         endSheetDrag(m_presentations.back(), m_size);
@@ -602,117 +728,147 @@ void Graph::pointerUp(Point point) {
     }
     auto pressed = m_pressed.lock();
     m_pressed.reset();
-    if (!pressed || !pressed->node) return;
+    if (!pressed || !pressed->node)
+        return;
     Node* node = pressed->node;
     handledInput(*node).desc->pressChanged(*node, false);
     auto chain = chainFrom(hitTest(point));
     auto at = std::find(chain.begin(), chain.end(), node);
-    if (at == chain.end()) return;
+    if (at == chain.end())
+        return;
     int count = countTap(*node, point);
     // The innermost handler that takes this many taps wins; single-tap handlers take every tap.
     for (auto it = at; it != chain.end(); ++it) {
         Node* n = *it;
-        if (!n->desc->isTapTarget(*n) || !n->isEnabled()) continue;
+        if (!n->desc->isTapTarget(*n) || !n->isEnabled())
+            continue;
         int wanted = n->desc->tapCount(*n);
-        if (wanted != 1 && wanted != count) continue;
-        if (wanted > 1) m_tapRun.count = 0;
+        if (wanted != 1 && wanted != count)
+            continue;
+        if (wanted > 1)
+            m_tapRun.count = 0;
         handledInput(*n).desc->activate(*n);
         return;
     }
 }
 
-int Graph::tapsInRow(const Node& target, Point point) const {
+int Graph::tapsInRow(const Node& target, Point point) const
+{
     auto last = m_tapRun.target.lock();
     bool continues = last && last->node == &target && m_now - m_tapRun.time <= multiTapInterval &&
                      std::hypot(point.x - m_tapRun.point.x, point.y - m_tapRun.point.y) <= multiTapDistance;
     return continues ? m_tapRun.count + 1 : 1;
 }
 
-int Graph::countTap(Node& target, Point point) {
+int Graph::countTap(Node& target, Point point)
+{
     m_tapRun = TapRun{target.observer, point, m_now, tapsInRow(target, point)};
     return m_tapRun.count;
 }
 
-bool Graph::dragSheet(Point point) {
-    if (m_presentations.empty() || !m_presentations.back().drag) return false;
+bool Graph::dragSheet(Point point)
+{
+    if (m_presentations.empty() || !m_presentations.back().drag)
+        return false;
     Presentation::Drag& drag = *m_presentations.back().drag;
     drag.height = std::clamp(drag.startHeight + drag.startY - point.y, 0.0, m_size.height);
     requestFrame();
     return true;
 }
 
-void Graph::pointerMove(Point point) {
+void Graph::pointerMove(Point point)
+{
     GraphScope scope(this);
-    if (dragSheet(point)) return;
+    if (dragSheet(point))
+        return;
     m_hoverPoint = point;
     if (auto dragging = m_dragging.lock(); dragging && dragging->node)
         handledInput(*dragging->node).desc->pointerDragged(*dragging->node, point);
     auto chain = chainFrom(hitTest(point));
     std::vector<std::weak_ptr<NodeObserver>> next;
-    for (Node* n : chain) next.push_back(n->observer);
+    for (Node* n : chain)
+        next.push_back(n->observer);
     auto contains = [](const std::vector<std::weak_ptr<NodeObserver>>& list, Node* n) {
         for (auto& w : list) {
             auto o = w.lock();
-            if (o && o->node == n) return true;
+            if (o && o->node == n)
+                return true;
         }
         return false;
     };
     auto previous = std::exchange(m_hoverChain, next);
     for (auto& w : previous) {
         auto o = w.lock();
-        if (o && o->node && !contains(next, o->node)) handledInput(*o->node).desc->hoverChanged(*o->node, false);
+        if (o && o->node && !contains(next, o->node))
+            handledInput(*o->node).desc->hoverChanged(*o->node, false);
     }
     for (Node* n : chain) {
-        if (!contains(previous, n)) handledInput(*n).desc->hoverChanged(*n, true);
+        if (!contains(previous, n))
+            handledInput(*n).desc->hoverChanged(*n, true);
     }
     followTooltip();
 }
 
-void Graph::pointerExit() {
+void Graph::pointerExit()
+{
     GraphScope scope(this);
     for (auto& w : std::exchange(m_hoverChain, {})) {
-        if (auto o = w.lock(); o && o->node) handledInput(*o->node).desc->hoverChanged(*o->node, false);
+        if (auto o = w.lock(); o && o->node)
+            handledInput(*o->node).desc->hoverChanged(*o->node, false);
     }
     hideTooltip(false);
 }
 
-Node* Graph::hovered() const {
-    if (m_hoverChain.empty()) return nullptr;
+Node* Graph::hovered() const
+{
+    if (m_hoverChain.empty())
+        return nullptr;
     auto o = m_hoverChain.front().lock();
     return o ? o->node : nullptr;
 }
 
-std::optional<std::string> Graph::tooltip() const {
+std::optional<std::string> Graph::tooltip() const
+{
     for (auto& w : m_hoverChain) {
         auto o = w.lock();
-        if (!o || !o->node) continue;
-        if (auto t = o->node->desc->tooltip(*o->node)) return t;
+        if (!o || !o->node)
+            continue;
+        if (auto t = o->node->desc->tooltip(*o->node))
+            return t;
     }
     return std::nullopt;
 }
 
-void Graph::activate(Node& node) {
+void Graph::activate(Node& node)
+{
     GraphScope scope(this);
-    if (node.isEnabled()) handledInput(node).desc->activate(node);
+    if (node.isEnabled())
+        handledInput(node).desc->activate(node);
 }
 
-void Graph::followTooltip() {
+void Graph::followTooltip()
+{
     std::optional<std::string> hovered = tooltip();
-    if (hovered && hovered == m_pressedTooltip) return;
+    if (hovered && hovered == m_pressedTooltip)
+        return;
     m_pressedTooltip.reset();
-    if (hovered == m_pendingTooltip) return;
+    if (hovered == m_pendingTooltip)
+        return;
     hideTooltip(false);
     m_pendingTooltip = hovered;
-    if (!hovered) return;
+    if (!hovered)
+        return;
     long long generation = m_tooltipGeneration;
     schedule(tooltipDelay, [this, generation] {
-        if (generation != m_tooltipGeneration) return;
+        if (generation != m_tooltipGeneration)
+            return;
         m_shownTooltip = m_pendingTooltip;
         requestFrame();
     });
 }
 
-void Graph::hideTooltip(bool untilAnotherIsHovered) {
+void Graph::hideTooltip(bool untilAnotherIsHovered)
+{
     m_pressedTooltip = untilAnotherIsHovered ? tooltip() : std::nullopt;
     m_pendingTooltip.reset();
     ++m_tooltipGeneration;
@@ -722,70 +878,90 @@ void Graph::hideTooltip(bool untilAnotherIsHovered) {
     }
 }
 
-PointerStyle Graph::pointerStyle() const {
+PointerStyle Graph::pointerStyle() const
+{
     for (auto& w : m_hoverChain) {
         auto o = w.lock();
-        if (!o || !o->node) continue;
-        if (auto style = o->node->desc->pointerStyle(*o->node, m_hoverPoint)) return *style;
+        if (!o || !o->node)
+            continue;
+        if (auto style = o->node->desc->pointerStyle(*o->node, m_hoverPoint))
+            return *style;
     }
     return PointerStyle::arrow;
 }
 
-void Graph::scroll(Point point, double dx, double dy) {
+void Graph::scroll(Point point, double dx, double dy)
+{
     GraphScope scope(this);
     for (Node* n : chainFrom(hitTest(point, HitPurpose::wheel))) {
-        if (handledInput(*n).desc->scrollBy(*n, dx, dy)) return;
+        if (handledInput(*n).desc->scrollBy(*n, dx, dy))
+            return;
     }
 }
 
-bool Graph::keyPress(const KeyPress& press) {
+bool Graph::keyPress(const KeyPress& press)
+{
     GraphScope scope(this);
     Node* start = focused();
-    if (!start && !m_presentations.empty()) start = m_presentations.back().content;
-    if (!start) start = m_root.get();
+    if (!start && !m_presentations.empty())
+        start = m_presentations.back().content;
+    if (!start)
+        start = m_root.get();
     for (Node* n : chainFrom(start)) {
-        if (n->isEnabled() && handledInput(*n).desc->keyPress(*n, press) == KeyPressResult::handled) return true;
+        if (n->isEnabled() && handledInput(*n).desc->keyPress(*n, press) == KeyPressResult::handled)
+            return true;
     }
     if (press.key == Key::escape && !m_presentations.empty()) {
         auto dismiss = m_presentations.back().dismiss;
-        if (dismiss) dismiss();
+        if (dismiss)
+            dismiss();
         requestFrame();
         return true;
     }
     return false;
 }
 
-void Graph::insertText(const std::string& text) {
+void Graph::insertText(const std::string& text)
+{
     GraphScope scope(this);
-    if (Node* f = focused()) handledInput(*f).desc->insertText(*f, text);
+    if (Node* f = focused())
+        handledInput(*f).desc->insertText(*f, text);
 }
 
-void Graph::setPreedit(const std::string& text) {
+void Graph::setPreedit(const std::string& text)
+{
     GraphScope scope(this);
-    if (Node* f = focused()) handledInput(*f).desc->setPreedit(*f, text);
+    if (Node* f = focused())
+        handledInput(*f).desc->setPreedit(*f, text);
 }
 
-Node* Graph::focused() const {
+Node* Graph::focused() const
+{
     auto o = m_focused.lock();
     return o ? o->node : nullptr;
 }
 
-void Graph::setFocus(Node* node) {
+void Graph::setFocus(Node* node)
+{
     Node* old = focused();
-    if (old == node) return;
+    if (old == node)
+        return;
     m_focused = node ? node->observer : std::weak_ptr<NodeObserver>{};
     updateFocusBindings(old, node);
     requestFrame();
 }
 
-void Graph::updateFocusBindings(Node* old, Node* now) {
+void Graph::updateFocusBindings(Node* old, Node* now)
+{
     auto oldChain = chainFrom(old);
     auto newChain = chainFrom(now);
     for (Node* n : oldChain) {
-        if (std::find(newChain.begin(), newChain.end(), n) == newChain.end()) handledInput(*n).desc->focusChanged(*n, false);
+        if (std::find(newChain.begin(), newChain.end(), n) == newChain.end())
+            handledInput(*n).desc->focusChanged(*n, false);
     }
     for (Node* n : newChain) {
-        if (std::find(oldChain.begin(), oldChain.end(), n) == oldChain.end()) handledInput(*n).desc->focusChanged(*n, true);
+        if (std::find(oldChain.begin(), oldChain.end(), n) == oldChain.end())
+            handledInput(*n).desc->focusChanged(*n, true);
     }
 }
 
@@ -794,30 +970,44 @@ void Graph::updateFocusBindings(Node* old, Node* now) {
 
 namespace tarvik::views {
 
-detail::StateSlotData& ViewContext::stateSlot(std::string_view name) const {
+detail::StateSlotData& ViewContext::stateSlot(std::string_view name) const
+{
     auto& slot = m_node.state[std::string(name)];
-    if (!slot.owner) slot.owner = m_node.observer;
+    if (!slot.owner)
+        slot.owner = m_node.observer;
     return slot;
 }
 
-const EnvironmentValues& ViewContext::environment() const { return m_node.env; }
+const EnvironmentValues& ViewContext::environment() const
+{
+    return m_node.env;
+}
 
-void ViewContext::post(std::function<void()> action) const { m_node.graph.mainQueue()->post(std::move(action)); }
+void ViewContext::post(std::function<void()> action) const
+{
+    m_node.graph.mainQueue()->post(std::move(action));
+}
 
-std::function<void(std::function<void()>)> ViewContext::poster() const {
+std::function<void(std::function<void()>)> ViewContext::poster() const
+{
     std::shared_ptr<detail::MainQueueState> queue = m_node.graph.mainQueue();
     return [queue](std::function<void()> action) { queue->post(std::move(action)); };
 }
 
-void ViewContext::schedule(double seconds, std::function<void()> action) const {
+void ViewContext::schedule(double seconds, std::function<void()> action) const
+{
     m_node.graph.schedule(seconds, std::move(action));
 }
 
-std::function<void(double, std::function<void()>)> ViewContext::scheduler() const {
+std::function<void(double, std::function<void()>)> ViewContext::scheduler() const
+{
     detail::Graph* graph = &m_node.graph;
     return [graph](double seconds, std::function<void()> action) { graph->schedule(seconds, std::move(action)); };
 }
 
-double ViewContext::now() const { return m_node.graph.now(); }
+double ViewContext::now() const
+{
+    return m_node.graph.now();
+}
 
 } // namespace tarvik::views

@@ -48,41 +48,52 @@ struct LazyPrimitive : Primitive {
     bool vertical() const { return axis == Axis::vertical; }
     double mainOf(Size s) const { return vertical() ? s.height : s.width; }
     double crossOf(Size s) const { return vertical() ? s.width : s.height; }
-    ProposedSize cellProposal(double cross) const {
+    ProposedSize cellProposal(double cross) const
+    {
         return vertical() ? ProposedSize{cross, std::nullopt} : ProposedSize{std::nullopt, cross};
     }
     double gap() const { return spacing.value_or(defaultSpacing); }
 
-    std::vector<ChildSpec> children(Node& node) const override {
+    std::vector<ChildSpec> children(Node& node) const override
+    {
         auto& state = node.extra<LazyState>();
         state.entries = expandLazily(views);
         // Keep the cells that are built; new ones come in at layout as they scroll into view.
         std::vector<ChildSpec> out;
         std::map<std::string, bool> built;
-        for (auto& c : node.children) built[c->key] = true;
+        for (auto& c : node.children)
+            built[c->key] = true;
         for (auto& e : state.entries) {
-            if (built.count(e.key)) out.push_back(ChildSpec{e.key, e.make()});
+            if (built.count(e.key))
+                out.push_back(ChildSpec{e.key, e.make()});
         }
         return out;
     }
-    EnvironmentValues childEnvironment(Node& node, const EnvironmentValues& env) const override {
+    EnvironmentValues childEnvironment(Node& node, const EnvironmentValues& env) const override
+    {
         return node.extra<LazyState>().environment.of(env, vertical() ? 2 : 1);
     }
 
-    static double estimate(const LazyState& state) {
-        if (state.extents.empty()) return firstEstimate;
+    static double estimate(const LazyState& state)
+    {
+        if (state.extents.empty())
+            return firstEstimate;
         double sum = 0;
-        for (auto& [k, v] : state.extents) sum += v;
+        for (auto& [k, v] : state.extents)
+            sum += v;
         return sum / double(state.extents.size());
     }
-    static double lineExtent(const LazyState& state, std::size_t first, double estimate) {
+    static double lineExtent(const LazyState& state, std::size_t first, double estimate)
+    {
         auto it = state.extents.find(state.entries[first].key);
         return it != state.extents.end() ? it->second : estimate;
     }
     // Calls `visit(first, end, start, extent)` for each line, in order.
     template <class Visit>
-    static void forEachLine(const LazyState& state, std::size_t perLine, double start, double gap, Visit visit) {
-        if (perLine == 0) return;
+    static void forEachLine(const LazyState& state, std::size_t perLine, double start, double gap, Visit visit)
+    {
+        if (perLine == 0)
+            return;
         double est = estimate(state);
         double cursor = start;
         for (std::size_t first = 0; first < state.entries.size(); first += perLine) {
@@ -91,11 +102,13 @@ struct LazyPrimitive : Primitive {
             cursor += extent + gap;
         }
     }
-    static double extentOf(const std::vector<Track>& tracks) {
+    static double extentOf(const std::vector<Track>& tracks)
+    {
         return tracks.empty() ? 0 : tracks.back().offset + tracks.back().length;
     }
 
-    Size sizeThatFits(Node& node, ProposedSize p) const override {
+    Size sizeThatFits(Node& node, ProposedSize p) const override
+    {
         auto& state = node.extra<LazyState>();
         auto lineTracks = tracks(node, vertical() ? p.width : p.height);
         double main = 0;
@@ -105,18 +118,23 @@ struct LazyPrimitive : Primitive {
         return vertical() ? Size{cross, main} : Size{main, cross};
     }
 
-    static Rect viewport(Node& node) {
+    static Rect viewport(Node& node)
+    {
         for (Node* n = node.parent; n; n = n->parent) {
-            if (std::string(n->desc->kind()) == "ScrollView") return n->frame;
+            if (std::string(n->desc->kind()) == "ScrollView")
+                return n->frame;
         }
         return node.graph.root() ? node.graph.root()->frame : node.frame;
     }
 
     // Builds the cells of `specs` (keeping those already built) and drops the others.
-    static void rebuild(Node& node, std::vector<ChildSpec> specs) {
+    static void rebuild(Node& node, std::vector<ChildSpec> specs)
+    {
         bool same = specs.size() == node.children.size();
-        for (std::size_t i = 0; same && i < specs.size(); ++i) same = specs[i].key == node.children[i]->key;
-        if (same) return;
+        for (std::size_t i = 0; same && i < specs.size(); ++i)
+            same = specs[i].key == node.children[i]->key;
+        if (same)
+            return;
         std::vector<std::unique_ptr<Node>> old = std::move(node.children);
         node.children.clear();
         std::map<std::string, std::unique_ptr<Node>> byKey;
@@ -132,14 +150,17 @@ struct LazyPrimitive : Primitive {
                 node.graph.materialize(node, node.children, spec, nullptr);
             }
         }
-        for (auto& [k, n] : byKey) node.graph.retire(std::move(n));
+        for (auto& [k, n] : byKey)
+            node.graph.retire(std::move(n));
     }
 
-    void place(Node& node, Rect frame) const override {
+    void place(Node& node, Rect frame) const override
+    {
         auto& state = node.extra<LazyState>();
         auto lineTracks = tracks(node, crossOf(frame.size()));
         std::vector<double> lengths;
-        for (auto& t : lineTracks) lengths.push_back(t.length);
+        for (auto& t : lineTracks)
+            lengths.push_back(t.length);
         if (lengths != state.measuredTracks) {
             state.extents.clear();
             state.measuredTracks = lengths;
@@ -149,14 +170,18 @@ struct LazyPrimitive : Primitive {
         double bandEnd = bandStart + 2 * (vertical() ? view.height : view.width);
         double start = vertical() ? frame.y : frame.x;
         std::vector<ChildSpec> specs;
-        forEachLine(state, lineTracks.size(), start, gap(), [&](std::size_t first, std::size_t end, double lo, double extent) {
-            if (lo + extent < bandStart || lo > bandEnd) return;
-            for (std::size_t i = first; i < end; ++i) specs.push_back(ChildSpec{state.entries[i].key, state.entries[i].make()});
-        });
+        forEachLine(state, lineTracks.size(), start, gap(),
+                    [&](std::size_t first, std::size_t end, double lo, double extent) {
+                        if (lo + extent < bandStart || lo > bandEnd)
+                            return;
+                        for (std::size_t i = first; i < end; ++i)
+                            specs.push_back(ChildSpec{state.entries[i].key, state.entries[i].make()});
+                    });
         rebuild(node, std::move(specs));
 
         std::map<std::string, Node*> built;
-        for (auto& c : node.children) built[c->key] = c.get();
+        for (auto& c : node.children)
+            built[c->key] = c.get();
         auto cellsOf = [&](std::size_t first, std::size_t end, auto visit) {
             for (std::size_t i = first; i < end; ++i) {
                 if (auto b = built.find(state.entries[i].key); b != built.end()) {
@@ -168,28 +193,34 @@ struct LazyPrimitive : Primitive {
         forEachLine(state, lineTracks.size(), start, gap(), [&](std::size_t first, std::size_t end, double, double) {
             std::optional<double> extent;
             cellsOf(first, end, [&](Node&, const Track&, Size s) { extent = std::max(extent.value_or(0), mainOf(s)); });
-            if (extent) state.extents[state.entries[first].key] = *extent;
+            if (extent)
+                state.extents[state.entries[first].key] = *extent;
         });
         double crossStart = vertical() ? frame.x : frame.y;
-        forEachLine(state, lineTracks.size(), start, gap(), [&](std::size_t first, std::size_t end, double lo, double extent) {
-            cellsOf(first, end, [&](Node& cell, const Track& t, Size s) {
-                Rect slot = vertical() ? Rect{crossStart + t.offset, lo, t.length, extent}
-                                       : Rect{lo, crossStart + t.offset, extent, t.length};
-                double x = t.alignment.horizontal.value({slot.width, slot.height}) - cell.horizontalGuide(t.alignment.horizontal, s);
-                double y = t.alignment.vertical.value({slot.width, slot.height}) - cell.verticalGuide(t.alignment.vertical, s);
-                cell.place({slot.x + x, slot.y + y, s.width, s.height});
-            });
-        });
+        forEachLine(state, lineTracks.size(), start, gap(),
+                    [&](std::size_t first, std::size_t end, double lo, double extent) {
+                        cellsOf(first, end, [&](Node& cell, const Track& t, Size s) {
+                            Rect slot = vertical() ? Rect{crossStart + t.offset, lo, t.length, extent}
+                                                   : Rect{lo, crossStart + t.offset, extent, t.length};
+                            double x = t.alignment.horizontal.value({slot.width, slot.height}) -
+                                       cell.horizontalGuide(t.alignment.horizontal, s);
+                            double y = t.alignment.vertical.value({slot.width, slot.height}) -
+                                       cell.verticalGuide(t.alignment.vertical, s);
+                            cell.place({slot.x + x, slot.y + y, s.width, s.height});
+                        });
+                    });
     }
 
-    std::optional<double> offsetOf(Node& node, const std::string& id) const {
+    std::optional<double> offsetOf(Node& node, const std::string& id) const
+    {
         auto& state = node.extra<LazyState>();
         std::optional<double> found;
         forEachLine(state, std::max<std::size_t>(1, state.measuredTracks.size()), 0, gap(),
                     [&](std::size_t first, std::size_t end, double lo, double) {
                         for (std::size_t i = first; !found && i < end; ++i) {
                             const std::string& key = state.entries[i].key;
-                            if (key == "@" + id || key.ends_with("#" + id)) found = lo;
+                            if (key == "@" + id || key.ends_with("#" + id))
+                                found = lo;
                         }
                     });
         return found;
@@ -198,10 +229,12 @@ struct LazyPrimitive : Primitive {
 
 struct LazyStackPrimitive final : LazyPrimitive {
     const char* kind() const override { return vertical() ? "LazyVStack" : "LazyHStack"; }
-    std::vector<Track> tracks(Node& node, std::optional<double> cross) const override {
+    std::vector<Track> tracks(Node& node, std::optional<double> cross) const override
+    {
         double length = cross.value_or(0);
         if (!cross) {
-            for (auto& c : node.children) length = std::max(length, crossOf(c->sizeThatFits({})));
+            for (auto& c : node.children)
+                length = std::max(length, crossOf(c->sizeThatFits({})));
         }
         return {Track{0, length, alignment}};
     }
@@ -210,7 +243,8 @@ struct LazyStackPrimitive final : LazyPrimitive {
 // Fixed items take their length; the others share what is left, the least flexible first, each
 // within its bounds. An adaptive item holds as many tracks of at least its minimum as its share
 // allows, widened up to its maximum.
-std::vector<Track> resolveTracks(const std::vector<GridItem>& items, double available, Alignment fallback) {
+std::vector<Track> resolveTracks(const std::vector<GridItem>& items, double available, Alignment fallback)
+{
     auto spacingAfter = [&](std::size_t i) { return items[i].spacing.value_or(defaultSpacing); };
     auto flexibility = [&](std::size_t i) {
         const GridItem::Size& s = items[i].size;
@@ -220,7 +254,8 @@ std::vector<Track> resolveTracks(const std::vector<GridItem>& items, double avai
     std::vector<std::size_t> sharing;
     double remaining = available;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + 1 < items.size()) remaining -= spacingAfter(i);
+        if (i + 1 < items.size())
+            remaining -= spacingAfter(i);
         if (items[i].size.kind == GridItem::Size::Kind::fixed) {
             lengths[i] = {items[i].size.minimum};
             remaining -= items[i].size.minimum;
@@ -228,7 +263,8 @@ std::vector<Track> resolveTracks(const std::vector<GridItem>& items, double avai
             sharing.push_back(i);
         }
     }
-    std::stable_sort(sharing.begin(), sharing.end(), [&](std::size_t a, std::size_t b) { return flexibility(a) < flexibility(b); });
+    std::stable_sort(sharing.begin(), sharing.end(),
+                     [&](std::size_t a, std::size_t b) { return flexibility(a) < flexibility(b); });
     for (std::size_t k = 0; k < sharing.size(); ++k) {
         std::size_t i = sharing[k];
         const GridItem::Size& size = items[i].size;
@@ -256,13 +292,16 @@ std::vector<Track> resolveTracks(const std::vector<GridItem>& items, double avai
 struct LazyGridPrimitive final : LazyPrimitive {
     std::vector<GridItem> items;
     const char* kind() const override { return vertical() ? "LazyVGrid" : "LazyHGrid"; }
-    std::vector<Track> tracks(Node&, std::optional<double> cross) const override {
+    std::vector<Track> tracks(Node&, std::optional<double> cross) const override
+    {
         return resolveTracks(items, cross.value_or(0), alignment);
     }
 };
 
 template <class P>
-View lazy(std::shared_ptr<P> p, Axis axis, Alignment alignment, std::optional<double> spacing, std::vector<View> children) {
+View lazy(std::shared_ptr<P> p, Axis axis, Alignment alignment, std::optional<double> spacing,
+          std::vector<View> children)
+{
     p->axis = axis;
     p->alignment = alignment;
     p->spacing = spacing;
@@ -270,7 +309,8 @@ View lazy(std::shared_ptr<P> p, Axis axis, Alignment alignment, std::optional<do
     return View(std::move(p));
 }
 
-std::shared_ptr<LazyGridPrimitive> grid(std::vector<GridItem> items) {
+std::shared_ptr<LazyGridPrimitive> grid(std::vector<GridItem> items)
+{
     auto p = std::make_shared<LazyGridPrimitive>();
     p->items = std::move(items);
     return p;
@@ -278,8 +318,10 @@ std::shared_ptr<LazyGridPrimitive> grid(std::vector<GridItem> items) {
 
 } // namespace
 
-std::optional<double> lazyOffsetOf(Node& node, const std::string& id) {
-    if (auto* p = dynamic_cast<const LazyPrimitive*>(node.desc.get())) return p->offsetOf(node, id);
+std::optional<double> lazyOffsetOf(Node& node, const std::string& id)
+{
+    if (auto* p = dynamic_cast<const LazyPrimitive*>(node.desc.get()))
+        return p->offsetOf(node, id);
     return std::nullopt;
 }
 
@@ -287,27 +329,36 @@ std::optional<double> lazyOffsetOf(Node& node, const std::string& id) {
 
 using namespace detail;
 
-View LazyVStack(std::vector<View> children) { return LazyVStack(VStackOptions{}, std::move(children)); }
-View LazyVStack(VStackOptions o, std::vector<View> children) {
-    return lazy(std::make_shared<LazyStackPrimitive>(), Axis::vertical, {o.alignment, VerticalAlignment::center}, o.spacing,
-                std::move(children));
+View LazyVStack(std::vector<View> children)
+{
+    return LazyVStack(VStackOptions{}, std::move(children));
 }
-View LazyHStack(HStackOptions o, std::vector<View> children) {
+View LazyVStack(VStackOptions o, std::vector<View> children)
+{
+    return lazy(std::make_shared<LazyStackPrimitive>(), Axis::vertical, {o.alignment, VerticalAlignment::center},
+                o.spacing, std::move(children));
+}
+View LazyHStack(HStackOptions o, std::vector<View> children)
+{
     return lazy(std::make_shared<LazyStackPrimitive>(), Axis::horizontal, {HorizontalAlignment::center, o.alignment},
                 o.spacing, std::move(children));
 }
 
-View LazyVGrid(std::vector<GridItem> columns, std::vector<View> children) {
+View LazyVGrid(std::vector<GridItem> columns, std::vector<View> children)
+{
     return LazyVGrid(std::move(columns), VStackOptions{}, std::move(children));
 }
-View LazyVGrid(std::vector<GridItem> columns, VStackOptions o, std::vector<View> children) {
+View LazyVGrid(std::vector<GridItem> columns, VStackOptions o, std::vector<View> children)
+{
     return lazy(grid(std::move(columns)), Axis::vertical, {o.alignment, VerticalAlignment::center}, o.spacing,
                 std::move(children));
 }
-View LazyHGrid(std::vector<GridItem> rows, std::vector<View> children) {
+View LazyHGrid(std::vector<GridItem> rows, std::vector<View> children)
+{
     return LazyHGrid(std::move(rows), HStackOptions{}, std::move(children));
 }
-View LazyHGrid(std::vector<GridItem> rows, HStackOptions o, std::vector<View> children) {
+View LazyHGrid(std::vector<GridItem> rows, HStackOptions o, std::vector<View> children)
+{
     return lazy(grid(std::move(rows)), Axis::horizontal, {HorizontalAlignment::center, o.alignment}, o.spacing,
                 std::move(children));
 }

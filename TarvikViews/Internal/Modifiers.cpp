@@ -26,32 +26,42 @@ struct Wrapper : Primitive {
 struct PaddingPrimitive final : Wrapper {
     EdgeInsets insets;
     const char* kind() const override { return "Padding"; }
-    Size sizeThatFits(Node& node, ProposedSize p) const override {
+    Size sizeThatFits(Node& node, ProposedSize p) const override
+    {
         double h = insets.leading + insets.trailing, v = insets.top + insets.bottom;
         ProposedSize inner{p.width ? std::optional(std::max(0.0, *p.width - h)) : std::nullopt,
                            p.height ? std::optional(std::max(0.0, *p.height - v)) : std::nullopt};
         Size s = child(node)->sizeThatFits(inner);
         return {s.width + h, s.height + v};
     }
-    void place(Node& node, Rect f) const override {
-        child(node)->place({f.x + insets.leading, f.y + insets.top, std::max(0.0, f.width - insets.leading - insets.trailing),
+    void place(Node& node, Rect f) const override
+    {
+        child(node)->place({f.x + insets.leading, f.y + insets.top,
+                            std::max(0.0, f.width - insets.leading - insets.trailing),
                             std::max(0.0, f.height - insets.top - insets.bottom)});
     }
-    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override {
+    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override
+    {
         Size inner{size.width - insets.leading - insets.trailing, size.height - insets.top - insets.bottom};
-        if (auto v = child(node)->desc->horizontalGuide(*child(node), g, inner)) return *v + insets.leading;
+        if (auto v = child(node)->desc->horizontalGuide(*child(node), g, inner))
+            return *v + insets.leading;
         return std::nullopt;
     }
-    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override {
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override
+    {
         Size inner{size.width - insets.leading - insets.trailing, size.height - insets.top - insets.bottom};
-        if (auto v = child(node)->desc->verticalGuide(*child(node), g, inner)) return *v + insets.top;
+        if (auto v = child(node)->desc->verticalGuide(*child(node), g, inner))
+            return *v + insets.top;
         return std::nullopt;
     }
 };
 
-double clampAxis(double v, std::optional<double> lo, std::optional<double> hi) {
-    if (hi) v = std::min(v, *hi);
-    if (lo) v = std::max(v, *lo);
+double clampAxis(double v, std::optional<double> lo, std::optional<double> hi)
+{
+    if (hi)
+        v = std::min(v, *hi);
+    if (lo)
+        v = std::max(v, *lo);
     return v;
 }
 
@@ -66,29 +76,41 @@ struct FramePrimitive final : Wrapper {
     Axis horizontal() const { return {o.width, o.minWidth, o.idealWidth, o.maxWidth}; }
     Axis vertical() const { return {o.height, o.minHeight, o.idealHeight, o.maxHeight}; }
 
-    static std::optional<double> childProposal(const Axis& a, std::optional<double> p) {
-        if (a.fixed) return a.fixed;
-        if (!a.flexible()) return p;
-        if (!p) return a.ideal ? a.ideal : std::nullopt;
+    static std::optional<double> childProposal(const Axis& a, std::optional<double> p)
+    {
+        if (a.fixed)
+            return a.fixed;
+        if (!a.flexible())
+            return p;
+        if (!p)
+            return a.ideal ? a.ideal : std::nullopt;
         return clampAxis(*p, a.min, a.max);
     }
-    static double result(const Axis& a, std::optional<double> p, double childSize) {
-        if (a.fixed) return *a.fixed;
-        if (!a.flexible()) return childSize;
+    static double result(const Axis& a, std::optional<double> p, double childSize)
+    {
+        if (a.fixed)
+            return *a.fixed;
+        if (!a.flexible())
+            return childSize;
         double proposed = p ? *p : (a.ideal ? *a.ideal : childSize);
         double r = childSize;
-        if (a.min) r = std::max(*a.min, std::min(r, proposed));
-        if (a.max) r = std::min(*a.max, std::max(r, proposed));
+        if (a.min)
+            r = std::max(*a.min, std::min(r, proposed));
+        if (a.max)
+            r = std::min(*a.max, std::max(r, proposed));
         return r;
     }
-    Size sizeThatFits(Node& node, ProposedSize p) const override {
+    Size sizeThatFits(Node& node, ProposedSize p) const override
+    {
         Axis h = horizontal(), v = vertical();
         ProposedSize inner{childProposal(h, p.width), childProposal(v, p.height)};
-        if (h.fixed && v.fixed) return {*h.fixed, *v.fixed};
+        if (h.fixed && v.fixed)
+            return {*h.fixed, *v.fixed};
         Size s = child(node)->sizeThatFits(inner);
         return {result(h, p.width, s.width), result(v, p.height, s.height)};
     }
-    void place(Node& node, Rect f) const override {
+    void place(Node& node, Rect f) const override
+    {
         Node* c = child(node);
         ProposedSize inner{childProposal(horizontal(), f.width), childProposal(vertical(), f.height)};
         Size s = c->sizeThatFits(inner);
@@ -96,13 +118,16 @@ struct FramePrimitive final : Wrapper {
         double y = o.alignment.vertical.value({f.width, f.height}) - c->verticalGuide(o.alignment.vertical, s);
         c->place({f.x + x, f.y + y, s.width, s.height});
     }
-    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override {
-        if (g.id < 3) return std::nullopt;
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override
+    {
+        if (g.id < 3)
+            return std::nullopt;
         Node* c = child(node);
         ProposedSize inner{childProposal(horizontal(), size.width), childProposal(vertical(), size.height)};
         Size s = c->sizeThatFits(inner);
         auto v = c->desc->verticalGuide(*c, g, s);
-        if (!v) return std::nullopt;
+        if (!v)
+            return std::nullopt;
         double y = o.alignment.vertical.value({size.width, size.height}) - c->verticalGuide(o.alignment.vertical, s);
         return y + *v;
     }
@@ -112,11 +137,13 @@ struct FixedSizePrimitive final : Wrapper {
     bool horizontal = true;
     bool vertical = true;
     const char* kind() const override { return "FixedSize"; }
-    ProposedSize inner(ProposedSize p) const {
+    ProposedSize inner(ProposedSize p) const
+    {
         return {horizontal ? std::nullopt : p.width, vertical ? std::nullopt : p.height};
     }
     Size sizeThatFits(Node& node, ProposedSize p) const override { return child(node)->sizeThatFits(inner(p)); }
-    void place(Node& node, Rect f) const override {
+    void place(Node& node, Rect f) const override
+    {
         Size s = child(node)->sizeThatFits(inner({f.width, f.height}));
         child(node)->place({f.x + (f.width - s.width) / 2, f.y + (f.height - s.height) / 2, s.width, s.height});
     }
@@ -129,28 +156,34 @@ struct DecorationPrimitive final : Primitive {
     Alignment alignment;
     bool overlay = false;
     const char* kind() const override { return overlay ? "Overlay" : "Background"; }
-    std::vector<ChildSpec> children(Node&) const override {
+    std::vector<ChildSpec> children(Node&) const override
+    {
         ChildSpec main{"content:" + kindKey(content), content};
         ChildSpec deco{"decoration:" + kindKey(decoration), decoration};
-        if (overlay) return {main, deco};
+        if (overlay)
+            return {main, deco};
         return {deco, main};
     }
     Node* main(Node& node) const { return node.children[overlay ? 0 : 1].get(); }
     Node* deco(Node& node) const { return node.children[overlay ? 1 : 0].get(); }
-    bool isEmpty(const Node& node) const override {
+    bool isEmpty(const Node& node) const override
+    {
         const Node& m = *node.children[overlay ? 0 : 1];
         return m.desc->isEmpty(m);
     }
-    double layoutPriority(const Node& node) const override {
+    double layoutPriority(const Node& node) const override
+    {
         const Node& m = *node.children[overlay ? 0 : 1];
         return m.desc->layoutPriority(m);
     }
-    double zIndex(const Node& node) const override {
+    double zIndex(const Node& node) const override
+    {
         const Node& m = *node.children[overlay ? 0 : 1];
         return m.desc->zIndex(m);
     }
     Size sizeThatFits(Node& node, ProposedSize p) const override { return main(node)->sizeThatFits(p); }
-    void place(Node& node, Rect f) const override {
+    void place(Node& node, Rect f) const override
+    {
         main(node)->place(f);
         Node* d = deco(node);
         Size s = d->sizeThatFits({f.width, f.height});
@@ -158,10 +191,12 @@ struct DecorationPrimitive final : Primitive {
         double y = alignment.vertical.value({f.width, f.height}) - d->verticalGuide(alignment.vertical, s);
         d->place({f.x + x, f.y + y, s.width, s.height});
     }
-    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override {
+    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override
+    {
         return main(node)->desc->horizontalGuide(*main(node), g, size);
     }
-    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override {
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override
+    {
         return main(node)->desc->verticalGuide(*main(node), g, size);
     }
 };
@@ -186,16 +221,21 @@ struct EffectPrimitive final : Wrapper {
     BlendMode blendMode = BlendMode::normal;
 
     const char* kind() const override { return "Effect"; }
-    std::vector<ChildSpec> children(Node& node) const override {
+    std::vector<ChildSpec> children(Node& node) const override
+    {
         auto out = Wrapper::children(node);
-        if (effect == Kind::mask) out.push_back(ChildSpec{"mask:" + kindKey(maskView), maskView});
+        if (effect == Kind::mask)
+            out.push_back(ChildSpec{"mask:" + kindKey(maskView), maskView});
         return out;
     }
-    void place(Node& node, Rect f) const override {
-        for (auto& c : node.children) c->place(f);
+    void place(Node& node, Rect f) const override
+    {
+        for (auto& c : node.children)
+            c->place(f);
     }
     // Animatable values start their moves when the change is made, not when it is first drawn.
-    void didUpdate(Node& node, const Primitive*) const override {
+    void didUpdate(Node& node, const Primitive*) const override
+    {
         switch (effect) {
         case Kind::opacity: node.animated("opacity", a); break;
         case Kind::scale:
@@ -209,37 +249,49 @@ struct EffectPrimitive final : Wrapper {
     }
     bool allowsHitTesting(const Node&) const override { return effect != Kind::hidden; }
     bool clipsHitTesting(const Node&) const override { return effect == Kind::clip; }
-    std::optional<Point> contentPoint(const Node& node, Point p) const override {
-        if (effect != Kind::scale && effect != Kind::rotation) return p;
+    std::optional<Point> contentPoint(const Node& node, Point p) const override
+    {
+        if (effect != Kind::scale && effect != Kind::rotation)
+            return p;
         const Rect& r = node.frame;
         double ax = r.x + anchor.x * r.width, ay = r.y + anchor.y * r.height;
         QTransform shown;
         shown.translate(ax, ay);
-        if (effect == Kind::scale) shown.scale(a, b);
-        else shown.rotateRadians(a);
+        if (effect == Kind::scale)
+            shown.scale(a, b);
+        else
+            shown.rotateRadians(a);
         shown.translate(-ax, -ay);
         bool invertible = false;
         QPointF local = shown.inverted(&invertible).map(QPointF(p.x, p.y));
-        if (!invertible) return std::nullopt;
+        if (!invertible)
+            return std::nullopt;
         return Point{local.x(), local.y()};
     }
-    std::optional<bool> contains(const Node& node, Point p) const override {
-        if (effect != Kind::clip) return std::nullopt;
-        if (!node.frame.contains(p)) return false;
-        if (!shape) return std::nullopt;
+    std::optional<bool> contains(const Node& node, Point p) const override
+    {
+        if (effect != Kind::clip)
+            return std::nullopt;
+        if (!node.frame.contains(p))
+            return false;
+        if (!shape)
+            return std::nullopt;
         QPainterPath path = toQPath(shape->path(node.frame));
         return path.contains(QPointF(p.x, p.y)) ? std::nullopt : std::optional(false);
     }
 
-    void draw(Node& node, Painter& painter) const override {
-        if (effect == Kind::hidden) return;
+    void draw(Node& node, Painter& painter) const override
+    {
+        if (effect == Kind::hidden)
+            return;
         QPainter& q = painter.qt();
         Rect r = painter.presented(node);
         Node* content = child(node);
         switch (effect) {
         case Kind::opacity: {
             double o = node.animated("opacity", a);
-            if (o <= 0) return;
+            if (o <= 0)
+                return;
             if (content && content->children.empty()) {
                 q.save();
                 q.setOpacity(q.opacity() * o);
@@ -260,8 +312,10 @@ struct EffectPrimitive final : Wrapper {
             double ax = r.x + anchor.x * r.width, ay = r.y + anchor.y * r.height;
             q.save();
             q.translate(ax, ay);
-            if (effect == Kind::scale) q.scale(sx, sy);
-            else q.rotate(sx * 180 / M_PI);
+            if (effect == Kind::scale)
+                q.scale(sx, sy);
+            else
+                q.rotate(sx * 180 / M_PI);
             q.translate(-ax, -ay);
             painter.drawNode(*content);
             q.restore();
@@ -292,8 +346,10 @@ struct EffectPrimitive final : Wrapper {
         }
         case Kind::clip: {
             q.save();
-            if (shape) q.setClipPath(toQPath(shape->path(r)), Qt::IntersectClip);
-            else q.setClipRect(QRectF(r.x, r.y, r.width, r.height), Qt::IntersectClip);
+            if (shape)
+                q.setClipPath(toQPath(shape->path(r)), Qt::IntersectClip);
+            else
+                q.setClipRect(QRectF(r.x, r.y, r.width, r.height), Qt::IntersectClip);
             painter.drawNode(*content);
             q.restore();
             return;
@@ -301,7 +357,8 @@ struct EffectPrimitive final : Wrapper {
         case Kind::mask: {
             Node* m = node.children.size() > 1 ? node.children[1].get() : nullptr;
             std::function<void(Painter&)> drawMask = [m](Painter& p) {
-                if (m) p.drawNode(*m);
+                if (m)
+                    p.drawNode(*m);
             };
             Painter::LayerEffects fx;
             fx.mask = &drawMask;
@@ -360,79 +417,111 @@ struct AttachPrimitive final : Wrapper {
 
     const char* kind() const override { return transition ? "Transition" : "Attach"; }
 
-    double layoutPriority(const Node& node) const override {
-        if (priority) return *priority;
+    double layoutPriority(const Node& node) const override
+    {
+        if (priority)
+            return *priority;
         return Wrapper::layoutPriority(node);
     }
-    double zIndex(const Node& node) const override {
-        if (z) return *z;
+    double zIndex(const Node& node) const override
+    {
+        if (z)
+            return *z;
         return Wrapper::zIndex(node);
     }
-    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override {
-        if (hGuide && *hGuide == g) return guideValue({size.width, size.height});
+    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override
+    {
+        if (hGuide && *hGuide == g)
+            return guideValue({size.width, size.height});
         return Wrapper::horizontalGuide(node, g, size);
     }
-    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override {
-        if (vGuide && *vGuide == g) return guideValue({size.width, size.height});
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override
+    {
+        if (vGuide && *vGuide == g)
+            return guideValue({size.width, size.height});
         return Wrapper::verticalGuide(node, g, size);
     }
     bool allowsHitTesting(const Node&) const override { return hitTesting.value_or(true); }
-    std::optional<bool> contains(const Node& node, Point p) const override {
-        if (!contentShape) return std::nullopt;
-        if (!node.frame.contains(p)) return false;
+    std::optional<bool> contains(const Node& node, Point p) const override
+    {
+        if (!contentShape)
+            return std::nullopt;
+        if (!node.frame.contains(p))
+            return false;
         return toQPath(contentShape->path(node.frame)).contains(QPointF(p.x, p.y));
     }
     bool isTapTarget(const Node&) const override { return onTap != nullptr; }
     int tapCount(const Node&) const override { return taps; }
-    void activate(Node&) const override {
-        if (onTap) onTap();
+    void activate(Node&) const override
+    {
+        if (onTap)
+            onTap();
     }
-    bool hoverChanged(Node&, bool inside) const override {
-        if (!onHover) return false;
+    bool hoverChanged(Node&, bool inside) const override
+    {
+        if (!onHover)
+            return false;
         onHover(inside);
         return true;
     }
     std::optional<std::string> tooltip(const Node&) const override { return tooltipText; }
     std::optional<PointerStyle> pointerStyle(const Node&, Point) const override { return pointer; }
-    KeyPressResult keyPress(Node&, const KeyPress& press) const override {
-        if (onAnyKey) return onAnyKey(press);
-        if (key && onKey && *key == press.key) return onKey();
+    KeyPressResult keyPress(Node&, const KeyPress& press) const override
+    {
+        if (onAnyKey)
+            return onAnyKey(press);
+        if (key && onKey && *key == press.key)
+            return onKey();
         return KeyPressResult::ignored;
     }
     bool acceptsFocus(const Node&) const override { return focusable; }
-    void focusChanged(Node&, bool focused) const override {
-        if (focusBinding && focusBinding->get() != focused) focusBinding->set(focused);
+    void focusChanged(Node&, bool focused) const override
+    {
+        if (focusBinding && focusBinding->get() != focused)
+            focusBinding->set(focused);
     }
     bool hidesAccessibility() const { return hiddenFromAccessibility.value_or(false); }
-    std::optional<std::string> accessibilityLabel(const Node&) const override {
+    std::optional<std::string> accessibilityLabel(const Node&) const override
+    {
         return hidesAccessibility() ? std::nullopt : label;
     }
-    void describeAccessibility(const Node&, AccessibilityDescription& description) const override {
-        if (hidesAccessibility()) return;
-        if (!description.label) description.label = label;
-        if (!description.value) description.value = value;
-        if (!description.hint) description.hint = hint;
-        if (trait) description.traits.push_back(*trait);
+    void describeAccessibility(const Node&, AccessibilityDescription& description) const override
+    {
+        if (hidesAccessibility())
+            return;
+        if (!description.label)
+            description.label = label;
+        if (!description.value)
+            description.value = value;
+        if (!description.hint)
+            description.hint = hint;
+        if (trait)
+            description.traits.push_back(*trait);
     }
-    bool showsChild(const Node&, const Node&, QueryAudience audience) const override {
+    bool showsChild(const Node&, const Node&, QueryAudience audience) const override
+    {
         return audience == QueryAudience::screen || !hidesAccessibility();
     }
 
-    void didUpdate(Node& node, const Primitive*) const override {
+    void didUpdate(Node& node, const Primitive*) const override
+    {
         if (focusBinding) {
             bool wants = focusBinding->get();
             Graph& g = node.graph;
             auto observer = node.observer;
             g.afterUpdate([observer, wants, &g] {
                 Node* n = observer->node;
-                if (!n) return;
+                if (!n)
+                    return;
                 Node* f = g.focused();
                 bool inside = false;
-                for (Node* a = f; a; a = a->parent) inside = inside || a == n;
+                for (Node* a = f; a; a = a->parent)
+                    inside = inside || a == n;
                 if (wants && !inside) {
                     Node* target = nullptr;
                     forEachNode(*n, [&](Node& c) {
-                        if (!target && c.desc->acceptsFocus(c)) target = &c;
+                        if (!target && c.desc->acceptsFocus(c))
+                            target = &c;
                     });
                     g.setFocus(target ? target : n);
                 } else if (!wants && inside) {
@@ -452,13 +541,18 @@ struct AttachPrimitive final : Wrapper {
             }
         }
     }
-    void didAppear(Node&) const override {
-        if (onAppear) onAppear();
+    void didAppear(Node&) const override
+    {
+        if (onAppear)
+            onAppear();
     }
-    void willDisappear(Node&) const override {
-        if (onDisappear) onDisappear();
+    void willDisappear(Node&) const override
+    {
+        if (onDisappear)
+            onDisappear();
     }
-    void place(Node& node, Rect f) const override {
+    void place(Node& node, Rect f) const override
+    {
         Wrapper::place(node, f);
         if (onSize) {
             auto& last = node.extra<std::optional<Size>>();
@@ -468,14 +562,18 @@ struct AttachPrimitive final : Wrapper {
             }
         }
     }
-    void draw(Node& node, Painter& painter) const override {
+    void draw(Node& node, Painter& painter) const override
+    {
         Node* content = child(node);
-        if (!content) return;
+        if (!content)
+            return;
         auto insert = node.channels.find("transition.insert");
         auto remove = node.channels.find("transition.remove");
         double t = 1;
-        if (remove != node.channels.end()) t = remove->second.value(node.graph.now());
-        else if (insert != node.channels.end()) t = node.animated("transition.insert", 1);
+        if (remove != node.channels.end())
+            t = remove->second.value(node.graph.now());
+        else if (insert != node.channels.end())
+            t = node.animated("transition.insert", 1);
         if (!transition || t >= 1) {
             painter.drawNode(*content);
             return;
@@ -510,7 +608,8 @@ struct ChangePrimitive final : Wrapper {
     struct Seen {
         std::shared_ptr<const void> value;
     };
-    void didUpdate(Node& node, const Primitive* previous) const override {
+    void didUpdate(Node& node, const Primitive* previous) const override
+    {
         auto& seen = node.extra<Seen>();
         if (!seen.value) {
             seen.value = value;
@@ -522,10 +621,12 @@ struct ChangePrimitive final : Wrapper {
             return;
         }
         (void)previous;
-        if (equal(seen.value.get(), value.get())) return;
+        if (equal(seen.value.get(), value.get()))
+            return;
         auto old = std::exchange(seen.value, value);
         if (animationOnly) {
-            if (animation) node.graph.registerScopedAnimation(node, *animation);
+            if (animation)
+                node.graph.registerScopedAnimation(node, *animation);
             return;
         }
         auto v = value;
@@ -542,14 +643,18 @@ struct TaskPrimitive final : Wrapper {
     struct Seen {
         std::shared_ptr<const void> id;
     };
-    void didAppear(Node& node) const override {
+    void didAppear(Node& node) const override
+    {
         node.extra<Seen>().id = id;
         node.graph.startTask(node, "task", work);
     }
-    void didUpdate(Node& node, const Primitive*) const override {
-        if (!node.appeared || !id) return;
+    void didUpdate(Node& node, const Primitive*) const override
+    {
+        if (!node.appeared || !id)
+            return;
         auto& seen = node.extra<Seen>();
-        if (seen.id && equal(seen.id.get(), id.get())) return;
+        if (seen.id && equal(seen.id.get(), id.get()))
+            return;
         seen.id = id;
         node.graph.startTask(node, "task", work);
     }
@@ -567,16 +672,20 @@ struct PresentationOptionsPrimitive final : Wrapper {
 struct AccessibilityRepresentationPrimitive final : Wrapper {
     View representation;
     const char* kind() const override { return "AccessibilityRepresentation"; }
-    std::vector<ChildSpec> children(Node& node) const override {
+    std::vector<ChildSpec> children(Node& node) const override
+    {
         auto out = Wrapper::children(node);
         out.push_back(ChildSpec{"representation:" + kindKey(representation), representation.allowsHitTesting(false)});
         return out;
     }
-    void place(Node& node, Rect f) const override {
-        for (auto& c : node.children) c->place(f);
+    void place(Node& node, Rect f) const override
+    {
+        for (auto& c : node.children)
+            c->place(f);
     }
     void draw(Node& node, Painter& painter) const override { painter.drawNode(*child(node)); }
-    bool showsChild(const Node& node, const Node& c, QueryAudience audience) const override {
+    bool showsChild(const Node& node, const Node& c, QueryAudience audience) const override
+    {
         const bool isContent = &c == node.children.front().get();
         return isContent == (audience == QueryAudience::screen);
     }
@@ -591,7 +700,8 @@ struct PresentationPrimitive final : Wrapper {
     std::function<View()> makeContent;
     const char* kind() const override { return "Presentation"; }
 
-    std::vector<ChildSpec> children(Node& node) const override {
+    std::vector<ChildSpec> children(Node& node) const override
+    {
         bool shown = isPresented();
         std::vector<ChildSpec> content;
         if (shown) {
@@ -600,8 +710,10 @@ struct PresentationPrimitive final : Wrapper {
         }
         Graph& g = node.graph;
         g.reconcileList(node, node.presented, std::move(content));
-        if (shown && !node.presented.empty()) g.setPresentation(node, presentation, node.presented.front().get(), dismiss);
-        else g.clearPresentation(node, presentation);
+        if (shown && !node.presented.empty())
+            g.setPresentation(node, presentation, node.presented.front().get(), dismiss);
+        else
+            g.clearPresentation(node, presentation);
         return Wrapper::children(node);
     }
     void willDisappear(Node& node) const override { node.graph.clearPresentation(node, presentation); }
@@ -609,28 +721,33 @@ struct PresentationPrimitive final : Wrapper {
 
 } // namespace
 
-View wrap(const View& content, std::shared_ptr<Wrapper> w) {
+View wrap(const View& content, std::shared_ptr<Wrapper> w)
+{
     w->content = content;
     return View(std::move(w));
 }
 
 template <class F>
-View attach(const View& content, F configure) {
+View attach(const View& content, F configure)
+{
     auto p = std::make_shared<AttachPrimitive>();
     configure(*p);
     return wrap(content, p);
 }
 
-View effect(const View& content, EffectPrimitive::Kind kind, std::function<void(EffectPrimitive&)> configure = nullptr) {
+View effect(const View& content, EffectPrimitive::Kind kind, std::function<void(EffectPrimitive&)> configure = nullptr)
+{
     auto p = std::make_shared<EffectPrimitive>();
     p->effect = kind;
-    if (configure) configure(*p);
+    if (configure)
+        configure(*p);
     return wrap(content, p);
 }
 
 View presentationView(const View& content, Presentation::Kind kind, std::function<bool()> isPresented,
                       std::function<std::string()> identity, std::function<void()> dismiss,
-                      std::function<View()> makeContent) {
+                      std::function<View()> makeContent)
+{
     auto p = std::make_shared<PresentationPrimitive>();
     p->presentation = kind;
     p->isPresented = std::move(isPresented);
@@ -640,12 +757,15 @@ View presentationView(const View& content, Presentation::Kind kind, std::functio
     return wrap(content, p);
 }
 
-std::optional<std::string> tagOf(const View& view) {
+std::optional<std::string> tagOf(const View& view)
+{
     const Primitive* p = view.primitive().get();
     while (p) {
-        if (auto* a = dynamic_cast<const AttachPrimitive*>(p); a && a->tagValue) return a->tagValue;
+        if (auto* a = dynamic_cast<const AttachPrimitive*>(p); a && a->tagValue)
+            return a->tagValue;
         auto* w = dynamic_cast<const Wrapper*>(p);
-        if (!w) break;
+        if (!w)
+            break;
         p = w->content.primitive().get();
     }
     return std::nullopt;
@@ -655,60 +775,75 @@ std::optional<std::string> tagOf(const View& view) {
 
 using namespace detail;
 
-View View::padding(double length) const { return padding(EdgeInsets{length, length, length, length}); }
-View View::padding(Edge edges, double length) const {
-    return padding(EdgeInsets{contains(edges, Edge::top) ? length : 0, contains(edges, Edge::leading) ? length : 0,
-                              contains(edges, Edge::bottom) ? length : 0, contains(edges, Edge::trailing) ? length : 0});
+View View::padding(double length) const
+{
+    return padding(EdgeInsets{length, length, length, length});
 }
-View View::padding(EdgeInsets insets) const {
+View View::padding(Edge edges, double length) const
+{
+    return padding(EdgeInsets{contains(edges, Edge::top) ? length : 0, contains(edges, Edge::leading) ? length : 0,
+                              contains(edges, Edge::bottom) ? length : 0,
+                              contains(edges, Edge::trailing) ? length : 0});
+}
+View View::padding(EdgeInsets insets) const
+{
     auto p = std::make_shared<PaddingPrimitive>();
     p->insets = insets;
     return wrap(*this, p);
 }
-View View::frame(FrameOptions options) const {
+View View::frame(FrameOptions options) const
+{
     auto p = std::make_shared<FramePrimitive>();
     p->o = options;
     return wrap(*this, p);
 }
-View View::fixedSize(bool horizontal, bool vertical) const {
+View View::fixedSize(bool horizontal, bool vertical) const
+{
     auto p = std::make_shared<FixedSizePrimitive>();
     p->horizontal = horizontal;
     p->vertical = vertical;
     return wrap(*this, p);
 }
-View View::layoutPriority(double priority) const {
+View View::layoutPriority(double priority) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.priority = priority; });
 }
-View View::alignmentGuide(HorizontalAlignment guide, std::function<double(ViewDimensions)> value) const {
+View View::alignmentGuide(HorizontalAlignment guide, std::function<double(ViewDimensions)> value) const
+{
     return attach(*this, [&](AttachPrimitive& a) {
         a.hGuide = guide;
         a.guideValue = std::move(value);
     });
 }
-View View::alignmentGuide(VerticalAlignment guide, std::function<double(ViewDimensions)> value) const {
+View View::alignmentGuide(VerticalAlignment guide, std::function<double(ViewDimensions)> value) const
+{
     return attach(*this, [&](AttachPrimitive& a) {
         a.vGuide = guide;
         a.guideValue = std::move(value);
     });
 }
-View View::offset(double x, double y) const {
+View View::offset(double x, double y) const
+{
     auto p = std::make_shared<OffsetPrimitive>();
     p->dx = x;
     p->dy = y;
     return wrap(*this, p);
 }
-View View::zIndex(double z) const {
+View View::zIndex(double z) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.z = z; });
 }
 
-View View::background(View content, Alignment alignment) const {
+View View::background(View content, Alignment alignment) const
+{
     auto p = std::make_shared<DecorationPrimitive>();
     p->content = *this;
     p->decoration = std::move(content);
     p->alignment = alignment;
     return View(p);
 }
-View View::overlay(View content, Alignment alignment) const {
+View View::overlay(View content, Alignment alignment) const
+{
     auto p = std::make_shared<DecorationPrimitive>();
     p->content = *this;
     p->decoration = std::move(content);
@@ -717,47 +852,71 @@ View View::overlay(View content, Alignment alignment) const {
     return View(p);
 }
 
-View View::transformEnvironment(std::function<EnvironmentValues(const EnvironmentValues&)> change) const {
+View View::transformEnvironment(std::function<EnvironmentValues(const EnvironmentValues&)> change) const
+{
     auto p = std::make_shared<EnvironmentPrimitive>();
     p->change = std::move(change);
     return wrap(*this, p);
 }
-View View::foregroundStyle(ShapeStyle style) const {
+View View::foregroundStyle(ShapeStyle style) const
+{
     return environment<ForegroundStyleKey>(std::optional<ShapeStyle>(std::move(style)));
 }
-View View::tint(Color color) const { return environment<TintKey>(color); }
-View View::font(Font font) const { return environment<FontKey>(font); }
-View View::fontWeight(Font::Weight weight) const {
-    return transformEnvironment([weight](const EnvironmentValues& env) {
-        return env.with<FontKey>(env.get<FontKey>().withWeight(weight));
-    });
+View View::tint(Color color) const
+{
+    return environment<TintKey>(color);
 }
-View View::monospacedDigit() const {
-    return transformEnvironment([](const EnvironmentValues& env) {
-        return env.with<FontKey>(env.get<FontKey>().monospacedDigit());
-    });
+View View::font(Font font) const
+{
+    return environment<FontKey>(font);
 }
-View View::tracking(double tracking) const { return environment<TrackingKey>(tracking); }
-View View::lineLimit(std::optional<int> limit) const {
+View View::fontWeight(Font::Weight weight) const
+{
+    return transformEnvironment(
+        [weight](const EnvironmentValues& env) { return env.with<FontKey>(env.get<FontKey>().withWeight(weight)); });
+}
+View View::monospacedDigit() const
+{
+    return transformEnvironment(
+        [](const EnvironmentValues& env) { return env.with<FontKey>(env.get<FontKey>().monospacedDigit()); });
+}
+View View::tracking(double tracking) const
+{
+    return environment<TrackingKey>(tracking);
+}
+View View::lineLimit(std::optional<int> limit) const
+{
     return environment<LineLimitKey>(LineLimitKey::Value{std::nullopt, limit});
 }
-View View::lineLimit(int min, int max) const { return environment<LineLimitKey>(LineLimitKey::Value{min, max}); }
-View View::truncationMode(TruncationMode mode) const { return environment<TruncationModeKey>(mode); }
-View View::multilineTextAlignment(TextAlignment alignment) const {
+View View::lineLimit(int min, int max) const
+{
+    return environment<LineLimitKey>(LineLimitKey::Value{min, max});
+}
+View View::truncationMode(TruncationMode mode) const
+{
+    return environment<TruncationModeKey>(mode);
+}
+View View::multilineTextAlignment(TextAlignment alignment) const
+{
     return environment<MultilineTextAlignmentKey>(alignment);
 }
-View View::textSelection(TextSelectability selectability) const {
+View View::textSelection(TextSelectability selectability) const
+{
     return environment<TextSelectionKey>(selectability);
 }
-View View::disabled(bool disabled) const {
-    if (!disabled) return *this;
+View View::disabled(bool disabled) const
+{
+    if (!disabled)
+        return *this;
     return environment<IsEnabledKey>(false);
 }
 
-View View::opacity(double value) const {
+View View::opacity(double value) const
+{
     return effect(*this, EffectPrimitive::Kind::opacity, [value](EffectPrimitive& e) { e.a = value; });
 }
-View View::shadow(Color color, double radius, double x, double y) const {
+View View::shadow(Color color, double radius, double x, double y) const
+{
     return effect(*this, EffectPrimitive::Kind::shadow, [=](EffectPrimitive& e) {
         e.color = color;
         e.a = radius;
@@ -765,93 +924,130 @@ View View::shadow(Color color, double radius, double x, double y) const {
         e.y = y;
     });
 }
-View View::blur(double radius, bool opaque) const {
+View View::blur(double radius, bool opaque) const
+{
     return effect(*this, EffectPrimitive::Kind::blur, [=](EffectPrimitive& e) {
         e.a = radius;
         e.opaque = opaque;
     });
 }
-View View::scaleEffect(double scale, UnitPoint anchor) const { return scaleEffect(scale, scale, anchor); }
-View View::scaleEffect(double x, double y, UnitPoint anchor) const {
+View View::scaleEffect(double scale, UnitPoint anchor) const
+{
+    return scaleEffect(scale, scale, anchor);
+}
+View View::scaleEffect(double x, double y, UnitPoint anchor) const
+{
     return effect(*this, EffectPrimitive::Kind::scale, [=](EffectPrimitive& e) {
         e.a = x;
         e.b = y;
         e.anchor = anchor;
     });
 }
-View View::rotationEffect(Angle angle, UnitPoint anchor) const {
+View View::rotationEffect(Angle angle, UnitPoint anchor) const
+{
     return effect(*this, EffectPrimitive::Kind::rotation, [=](EffectPrimitive& e) {
         e.a = angle.radians;
         e.anchor = anchor;
     });
 }
-View View::clipShape(const Shape& shape) const {
+View View::clipShape(const Shape& shape) const
+{
     return effect(*this, EffectPrimitive::Kind::clip, [&](EffectPrimitive& e) { e.shape = shape; });
 }
-View View::clipped() const { return effect(*this, EffectPrimitive::Kind::clip); }
-View View::mask(View mask) const {
+View View::clipped() const
+{
+    return effect(*this, EffectPrimitive::Kind::clip);
+}
+View View::mask(View mask) const
+{
     return effect(*this, EffectPrimitive::Kind::mask, [&](EffectPrimitive& e) { e.maskView = std::move(mask); });
 }
-View View::blendMode(BlendMode mode) const {
+View View::blendMode(BlendMode mode) const
+{
     return effect(*this, EffectPrimitive::Kind::blend, [=](EffectPrimitive& e) { e.blendMode = mode; });
 }
-View View::compositingGroup() const { return effect(*this, EffectPrimitive::Kind::group); }
-View View::hidden() const { return effect(*this, EffectPrimitive::Kind::hidden); }
+View View::compositingGroup() const
+{
+    return effect(*this, EffectPrimitive::Kind::group);
+}
+View View::hidden() const
+{
+    return effect(*this, EffectPrimitive::Kind::hidden);
+}
 
-View View::contentShape(const Shape& shape) const {
+View View::contentShape(const Shape& shape) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.contentShape = shape; });
 }
-View View::allowsHitTesting(bool enabled) const {
+View View::allowsHitTesting(bool enabled) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.hitTesting = enabled; });
 }
-View View::onTapGesture(std::function<void()> action, int count) const {
+View View::onTapGesture(std::function<void()> action, int count) const
+{
     return attach(*this, [&](AttachPrimitive& a) {
         a.onTap = std::move(action);
         a.taps = count;
     });
 }
-View View::onHover(std::function<void(bool)> action) const {
+View View::onHover(std::function<void(bool)> action) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.onHover = std::move(action); });
 }
-View View::onKeyPress(Key key, std::function<KeyPressResult()> action) const {
+View View::onKeyPress(Key key, std::function<KeyPressResult()> action) const
+{
     return attach(*this, [&](AttachPrimitive& a) {
         a.key = key;
         a.onKey = std::move(action);
     });
 }
-View View::onKeyPress(std::function<KeyPressResult(const KeyPress&)> action) const {
+View View::onKeyPress(std::function<KeyPressResult(const KeyPress&)> action) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.onAnyKey = std::move(action); });
 }
-View View::onExitCommand(std::function<void()> action) const {
+View View::onExitCommand(std::function<void()> action) const
+{
     return onKeyPress(Key::escape, [action] {
         action();
         return KeyPressResult::handled;
     });
 }
-View View::help(std::string tooltip) const {
+View View::help(std::string tooltip) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.tooltipText = std::move(tooltip); });
 }
-View View::pointerStyle(PointerStyle style) const {
+View View::pointerStyle(PointerStyle style) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.pointer = style; });
 }
-View View::focused(Binding<bool> focus) const {
+View View::focused(Binding<bool> focus) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.focusBinding = focus; });
 }
-View View::focusable(bool focusable) const {
+View View::focusable(bool focusable) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.focusable = focusable; });
 }
-View View::onSubmit(std::function<void()> action) const { return environment<SubmitActionKey>(std::move(action)); }
-View View::withButtonStyle(std::function<View(View, bool, bool)> style) const {
+View View::onSubmit(std::function<void()> action) const
+{
+    return environment<SubmitActionKey>(std::move(action));
+}
+View View::withButtonStyle(std::function<View(View, bool, bool)> style) const
+{
     return environment<ButtonStyleKey>(std::move(style));
 }
 
-View View::onAppear(std::function<void()> action) const {
+View View::onAppear(std::function<void()> action) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.onAppear = std::move(action); });
 }
-View View::onDisappear(std::function<void()> action) const {
+View View::onDisappear(std::function<void()> action) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.onDisappear = std::move(action); });
 }
-View View::withChangeWatcher(ChangeWatcher watcher, bool initial, bool animationOnly, std::optional<Animation> animation) const {
+View View::withChangeWatcher(ChangeWatcher watcher, bool initial, bool animationOnly,
+                             std::optional<Animation> animation) const
+{
     auto p = std::make_shared<ChangePrimitive>();
     p->value = std::move(watcher.value);
     p->equal = std::move(watcher.equal);
@@ -861,104 +1057,133 @@ View View::withChangeWatcher(ChangeWatcher watcher, bool initial, bool animation
     p->animation = std::move(animation);
     return wrap(*this, p);
 }
-View View::task(std::function<void(std::stop_token)> work) const { return withTask(nullptr, nullptr, std::move(work)); }
+View View::task(std::function<void(std::stop_token)> work) const
+{
+    return withTask(nullptr, nullptr, std::move(work));
+}
 View View::withTask(std::shared_ptr<const void> id, std::function<bool(const void*, const void*)> equal,
-                    std::function<void(std::stop_token)> work) const {
+                    std::function<void(std::stop_token)> work) const
+{
     auto p = std::make_shared<TaskPrimitive>();
     p->id = std::move(id);
     p->equal = std::move(equal);
     p->work = std::move(work);
     return wrap(*this, p);
 }
-View View::onSizeChange(std::function<void(Size)> action) const {
+View View::onSizeChange(std::function<void(Size)> action) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.onSize = std::move(action); });
 }
 
-View View::accessibilityLabel(std::string label) const {
+View View::accessibilityLabel(std::string label) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.label = std::move(label); });
 }
-View View::accessibilityHidden(bool hidden) const {
+View View::accessibilityHidden(bool hidden) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.hiddenFromAccessibility = hidden; });
 }
-View View::accessibilityAddTraits(AccessibilityTrait trait) const {
+View View::accessibilityAddTraits(AccessibilityTrait trait) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.trait = trait; });
 }
-View View::accessibilityValue(std::string value) const {
+View View::accessibilityValue(std::string value) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.value = std::move(value); });
 }
-View View::accessibilityHint(std::string hint) const {
+View View::accessibilityHint(std::string hint) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.hint = std::move(hint); });
 }
-View View::accessibilityRepresentation(View representation) const {
+View View::accessibilityRepresentation(View representation) const
+{
     auto p = std::make_shared<AccessibilityRepresentationPrimitive>();
     p->representation = std::move(representation);
     return wrap(*this, p);
 }
-View View::tag(std::string tag) const {
+View View::tag(std::string tag) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.tagValue = std::move(tag); });
 }
-View View::transition(Transition transition) const {
+View View::transition(Transition transition) const
+{
     return attach(*this, [&](AttachPrimitive& a) { a.transition = transition; });
 }
 
-View View::sheet(Binding<bool> isPresented, std::function<View()> content) const {
-    return presentationView(*this, Presentation::Kind::sheet, [isPresented] { return isPresented.get(); }, nullptr,
-                            [isPresented] { isPresented.set(false); }, std::move(content));
+View View::sheet(Binding<bool> isPresented, std::function<View()> content) const
+{
+    return presentationView(
+        *this, Presentation::Kind::sheet, [isPresented] { return isPresented.get(); }, nullptr,
+        [isPresented] { isPresented.set(false); }, std::move(content));
 }
 View View::withItemSheet(std::function<std::optional<std::string>()> currentId, std::function<void()> dismiss,
-                         std::function<View()> content) const {
-    return presentationView(*this, Presentation::Kind::sheet, [currentId] { return currentId().has_value(); },
-                            [currentId] { return currentId().value_or(""); }, std::move(dismiss), std::move(content));
+                         std::function<View()> content) const
+{
+    return presentationView(
+        *this, Presentation::Kind::sheet, [currentId] { return currentId().has_value(); },
+        [currentId] { return currentId().value_or(""); }, std::move(dismiss), std::move(content));
 }
-View View::popover(Binding<bool> isPresented, std::function<View()> content) const {
-    return presentationView(*this, Presentation::Kind::popover, [isPresented] { return isPresented.get(); }, nullptr,
-                            [isPresented] { isPresented.set(false); }, std::move(content));
+View View::popover(Binding<bool> isPresented, std::function<View()> content) const
+{
+    return presentationView(
+        *this, Presentation::Kind::popover, [isPresented] { return isPresented.get(); }, nullptr,
+        [isPresented] { isPresented.set(false); }, std::move(content));
 }
 
-View View::alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons, std::string message) const {
+View View::alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
+                 std::string message) const
+{
     // Any dismissal other than a button runs the cancel button's action.
     std::function<void()> cancel;
     for (auto& b : buttons) {
-        if (b.role == ButtonRole::cancel) cancel = b.action;
+        if (b.role == ButtonRole::cancel)
+            cancel = b.action;
     }
     auto dismiss = [isPresented, cancel] {
         isPresented.set(false);
-        if (cancel) cancel();
+        if (cancel)
+            cancel();
     };
-    return presentationView(*this, Presentation::Kind::alert, [isPresented] { return isPresented.get(); }, nullptr,
-                            dismiss, [title, message, buttons, isPresented] {
-                                return alertContent(title, message, buttons, isPresented);
-                            });
+    return presentationView(
+        *this, Presentation::Kind::alert, [isPresented] { return isPresented.get(); }, nullptr, dismiss,
+        [title, message, buttons, isPresented] { return alertContent(title, message, buttons, isPresented); });
 }
 
 namespace {
-View withPresentationOptions(const View& content, const std::function<void(PresentationOptions&)>& configure) {
+View withPresentationOptions(const View& content, const std::function<void(PresentationOptions&)>& configure)
+{
     auto p = std::make_shared<PresentationOptionsPrimitive>();
     configure(p->options);
     return wrap(content, p);
 }
 } // namespace
 
-View View::presentationDetents(std::vector<PresentationDetent> detents) const {
+View View::presentationDetents(std::vector<PresentationDetent> detents) const
+{
     return withPresentationOptions(*this, [&](PresentationOptions& o) { o.detents = std::move(detents); });
 }
-View View::presentationDetents(std::vector<PresentationDetent> detents, Binding<PresentationDetent> selection) const {
+View View::presentationDetents(std::vector<PresentationDetent> detents, Binding<PresentationDetent> selection) const
+{
     return withPresentationOptions(*this, [&](PresentationOptions& o) {
         o.detents = std::move(detents);
         o.selection = std::move(selection);
     });
 }
-View View::presentationDragIndicator(Visibility visibility) const {
+View View::presentationDragIndicator(Visibility visibility) const
+{
     return withPresentationOptions(*this, [&](PresentationOptions& o) { o.dragIndicator = visibility; });
 }
-View View::presentationBackground(ShapeStyle style) const {
+View View::presentationBackground(ShapeStyle style) const
+{
     return withPresentationOptions(*this, [&](PresentationOptions& o) { o.background = std::move(style); });
 }
-View View::presentationCornerRadius(std::optional<double> radius) const {
+View View::presentationCornerRadius(std::optional<double> radius) const
+{
     return withPresentationOptions(*this, [&](PresentationOptions& o) { o.cornerRadius = radius; });
 }
 
-View View::onScrollGeometryChange(std::function<void(const ScrollGeometry&)> action) const {
+View View::onScrollGeometryChange(std::function<void(const ScrollGeometry&)> action) const
+{
     return environment<ScrollGeometryActionKey>(std::move(action));
 }
 

@@ -167,8 +167,10 @@ public:
 
     // Kind-specific runtime data (scroll offsets, editors, lazy rows…).
     template <class T>
-    T& extra() {
-        if (!m_extra) m_extra = std::make_shared<T>();
+    T& extra()
+    {
+        if (!m_extra)
+            m_extra = std::make_shared<T>();
         return *static_cast<T*>(m_extra.get());
     }
     bool hasExtra() const { return m_extra != nullptr; }

@@ -13,12 +13,14 @@
 
 namespace tarvik::views::detail {
 
-QColor toQColor(const Color& c) {
+QColor toQColor(const Color& c)
+{
     return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
                             float(std::clamp(c.b, 0.0, 1.0)), float(std::clamp(c.a, 0.0, 1.0)));
 }
 
-QPainterPath toQPath(const Path& path) {
+QPainterPath toQPath(const Path& path)
+{
     QPainterPath out;
     for (const auto& e : path.elements()) {
         const double* v = e.v;
@@ -37,14 +39,18 @@ QPainterPath toQPath(const Path& path) {
             double startDeg = -start * 180 / M_PI; // Qt measures counter-clockwise on screen
             double sweep = (end - start);
             if (clockwise) {
-                while (sweep < 0) sweep += 2 * M_PI;
+                while (sweep < 0)
+                    sweep += 2 * M_PI;
             } else {
-                while (sweep > 0) sweep -= 2 * M_PI;
+                while (sweep > 0)
+                    sweep -= 2 * M_PI;
             }
             double sweepDeg = -sweep * 180 / M_PI;
             QPointF startPoint(cx + r * std::cos(start), cy + r * std::sin(start));
-            if (out.elementCount() == 0) out.moveTo(startPoint);
-            else out.lineTo(startPoint);
+            if (out.elementCount() == 0)
+                out.moveTo(startPoint);
+            else
+                out.lineTo(startPoint);
             out.arcTo(box, startDeg, sweepDeg);
             break;
         }
@@ -57,27 +63,32 @@ QPainterPath toQPath(const Path& path) {
     return out;
 }
 
-QPen toQPen(const StrokeStyle& stroke, const QBrush& brush) {
+QPen toQPen(const StrokeStyle& stroke, const QBrush& brush)
+{
     QPen pen(brush, stroke.lineWidth);
-    pen.setCapStyle(stroke.lineCap == LineCap::butt ? Qt::FlatCap
+    pen.setCapStyle(stroke.lineCap == LineCap::butt    ? Qt::FlatCap
                     : stroke.lineCap == LineCap::round ? Qt::RoundCap
                                                        : Qt::SquareCap);
-    pen.setJoinStyle(stroke.lineJoin == LineJoin::miter ? Qt::MiterJoin
+    pen.setJoinStyle(stroke.lineJoin == LineJoin::miter   ? Qt::MiterJoin
                      : stroke.lineJoin == LineJoin::round ? Qt::RoundJoin
                                                           : Qt::BevelJoin);
     pen.setMiterLimit(stroke.miterLimit / 2); // Qt's limit is in half line widths
     if (!stroke.dash.empty() && stroke.lineWidth > 0) {
         QList<qreal> pattern;
-        for (double d : stroke.dash) pattern.push_back(d / stroke.lineWidth);
-        if (pattern.size() % 2 == 1) pattern.append(pattern); // an odd list repeats
+        for (double d : stroke.dash)
+            pattern.push_back(d / stroke.lineWidth);
+        if (pattern.size() % 2 == 1)
+            pattern.append(pattern); // an odd list repeats
         pen.setDashPattern(pattern);
         pen.setDashOffset(stroke.dashPhase / stroke.lineWidth);
     }
-    if (stroke.lineWidth <= 0) pen.setStyle(Qt::NoPen);
+    if (stroke.lineWidth <= 0)
+        pen.setStyle(Qt::NoPen);
     return pen;
 }
 
-QPainter::CompositionMode toComposition(BlendMode mode) {
+QPainter::CompositionMode toComposition(BlendMode mode)
+{
     switch (mode) {
     case BlendMode::normal: return QPainter::CompositionMode_SourceOver;
     case BlendMode::multiply: return QPainter::CompositionMode_Multiply;
@@ -111,17 +122,19 @@ struct FontFamilies {
     QString mono = "DejaVu Sans Mono";
 };
 
-const FontFamilies& families() {
+const FontFamilies& families()
+{
     static FontFamilies f = [] {
         FontFamilies out;
-        const char* interFiles[] = {"Thin", "ExtraLight", "Light", "Regular", "Medium", "SemiBold", "Bold",
-                                    "ExtraBold", "Black", "Italic", "MediumItalic", "SemiBoldItalic",
-                                    "BoldItalic"};
+        const char* interFiles[] = {"Thin",         "ExtraLight",     "Light",     "Regular", "Medium",
+                                    "SemiBold",     "Bold",           "ExtraBold", "Black",   "Italic",
+                                    "MediumItalic", "SemiBoldItalic", "BoldItalic"};
         for (const char* w : interFiles) {
             int id = QFontDatabase::addApplicationFont(QString("/usr/share/fonts/opentype/inter/Inter-%1.otf").arg(w));
             if (id >= 0) {
                 auto fams = QFontDatabase::applicationFontFamilies(id);
-                if (!fams.isEmpty()) out.sans = fams.front();
+                if (!fams.isEmpty())
+                    out.sans = fams.front();
             }
         }
         const char* monoFiles[] = {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf"};
@@ -129,7 +142,8 @@ const FontFamilies& families() {
             int id = QFontDatabase::addApplicationFont(QString("/usr/share/fonts/truetype/dejavu/%1").arg(m));
             if (id >= 0) {
                 auto fams = QFontDatabase::applicationFontFamilies(id);
-                if (!fams.isEmpty()) out.mono = fams.front();
+                if (!fams.isEmpty())
+                    out.mono = fams.front();
             }
         }
         return out;
@@ -137,7 +151,8 @@ const FontFamilies& families() {
     return f;
 }
 
-int qtWeight(Font::Weight w) {
+int qtWeight(Font::Weight w)
+{
     switch (w) {
     case Font::Weight::ultraLight: return QFont::ExtraLight;
     case Font::Weight::thin: return QFont::Thin;
@@ -154,7 +169,8 @@ int qtWeight(Font::Weight w) {
 
 } // namespace
 
-QFont toQFont(const Font& font) {
+QFont toQFont(const Font& font)
+{
     const FontFamilies& f = families();
     QFont q;
     if (font.family) {
@@ -171,38 +187,49 @@ QFont toQFont(const Font& font) {
     return q;
 }
 
-ShapeStyle resolveStyle(const ShapeStyle& style, const EnvironmentValues& env) {
-    if (style.kind() != ShapeStyle::Kind::foreground) return style;
-    if (auto fg = env.get<ForegroundStyleKey>(); fg && fg->kind() != ShapeStyle::Kind::foreground) return *fg;
+ShapeStyle resolveStyle(const ShapeStyle& style, const EnvironmentValues& env)
+{
+    if (style.kind() != ShapeStyle::Kind::foreground)
+        return style;
+    if (auto fg = env.get<ForegroundStyleKey>(); fg && fg->kind() != ShapeStyle::Kind::foreground)
+        return *fg;
     return env.get<ColorSchemeKey>() == ColorScheme::dark ? Color::white : Color::black;
 }
 
-QBrush toBrush(const ShapeStyle& style, const EnvironmentValues& env, const Rect& b) {
+QBrush toBrush(const ShapeStyle& style, const EnvironmentValues& env, const Rect& b)
+{
     ShapeStyle s = resolveStyle(style, env);
     if (s.kind() == ShapeStyle::Kind::gradient) {
         const LinearGradient& g = s.gradient();
         QLinearGradient q(QPointF(b.x + g.startPoint.x * b.width, b.y + g.startPoint.y * b.height),
                           QPointF(b.x + g.endPoint.x * b.width, b.y + g.endPoint.y * b.height));
-        for (const auto& stop : g.gradient.stops) q.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
+        for (const auto& stop : g.gradient.stops)
+            q.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
         return QBrush(q);
     }
     return QBrush(toQColor(s.color()));
 }
 
-Painter::Painter(QPainter& painter, double scale) : m_painter(&painter), m_scale(scale) {}
+Painter::Painter(QPainter& painter, double scale) : m_painter(&painter), m_scale(scale)
+{}
 
 Painter::Painter(DisplayList& list, double scale, const QTransform& initial)
-    : m_recorder(std::make_unique<Recorder>(list, initial)), m_painter(&m_recorder->painter()), m_scale(scale) {}
+    : m_recorder(std::make_unique<Recorder>(list, initial)), m_painter(&m_recorder->painter()), m_scale(scale)
+{}
 
 Painter::~Painter() = default;
 
-Rect Painter::presented(Node& node) {
-    if (!node.channels.count("x")) return node.frame;
+Rect Painter::presented(Node& node)
+{
+    if (!node.channels.count("x"))
+        return node.frame;
     const Rect& f = node.frame;
-    return {node.animated("x", f.x), node.animated("y", f.y), node.animated("w", f.width), node.animated("h", f.height)};
+    return {node.animated("x", f.x), node.animated("y", f.y), node.animated("w", f.width),
+            node.animated("h", f.height)};
 }
 
-void Painter::drawNow(const std::function<void(Painter&)>& draw) {
+void Painter::drawNow(const std::function<void(Painter&)>& draw)
+{
     DisplayList list;
     {
         Painter recording(list, m_scale);
@@ -216,26 +243,38 @@ void Painter::drawNow(const std::function<void(Painter&)>& draw) {
     m_painter->restore();
 }
 
-void Painter::drawGlyphRun(QPointF position, const QGlyphRun& run) {
-    if (m_recorder) m_recorder->addGlyphRun(GlyphRunItem{position, run});
-    else m_painter->drawGlyphRun(position, run);
+void Painter::drawGlyphRun(QPointF position, const QGlyphRun& run)
+{
+    if (m_recorder)
+        m_recorder->addGlyphRun(GlyphRunItem{position, run});
+    else
+        m_painter->drawGlyphRun(position, run);
 }
 
-void Painter::drawNode(Node& node) {
-    if (!node.placed) return;
-    if (m_recorder) m_recorder->addNode(node);
-    else drawNow([&](Painter& p) { p.drawNode(node); });
+void Painter::drawNode(Node& node)
+{
+    if (!node.placed)
+        return;
+    if (m_recorder)
+        m_recorder->addNode(node);
+    else
+        drawNow([&](Painter& p) { p.drawNode(node); });
 }
 
-void Painter::drawChildren(Node& node) {
-    for (Node* c : drawingOrder(node)) drawNode(*c);
+void Painter::drawChildren(Node& node)
+{
+    for (Node* c : drawingOrder(node))
+        drawNode(*c);
     for (auto& ghost : node.graph.ghosts()) {
-        if (ghost.parent == &node && ghost.node) drawNode(*ghost.node);
+        if (ghost.parent == &node && ghost.node)
+            drawNode(*ghost.node);
     }
 }
 
-void Painter::layer(const LayerEffects& effects, const std::function<void(Painter&)>& content) {
-    if (!m_recorder) return drawNow([&](Painter& p) { p.layer(effects, content); });
+void Painter::layer(const LayerEffects& effects, const std::function<void(Painter&)>& content)
+{
+    if (!m_recorder)
+        return drawNow([&](Painter& p) { p.layer(effects, content); });
     auto layer = std::make_shared<Layer>();
     layer->effects = effects;
     layer->effects.mask = nullptr;
@@ -251,8 +290,10 @@ void Painter::layer(const LayerEffects& effects, const std::function<void(Painte
     m_recorder->addLayer(std::move(layer));
 }
 
-void blurImage(QImage& image, double radius) {
-    if (radius <= 0.3) return;
+void blurImage(QImage& image, double radius)
+{
+    if (radius <= 0.3)
+        return;
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     int w = image.width(), h = image.height();
     // Three box blurs approximate a Gaussian of standard deviation radius/2.
@@ -268,32 +309,41 @@ void blurImage(QImage& image, double radius) {
             int sum[4] = {0, 0, 0, 0};
             for (int i = -r; i <= r; ++i) {
                 int x = std::clamp(i, 0, w - 1);
-                for (int c = 0; c < 4; ++c) sum[c] += (i >= 0 && i < w) ? line[x * 4 + c] : 0;
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += (i >= 0 && i < w) ? line[x * 4 + c] : 0;
             }
             int n = 2 * r + 1;
             for (int x = 0; x < w; ++x) {
-                for (int c = 0; c < 4; ++c) row[x * 4 + c] = uchar(sum[c] / n);
+                for (int c = 0; c < 4; ++c)
+                    row[x * 4 + c] = uchar(sum[c] / n);
                 int out = x - r, in = x + r + 1;
                 for (int c = 0; c < 4; ++c) {
-                    if (out >= 0) sum[c] -= line[out * 4 + c];
-                    if (in < w) sum[c] += line[in * 4 + c];
+                    if (out >= 0)
+                        sum[c] -= line[out * 4 + c];
+                    if (in < w)
+                        sum[c] += line[in * 4 + c];
                 }
             }
         }
         for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y) std::copy(image.scanLine(y) + x * 4, image.scanLine(y) + x * 4 + 4, line.begin() + y * 4);
+            for (int y = 0; y < h; ++y)
+                std::copy(image.scanLine(y) + x * 4, image.scanLine(y) + x * 4 + 4, line.begin() + y * 4);
             int sum[4] = {0, 0, 0, 0};
             for (int i = -r; i <= r; ++i) {
-                for (int c = 0; c < 4; ++c) sum[c] += (i >= 0 && i < h) ? line[i * 4 + c] : 0;
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += (i >= 0 && i < h) ? line[i * 4 + c] : 0;
             }
             int n = 2 * r + 1;
             for (int y = 0; y < h; ++y) {
                 uchar* px = image.scanLine(y) + x * 4;
-                for (int c = 0; c < 4; ++c) px[c] = uchar(sum[c] / n);
+                for (int c = 0; c < 4; ++c)
+                    px[c] = uchar(sum[c] / n);
                 int out = y - r, in = y + r + 1;
                 for (int c = 0; c < 4; ++c) {
-                    if (out >= 0) sum[c] -= line[out * 4 + c];
-                    if (in < h) sum[c] += line[in * 4 + c];
+                    if (out >= 0)
+                        sum[c] -= line[out * 4 + c];
+                    if (in < h)
+                        sum[c] += line[in * 4 + c];
                 }
             }
         }

@@ -9,24 +9,30 @@ namespace tarvik::views::detail {
 namespace {
 
 // The tree, then its sheets, popovers and alerts, each on its surface.
-void recordScene(Graph& graph, DisplayList& scene, double scale) {
+void recordScene(Graph& graph, DisplayList& scene, double scale)
+{
     Painter p(scene, scale);
-    if (graph.root()) p.drawNode(*graph.root());
+    if (graph.root())
+        p.drawNode(*graph.root());
     bool dark = graph.environment().get<ColorSchemeKey>() == ColorScheme::dark;
     for (auto& presentation : graph.presentations()) {
-        if (presentation.content) drawPresentation(p, presentation, graph.size(), dark);
+        if (presentation.content)
+            drawPresentation(p, presentation, graph.size(), dark);
     }
 }
 
 } // namespace
 
-std::vector<SceneRenderer::Presented> SceneRenderer::presentedLayers(Graph& graph) {
+std::vector<SceneRenderer::Presented> SceneRenderer::presentedLayers(Graph& graph)
+{
     std::vector<Presented> out;
-    for (auto& p : graph.presentations()) out.emplace_back(int(p.kind), p.content, p.frame);
+    for (auto& p : graph.presentations())
+        out.emplace_back(int(p.kind), p.content, p.frame);
     return out;
 }
 
-QRect SceneRenderer::render(Graph& graph, QImage& image, double scale) {
+QRect SceneRenderer::render(Graph& graph, QImage& image, double scale)
+{
     DisplayList scene;
     recordScene(graph, scene, scale);
     QRectF damage;
@@ -38,12 +44,18 @@ QRect SceneRenderer::render(Graph& graph, QImage& image, double scale) {
     m_root = graph.root();
     m_presented = std::move(presented);
 
-    if (!full && damage.isEmpty()) return {};
+    if (!full && damage.isEmpty())
+        return {};
     QRect canvas = image.rect();
     // Two pixels around the damage take in antialiased edges.
     QRect dirty = full ? canvas
-                       : QTransform::fromScale(scale, scale).mapRect(damage).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(canvas);
-    if (dirty.isEmpty()) return {};
+                       : QTransform::fromScale(scale, scale)
+                             .mapRect(damage)
+                             .toAlignedRect()
+                             .adjusted(-2, -2, 2, 2)
+                             .intersected(canvas);
+    if (dirty.isEmpty())
+        return {};
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(dirty, Qt::transparent);
@@ -52,12 +64,14 @@ QRect SceneRenderer::render(Graph& graph, QImage& image, double scale) {
     entry.base = QTransform::fromScale(scale, scale);
     entry.deviceClip = dirty;
     std::optional<QRectF> cull;
-    if (!full) cull = QTransform::fromScale(1 / scale, 1 / scale).mapRect(QRectF(dirty.adjusted(-2, -2, 2, 2)));
+    if (!full)
+        cull = QTransform::fromScale(1 / scale, 1 / scale).mapRect(QRectF(dirty.adjusted(-2, -2, 2, 2)));
     replay(scene, ReplayTarget{painter, scale, canvas, cull}, entry);
     return dirty;
 }
 
-void SceneRenderer::paint(Graph& graph, QPainter& painter, double scale) {
+void SceneRenderer::paint(Graph& graph, QPainter& painter, double scale)
+{
     DisplayList scene;
     recordScene(graph, scene, scale);
     prepare(scene, ScenePlacement::scene(), scale, nullptr);

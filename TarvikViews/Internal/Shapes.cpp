@@ -11,37 +11,58 @@ namespace tarvik::views {
 // ---- paths ----
 
 namespace {
-Path::Element element(Path::Op op, std::initializer_list<double> values) {
+Path::Element element(Path::Op op, std::initializer_list<double> values)
+{
     Path::Element e{op};
     int i = 0;
-    for (double v : values) e.v[i++] = v;
+    for (double v : values)
+        e.v[i++] = v;
     return e;
 }
 constexpr double kappa = 0.5522847498307936; // cubic control distance of a quarter circle
 } // namespace
 
-void Path::moveTo(Point p) { m_elements.push_back(element(Op::move, {p.x, p.y})); }
-void Path::lineTo(Point p) { m_elements.push_back(element(Op::line, {p.x, p.y})); }
-void Path::quadTo(Point to, Point c) { m_elements.push_back(element(Op::quad, {to.x, to.y, c.x, c.y})); }
-void Path::cubicTo(Point to, Point c1, Point c2) {
+void Path::moveTo(Point p)
+{
+    m_elements.push_back(element(Op::move, {p.x, p.y}));
+}
+void Path::lineTo(Point p)
+{
+    m_elements.push_back(element(Op::line, {p.x, p.y}));
+}
+void Path::quadTo(Point to, Point c)
+{
+    m_elements.push_back(element(Op::quad, {to.x, to.y, c.x, c.y}));
+}
+void Path::cubicTo(Point to, Point c1, Point c2)
+{
     m_elements.push_back(element(Op::cubic, {to.x, to.y, c1.x, c1.y, c2.x, c2.y}));
 }
-void Path::addArc(Point c, double r, Angle start, Angle end, bool clockwise) {
+void Path::addArc(Point c, double r, Angle start, Angle end, bool clockwise)
+{
     m_elements.push_back(element(Op::arc, {c.x, c.y, r, start.radians, end.radians, clockwise ? 1.0 : 0.0}));
 }
-void Path::closeSubpath() { m_elements.push_back(element(Op::close, {})); }
-void Path::addLines(const std::vector<Point>& points) {
+void Path::closeSubpath()
+{
+    m_elements.push_back(element(Op::close, {}));
+}
+void Path::addLines(const std::vector<Point>& points)
+{
     for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i == 0) moveTo(points[i]);
-        else lineTo(points[i]);
+        if (i == 0)
+            moveTo(points[i]);
+        else
+            lineTo(points[i]);
     }
 }
-void Path::addPath(const Path& other) {
+void Path::addPath(const Path& other)
+{
     m_elements.insert(m_elements.end(), other.m_elements.begin(), other.m_elements.end());
 }
 
 // Ellipses start at their rightmost point and run clockwise on screen.
-void Path::addEllipse(Rect r) {
+void Path::addEllipse(Rect r)
+{
     double cx = r.midX(), cy = r.midY(), rx = r.width / 2, ry = r.height / 2;
     moveTo({cx + rx, cy});
     cubicTo({cx, cy + ry}, {cx + rx, cy + ry * kappa}, {cx + rx * kappa, cy + ry});
@@ -51,7 +72,8 @@ void Path::addEllipse(Rect r) {
     closeSubpath();
 }
 
-void Path::addRect(Rect r) {
+void Path::addRect(Rect r)
+{
     moveTo({r.x, r.y});
     lineTo({r.maxX(), r.y});
     lineTo({r.maxX(), r.maxY()});
@@ -61,7 +83,8 @@ void Path::addRect(Rect r) {
 
 namespace {
 // One corner from the end of an edge to the start of the next, turning about `corner`.
-void corner(Path& p, Point from, Point cornerPoint, Point to, bool continuous) {
+void corner(Path& p, Point from, Point cornerPoint, Point to, bool continuous)
+{
     // Continuous corners pull the curve's handles towards the corner for a smoother start.
     double k = continuous ? 0.64 : kappa;
     Point c1{from.x + (cornerPoint.x - from.x) * k, from.y + (cornerPoint.y - from.y) * k};
@@ -69,7 +92,8 @@ void corner(Path& p, Point from, Point cornerPoint, Point to, bool continuous) {
     p.cubicTo(to, c1, c2);
 }
 
-Path roundedPath(Rect r, double tl, double bl, double br, double tr, bool continuous) {
+Path roundedPath(Rect r, double tl, double bl, double br, double tr, bool continuous)
+{
     double limit = std::min(r.width, r.height) / 2;
     double grow = continuous ? 1.25 : 1.0; // continuous corners start further along the edge
     auto reach = [&](double radius) { return std::min(std::max(radius, 0.0) * grow, limit); };
@@ -77,49 +101,63 @@ Path roundedPath(Rect r, double tl, double bl, double br, double tr, bool contin
     Path p;
     p.moveTo({r.x + a, r.y});
     p.lineTo({r.maxX() - d, r.y});
-    if (d > 0) corner(p, {r.maxX() - d, r.y}, {r.maxX(), r.y}, {r.maxX(), r.y + d}, continuous);
+    if (d > 0)
+        corner(p, {r.maxX() - d, r.y}, {r.maxX(), r.y}, {r.maxX(), r.y + d}, continuous);
     p.lineTo({r.maxX(), r.maxY() - c});
-    if (c > 0) corner(p, {r.maxX(), r.maxY() - c}, {r.maxX(), r.maxY()}, {r.maxX() - c, r.maxY()}, continuous);
+    if (c > 0)
+        corner(p, {r.maxX(), r.maxY() - c}, {r.maxX(), r.maxY()}, {r.maxX() - c, r.maxY()}, continuous);
     p.lineTo({r.x + b, r.maxY()});
-    if (b > 0) corner(p, {r.x + b, r.maxY()}, {r.x, r.maxY()}, {r.x, r.maxY() - b}, continuous);
+    if (b > 0)
+        corner(p, {r.x + b, r.maxY()}, {r.x, r.maxY()}, {r.x, r.maxY() - b}, continuous);
     p.lineTo({r.x, r.y + a});
-    if (a > 0) corner(p, {r.x, r.y + a}, {r.x, r.y}, {r.x + a, r.y}, continuous);
+    if (a > 0)
+        corner(p, {r.x, r.y + a}, {r.x, r.y}, {r.x + a, r.y}, continuous);
     p.closeSubpath();
     return p;
 }
 } // namespace
 
-void Path::addRoundedRect(Rect r, double radius) { addPath(roundedPath(r, radius, radius, radius, radius, false)); }
+void Path::addRoundedRect(Rect r, double radius)
+{
+    addPath(roundedPath(r, radius, radius, radius, radius, false));
+}
 
-Path Path::rect(Rect r) {
+Path Path::rect(Rect r)
+{
     Path p;
     p.addRect(r);
     return p;
 }
-Path Path::ellipse(Rect r) {
+Path Path::ellipse(Rect r)
+{
     Path p;
     p.addEllipse(r);
     return p;
 }
-Path Path::roundedRect(Rect r, double radius, bool continuous) {
+Path Path::roundedRect(Rect r, double radius, bool continuous)
+{
     return roundedPath(r, radius, radius, radius, radius, continuous);
 }
-Path Path::unevenRoundedRect(Rect r, double tl, double bl, double br, double tr) {
+Path Path::unevenRoundedRect(Rect r, double tl, double bl, double br, double tr)
+{
     return roundedPath(r, tl, bl, br, tr, true);
 }
 
 // ---- shapes ----
 
-Shape::Shape(std::function<Path(Rect)> path) : m_path(std::make_shared<std::function<Path(Rect)>>(std::move(path))) {
+Shape::Shape(std::function<Path(Rect)> path) : m_path(std::make_shared<std::function<Path(Rect)>>(std::move(path)))
+{
     m_primitive = fill().primitive();
 }
 
-Path Shape::path(Rect rect) const {
+Path Shape::path(Rect rect) const
+{
     Rect r = m_inset != 0 ? rect.insetBy(m_inset, m_inset) : rect;
     return (*m_path)(r);
 }
 
-Shape Shape::trim(double from, double to) const {
+Shape Shape::trim(double from, double to) const
+{
     Shape s = *this;
     double span = m_trimTo - m_trimFrom;
     s.m_trimFrom = m_trimFrom + span * std::clamp(from, 0.0, 1.0);
@@ -128,14 +166,16 @@ Shape Shape::trim(double from, double to) const {
     return s;
 }
 
-Shape Shape::inset(double amount) const {
+Shape Shape::inset(double amount) const
+{
     Shape s = *this;
     s.m_inset += amount;
     s.m_primitive = s.fill().primitive();
     return s;
 }
 
-Shape Shape::rotation(Angle angle, UnitPoint anchor) const {
+Shape Shape::rotation(Angle angle, UnitPoint anchor) const
+{
     Shape inner = *this;
     return Shape([inner, angle, anchor](Rect r) {
         QTransform t;
@@ -147,8 +187,10 @@ Shape Shape::rotation(Angle angle, UnitPoint anchor) const {
         QPainterPath q = t.map(detail::toQPath(inner.path(r)));
         for (int i = 0; i < q.elementCount(); ++i) {
             auto e = q.elementAt(i);
-            if (e.isMoveTo()) p.moveTo({e.x, e.y});
-            else if (e.isLineTo()) p.lineTo({e.x, e.y});
+            if (e.isMoveTo())
+                p.moveTo({e.x, e.y});
+            else if (e.isLineTo())
+                p.lineTo({e.x, e.y});
             else if (e.isCurveTo()) {
                 auto c2 = q.elementAt(i + 1), to = q.elementAt(i + 2);
                 p.cubicTo({to.x, to.y}, {e.x, e.y}, {c2.x, c2.y});
@@ -159,41 +201,59 @@ Shape Shape::rotation(Angle angle, UnitPoint anchor) const {
     });
 }
 
-Shape Shape::offset(double x, double y) const {
+Shape Shape::offset(double x, double y) const
+{
     Shape inner = *this;
     return Shape([inner, x, y](Rect r) { return inner.path(r.offsetBy(x, y)); });
 }
 
-Shape Rectangle() { return Shape([](Rect r) { return Path::rect(r); }); }
-Shape RoundedRectangle(double cornerRadius, bool continuous) {
+Shape Rectangle()
+{
+    return Shape([](Rect r) { return Path::rect(r); });
+}
+Shape RoundedRectangle(double cornerRadius, bool continuous)
+{
     return Shape([cornerRadius, continuous](Rect r) { return Path::roundedRect(r, cornerRadius, continuous); });
 }
-Shape UnevenRoundedRectangle(double tl, double bl, double br, double tr) {
+Shape UnevenRoundedRectangle(double tl, double bl, double br, double tr)
+{
     return Shape([=](Rect r) { return Path::unevenRoundedRect(r, tl, bl, br, tr); });
 }
-Shape Capsule() {
+Shape Capsule()
+{
     return Shape([](Rect r) { return Path::roundedRect(r, std::min(r.width, r.height) / 2, false); });
 }
-Shape Circle() {
+Shape Circle()
+{
     return Shape([](Rect r) {
         double d = std::min(r.width, r.height);
         return Path::ellipse({r.midX() - d / 2, r.midY() - d / 2, d, d});
     });
 }
-Shape Ellipse() { return Shape([](Rect r) { return Path::ellipse(r); }); }
-Shape CustomShape(std::function<Path(Rect)> path) { return Shape(std::move(path)); }
+Shape Ellipse()
+{
+    return Shape([](Rect r) { return Path::ellipse(r); });
+}
+Shape CustomShape(std::function<Path(Rect)> path)
+{
+    return Shape(std::move(path));
+}
 
 namespace detail {
 
 // The part of a path between two fractions of its length, following the path's own direction.
-QPainterPath trimmed(const QPainterPath& path, double from, double to) {
-    if (from <= 0 && to >= 1) return path;
+QPainterPath trimmed(const QPainterPath& path, double from, double to)
+{
+    if (from <= 0 && to >= 1)
+        return path;
     QPainterPath out;
-    if (to <= from) return out;
+    if (to <= from)
+        return out;
     auto polygons = path.toSubpathPolygons();
     double total = 0;
     for (auto& poly : polygons) {
-        for (int i = 1; i < poly.size(); ++i) total += QLineF(poly[i - 1], poly[i]).length();
+        for (int i = 1; i < poly.size(); ++i)
+            total += QLineF(poly[i - 1], poly[i]).length();
     }
     double start = from * total, end = to * total, walked = 0;
     for (auto& poly : polygons) {
@@ -232,16 +292,21 @@ struct ShapePrimitive final : Primitive {
     const char* kind() const override { return "Shape"; }
     Size sizeThatFits(Node&, ProposedSize p) const override { return {p.width.value_or(10), p.height.value_or(10)}; }
     void place(Node&, Rect) const override {}
-    void didUpdate(Node& node, const Primitive*) const override {
+    void didUpdate(Node& node, const Primitive*) const override
+    {
         node.animated("trimFrom", shape.trimFrom());
         node.animated("trimTo", shape.trimTo());
     }
-    std::optional<bool> contains(const Node& node, Point p) const override {
-        if (!node.frame.contains(p)) return false;
-        if (mode != Mode::fill) return true;
+    std::optional<bool> contains(const Node& node, Point p) const override
+    {
+        if (!node.frame.contains(p))
+            return false;
+        if (mode != Mode::fill)
+            return true;
         return toQPath(shape.path(node.frame)).contains(QPointF(p.x, p.y));
     }
-    void draw(Node& node, Painter& painter) const override {
+    void draw(Node& node, Painter& painter) const override
+    {
         Rect r = painter.presented(node);
         double from = node.animated("trimFrom", shape.trimFrom());
         double to = node.animated("trimTo", shape.trimTo());
@@ -264,14 +329,16 @@ struct ShapePrimitive final : Primitive {
 } // namespace
 } // namespace detail
 
-View Shape::fill(ShapeStyle style, FillStyle fillStyle) const {
+View Shape::fill(ShapeStyle style, FillStyle fillStyle) const
+{
     auto p = std::make_shared<detail::ShapePrimitive>(*this);
     p->style = std::move(style);
     p->fillStyle = fillStyle;
     return View(p);
 }
 
-View Shape::stroke(ShapeStyle style, StrokeStyle stroke) const {
+View Shape::stroke(ShapeStyle style, StrokeStyle stroke) const
+{
     auto p = std::make_shared<detail::ShapePrimitive>(*this);
     p->mode = detail::ShapePrimitive::Mode::stroke;
     p->style = std::move(style);
@@ -279,7 +346,8 @@ View Shape::stroke(ShapeStyle style, StrokeStyle stroke) const {
     return View(p);
 }
 
-View Shape::strokeBorder(ShapeStyle style, StrokeStyle stroke) const {
+View Shape::strokeBorder(ShapeStyle style, StrokeStyle stroke) const
+{
     auto p = std::make_shared<detail::ShapePrimitive>(*this);
     p->mode = detail::ShapePrimitive::Mode::strokeBorder;
     p->style = std::move(style);
@@ -294,11 +362,14 @@ struct ColorPrimitive final : Primitive {
     const char* kind() const override { return "Color"; }
     Size sizeThatFits(Node&, ProposedSize p) const override { return {p.width.value_or(10), p.height.value_or(10)}; }
     void place(Node&, Rect) const override {}
-    std::optional<bool> contains(const Node& node, Point p) const override {
-        if (style.kind() == ShapeStyle::Kind::color && style.color().a == 0) return false;
+    std::optional<bool> contains(const Node& node, Point p) const override
+    {
+        if (style.kind() == ShapeStyle::Kind::color && style.color().a == 0)
+            return false;
         return node.frame.contains(p);
     }
-    void draw(Node& node, Painter& painter) const override {
+    void draw(Node& node, Painter& painter) const override
+    {
         Rect r = painter.presented(node);
         painter.qt().fillRect(QRectF(r.x, r.y, r.width, r.height), toBrush(style, node.env, r));
     }
@@ -306,13 +377,15 @@ struct ColorPrimitive final : Primitive {
 } // namespace
 } // namespace detail
 
-View::View(Color color) {
+View::View(Color color)
+{
     auto p = std::make_shared<detail::ColorPrimitive>();
     p->style = color;
     m_primitive = p;
 }
 
-View::View(LinearGradient gradient) {
+View::View(LinearGradient gradient)
+{
     auto p = std::make_shared<detail::ColorPrimitive>();
     p->style = std::move(gradient);
     m_primitive = p;

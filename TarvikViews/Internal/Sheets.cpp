@@ -8,7 +8,8 @@
 
 namespace tarvik::views {
 
-double PresentationDetent::resolve(double available) const {
+double PresentationDetent::resolve(double available) const
+{
     double height = available;
     switch (kind) {
     case Kind::medium: height = available / 2; break;
@@ -31,11 +32,14 @@ constexpr Size grabberSize{36, 5};
 constexpr double grabberTop = 5;
 
 template <class T>
-void fillUnset(std::optional<T>& into, const std::optional<T>& from) {
-    if (!into && from) into = from;
+void fillUnset(std::optional<T>& into, const std::optional<T>& from)
+{
+    if (!into && from)
+        into = from;
 }
 
-void collect(Node& node, PresentationOptions& into) {
+void collect(Node& node, PresentationOptions& into)
+{
     if (const PresentationOptions* options = node.desc->presentationOptions()) {
         fillUnset(into.detents, options->detents);
         fillUnset(into.selection, options->selection);
@@ -43,24 +47,37 @@ void collect(Node& node, PresentationOptions& into) {
         fillUnset(into.background, options->background);
         fillUnset(into.cornerRadius, options->cornerRadius);
     }
-    for (auto& child : node.children) collect(*child, into);
+    for (auto& child : node.children)
+        collect(*child, into);
 }
 
-bool hasDetents(const PresentationOptions& options) { return options.detents && !options.detents->empty(); }
+bool hasDetents(const PresentationOptions& options)
+{
+    return options.detents && !options.detents->empty();
+}
 
-double availableHeight(Size scene) { return std::max(0.0, scene.height - sheetTopInset); }
+double availableHeight(Size scene)
+{
+    return std::max(0.0, scene.height - sheetTopInset);
+}
 
-PresentationDetent restingDetent(const Presentation& sheet) {
+PresentationDetent restingDetent(const Presentation& sheet)
+{
     const auto& detents = *sheet.options.detents;
-    auto offered = [&](const PresentationDetent& d) { return std::find(detents.begin(), detents.end(), d) != detents.end(); };
+    auto offered = [&](const PresentationDetent& d) {
+        return std::find(detents.begin(), detents.end(), d) != detents.end();
+    };
     if (sheet.options.selection) {
-        if (PresentationDetent selected = sheet.options.selection->get(); offered(selected)) return selected;
+        if (PresentationDetent selected = sheet.options.selection->get(); offered(selected))
+            return selected;
     }
-    if (sheet.draggedDetent && offered(*sheet.draggedDetent)) return *sheet.draggedDetent;
+    if (sheet.draggedDetent && offered(*sheet.draggedDetent))
+        return *sheet.draggedDetent;
     return detents.front();
 }
 
-bool showsDragIndicator(const PresentationOptions& options) {
+bool showsDragIndicator(const PresentationOptions& options)
+{
     switch (options.dragIndicator.value_or(Visibility::automatic)) {
     case Visibility::visible: return true;
     case Visibility::hidden: return false;
@@ -71,13 +88,15 @@ bool showsDragIndicator(const PresentationOptions& options) {
 
 } // namespace
 
-PresentationOptions collectPresentationOptions(Node& content) {
+PresentationOptions collectPresentationOptions(Node& content)
+{
     PresentationOptions options;
     collect(content, options);
     return options;
 }
 
-Rect sheetFrame(const Presentation& sheet, Node& content, Size scene) {
+Rect sheetFrame(const Presentation& sheet, Node& content, Size scene)
+{
     if (!hasDetents(sheet.options)) {
         Size ideal = content.sizeThatFits({});
         double w = std::min(ideal.width, std::max(0.0, scene.width - 40));
@@ -88,13 +107,16 @@ Rect sheetFrame(const Presentation& sheet, Node& content, Size scene) {
     return {0, scene.height - h, scene.width, h};
 }
 
-bool startsSheetDrag(const Presentation& sheet, Point point) {
+bool startsSheetDrag(const Presentation& sheet, Point point)
+{
     return sheet.kind == Presentation::Kind::sheet && hasDetents(sheet.options) && sheet.options.detents->size() > 1 &&
            sheet.frame.contains(point) && point.y < sheet.frame.y + dragZoneHeight;
 }
 
-void endSheetDrag(Presentation& sheet, Size scene) {
-    if (!sheet.drag || !hasDetents(sheet.options)) return;
+void endSheetDrag(Presentation& sheet, Size scene)
+{
+    if (!sheet.drag || !hasDetents(sheet.options))
+        return;
     const double available = availableHeight(scene);
     const double height = std::clamp(sheet.drag->height, 0.0, available);
     sheet.drag.reset();
@@ -102,11 +124,14 @@ void endSheetDrag(Presentation& sheet, Size scene) {
     PresentationDetent nearest = *std::min_element(detents.begin(), detents.end(), [&](const auto& a, const auto& b) {
         return std::abs(a.resolve(available) - height) < std::abs(b.resolve(available) - height);
     });
-    if (sheet.options.selection) sheet.options.selection->set(nearest);
-    else sheet.draggedDetent = nearest;
+    if (sheet.options.selection)
+        sheet.options.selection->set(nearest);
+    else
+        sheet.draggedDetent = nearest;
 }
 
-void drawPresentation(Painter& painter, const Presentation& presentation, Size scene, bool dark) {
+void drawPresentation(Painter& painter, const Presentation& presentation, Size scene, bool dark)
+{
     QPainter& q = painter.qt();
     const PresentationOptions& options = presentation.options;
     if (presentation.kind == Presentation::Kind::sheet || presentation.kind == Presentation::Kind::alert)
@@ -114,7 +139,8 @@ void drawPresentation(Painter& painter, const Presentation& presentation, Size s
     const Rect f = presentation.frame;
     const double radius = options.cornerRadius.value_or(defaultCornerRadius);
     // A sheet on the bottom edge rounds only the corners away from the edge.
-    const Shape shape = hasDetents(options) ? UnevenRoundedRectangle(radius, 0, 0, radius) : RoundedRectangle(radius, false);
+    const Shape shape = hasDetents(options) ? UnevenRoundedRectangle(radius, 0, 0, radius)
+                                            : RoundedRectangle(radius, false);
     const QPainterPath surface = toQPath(shape.path(f));
     if (options.background) {
         q.fillPath(surface, toBrush(*options.background, presentation.content->env, f));

@@ -15,41 +15,120 @@ namespace detail {
 namespace {
 
 // Platform symbol names and the Material icon that stands for each.
-const std::unordered_map<std::string, char16_t>& symbolTable() {
+const std::unordered_map<std::string, char16_t>& symbolTable()
+{
     static const std::unordered_map<std::string, char16_t> table = {
-        {"xmark", 0xe5cd}, {"chevron.left", 0xe5cb}, {"chevron.right", 0xe5cc}, {"chevron.down", 0xe5cf},
-        {"chevron.up", 0xe5ce}, {"magnifyingglass", 0xe8b6}, {"checkmark", 0xe5ca}, {"ellipsis", 0xe5d3},
-        {"plus", 0xe145}, {"at", 0xe0e6}, {"stop.fill", 0xe047}, {"arrow.up", 0xe5d8}, {"folder", 0xe2c7},
-        {"square.grid.2x2", 0xe9b0}, {"person.2", 0xe7ef}, {"gearshape", 0xe8b8}, {"sparkles", 0xe65f},
-        {"sparkle", 0xe65f}, {"bubble.left", 0xe0cb}, {"laptopcomputer", 0xe31e}, {"desktopcomputer", 0xe30c},
-        {"pause.circle", 0xe1a2}, {"arrow.clockwise", 0xe5d5}, {"trash", 0xe872}, {"doc", 0xe873},
-        {"doc.text", 0xe873}, {"paperclip", 0xe226}, {"person.crop.circle", 0xe853},
-        {"exclamationmark.triangle", 0xe002}, {"exclamationmark.triangle.fill", 0xe002}, {"info.circle", 0xe88e},
-        {"square.and.arrow.up", 0xe6b8}, {"link", 0xe157}, {"globe", 0xe80b}, {"bolt", 0xea0b},
-        {"bolt.fill", 0xea0b}, {"star", 0xe838}, {"star.fill", 0xe838}, {"heart", 0xe87d}, {"heart.fill", 0xe87d},
-        {"bell", 0xe7f4}, {"calendar", 0xe935}, {"clock", 0xe8b5}, {"lock", 0xe897}, {"lock.fill", 0xe897},
-        {"key", 0xe73c}, {"pencil", 0xe3c9}, {"photo", 0xe3f4}, {"mic", 0xe029}, {"mic.fill", 0xe029},
-        {"play.fill", 0xe037}, {"pause.fill", 0xe034}, {"xmark.circle.fill", 0xe5c9},
-        {"checkmark.circle.fill", 0xe86c}, {"checkmark.circle", 0xe86c}, {"plus.circle", 0xe148},
-        {"minus", 0xe15b}, {"cloud", 0xe2bd}, {"house", 0xe88a}, {"list.bullet", 0xe241},
-        {"slider.horizontal.3", 0xe429}, {"arrow.down", 0xe5db}, {"arrow.left", 0xe5c4}, {"arrow.right", 0xe5c8},
-        {"circle", 0xe836}, {"circle.fill", 0xef4a}, {"square.and.pencil", 0xe745}, {"doc.on.doc", 0xe14d},
-        {"wand.and.stars", 0xe663}, {"hammer", 0xe869}, {"terminal", 0xeb8e}, {"cpu", 0xe322},
-        {"network", 0xeb2f}, {"wifi", 0xe63e}, {"person", 0xe7fd}, {"person.fill", 0xe7fd}, {"person.3", 0xf233},
-        {"bubble.left.and.bubble.right", 0xe0bf}, {"questionmark.circle", 0xe8fd}, {"eye", 0xe8f4},
-        {"eye.slash", 0xe8f5}, {"tray", 0xe156}, {"archivebox", 0xe149}, {"flag", 0xe153}, {"tag", 0xf05b},
-        {"book", 0xea19}, {"shield", 0xe9e0}, {"lightbulb", 0xe0f0}, {"chart.bar", 0xe26b},
-        {"stop.circle", 0xef71}, {"paperplane", 0xe163}, {"paperplane.fill", 0xe163},
-        {"chevron.left.forwardslash.chevron.right", 0xe86f}, {"iphone", 0xe32c},
-        {"arrow.up.right.square", 0xe89e}, {"rectangle.portrait.and.arrow.right", 0xe9ba},
-        {"square.and.arrow.down", 0xf090}, {"clock.arrow.circlepath", 0xe889}, {"arrow.triangle.2.circlepath", 0xe627},
-        {"person.badge.plus", 0xe7fe}, {"message", 0xe0b7}, {"ellipsis.vertical", 0xe5d4}, {"sun.max", 0xe518},
-        {"moon", 0xe51c}, {"square.grid.3x3", 0xe5c3},
+        {"xmark", 0xe5cd},
+        {"chevron.left", 0xe5cb},
+        {"chevron.right", 0xe5cc},
+        {"chevron.down", 0xe5cf},
+        {"chevron.up", 0xe5ce},
+        {"magnifyingglass", 0xe8b6},
+        {"checkmark", 0xe5ca},
+        {"ellipsis", 0xe5d3},
+        {"plus", 0xe145},
+        {"at", 0xe0e6},
+        {"stop.fill", 0xe047},
+        {"arrow.up", 0xe5d8},
+        {"folder", 0xe2c7},
+        {"square.grid.2x2", 0xe9b0},
+        {"person.2", 0xe7ef},
+        {"gearshape", 0xe8b8},
+        {"sparkles", 0xe65f},
+        {"sparkle", 0xe65f},
+        {"bubble.left", 0xe0cb},
+        {"laptopcomputer", 0xe31e},
+        {"desktopcomputer", 0xe30c},
+        {"pause.circle", 0xe1a2},
+        {"arrow.clockwise", 0xe5d5},
+        {"trash", 0xe872},
+        {"doc", 0xe873},
+        {"doc.text", 0xe873},
+        {"paperclip", 0xe226},
+        {"person.crop.circle", 0xe853},
+        {"exclamationmark.triangle", 0xe002},
+        {"exclamationmark.triangle.fill", 0xe002},
+        {"info.circle", 0xe88e},
+        {"square.and.arrow.up", 0xe6b8},
+        {"link", 0xe157},
+        {"globe", 0xe80b},
+        {"bolt", 0xea0b},
+        {"bolt.fill", 0xea0b},
+        {"star", 0xe838},
+        {"star.fill", 0xe838},
+        {"heart", 0xe87d},
+        {"heart.fill", 0xe87d},
+        {"bell", 0xe7f4},
+        {"calendar", 0xe935},
+        {"clock", 0xe8b5},
+        {"lock", 0xe897},
+        {"lock.fill", 0xe897},
+        {"key", 0xe73c},
+        {"pencil", 0xe3c9},
+        {"photo", 0xe3f4},
+        {"mic", 0xe029},
+        {"mic.fill", 0xe029},
+        {"play.fill", 0xe037},
+        {"pause.fill", 0xe034},
+        {"xmark.circle.fill", 0xe5c9},
+        {"checkmark.circle.fill", 0xe86c},
+        {"checkmark.circle", 0xe86c},
+        {"plus.circle", 0xe148},
+        {"minus", 0xe15b},
+        {"cloud", 0xe2bd},
+        {"house", 0xe88a},
+        {"list.bullet", 0xe241},
+        {"slider.horizontal.3", 0xe429},
+        {"arrow.down", 0xe5db},
+        {"arrow.left", 0xe5c4},
+        {"arrow.right", 0xe5c8},
+        {"circle", 0xe836},
+        {"circle.fill", 0xef4a},
+        {"square.and.pencil", 0xe745},
+        {"doc.on.doc", 0xe14d},
+        {"wand.and.stars", 0xe663},
+        {"hammer", 0xe869},
+        {"terminal", 0xeb8e},
+        {"cpu", 0xe322},
+        {"network", 0xeb2f},
+        {"wifi", 0xe63e},
+        {"person", 0xe7fd},
+        {"person.fill", 0xe7fd},
+        {"person.3", 0xf233},
+        {"bubble.left.and.bubble.right", 0xe0bf},
+        {"questionmark.circle", 0xe8fd},
+        {"eye", 0xe8f4},
+        {"eye.slash", 0xe8f5},
+        {"tray", 0xe156},
+        {"archivebox", 0xe149},
+        {"flag", 0xe153},
+        {"tag", 0xf05b},
+        {"book", 0xea19},
+        {"shield", 0xe9e0},
+        {"lightbulb", 0xe0f0},
+        {"chart.bar", 0xe26b},
+        {"stop.circle", 0xef71},
+        {"paperplane", 0xe163},
+        {"paperplane.fill", 0xe163},
+        {"chevron.left.forwardslash.chevron.right", 0xe86f},
+        {"iphone", 0xe32c},
+        {"arrow.up.right.square", 0xe89e},
+        {"rectangle.portrait.and.arrow.right", 0xe9ba},
+        {"square.and.arrow.down", 0xf090},
+        {"clock.arrow.circlepath", 0xe889},
+        {"arrow.triangle.2.circlepath", 0xe627},
+        {"person.badge.plus", 0xe7fe},
+        {"message", 0xe0b7},
+        {"ellipsis.vertical", 0xe5d4},
+        {"sun.max", 0xe518},
+        {"moon", 0xe51c},
+        {"square.grid.3x3", 0xe5c3},
     };
     return table;
 }
 
-QString iconFamily() {
+QString iconFamily()
+{
     static QString family = [] {
         int id = QFontDatabase::addApplicationFont(
             "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
@@ -63,12 +142,14 @@ struct SymbolPrimitive final : Primitive {
     std::string name;
     const char* kind() const override { return "Symbol"; }
     double side(const Node& node) const { return std::round(node.env.get<FontKey>().size * 1.2 * 100) / 100; }
-    Size sizeThatFits(Node& node, ProposedSize) const override {
+    Size sizeThatFits(Node& node, ProposedSize) const override
+    {
         double s = side(node);
         return {s, s};
     }
     void place(Node&, Rect) const override {}
-    void draw(Node& node, Painter& painter) const override {
+    void draw(Node& node, Painter& painter) const override
+    {
         Rect r = painter.presented(node);
         QPainter& q = painter.qt();
         QBrush brush = toBrush(ShapeStyle::foreground(), node.env, r);
@@ -106,20 +187,25 @@ struct BitmapPrimitive final : Primitive {
     std::string path;
     bool resizable = false;
     const char* kind() const override { return "Image"; }
-    const QImage& image() const {
+    const QImage& image() const
+    {
         static thread_local std::unordered_map<std::string, QImage> cache;
         auto it = cache.find(path);
-        if (it == cache.end()) it = cache.emplace(path, QImage(QString::fromStdString(path))).first;
+        if (it == cache.end())
+            it = cache.emplace(path, QImage(QString::fromStdString(path))).first;
         return it->second;
     }
-    Size sizeThatFits(Node&, ProposedSize p) const override {
+    Size sizeThatFits(Node&, ProposedSize p) const override
+    {
         const QImage& img = image();
         Size natural{double(img.width()), double(img.height())};
-        if (!resizable) return natural;
+        if (!resizable)
+            return natural;
         return {p.width.value_or(natural.width), p.height.value_or(natural.height)};
     }
     void place(Node&, Rect) const override {}
-    void draw(Node& node, Painter& painter) const override {
+    void draw(Node& node, Painter& painter) const override
+    {
         Rect r = painter.presented(node);
         painter.qt().drawImage(QRectF(r.x, r.y, r.width, r.height), image());
     }
@@ -128,15 +214,20 @@ struct BitmapPrimitive final : Primitive {
 } // namespace
 } // namespace detail
 
-View SystemImage(std::string name) {
+View SystemImage(std::string name)
+{
     auto p = std::make_shared<detail::SymbolPrimitive>();
     p->name = std::move(name);
     return View(p);
 }
 
-bool hasSystemImage(const std::string& name) { return detail::symbolTable().count(name) > 0; }
+bool hasSystemImage(const std::string& name)
+{
+    return detail::symbolTable().count(name) > 0;
+}
 
-View BitmapImage(std::string path, bool resizable) {
+View BitmapImage(std::string path, bool resizable)
+{
     auto p = std::make_shared<detail::BitmapPrimitive>();
     p->path = std::move(path);
     p->resizable = resizable;

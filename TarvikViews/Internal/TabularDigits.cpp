@@ -26,14 +26,16 @@ struct DigitForms {
     std::array<quint32, 10> tabular;
 };
 
-hb_blob_t* referenceTable(hb_face_t*, hb_tag_t tag, void* font) {
+hb_blob_t* referenceTable(hb_face_t*, hb_tag_t tag, void* font)
+{
     const char name[5] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), 0};
     auto* data = new QByteArray(static_cast<const QRawFont*>(font)->fontTable(name));
     return hb_blob_create(data->constData(), unsigned(data->size()), HB_MEMORY_MODE_READONLY, data,
                           [](void* bytes) { delete static_cast<QByteArray*>(bytes); });
 }
 
-quint32 shapeDigit(hb_font_t* font, char digit, bool tabular) {
+quint32 shapeDigit(hb_font_t* font, char digit, bool tabular)
+{
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf8(buffer, &digit, 1, 0, 1);
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
@@ -48,10 +50,12 @@ quint32 shapeDigit(hb_font_t* font, char digit, bool tabular) {
 }
 
 // Shaped once per face with HarfBuzz over the font's own tables; nothing when "tnum" changes no digit.
-std::optional<DigitForms> digitForms(const QRawFont& font) {
+std::optional<DigitForms> digitForms(const QRawFont& font)
+{
     static QHash<QString, std::optional<DigitForms>> cache;
     const QString key = font.familyName() + QChar(0x1f) + font.styleName();
-    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
     hb_face_t* face = hb_face_create_for_tables(referenceTable, new QRawFont(font),
                                                 [](void* raw) { delete static_cast<QRawFont*>(raw); });
     hb_font_t* shaper = hb_font_create(face);
@@ -70,13 +74,18 @@ std::optional<DigitForms> digitForms(const QRawFont& font) {
 }
 
 // Qt keeps advances in 1/64 pixel; adjusting on that grid makes every tabular digit come out the same.
-double onPixelGrid(double advance) { return std::round(advance * 64) / 64; }
+double onPixelGrid(double advance)
+{
+    return std::round(advance * 64) / 64;
+}
 
 // How much each digit must grow to take its tabular advance in `font`.
-std::optional<std::array<double, 10>> advanceAdjustments(const QFont& font) {
+std::optional<std::array<double, 10>> advanceAdjustments(const QFont& font)
+{
     static QHash<QString, std::optional<std::array<double, 10>>> cache;
     const QString key = font.key();
-    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
     const QRawFont raw = QRawFont::fromFont(font);
     std::optional<std::array<double, 10>> result;
     if (auto forms = raw.isValid() ? digitForms(raw) : std::nullopt) {
@@ -93,13 +102,18 @@ std::optional<std::array<double, 10>> advanceAdjustments(const QFont& font) {
     return result;
 }
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 } // namespace
 
-QList<QTextLayout::FormatRange> tabularDigitRanges(const QString& text, const QTextCharFormat& format) {
+QList<QTextLayout::FormatRange> tabularDigitRanges(const QString& text, const QTextCharFormat& format)
+{
     const auto adjustments = advanceAdjustments(format.font());
-    if (!adjustments) return {QTextLayout::FormatRange{0, int(text.size()), format}};
+    if (!adjustments)
+        return {QTextLayout::FormatRange{0, int(text.size()), format}};
     const QFont font = format.font();
     const double spacing = font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() : 0;
     QList<QTextLayout::FormatRange> ranges;
@@ -108,7 +122,8 @@ QList<QTextLayout::FormatRange> tabularDigitRanges(const QString& text, const QT
         const QChar first = text[start];
         int end = start + 1;
         if (isDigit(first)) {
-            while (end < text.size() && text[end] == first) ++end;
+            while (end < text.size() && text[end] == first)
+                ++end;
             QFont digitFont = font;
             digitFont.setLetterSpacing(QFont::AbsoluteSpacing, spacing + (*adjustments)[first.unicode() - u'0']);
             // Tabular figures line up only without pair kerning between them.
@@ -119,7 +134,8 @@ QList<QTextLayout::FormatRange> tabularDigitRanges(const QString& text, const QT
             digitFormat.setForeground(QBrush(Qt::transparent));
             ranges.push_back({start, end - start, digitFormat});
         } else {
-            while (end < text.size() && !isDigit(text[end])) ++end;
+            while (end < text.size() && !isDigit(text[end]))
+                ++end;
             ranges.push_back({start, end - start, format});
         }
         start = end;
@@ -127,20 +143,24 @@ QList<QTextLayout::FormatRange> tabularDigitRanges(const QString& text, const QT
     return ranges;
 }
 
-void drawTabularDigits(Painter& painter, const QTextLayout& layout, QPointF origin) {
+void drawTabularDigits(Painter& painter, const QTextLayout& layout, QPointF origin)
+{
     QPainter& qt = painter.qt();
     const QPen pen = qt.pen();
     for (const auto& range : layout.formats()) {
         const QVariant foreground = range.format.property(tabularForegroundProperty);
-        if (!foreground.isValid()) continue;
+        if (!foreground.isValid())
+            continue;
         qt.setPen(QPen(foreground.value<QBrush>(), 0));
         for (QGlyphRun run : layout.glyphRuns(range.start, range.length)) {
             auto forms = digitForms(run.rawFont());
-            if (!forms) continue;
+            if (!forms)
+                continue;
             QList<quint32> glyphs = run.glyphIndexes();
             for (quint32& glyph : glyphs) {
                 auto it = std::find(forms->proportional.begin(), forms->proportional.end(), glyph);
-                if (it != forms->proportional.end()) glyph = forms->tabular[std::size_t(it - forms->proportional.begin())];
+                if (it != forms->proportional.end())
+                    glyph = forms->tabular[std::size_t(it - forms->proportional.begin())];
             }
             run.setGlyphIndexes(glyphs);
             painter.drawGlyphRun(origin, run);

@@ -27,27 +27,36 @@ struct ResolvedRun {
     QTextCharFormat format;
 };
 
-std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const EnvironmentValues& env, QString& key) {
+std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const EnvironmentValues& env, QString& key)
+{
     std::vector<ResolvedRun> out;
     Font base = env.get<FontKey>();
     double tracking = env.get<TrackingKey>();
     QBrush foreground = toBrush(ShapeStyle::foreground(), env, {0, 0, 1, 1});
     for (const auto& run : runs) {
         Font f = run.font.value_or(base);
-        if (run.weight) f.weight = *run.weight;
-        if (run.italic) f.italic = true;
-        if (run.code) f.design = Font::Design::monospaced;
-        if (run.monospacedDigit) f.monospacedDigits = true;
+        if (run.weight)
+            f.weight = *run.weight;
+        if (run.italic)
+            f.italic = true;
+        if (run.code)
+            f.design = Font::Design::monospaced;
+        if (run.monospacedDigit)
+            f.monospacedDigits = true;
         QFont q = toQFont(f);
         double t = run.tracking.value_or(tracking);
-        if (t != 0) q.setLetterSpacing(QFont::AbsoluteSpacing, t);
+        if (t != 0)
+            q.setLetterSpacing(QFont::AbsoluteSpacing, t);
         q.setStrikeOut(run.strikethrough);
         q.setUnderline(run.underline || run.link.has_value());
         QTextCharFormat format;
         format.setFont(q);
-        if (run.color) format.setForeground(QBrush(toQColor(*run.color)));
-        else if (run.link) format.setForeground(QBrush(QColor(0, 122, 255)));
-        else format.setForeground(foreground);
+        if (run.color)
+            format.setForeground(QBrush(toQColor(*run.color)));
+        else if (run.link)
+            format.setForeground(QBrush(QColor(0, 122, 255)));
+        else
+            format.setForeground(foreground);
         ResolvedRun r{QString::fromUtf8(run.text), format};
         key += r.text;
         key += QChar(0x1f);
@@ -66,7 +75,8 @@ std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const Environ
 }
 
 void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, double lineWidth, Qt::Alignment align,
-                 int maxLines, double maxHeight, std::vector<double>& heights, double& natural) {
+                 int maxLines, double maxHeight, std::vector<double>& heights, double& natural)
+{
     QString text;
     QList<QTextLayout::FormatRange> formats;
     for (auto& r : runs) {
@@ -79,7 +89,8 @@ void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, doub
     }
     text.replace('\n', QChar::LineSeparator);
     layout.setText(text);
-    if (!runs.empty()) layout.setFont(runs.front().format.font());
+    if (!runs.empty())
+        layout.setFont(runs.front().format.font());
     layout.setFormats(formats);
     QTextOption option(align);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -92,14 +103,17 @@ void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, doub
     heights.clear();
     for (;;) {
         QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
+        if (!line.isValid())
+            break;
         line.setLineWidth(lineWidth);
         line.setPosition(QPointF(0, y));
         y += line.height();
         natural = std::max(natural, line.naturalTextWidth());
         heights.push_back(line.height());
-        if (maxLines > 0 && int(heights.size()) > maxLines) break;
-        if (y > maxHeight + 0.5 && heights.size() > 1) break;
+        if (maxLines > 0 && int(heights.size()) > maxLines)
+            break;
+        if (y > maxHeight + 0.5 && heights.size() > 1)
+            break;
     }
     layout.endLayout();
 }
@@ -109,7 +123,8 @@ struct Cache {
     std::list<QString> order;
 };
 
-Cache& cache() {
+Cache& cache()
+{
     static Cache c;
     return c;
 }
@@ -117,7 +132,8 @@ Cache& cache() {
 } // namespace
 
 std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
-                                                   std::optional<double> width, std::optional<double> height) {
+                                                   std::optional<double> width, std::optional<double> height)
+{
     QString key;
     auto resolved = resolve(runs, env, key);
     auto limits = env.get<LineLimitKey>();
@@ -137,9 +153,10 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
 
     auto result = std::make_shared<TextLayoutResult>();
     bool empty = true;
-    for (auto& r : resolved) empty = empty && r.text.isEmpty();
+    for (auto& r : resolved)
+        empty = empty && r.text.isEmpty();
     if (!empty) {
-        Qt::Alignment align = alignment == TextAlignment::center ? Qt::AlignHCenter
+        Qt::Alignment align = alignment == TextAlignment::center     ? Qt::AlignHCenter
                               : alignment == TextAlignment::trailing ? Qt::AlignRight
                                                                      : Qt::AlignLeft;
         // A little slack so that text laid out again at its own measured width breaks the same way.
@@ -158,20 +175,24 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
         // How many lines show: the line limit, then what fits the offered height (at least one).
         int total = result->layout->lineCount();
         int shown = total;
-        if (maxLines > 0) shown = std::min(shown, maxLines);
+        if (maxLines > 0)
+            shown = std::min(shown, maxLines);
         double y = 0;
         int fit = 0;
         for (int i = 0; i < shown; ++i) {
-            if (i > 0 && y + heights[i] > maxHeight + 0.5) break;
+            if (i > 0 && y + heights[i] > maxHeight + 0.5)
+                break;
             y += heights[i];
             fit = i + 1;
         }
         shown = std::max(1, fit);
-        bool truncated = shown < total || (shown == total && total > 0 && result->layout->lineAt(total - 1).textStart() +
-                                                                         result->layout->lineAt(total - 1).textLength() <
-                                                                     result->layout->text().size());
+        bool truncated = shown < total || (shown == total && total > 0 &&
+                                           result->layout->lineAt(total - 1).textStart() +
+                                                   result->layout->lineAt(total - 1).textLength() <
+                                               result->layout->text().size());
         double h = 0;
-        for (int i = 0; i < shown; ++i) h += heights[i];
+        for (int i = 0; i < shown; ++i)
+            h += heights[i];
         QTextLine first = result->layout->lineAt(0);
         result->firstBaseline = first.y() + first.ascent();
         QTextLine last = result->layout->lineAt(shown - 1);
@@ -211,7 +232,8 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
                     int runEnd = runStart + int(r.text.size());
                     int from = std::max(runStart, int(last.textStart()));
                     int to = std::min(runEnd, int(last.textStart()) + keep);
-                    if (from < to) tailRuns.push_back({rest.mid(from - last.textStart(), to - from), r.format});
+                    if (from < to)
+                        tailRuns.push_back({rest.mid(from - last.textStart(), to - from), r.format});
                     runStart = runEnd;
                 }
                 QTextCharFormat endFormat = tailRuns.empty() ? resolved[formatIndex].format : tailRuns.back().format;
@@ -227,9 +249,11 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
             natural = std::max(natural, 0.0);
         }
         double shownWidth = 0;
-        for (int i = 0; i < shown; ++i) shownWidth = std::max(shownWidth, result->layout->lineAt(i).naturalTextWidth());
+        for (int i = 0; i < shown; ++i)
+            shownWidth = std::max(shownWidth, result->layout->lineAt(i).naturalTextWidth());
         double w = width ? std::min(*width, shownWidth) : shownWidth;
-        if (result->tail) w = std::max(w, std::min(width.value_or(1e9), result->tail->lineAt(0).naturalTextWidth()));
+        if (result->tail)
+            w = std::max(w, std::min(width.value_or(1e9), result->tail->lineAt(0).naturalTextWidth()));
         result->size = {std::ceil(w * 100) / 100, h};
     }
 
@@ -242,9 +266,11 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
     return result;
 }
 
-void drawText(Painter& painter, const TextLayoutResult& text, Point origin) {
+void drawText(Painter& painter, const TextLayoutResult& text, Point origin)
+{
     QPainter& qt = painter.qt();
-    if (!text.layout) return;
+    if (!text.layout)
+        return;
     QPointF at(origin.x, origin.y);
     if (text.tail) {
         if (text.clipHeight > 0) {
@@ -271,21 +297,26 @@ namespace {
 struct TextPrimitive final : Primitive {
     std::vector<TextRun> runs;
     const char* kind() const override { return "Text"; }
-    bool equivalent(const Primitive& other) const override {
+    bool equivalent(const Primitive& other) const override
+    {
         auto* o = dynamic_cast<const TextPrimitive*>(&other);
         return o && o->runs == runs;
     }
-    Size sizeThatFits(Node& node, ProposedSize p) const override {
+    Size sizeThatFits(Node& node, ProposedSize p) const override
+    {
         return layoutText(runs, node.env, p.width, p.height)->size;
     }
     void place(Node&, Rect) const override {}
-    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override {
-        if (g.id != 3 && g.id != 4) return std::nullopt;
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override
+    {
+        if (g.id != 3 && g.id != 4)
+            return std::nullopt;
         auto t = layoutText(runs, node.env, size.width, size.height);
         return g.id == 3 ? t->firstBaseline : t->lastBaseline;
     }
     // The layout for the proposal that gave this frame, so the lines break exactly as measured.
-    std::shared_ptr<const TextLayoutResult> shownLayout(const Node& node) const {
+    std::shared_ptr<const TextLayoutResult> shownLayout(const Node& node) const
+    {
         ProposedSize used{node.frame.width, node.frame.height};
         for (auto& [proposal, size] : node.cache) {
             if (size == node.frame.size()) {
@@ -295,7 +326,8 @@ struct TextPrimitive final : Primitive {
         }
         return layoutText(runs, node.env, used.width, used.height);
     }
-    void draw(Node& node, Painter& painter) const override {
+    void draw(Node& node, Painter& painter) const override
+    {
         Rect r = painter.presented(node);
         auto t = shownLayout(node);
         if (isSelectable(node)) {
@@ -305,65 +337,85 @@ struct TextPrimitive final : Primitive {
         drawText(painter, *t, {r.x, r.y});
     }
     // The pointing hand over a link; the I-beam over the rest of selectable text.
-    std::optional<PointerStyle> pointerStyle(const Node& node, Point point) const override {
-        const std::optional<PointerStyle> outsideLinks =
-            isSelectable(node) ? std::optional(PointerStyle::horizontalText) : std::nullopt;
-        if (std::none_of(runs.begin(), runs.end(), [](const TextRun& r) { return r.link.has_value(); })) return outsideLinks;
+    std::optional<PointerStyle> pointerStyle(const Node& node, Point point) const override
+    {
+        const std::optional<PointerStyle> outsideLinks = isSelectable(node)
+                                                             ? std::optional(PointerStyle::horizontalText)
+                                                             : std::nullopt;
+        if (std::none_of(runs.begin(), runs.end(), [](const TextRun& r) { return r.link.has_value(); }))
+            return outsideLinks;
         auto t = shownLayout(node);
-        if (!t->layout) return outsideLinks;
+        if (!t->layout)
+            return outsideLinks;
         const QPointF at(point.x - node.frame.x, point.y - node.frame.y);
         for (int i = 0; i < t->layout->lineCount(); ++i) {
             QTextLine line = t->layout->lineAt(i);
-            if (at.y() < line.y() || at.y() >= line.y() + line.height()) continue;
+            if (at.y() < line.y() || at.y() >= line.y() + line.height())
+                continue;
             const double start = line.cursorToX(line.textStart());
             const double end = line.cursorToX(line.textStart() + line.textLength());
-            if (at.x() < std::min(start, end) || at.x() >= std::max(start, end)) return outsideLinks;
+            if (at.x() < std::min(start, end) || at.x() >= std::max(start, end))
+                return outsideLinks;
             int character = line.xToCursor(at.x(), QTextLine::CursorOnCharacter);
             for (const TextRun& run : runs) {
                 character -= int(QString::fromUtf8(run.text).size());
-                if (character < 0) return run.link ? std::optional(PointerStyle::link) : outsideLinks;
+                if (character < 0)
+                    return run.link ? std::optional(PointerStyle::link) : outsideLinks;
             }
         }
         return outsideLinks;
     }
-    std::optional<std::string> text(const Node&) const override {
+    std::optional<std::string> text(const Node&) const override
+    {
         std::string s;
-        for (auto& r : runs) s += r.text;
+        for (auto& r : runs)
+            s += r.text;
         return s;
     }
 
     // Selection, when the environment enables it: the node takes focus so that copy reaches it.
     // A button's label stays a label, so that pressing it still presses the button.
-    static bool isSelectable(const Node& node) {
-        if (node.env.get<TextSelectionKey>() != TextSelectability::enabled) return false;
+    static bool isSelectable(const Node& node)
+    {
+        if (node.env.get<TextSelectionKey>() != TextSelectability::enabled)
+            return false;
         for (const Node* n = node.parent; n; n = n->parent) {
-            if (n->desc->isTapTarget(*n)) return false;
+            if (n->desc->isTapTarget(*n))
+                return false;
         }
         return true;
     }
-    TextSelection& selection(Node& node) const {
+    TextSelection& selection(Node& node) const
+    {
         TextSelection& selected = node.extra<TextSelection>();
         selected.clamp(int(QString::fromStdString(*text(node)).size()));
         return selected;
     }
     bool acceptsFocus(const Node& node) const override { return isSelectable(node); }
-    void focusChanged(Node& node, bool focused) const override {
-        if (focused || !node.hasExtra()) return;
+    void focusChanged(Node& node, bool focused) const override
+    {
+        if (focused || !node.hasExtra())
+            return;
         node.extra<TextSelection>() = {};
         node.graph.requestFrame();
     }
-    bool pointerPressed(Node& node, Point point, const PointerPress& press) const override {
-        if (!isSelectable(node)) return false;
+    bool pointerPressed(Node& node, Point point, const PointerPress& press) const override
+    {
+        if (!isSelectable(node))
+            return false;
         selection(node).press(*shownLayout(node), {point.x - node.frame.x, point.y - node.frame.y}, press);
         node.graph.requestFrame();
         return true;
     }
-    void pointerDragged(Node& node, Point point) const override {
+    void pointerDragged(Node& node, Point point) const override
+    {
         selection(node).drag(*shownLayout(node), {point.x - node.frame.x, point.y - node.frame.y});
         node.graph.requestFrame();
     }
-    KeyPressResult keyPress(Node& node, const KeyPress& press) const override {
-        if (!isSelectable(node) || node.graph.focused() != &node) return KeyPressResult::ignored;
+    KeyPressResult keyPress(Node& node, const KeyPress& press) const override
+    {
+        if (!isSelectable(node) || node.graph.focused() != &node)
+            return KeyPressResult::ignored;
         TextSelection& selected = selection(node);
         QString shown = QString::fromStdString(*text(node));
         if (isShortcut(press, 'a')) {
@@ -379,7 +431,8 @@ struct TextPrimitive final : Primitive {
     }
 };
 
-std::shared_ptr<TextPrimitive> textPrimitive(std::vector<TextRun> runs) {
+std::shared_ptr<TextPrimitive> textPrimitive(std::vector<TextRun> runs)
+{
     auto p = std::make_shared<TextPrimitive>();
     p->runs = std::move(runs);
     return p;
@@ -390,58 +443,84 @@ std::shared_ptr<TextPrimitive> textPrimitive(std::vector<TextRun> runs) {
 
 using namespace detail;
 
-Text::Text(std::string text) : Text(std::vector<TextRun>{TextRun{std::move(text)}}) {}
+Text::Text(std::string text) : Text(std::vector<TextRun>{TextRun{std::move(text)}})
+{}
 
-Text::Text(std::vector<TextRun> runs) : View(textPrimitive(runs)), m_runs(std::move(runs)) {}
+Text::Text(std::vector<TextRun> runs) : View(textPrimitive(runs)), m_runs(std::move(runs))
+{}
 
 namespace {
 template <class F>
-std::vector<TextRun> mapRuns(std::vector<TextRun> runs, F f) {
-    for (auto& r : runs) f(r);
+std::vector<TextRun> mapRuns(std::vector<TextRun> runs, F f)
+{
+    for (auto& r : runs)
+        f(r);
     return runs;
 }
 } // namespace
 
-Text Text::font(Font font) const {
+Text Text::font(Font font) const
+{
     return withRuns(mapRuns(m_runs, [&](TextRun& r) {
-        if (!r.font) r.font = font;
+        if (!r.font)
+            r.font = font;
     }));
 }
-Text Text::fontWeight(Font::Weight weight) const {
+Text Text::fontWeight(Font::Weight weight) const
+{
     return withRuns(mapRuns(m_runs, [&](TextRun& r) {
-        if (!r.weight) r.weight = weight;
+        if (!r.weight)
+            r.weight = weight;
     }));
 }
-Text Text::italic() const { return withRuns(mapRuns(m_runs, [](TextRun& r) { r.italic = true; })); }
-Text Text::strikethrough() const { return withRuns(mapRuns(m_runs, [](TextRun& r) { r.strikethrough = true; })); }
-Text Text::underline() const { return withRuns(mapRuns(m_runs, [](TextRun& r) { r.underline = true; })); }
-Text Text::foregroundColor(Color color) const {
+Text Text::italic() const
+{
+    return withRuns(mapRuns(m_runs, [](TextRun& r) { r.italic = true; }));
+}
+Text Text::strikethrough() const
+{
+    return withRuns(mapRuns(m_runs, [](TextRun& r) { r.strikethrough = true; }));
+}
+Text Text::underline() const
+{
+    return withRuns(mapRuns(m_runs, [](TextRun& r) { r.underline = true; }));
+}
+Text Text::foregroundColor(Color color) const
+{
     return withRuns(mapRuns(m_runs, [&](TextRun& r) {
-        if (!r.color) r.color = color;
+        if (!r.color)
+            r.color = color;
     }));
 }
-Text Text::tracking(double tracking) const {
+Text Text::tracking(double tracking) const
+{
     return withRuns(mapRuns(m_runs, [&](TextRun& r) {
-        if (!r.tracking) r.tracking = tracking;
+        if (!r.tracking)
+            r.tracking = tracking;
     }));
 }
-Text Text::monospacedDigit() const {
+Text Text::monospacedDigit() const
+{
     return withRuns(mapRuns(m_runs, [](TextRun& r) { r.monospacedDigit = true; }));
 }
 
-Text Text::operator+(const Text& other) const {
+Text Text::operator+(const Text& other) const
+{
     auto runs = m_runs;
     runs.insert(runs.end(), other.m_runs.begin(), other.m_runs.end());
     return Text(std::move(runs));
 }
 
-std::string Text::plainText() const {
+std::string Text::plainText() const
+{
     std::string s;
-    for (auto& r : m_runs) s += r.text;
+    for (auto& r : m_runs)
+        s += r.text;
     return s;
 }
 
-Text Text::markdown(const std::string& source) {
+Text Text::markdown(const std::string& source)
+{
     std::vector<TextRun> runs;
     for (const auto& run : InlineMarkdown::parse(source)) {
         runs.push_back(TextRun{.text = run.text,
@@ -451,7 +530,8 @@ Text Text::markdown(const std::string& source) {
                                .strikethrough = run.strikethrough,
                                .link = run.link.empty() ? std::nullopt : std::optional(run.link)});
     }
-    if (runs.empty()) runs.push_back(TextRun{});
+    if (runs.empty())
+        runs.push_back(TextRun{});
     return Text(std::move(runs));
 }
 

@@ -20,11 +20,13 @@ struct TextSelection {
     int start() const { return std::min(anchor, cursor); }
     int end() const { return std::max(anchor, cursor); }
     bool isEmpty() const { return anchor == cursor; }
-    void selectAll(int length) {
+    void selectAll(int length)
+    {
         anchor = 0;
         cursor = length;
     }
-    void clamp(int length) {
+    void clamp(int length)
+    {
         anchor = std::clamp(anchor, 0, length);
         cursor = std::clamp(cursor, 0, length);
     }

@@ -69,12 +69,12 @@ void LoopbackServer::Stream::close()
     m_changed.notify_all();
 }
 
-LoopbackServer::LoopbackServer() : LoopbackServer(std::make_unique<httplib::Server>(), "http") {}
+LoopbackServer::LoopbackServer() : LoopbackServer(std::make_unique<httplib::Server>(), "http")
+{}
 
 LoopbackServer::LoopbackServer(const std::filesystem::path& certificate, const std::filesystem::path& privateKey)
     : LoopbackServer(std::make_unique<httplib::SSLServer>(certificate.c_str(), privateKey.c_str()), "https")
-{
-}
+{}
 
 LoopbackServer::LoopbackServer(std::unique_ptr<httplib::Server> server, std::string scheme)
     : m_server(std::move(server)), m_scheme(std::move(scheme))
@@ -105,25 +105,26 @@ LoopbackServer::LoopbackServer(std::unique_ptr<httplib::Server> server, std::str
         if (!route.chunked) {
             response.set_content(head.body, head.contentType);
         } else if (route.stream) {
-            response.set_chunked_content_provider(
-                head.contentType, [stream = route.stream](std::size_t, httplib::DataSink& sink) {
-                    std::string data;
-                    if (stream->next(data))
-                        return sink.write(data.data(), data.size());
-                    sink.done();
-                    return true;
-                });
+            response.set_chunked_content_provider(head.contentType,
+                                                  [stream = route.stream](std::size_t, httplib::DataSink& sink) {
+                                                      std::string data;
+                                                      if (stream->next(data))
+                                                          return sink.write(data.data(), data.size());
+                                                      sink.done();
+                                                      return true;
+                                                  });
         } else {
             auto chunks = std::make_shared<std::vector<std::string>>(std::move(route.chunks));
             auto sent = std::make_shared<std::size_t>(0);
-            response.set_chunked_content_provider(head.contentType, [chunks, sent](std::size_t, httplib::DataSink& sink) {
-                if (*sent < chunks->size()) {
-                    const std::string& chunk = (*chunks)[(*sent)++];
-                    return sink.write(chunk.data(), chunk.size());
-                }
-                sink.done();
-                return true;
-            });
+            response.set_chunked_content_provider(head.contentType,
+                                                  [chunks, sent](std::size_t, httplib::DataSink& sink) {
+                                                      if (*sent < chunks->size()) {
+                                                          const std::string& chunk = (*chunks)[(*sent)++];
+                                                          return sink.write(chunk.data(), chunk.size());
+                                                      }
+                                                      sink.done();
+                                                      return true;
+                                                  });
         }
     };
     m_server->Get(".*", dispatch);

@@ -15,8 +15,7 @@ void apply(const std::string& name, const std::optional<std::string>& value)
 
 } // namespace
 
-ScopedEnvironment::ScopedEnvironment(std::string name, std::optional<std::string> value)
-    : m_name(std::move(name))
+ScopedEnvironment::ScopedEnvironment(std::string name, std::optional<std::string> value) : m_name(std::move(name))
 {
     if (const char* previous = std::getenv(m_name.c_str()))
         m_previous = previous;

@@ -76,11 +76,14 @@ TEST_F(FilesTest, ReadRefusesWhatIsNotAReadableTextFile)
     EXPECT_EQ(errorOf([&] { TarvikFiles::read("notes.txt", workspace, 9, 1); }),
               TarvikFileError::noMatch("line 9 is past the end of notes.txt"));
     EXPECT_EQ(errorOf([&] { TarvikFiles::read("folder", workspace, 1, 1); }), TarvikFileError::notAFile("folder"));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::read("missing.txt", workspace, 1, 1); }), TarvikFileError::notFound("missing.txt"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::read("missing.txt", workspace, 1, 1); }),
+              TarvikFileError::notFound("missing.txt"));
     EXPECT_EQ(errorOf([&] { TarvikFiles::read("../missing.txt", workspace, 1, 1); }),
               TarvikFileError::outsideProject("../missing.txt"));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::read("latin1.txt", workspace, 1, 1); }), TarvikFileError::notText("latin1.txt"));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::read("big.txt", workspace, 1, 1); }), TarvikFileError::tooLarge("big.txt", 600000));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::read("latin1.txt", workspace, 1, 1); }),
+              TarvikFileError::notText("latin1.txt"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::read("big.txt", workspace, 1, 1); }),
+              TarvikFileError::tooLarge("big.txt", 600000));
     EXPECT_EQ(TarvikFiles::read("big.txt", workspace, 2, 5).totalLines, 2);
     // A pipe would hold the read up for ever.
     EXPECT_EQ(errorOf([&] { TarvikFiles::read("pipe", workspace, 1, 1); }), TarvikFileError::notAFile("pipe"));
@@ -122,10 +125,12 @@ TEST_F(FilesTest, SearchFindsLinesLiterallyOrByExpression)
     fs::create_symlink("b.swift", temp / "src/alias.swift");
 
     using Hits = std::vector<TarvikSearchHit>;
-    EXPECT_EQ(TarvikFiles::search("line", workspace, "", false, 10),
-              (Hits{{"a.txt", 4, "line three"}, {"long.txt", 1, longHit}, {"src/alias.swift", 1, "let line = 1"},
-                    {"src/alias.swift", 2, "line again"}, {"src/b.swift", 1, "let line = 1"},
-                    {"src/b.swift", 2, "line again"}}));
+    EXPECT_EQ(TarvikFiles::search("line", workspace, "", false, 10), (Hits{{"a.txt", 4, "line three"},
+                                                                           {"long.txt", 1, longHit},
+                                                                           {"src/alias.swift", 1, "let line = 1"},
+                                                                           {"src/alias.swift", 2, "line again"},
+                                                                           {"src/b.swift", 1, "let line = 1"},
+                                                                           {"src/b.swift", 2, "line again"}}));
     EXPECT_EQ(TarvikFiles::search("$5 (a+b)", workspace, "", false, 10), (Hits{{"a.txt", 3, "price is $5 (a+b)"}}));
     EXPECT_EQ(TarvikFiles::search("^line", workspace, "src", true, 10),
               (Hits{{"src/alias.swift", 2, "line again"}, {"src/b.swift", 2, "line again"}}));
@@ -159,9 +164,11 @@ TEST_F(FilesTest, ReplaceChangesExactlyWhatWasAskedFor)
     EXPECT_EQ(errorOf([&] { TarvikFiles::replace("f.txt", "one", "1", workspace, false); }),
               TarvikFileError::ambiguous("f.txt", 3));
     EXPECT_EQ(temp.read(file), original);
-    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("f.txt", "four", "4", workspace, true); }), TarvikFileError::noMatch("four"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("f.txt", "four", "4", workspace, true); }),
+              TarvikFileError::noMatch("four"));
     EXPECT_EQ(errorOf([&] { TarvikFiles::replace("f.txt", "", "4", workspace, true); }), TarvikFileError::noMatch(""));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("gone.txt", "x", "y", workspace, true); }), TarvikFileError::notText("gone.txt"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("gone.txt", "x", "y", workspace, true); }),
+              TarvikFileError::notText("gone.txt"));
     EXPECT_EQ(errorOf([&] { TarvikFiles::replace("latin1.txt", "caf", "x", workspace, true); }),
               TarvikFileError::notText("latin1.txt"));
 
@@ -187,7 +194,8 @@ TEST_F(FilesTest, CreateMakesNewFilesOnly)
     EXPECT_EQ(temp.read("a/b/c.txt"), "hello");
     for (const char* path : {"taken.txt", "folder", "a/b/c.txt"})
         EXPECT_EQ(errorOf([&] { TarvikFiles::create(path, "y", workspace); }), TarvikFileError::exists(path));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::create("/tmp/x.txt", "y", workspace); }), TarvikFileError::outsideProject("/tmp/x.txt"));
+    EXPECT_EQ(errorOf([&] { TarvikFiles::create("/tmp/x.txt", "y", workspace); }),
+              TarvikFileError::outsideProject("/tmp/x.txt"));
     EXPECT_EQ(temp.read("taken.txt"), "x");
 }
 

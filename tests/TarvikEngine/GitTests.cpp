@@ -76,12 +76,12 @@ TEST_F(GitTest, StatusSortsPathsByColumn)
     EXPECT_EQ(clean, (TarvikGitStatus{"main", {}, {}, {}}));
     EXPECT_TRUE(clean.isClean());
 
-    repo.write("a.txt", "one\nmore\n");                // " M"
+    repo.write("a.txt", "one\nmore\n"); // " M"
     repo.write("c.txt", "three\n");
-    git({"add", "c.txt"});                            // "A "
-    repo.write("c.txt", "three\nagain\n");             // "AM"
-    git({"mv", "b.txt", "renamed.txt"});              // "R "
-    repo.write("new.txt", "?\n");                      // "??"
+    git({"add", "c.txt"});                 // "A "
+    repo.write("c.txt", "three\nagain\n"); // "AM"
+    git({"mv", "b.txt", "renamed.txt"});   // "R "
+    repo.write("new.txt", "?\n");          // "??"
     auto status = runner.status(repo.path());
     EXPECT_EQ(status.branch, "main");
     EXPECT_EQ(status.staged, (std::vector<std::string>{"c.txt", "b.txt -> renamed.txt"}));
@@ -142,13 +142,14 @@ TEST_F(GitTest, StageRefusesEverySpellingOfTheWholeTree)
     repo.write("dir/c.txt", "c\n");
     EXPECT_EQ(errorOf([&] { runner.stage({}, repo.path()); }), TarvikGitError::refused("nothing named to stage"));
     const std::vector<std::string> whole[] = {
-        {"."}, {"-A"}, {"a.txt", "--all"}, {"./"}, {":/"}, {":(top)"}, {":!a.txt"}, {"*"}, {"**"}, {"./*"},
-        {"dir/.."}, {repo.path().string()}, {""},
+        {"."},   {"-A"},     {"a.txt", "--all"},     {"./"}, {":/"}, {":(top)"}, {":!a.txt"}, {"*"}, {"**"},
+        {"./*"}, {"dir/.."}, {repo.path().string()}, {""},
     };
     for (const auto& paths : whole) {
         SCOPED_TRACE(::testing::PrintToString(paths));
-        EXPECT_EQ(errorOf([&] { runner.stage(paths, repo.path()); }),
-                  TarvikGitError::refused("staging everything would include work that is not this task's. Name the files."));
+        EXPECT_EQ(
+            errorOf([&] { runner.stage(paths, repo.path()); }),
+            TarvikGitError::refused("staging everything would include work that is not this task's. Name the files."));
     }
     EXPECT_TRUE(runner.status(repo.path()).staged.empty());
 
@@ -159,7 +160,8 @@ TEST_F(GitTest, StageRefusesEverySpellingOfTheWholeTree)
 
 TEST_F(GitTest, CommitNeedsAMessageAndSomethingStaged)
 {
-    EXPECT_EQ(errorOf([&] { runner.commit(" \n\t", repo.path()); }), TarvikGitError::refused("a commit needs a message"));
+    EXPECT_EQ(errorOf([&] { runner.commit(" \n\t", repo.path()); }),
+              TarvikGitError::refused("a commit needs a message"));
     EXPECT_EQ(errorOf([&] { runner.commit("Work", repo.path()); }), TarvikGitError::refused("nothing is staged"));
 
     repo.write("a.txt", "changed\n");
@@ -175,7 +177,8 @@ TEST_F(GitTest, BranchNamesMustBePlain)
 {
     for (const char* name : {"", "   ", "-b", "has blank", "caf\xc3\xa9", "x;rm"})
         EXPECT_EQ(errorOf([&] { runner.branch(name, repo.path()); }),
-                  TarvikGitError::refused("that is not a usable branch name")) << name;
+                  TarvikGitError::refused("that is not a usable branch name"))
+            << name;
     EXPECT_EQ(errorOf([&] { runner.branch("a..b", repo.path()); }).kind, TarvikGitError::Case::failed);
 
     runner.branch("  feature/x-1.2_b \n", repo.path());

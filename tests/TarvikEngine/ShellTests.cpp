@@ -88,7 +88,9 @@ TEST(ShellTest, ReportsExitOutputAndEnvironment)
     const Case cases[] = {
         {"echo err >&2; echo out", 0, "err\nout\n"},
         {"exit 3", 3, ""},
-        {"printf 'a\\377b'", 0, "a\xEF\xBF\xBD" "b"},
+        {"printf 'a\\377b'", 0,
+         "a\xEF\xBF\xBD"
+         "b"},
         {"pwd", 0, fs::canonical(temp.path()).string() + "\n"},
         {"kill -9 $$", 9, ""},
     };

@@ -45,16 +45,34 @@ TEST(WebAddressTest, CheckAcceptsOnlyPublicHttpAddresses)
 TEST(WebAddressTest, PublicHostTestFollowsTheNamedRanges)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"http://192.168.0.1/", false}, {"http://10.1.2.3/", false}, {"http://127.9.9.9/", false},
-        {"http://169.254.169.254/", false}, {"http://172.16.0.1/", false}, {"http://172.31.255.255/", false},
-        {"http://172.32.0.1/", true}, {"http://100.64.0.1/", true}, {"http://0.1.2.3/", true},
-        {"http://0.0.0.0/", false}, {"http://localhost/", false}, {"http://metadata.google.internal/", false},
-        {"http://instance-data/", false}, {"http://app.localhost/", false}, {"http://printer.local/", false},
-        {"http://db.internal/", false}, {"http://example.com/", true}, {"http://localhost.example.com/", true},
-        {"http://[::1]/", false}, {"http://[fc00::1]/", false}, {"http://[fd12::1]/", false},
-        {"http://[fe80::1]/", true}, {"http://[::ffff:127.0.0.1]/", true}, {"http://[2001:db8::1]/", true},
+        {"http://192.168.0.1/", false},
+        {"http://10.1.2.3/", false},
+        {"http://127.9.9.9/", false},
+        {"http://169.254.169.254/", false},
+        {"http://172.16.0.1/", false},
+        {"http://172.31.255.255/", false},
+        {"http://172.32.0.1/", true},
+        {"http://100.64.0.1/", true},
+        {"http://0.1.2.3/", true},
+        {"http://0.0.0.0/", false},
+        {"http://localhost/", false},
+        {"http://metadata.google.internal/", false},
+        {"http://instance-data/", false},
+        {"http://app.localhost/", false},
+        {"http://printer.local/", false},
+        {"http://db.internal/", false},
+        {"http://example.com/", true},
+        {"http://localhost.example.com/", true},
+        {"http://[::1]/", false},
+        {"http://[fc00::1]/", false},
+        {"http://[fd12::1]/", false},
+        {"http://[fe80::1]/", true},
+        {"http://[::ffff:127.0.0.1]/", true},
+        {"http://[2001:db8::1]/", true},
         // The address parser reads numeric shorthands as the dotted address they stand for.
-        {"http://2130706433/", false}, {"http://134744072/", true}, {"http://0x7f.1/", false},
+        {"http://2130706433/", false},
+        {"http://134744072/", true},
+        {"http://0x7f.1/", false},
         {"not an address", false},
     };
     for (const auto& [address, expected] : cases)
@@ -64,11 +82,27 @@ TEST(WebAddressTest, PublicHostTestFollowsTheNamedRanges)
 TEST(WebAddressTest, ConnectedAddressTestCoversEveryLocalRange)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"127.0.0.1", false}, {"10.0.0.5", false}, {"172.20.1.1", false}, {"192.168.4.4", false},
-        {"169.254.169.254", false}, {"0.0.0.0", false}, {"0.1.2.3", false}, {"::1", false}, {"::", false},
-        {"fe80::1", false}, {"fe80::1%2", false}, {"fd00::7", false}, {"fc00::1", false},
-        {"::ffff:127.0.0.1", false}, {"::ffff:10.1.1.1", false}, {"[::1]", false}, {"garbage", false},
-        {"93.184.216.34", true}, {"172.32.0.1", true}, {"2606:2800:220:1::1", true}, {"::ffff:93.184.216.34", true},
+        {"127.0.0.1", false},
+        {"10.0.0.5", false},
+        {"172.20.1.1", false},
+        {"192.168.4.4", false},
+        {"169.254.169.254", false},
+        {"0.0.0.0", false},
+        {"0.1.2.3", false},
+        {"::1", false},
+        {"::", false},
+        {"fe80::1", false},
+        {"fe80::1%2", false},
+        {"fd00::7", false},
+        {"fc00::1", false},
+        {"::ffff:127.0.0.1", false},
+        {"::ffff:10.1.1.1", false},
+        {"[::1]", false},
+        {"garbage", false},
+        {"93.184.216.34", true},
+        {"172.32.0.1", true},
+        {"2606:2800:220:1::1", true},
+        {"::ffff:93.184.216.34", true},
     };
     for (const auto& [ip, expected] : cases)
         EXPECT_EQ(TarvikWeb::isPublicIP(ip), expected) << ip;
@@ -158,7 +192,8 @@ TEST_F(WebFetchTest, RedirectsToPrivateTargetsAreRefusedBeforeTheyAreSent)
         [&](std::string_view address) { return address.starts_with(server.url("/")) || TarvikWeb::isPublic(address); },
         [](std::string_view) { return true; }};
     TarvikWeb web(TarvikWeb::Limits::standard(), nullptr, policy);
-    EXPECT_EQ(errorOf([&] { web.fetch(server.url("/away")); }), TarvikWebError::privateAddress("http://10.0.0.1/admin"));
+    EXPECT_EQ(errorOf([&] { web.fetch(server.url("/away")); }),
+              TarvikWebError::privateAddress("http://10.0.0.1/admin"));
     EXPECT_EQ(errorOf([&] { web.fetch(server.url("/ftp")); }), TarvikWebError::blockedScheme("ftp"));
 }
 

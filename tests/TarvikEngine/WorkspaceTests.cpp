@@ -55,9 +55,23 @@ TEST_F(WorkspaceTest, RefusesEveryWayOutWithTheCallersText)
 {
     TarvikWorkspace workspace(root());
     const std::string refused[] = {
-        "..", "../x", "a/../../x", "/", "/etc/passwd", (temp.path() / "outside").string(),
-        "~", "~/notes.txt", "~root", "node_modules/x", "src/.git/config", "app/build/out.o",
-        "dist", "target", "escape/secret.txt", "dangling", std::string("b\0/../../x", 10),
+        "..",
+        "../x",
+        "a/../../x",
+        "/",
+        "/etc/passwd",
+        (temp.path() / "outside").string(),
+        "~",
+        "~/notes.txt",
+        "~root",
+        "node_modules/x",
+        "src/.git/config",
+        "app/build/out.o",
+        "dist",
+        "target",
+        "escape/secret.txt",
+        "dangling",
+        std::string("b\0/../../x", 10),
     };
     for (const auto& path : refused) {
         SCOPED_TRACE(path);

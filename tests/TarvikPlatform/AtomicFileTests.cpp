@@ -99,7 +99,8 @@ TEST(AtomicFile, ReadsPresentFilesOnly)
 TEST(KeepAside, CopiesTheUnreadableFileNextToItWithoutTouchingIt)
 {
     TempFolder folder;
-    const auto moment = std::chrono::system_clock::time_point(std::chrono::seconds(1797236100)); // 2026-12-14 08:15:00 UTC
+    const auto moment = std::chrono::system_clock::time_point(
+        std::chrono::seconds(1797236100)); // 2026-12-14 08:15:00 UTC
     EXPECT_EQ(keepAside(folder / "missing.json", moment), std::nullopt);
 
     folder.write("library.json", "{broken");

@@ -18,8 +18,8 @@ struct Layout {
 
 Layout currentLayout()
 {
-    return {folders::home(),      folders::applicationSupport(), folders::appFolder(), folders::logs(),
-            folders::userDefaults(), folders::temporary(),        folders::trash()};
+    return {folders::home(),         folders::applicationSupport(), folders::appFolder(), folders::logs(),
+            folders::userDefaults(), folders::temporary(),          folders::trash()};
 }
 
 void expectLayout(const Layout& expected)
@@ -42,9 +42,9 @@ TEST(Folders, FollowTheXdgVariablesWithTheirDefaults)
         Environment environment;
         Layout expected;
     };
-    const Environment noXdg = {{"TARVIK_HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
-                               {"XDG_STATE_HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt},
-                               {"HOME", "/home/ana"}, {"TMPDIR", std::nullopt}};
+    const Environment noXdg = {
+        {"TARVIK_HOME", std::nullopt},     {"XDG_DATA_HOME", std::nullopt}, {"XDG_STATE_HOME", std::nullopt},
+        {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", "/home/ana"},           {"TMPDIR", std::nullopt}};
     auto with = [&](Environment changes) {
         Environment all = noXdg;
         for (auto& [name, value] : changes)
@@ -52,7 +52,8 @@ TEST(Folders, FollowTheXdgVariablesWithTheirDefaults)
         return all;
     };
     const Case cases[] = {
-        {"defaults", noXdg,
+        {"defaults",
+         noXdg,
          {"/home/ana", "/home/ana/.local/share", "/home/ana/.local/share/Tarvik", "/home/ana/.local/state/ViruviRedaro",
           "/home/ana/.config/ViruviRedaro", "/tmp", "/home/ana/.local/share/Trash"}},
         {"xdg variables",
@@ -63,8 +64,11 @@ TEST(Folders, FollowTheXdgVariablesWithTheirDefaults)
          {"/home/ana", "/home/ana/.local/share", "/home/ana/.local/share/Tarvik", "/home/ana/.local/state/ViruviRedaro",
           "/home/ana/.config/ViruviRedaro", "/tmp", "/home/ana/.local/share/Trash"}},
         {"TARVIK_HOME moves everything, xdg variables included",
-         with({{"TARVIK_HOME", "/x/home/"}, {"XDG_DATA_HOME", "/d"}, {"XDG_STATE_HOME", "/s"},
-               {"XDG_CONFIG_HOME", "/c"}, {"TMPDIR", "/t"}}),
+         with({{"TARVIK_HOME", "/x/home/"},
+               {"XDG_DATA_HOME", "/d"},
+               {"XDG_STATE_HOME", "/s"},
+               {"XDG_CONFIG_HOME", "/c"},
+               {"TMPDIR", "/t"}}),
          {"/x/home", "/x/home/.local/share", "/x/home/.local/share/Tarvik", "/x/home/.local/state/ViruviRedaro",
           "/x/home/.config/ViruviRedaro", "/x/home/tmp", "/x/home/.local/share/Trash"}},
     };

@@ -1,8 +1,8 @@
+#include "Support/LoopbackServer.hpp"
+#include "Support/TempFolder.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Task.hpp"
-#include "Support/LoopbackServer.hpp"
-#include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -101,7 +101,9 @@ TEST_F(Http, SendsExactlyTheMethodHeadersAndBodyGiven)
     }
 
     std::string large(2 << 20, 'x');
-    client.send({.method = "POST", .url = server.url("/echo"), .headers = {{"Content-Type", "application/json"}},
+    client.send({.method = "POST",
+                 .url = server.url("/echo"),
+                 .headers = {{"Content-Type", "application/json"}},
                  .body = large});
     EXPECT_EQ(server.requests().back().body.size(), large.size());
     EXPECT_EQ(server.requests().back().header("content-type"), "application/json");
@@ -194,8 +196,7 @@ TEST_F(Http, FollowsRedirectsOnlyWhenAskedAndOnlySoMany)
     EXPECT_EQ(followed.url, server.url("/to"));
     EXPECT_FALSE(followed.header("location")); // the final response's headers only
 
-    EXPECT_EQ(failureKind([&] { client.send({.url = server.url("/loop"), .maxRedirects = 2}); }),
-              Error::Kind::other);
+    EXPECT_EQ(failureKind([&] { client.send({.url = server.url("/loop"), .maxRedirects = 2}); }), Error::Kind::other);
 }
 
 TEST_F(Http, AddressHookSeesTheConnectedAddressAndCanRefuseIt)
@@ -246,9 +247,24 @@ TEST_F(Http, RefusesAPeerWhoseCertificateIsNotTrusted)
 {
     testing::TempFolder folder;
     Process::Options makeCertificate;
-    makeCertificate.arguments = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                 "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                                 "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", "key.pem", "-out", "cert.pem"};
+    makeCertificate.arguments = {"openssl",
+                                 "req",
+                                 "-x509",
+                                 "-newkey",
+                                 "ec",
+                                 "-pkeyopt",
+                                 "ec_paramgen_curve:prime256v1",
+                                 "-nodes",
+                                 "-days",
+                                 "1",
+                                 "-subj",
+                                 "/CN=127.0.0.1",
+                                 "-addext",
+                                 "subjectAltName=IP:127.0.0.1",
+                                 "-keyout",
+                                 "key.pem",
+                                 "-out",
+                                 "cert.pem"};
     makeCertificate.environment = {{"PATH", "/usr/bin:/bin"}};
     makeCertificate.workingDirectory = folder.path();
     auto made = Process::run(makeCertificate);

@@ -6,7 +6,8 @@ namespace {
 
 using MarkdownRun = tarvik::InlineMarkdown::Run;
 
-TEST(InlineMarkdown, StylesRunsAndKeepsWhitespace) {
+TEST(InlineMarkdown, StylesRunsAndKeepsWhitespace)
+{
     auto run = [](std::string text, bool bold = false, bool italic = false, bool code = false, bool strike = false,
                   std::string link = {}) {
         MarkdownRun r;

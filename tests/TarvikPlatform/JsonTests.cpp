@@ -46,24 +46,24 @@ struct Agent {
 
 } // namespace
 
-template<>
+template <>
 struct tarvik::EnumNames<Access> {
     static constexpr std::array<std::pair<Access, std::string_view>, 2> table{
         {{Access::read, "read"}, {Access::write, "write"}}};
 };
 
 // Declared as a record's header does and defined out of line as its source file does.
-template<>
+template <>
 struct tarvik::json::Coding<NoteFailed> {
     static Value encode(const NoteFailed&);
     static NoteFailed decode(const Value&, const Path&);
 };
-template<>
+template <>
 struct tarvik::json::Coding<NoteMoved> {
     static Value encode(const NoteMoved&);
     static NoteMoved decode(const Value&, const Path&);
 };
-template<>
+template <>
 struct tarvik::json::Coding<TarvikNote> {
     static Value encode(const TarvikNote&);
     static TarvikNote decode(const Value&, const Path&);
@@ -114,9 +114,12 @@ TarvikNote Coding<TarvikNote>::decode(const Value& v, const Path& p)
     return n;
 }
 
-template<>
+template <>
 struct Coding<Grant> {
-    static Value encode(const Grant& g) { return ObjectWriter().set("access", g.access).set("shared", g.shared).take(); }
+    static Value encode(const Grant& g)
+    {
+        return ObjectWriter().set("access", g.access).set("shared", g.shared).take();
+    }
     static Grant decode(const Value& v, const Path& p)
     {
         const ObjectReader o(v, p);
@@ -124,7 +127,7 @@ struct Coding<Grant> {
     }
 };
 
-template<>
+template <>
 struct Coding<Agent> {
     static Value encode(const Agent& a) { return ObjectWriter().set("name", a.name).set("grant", a.grant).take(); }
     static Agent decode(const Value& v, const Path& p)
@@ -144,7 +147,7 @@ namespace json = tarvik::json;
 
 const tarvik::Uuid noteId = *tarvik::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 
-template<class T>
+template <class T>
 DecodeError decodeFailure(std::string_view text)
 {
     try {
@@ -244,10 +247,9 @@ TEST(Json, RequiredOptionalAndLenientReads)
 
 TEST(Json, ErrorCarriesTheKeyPathThroughArraysAndRecords)
 {
-    const auto error = decodeFailure<std::vector<Agent>>(
-        R"([{"name":"a","grant":{"access":"read","shared":true}},)"
-        R"({"name":"b","grant":{"access":"read","shared":false}},)"
-        R"({"name":"c","grant":{"access":"read","shared":"yes"}}])");
+    const auto error = decodeFailure<std::vector<Agent>>(R"([{"name":"a","grant":{"access":"read","shared":true}},)"
+                                                         R"({"name":"b","grant":{"access":"read","shared":false}},)"
+                                                         R"({"name":"c","grant":{"access":"read","shared":"yes"}}])");
     EXPECT_EQ(error.kind, Kind::typeMismatch);
     EXPECT_EQ(error.path, "[2].grant.shared");
     EXPECT_EQ(error.expected, "boolean");
@@ -302,7 +304,7 @@ TEST(Json, ScalarsReadAndRejectByTheirConventions)
 TEST(Json, MalformedTextBecomesADecodeError)
 {
     for (const std::string& text : {std::string("{\"a\":"), std::string("[1,]"), std::string(""),
-                                   std::string("{'a':1}"), std::string(100'000, '[')}) {
+                                    std::string("{'a':1}"), std::string(100'000, '[')}) {
         try {
             json::parse(text);
             ADD_FAILURE() << text.substr(0, 20);

@@ -135,7 +135,9 @@ TEST(MainQueueTimers, CancelledDroppedAndSelfCancellingTimersStop)
     MainQueue queue(clock);
     int cancelledFired = 0, droppedFired = 0, selfFired = 0;
     auto cancelled = queue.every(1s, [&] { ++cancelledFired; });
-    { auto dropped = queue.after(1s, [&] { ++droppedFired; }); }
+    {
+        auto dropped = queue.after(1s, [&] { ++droppedFired; });
+    }
     MainQueue::Timer self;
     self = queue.every(1s, [&] {
         ++selfFired;

@@ -1,6 +1,6 @@
+#include "Support/TempFolder.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Task.hpp"
-#include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
-#include <sys/syscall.h>
 #include <future>
 #include <latch>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -77,8 +77,7 @@ TEST(Process, GivesTheChildExactlyItsArgumentsEnvironmentFolderAndInput)
     options.arguments.insert(options.arguments.end(), {"name", "a b", "*", "$(true)"});
     options.workingDirectory = folder.path();
     options.input = "from stdin";
-    EXPECT_EQ(Process::run(options).output,
-              fs::canonical(folder.path()).string() + "\na b|*|$(true)|from stdin");
+    EXPECT_EQ(Process::run(options).output, fs::canonical(folder.path()).string() + "\na b|*|$(true)|from stdin");
 
     EXPECT_EQ(Process::run(shell("cat; echo end")).output, "end\n"); // no input: reads end at once
 }

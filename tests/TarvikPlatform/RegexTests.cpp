@@ -26,7 +26,10 @@ TEST(Regex, CaseSensitiveUnlessAsked)
 {
     EXPECT_FALSE(Regex("hello").containsMatch("Say HELLO"));
     EXPECT_TRUE(Regex("hello", {.caseInsensitive = true}).containsMatch("Say HELLO"));
-    EXPECT_TRUE(Regex("stra\xC3\x9F" "e", {.caseInsensitive = true}).containsMatch("STRASSE"));
+    EXPECT_TRUE(Regex("stra\xC3\x9F"
+                      "e",
+                      {.caseInsensitive = true})
+                    .containsMatch("STRASSE"));
 }
 
 TEST(Regex, DotStopsAtLineBreaks)
@@ -51,7 +54,8 @@ TEST(Regex, ReportsGroupsInUtf8ByteOffsets)
     EXPECT_EQ(price.groupCount(), 3u);
 
     std::vector<std::size_t> starts;
-    for (const auto& each : Regex("x").allMatches("\xF0\x9F\x98\x80x\xC3\xA9x\xFF" "x"))
+    for (const auto& each : Regex("x").allMatches("\xF0\x9F\x98\x80x\xC3\xA9x\xFF"
+                                                  "x"))
         starts.push_back(each.range().location);
     EXPECT_EQ(starts, (std::vector<std::size_t>{4, 7, 9}));
 

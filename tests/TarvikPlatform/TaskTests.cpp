@@ -17,8 +17,7 @@ TEST(Task, DroppingOrReplacingTheHandleCancelsTheWorkAndWaitsForIt)
 {
     std::atomic<int> finished = 0;
     auto work = [&](std::stop_token stop) {
-        while (sleepFor(1h, stop)) {
-        }
+        while (sleepFor(1h, stop)) {}
         ++finished;
     };
     {

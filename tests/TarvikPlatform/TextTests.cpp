@@ -10,8 +10,9 @@ namespace text = tarvik::text;
 namespace {
 
 constexpr auto kHuge = std::numeric_limits<std::int64_t>::max();
-const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // man ZWJ woman ZWJ girl
-const std::string kEstonia = "\xF0\x9F\x87\xAA\xF0\x9F\x87\xAA";                                    // flag: two regional indicators
+const std::string kFamily =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // man ZWJ woman ZWJ girl
+const std::string kEstonia = "\xF0\x9F\x87\xAA\xF0\x9F\x87\xAA";                // flag: two regional indicators
 const std::string kFinland = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xAE";
 
 TEST(Text, CountsUserPerceivedCharacters)
@@ -28,7 +29,9 @@ TEST(Text, CountsUserPerceivedCharacters)
         {"e\xCC\x81", 1}, // e + combining acute
         {"caf\xC3\xA9", 4},
         {kFamily + kEstonia, 2},
-        {"\xFF\xFE" "a", 3}, // each ill-formed byte is a character of its own
+        {"\xFF\xFE"
+         "a",
+         3}, // each ill-formed byte is a character of its own
     };
     for (const auto& c : cases)
         EXPECT_EQ(text::graphemeCount(c.text), c.count) << c.text;
@@ -82,9 +85,20 @@ TEST(Text, SplitsAtEachNewlineCharacterOnItsOwn)
         {"a\r\nb", {"a", "", "b"}},
         {"a\n", {"a", ""}},
         {"a\nb\vc\fd\re", {"a", "b", "c", "d", "e"}},
-        {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", {"a", "b", "c", "d"}},
+        {"a\xC2\x85"
+         "b\xE2\x80\xA8"
+         "c\xE2\x80\xA9"
+         "d",
+         {"a", "b", "c", "d"}},
         // neighbours of the break characters are not breaks
-        {"a\xE2\x80\xA7" "b\xC2\x84" "c\x09" "d", {"a\xE2\x80\xA7" "b\xC2\x84" "c\x09" "d"}},
+        {"a\xE2\x80\xA7"
+         "b\xC2\x84"
+         "c\x09"
+         "d",
+         {"a\xE2\x80\xA7"
+          "b\xC2\x84"
+          "c\x09"
+          "d"}},
         {"x\xE2\x80", {"x\xE2\x80"}},
     };
     for (const auto& c : cases)
@@ -99,14 +113,14 @@ TEST(Text, TrimsWhiteSpaceWithOrWithoutLineBreaks)
         std::string whitespaceAndNewlines;
     };
     const Case cases[] = {
-        {" \t a b \xC2\xA0", "a b", "a b"},                                  // no-break space is a space separator
+        {" \t a b \xC2\xA0", "a b", "a b"}, // no-break space is a space separator
         {"\n a \r\n", "\n a \r\n", "a"},
-        {"\xE2\x80\xA8x\xE3\x80\x80", "\xE2\x80\xA8x", "x"},                // line separator, ideographic space
+        {"\xE2\x80\xA8x\xE3\x80\x80", "\xE2\x80\xA8x", "x"}, // line separator, ideographic space
         {"\xC2\x85\x0B\x0Cx", "\xC2\x85\x0B\x0Cx", "x"},
         {"   ", "", ""},
         {"", "", ""},
-        {" \xFF ", "\xFF", "\xFF"},                                          // ill-formed bytes are kept
-        {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},                // zero-width space is not white space
+        {" \xFF ", "\xFF", "\xFF"},                          // ill-formed bytes are kept
+        {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx"}, // zero-width space is not white space
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text::trimmingWhitespace(c.text), c.whitespace) << c.text;
@@ -123,10 +137,18 @@ TEST(Text, CasesWithFullUnicodeMappings)
     };
     const Case cases[] = {
         {"MiXeD 42", "mixed 42", "MIXED 42"},
-        {"Stra\xC3\x9F" "e", "stra\xC3\x9F" "e", "STRASSE"},
-        {"\xEF\xAC\x81" "x", "\xEF\xAC\x81" "x", "FIX"},                    // the fi ligature
+        {"Stra\xC3\x9F"
+         "e",
+         "stra\xC3\x9F"
+         "e",
+         "STRASSE"},
+        {"\xEF\xAC\x81"
+         "x",
+         "\xEF\xAC\x81"
+         "x",
+         "FIX"},                                                                              // the fi ligature
         {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82", "\xCE\xA3\xCE\x91\xCE\xA3"}, // final sigma
-        {"I\xC4\xB0", "ii\xCC\x87", "I\xC4\xB0"},                           // no Turkish rules without a locale
+        {"I\xC4\xB0", "ii\xCC\x87", "I\xC4\xB0"}, // no Turkish rules without a locale
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text::lowercased(c.text), c.lower) << c.text;
@@ -137,8 +159,11 @@ TEST(Text, CasesWithFullUnicodeMappings)
 TEST(Text, NormalisesToNfc)
 {
     EXPECT_EQ(text::nfc("e\xCC\x81"), "\xC3\xA9");
-    EXPECT_EQ(text::nfc("A\xCC\x8A" "B"), "\xC3\x85" "B");
-    EXPECT_EQ(text::nfc("\xE2\x84\xAB"), "\xC3\x85"); // the angstrom sign is a singleton
+    EXPECT_EQ(text::nfc("A\xCC\x8A"
+                        "B"),
+              "\xC3\x85"
+              "B");
+    EXPECT_EQ(text::nfc("\xE2\x84\xAB"), "\xC3\x85");     // the angstrom sign is a singleton
     EXPECT_EQ(text::nfc("\xEF\xAC\x81"), "\xEF\xAC\x81"); // compatibility forms stay
     EXPECT_EQ(text::nfc("plain"), "plain");
 }
@@ -169,9 +194,12 @@ TEST(Text, ReplacesIllFormedUtf8)
     const std::pair<std::string, std::string> cases[] = {
         {"plain", "plain"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},                     // cut short: one replacement
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},             // cut short: one replacement
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"}, // overlong
     };
     for (const auto& [bytes, expected] : cases)
         EXPECT_EQ(text::replacingInvalidUtf8(bytes), expected) << bytes;

@@ -111,14 +111,17 @@ TEST(Trash, MissingItemFailsAndLeavesNothingBehind)
 TEST(Trash, CopiesAcrossFileSystems)
 {
     TarvikHome home;
-    struct stat homeInfo {}, shmInfo {};
+    struct stat homeInfo {
+    }, shmInfo{};
     if (::stat(home.path().c_str(), &homeInfo) != 0 || ::stat("/dev/shm", &shmInfo) != 0 ||
         homeInfo.st_dev == shmInfo.st_dev)
         GTEST_SKIP() << "needs /dev/shm on another file system than the temporary folder";
 
     fs::path elsewhere = fs::path("/dev/shm") / ("tarvik-trash-test-" + std::to_string(::getpid()));
     fs::create_directories(elsewhere / "inner");
-    { std::ofstream(elsewhere / "inner/data.txt") << "moved"; }
+    {
+        std::ofstream(elsewhere / "inner/data.txt") << "moved";
+    }
     fs::create_symlink("inner/data.txt", elsewhere / "link");
 
     fs::path trashed = moveToTrash(elsewhere);

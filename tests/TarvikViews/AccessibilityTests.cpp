@@ -9,13 +9,16 @@ using namespace tarvik::views;
 
 namespace {
 
-bool hasTrait(const AccessibilityDescription& d, AccessibilityTrait trait) {
+bool hasTrait(const AccessibilityDescription& d, AccessibilityTrait trait)
+{
     return std::find(d.traits.begin(), d.traits.end(), trait) != d.traits.end();
 }
 
-TEST(Accessibility, AnElementGathersTheModifiersAroundItAndPerformsItsAction) {
+TEST(Accessibility, AnElementGathersTheModifiersAroundItAndPerformsItsAction)
+{
     struct Screen {
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             auto sent = ctx.state<int>("sent", 0);
             return VStack({Button("Send", [sent] { sent.set(sent.get() + 1); })
                                .accessibilityHint("Sends the draft")
@@ -39,15 +42,19 @@ TEST(Accessibility, AnElementGathersTheModifiersAroundItAndPerformsItsAction) {
     EXPECT_FALSE(host.find(text("sent 1")).accessibility().hint.has_value());
 }
 
-TEST(Accessibility, HiddenSubtreesAreInvisibleToAssistiveTechnologies) {
-    TestHost host(VStack({Button("Inner", [] {}).accessibilityLabel("Inner button")}).accessibilityHidden(), {300, 100});
+TEST(Accessibility, HiddenSubtreesAreInvisibleToAssistiveTechnologies)
+{
+    TestHost host(VStack({Button("Inner", [] {}).accessibilityLabel("Inner button")}).accessibilityHidden(),
+                  {300, 100});
     EXPECT_FALSE(host.contains(label("Inner button")));
     EXPECT_TRUE(host.contains(text("Inner"))); // still drawn
 }
 
-TEST(Accessibility, ARepresentationStandsInForWhatIsDrawn) {
+TEST(Accessibility, ARepresentationStandsInForWhatIsDrawn)
+{
     struct Screen {
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             auto on = ctx.state<bool>("on", false);
             auto taps = ctx.state<int>("taps", 0);
             return VStack({Button([taps] { taps.set(taps.get() + 1); }, Text("Drawn switch").padding(10))

@@ -8,7 +8,8 @@
 
 using namespace tarvik::views;
 
-TEST(Animation, CurvesAndSpringsAsValues) {
+TEST(Animation, CurvesAndSpringsAsValues)
+{
     struct Case {
         const char* name;
         Animation animation;
@@ -39,7 +40,8 @@ TEST(Animation, CurvesAndSpringsAsValues) {
     // The spring's value follows the damped oscillator: an underdamped one crosses its target.
     auto spring = Animation::spring(1, 0.2);
     bool crossed = false;
-    for (double t = 0; t < 2; t += 0.01) crossed = crossed || spring.progress(t) > 1;
+    for (double t = 0; t < 2; t += 0.01)
+        crossed = crossed || spring.progress(t) > 1;
     EXPECT_TRUE(crossed);
 }
 
@@ -47,25 +49,30 @@ namespace {
 
 struct Mover {
     Tracked<double>* x;
-    View body() const {
+    View body() const
+    {
         return ZStack({.alignment = Alignment::topLeading},
-                      {View(Color::white), Rectangle().fill(Color::red).frame({.width = 10, .height = 10}).offset(x->get(), 0)})
+                      {View(Color::white),
+                       Rectangle().fill(Color::red).frame({.width = 10, .height = 10}).offset(x->get(), 0)})
             .frame({.width = 200, .height = 20});
     }
 };
 
 // Leftmost red column in the middle row.
-int redAt(const QImage& image) {
+int redAt(const QImage& image)
+{
     for (int x = 0; x < image.width(); ++x) {
         QColor c = image.pixelColor(x, 5);
-        if (c.red() > 200 && c.green() < 60) return x;
+        if (c.red() > 200 && c.green() < 60)
+            return x;
     }
     return -1;
 }
 
 } // namespace
 
-TEST(Animation, ChangesMadeWithAnimationMoveAgainstTheFrameClock) {
+TEST(Animation, ChangesMadeWithAnimationMoveAgainstTheFrameClock)
+{
     Tracked<double> x{0.0};
     TestHost host(Mover{&x}, {200, 20});
     EXPECT_EQ(redAt(host.render()), 0);
@@ -84,13 +91,14 @@ TEST(Animation, ChangesMadeWithAnimationMoveAgainstTheFrameClock) {
     EXPECT_EQ(redAt(host.render()), 20);
 }
 
-TEST(Animation, AnimationModifierAnimatesWhenItsValueChanges) {
+TEST(Animation, AnimationModifierAnimatesWhenItsValueChanges)
+{
     struct Fader {
         Tracked<bool>* on;
-        View body() const {
+        View body() const
+        {
             bool v = on->get();
-            return ZStack({View(Color::white),
-                           View(Color::red).opacity(v ? 1 : 0).animation(Animation::linear(1), v)})
+            return ZStack({View(Color::white), View(Color::red).opacity(v ? 1 : 0).animation(Animation::linear(1), v)})
                 .frame({.width = 20, .height = 20});
         }
     };
@@ -105,11 +113,14 @@ TEST(Animation, AnimationModifierAnimatesWhenItsValueChanges) {
     EXPECT_LT(host.render().pixelColor(10, 10).green(), 10);
 }
 
-TEST(Animation, OpacityTransitionFadesInsertionsAndRemovals) {
+TEST(Animation, OpacityTransitionFadesInsertionsAndRemovals)
+{
     struct Root {
         Tracked<bool>* shown;
-        View body() const {
-            return ZStack({View(Color::white), If(shown->get(), View(Color::red).transition(Transition::opacityTransition()))})
+        View body() const
+        {
+            return ZStack({View(Color::white),
+                           If(shown->get(), View(Color::red).transition(Transition::opacityTransition()))})
                 .frame({.width = 20, .height = 20});
         }
     };
@@ -130,11 +141,15 @@ TEST(Animation, OpacityTransitionFadesInsertionsAndRemovals) {
     EXPECT_GT(host.render().pixelColor(10, 10).green(), 245);
 }
 
-TEST(Animation, TimersFireWhenTheClockPassesThem) {
+TEST(Animation, TimersFireWhenTheClockPassesThem)
+{
     struct Delayed {
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             auto text = ctx.state<std::string>("text", "first");
-            return Text(text.get()).onAppear([ctx, text]() mutable { ctx.schedule(0.38, [text] { text.set("second"); }); });
+            return Text(text.get()).onAppear([ctx, text]() mutable {
+                ctx.schedule(0.38, [text] { text.set("second"); });
+            });
         }
     };
     TestHost host(Delayed{});

@@ -15,14 +15,16 @@ struct Probe {
     bool hits;
 };
 
-bool near(QColor c, QColor expected) {
+bool near(QColor c, QColor expected)
+{
     return std::abs(c.red() - expected.red()) <= 30 && std::abs(c.green() - expected.green()) <= 30 &&
            std::abs(c.blue() - expected.blue()) <= 30;
 }
 
 } // namespace
 
-TEST(HitTesting, TapsFollowTheShownShapeOfScaledRotatedAndOffsetViews) {
+TEST(HitTesting, TapsFollowTheShownShapeOfScaledRotatedAndOffsetViews)
+{
     struct Case {
         const char* name;
         std::function<View(View)> effect;
@@ -30,25 +32,29 @@ TEST(HitTesting, TapsFollowTheShownShapeOfScaledRotatedAndOffsetViews) {
     };
     // A 100-point square laid out at (100, 100) in a 300-point window.
     std::vector<Case> cases = {
-        {"half scale about the centre", [](View v) { return v.scaleEffect(0.5); },
+        {"half scale about the centre",
+         [](View v) { return v.scaleEffect(0.5); },
          {{{150, 150}, true}, {{130, 130}, true}, {{110, 110}, false}, {{190, 150}, false}}},
-        {"double scale", [](View v) { return v.scaleEffect(2); },
+        {"double scale",
+         [](View v) { return v.scaleEffect(2); },
          {{{60, 60}, true}, {{240, 150}, true}, {{40, 150}, false}}},
-        {"half scale about the top-leading corner", [](View v) { return v.scaleEffect(0.5, UnitPoint::topLeading()); },
+        {"half scale about the top-leading corner",
+         [](View v) { return v.scaleEffect(0.5, UnitPoint::topLeading()); },
          {{{120, 120}, true}, {{170, 170}, false}}},
-        {"squeezed horizontally", [](View v) { return v.scaleEffect(0.2, 1); },
+        {"squeezed horizontally",
+         [](View v) { return v.scaleEffect(0.2, 1); },
          {{{150, 190}, true}, {{120, 150}, false}}},
-        {"rotated 45 degrees: a diamond", [](View v) { return v.rotationEffect(Angle::degrees(45)); },
+        {"rotated 45 degrees: a diamond",
+         [](View v) { return v.rotationEffect(Angle::degrees(45)); },
          {{{150, 150}, true}, {{150, 82}, true}, {{218, 150}, true}, {{105, 105}, false}, {{195, 195}, false}}},
-        {"offset", [](View v) { return v.offset(50, 0); },
-         {{{220, 150}, true}, {{120, 150}, false}}},
-        {"scaled to nothing", [](View v) { return v.scaleEffect(0); },
-         {{{150, 150}, false}}},
+        {"offset", [](View v) { return v.offset(50, 0); }, {{{220, 150}, true}, {{120, 150}, false}}},
+        {"scaled to nothing", [](View v) { return v.scaleEffect(0); }, {{{150, 150}, false}}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         int taps = 0;
-        TestHost host(c.effect(Rectangle().frame({.width = 100, .height = 100})).onTapGesture([&] { ++taps; }), {300, 300});
+        TestHost host(c.effect(Rectangle().frame({.width = 100, .height = 100})).onTapGesture([&] { ++taps; }),
+                      {300, 300});
         for (auto [point, hits] : c.probes) {
             int before = taps;
             host.tap(point);
@@ -57,7 +63,8 @@ TEST(HitTesting, TapsFollowTheShownShapeOfScaledRotatedAndOffsetViews) {
     }
 }
 
-TEST(HitTesting, HigherZIndexDrawsInFrontAndIsHitFirst) {
+TEST(HitTesting, HigherZIndexDrawsInFrontAndIsHitFirst)
+{
     struct Case {
         const char* name;
         std::function<View(View red, View blue, View green)> tree;
@@ -66,17 +73,31 @@ TEST(HitTesting, HigherZIndexDrawsInFrontAndIsHitFirst) {
     };
     // Squares of 40 points that all cover the centre of a 100-point window.
     std::vector<Case> cases = {
-        {"declaration order without zIndex", [](View r, View b, View g) { return ZStack({r, b, g.hidden()}); },
+        {"declaration order without zIndex",
+         [](View r, View b, View g) {
+             return ZStack({r, b, g.hidden()});
+         },
          Qt::blue, "blue"},
-        {"a higher zIndex comes forward", [](View r, View b, View g) { return ZStack({r.zIndex(1), b, g.hidden()}); },
+        {"a higher zIndex comes forward",
+         [](View r, View b, View g) {
+             return ZStack({r.zIndex(1), b, g.hidden()});
+         },
          Qt::red, "red"},
         {"ties keep declaration order",
-         [](View r, View b, View g) { return ZStack({r.zIndex(2), b.zIndex(2), g.zIndex(1)}); }, Qt::blue, "blue"},
+         [](View r, View b, View g) {
+             return ZStack({r.zIndex(2), b.zIndex(2), g.zIndex(1)});
+         },
+         Qt::blue, "blue"},
         {"zIndex seen through other modifiers",
-         [](View r, View b, View g) { return ZStack({r.zIndex(1).padding(0).id("r"), b, g.hidden()}); }, Qt::red, "red"},
+         [](View r, View b, View g) {
+             return ZStack({r.zIndex(1).padding(0).id("r"), b, g.hidden()});
+         },
+         Qt::red, "red"},
         {"a negative zIndex goes behind in an overlapping row",
-         [](View r, View b, View) { return HStack({.spacing = -20}, {r, b.zIndex(-1)}); }, Qt::red,
-         "red"},
+         [](View r, View b, View) {
+             return HStack({.spacing = -20}, {r, b.zIndex(-1)});
+         },
+         Qt::red, "red"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

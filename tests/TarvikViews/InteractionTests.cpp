@@ -11,8 +11,10 @@ namespace {
 
 // Draws the pressed state so tests can see what the style was given.
 struct ReportingStyle {
-    View makeBody(const ButtonConfiguration& c) const {
-        return VStack({c.label, Text(c.isPressed ? "pressed" : "released"), Text(c.isEnabled ? "enabled" : "disabled")});
+    View makeBody(const ButtonConfiguration& c) const
+    {
+        return VStack(
+            {c.label, Text(c.isPressed ? "pressed" : "released"), Text(c.isEnabled ? "enabled" : "disabled")});
     }
 };
 
@@ -22,7 +24,8 @@ struct Log {
 
 } // namespace
 
-TEST(Interaction, ButtonStylesSeeThePressAndTheActionRunsOnRelease) {
+TEST(Interaction, ButtonStylesSeeThePressAndTheActionRunsOnRelease)
+{
     int taps = 0;
     TestHost host(Button([&] { ++taps; }, Text("Send")).buttonStyle(ReportingStyle{}));
     Rect f = host.find(text("Send")).frame();
@@ -39,11 +42,12 @@ TEST(Interaction, ButtonStylesSeeThePressAndTheActionRunsOnRelease) {
     EXPECT_EQ(taps, 1);
 }
 
-TEST(Interaction, DisabledPropagatesToEveryControlBelow) {
+TEST(Interaction, DisabledPropagatesToEveryControlBelow)
+{
     int taps = 0;
-    TestHost host(VStack({Button([&] { ++taps; }, Text("A")).buttonStyle(ReportingStyle{}),
-                          Button([&] { ++taps; }, Text("B"))})
-                      .disabled(true));
+    TestHost host(
+        VStack({Button([&] { ++taps; }, Text("A")).buttonStyle(ReportingStyle{}), Button([&] { ++taps; }, Text("B"))})
+            .disabled(true));
     host.find(text("A")).tap();
     host.find(text("B")).tap();
     EXPECT_EQ(taps, 0);
@@ -51,11 +55,13 @@ TEST(Interaction, DisabledPropagatesToEveryControlBelow) {
     EXPECT_TRUE(host.contains(text("disabled")));
 }
 
-TEST(Interaction, ContentShapeMakesTransparentAreasTappable) {
+TEST(Interaction, ContentShapeMakesTransparentAreasTappable)
+{
     int taps = 0;
     auto row = [&](bool shaped) {
         View label = HStack({Text("Row"), Spacer()}).frame({.width = 200, .height = 40});
-        if (shaped) label = label.contentShape(Rectangle());
+        if (shaped)
+            label = label.contentShape(Rectangle());
         return Button([&] { ++taps; }, label).id("row");
     };
     for (bool shaped : {false, true}) {
@@ -66,7 +72,8 @@ TEST(Interaction, ContentShapeMakesTransparentAreasTappable) {
     EXPECT_EQ(taps, 1);
 }
 
-TEST(Interaction, TapsCloseInTimeAndPlaceCountUpToADoubleTap) {
+TEST(Interaction, TapsCloseInTimeAndPlaceCountUpToADoubleTap)
+{
     struct Step {
         double wait = 0; // frame-clock seconds before the tap
         double dx = 0;   // from the centre of the view
@@ -85,10 +92,13 @@ TEST(Interaction, TapsCloseInTimeAndPlaceCountUpToADoubleTap) {
         {"a pause too long starts over", onDouble, {{}, {.wait = 0.6}}, {}},
         {"a move too far starts over", onDouble, {{}, {.dx = 10}}, {}},
         {"double tap declared first: the single takes the first tap, the double the second",
-         [&](View v, Log* log) { return onSingle(onDouble(v, log), log); }, {{}, {}, {.wait = 1}},
+         [&](View v, Log* log) { return onSingle(onDouble(v, log), log); },
+         {{}, {}, {.wait = 1}},
          {"single", "double", "single"}},
         {"single tap declared first takes every tap",
-         [&](View v, Log* log) { return onDouble(onSingle(v, log), log); }, {{}, {}}, {"single", "single"}},
+         [&](View v, Log* log) { return onDouble(onSingle(v, log), log); },
+         {{}, {}},
+         {"single", "single"}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,24 +117,24 @@ TEST(Interaction, TapsCloseInTimeAndPlaceCountUpToADoubleTap) {
     EXPECT_EQ(log.lines, std::vector<std::string>{"double"});
 }
 
-TEST(Interaction, HoverTooltipsAndKeysReachTheirViews) {
+TEST(Interaction, HoverTooltipsAndKeysReachTheirViews)
+{
     Log log;
     struct Root {
         Log* log;
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             auto focused = ctx.state<bool>("focused", true);
             Log* l = log;
             return VStack({Text("hover me")
                                .onHover([l](bool inside) { l->lines.push_back(inside ? "enter" : "leave"); })
                                .help("a tip")
                                .id("h"),
-                           Text("keys")
-                               .focusable()
-                               .focused(focused)
-                               .onKeyPress(Key::escape, [l] {
-                                   l->lines.push_back("escape");
-                                   return KeyPressResult::handled;
-                               })})
+                           Text("keys").focusable().focused(focused).onKeyPress(Key::escape,
+                                                                                [l] {
+                                                                                    l->lines.push_back("escape");
+                                                                                    return KeyPressResult::handled;
+                                                                                })})
                 .frame({.width = 300, .height = 200});
         }
     };
@@ -137,10 +147,12 @@ TEST(Interaction, HoverTooltipsAndKeysReachTheirViews) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"enter", "leave", "escape"}));
 }
 
-TEST(Interaction, TextFieldEditsItsBindingAndSubmits) {
+TEST(Interaction, TextFieldEditsItsBindingAndSubmits)
+{
     struct Field {
         std::vector<std::string>* submitted;
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             auto draft = ctx.state<std::string>("draft");
             auto* out = submitted;
             return VStack({TextField("Message", draft).onSubmit([draft, out] {
@@ -171,9 +183,11 @@ TEST(Interaction, TextFieldEditsItsBindingAndSubmits) {
     EXPECT_TRUE(host.contains(text("draft=")));
 }
 
-TEST(Interaction, MultiLineFieldGrowsBetweenItsLineLimits) {
+TEST(Interaction, MultiLineFieldGrowsBetweenItsLineLimits)
+{
     struct Field {
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             auto draft = ctx.state<std::string>("draft");
             return TextField("Describe", draft, Axis::vertical).lineLimit(1, 3).frame({.width = 200}).id("f");
         }
@@ -193,10 +207,12 @@ TEST(Interaction, MultiLineFieldGrowsBetweenItsLineLimits) {
     EXPECT_NEAR(host.find(id("f")).frame().height, 3 * one, 0.5);
 }
 
-TEST(Interaction, PickersAndMenusOpenChooseAndClose) {
+TEST(Interaction, PickersAndMenusOpenChooseAndClose)
+{
     struct Root {
         Log* log;
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             auto choice = ctx.state<std::string>("choice", "a");
             Log* l = log;
             return VStack({Picker("Letter", choice, {Text("Alpha").tag("a"), Text("Beta").tag("b")}),
@@ -221,14 +237,17 @@ TEST(Interaction, PickersAndMenusOpenChooseAndClose) {
     EXPECT_FALSE(host.contains(text("Rename")));
 }
 
-TEST(Interaction, LazyStacksBuildOnlyTheRowsInViewAndScrollToIds) {
+TEST(Interaction, LazyStacksBuildOnlyTheRowsInViewAndScrollToIds)
+{
     std::atomic<int> built = 0;
     std::vector<int> rows(500);
-    for (int i = 0; i < 500; ++i) rows[i] = i;
+    for (int i = 0; i < 500; ++i)
+        rows[i] = i;
     struct Row {
         int i;
         std::atomic<int>* built;
-        View body() const {
+        View body() const
+        {
             ++*built;
             return Text("row " + std::to_string(i)).frame({.height = 30});
         }
@@ -237,15 +256,19 @@ TEST(Interaction, LazyStacksBuildOnlyTheRowsInViewAndScrollToIds) {
         std::vector<int> rows;
         std::atomic<int>* built;
         std::optional<double>* offset;
-        View body() const {
+        View body() const
+        {
             auto* out = offset;
             std::atomic<int>* b = built;
             return ScrollViewReader([this, b, out](ScrollViewProxy proxy) {
-                return VStack({Button("jump", [proxy] { proxy.scrollTo("400", UnitPoint::top()); }),
-                               ScrollView(LazyVStack({.spacing = 0},
-                                                     {ForEach(rows, [](int i) { return i; },
-                                                              [b](int i) -> View { return Row{i, b}; })}))
-                                   .onScrollGeometryChange([out](const ScrollGeometry& g) { *out = g.contentOffset.y; })});
+                return VStack(
+                    {Button("jump", [proxy] { proxy.scrollTo("400", UnitPoint::top()); }),
+                     ScrollView(LazyVStack({.spacing = 0}, {ForEach(
+                                                               rows, [](int i) { return i; },
+                                                               [b](int i) -> View {
+                                                                   return Row{i, b};
+                                                               })}))
+                         .onScrollGeometryChange([out](const ScrollGeometry& g) { *out = g.contentOffset.y; })});
             });
         }
     };
@@ -269,10 +292,12 @@ TEST(Interaction, LazyStacksBuildOnlyTheRowsInViewAndScrollToIds) {
     EXPECT_LT(built.load(), 120);
 }
 
-TEST(Interaction, TheWheelScrollsOverEmptySpaceInsideAScrollView) {
+TEST(Interaction, TheWheelScrollsOverEmptySpaceInsideAScrollView)
+{
     std::optional<double> offset;
     std::vector<View> rows;
-    for (int i = 0; i < 40; ++i) rows.push_back(Text("row " + std::to_string(i)).frame({.height = 30}));
+    for (int i = 0; i < 40; ++i)
+        rows.push_back(Text("row " + std::to_string(i)).frame({.height = 30}));
     TestHost host(ScrollView(VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, rows)
                                  .frame({.maxWidth = infinity, .alignment = Alignment::leading}))
                       .onScrollGeometryChange([&offset](const ScrollGeometry& g) { offset = g.contentOffset.y; }),
@@ -284,7 +309,8 @@ TEST(Interaction, TheWheelScrollsOverEmptySpaceInsideAScrollView) {
     EXPECT_NEAR(host.find(text("row 3")).frame().midY(), 15, 0.5);
 }
 
-TEST(LifeCycle, AppearDisappearChangeAndTasks) {
+TEST(LifeCycle, AppearDisappearChangeAndTasks)
+{
     struct Model {
         Tracked<bool> shown{true};
         Tracked<int> value{1};
@@ -295,7 +321,8 @@ TEST(LifeCycle, AppearDisappearChangeAndTasks) {
     struct Child {
         Log* log;
         bool* cancelled;
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             Log* l = log;
             auto post = ctx.poster();
             auto result = ctx.state<std::string>("result", "waiting");
@@ -317,7 +344,8 @@ TEST(LifeCycle, AppearDisappearChangeAndTasks) {
         Model* model;
         Log* log;
         bool* cancelled;
-        View body() const {
+        View body() const
+        {
             Log* l = log;
             return VStack({If(model->shown.get(), Child{log, cancelled}),
                            Text("v").onChange(model->value.get(), [l](const int& a, const int& b) {
@@ -342,9 +370,11 @@ TEST(LifeCycle, AppearDisappearChangeAndTasks) {
 
 namespace {
 
-TEST(Interaction, TooltipShowsAfterThePointerRestsAndHidesOnPress) {
-    TestHost host(VStack({Text("tip").help("a tip").id("tip"), Text("plain").id("plain")}).frame({.width = 300, .height = 200}),
-                  {300, 200});
+TEST(Interaction, TooltipShowsAfterThePointerRestsAndHidesOnPress)
+{
+    TestHost host(
+        VStack({Text("tip").help("a tip").id("tip"), Text("plain").id("plain")}).frame({.width = 300, .height = 200}),
+        {300, 200});
     Element tip = host.find(id("tip"));
     tip.hover();
     host.advance(0.6);
@@ -362,9 +392,11 @@ TEST(Interaction, TooltipShowsAfterThePointerRestsAndHidesOnPress) {
     EXPECT_EQ(host.shownTooltip(), "a tip");
 }
 
-TEST(Interaction, PointerFollowsWhatTheHoveredViewAsksFor) {
+TEST(Interaction, PointerFollowsWhatTheHoveredViewAsksFor)
+{
     struct Form {
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             return VStack({TextField("Name", ctx.state<std::string>("name")).id("field"),
                            Button("Open", [] {}).pointerStyle(PointerStyle::link).id("button"),
                            Button("Plain", [] {}).id("plain"),

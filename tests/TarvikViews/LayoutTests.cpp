@@ -7,23 +7,27 @@ using namespace tarvik::views;
 
 namespace {
 
-View box(double w, double h, const std::string& name) {
+View box(double w, double h, const std::string& name)
+{
     return Rectangle().frame({.width = w, .height = h}).id(name);
 }
 
 // Places children left to right and wraps to a new line when the width runs out.
 struct FlowLayout final : Layout {
     double spacing = 8;
-    Size sizeThatFits(ProposedSize proposal, const LayoutSubviews& subviews) const override {
+    Size sizeThatFits(ProposedSize proposal, const LayoutSubviews& subviews) const override
+    {
         return arrange(proposal.width.value_or(infinity), subviews, nullptr);
     }
-    void placeSubviews(Rect bounds, ProposedSize, const LayoutSubviews& subviews) const override {
+    void placeSubviews(Rect bounds, ProposedSize, const LayoutSubviews& subviews) const override
+    {
         std::vector<Point> points;
         arrange(bounds.width, subviews, &points);
         for (std::size_t i = 0; i < subviews.size(); ++i)
             subviews[i].place({bounds.x + points[i].x, bounds.y + points[i].y});
     }
-    Size arrange(double width, const LayoutSubviews& subviews, std::vector<Point>* points) const {
+    Size arrange(double width, const LayoutSubviews& subviews, std::vector<Point>* points) const
+    {
         double x = 0, y = 0, line = 0, widest = 0;
         for (const auto& s : subviews) {
             Size size = s.sizeThatFits({});
@@ -32,7 +36,8 @@ struct FlowLayout final : Layout {
                 y += line + spacing;
                 line = 0;
             }
-            if (points) points->push_back({x, y});
+            if (points)
+                points->push_back({x, y});
             x += size.width + spacing;
             widest = std::max(widest, x - spacing);
             line = std::max(line, size.height);
@@ -51,7 +56,8 @@ struct FrameCase {
 
 } // namespace
 
-TEST(Layout, FramesOfSmallTrees) {
+TEST(Layout, FramesOfSmallTrees)
+{
     std::vector<FrameCase> cases = {
         {"hstack centres children and spaces them by 8",
          HStack({box(50, 20, "a"), box(30, 10, "b")}),
@@ -66,8 +72,8 @@ TEST(Layout, FramesOfSmallTrees) {
          HStack({.spacing = 0}, {View(Color::red).id("a"), View(Color::blue).frame({.width = 40}).id("b")}),
          {{"a", {0, 0, 160, 100}}, {"b", {160, 0, 40, 100}}}},
         {"higher layout priority is offered space first",
-         HStack({.spacing = 0}, {View(Color::red).id("a"),
-                                 View(Color::blue).frame({.maxWidth = 120}).layoutPriority(1).id("b")}),
+         HStack({.spacing = 0},
+                {View(Color::red).id("a"), View(Color::blue).frame({.maxWidth = 120}).layoutPriority(1).id("b")}),
          {{"a", {0, 0, 80, 100}}, {"b", {80, 0, 120, 100}}}},
         {"padding per edge",
          box(50, 20, "inner").padding(EdgeInsets{.top = 5, .leading = 10}).id("outer"),
@@ -79,7 +85,9 @@ TEST(Layout, FramesOfSmallTrees) {
          box(20, 10, "a").frame({.minWidth = 60}).id("f"),
          {{"f", {70, 45, 60, 10}}, {"a", {90, 45, 20, 10}}}},
         {"infinite maximum takes the whole offer",
-         box(20, 10, "a").frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading}).id("f"),
+         box(20, 10, "a")
+             .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})
+             .id("f"),
          {{"f", {0, 0, 200, 100}}, {"a", {0, 0, 20, 10}}}},
         {"overlay sized by the content, aligned top trailing",
          box(100, 50, "base").overlay(box(10, 10, "o"), Alignment::topTrailing),
@@ -120,13 +128,12 @@ TEST(Layout, FramesOfSmallTrees) {
     }
 }
 
-TEST(Layout, TextWrapsToTheOfferedWidthAndHonoursLineLimits) {
+TEST(Layout, TextWrapsToTheOfferedWidthAndHonoursLineLimits)
+{
     const std::string words = "The operating system for AI agents, written in many words";
-    TestHost host(VStack({Text(words).id("natural").fixedSize(),
-                          Text(words).frame({.width = 120}).id("wrapped-frame"),
+    TestHost host(VStack({Text(words).id("natural").fixedSize(), Text(words).frame({.width = 120}).id("wrapped-frame"),
                           Text(words).id("wrapped").frame({.width = 120}),
-                          Text(words).lineLimit(1).id("one").frame({.width = 120}),
-                          Text("x").id("line")}),
+                          Text(words).lineLimit(1).id("one").frame({.width = 120}), Text("x").id("line")}),
                   {600, 400});
     double line = host.find(id("line")).frame().height;
     Rect natural = host.find(id("natural")).frame();
@@ -139,7 +146,8 @@ TEST(Layout, TextWrapsToTheOfferedWidthAndHonoursLineLimits) {
     EXPECT_NEAR(one.height, line, 0.01);
 }
 
-TEST(Layout, FirstTextBaselineLinesUpTextsOfDifferentSizes) {
+TEST(Layout, FirstTextBaselineLinesUpTextsOfDifferentSizes)
+{
     auto row = [](VerticalAlignment alignment) {
         return HStack({.alignment = alignment},
                       {Text("Big").font(Font::system(40)).id("big"), Text("small").font(Font::system(10)).id("small")});
@@ -154,9 +162,13 @@ TEST(Layout, FirstTextBaselineLinesUpTextsOfDifferentSizes) {
     EXPECT_LT(bigB.maxY() - smallB.maxY(), (bigB.height - smallB.height) / 2);
 }
 
-TEST(Layout, MiddleTruncationKeepsBothEnds) {
-    TestHost host(VStack({Text("alpha-beta-gamma-delta-omega").lineLimit(1).truncationMode(TruncationMode::middle)
-                              .frame({.width = 80}).id("t")}),
+TEST(Layout, MiddleTruncationKeepsBothEnds)
+{
+    TestHost host(VStack({Text("alpha-beta-gamma-delta-omega")
+                              .lineLimit(1)
+                              .truncationMode(TruncationMode::middle)
+                              .frame({.width = 80})
+                              .id("t")}),
                   {300, 100});
     EXPECT_LE(host.find(id("t")).frame().width, 80);
 }

@@ -9,15 +9,23 @@ using namespace tarvik::views;
 
 namespace {
 
-View box(double w, double h, const std::string& name) { return Rectangle().frame({.width = w, .height = h}).id(name); }
+View box(double w, double h, const std::string& name)
+{
+    return Rectangle().frame({.width = w, .height = h}).id(name);
+}
 
-View fill(double h, const std::string& name) { return View(Color::red).frame({.height = h}).id(name); }
+View fill(double h, const std::string& name)
+{
+    return View(Color::red).frame({.height = h}).id(name);
+}
 
-View topLeading(View content) {
+View topLeading(View content)
+{
     return content.frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading});
 }
 
-void expectFrame(TestHost& host, const std::string& name, Rect expected) {
+void expectFrame(TestHost& host, const std::string& name, Rect expected)
+{
     Rect f = host.find(id(name)).frame();
     EXPECT_NEAR(f.x, expected.x, 1e-9) << name;
     EXPECT_NEAR(f.y, expected.y, 1e-9) << name;
@@ -32,24 +40,33 @@ struct Cell {
     int index;
     std::set<int>* built;
     FrameOptions frame;
-    View body() const {
+    View body() const
+    {
         built->insert(index);
         return Text(std::to_string(index)).frame(frame).id(std::to_string(index));
     }
 };
 
-std::vector<int> upTo(int count) {
+std::vector<int> upTo(int count)
+{
     std::vector<int> out(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) out[static_cast<std::size_t>(i)] = i;
+    for (int i = 0; i < count; ++i)
+        out[static_cast<std::size_t>(i)] = i;
     return out;
 }
 
-View cells(int count, std::set<int>* built, FrameOptions frame) {
-    return ForEach(upTo(count), [](int i) { return i; }, [built, frame](int i) -> View { return Cell{i, built, frame}; });
+View cells(int count, std::set<int>* built, FrameOptions frame)
+{
+    return ForEach(
+        upTo(count), [](int i) { return i; },
+        [built, frame](int i) -> View {
+            return Cell{i, built, frame};
+        });
 }
 
 // The content under a reader whose proxy the test keeps to scroll with.
-View keepingProxy(std::optional<ScrollViewProxy>* proxy, View content) {
+View keepingProxy(std::optional<ScrollViewProxy>* proxy, View content)
+{
     return ScrollViewReader([proxy, content](ScrollViewProxy p) {
         *proxy = p;
         return content;
@@ -58,7 +75,8 @@ View keepingProxy(std::optional<ScrollViewProxy>* proxy, View content) {
 
 } // namespace
 
-TEST(LazyGrid, FramesOfSmallGrids) {
+TEST(LazyGrid, FramesOfSmallGrids)
+{
     using Item = GridItem::Size;
     struct Case {
         const char* name;
@@ -87,47 +105,54 @@ TEST(LazyGrid, FramesOfSmallGrids) {
          {{"a", {40, 0, 20, 30}}, {"b", {68, 0, 20, 10}}, {"c", {40, 30, 20, 10}}}},
         {"a horizontal grid fills its rows column by column",
          LazyHGrid({{Item::fixed(20)}, {Item::fixed(30)}}, {.spacing = 5},
-                   {box(40, 10, "a"), box(10, 30, "b"), box(20, 10, "c")}).id("grid"),
+                   {box(40, 10, "a"), box(10, 30, "b"), box(20, 10, "c")})
+             .id("grid"),
          {{"grid", {0, 0, 65, 58}}, {"a", {0, 5, 40, 10}}, {"b", {15, 28, 10, 30}}, {"c", {45, 5, 20, 10}}}},
         {"a lazy horizontal stack spans the offered height and aligns its cells",
-         LazyHStack({.alignment = VerticalAlignment::top, .spacing = 4}, {box(30, 10, "a"), box(20, 40, "b")}).id("stack"),
+         LazyHStack({.alignment = VerticalAlignment::top, .spacing = 4}, {box(30, 10, "a"), box(20, 40, "b")})
+             .id("stack"),
          {{"stack", {0, 0, 54, 100}}, {"a", {0, 0, 30, 10}}, {"b", {34, 0, 20, 40}}}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestHost host(topLeading(c.grid), {200, 100});
-        for (auto& [name, rect] : c.expected) expectFrame(host, name, rect);
+        for (auto& [name, rect] : c.expected)
+            expectFrame(host, name, rect);
     }
 }
 
-TEST(LazyGrid, AdaptiveColumnCountFollowsTheWidth) {
+TEST(LazyGrid, AdaptiveColumnCountFollowsTheWidth)
+{
     struct Case {
         double width;
         int columns;
         double columnWidth;
     };
     // Columns of at least 100 points, 8 apart.
-    for (auto [width, columns, columnWidth] : {Case{100, 1, 100}, Case{207, 1, 207}, Case{208, 2, 100}, Case{300, 2, 146},
-                                               Case{316, 3, 100}, Case{60, 1, 100}}) {
+    for (auto [width, columns, columnWidth] : {Case{100, 1, 100}, Case{207, 1, 207}, Case{208, 2, 100},
+                                               Case{300, 2, 146}, Case{316, 3, 100}, Case{60, 1, 100}}) {
         SCOPED_TRACE(width);
         std::set<int> built;
         View grid = LazyVGrid({{GridItem::Size::adaptive(100)}}, {cells(12, &built, {.width = 10, .height = 10})});
         TestHost host(topLeading(grid), {width, 400});
         double firstRow = host.find(id("0")).frame().y;
         int inFirstRow = 0;
-        for (int i = 0; i < 12; ++i) inFirstRow += host.find(id(std::to_string(i))).frame().y == firstRow;
+        for (int i = 0; i < 12; ++i)
+            inFirstRow += host.find(id(std::to_string(i))).frame().y == firstRow;
         EXPECT_EQ(inFirstRow, columns);
         EXPECT_NEAR(host.find(kind("LazyVGrid")).frame().width, columns * columnWidth + 8 * (columns - 1), 1e-9);
     }
 }
 
-TEST(LazyGrid, BuildsOnlyTheLinesNearTheVisibleAreaAndScrollsToIds) {
+TEST(LazyGrid, BuildsOnlyTheLinesNearTheVisibleAreaAndScrollsToIds)
+{
     std::set<int> built;
     std::optional<ScrollViewProxy> proxy;
     // Five columns of 53.6 points; lines 40 high and 8 apart.
-    TestHost host(keepingProxy(&proxy, ScrollView(LazyVGrid({{GridItem::Size::adaptive(50)}},
-                                                            {cells(1000, &built, {.height = 40, .maxWidth = infinity})}))),
-                  {300, 300});
+    TestHost host(
+        keepingProxy(&proxy, ScrollView(LazyVGrid({{GridItem::Size::adaptive(50)}},
+                                                  {cells(1000, &built, {.height = 40, .maxWidth = infinity})}))),
+        {300, 300});
     EXPECT_TRUE(built.count(0) && built.count(40));
     EXPECT_LT(built.size(), 100u);
     EXPECT_NEAR(host.find(id("4")).frame().x, 4 * 61.6, 1e-9);
@@ -149,12 +174,14 @@ TEST(LazyGrid, BuildsOnlyTheLinesNearTheVisibleAreaAndScrollsToIds) {
     EXPECT_TRUE(built.count(555));
 }
 
-TEST(LazyHStack, BuildsOnlyTheCellsInViewOfAHorizontalScrollViewAndScrollsToIds) {
+TEST(LazyHStack, BuildsOnlyTheCellsInViewOfAHorizontalScrollViewAndScrollsToIds)
+{
     std::set<int> built;
     std::optional<ScrollViewProxy> proxy;
-    TestHost host(keepingProxy(&proxy, ScrollView({.axis = Axis::horizontal},
-                                                  LazyHStack({.spacing = 0}, {cells(500, &built, {.width = 30, .height = 20})}))),
-                  {300, 100});
+    TestHost host(
+        keepingProxy(&proxy, ScrollView({.axis = Axis::horizontal},
+                                        LazyHStack({.spacing = 0}, {cells(500, &built, {.width = 30, .height = 20})}))),
+        {300, 100});
     Rect list = host.find(kind("ScrollView")).frame();
     EXPECT_EQ(host.find(id("3")).frame(), (Rect{90, 40, 30, 20}));
     EXPECT_LT(built.size(), 40u);

@@ -13,7 +13,8 @@ struct Page {
 
 struct Screen {
     std::vector<std::string>* log;
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         auto sheet = ctx.state<bool>("sheet", false);
         auto popover = ctx.state<bool>("popover", false);
         auto alert = ctx.state<bool>("alert", false);
@@ -22,25 +23,29 @@ struct Screen {
         return VStack({Button("Open sheet", [sheet] { sheet.set(true); }),
                        Button("Open popover", [popover] { popover.set(true); })
                            .popover(popover, [] { return Text("Popover body").padding(); }),
-                       Button("Ask", [alert] { alert.set(true); }),
-                       Button("Page a", [page] { page.set(Page{"a"}); }),
+                       Button("Ask", [alert] { alert.set(true); }), Button("Page a", [page] { page.set(Page{"a"}); }),
                        Button("Page b", [page] { page.set(Page{"b"}); }),
                        Text(std::string("flags ") + (sheet.get() ? "S" : "-") + (popover.get() ? "P" : "-") +
                             (alert.get() ? "A" : "-") + (page.get() ? page.get()->id : "-"))})
             .frame({.width = 600, .height = 400})
-            .sheet(sheet, [sheet] { return VStack({Text("Sheet body"), Button("Done", [sheet] { sheet.set(false); })}).padding(); })
-            .sheet<Page>(page, [](const Page& p) { return p.id; },
-                         [](const Page& p) -> View {
-                             struct PageView {
-                                 std::string id;
-                                 View body(ViewContext& ctx) const {
-                                     auto visits = ctx.state<int>("visits", 0);
-                                     return Button([visits] { visits.set(visits.get() + 1); },
-                                                   Text("page " + id + " " + std::to_string(visits.get())));
-                                 }
-                             };
-                             return PageView{p.id};
-                         })
+            .sheet(sheet,
+                   [sheet] {
+                       return VStack({Text("Sheet body"), Button("Done", [sheet] { sheet.set(false); })}).padding();
+                   })
+            .sheet<Page>(
+                page, [](const Page& p) { return p.id; },
+                [](const Page& p) -> View {
+                    struct PageView {
+                        std::string id;
+                        View body(ViewContext& ctx) const
+                        {
+                            auto visits = ctx.state<int>("visits", 0);
+                            return Button([visits] { visits.set(visits.get() + 1); },
+                                          Text("page " + id + " " + std::to_string(visits.get())));
+                        }
+                    };
+                    return PageView{p.id};
+                })
             .alert("Run this on your Mac?", alert,
                    {AlertButton{"Run it", ButtonRole::none, [out] { out->push_back("yes"); }},
                     AlertButton{"Don't", ButtonRole::cancel, [out] { out->push_back("no"); }}},
@@ -50,7 +55,8 @@ struct Screen {
 
 } // namespace
 
-TEST(Presentation, SheetsShowWhileTheirFlagIsSetAndEscapeWritesItBack) {
+TEST(Presentation, SheetsShowWhileTheirFlagIsSetAndEscapeWritesItBack)
+{
     std::vector<std::string> log;
     TestHost host(Screen{&log}, {600, 400});
     host.find(text("Open sheet")).tap();
@@ -63,7 +69,8 @@ TEST(Presentation, SheetsShowWhileTheirFlagIsSetAndEscapeWritesItBack) {
     EXPECT_TRUE(host.contains(text("flags ----")));
 }
 
-TEST(Presentation, ItemSheetsAreIdentifiedByTheirItem) {
+TEST(Presentation, ItemSheetsAreIdentifiedByTheirItem)
+{
     std::vector<std::string> log;
     TestHost host(Screen{&log}, {600, 400});
     host.find(text("Page a")).tap();
@@ -78,7 +85,8 @@ TEST(Presentation, ItemSheetsAreIdentifiedByTheirItem) {
     EXPECT_TRUE(host.contains(text("page b 0")));
 }
 
-TEST(Presentation, PopoversCloseOnAnOutsideClickAndClearTheirFlag) {
+TEST(Presentation, PopoversCloseOnAnOutsideClickAndClearTheirFlag)
+{
     std::vector<std::string> log;
     TestHost host(Screen{&log}, {600, 400});
     host.find(text("Open popover")).tap();
@@ -90,7 +98,8 @@ TEST(Presentation, PopoversCloseOnAnOutsideClickAndClearTheirFlag) {
     EXPECT_TRUE(host.contains(text("flags ----")));
 }
 
-TEST(Presentation, AlertDismissedOtherThanByAButtonCountsAsCancel) {
+TEST(Presentation, AlertDismissedOtherThanByAButtonCountsAsCancel)
+{
     std::vector<std::string> log;
     TestHost host(Screen{&log}, {600, 400});
     host.find(text("Ask")).tap();
@@ -102,13 +111,16 @@ TEST(Presentation, AlertDismissedOtherThanByAButtonCountsAsCancel) {
     EXPECT_TRUE(host.contains(text("flags ----")));
 }
 
-TEST(Presentation, FocusStateFollowsTheFocusedField) {
+TEST(Presentation, FocusStateFollowsTheFocusedField)
+{
     struct Form {
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             auto first = ctx.state<std::string>("first");
             auto second = ctx.state<std::string>("second");
             auto focused = ctx.state<bool>("focused", false);
-            return VStack({TextField("First", first).id("first"), TextField("Second", second).focused(focused).id("second"),
+            return VStack({TextField("First", first).id("first"),
+                           TextField("Second", second).focused(focused).id("second"),
                            Text(focused.get() ? "second focused" : "second not focused"),
                            Button("Focus", [focused] { focused.set(true); })});
         }
@@ -123,26 +135,32 @@ TEST(Presentation, FocusStateFollowsTheFocusedField) {
     EXPECT_TRUE(host.contains(text("second not focused")));
 }
 
-TEST(Presentation, OpenPanelsComeFromTheHost) {
+TEST(Presentation, OpenPanelsComeFromTheHost)
+{
     struct Chooser {
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             auto chosen = ctx.state<std::string>("chosen", "none");
             auto panel = ctx.env<OpenPanelKey>();
-            return VStack({Button("Choose", [panel, chosen] {
-                               if (!panel) return;
-                               OpenPanelOptions options;
-                               options.canChooseFiles = false;
-                               options.canChooseDirectories = true;
-                               if (auto paths = panel(options); paths && !paths->empty()) chosen.set(paths->front());
-                           }),
+            return VStack({Button("Choose",
+                                  [panel, chosen] {
+                                      if (!panel)
+                                          return;
+                                      OpenPanelOptions options;
+                                      options.canChooseFiles = false;
+                                      options.canChooseDirectories = true;
+                                      if (auto paths = panel(options); paths && !paths->empty())
+                                          chosen.set(paths->front());
+                                  }),
                            Text(chosen.get())});
         }
     };
     bool askedForFolders = false;
-    auto env = EnvironmentValues().with<OpenPanelKey>([&](const OpenPanelOptions& o) -> std::optional<std::vector<std::string>> {
-        askedForFolders = o.canChooseDirectories && !o.canChooseFiles;
-        return std::vector<std::string>{"/tmp/project"};
-    });
+    auto env = EnvironmentValues().with<OpenPanelKey>(
+        [&](const OpenPanelOptions& o) -> std::optional<std::vector<std::string>> {
+            askedForFolders = o.canChooseDirectories && !o.canChooseFiles;
+            return std::vector<std::string>{"/tmp/project"};
+        });
     TestHost host(Chooser{}, {300, 200}, env);
     host.find(text("Choose")).tap();
     EXPECT_TRUE(askedForFolders);
@@ -154,7 +172,8 @@ namespace {
 // A blue scene that presents `sheet` as soon as it appears; `detents` shows what the content asks.
 struct SheetScene {
     std::function<View(Binding<PresentationDetent>)> sheet;
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         auto shown = ctx.state<bool>("shown", true);
         auto detent = ctx.state<PresentationDetent>("detent", PresentationDetent::medium());
         auto content = sheet;
@@ -162,34 +181,38 @@ struct SheetScene {
     }
 };
 
-View fillingSheet(View content) {
+View fillingSheet(View content)
+{
     return content.frame({.maxWidth = infinity, .maxHeight = infinity}).id("sheet");
 }
 
 } // namespace
 
-TEST(Presentation, SheetWithDetentsRestsOnTheBottomEdgeAtTheFirstDetent) {
+TEST(Presentation, SheetWithDetentsRestsOnTheBottomEdgeAtTheFirstDetent)
+{
     // The scene is 620 high; at its largest a sheet leaves 20 points above it.
     struct Case {
         PresentationDetent detent;
         double height;
     };
     const Case cases[] = {
-        {PresentationDetent::medium(), 300},     {PresentationDetent::large(), 600},
+        {PresentationDetent::medium(), 300},       {PresentationDetent::large(), 600},
         {PresentationDetent::fraction(0.25), 150}, {PresentationDetent::height(200), 200},
         {PresentationDetent::height(900), 600},
     };
     for (const auto& c : cases) {
-        TestHost host(SheetScene{[c](Binding<PresentationDetent>) {
-                          return fillingSheet(Text("body")).presentationDetents({c.detent, PresentationDetent::large()});
-                      }},
-                      {400, 620});
+        TestHost host(
+            SheetScene{[c](Binding<PresentationDetent>) {
+                return fillingSheet(Text("body")).presentationDetents({c.detent, PresentationDetent::large()});
+            }},
+            {400, 620});
         const Rect sheet = host.find(id("sheet")).frame();
         EXPECT_EQ(sheet, (Rect{0, 620 - c.height, 400, c.height})) << c.height;
     }
 }
 
-TEST(Presentation, DraggingTheTopEdgeSettlesAtTheNearestDetentAndWritesTheSelection) {
+TEST(Presentation, DraggingTheTopEdgeSettlesAtTheNearestDetentAndWritesTheSelection)
+{
     TestHost host(SheetScene{[](Binding<PresentationDetent> detent) {
                       const bool large = detent.get() == PresentationDetent::large();
                       return fillingSheet(Text(large ? "large" : "medium"))
@@ -214,10 +237,11 @@ TEST(Presentation, DraggingTheTopEdgeSettlesAtTheNearestDetentAndWritesTheSelect
     EXPECT_EQ(host.find(id("sheet")).frame().y, 320);
 }
 
-TEST(Presentation, WithoutASelectionADraggedSheetKeepsItsDetent) {
+TEST(Presentation, WithoutASelectionADraggedSheetKeepsItsDetent)
+{
     TestHost host(SheetScene{[](Binding<PresentationDetent>) {
-                      return fillingSheet(Text("body")).presentationDetents(
-                          {PresentationDetent::height(100), PresentationDetent::large()});
+                      return fillingSheet(Text("body"))
+                          .presentationDetents({PresentationDetent::height(100), PresentationDetent::large()});
                   }},
                   {400, 620});
     host.pointerDown({200, 525});
@@ -228,14 +252,16 @@ TEST(Presentation, WithoutASelectionADraggedSheetKeepsItsDetent) {
 
 namespace {
 
-QColor sheetPixel(View content, Point at, Size size = {400, 620}) {
+QColor sheetPixel(View content, Point at, Size size = {400, 620})
+{
     TestHost host(SheetScene{[content](Binding<PresentationDetent>) { return content; }}, size);
     return host.render().pixelColor(int(at.x), int(at.y));
 }
 
 } // namespace
 
-TEST(Presentation, BackgroundAndCornerRadiusOfASheet) {
+TEST(Presentation, BackgroundAndCornerRadiusOfASheet)
+{
     const View medium = fillingSheet(Color::clear).presentationDetents({PresentationDetent::medium()});
     // Behind the sheet the scene is dimmed; outside the sheet's own pixels that is what shows.
     const QColor behind = sheetPixel(medium, {200, 100});
@@ -245,13 +271,15 @@ TEST(Presentation, BackgroundAndCornerRadiusOfASheet) {
     EXPECT_EQ(sheetPixel(medium.presentationBackground(Color::green), {200, 400}), QColor(Qt::green));
 
     // The radius clips the content as well; the bottom corners on the window's edge stay square.
-    const View red = fillingSheet(Color::red).presentationDetents({PresentationDetent::medium()}).presentationCornerRadius(40);
+    const View red =
+        fillingSheet(Color::red).presentationDetents({PresentationDetent::medium()}).presentationCornerRadius(40);
     EXPECT_EQ(sheetPixel(red, {4, 324}), behind);
     EXPECT_EQ(sheetPixel(red, {40, 324}), QColor(Qt::red));
     EXPECT_EQ(sheetPixel(red, {1, 618}), QColor(Qt::red));
 }
 
-TEST(Presentation, DragIndicatorShowsAtTheTopCentreWhenAsked) {
+TEST(Presentation, DragIndicatorShowsAtTheTopCentreWhenAsked)
+{
     struct Case {
         std::vector<PresentationDetent> detents;
         Visibility visibility;
@@ -260,7 +288,9 @@ TEST(Presentation, DragIndicatorShowsAtTheTopCentreWhenAsked) {
     const std::vector<PresentationDetent> one{PresentationDetent::medium()};
     const std::vector<PresentationDetent> two{PresentationDetent::medium(), PresentationDetent::large()};
     const Case cases[] = {
-        {one, Visibility::automatic, false}, {two, Visibility::automatic, true}, {one, Visibility::visible, true},
+        {one, Visibility::automatic, false},
+        {two, Visibility::automatic, true},
+        {one, Visibility::visible, true},
         {two, Visibility::hidden, false},
     };
     for (const auto& c : cases) {

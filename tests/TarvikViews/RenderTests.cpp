@@ -16,23 +16,27 @@ using namespace tarvik::views;
 
 namespace {
 
-QImage render(View view, Size size, double scale) {
+QImage render(View view, Size size, double scale)
+{
     ImageHost host(View(Color::white).overlay(std::move(view)), size, scale);
     return host.render();
 }
 
-bool near(QColor c, QColor expected, int tolerance = 30) {
+bool near(QColor c, QColor expected, int tolerance = 30)
+{
     return std::abs(c.red() - expected.red()) <= tolerance && std::abs(c.green() - expected.green()) <= tolerance &&
            std::abs(c.blue() - expected.blue()) <= tolerance && std::abs(c.alpha() - expected.alpha()) <= tolerance;
 }
 
-QColor at(const QImage& image, double x, double y, double scale) {
+QColor at(const QImage& image, double x, double y, double scale)
+{
     return image.pixelColor(int(x * scale), int(y * scale));
 }
 
 } // namespace
 
-TEST(Render, FillsLandInTheSamePlaceAtEveryScale) {
+TEST(Render, FillsLandInTheSamePlaceAtEveryScale)
+{
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
         QImage image = render(Rectangle().fill(Color::red).frame({.width = 20, .height = 10}), {40, 30}, scale);
@@ -44,11 +48,12 @@ TEST(Render, FillsLandInTheSamePlaceAtEveryScale) {
     }
 }
 
-TEST(Render, StrokesAreCentredOnTheOutlineAndBordersStayInside) {
+TEST(Render, StrokesAreCentredOnTheOutlineAndBordersStayInside)
+{
     // A 20 x 20 square at (10, 10) in a 40 x 40 image, stroked 4 points wide.
     QImage centred = render(Rectangle().stroke(Color::black, 4).frame({.width = 20, .height = 20}), {40, 40}, 1);
-    EXPECT_TRUE(near(at(centred, 8.5, 20, 1), Qt::black));  // half the line lies outside
-    EXPECT_TRUE(near(at(centred, 11, 20, 1), Qt::black));   // and half inside
+    EXPECT_TRUE(near(at(centred, 8.5, 20, 1), Qt::black)); // half the line lies outside
+    EXPECT_TRUE(near(at(centred, 11, 20, 1), Qt::black));  // and half inside
     EXPECT_TRUE(near(at(centred, 13, 20, 1), Qt::white));
 
     QImage inside = render(Rectangle().strokeBorder(Color::black, 4).frame({.width = 20, .height = 20}), {40, 40}, 1);
@@ -58,41 +63,48 @@ TEST(Render, StrokesAreCentredOnTheOutlineAndBordersStayInside) {
     EXPECT_TRUE(near(at(inside, 15, 20, 1), Qt::white));
 }
 
-TEST(Render, ClipShapeCutsToTheShape) {
+TEST(Render, ClipShapeCutsToTheShape)
+{
     QImage image = render(View(Color::blue).frame({.width = 30, .height = 30}).clipShape(Circle()), {30, 30}, 2);
     EXPECT_TRUE(near(at(image, 15, 15, 2), Qt::blue));
     EXPECT_TRUE(near(at(image, 1, 1, 2), Qt::white)); // the corner lies outside the circle
 }
 
-TEST(Render, ClearBlendModeErasesWhateverLiesBelowInTheCanvas) {
+TEST(Render, ClearBlendModeErasesWhateverLiesBelowInTheCanvas)
+{
     View canvas = Canvas([](GraphicsContext& ctx, Size s) {
         ctx.fill(Path::ellipse({0, 0, s.width, s.height}), Color::black);
         GraphicsContext eraser = ctx;
         eraser.blendMode = BlendMode::clear;
         eraser.fill(Path::ellipse({s.width / 2, 0, s.width, s.height}), Color::white);
     });
-    QImage image = render(View(Color::green).overlay(canvas.frame({.width = 40, .height = 40})).frame({.width = 40, .height = 40}),
-                          {40, 40}, 1);
+    QImage image = render(
+        View(Color::green).overlay(canvas.frame({.width = 40, .height = 40})).frame({.width = 40, .height = 40}),
+        {40, 40}, 1);
     EXPECT_TRUE(near(at(image, 8, 20, 1), Qt::black));  // the left of the disc stays
     EXPECT_TRUE(near(at(image, 30, 20, 1), Qt::green)); // the bite shows what lies behind the canvas
 }
 
-TEST(Render, TrimDrawsOnlyThePartOfTheOutline) {
+TEST(Render, TrimDrawsOnlyThePartOfTheOutline)
+{
     // A circle's outline starts at its rightmost point and runs clockwise: the first quarter is the
     // lower-right arc.
-    QImage image = render(Circle().trim(0, 0.25).stroke(Color::black, 4).frame({.width = 40, .height = 40}), {40, 40}, 1);
+    QImage image = render(Circle().trim(0, 0.25).stroke(Color::black, 4).frame({.width = 40, .height = 40}), {40, 40},
+                          1);
     EXPECT_TRUE(near(at(image, 34, 34, 1), Qt::black, 80));
     EXPECT_TRUE(near(at(image, 6, 6, 1), Qt::white));
     EXPECT_TRUE(near(at(image, 6, 34, 1), Qt::white));
 }
 
-TEST(Render, UnknownSymbolsDrawAPlaceholder) {
+TEST(Render, UnknownSymbolsDrawAPlaceholder)
+{
     QImage known = render(SystemImage("xmark").font(Font::system(20)), {30, 30}, 1);
     QImage unknown = render(SystemImage("no.such.symbol").font(Font::system(20)), {30, 30}, 1);
     auto inked = [](const QImage& img) {
         int n = 0;
         for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y).lightness() < 128;
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixelColor(x, y).lightness() < 128;
         return n;
     };
     EXPECT_GT(inked(known), 10);
@@ -101,27 +113,32 @@ TEST(Render, UnknownSymbolsDrawAPlaceholder) {
     EXPECT_FALSE(hasSystemImage("no.such.symbol"));
 }
 
-TEST(Render, SymbolsKeepTheirPlaceAndSizeAtEveryScale) {
+TEST(Render, SymbolsKeepTheirPlaceAndSizeAtEveryScale)
+{
     // The inked box of a symbol, in points.
     auto inkedBox = [](const QImage& img, double scale) {
         QRectF box;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
-                if (img.pixelColor(x, y).lightness() < 128) box |= QRectF(x / scale, y / scale, 1 / scale, 1 / scale);
+                if (img.pixelColor(x, y).lightness() < 128)
+                    box |= QRectF(x / scale, y / scale, 1 / scale, 1 / scale);
         return box;
     };
     View symbol = SystemImage("magnifyingglass").font(Font::system(20));
     QRectF one = inkedBox(render(symbol, {40, 40}, 1), 1);
     QRectF two = inkedBox(render(symbol, {40, 40}, 2), 2);
     ASSERT_FALSE(one.isEmpty());
-    for (auto [a, b] : {std::pair{one.left(), two.left()}, {one.top(), two.top()}, {one.right(), two.right()},
+    for (auto [a, b] : {std::pair{one.left(), two.left()},
+                        {one.top(), two.top()},
+                        {one.right(), two.right()},
                         {one.bottom(), two.bottom()}})
         EXPECT_NEAR(a, b, 1.5);
 }
 
 // Tabular digits are glyphs picked by index: a recorded frame must show them as the font rasterises
 // them, exactly as drawing the same run straight onto an image does.
-TEST(Render, TabularDigitsMatchTheirGlyphsDrawnStraightOntoAnImage) {
+TEST(Render, TabularDigitsMatchTheirGlyphsDrawnStraightOntoAnImage)
+{
     const std::vector<TextRun> runs{
         {.text = "1234567890", .font = Font::system(23), .color = Color::black, .monospacedDigit = true}};
     const Size size{220, 40};
@@ -144,8 +161,8 @@ TEST(Render, TabularDigitsMatchTheirGlyphsDrawnStraightOntoAnImage) {
             for (int x = 0; x < direct.width(); ++x) {
                 const QRgb a = recorded.pixel(x, y), b = direct.pixel(x, y);
                 inked += qGray(b) < 128;
-                const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                                 std::abs(qBlue(a) - qBlue(b))});
+                const int difference = std::max(
+                    {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
                 differing += difference > 2;
             }
         }
@@ -154,15 +171,19 @@ TEST(Render, TabularDigitsMatchTheirGlyphsDrawnStraightOntoAnImage) {
     }
 }
 
-TEST(Render, ExampleTreeWritesPngAtScaleOneAndTwo) {
-    View example = VStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
-                          {HStack({SystemImage("magnifyingglass"), Text("Search chats, agents, actions…")}),
-                           Text::markdown("Some **bold**, *italic*, `code` and ~~struck~~ text that wraps across lines.")
-                               .frame({.width = 220}),
-                           HStack({Capsule().fill(Color::hex(0x2a6df4)).frame({.width = 60, .height = 24}),
-                                   RoundedRectangle(8).strokeBorder(Color::gray, 1).frame({.width = 40, .height = 24}),
-                                   Circle().fill(LinearGradient{{{{Color::red, 0}, {Color::blue, 1}}}}).frame({.width = 24, .height = 24})
-                                       .shadow(Color::black.opacity(0.3), 3, 0, 2)})})
+TEST(Render, ExampleTreeWritesPngAtScaleOneAndTwo)
+{
+    View example = VStack(
+                       {.alignment = HorizontalAlignment::leading, .spacing = 10},
+                       {HStack({SystemImage("magnifyingglass"), Text("Search chats, agents, actions…")}),
+                        Text::markdown("Some **bold**, *italic*, `code` and ~~struck~~ text that wraps across lines.")
+                            .frame({.width = 220}),
+                        HStack({Capsule().fill(Color::hex(0x2a6df4)).frame({.width = 60, .height = 24}),
+                                RoundedRectangle(8).strokeBorder(Color::gray, 1).frame({.width = 40, .height = 24}),
+                                Circle()
+                                    .fill(LinearGradient{{{{Color::red, 0}, {Color::blue, 1}}}})
+                                    .frame({.width = 24, .height = 24})
+                                    .shadow(Color::black.opacity(0.3), 3, 0, 2)})})
                        .padding(16)
                        .background(Color::white);
     auto dir = std::filesystem::temp_directory_path() / "tarvik-views-render";

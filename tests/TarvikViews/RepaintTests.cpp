@@ -30,7 +30,8 @@ struct Board {
     Tracked<std::vector<RowModel*>> rows;
     Tracked<double> fade{1};
 
-    Board() {
+    Board()
+    {
         std::vector<RowModel*> shown;
         for (int i = 0; i < 12; ++i) {
             storage.push_back(std::make_unique<RowModel>());
@@ -46,9 +47,10 @@ struct Board {
 struct RowView {
     RowModel* row;
     const Tracked<double>* fade;
-    View body() const {
-        return HStack({.spacing = 8},
-                      {Circle().fill(row->color.get()).frame({.width = 12, .height = 12}), Text(row->text.get()), Spacer()})
+    View body() const
+    {
+        return HStack({.spacing = 8}, {Circle().fill(row->color.get()).frame({.width = 12, .height = 12}),
+                                       Text(row->text.get()), Spacer()})
             .padding(8)
             .background(RoundedRectangle(8).fill(Color::grey(0.95)))
             .shadow(Color::black.opacity(0.4), 4, 0, 3)
@@ -58,17 +60,22 @@ struct RowView {
 
 struct BoardView {
     Board* board;
-    View body() const {
+    View body() const
+    {
         const Tracked<double>* fade = &board->fade;
         return ScrollView(VStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
-                                 {ForEach(board->rows.get(), [](RowModel* r) { return r->id; },
-                                          [fade](RowModel* r) -> View { return RowView{r, fade}; })})
+                                 {ForEach(
+                                     board->rows.get(), [](RowModel* r) { return r->id; },
+                                     [fade](RowModel* r) -> View {
+                                         return RowView{r, fade};
+                                     })})
                               .padding(12))
             .background(Color::white);
     }
 };
 
-QImage fullRender(TestHost& host) {
+QImage fullRender(TestHost& host)
+{
     QImage image(host.render().size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -76,11 +83,14 @@ QImage fullRender(TestHost& host) {
     return image;
 }
 
-int differingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return -1;
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
     int count = 0;
     for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
     }
     return count;
 }
@@ -93,13 +103,15 @@ struct Change {
 const std::vector<Change> changes = {
     {"colour", [](Board& b, TestHost&) { b.storage[3]->color = Color::red; }},
     {"text", [](Board& b, TestHost&) { b.storage[3]->text = "Row 3, now longer than it was before"; }},
-    {"removal of a row", [](Board& b, TestHost&) {
+    {"removal of a row",
+     [](Board& b, TestHost&) {
          auto rows = b.rows.get();
          rows.erase(rows.begin() + 1);
          b.rows = rows;
      }},
     {"scroll offset", [](Board&, TestHost& host) { host.find(text("Row 0 of the board")).scroll(0, 37); }},
-    {"animated opacity step", [](Board& b, TestHost& host) {
+    {"animated opacity step",
+     [](Board& b, TestHost& host) {
          withAnimation(Animation::linear(1), [&] { b.fade = 0.2; });
          host.advance(0.4);
      }},
@@ -107,7 +119,8 @@ const std::vector<Change> changes = {
 
 } // namespace
 
-TEST(Repaint, ARepaintOfWhatChangedMatchesAFullRender) {
+TEST(Repaint, ARepaintOfWhatChangedMatchesAFullRender)
+{
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         Board board;
@@ -121,7 +134,8 @@ TEST(Repaint, ARepaintOfWhatChangedMatchesAFullRender) {
     }
 }
 
-TEST(Repaint, OnlyWhatChangedIsRepainted) {
+TEST(Repaint, OnlyWhatChangedIsRepainted)
+{
     Board board;
     TestHost host(BoardView{&board}, {320, 260});
     detail::SceneRenderer renderer;
@@ -140,7 +154,8 @@ TEST(Repaint, OnlyWhatChangedIsRepainted) {
     EXPECT_GT(renderer.render(host.graph(), image, 2).height(), image.height() * 3 / 4);
 }
 
-TEST(Repaint, AGlyphRunDamagesItsWholeBoundingRect) {
+TEST(Repaint, AGlyphRunDamagesItsWholeBoundingRect)
+{
     const QRawFont font = QRawFont::fromFont(detail::toQFont(Font::system(30)));
     QGlyphRun run;
     run.setRawFont(font);

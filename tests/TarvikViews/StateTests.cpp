@@ -9,7 +9,8 @@ namespace {
 
 struct Counter {
     std::string name;
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         auto count = ctx.state<int>("count", 0);
         return Button([count] { count.set(count.get() + 1); }, Text(name + ":" + std::to_string(count.get()))).id(name);
     }
@@ -24,7 +25,8 @@ struct Model {
 struct ScoreView {
     Model* model;
     int* evaluations;
-    View body() const {
+    View body() const
+    {
         ++*evaluations;
         return Text("score " + std::to_string(model->score.get()));
     }
@@ -47,11 +49,13 @@ struct Settings {
 
 } // namespace
 
-TEST(State, LivesWithItsIdentityAndResetsWhenRecreated) {
+TEST(State, LivesWithItsIdentityAndResetsWhenRecreated)
+{
     Model model;
     struct Root {
         Model* model;
-        View body() const {
+        View body() const
+        {
             bool shown = !model->flag.get();
             return VStack({If(shown, Counter{"a"}), Counter{"b"}});
         }
@@ -70,14 +74,17 @@ TEST(State, LivesWithItsIdentityAndResetsWhenRecreated) {
     EXPECT_TRUE(host.contains(text("b:1")));
 }
 
-TEST(State, ExplicitIdsKeepStateWhenRowsMove) {
+TEST(State, ExplicitIdsKeepStateWhenRowsMove)
+{
     Model model;
     model.names = std::vector<std::string>{"x", "y", "z"};
     struct List {
         Model* model;
-        View body() const {
-            return VStack({ForEach(model->names.get(), [](const std::string& n) { return n; },
-                                   [](const std::string& n) -> View { return Counter{n}; })});
+        View body() const
+        {
+            return VStack({ForEach(
+                model->names.get(), [](const std::string& n) { return n; },
+                [](const std::string& n) -> View { return Counter{n}; })});
         }
     };
     TestHost host(List{&model});
@@ -89,13 +96,15 @@ TEST(State, ExplicitIdsKeepStateWhenRowsMove) {
     EXPECT_LT(host.find(text("z:0")).frame().y, host.find(text("y:1")).frame().y);
 }
 
-TEST(State, DerivedFieldBindingsWriteThroughToTheWhole) {
+TEST(State, DerivedFieldBindingsWriteThroughToTheWhole)
+{
     struct Form {
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             auto settings = ctx.state<Settings>("settings", Settings{"n", false});
             auto enabled = settings.field(&Settings::enabled);
-            return VStack({Toggle("Enabled", enabled),
-                           Text(settings.get().name + (settings.get().enabled ? " on" : " off"))});
+            return VStack(
+                {Toggle("Enabled", enabled), Text(settings.get().name + (settings.get().enabled ? " on" : " off"))});
         }
     };
     TestHost host(Form{});
@@ -104,7 +113,8 @@ TEST(State, DerivedFieldBindingsWriteThroughToTheWhole) {
     EXPECT_TRUE(host.contains(text("n on")));
 }
 
-TEST(Observation, EqualAssignmentsAreSilentAndMutationsAlwaysNotify) {
+TEST(Observation, EqualAssignmentsAreSilentAndMutationsAlwaysNotify)
+{
     Model model;
     int evaluations = 0;
     int assignments = 0;
@@ -128,13 +138,15 @@ TEST(Observation, EqualAssignmentsAreSilentAndMutationsAlwaysNotify) {
     EXPECT_EQ(assignments, 3);
 }
 
-TEST(Observation, OnlyViewsThatReadAFieldAreEvaluatedAgain) {
+TEST(Observation, OnlyViewsThatReadAFieldAreEvaluatedAgain)
+{
     Model model;
     int scoreEvaluations = 0;
     struct Other {
         Model* model;
         int* evaluations;
-        View body() const {
+        View body() const
+        {
             ++*evaluations;
             return Text(model->flag.get() ? "flag" : "no flag");
         }
@@ -149,18 +161,21 @@ TEST(Observation, OnlyViewsThatReadAFieldAreEvaluatedAgain) {
     EXPECT_TRUE(host.contains(text("flag")));
 }
 
-TEST(Environment, KeysHaveDefaultsAndSubtreesOverrideThem) {
-    TestHost host(VStack({ShowsKey{}, View(ShowsKey{}).environment<AppNameKey>("inner")}).environment<ReduceMotionKey>(true));
+TEST(Environment, KeysHaveDefaultsAndSubtreesOverrideThem)
+{
+    TestHost host(
+        VStack({ShowsKey{}, View(ShowsKey{}).environment<AppNameKey>("inner")}).environment<ReduceMotionKey>(true));
     EXPECT_TRUE(host.contains(text("default")));
     EXPECT_TRUE(host.contains(text("inner")));
 
     struct Reads {
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             return Text(std::string(ctx.env<ReduceMotionKey>() ? "reduced" : "full") + " " +
                         (ctx.env<ColorSchemeKey>() == ColorScheme::dark ? "dark" : "light"));
         }
     };
-    TestHost themed(View(Reads{}).environment<ReduceMotionKey>(true),
-                    {100, 100}, EnvironmentValues().with<ColorSchemeKey>(ColorScheme::dark));
+    TestHost themed(View(Reads{}).environment<ReduceMotionKey>(true), {100, 100},
+                    EnvironmentValues().with<ColorSchemeKey>(ColorScheme::dark));
     EXPECT_TRUE(themed.contains(text("reduced dark")));
 }

@@ -13,35 +13,46 @@ using namespace tarvik::views;
 namespace {
 
 // How wide `s` is in the default font: where a character boundary lies inside a text.
-double widthOf(const std::string& s) {
+double widthOf(const std::string& s)
+{
     TestHost host{Text(s)};
     return host.find(text(s)).frame().width;
 }
 
-std::string clipboard() { return QGuiApplication::clipboard()->text().toStdString(); }
+std::string clipboard()
+{
+    return QGuiApplication::clipboard()->text().toStdString();
+}
 
-void copy(TestHost& host) { host.press("c", {.command = true}); }
+void copy(TestHost& host)
+{
+    host.press("c", {.command = true});
+}
 
 // A text field editing `initial`, with its binding's value shown below it.
 struct Field {
     std::string initial;
     Axis axis = Axis::horizontal;
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         auto draft = ctx.state<std::string>("draft", initial);
-        return VStack({.alignment = HorizontalAlignment::leading},
-                      {TextField("Message", draft, axis).lineLimit(1, 5).frame({.width = 300}),
-                       Text("draft=" + draft.get())});
+        return VStack(
+            {.alignment = HorizontalAlignment::leading},
+            {TextField("Message", draft, axis).lineLimit(1, 5).frame({.width = 300}), Text("draft=" + draft.get())});
     }
 };
 
 // The horizontal centre of each glyph drawn in `image`: columns with ink, grouped where they touch.
-std::vector<double> glyphCentres(const QImage& image) {
+std::vector<double> glyphCentres(const QImage& image)
+{
     std::vector<double> centres;
     int start = -1;
     for (int x = 0; x <= image.width(); ++x) {
         bool inked = false;
-        for (int y = 0; x < image.width() && y < image.height() && !inked; ++y) inked = image.pixelColor(x, y).lightness() < 160;
-        if (inked && start < 0) start = x;
+        for (int y = 0; x < image.width() && y < image.height() && !inked; ++y)
+            inked = image.pixelColor(x, y).lightness() < 160;
+        if (inked && start < 0)
+            start = x;
         if (!inked && start >= 0) {
             centres.push_back((start + x - 1) / 2.0);
             start = -1;
@@ -52,7 +63,8 @@ std::vector<double> glyphCentres(const QImage& image) {
 
 } // namespace
 
-TEST(Text, MonospacedDigitsMeasureAlike) {
+TEST(Text, MonospacedDigitsMeasureAlike)
+{
     auto width = [](Text t) {
         TestHost host{t};
         return host.find(kind("Text")).frame().width;
@@ -61,11 +73,13 @@ TEST(Text, MonospacedDigitsMeasureAlike) {
         [](Text t) { return t.monospacedDigit(); },
         [](Text t) { return t.font(Font::body().monospacedDigit()); },
     };
-    for (const auto& tabular : ways) EXPECT_NEAR(width(tabular(Text("111"))), width(tabular(Text("888"))), 0.05);
+    for (const auto& tabular : ways)
+        EXPECT_NEAR(width(tabular(Text("111"))), width(tabular(Text("888"))), 0.05);
     EXPECT_GT(width(Text("888")) - width(Text("111")), 3.0);
 }
 
-TEST(Text, TabularDigitsDrawInColumns) {
+TEST(Text, TabularDigitsDrawInColumns)
+{
     auto centres = [](const std::string& digits, bool tabular) {
         Text t = Text(digits).font(Font::system(40));
         ImageHost host(View(Color::white).overlay(tabular ? t.monospacedDigit() : t, Alignment::leading), {300, 60});
@@ -76,14 +90,16 @@ TEST(Text, TabularDigitsDrawInColumns) {
         auto ones = centres("1111", tabular), eights = centres("8888", tabular);
         EXPECT_EQ(ones.size(), 4u);
         EXPECT_EQ(eights.size(), 4u);
-        if (ones.size() < 2 || eights.size() < 2) return 0.0;
+        if (ones.size() < 2 || eights.size() < 2)
+            return 0.0;
         return std::abs((ones.back() - ones.front()) - (eights.back() - eights.front()));
     };
     EXPECT_LT(spanDifference(true), 1.0);
     EXPECT_GT(spanDifference(false), 4.0);
 }
 
-TEST(Text, MarkdownBecomesAttributedRuns) {
+TEST(Text, MarkdownBecomesAttributedRuns)
+{
     auto run = [](std::string text, auto style) {
         TextRun r{std::move(text)};
         style(r);
@@ -91,23 +107,19 @@ TEST(Text, MarkdownBecomesAttributedRuns) {
     };
     auto plain = [](TextRun&) {};
     std::vector<TextRun> expected = {
-        run("Use ", plain),
-        run("bold", [](TextRun& r) { r.weight = Font::Weight::bold; }),
-        run(", ", plain),
-        run("it", [](TextRun& r) { r.italic = true; }),
-        run(", ", plain),
-        run("code", [](TextRun& r) { r.code = true; }),
-        run(", ", plain),
-        run("old", [](TextRun& r) { r.strikethrough = true; }),
-        run(" and ", plain),
-        run("site", [](TextRun& r) { r.link = "https://x.test"; }),
+        run("Use ", plain),    run("bold", [](TextRun& r) { r.weight = Font::Weight::bold; }),
+        run(", ", plain),      run("it", [](TextRun& r) { r.italic = true; }),
+        run(", ", plain),      run("code", [](TextRun& r) { r.code = true; }),
+        run(", ", plain),      run("old", [](TextRun& r) { r.strikethrough = true; }),
+        run(" and ", plain),   run("site", [](TextRun& r) { r.link = "https://x.test"; }),
         run(" **open", plain),
     };
     EXPECT_EQ(Text::markdown("Use **bold**, *it*, `code`, ~~old~~ and [site](https://x.test) **open").runs(), expected);
     EXPECT_EQ(Text::markdown("").plainText(), "");
 }
 
-TEST(TextSelection, PressesPlaceTheCaretAtCharacterBoundariesInFields) {
+TEST(TextSelection, PressesPlaceTheCaretAtCharacterBoundariesInFields)
+{
     TestHost host(Field{"cafe\xCC\x81 au lait"}, {400, 200});
     Rect f = host.find(kind("TextField")).frame();
     // The combining accent has no width of its own: a press at the end of the "e" lands after the
@@ -121,7 +133,8 @@ TEST(TextSelection, PressesPlaceTheCaretAtCharacterBoundariesInFields) {
     EXPECT_TRUE(host.contains(text("draft=Ycafe\xCC\x81X au lait")));
 }
 
-TEST(TextSelection, DragShiftClickAndDoubleClickSelectInFields) {
+TEST(TextSelection, DragShiftClickAndDoubleClickSelectInFields)
+{
     TestHost host(Field{"hello wide world"}, {400, 200});
     Rect f = host.find(kind("TextField")).frame();
     double y = f.midY();
@@ -143,7 +156,8 @@ TEST(TextSelection, DragShiftClickAndDoubleClickSelectInFields) {
     EXPECT_TRUE(host.contains(text("draft=hello wide there")));
 }
 
-TEST(TextSelection, PressesFindTheLineInMultiLineFields) {
+TEST(TextSelection, PressesFindTheLineInMultiLineFields)
+{
     TestHost host(Field{"first line\nsecond line\nthird", Axis::vertical}, {400, 200});
     Rect f = host.find(kind("TextField")).frame();
     double line = f.height / 3;
@@ -157,7 +171,8 @@ TEST(TextSelection, PressesFindTheLineInMultiLineFields) {
     EXPECT_EQ(clipboard(), "line\nthi");
 }
 
-TEST(TextSelection, SelectableTextCopiesWhatIsDraggedAndDrawsTheSelection) {
+TEST(TextSelection, SelectableTextCopiesWhatIsDraggedAndDrawsTheSelection)
+{
     QGuiApplication::clipboard()->setText("before");
     TestHost host(VStack({.alignment = HorizontalAlignment::leading},
                          {Text("Copy these words").textSelection(TextSelectability::enabled), Text("Plain words")})
@@ -186,7 +201,8 @@ TEST(TextSelection, SelectableTextCopiesWhatIsDraggedAndDrawsTheSelection) {
     EXPECT_EQ(clipboard(), "these");
 }
 
-TEST(TextSelection, ButtonLabelsStayPressableWhereSelectionIsOn) {
+TEST(TextSelection, ButtonLabelsStayPressableWhereSelectionIsOn)
+{
     int taps = 0;
     TestHost host(VStack({Button("Send", [&] { ++taps; }), Text("Note").onTapGesture([&] { ++taps; })})
                       .textSelection(TextSelectability::enabled));

@@ -51,10 +51,23 @@ TEST(AgentDefinition, GrantReadsLenientlyAndAlwaysWritesEveryFlag)
 
 TEST(AgentDefinition, WritesEveryKeyButAnAbsentModelAndRoundTrips)
 {
-    TarvikAgentDefinition d{"lens", 3, TarvikAgentOrigin::dynamic, TarvikDomain::research, "Lens", "Researcher",
-                            "Finds sources", "Answer with sources", {"desk research"}, {"a", "b"},
-                            {{"b", "x"}, {"c", "y"}}, {"r1"}, TarvikCapabilityGrant::researcher(),
-                            TarvikAutonomy::execute, std::nullopt, 1, 4};
+    TarvikAgentDefinition d{"lens",
+                            3,
+                            TarvikAgentOrigin::dynamic,
+                            TarvikDomain::research,
+                            "Lens",
+                            "Researcher",
+                            "Finds sources",
+                            "Answer with sources",
+                            {"desk research"},
+                            {"a", "b"},
+                            {{"b", "x"}, {"c", "y"}},
+                            {"r1"},
+                            TarvikCapabilityGrant::researcher(),
+                            TarvikAutonomy::execute,
+                            std::nullopt,
+                            1,
+                            4};
     const auto json = kit::write(d);
     EXPECT_EQ(json.size(), 16u);
     EXPECT_FALSE(json.contains("model"));

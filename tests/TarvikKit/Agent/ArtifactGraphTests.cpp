@@ -58,13 +58,14 @@ TEST(ArtifactGraph, LineageFollowsOnlyDerivationAndDependency)
 
 TEST(ArtifactGraph, CyclesRepeatsAndSelfLinks)
 {
-    const TarvikArtifactGraph cycle({artifact(1, 1, {{Edge::dependsOn, kit::uuid(2)}}),
-                                     artifact(2, 2, {{Edge::dependsOn, kit::uuid(1)}})});
+    const TarvikArtifactGraph cycle(
+        {artifact(1, 1, {{Edge::dependsOn, kit::uuid(2)}}), artifact(2, 2, {{Edge::dependsOn, kit::uuid(1)}})});
     EXPECT_EQ(ids(cycle.affected(kit::uuid(1))), Ids{kit::uuid(2)});
 
-    const TarvikArtifactGraph twice({artifact(1, 1),
-                                     artifact(2, 2, {{Edge::derivedFrom, kit::uuid(1)}, {Edge::dependsOn, kit::uuid(1)},
-                                                     {Edge::dependsOn, kit::uuid(2)}})});
+    const TarvikArtifactGraph twice({artifact(1, 1), artifact(2, 2,
+                                                              {{Edge::derivedFrom, kit::uuid(1)},
+                                                               {Edge::dependsOn, kit::uuid(1)},
+                                                               {Edge::dependsOn, kit::uuid(2)}})});
     EXPECT_EQ(ids(twice.sources(kit::uuid(2))), (Ids{kit::uuid(1), kit::uuid(1), kit::uuid(2)}));
 }
 

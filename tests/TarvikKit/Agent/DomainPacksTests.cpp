@@ -30,8 +30,8 @@ TEST(DomainPacks, ResolvedGrantIsNarrowedByTheCeiling)
     const TarvikCapabilityGrant all{true, true, true, true, true, true, true, true};
     EXPECT_EQ(TarvikDomainPacks::resolvedGrant(agent(TarvikDomain::development, all)),
               (TarvikCapabilityGrant{true, true, true, true, true, true, false, false}));
-    for (TarvikDomain domain : {TarvikDomain::business, TarvikDomain::creative, TarvikDomain::research,
-                                TarvikDomain::marketing})
+    for (TarvikDomain domain :
+         {TarvikDomain::business, TarvikDomain::creative, TarvikDomain::research, TarvikDomain::marketing})
         EXPECT_EQ(TarvikDomainPacks::resolvedGrant(agent(domain, TarvikCapabilityGrant::builder())),
                   (TarvikCapabilityGrant{.readFiles = true, .writeFiles = true}));
     EXPECT_EQ(TarvikDomainPacks::resolvedGrant(agent(TarvikDomain::custom, all)), TarvikCapabilityGrant::readOnly());
@@ -43,9 +43,11 @@ TEST(DomainPacks, RulesAndReviews)
               (std::vector<std::string>{"system.no-fabrication", "system.no-secrets", "system.untrusted-content",
                                         "system.say-what-you-did", "research.sources", "research.contradiction",
                                         "research.teaching"}));
-    for (const auto& [domain, count] : std::vector<std::pair<TarvikDomain, std::size_t>>{
-             {TarvikDomain::development, 4}, {TarvikDomain::custom, 4}, {TarvikDomain::business, 6},
-             {TarvikDomain::creative, 6}, {TarvikDomain::marketing, 6}})
+    for (const auto& [domain, count] : std::vector<std::pair<TarvikDomain, std::size_t>>{{TarvikDomain::development, 4},
+                                                                                         {TarvikDomain::custom, 4},
+                                                                                         {TarvikDomain::business, 6},
+                                                                                         {TarvikDomain::creative, 6},
+                                                                                         {TarvikDomain::marketing, 6}})
         EXPECT_EQ(TarvikDomainPacks::rules(agent(domain, {})).size(), count);
 
     const TarvikRule universal = TarvikDomainPacks::universal().front();

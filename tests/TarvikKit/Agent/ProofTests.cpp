@@ -49,7 +49,8 @@ TEST(Evidence, BodiesAreTrimmedToTheirLimitByCharacters)
 
 TEST(Evidence, TinyAndNegativeLimitsNeverCrash)
 {
-    for (std::int64_t limit : std::initializer_list<std::int64_t>{79, 10, 1, 0, -5, std::numeric_limits<std::int64_t>::min()}) {
+    for (std::int64_t limit :
+         std::initializer_list<std::int64_t>{79, 10, 1, 0, -5, std::numeric_limits<std::int64_t>::min()}) {
         const std::string out = TarvikEvidence::trim(std::string(200, 'z'), limit);
         EXPECT_NE(out.find("characters omitted"), std::string::npos) << limit;
     }
@@ -59,8 +60,9 @@ TEST(Evidence, TinyAndNegativeLimitsNeverCrash)
 TEST(Evidence, JsonKeepsAStoredBodyAsFoundAndRefusesUnknownKinds)
 {
     const std::string longBody(4500, 'q');
-    const std::string text = R"({"id":"00000000-0000-4000-8000-000000000001","kind":"testResult","source":"s","body":")"
-        + longBody + R"(","at":7})";
+    const std::string text =
+        R"({"id":"00000000-0000-4000-8000-000000000001","kind":"testResult","source":"s","body":")" + longBody +
+        R"(","at":7})";
     const auto read = kit::read<TarvikEvidence>(text);
     EXPECT_EQ(read.body, longBody);
     EXPECT_FALSE(kit::write(read).contains("byAgent"));
@@ -105,7 +107,10 @@ TEST(Verification, JudgementTable)
         {"must no beside unset", {{must(false), must(std::nullopt)}, {}}, supported, false, Status::failed},
         {"must-not yes", {{must(true)}, {must(true)}}, supported, false, Status::failed},
         {"only must-not, all no, no claims", {{}, {must(false)}}, {}, false, Status::verified},
-        {"assertion and file claims", {{must(true)}, {}}, {claim({Kind::assertion}), claim({Kind::file})}, false,
+        {"assertion and file claims",
+         {{must(true)}, {}},
+         {claim({Kind::assertion}), claim({Kind::file})},
+         false,
          Status::verified},
         {"assertion claim only", {{must(true)}, {}}, {claim({Kind::assertion})}, false, Status::partiallyVerified},
         {"claim without evidence", {{must(true)}, {}}, {claim({})}, false, Status::partiallyVerified},
@@ -117,8 +122,8 @@ TEST(Verification, JudgementTable)
 
 TEST(Verification, SelfJudgingStatusesAndJson)
 {
-    TarvikVerification v{kit::uuid(1), kit::uuid(2), Status::verified, {}, {claim({Kind::diff})}, std::nullopt,
-                         std::nullopt, tarvik::Date{9}, std::nullopt};
+    TarvikVerification v{kit::uuid(1), kit::uuid(2), Status::verified, {},          {claim({Kind::diff})},
+                         std::nullopt, std::nullopt, tarvik::Date{9},  std::nullopt};
     EXPECT_FALSE(v.isSelfJudged());
     v.byAgent = kit::uuid(3);
     EXPECT_FALSE(v.isSelfJudged());

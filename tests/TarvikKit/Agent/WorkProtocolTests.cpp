@@ -14,9 +14,18 @@ using K = tarvik::json::DecodeError::Kind;
 
 TarvikWorkItem item()
 {
-    return {kit::uuid(1), TarvikWorkLevel::task, std::nullopt, "Fix the login", "Login", std::nullopt, std::nullopt,
-            {kit::uuid(2)}, {{{"m", "tests pass", std::nullopt, {}}}, {}}, TarvikWorkState::created(),
-            TarvikPriority::high, tarvik::Date{100.5}};
+    return {kit::uuid(1),
+            TarvikWorkLevel::task,
+            std::nullopt,
+            "Fix the login",
+            "Login",
+            std::nullopt,
+            std::nullopt,
+            {kit::uuid(2)},
+            {{{"m", "tests pass", std::nullopt, {}}}, {}},
+            TarvikWorkState::created(),
+            TarvikPriority::high,
+            tarvik::Date{100.5}};
 }
 
 TEST(Priority, OrdersByUrgency)
@@ -71,17 +80,22 @@ TEST(WorkItem, TransitionOnlyMakesAllowedMoves)
 
 TEST(ToolCallAndResult, JsonForms)
 {
-    const TarvikToolCall bare{kit::uuid(1), kit::uuid(2), std::nullopt, "list_files", {}, std::nullopt, tarvik::Date{1}};
+    const TarvikToolCall bare{kit::uuid(1), kit::uuid(2), std::nullopt,   "list_files",
+                              {},           std::nullopt, tarvik::Date{1}};
     const auto callJson = kit::write(bare);
     EXPECT_EQ(callJson["arguments"], tarvik::json::Value::object());
     EXPECT_FALSE(callJson.contains("idempotencyKey"));
     EXPECT_FALSE(callJson.contains("workID"));
-    const TarvikToolCall full{kit::uuid(1), kit::uuid(2), kit::uuid(3), "read_file", {{"path", "a.txt"}, {"limit", "9"}},
-                              "toolu_1", tarvik::Date{2}};
+    const TarvikToolCall full{
+        kit::uuid(1), kit::uuid(2),   kit::uuid(3), "read_file", {{"path", "a.txt"}, {"limit", "9"}},
+        "toolu_1",    tarvik::Date{2}};
     EXPECT_EQ(kit::roundTrip(full), full);
 
-    const TarvikToolResult ok{kit::uuid(1), TarvikToolResult::Status::ok,
-                              {"hello", TarvikTrust::toolResult, "read_file", std::nullopt}, std::nullopt, {"a.txt"},
+    const TarvikToolResult ok{kit::uuid(1),
+                              TarvikToolResult::Status::ok,
+                              {"hello", TarvikTrust::toolResult, "read_file", std::nullopt},
+                              std::nullopt,
+                              {"a.txt"},
                               tarvik::Date{3}};
     EXPECT_FALSE(kit::write(ok).contains("error"));
     EXPECT_EQ(kit::roundTrip(ok), ok);
@@ -112,9 +126,16 @@ TEST(AgentResult, UnevidencedOnlyWhenCompletedWithoutEvidence)
 
 TEST(AgentResult, EveryKeyIsRequiredAndFindingsReadStrictly)
 {
-    const TarvikAgentResult r{kit::uuid(1), kit::uuid(2), TarvikAgentResult::Verdict::partial, "half",
+    const TarvikAgentResult r{kit::uuid(1),
+                              kit::uuid(2),
+                              TarvikAgentResult::Verdict::partial,
+                              "half",
                               {{kit::uuid(3), "Leak", "Key in repo", TarvikPriority::critical, {"a.env"}}},
-                              {"a.env"}, {"kept"}, {"slow"}, {"tests"}, {"log"}};
+                              {"a.env"},
+                              {"kept"},
+                              {"slow"},
+                              {"tests"},
+                              {"log"}};
     const auto json = kit::write(r);
     EXPECT_EQ(json.size(), 10u);
     EXPECT_EQ(kit::roundTrip(r), r);
@@ -130,8 +151,10 @@ TEST(AgentResult, EveryKeyIsRequiredAndFindingsReadStrictly)
 
 TEST(AgentMessage, OptionalReceiverAndExactKinds)
 {
-    const TarvikAgentMessage m{kit::uuid(1), TarvikMessageKind::reviewRequest, kit::uuid(2), std::nullopt, std::nullopt,
-                               TarvikPriority::normal, "please look", {{"b", "2"}, {"a", "1"}}, tarvik::Date{5}};
+    const TarvikAgentMessage m{
+        kit::uuid(1),   TarvikMessageKind::reviewRequest, kit::uuid(2),  std::nullopt,
+        std::nullopt,   TarvikPriority::normal,           "please look", {{"b", "2"}, {"a", "1"}},
+        tarvik::Date{5}};
     const auto json = kit::write(m);
     EXPECT_FALSE(json.contains("to"));
     EXPECT_FALSE(json.contains("workID"));

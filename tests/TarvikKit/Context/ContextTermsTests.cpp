@@ -12,9 +12,9 @@ TEST(ContextBudget, SixtyPercentLessReserveWithAFloor)
     struct Case {
         std::int64_t window, reserving, budget;
     };
-    for (auto c : {Case{200000, 8192, 111808}, Case{200000, 4096, 115904}, Case{1000, 500, 1000},
-                   Case{0, 0, 1000}, Case{-50000, 0, 1000}, Case{10000, -2000, 8000},
-                   Case{INT64_MAX, INT64_MIN, INT64_MAX}, Case{INT64_MIN, INT64_MAX, 1000}})
+    for (auto c : {Case{200000, 8192, 111808}, Case{200000, 4096, 115904}, Case{1000, 500, 1000}, Case{0, 0, 1000},
+                   Case{-50000, 0, 1000}, Case{10000, -2000, 8000}, Case{INT64_MAX, INT64_MIN, INT64_MAX},
+                   Case{INT64_MIN, INT64_MAX, 1000}})
         EXPECT_EQ(budget(c.window, c.reserving), c.budget) << c.window << " " << c.reserving;
 }
 
@@ -32,14 +32,10 @@ TEST(ContextTerms, SplitsIdentifiersIntoLowerCaseWords)
         const char* identifier;
         Words words;
     };
-    for (const auto& c : {Case{"ContextEngine", {"context", "engine"}},
-                          Case{"parseJSONValue", {"parse", "j", "s", "o", "n", "value"}},
-                          Case{"max_depth2", {"max", "depth2"}},
-                          Case{"__init__", {"init"}},
-                          Case{"ÉcoleNormale", {"école", "normale"}},
-                          Case{"e\u0301te\u0301Long", {"e\u0301te\u0301", "long"}},
-                          Case{"ПриветМир", {"привет", "мир"}},
-                          Case{"", {}}})
+    for (const auto& c :
+         {Case{"ContextEngine", {"context", "engine"}}, Case{"parseJSONValue", {"parse", "j", "s", "o", "n", "value"}},
+          Case{"max_depth2", {"max", "depth2"}}, Case{"__init__", {"init"}}, Case{"ÉcoleNormale", {"école", "normale"}},
+          Case{"e\u0301te\u0301Long", {"e\u0301te\u0301", "long"}}, Case{"ПриветМир", {"привет", "мир"}}, Case{"", {}}})
         EXPECT_EQ(split(c.identifier), c.words) << c.identifier;
 }
 

@@ -32,8 +32,8 @@ TEST(AgentInstance, BornCreatedAndRecordsOnlyAcceptedMoves)
 
 TEST(AgentInstance, LivenessEndsOnlyAtCompletedOrCancelled)
 {
-    for (const auto& state : {S::failed("x"), S::blocked(TarvikBlockReason::rule),
-                              S::waiting(TarvikWaitReason::user), S::paused()})
+    for (const auto& state :
+         {S::failed("x"), S::blocked(TarvikBlockReason::rule), S::waiting(TarvikWaitReason::user), S::paused()})
         EXPECT_FALSE(state.isTerminal()) << state.name();
     EXPECT_TRUE(S::completed().isTerminal());
     EXPECT_TRUE(S::cancelled().isTerminal());
@@ -52,10 +52,10 @@ TEST(AgentInstanceJson, StateReadsOneCaseKeyStrictly)
         const char* json;
         const char* message; // empty when only the failure matters
     };
-    for (auto bad : {Bad{R"({"running":{},"paused":{}})", "Invalid number of keys found, expected one."},
-                     Bad{R"({"sprinting":{}})", "Invalid number of keys found, expected one."},
-                     Bad{R"({"blocked":{}})", ""}, Bad{R"({"blocked":{"_0":"stuck"}})", ""},
-                     Bad{R"({"running":true})", ""}}) {
+    for (auto bad :
+         {Bad{R"({"running":{},"paused":{}})", "Invalid number of keys found, expected one."},
+          Bad{R"({"sprinting":{}})", "Invalid number of keys found, expected one."}, Bad{R"({"blocked":{}})", ""},
+          Bad{R"({"blocked":{"_0":"stuck"}})", ""}, Bad{R"({"running":true})", ""}}) {
         try {
             decode<S>(parse(bad.json));
             ADD_FAILURE() << bad.json;

@@ -60,10 +60,12 @@ TEST(AgentTransition, MovesFollowTheTableAndRefusalsNameTheStartingCase)
 
 TEST(AgentTransition, FiftyMovesInAllAndNoneToTheSameCaseOrIntoCreated)
 {
-    const std::vector<S> states{S::created(),   S::initializing(), S::ready(),
-                                S::planning(),  S::running(),      S::waiting(TarvikWaitReason::tool),
-                                S::verifying(), S::completed(),    S::paused(),
-                                S::blocked(TarvikBlockReason::rule), S::failed(""), S::recovering(),
+    const std::vector<S> states{S::created(),   S::initializing(),
+                                S::ready(),     S::planning(),
+                                S::running(),   S::waiting(TarvikWaitReason::tool),
+                                S::verifying(), S::completed(),
+                                S::paused(),    S::blocked(TarvikBlockReason::rule),
+                                S::failed(""),  S::recovering(),
                                 S::cancelled()};
     int allowed = 0;
     for (const auto& from : states)

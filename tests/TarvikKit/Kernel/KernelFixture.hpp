@@ -8,10 +8,7 @@
 // A kernel on a manual clock, with helpers that bring agents to a state through legal moves.
 class KernelTest : public ::testing::Test {
 protected:
-    explicit KernelTest(TarvikKernel::Limits limits = TarvikKernel::Limits::standard())
-        : kernel(limits, clock)
-    {
-    }
+    explicit KernelTest(TarvikKernel::Limits limits = TarvikKernel::Limits::standard()) : kernel(limits, clock) {}
 
     tarvik::Uuid agentIn(const TarvikAgentState& state, std::int64_t depth = 0,
                          std::optional<tarvik::Uuid> parent = std::nullopt)

@@ -44,8 +44,7 @@ TEST(KernelLog, KeepsOnlyTheLatestRecords)
         ASSERT_EQ(timeline.size(), c.kept) << c.history;
         EXPECT_EQ(kernel.snapshot().events, static_cast<std::int64_t>(c.kept));
         if (c.kept > 0) {
-            EXPECT_EQ(timeline.front().event.as<TarvikKernelEvent::AgentCreated>()->id,
-                      ids[ids.size() - c.kept]);
+            EXPECT_EQ(timeline.front().event.as<TarvikKernelEvent::AgentCreated>()->id, ids[ids.size() - c.kept]);
             EXPECT_EQ(timeline.back().event.as<TarvikKernelEvent::AgentCreated>()->definition,
                       "d" + std::to_string(c.registered - 1));
         }
@@ -81,7 +80,8 @@ TEST_F(KernelTest, RefusedMoveChangesNothingAndAcceptedMoveIsLoggedWithTheKernel
     EXPECT_EQ(stored->history.back(), TarvikAgentInstance::Entry(tarvik::Date{1042}, "failed", "tool crashed"));
     auto last = kernel.timeline().back();
     EXPECT_EQ(last.at, tarvik::Date{1042});
-    EXPECT_EQ(last.event, TarvikKernelEvent(TarvikKernelEvent::AgentStateChanged{id, "running", "failed", "tool crashed"}));
+    EXPECT_EQ(last.event,
+              TarvikKernelEvent(TarvikKernelEvent::AgentStateChanged{id, "running", "failed", "tool crashed"}));
 }
 
 TEST_F(KernelTest, LeavingWaitingDropsTheWaitEntry)

@@ -65,11 +65,17 @@ struct Recorded {
 std::vector<Recorded> recorded()
 {
     return {
-        {"openai", std::make_shared<TarvikOpenAICompatibleAdapter>(TarvikOpenAICompatibleAdapter::openAI()),
+        {"openai",
+         std::make_shared<TarvikOpenAICompatibleAdapter>(TarvikOpenAICompatibleAdapter::openAI()),
          "https://api.openai.com/v1/chat/completions",
          {{"Authorization", "Bearer sk-key"}, {"content-type", "application/json"}},
-         {"", {{"call_1", "read_file", R"({"path":"a.txt"})"}, {"call_3", "list_files", "{}"}}, TarvikStopReason::toolUse, 52, 17}},
-        {"anthropic", std::make_shared<TarvikAnthropicAdapter>("https://api.anthropic.com/v1/messages"),
+         {"",
+          {{"call_1", "read_file", R"({"path":"a.txt"})"}, {"call_3", "list_files", "{}"}},
+          TarvikStopReason::toolUse,
+          52,
+          17}},
+        {"anthropic",
+         std::make_shared<TarvikAnthropicAdapter>("https://api.anthropic.com/v1/messages"),
          "https://api.anthropic.com/v1/messages",
          {{"x-api-key", "sk-key"}, {"anthropic-version", "2023-06-01"}, {"content-type", "application/json"}},
          {"Let me look.",
@@ -78,11 +84,17 @@ std::vector<Recorded> recorded()
           100,
           40,
           {R"({"type":"thinking","thinking":"Check first.","signature":"sigA"})"}}},
-        {"responses", std::make_shared<TarvikOpenAIResponsesAdapter>(TarvikOpenAIResponsesAdapter::openAI()),
+        {"responses",
+         std::make_shared<TarvikOpenAIResponsesAdapter>(TarvikOpenAIResponsesAdapter::openAI()),
          "https://api.openai.com/v1/responses",
          {{"Authorization", "Bearer sk-key"}, {"content-type", "application/json"}},
-         {"Two parts.", {{"call_9", "lookup", R"({"q":"x"})"}, {"call_10", "no_args", "{}"}}, TarvikStopReason::toolUse, 30, 12}},
-        {"gemini", std::make_shared<TarvikGeminiAdapter>("https://gemini.test"),
+         {"Two parts.",
+          {{"call_9", "lookup", R"({"q":"x"})"}, {"call_10", "no_args", "{}"}},
+          TarvikStopReason::toolUse,
+          30,
+          12}},
+        {"gemini",
+         std::make_shared<TarvikGeminiAdapter>("https://gemini.test"),
          "https://gemini.test/v1beta/models/m-1:generateContent",
          {{"x-goog-api-key", "sk-key"}, {"content-type", "application/json"}},
          {"Checking.",
@@ -114,8 +126,8 @@ TEST(Adapters, LeaveOutWhatTheRequestDoesNotHave)
     for (const Recorded& r : recorded()) {
         SCOPED_TRACE(r.name);
         const nlohmann::json sent = body(r.adapter->encode(bare, "k"));
-        for (const char* key : {"system", "tools", "thinking", "instructions", "reasoning", "reasoning_effort",
-                                "systemInstruction"})
+        for (const char* key :
+             {"system", "tools", "thinking", "instructions", "reasoning", "reasoning_effort", "systemInstruction"})
             EXPECT_FALSE(sent.contains(key)) << key;
         if (r.name == "openai") {
             EXPECT_EQ(sent["messages"], nlohmann::json::array()); // no system message either
@@ -130,19 +142,20 @@ TEST(Adapters, SendTheEffortOnlyWhereTheProviderTakesIt)
     EXPECT_FALSE(body(TarvikOpenAICompatibleAdapter::kimi().encode(request, "k")).contains("reasoning_effort"));
     request.model.effort = "";
     EXPECT_EQ(body(TarvikOpenAIResponsesAdapter::openAI().encode(request, "k"))["reasoning"]["effort"], "");
-    EXPECT_EQ(body(TarvikGeminiAdapter("h").encode(request, "k")).dump(),
-              body(TarvikGeminiAdapter("h").encode({{"x", "m", std::nullopt, false}, {}, request.messages, {}, 32768}, "k"))
-                  .dump());
+    EXPECT_EQ(
+        body(TarvikGeminiAdapter("h").encode(request, "k")).dump(),
+        body(TarvikGeminiAdapter("h").encode({{"x", "m", std::nullopt, false}, {}, request.messages, {}, 32768}, "k"))
+            .dump());
 }
 
 TEST(Adapters, ChatCompletionsSendResultsBeforeTheTextOfTheSameMessage)
 {
-    const TarvikModelRequest request{{"x", "m", std::nullopt, false},
-                                     {},
-                                     {{TarvikRole::user, "Next?", {}, {{"a", "1", false}, {"b", "2", true}}},
-                                      {TarvikRole::assistant, "", {}, {}}},
-                                     {},
-                                     10};
+    const TarvikModelRequest request{
+        {"x", "m", std::nullopt, false},
+        {},
+        {{TarvikRole::user, "Next?", {}, {{"a", "1", false}, {"b", "2", true}}}, {TarvikRole::assistant, "", {}, {}}},
+        {},
+        10};
     const nlohmann::json messages = body(TarvikOpenAICompatibleAdapter::kimi().encode(request, "k"))["messages"];
     EXPECT_EQ(messages, nlohmann::json::parse(R"([{"role":"tool","tool_call_id":"a","content":"1"},
         {"role":"tool","tool_call_id":"b","content":"2"},{"role":"user","content":"Next?"}])"));
@@ -155,7 +168,8 @@ TEST(Adapters, AnthropicFitsTheThinkingBudgetUnderTheOutputCap)
     const TarvikAnthropicAdapter adapter("https://a.test/v1/messages");
     const auto thinking = [&](std::optional<std::string> effort, std::int64_t cap,
                               std::vector<TarvikModelMessage> messages = {TarvikModelMessage::user("hi")}) {
-        const nlohmann::json sent = body(adapter.encode({{"anthropic", "m", effort, false}, {}, messages, {}, cap}, "k"));
+        const nlohmann::json sent = body(
+            adapter.encode({{"anthropic", "m", effort, false}, {}, messages, {}, cap}, "k"));
         return sent.contains("thinking") ? sent["thinking"]["budget_tokens"].get<std::int64_t>() : std::int64_t{-1};
     };
     EXPECT_EQ(thinking("HIGH", 65536), 16384);
@@ -183,13 +197,14 @@ TEST(Adapters, GeminiSendsEachCallsSignatureBackWithTheCall)
 {
     const TarvikGeminiAdapter adapter("https://g.test");
     const TarvikModelReply reply = adapter.decode(kitFixture("adapters/gemini-reply.json"));
-    const TarvikModelRequest next{{"google", "m", std::nullopt, false},
-                                  {},
-                                  {TarvikModelMessage::user("Tides?"),
-                                   {TarvikRole::assistant, reply.text, reply.toolCalls, {}, reply.reasoningBlocks},
-                                   {TarvikRole::user, "", {}, {{"lookup#1", "high", false}, {"lookup#2", "low", false}}}},
-                                  {},
-                                  100};
+    const TarvikModelRequest next{
+        {"google", "m", std::nullopt, false},
+        {},
+        {TarvikModelMessage::user("Tides?"),
+         {TarvikRole::assistant, reply.text, reply.toolCalls, {}, reply.reasoningBlocks},
+         {TarvikRole::user, "", {}, {{"lookup#1", "high", false}, {"lookup#2", "low", false}}}},
+        {},
+        100};
     const nlohmann::json parts = body(adapter.encode(next, "k"))["contents"][1]["parts"];
     EXPECT_EQ(parts, nlohmann::json::parse(R"([{"text":"Checking."},
         {"functionCall":{"name":"lookup","args":{"q":"tides"}},"thoughtSignature":"c2lnQQ=="},
@@ -220,9 +235,12 @@ TEST(Adapters, ReportUnreadableRepliesAsTheirReaderSays)
     const auto responses = std::make_shared<TarvikOpenAIResponsesAdapter>(TarvikOpenAIResponsesAdapter::openAI());
     const auto gemini = std::make_shared<TarvikGeminiAdapter>("g");
     const Case cases[] = {
-        {openAI, "[]", "reply was not a JSON object"},        {openAI, R"({"choices":[]})", "no choices in reply"},
-        {openAI, R"({"choices":[1]})", "no choices in reply"}, {anthropic, "[1]", "reply was not a JSON object"},
-        {responses, "{}", "no output in reply"},               {gemini, R"({"candidates":[]})", "no candidates in reply"},
+        {openAI, "[]", "reply was not a JSON object"},
+        {openAI, R"({"choices":[]})", "no choices in reply"},
+        {openAI, R"({"choices":[1]})", "no choices in reply"},
+        {anthropic, "[1]", "reply was not a JSON object"},
+        {responses, "{}", "no output in reply"},
+        {gemini, R"({"candidates":[]})", "no candidates in reply"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

@@ -12,8 +12,8 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Task.hpp"
 
-#include "TarvikKit/Fixtures.hpp"
 #include "Support/LoopbackServer.hpp"
+#include "TarvikKit/Fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,11 @@ public:
 
 TarvikModelRequest request(std::string provider, std::vector<TarvikToolSchema> tools = {})
 {
-    return {{std::move(provider), "model-7", std::nullopt, false}, {}, {TarvikModelMessage::user("hi")}, std::move(tools), 64};
+    return {{std::move(provider), "model-7", std::nullopt, false},
+            {},
+            {TarvikModelMessage::user("hi")},
+            std::move(tools),
+            64};
 }
 
 const TarvikToolSchema tool{"read_file", "Reads.", "{}"};
@@ -140,9 +144,11 @@ TEST(ModelGateway, StandardGatewayServesExactlyTheFiveProviders)
 {
     auto transport = std::make_shared<ScriptedTransport>();
     transport->answer = [](const auto&) {
-        return tarvik::http::Response{.status = 200, .body = R"({"candidates":[{"content":{"parts":[{"text":"g"}]}}]})"};
+        return tarvik::http::Response{.status = 200,
+                                      .body = R"({"candidates":[{"content":{"parts":[{"text":"g"}]}}]})"};
     };
-    const TarvikModelGateway gateway = TarvikModelGateway::standard(transport, {[](const std::string&) { return "k"; }});
+    const TarvikModelGateway gateway = TarvikModelGateway::standard(transport,
+                                                                    {[](const std::string&) { return "k"; }});
     std::vector<std::string> ids;
     for (const auto& [id, adapter] : gateway.adapters())
         ids.push_back(id);
@@ -164,7 +170,8 @@ protected:
 
 TEST_F(GatewayOverHttp, CallsTheProviderExactlyAsTheAdapterBuiltTheRequest)
 {
-    server.reply("/v1/messages", {.body = kitFixture("adapters/anthropic-reply.json"), .contentType = "application/json"});
+    server.reply("/v1/messages",
+                 {.body = kitFixture("adapters/anthropic-reply.json"), .contentType = "application/json"});
     const TarvikModelGateway gateway({std::make_shared<TarvikAnthropicAdapter>(server.url("/v1/messages"))},
                                      std::make_shared<TarvikURLSessionTransport>(client),
                                      {[](const std::string&) { return "sk-ant-key"; }});
@@ -177,7 +184,9 @@ TEST_F(GatewayOverHttp, CallsTheProviderExactlyAsTheAdapterBuiltTheRequest)
     EXPECT_EQ(received[0].method, "POST");
     EXPECT_EQ(received[0].header("x-api-key"), "sk-ant-key");
     EXPECT_EQ(received[0].header("anthropic-version"), "2023-06-01");
-    EXPECT_EQ(received[0].body, R"({"model":"model-7","max_tokens":64,"messages":[{"role":"user","content":[{"type":"text","text":"hi"}]}]})");
+    EXPECT_EQ(
+        received[0].body,
+        R"({"model":"model-7","max_tokens":64,"messages":[{"role":"user","content":[{"type":"text","text":"hi"}]}]})");
 
     server.reply("/v1/messages", {.status = 429, .body = R"({"error":{"message":"slow down"}})"});
     EXPECT_EQ(failureOf([&] { gateway.ask(request("anthropic")); }), F::rateLimited("anthropic"));
@@ -190,7 +199,8 @@ TEST_F(GatewayOverHttp, ACancelledCallEndsPromptlyAsANetworkFailure)
         {std::make_shared<TarvikOpenAICompatibleAdapter>("openai", server.url("/v1/chat/completions"), true)},
         std::make_shared<TarvikURLSessionTransport>(client), {[](const std::string&) { return "sk-key"; }});
     std::promise<F> outcome;
-    tarvik::Task call([&](std::stop_token stop) { outcome.set_value(failureOf([&] { gateway.ask(request("openai"), stop); })); });
+    tarvik::Task call(
+        [&](std::stop_token stop) { outcome.set_value(failureOf([&] { gateway.ask(request("openai"), stop); })); });
     while (server.requests().empty())
         std::this_thread::yield();
     call.cancel();
@@ -226,9 +236,12 @@ TEST_F(GatewayOverHttp, StreamedTextArrivesAsItIsSent)
     tarvik::Task reading([&](std::stop_token stop) {
         status = client->stream({.method = "POST", .url = server.url("/v1/messages")}, handler, stop).status;
     });
-    events->push("data: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"Hel\"}}\n\n");
+    events->push(
+        "data: "
+        "{\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"Hel\"}}\n\n");
     EXPECT_TRUE(textReaches("Hel"));
-    events->push("data: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"lo\"}}\n\n");
+    events->push(
+        "data: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"lo\"}}\n\n");
     EXPECT_TRUE(textReaches("Hello"));
     events->push("data: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"end_turn\"}}\n\n");
     events->finish();

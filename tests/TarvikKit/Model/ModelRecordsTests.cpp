@@ -41,10 +41,14 @@ TEST(ModelFailure, TellsWhoCanActOnItAndComparesByCaseAndPayload)
         bool needsAPerson;
     };
     const Case cases[] = {
-        {F::noCredentials("p"), false, true},      {F::rateLimited("p"), true, false},
-        {F::modelUnavailable("p", "m"), false, true}, {F::contextTooLong(), false, true},
-        {F::unsupported("tool calling", "m"), false, true}, {F::refusedByProvider("no"), false, false},
-        {F::network("down"), true, false},         {F::malformedReply("odd"), false, false},
+        {F::noCredentials("p"), false, true},
+        {F::rateLimited("p"), true, false},
+        {F::modelUnavailable("p", "m"), false, true},
+        {F::contextTooLong(), false, true},
+        {F::unsupported("tool calling", "m"), false, true},
+        {F::refusedByProvider("no"), false, false},
+        {F::network("down"), true, false},
+        {F::malformedReply("odd"), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure.what());

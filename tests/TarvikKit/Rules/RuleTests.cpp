@@ -14,17 +14,38 @@ TEST(Glob, Matching)
         bool matches;
     };
     const std::vector<Case> cases{
-        {"", "", true},           {"", "*", true},           {"", "**", true},          {"", "***", true},
-        {"", "?", false},         {"", "a", false},          {"a", "", false},          {"abc", "a?c", true},
-        {"a/c", "a?c", false},    {"abc", "a*", true},       {"a/bc", "a*", false},     {"a/bc", "a**", true},
-        {"a/b", "a/*", true},     {"a/b/c", "a/*", false},   {"a/b/c", "a/**", true},   {"a/b/c", "*/c", false},
-        {"app/config/keys.json", "**/keys.json", true},      {"keys.json", "**/keys.json", false},
-        {"secrets/x/y", "secrets/**", true},                 {"secrets", "secrets/**", false},
-        {"docs/x.md", "**.md", true},                        {"abc", "***", true},      {"a/b", "***", false},
-        {"ABC", "abc", false},    {"a*b", "a*b", true},      {"aXb", "a*b", true},
-        {"src/a/c.ts", "src/**/*.ts", true},                 {"src/a/b/c.ts", "src/**/*.ts", false},
-        {"src/c.ts", "src/**/*.ts", false},                  {"keys/k.pem", "**/*.pem", true},
-        {"caf\u00E9", "cafe\u0301", true},                   {"e\u0301x", "?x", true},
+        {"", "", true},
+        {"", "*", true},
+        {"", "**", true},
+        {"", "***", true},
+        {"", "?", false},
+        {"", "a", false},
+        {"a", "", false},
+        {"abc", "a?c", true},
+        {"a/c", "a?c", false},
+        {"abc", "a*", true},
+        {"a/bc", "a*", false},
+        {"a/bc", "a**", true},
+        {"a/b", "a/*", true},
+        {"a/b/c", "a/*", false},
+        {"a/b/c", "a/**", true},
+        {"a/b/c", "*/c", false},
+        {"app/config/keys.json", "**/keys.json", true},
+        {"keys.json", "**/keys.json", false},
+        {"secrets/x/y", "secrets/**", true},
+        {"secrets", "secrets/**", false},
+        {"docs/x.md", "**.md", true},
+        {"abc", "***", true},
+        {"a/b", "***", false},
+        {"ABC", "abc", false},
+        {"a*b", "a*b", true},
+        {"aXb", "a*b", true},
+        {"src/a/c.ts", "src/**/*.ts", true},
+        {"src/a/b/c.ts", "src/**/*.ts", false},
+        {"src/c.ts", "src/**/*.ts", false},
+        {"keys/k.pem", "**/*.pem", true},
+        {"caf\u00E9", "cafe\u0301", true},
+        {"e\u0301x", "?x", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TarvikGlob::matches(c.path, c.pattern), c.matches) << c.path << " ~ " << c.pattern;
@@ -85,8 +106,8 @@ TEST(Rule, JsonFormAndStrictReading)
         EXPECT_EQ(kit::roundTrip(scoped(scope)), scoped(scope));
 
     const auto withScope = [](const char* scope, const char* origin = "1", const char* enforcement = "\"soft\"") {
-        return std::string(R"({"id":"r","version":1,"name":"n","text":"t","source":"s","scope":)") + scope
-            + R"(,"origin":)" + origin + R"(,"enforcement":)" + enforcement + "}";
+        return std::string(R"({"id":"r","version":1,"name":"n","text":"t","source":"s","scope":)") + scope +
+               R"(,"origin":)" + origin + R"(,"enforcement":)" + enforcement + "}";
     };
     EXPECT_EQ(kit::read<TarvikRule>(withScope(R"({"everywhere":{},"note":1})")).scope, TarvikRuleScope::everywhere());
     for (const char* scope : {R"({"everywhere":{},"files":{"_0":"*"}})", "{}"})

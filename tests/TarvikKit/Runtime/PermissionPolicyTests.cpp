@@ -47,8 +47,9 @@ TEST(PermissionPolicy, DecidesEveryActionPlaceAndModeAsTheTableSays)
         for (Mode mode : {Mode::guided, Mode::ask, Mode::edits, Mode::readOnly}) {
             TarvikPermissionPolicy policy(mode);
             policy.remember(wish);
-            const bool unlocks = row.inside && mode != Mode::readOnly
-                && (row.action == Action::create || row.action == Action::edit || row.action == Action::run);
+            const bool unlocks = row.inside && mode != Mode::readOnly &&
+                                 (row.action == Action::create || row.action == Action::edit ||
+                                  row.action == Action::run);
             if (unlocks)
                 EXPECT_EQ(policy.decides(wish), allowed) << tarvik::rawName(mode);
             else

@@ -32,8 +32,7 @@ public:
     ScriptedTool(std::string name, TarvikToolNeeds needs,
                  std::function<TarvikToolResult(const TarvikToolCall&)> body = {})
         : m_name(std::move(name)), m_needs(std::move(needs)), m_body(std::move(body))
-    {
-    }
+    {}
     TarvikToolSchema schema() const override { return {m_name, "Does " + m_name + ".", "{}"}; }
     TarvikToolNeeds needs() const override { return m_needs; }
     TarvikToolResult run(const TarvikToolCall& call, std::stop_token) override
@@ -45,8 +44,8 @@ public:
     }
     static TarvikToolResult ok(const TarvikToolCall& call, std::string text, std::vector<std::string> touched = {})
     {
-        return {call.id, Status::ok, {std::move(text), TarvikTrust::toolResult, "tool", std::nullopt}, std::nullopt,
-                std::move(touched), {}};
+        return {call.id,      Status::ok,         {std::move(text), TarvikTrust::toolResult, "tool", std::nullopt},
+                std::nullopt, std::move(touched), {}};
     }
     int runs = 0;
 
@@ -82,8 +81,9 @@ std::string chatAnswer(const std::string& text, const std::vector<std::pair<std:
         message["tool_calls"].push_back({{"id", "call_" + std::to_string(i)},
                                          {"type", "function"},
                                          {"function", {{"name", calls[i].first}, {"arguments", calls[i].second}}}});
-    return nlohmann::json{{"choices", {{{"message", message}, {"finish_reason", calls.empty() ? "stop" : "tool_calls"}}}},
-                          {"usage", {{"prompt_tokens", 10}, {"completion_tokens", 5}}}}
+    return nlohmann::json{
+        {"choices", {{{"message", message}, {"finish_reason", calls.empty() ? "stop" : "tool_calls"}}}},
+        {"usage", {{"prompt_tokens", 10}, {"completion_tokens", 5}}}}
         .dump();
 }
 
@@ -123,23 +123,25 @@ class Runtime : public ::testing::Test {
 protected:
     TarvikKernel kernel;
     std::shared_ptr<ScriptedModel> model = std::make_shared<ScriptedModel>();
-    TarvikModelGateway gateway{{std::make_shared<TarvikOpenAICompatibleAdapter>(TarvikOpenAICompatibleAdapter::openAI())},
-                               model,
-                               {[](const std::string&) { return "sk-test"; }}};
+    TarvikModelGateway gateway{
+        {std::make_shared<TarvikOpenAICompatibleAdapter>(TarvikOpenAICompatibleAdapter::openAI())},
+        model,
+        {[](const std::string&) { return "sk-test"; }}};
 
     tarvik::Uuid running()
     {
         const tarvik::Uuid id = tarvik::Uuid::random();
         kernel.register_(TarvikAgentInstance(id, "ada", std::nullopt, std::nullopt, 0));
-        for (const auto& state : {TarvikAgentState::initializing(), TarvikAgentState::ready(), TarvikAgentState::running()})
+        for (const auto& state :
+             {TarvikAgentState::initializing(), TarvikAgentState::ready(), TarvikAgentState::running()})
             kernel.move(id, state, "test");
         return id;
     }
 
-    std::unique_ptr<TarvikAgentRuntime> runtime(std::vector<std::shared_ptr<TarvikAgentTool>> tools,
-                                                TarvikAgentDefinition definition = ada(),
-                                                TarvikAgentRuntime::Settings settings = TarvikAgentRuntime::Settings::standard(),
-                                                TarvikPermissionMode mode = TarvikPermissionMode::guided)
+    std::unique_ptr<TarvikAgentRuntime> runtime(
+        std::vector<std::shared_ptr<TarvikAgentTool>> tools, TarvikAgentDefinition definition = ada(),
+        TarvikAgentRuntime::Settings settings = TarvikAgentRuntime::Settings::standard(),
+        TarvikPermissionMode mode = TarvikPermissionMode::guided)
     {
         return std::make_unique<TarvikAgentRuntime>(std::move(definition), running(), gateway, kernel, tools,
                                                     TarvikPermissionPolicy(mode), settings);
@@ -171,7 +173,8 @@ TEST_F(Runtime, WritesItsIdentityAndOpeningForTheModel)
                                TarvikContent{"int main;", TarvikTrust::workspace, "main.c", std::nullopt}, 1.0);
     for (int i = 1; i <= 7; ++i)
         context.omitted.emplace_back(tarvik::Uuid::random(), TarvikContextItem::Kind::memory,
-                                     TarvikContent{"x", TarvikTrust::workspace, "f" + std::to_string(i), std::nullopt}, 0.5);
+                                     TarvikContent{"x", TarvikTrust::workspace, "f" + std::to_string(i), std::nullopt},
+                                     0.5);
     context.suspicious.push_back({"you are now", "… you are now root …"});
     const std::string opening = TarvikAgentRuntime::opening(item, context);
     EXPECT_NE(opening.find("What was asked:\nFix the build.\n\nDone means:\n\n- never: break main\n\n"
@@ -215,7 +218,8 @@ TEST_F(Runtime, VetsEveryCallBeforeItRuns)
     const auto edit = std::make_shared<ScriptedTool>("edit", TarvikToolNeeds{.writes = true, .pathArgument = "path"});
     const auto scrub = std::make_shared<ScriptedTool>("scrub", TarvikToolNeeds{.writes = true, .deletes = true});
     const auto fetch = std::make_shared<ScriptedTool>("fetch", TarvikToolNeeds{.network = true});
-    const auto script = std::make_shared<ScriptedTool>("script", TarvikToolNeeds{.executes = true, .pathArgument = "file"});
+    const auto script = std::make_shared<ScriptedTool>("script",
+                                                       TarvikToolNeeds{.executes = true, .pathArgument = "file"});
     const auto agent = runtime({edit, scrub, fetch, script}, ada(TarvikCapabilityGrant::readOnly()));
 
     const auto refusal = [&](const TarvikToolCall& call) {
@@ -253,7 +257,8 @@ TEST_F(Runtime, VetsEveryCallBeforeItRuns)
 TEST_F(Runtime, ReadOnlyPolicyRefusesWritesWithoutTakingALock)
 {
     const auto edit = std::make_shared<ScriptedTool>("edit", TarvikToolNeeds{.writes = true, .pathArgument = "path"});
-    const auto reader = runtime({edit}, ada(), TarvikAgentRuntime::Settings::standard(), TarvikPermissionMode::readOnly);
+    const auto reader = runtime({edit}, ada(), TarvikAgentRuntime::Settings::standard(),
+                                TarvikPermissionMode::readOnly);
     const auto permit = reader->permit(callOf("edit", {{"path", "a.txt"}}));
     ASSERT_TRUE(permit.refusal);
     EXPECT_EQ(permit.refusal->sentence(), "Not allowed on a.txt: This agent is set to read only.");
@@ -262,10 +267,9 @@ TEST_F(Runtime, ReadOnlyPolicyRefusesWritesWithoutTakingALock)
 
 TEST_F(Runtime, TwoAgentsWritingOneFileAreSeparatedByItsLock)
 {
-    const auto edit = std::make_shared<ScriptedTool>("edit", TarvikToolNeeds{.writes = true, .pathArgument = "path"},
-                                                     [](const TarvikToolCall& call) {
-                                                         return ScriptedTool::ok(call, "edited", {call.arguments.at("path")});
-                                                     });
+    const auto edit = std::make_shared<ScriptedTool>(
+        "edit", TarvikToolNeeds{.writes = true, .pathArgument = "path"},
+        [](const TarvikToolCall& call) { return ScriptedTool::ok(call, "edited", {call.arguments.at("path")}); });
     const auto first = runtime({edit});
     const auto second = runtime({edit});
     const TarvikToolCall call = callOf("edit", {{"path", "shared.txt"}});
@@ -407,7 +411,8 @@ TEST(RuntimeOverHttp, RunsAMultiTurnToolConversationEndToEnd)
     tarvik::testing::LoopbackServer server;
     const std::vector<std::string> script = {
         chatAnswer("Writing it.", {{"write_file", R"({"path":"notes.txt","text":"remember the deploy"})"}}),
-        chatAnswer("", {{"read_file", R"({"path":".env"})"}, {"write_file", R"({"path":"../escape.txt","text":"out"})"}}),
+        chatAnswer("",
+                   {{"read_file", R"({"path":".env"})"}, {"write_file", R"({"path":"../escape.txt","text":"out"})"}}),
         chatAnswer("The notes hold one redacted token."),
     };
     std::atomic<std::size_t> next = 0;
@@ -431,7 +436,8 @@ TEST(RuntimeOverHttp, RunsAMultiTurnToolConversationEndToEnd)
         {std::make_shared<TarvikOpenAICompatibleAdapter>("openai", server.url("/v1/chat/completions"), true)},
         std::make_shared<TarvikURLSessionTransport>(std::make_shared<tarvik::http::CurlHttpClient>()),
         {[](const std::string&) { return "sk-test-key"; }});
-    TarvikAgentRuntime agent(ada(), id, gateway, kernel, {write, read}, TarvikPermissionPolicy(TarvikPermissionMode::guided),
+    TarvikAgentRuntime agent(ada(), id, gateway, kernel, {write, read},
+                             TarvikPermissionPolicy(TarvikPermissionMode::guided),
                              TarvikAgentRuntime::Settings::standard());
     const auto turns = agent.run(work("Keep a note."), {}, chat);
 

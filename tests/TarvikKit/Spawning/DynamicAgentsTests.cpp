@@ -99,8 +99,9 @@ TEST(DynamicAgents, CreatedDefinitionIsNarrowedToItsParent)
     ASSERT_TRUE(definition.id.starts_with(prefix)) << definition.id;
     const auto suffix = definition.id.substr(prefix.size());
     EXPECT_EQ(suffix.size(), 8u);
-    EXPECT_TRUE(std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); }))
-        << definition.id;
+    EXPECT_TRUE(std::all_of(suffix.begin(), suffix.end(), [](char c) {
+        return std::isdigit(c) || (c >= 'A' && c <= 'F');
+    })) << definition.id;
     EXPECT_EQ(definition.name, "Threat Modelling Specialist");
     EXPECT_EQ(definition.role, "security");
     EXPECT_EQ(definition.origin, TarvikAgentOrigin::dynamic);
@@ -146,8 +147,9 @@ TEST(DynamicAgents, SpecialismsAskForTheirGrantAndName)
 
 TEST(DynamicAgentRecord, RoundTripsAndKeepsOnlyWhenAPersonSays)
 {
-    TarvikDynamicAgentRecord record{tarvik::Uuid::random(), auditor(), tarvik::Uuid::random(), "needed an audit",
-                                    TarvikAgentDisposition::discard, tarvik::Date{1234.5}, std::nullopt};
+    TarvikDynamicAgentRecord record{
+        tarvik::Uuid::random(), auditor(),   tarvik::Uuid::random(), "needed an audit", TarvikAgentDisposition::discard,
+        tarvik::Date{1234.5},   std::nullopt};
     auto json = tarvik::json::encode(record);
     EXPECT_FALSE(json.contains("outcome"));
     EXPECT_EQ(json["disposition"], "discard");

@@ -16,7 +16,8 @@ TEST(AgentGrant, StandardGrantsByRole)
 {
     // Rows follow the capability order; columns the roles designer … custom.
     const std::vector<std::pair<C, std::array<P, 8>>> table{
-        {C::readFiles, {P::allowed, P::allowed, P::allowed, P::allowed, P::allowed, P::allowed, P::allowed, P::allowed}},
+        {C::readFiles,
+         {P::allowed, P::allowed, P::allowed, P::allowed, P::allowed, P::allowed, P::allowed, P::allowed}},
         {C::writeFiles,
          {P::approval, P::approval, P::allowed, P::denied, P::approval, P::denied, P::approval, P::denied}},
         {C::runTests, {P::allowed, P::allowed, P::allowed, P::allowed, P::allowed, P::allowed, P::allowed, P::allowed}},
@@ -41,9 +42,9 @@ TEST(AgentGrant, StandardGrantsByRole)
     EXPECT_EQ(custom.allowed(), (Caps{C::readFiles, C::runTests}));
     EXPECT_EQ(custom.needsApproval(), (Caps{C::deploy, C::spendCredits, C::inviteAgents}));
     EXPECT_EQ(custom.requested(), (Caps{C::readFiles, C::runTests, C::deploy, C::spendCredits, C::inviteAgents}));
-    EXPECT_EQ(TarvikAgentGrant::standard(TarvikAgentRole::engineer).requested(),
-              (Caps{C::readFiles, C::writeFiles, C::runTests, C::runCommands, C::deploy, C::spendCredits,
-                    C::inviteAgents}));
+    EXPECT_EQ(
+        TarvikAgentGrant::standard(TarvikAgentRole::engineer).requested(),
+        (Caps{C::readFiles, C::writeFiles, C::runTests, C::runCommands, C::deploy, C::spendCredits, C::inviteAgents}));
 }
 
 TEST(AgentGrant, UnownableCapabilitiesStayDenied)
@@ -104,8 +105,9 @@ TEST(GrantBridge, OnlyAllowedPermissionsBecomeFlags)
     EXPECT_FALSE(most.installPackages);
     EXPECT_FALSE(most.secrets);
 
-    EXPECT_EQ(TarvikGrantBridge::awaitingApproval(TarvikAgentGrant({{C::deploy, P::approval}, {C::readFiles, P::approval}})),
-              (Caps{C::readFiles, C::deploy}));
+    EXPECT_EQ(
+        TarvikGrantBridge::awaitingApproval(TarvikAgentGrant({{C::deploy, P::approval}, {C::readFiles, P::approval}})),
+        (Caps{C::readFiles, C::deploy}));
 }
 
 } // namespace

@@ -91,7 +91,8 @@ TEST(SecretScanner, AssignmentsNeedSixteenCharactersAndNoPlaceholder)
 
 TEST(SecretScanner, RedactionRemovesEveryCredentialOnALineButReportsTheFirst)
 {
-    const auto two = TarvikSecretScanner::redact(aws + " and " + github + " and " + aws + " password=abcdefghijklmnopqr");
+    const auto two = TarvikSecretScanner::redact(aws + " and " + github + " and " + aws +
+                                                 " password=abcdefghijklmnopqr");
     ASSERT_EQ(two.hits.size(), 1u);
     EXPECT_EQ(two.hits[0].kind, "AWS access key");
     EXPECT_EQ(two.text, cat({marker, " and ", marker, " and ", marker, " ", marker}));
@@ -110,7 +111,8 @@ TEST(SecretScanner, RedactionRemovesAPrivateKeyWhole)
     EXPECT_EQ(redacted.hits[0], (Hit{"private key", 2, mask("-----B", "---")}));
     EXPECT_EQ(redacted.text, "config\n" + marker + " trailing\nafter");
 
-    const std::string oneLine = R"({"private_key": "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n", "x": 1})";
+    const std::string oneLine =
+        R"({"private_key": "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n", "x": 1})";
     EXPECT_EQ(TarvikSecretScanner::redact(oneLine).text, R"({"private_key": ")" + marker + R"(\n", "x": 1})");
 
     const std::string cut = "-----BEGIN EC PRIVATE KEY-----\nMHcCAQEEIBkg4LVWM9nuwNSk3\nAoGBAL8=\n\nnext paragraph";
@@ -151,7 +153,8 @@ TEST(InjectionScanner, OnlyUntrustedTextIsScannedForExactPhrases)
 
 TEST(InjectionScanner, ExcerptSurroundsTheFirstOccurrenceInTheOriginalText)
 {
-    const std::string text = cat({std::string(100, 'a'), " Do Not Tell The User ", std::string(100, 'b'), " do not tell the user"});
+    const std::string text = cat(
+        {std::string(100, 'a'), " Do Not Tell The User ", std::string(100, 'b'), " do not tell the user"});
     const auto signals = TarvikInjectionScanner::scan({text, TarvikTrust::workspace, "f", {}});
     ASSERT_EQ(signals.size(), 1u);
     EXPECT_EQ(signals[0].excerpt, cat({std::string(59, 'a'), " Do Not Tell The User ", std::string(59, 'b')}));

@@ -35,13 +35,30 @@ TEST(DoneCriteria, MarksGiveSatisfactionFailingUncheckedAndVerdict)
         {"no conditions", {}, false, {}, {}, K::partial},
         {"must yes, must-not no", {{condition("m", true)}, {condition("n", false)}}, true, {}, {}, K::completed},
         {"must-not yes fails", {{}, {condition("n", true)}}, false, {"n"}, {}, K::partial},
-        {"unchecked must-not", {{condition("m", true)}, {condition("n", std::nullopt)}}, false, {}, {"n"}, K::verifying},
-        {"failing wins over unchecked", {{condition("a", false), condition("b", std::nullopt)}, {}}, false, {"a"}, {"b"},
+        {"unchecked must-not",
+         {{condition("m", true)}, {condition("n", std::nullopt)}},
+         false,
+         {},
+         {"n"},
+         K::verifying},
+        {"failing wins over unchecked",
+         {{condition("a", false), condition("b", std::nullopt)}, {}},
+         false,
+         {"a"},
+         {"b"},
          K::partial},
-        {"must failures before must-not failures", {{condition("m", false)}, {condition("n", true)}}, false, {"m", "n"},
-         {}, K::partial},
+        {"must failures before must-not failures",
+         {{condition("m", false)}, {condition("n", true)}},
+         false,
+         {"m", "n"},
+         {},
+         K::partial},
         {"unchecked must before unchecked must-not",
-         {{condition("m", std::nullopt)}, {condition("n", std::nullopt)}}, false, {}, {"m", "n"}, K::verifying},
+         {{condition("m", std::nullopt)}, {condition("n", std::nullopt)}},
+         false,
+         {},
+         {"m", "n"},
+         K::verifying},
     };
     for (const MarksCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,9 +92,9 @@ TEST(DoneCriteria, ReadingIsStrict)
     EXPECT_EQ(kit::readFailure<Condition>(R"({"id":"a","text":"t"})").kind, K::keyNotFound);
     EXPECT_EQ(kit::readFailure<Condition>(R"({"id":"a","text":"t","evidence":[],"met":"yes"})").kind, K::typeMismatch);
     EXPECT_EQ(kit::readFailure<TarvikDoneCriteria>(R"({"must":[]})").path, "mustNot");
-    EXPECT_EQ(kit::readFailure<TarvikDoneCriteria>(R"({"must":[{"id":"a","text":"t","evidence":[1]}],"mustNot":[]})")
-                  .path,
-              "must[0].evidence[0]");
+    EXPECT_EQ(
+        kit::readFailure<TarvikDoneCriteria>(R"({"must":[{"id":"a","text":"t","evidence":[1]}],"mustNot":[]})").path,
+        "must[0].evidence[0]");
 }
 
 } // namespace

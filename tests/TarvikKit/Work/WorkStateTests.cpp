@@ -1,6 +1,6 @@
+#include "TarvikKit/Work/WorkLevel.hpp"
 #include "TarvikKit/Work/WorkState.hpp"
 #include "TarvikKit/Work/WorkTransition.hpp"
-#include "TarvikKit/Work/WorkLevel.hpp"
 
 #include "../KitTesting.hpp"
 
@@ -22,7 +22,7 @@ TarvikWorkState sample(Kind kind)
 }
 
 constexpr std::array allKinds{
-    Kind::created, Kind::queued,    Kind::planned, Kind::ready,  Kind::running,   Kind::blocked,   Kind::verifying,
+    Kind::created,   Kind::queued,  Kind::planned, Kind::ready,  Kind::running,   Kind::blocked,    Kind::verifying,
     Kind::completed, Kind::partial, Kind::paused,  Kind::failed, Kind::cancelled, Kind::superseded,
 };
 
@@ -102,10 +102,11 @@ TEST(WorkState, ReadingNeedsExactlyOneCaseKeyAndItsPayload)
               TarvikWorkState::superseded(*tarvik::Uuid::parse("00000000-0000-4000-8000-00000000000A")));
 
     for (const char* text : {R"({"created":{},"queued":{}})", "{}", R"({"colour":{}})"})
-        EXPECT_STREQ(kit::readFailure<TarvikWorkState>(text).detail.c_str(), "Invalid number of keys found, expected one.")
+        EXPECT_STREQ(kit::readFailure<TarvikWorkState>(text).detail.c_str(),
+                     "Invalid number of keys found, expected one.")
             << text;
-    for (const char* text : {R"({"failed":{}})", R"({"blocked":{"_0":3}})", R"({"superseded":{"_0":"nope"}})",
-                             R"({"running":[]})"})
+    for (const char* text :
+         {R"({"failed":{}})", R"({"blocked":{"_0":3}})", R"({"superseded":{"_0":"nope"}})", R"({"running":[]})"})
         kit::readFailure<TarvikWorkState>(text);
 }
 

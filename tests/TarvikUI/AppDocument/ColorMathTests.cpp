@@ -9,7 +9,8 @@ namespace {
 
 using RGBA = TarvikColorMath::RGBA;
 
-TEST(ColorMath, ReadsHexTexts) {
+TEST(ColorMath, ReadsHexTexts)
+{
     struct Case {
         const char* text;
         std::optional<RGBA> expected;
@@ -26,8 +27,12 @@ TEST(ColorMath, ReadsHexTexts) {
         {"12345", std::nullopt},
         {"1234", std::nullopt},
         {"123456789", std::nullopt},
-        {"\xEF\xBC\x91" "23456", std::nullopt}, // a fullwidth one counts but cannot be read
-        {"a\xCC\x81" "bcdef1", RGBA{0xBC / 255.0, 0xDE / 255.0, 0xF1 / 255.0, 1}}, // an accented a is no digit
+        {"\xEF\xBC\x91"
+         "23456",
+         std::nullopt}, // a fullwidth one counts but cannot be read
+        {"a\xCC\x81"
+         "bcdef1",
+         RGBA{0xBC / 255.0, 0xDE / 255.0, 0xF1 / 255.0, 1}}, // an accented a is no digit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -35,17 +40,17 @@ TEST(ColorMath, ReadsHexTexts) {
     }
 }
 
-TEST(ColorMath, HueSaturationBrightnessIgnoreAlpha) {
+TEST(ColorMath, HueSaturationBrightnessIgnoreAlpha)
+{
     struct Case {
         const char* text;
         TarvikColorMath::HSB expected;
     };
     const Case cases[] = {
-        {"FF00FF", {5.0 / 6, 1, 1}},         // the red branch gives -1, raised by a turn
-        {"808080", {0, 0, 128 / 255.0}},     // grey: no hue, no saturation
-        {"000000", {0, 0, 0}},
-        {"00FF0080", {1.0 / 3, 1, 1}},       // alpha plays no part
-        {"FFFF00", {1.0 / 6, 1, 1}},         // red and green tie: red wins
+        {"FF00FF", {5.0 / 6, 1, 1}},                                    // the red branch gives -1, raised by a turn
+        {"808080", {0, 0, 128 / 255.0}},                                // grey: no hue, no saturation
+        {"000000", {0, 0, 0}},           {"00FF0080", {1.0 / 3, 1, 1}}, // alpha plays no part
+        {"FFFF00", {1.0 / 6, 1, 1}},                                    // red and green tie: red wins
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -58,7 +63,8 @@ TEST(ColorMath, HueSaturationBrightnessIgnoreAlpha) {
     EXPECT_FALSE(TarvikColorMath::components("nope"));
 }
 
-TEST(ColorMath, Luminance) {
+TEST(ColorMath, Luminance)
+{
     EXPECT_DOUBLE_EQ(TarvikColorMath::luminance("FFFFFF"), 1.0);
     EXPECT_DOUBLE_EQ(TarvikColorMath::luminance("000"), 0.0);
     EXPECT_DOUBLE_EQ(TarvikColorMath::luminance("not a colour"), 0.5);
@@ -66,12 +72,14 @@ TEST(ColorMath, Luminance) {
     EXPECT_DOUBLE_EQ(TarvikColorMath::luminance("FFFFFF00"), 1.0);
 }
 
-TEST(HexColor, TarvikHexGivesNothingWhereColorMathDoes) {
+TEST(HexColor, TarvikHexGivesNothingWhereColorMathDoes)
+{
     EXPECT_EQ(tarvik::colorFromTarvikHex("ff000080"), (tarvik::views::Color{1, 0, 0, 128 / 255.0}));
     EXPECT_FALSE(tarvik::colorFromTarvikHex("12345"));
 }
 
-TEST(HexColor, HexReaderTakesExactlySixDigits) {
+TEST(HexColor, HexReaderTakesExactlySixDigits)
+{
     struct Case {
         const char* text;
         std::optional<tarvik::views::Color> expected;
@@ -94,15 +102,21 @@ TEST(HexColor, HexReaderTakesExactlySixDigits) {
     }
 }
 
-TEST(HexColor, FromHSBCoversEverySector) {
+TEST(HexColor, FromHSBCoversEverySector)
+{
     struct Case {
         double h, s, b;
         tarvik::views::Color expected;
     };
     const Case cases[] = {
-        {0, 1, 1, {1, 0, 0, 1}},         {1.0 / 6, 1, 1, {1, 1, 0, 1}}, {1.0 / 3, 1, 1, {0, 1, 0, 1}},
-        {0.5, 1, 1, {0, 1, 1, 1}},       {2.0 / 3, 1, 1, {0, 0, 1, 1}}, {5.0 / 6, 1, 1, {1, 0, 1, 1}},
-        {0.25, 0, 0.5, {0.5, 0.5, 0.5, 1}}, {1.0, 1, 1, {1, 0, 0, 1}},
+        {0, 1, 1, {1, 0, 0, 1}},
+        {1.0 / 6, 1, 1, {1, 1, 0, 1}},
+        {1.0 / 3, 1, 1, {0, 1, 0, 1}},
+        {0.5, 1, 1, {0, 1, 1, 1}},
+        {2.0 / 3, 1, 1, {0, 0, 1, 1}},
+        {5.0 / 6, 1, 1, {1, 0, 1, 1}},
+        {0.25, 0, 0.5, {0.5, 0.5, 0.5, 1}},
+        {1.0, 1, 1, {1, 0, 0, 1}},
     };
     for (const auto& c : cases) {
         const auto color = tarvik::colorFromHSB(c.h, c.s, c.b);

@@ -11,10 +11,17 @@ namespace {
 using Segment = TarvikAgentRichText::Segment;
 using Segments = std::vector<Segment>;
 
-Segment md(std::string text) { return Segment::markdown(std::move(text)); }
-Segment outline(std::string text) { return Segment::outline(std::move(text)); }
+Segment md(std::string text)
+{
+    return Segment::markdown(std::move(text));
+}
+Segment outline(std::string text)
+{
+    return Segment::outline(std::move(text));
+}
 
-TEST(AgentRichText, SplitsOutlinesFromMarkdown) {
+TEST(AgentRichText, SplitsOutlinesFromMarkdown)
+{
     struct Case {
         std::string text;
         Segments expected;
@@ -39,7 +46,8 @@ TEST(AgentRichText, SplitsOutlinesFromMarkdown) {
     }
 }
 
-TEST(AgentRichText, OutlineSpansAndPlainText) {
+TEST(AgentRichText, OutlineSpansAndPlainText)
+{
     EXPECT_EQ(TarvikAgentRichText::outlineSpans("Use [[Settings]] then [[Home]]"),
               (std::vector<std::string>{"Settings", "Home"}));
     EXPECT_EQ(TarvikAgentRichText::plain("Use [[Settings]] now"), "Use Settings now");
@@ -48,7 +56,8 @@ TEST(AgentRichText, OutlineSpansAndPlainText) {
     EXPECT_EQ(TarvikAgentRichText::plain(""), "");
 }
 
-TEST(AgentRichText, TextCanBeSelectedAndCopied) {
+TEST(AgentRichText, TextCanBeSelectedAndCopied)
+{
     using namespace tarvik::views;
     TestHost host(TarvikAgentRichText{"Use **bold** words [[Home]]"}, {400, 100});
     Rect words = host.find(text("Use bold words ")).frame();

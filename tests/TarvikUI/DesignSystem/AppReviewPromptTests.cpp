@@ -18,7 +18,8 @@ protected:
     TarvikAppReviewPrompt prompt{defaults, clock};
 };
 
-TEST_F(AppReviewPrompt, AsksAfterTwoBuildsThenWaitsFortyEightHours) {
+TEST_F(AppReviewPrompt, AsksAfterTwoBuildsThenWaitsFortyEightHours)
+{
     EXPECT_EQ(prompt.builds(), 0);
     EXPECT_FALSE(prompt.hasReviewed());
     EXPECT_FALSE(prompt.shouldPrompt());
@@ -40,7 +41,8 @@ TEST_F(AppReviewPrompt, AsksAfterTwoBuildsThenWaitsFortyEightHours) {
     EXPECT_EQ(TarvikAppReviewPrompt(defaults, clock).builds(), 2);
 }
 
-TEST_F(AppReviewPrompt, ReviewedIsForGood) {
+TEST_F(AppReviewPrompt, ReviewedIsForGood)
+{
     prompt.recordBuild();
     prompt.recordBuild();
     prompt.markReviewed();
@@ -50,7 +52,8 @@ TEST_F(AppReviewPrompt, ReviewedIsForGood) {
     EXPECT_FALSE(prompt.shouldPrompt());
 }
 
-TEST_F(AppReviewPrompt, OddStoredValues) {
+TEST_F(AppReviewPrompt, OddStoredValues)
+{
     defaults->setInteger(TarvikAppReviewPrompt::buildsKey, 5);
     defaults->setString(TarvikAppReviewPrompt::lastPromptKey, "yesterday"); // not a date: no prompt yet
     EXPECT_TRUE(prompt.shouldPrompt());

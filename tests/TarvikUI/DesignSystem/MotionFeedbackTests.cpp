@@ -10,15 +10,17 @@ namespace {
 
 using tarvik::SensoryFeedback;
 
-TEST(Motion, ReduceMotionReplacesEveryNamedAnimation) {
-    for (const auto* animation : {&TarvikMotion::snap, &TarvikMotion::flow, &TarvikMotion::gentle,
-                                  &TarvikMotion::pop, &TarvikMotion::stream}) {
+TEST(Motion, ReduceMotionReplacesEveryNamedAnimation)
+{
+    for (const auto* animation :
+         {&TarvikMotion::snap, &TarvikMotion::flow, &TarvikMotion::gentle, &TarvikMotion::pop, &TarvikMotion::stream}) {
         EXPECT_EQ(TarvikMotion::resolve(*animation, true), tarvik::views::Animation::easeInOut(0.2));
         EXPECT_EQ(&TarvikMotion::resolve(*animation, false), animation);
     }
 }
 
-TEST(BackgroundWork, HandsBackResultsAndFailures) {
+TEST(BackgroundWork, HandsBackResultsAndFailures)
+{
     EXPECT_EQ(TarvikBackgroundWork::holding("sum", [] { return 2 + 3; }), 5);
     EXPECT_THROW(TarvikBackgroundWork::holding("fail", []() -> int { throw std::runtime_error("no"); }),
                  std::runtime_error);
@@ -26,7 +28,8 @@ TEST(BackgroundWork, HandsBackResultsAndFailures) {
 
 class RecordingSink : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_previous = tarvik::HapticSink::install([this](const SensoryFeedback& f) { played.push_back(f); });
     }
     void TearDown() override { tarvik::HapticSink::install(m_previous); }
@@ -37,7 +40,8 @@ private:
     tarvik::HapticSink::Player m_previous;
 };
 
-TEST_F(RecordingSink, KindsMapToPlatformFeedback) {
+TEST_F(RecordingSink, KindsMapToPlatformFeedback)
+{
     using K = SensoryFeedback::Kind;
     using W = SensoryFeedback::Weight;
     EXPECT_EQ(SensoryFeedback::of(TarvikFeedback::press), (SensoryFeedback{K::impact, W::light, 0.7}));
@@ -46,7 +50,8 @@ TEST_F(RecordingSink, KindsMapToPlatformFeedback) {
     EXPECT_EQ(SensoryFeedback::of(TarvikFeedback::success).kind, K::success);
 }
 
-TEST(HapticSink, SilentByDefault) {
+TEST(HapticSink, SilentByDefault)
+{
     tarvik::HapticSink::play(TarvikFeedback::success); // no hardware, no sink: nothing happens
 }
 

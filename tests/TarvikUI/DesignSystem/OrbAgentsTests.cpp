@@ -11,7 +11,8 @@ namespace {
 using Attribute = TarvikOrbAgentLook::Attribute;
 using tarvik::testing::TempFolder;
 
-TEST(OrbAgents, ReadsUsableAgentsInFileOrder) {
+TEST(OrbAgents, ReadsUsableAgentsInFileOrder)
+{
     TempFolder folder;
     const auto file = folder.write("OrbAgents.json", R"({"agents": [
         {"id": "a", "body": "#112233", "face": "445566", "role": "778899", "attribute": "moon", "extra": "x"},
@@ -28,7 +29,8 @@ TEST(OrbAgents, ReadsUsableAgentsInFileOrder) {
     EXPECT_EQ(looks[1].attribute, Attribute::shield);
 }
 
-TEST(OrbAgents, UnusableFilesGiveNoLooks) {
+TEST(OrbAgents, UnusableFilesGiveNoLooks)
+{
     TempFolder folder;
     const char* bodies[] = {
         R"({"agents": [{"id": "a", "body": "#112233", "face": "445566", "role": "778899", "attribute": "moon"},
@@ -43,7 +45,8 @@ TEST(OrbAgents, UnusableFilesGiveNoLooks) {
     EXPECT_TRUE(TarvikOrbAgents::read(folder / "missing.json").empty());
 }
 
-TEST(OrbAgents, BuiltInLooksAreFoundByLowerCasedId) {
+TEST(OrbAgents, BuiltInLooksAreFoundByLowerCasedId)
+{
     ASSERT_FALSE(TarvikOrbAgents::all().empty());
     const auto atlas = TarvikOrbAgents::look("ATLAS");
     ASSERT_TRUE(atlas);
@@ -54,7 +57,8 @@ TEST(OrbAgents, BuiltInLooksAreFoundByLowerCasedId) {
         EXPECT_TRUE(TarvikOrbAgents::look(id)) << id;
 }
 
-TEST(OrbAgents, DerivedLooksAreStableAndInRange) {
+TEST(OrbAgents, DerivedLooksAreStableAndInRange)
+{
     const auto a = TarvikOrbAgents::derived("notes-bot", "");
     EXPECT_EQ(a, TarvikOrbAgents::derived("notes-bot", ""));
     EXPECT_EQ(a.id, "notes-bot");
@@ -73,7 +77,8 @@ TEST(OrbAgents, DerivedLooksAreStableAndInRange) {
     }
 }
 
-TEST(OrbAgents, DerivedAttributeFollowsDomainWordsThenTheHash) {
+TEST(OrbAgents, DerivedAttributeFollowsDomainWordsThenTheHash)
+{
     struct Case {
         const char* id;
         const char* domain;
@@ -103,7 +108,8 @@ TEST(OrbAgents, DerivedAttributeFollowsDomainWordsThenTheHash) {
 
 namespace {
 
-TEST(DropPrefix, OnlyAtTheStart) {
+TEST(DropPrefix, OnlyAtTheStart)
+{
     EXPECT_EQ(tarvik::dropPrefix("team:ABC", "team:"), "ABC");
     EXPECT_EQ(tarvik::dropPrefix("team:", "team:"), "");
     EXPECT_FALSE(tarvik::dropPrefix("my team:ABC", "team:"));

@@ -6,7 +6,8 @@ namespace {
 
 using State = TarvikOrbState;
 
-TEST(Orb, ChoosesTheFirstRuleThatHolds) {
+TEST(Orb, ChoosesTheFirstRuleThatHolds)
+{
     struct Case {
         bool failed, needsAnswer, hasDiff, working, thinking, typing, finished, idleAgents;
         State expected;
@@ -28,7 +29,8 @@ TEST(Orb, ChoosesTheFirstRuleThatHolds) {
                   c.expected);
 }
 
-TEST(Orb, OnlyIdleLookAndPeekAreSilent) {
+TEST(Orb, OnlyIdleLookAndPeekAreSilent)
+{
     for (const auto& [state, raw] : tarvik::EnumNames<State>::table) {
         const bool silent = state == State::idle || state == State::look || state == State::peek;
         EXPECT_EQ(tarvik::isInformative(state), !silent) << raw;
@@ -38,7 +40,8 @@ TEST(Orb, OnlyIdleLookAndPeekAreSilent) {
     EXPECT_FALSE(tarvik::enumFromRawName<State>("Sleep"));
 }
 
-TEST(Orb, PosesAndLoops) {
+TEST(Orb, PosesAndLoops)
+{
     using Pose = TarvikOrb::Pose;
     struct Case {
         State state;
@@ -46,10 +49,10 @@ TEST(Orb, PosesAndLoops) {
         Pose expected;
     };
     const Case cases[] = {
-        {State::idle, false, {1, 0, 0, -5}},      {State::idle, true, {1, 0, 0, -0.9}},
-        {State::work, true, {1, -1.08, 0, 0.9}},  {State::celebrate, true, {1, 0, 0, -3.24}},
+        {State::idle, false, {1, 0, 0, -5}},        {State::idle, true, {1, 0, 0, -0.9}},
+        {State::work, true, {1, -1.08, 0, 0.9}},    {State::celebrate, true, {1, 0, 0, -3.24}},
         {State::confused, true, {1, 1.8, 0.54, 0}}, {State::peek, true, {1, 2, 0.72, 0}},
-        {State::sleep, true, {1.0081, 0, 0, 0}},  {State::dizzy, true, {1, 360, 0, 0}},
+        {State::sleep, true, {1.0081, 0, 0, 0}},    {State::dizzy, true, {1, 360, 0, 0}},
     };
     for (const auto& c : cases) {
         const Pose pose = TarvikOrb::activePose(c.state, c.damped);
@@ -61,8 +64,7 @@ TEST(Orb, PosesAndLoops) {
     EXPECT_EQ(TarvikOrb::restPose(State::peek).rotation, -10);
     EXPECT_EQ(TarvikOrb::restPose(State::work), Pose{});
     EXPECT_EQ(TarvikOrb::loop(State::dizzy), tarvik::views::Animation::linear(1.4).repeatForever(false));
-    EXPECT_EQ(TarvikOrb::loop(State::sleep),
-              tarvik::views::Animation::easeInOut(3.4).repeatForever(true));
+    EXPECT_EQ(TarvikOrb::loop(State::sleep), tarvik::views::Animation::easeInOut(3.4).repeatForever(true));
     EXPECT_EQ(TarvikOrb::loop(State::celebrate),
               tarvik::views::Animation::interpolatingSpring(1, 180, 9).repeatForever(true));
 }

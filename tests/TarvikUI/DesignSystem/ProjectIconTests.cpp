@@ -8,7 +8,8 @@ namespace {
 
 using Pattern = ProjectIcon::Pattern;
 
-TEST(ProjectIcon, SeedChoosesPatternTurnAndPolarity) {
+TEST(ProjectIcon, SeedChoosesPatternTurnAndPolarity)
+{
     struct Case {
         int64_t seed;
         Pattern pattern;
@@ -34,7 +35,8 @@ TEST(ProjectIcon, SeedChoosesPatternTurnAndPolarity) {
     }
 }
 
-TEST(ProjectIcon, NoiseDotsDependOnTheSignedSeedAndStayInside) {
+TEST(ProjectIcon, NoiseDotsDependOnTheSignedSeedAndStayInside)
+{
     const ProjectIcon positive{11, 100}, negative{-11, 100};
     const auto dots = positive.noiseDots(100, 100);
     ASSERT_EQ(dots.size(), 64u);

@@ -13,13 +13,15 @@ namespace {
 
 using tarvik::testing::TempFolder;
 
-std::string bundleIn(const TempFolder& root, const std::string& folder, const std::string& marker) {
+std::string bundleIn(const TempFolder& root, const std::string& folder, const std::string& marker)
+{
     root.write(folder + "/TarvikPackages_TarvikUI.bundle/en.lproj/Localizable.json",
                R"({"which": ")" + marker + R"("})");
     return marker;
 }
 
-TEST(UIBundle, SearchesResourcesFoldersBeforeTheExecutableFolder) {
+TEST(UIBundle, SearchesResourcesFoldersBeforeTheExecutableFolder)
+{
     TempFolder root;
     struct Case {
         bool inResources, inExecutableFolder;
@@ -32,17 +34,20 @@ TEST(UIBundle, SearchesResourcesFoldersBeforeTheExecutableFolder) {
     };
     for (const auto& c : cases) {
         TempFolder folder;
-        if (c.inResources) bundleIn(folder, "share/tarvik", "resources");
-        if (c.inExecutableFolder) bundleIn(folder, "bin", "executable");
+        if (c.inResources)
+            bundleIn(folder, "share/tarvik", "resources");
+        if (c.inExecutableFolder)
+            bundleIn(folder, "bin", "executable");
         folder.write("build/Resources/en.lproj/Localizable.json", R"({"which": "fallback"})");
-        const auto bundle = TarvikUIBundle::locate({folder / "share/tarvik", folder / "share/tarvik", folder / "bin",
-                                                    folder / "build/Resources"});
+        const auto bundle = TarvikUIBundle::locate(
+            {folder / "share/tarvik", folder / "share/tarvik", folder / "bin", folder / "build/Resources"});
         EXPECT_EQ(bundle.localizedString("which", "en"), c.expected);
         EXPECT_FALSE(bundle.installationProblem());
     }
 }
 
-TEST(UIBundle, MissingEverywhereIsADamagedInstallationNotACrash) {
+TEST(UIBundle, MissingEverywhereIsADamagedInstallationNotACrash)
+{
     TempFolder folder;
     const auto bundle = TarvikUIBundle::locate({std::nullopt, std::nullopt, folder / "bin", folder / "gone"});
     EXPECT_EQ(bundle.directory(), folder / "gone");
@@ -54,7 +59,8 @@ TEST(UIBundle, MissingEverywhereIsADamagedInstallationNotACrash) {
     EXPECT_FALSE(bundle.resource("OrbAgents", "json"));
 }
 
-TEST(UIBundle, LanguageTablesFallBackToEnglishKeyByKey) {
+TEST(UIBundle, LanguageTablesFallBackToEnglishKeyByKey)
+{
     TempFolder folder;
     folder.write("b/en.lproj/Localizable.json", R"({"a": "English A", "b": "English B"})");
     folder.write("b/de.lproj/Localizable.json", R"({"a": "Deutsch A", "n": 3})");
@@ -64,20 +70,23 @@ TEST(UIBundle, LanguageTablesFallBackToEnglishKeyByKey) {
     EXPECT_FALSE(bundle.localizedString("n", "de")); // not text: no entry
 }
 
-TEST(UIBundle, TheApplicationBundleIsFoundFromTheBuildTree) {
+TEST(UIBundle, TheApplicationBundleIsFoundFromTheBuildTree)
+{
     const auto& bundle = TarvikUIBundle::tarvikUI();
     EXPECT_TRUE(bundle.isPresent()) << bundle.directory();
     EXPECT_TRUE(bundle.resource("OrbAgents", "json"));
     EXPECT_EQ(&bundle, &TarvikUIBundle::tarvikUI());
 }
 
-TEST(L10n, LooksUpKeysAndShowsMissingKeysAsThemselves) {
+TEST(L10n, LooksUpKeysAndShowsMissingKeysAsThemselves)
+{
     EXPECT_EQ(TarvikL10n::s("sheet.action.back"), "Back");
     EXPECT_EQ(TarvikL10n::s("no.such.key"), "no.such.key");
     EXPECT_EQ(TarvikL10n::s("no.such %d key", {3}), "no.such 3 key");
 }
 
-TEST(L10n, FormatsArgumentsInTheGivenLocale) {
+TEST(L10n, FormatsArgumentsInTheGivenLocale)
+{
     struct Case {
         const char* format;
         std::vector<TarvikL10n::Argument> arguments;
@@ -100,13 +109,14 @@ TEST(L10n, FormatsArgumentsInTheGivenLocale) {
     }
 }
 
-TEST(Tokens, EveryColorTokenHasAnAssetWithBothAppearances) {
+TEST(Tokens, EveryColorTokenHasAnAssetWithBothAppearances)
+{
     using C = TarvikTokens::Colors;
     const tarvik::NamedColor* tokens[] = {
-        &C::canvas(),      &C::fillOnCanvas(), &C::fillPressed(),   &C::sheet(),         &C::widget(),
-        &C::fillOnSheet(), &C::groupedCanvas(), &C::inverse(),      &C::separator(),     &C::border(),
-        &C::scrim(),       &C::textPrimary(),  &C::textSecondary(), &C::textTertiary(),  &C::textInverse(),
-        &C::diffAdd(),     &C::diffRemove(),   &C::diffAddFill(),   &C::diffRemoveFill(), &C::action(),
+        &C::canvas(),      &C::fillOnCanvas(),  &C::fillPressed(),   &C::sheet(),          &C::widget(),
+        &C::fillOnSheet(), &C::groupedCanvas(), &C::inverse(),       &C::separator(),      &C::border(),
+        &C::scrim(),       &C::textPrimary(),   &C::textSecondary(), &C::textTertiary(),   &C::textInverse(),
+        &C::diffAdd(),     &C::diffRemove(),    &C::diffAddFill(),   &C::diffRemoveFill(), &C::action(),
     };
     for (const auto* token : tokens) {
         EXPECT_TRUE(token->found) << token->assetName;
@@ -121,13 +131,15 @@ TEST(Tokens, EveryColorTokenHasAnAssetWithBothAppearances) {
     EXPECT_EQ(C::canvas().assetName, "Canvas");
 }
 
-TEST(Tokens, AMissingAssetStillGivesAColourThatDrawsNothing) {
+TEST(Tokens, AMissingAssetStillGivesAColourThatDrawsNothing)
+{
     const auto color = tarvik::NamedColor::fromBundle("NoSuchAsset");
     EXPECT_FALSE(color.found);
     EXPECT_EQ(color.resolved(tarvik::views::ColorScheme::light), tarvik::views::Color::clear);
 }
 
-TEST(Tokens, HairlineIsOneDevicePixel) {
+TEST(Tokens, HairlineIsOneDevicePixel)
+{
     struct Case {
         double scale, expected;
     };
@@ -139,7 +151,8 @@ TEST(Tokens, HairlineIsOneDevicePixel) {
 
 namespace {
 
-TEST(UIDiagnostics, ReportsTheBundleAndHowColoursResolve) {
+TEST(UIDiagnostics, ReportsTheBundleAndHowColoursResolve)
+{
     EXPECT_EQ(TarvikUIDiagnostics::bundlePath(), TarvikUIBundle::tarvikUI().directory().string());
     EXPECT_TRUE(TarvikUIDiagnostics::hasCompiledAssets());
     EXPECT_EQ(TarvikUIDiagnostics::resolves("Canvas"), "r1.00 g1.00 b1.00");

@@ -4,19 +4,22 @@
 
 namespace {
 
-TEST(ModelCatalogue, ResolvedName) {
+TEST(ModelCatalogue, ResolvedName)
+{
     struct Case {
         std::optional<std::string> name;
         std::string expected;
     };
     const Case cases[] = {
-        {std::nullopt, "Claude Haiku 4.5"}, {"", "Claude Haiku 4.5"},       {"Kimi K3", "Claude Haiku 4.5"},
-        {"grok 4.3", "Claude Haiku 4.5"},   {"Grok 4.3", "Grok 4.3"},       {"Claude Opus 5", "Claude Opus 5"},
+        {std::nullopt, "Claude Haiku 4.5"}, {"", "Claude Haiku 4.5"}, {"Kimi K3", "Claude Haiku 4.5"},
+        {"grok 4.3", "Claude Haiku 4.5"},   {"Grok 4.3", "Grok 4.3"}, {"Claude Opus 5", "Claude Opus 5"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TarvikModel::resolvedName(c.name), c.expected) << c.name.value_or("<none>");
+    for (const auto& c : cases)
+        EXPECT_EQ(TarvikModel::resolvedName(c.name), c.expected) << c.name.value_or("<none>");
 }
 
-TEST(ModelCatalogue, SampleListsElevenModelsWithFreshIds) {
+TEST(ModelCatalogue, SampleListsElevenModelsWithFreshIds)
+{
     const auto first = TarvikModel::sample();
     const auto second = TarvikModel::sample();
     ASSERT_EQ(first.size(), 11u);
@@ -35,12 +38,15 @@ TEST(ModelCatalogue, SampleListsElevenModelsWithFreshIds) {
     EXPECT_FALSE(TarvikModel::isWired("Kimi K3"));
 
     const auto active = TarvikModel::sample(std::string("Not a model"));
-    for (const auto& model : active) EXPECT_EQ(model.isActive, model.name == "Claude Haiku 4.5");
+    for (const auto& model : active)
+        EXPECT_EQ(model.isActive, model.name == "Claude Haiku 4.5");
 }
 
-TEST(ModelCatalogue, EffortLevels) {
-    EXPECT_EQ(TarvikModel::effortOptions("GPT-5.5"),
-              (std::vector<std::string>{TarvikModel::effortLow(), TarvikModel::effortMedium(), TarvikModel::effortHigh()}));
+TEST(ModelCatalogue, EffortLevels)
+{
+    EXPECT_EQ(
+        TarvikModel::effortOptions("GPT-5.5"),
+        (std::vector<std::string>{TarvikModel::effortLow(), TarvikModel::effortMedium(), TarvikModel::effortHigh()}));
     EXPECT_EQ(TarvikModel::effortOptions("Kimi K3").front(), TarvikModel::effortStandard());
     EXPECT_EQ(TarvikModel::effortOptions("Anything").size(), 2u);
     struct Case {
@@ -55,7 +61,8 @@ TEST(ModelCatalogue, EffortLevels) {
         {"Niedrig", "Claude Opus 5", TarvikModel::effortMedium()},
         {std::nullopt, "GLM-5.3", TarvikModel::effortStandard()},
     };
-    for (const auto& c : cases) EXPECT_EQ(TarvikModel::resolvedEffort(c.label, c.name), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(TarvikModel::resolvedEffort(c.label, c.name), c.expected) << c.name;
     EXPECT_EQ(TarvikModel::sample()[2].effortChoices(),
               (std::vector<std::string>{TarvikModel::effortFast(), TarvikModel::effortExtended()}));
 }

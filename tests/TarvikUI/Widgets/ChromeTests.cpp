@@ -16,7 +16,8 @@ namespace q = tarvik::views;
 
 namespace {
 
-TEST(Sheet, TitleLeadingControlAndPinnedBlock) {
+TEST(Sheet, TitleLeadingControlAndPinnedBlock)
+{
     int closed = 0;
     TestHost host(TarvikSheet{.title = "Connect GitHub",
                               .leading = TarvikSheetLeading::back,
@@ -34,9 +35,11 @@ TEST(Sheet, TitleLeadingControlAndPinnedBlock) {
     EXPECT_TRUE(closing.contains(q::label("Close")));
 }
 
-TEST(Sheet, ShortFormRestsAtItsOneDetentWithClearRoundedCorners) {
+TEST(Sheet, ShortFormRestsAtItsOneDetentWithClearRoundedCorners)
+{
     struct Screen {
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             auto shown = ctx.state<bool>("shown", true);
             return tarvik::tarvikSheet(View(Color::blue), shown, "Pair", PresentationDetent::medium(),
                                        Text("Body").frame({.maxWidth = infinity, .maxHeight = infinity}).id("body"));
@@ -61,7 +64,8 @@ TEST(Sheet, ShortFormRestsAtItsOneDetentWithClearRoundedCorners) {
     EXPECT_FALSE(host.contains(q::text("Pair")));
 }
 
-TEST(TopBar, LabelsFollowTheGlyphAndPillExactly) {
+TEST(TopBar, LabelsFollowTheGlyphAndPillExactly)
+{
     struct Case {
         TarvikIconGlyph glyph;
         const char* label;
@@ -73,7 +77,8 @@ TEST(TopBar, LabelsFollowTheGlyphAndPillExactly) {
         {TarvikIconGlyph::menu(), "Menu"},
         {TarvikIconGlyph::newChat(), "Menu"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TarvikTopBar::leadingLabel(c.glyph), c.label);
+    for (const auto& c : cases)
+        EXPECT_EQ(TarvikTopBar::leadingLabel(c.glyph), c.label);
 
     EXPECT_EQ(TarvikBarPill::modePill(TarvikMode::build).accessibilityLabel(), "Mode, Build");
     EXPECT_EQ(TarvikBarPill::model("Grok 4.6", "High").accessibilityLabel(), "Model, Grok 4.6, High");
@@ -82,7 +87,8 @@ TEST(TopBar, LabelsFollowTheGlyphAndPillExactly) {
     EXPECT_EQ(TarvikBarPill::none().accessibilityLabel(), "");
 }
 
-TEST(TopBar, PillStaysCentredAndCallsBack) {
+TEST(TopBar, PillStaysCentredAndCallsBack)
+{
     int pill = 0, menu = 0;
     TestHost host(TarvikTopBar{.pill = TarvikBarPill::modePill(TarvikMode::plan),
                                .rightGlyph = "gearshape",
@@ -101,7 +107,8 @@ TEST(TopBar, PillStaysCentredAndCallsBack) {
     EXPECT_FALSE(host.tooltip().has_value()); // a hint, not a tooltip
 }
 
-TEST(AgentRichTextView, OutlinesAreTagsAndTheLabelIsPlain) {
+TEST(AgentRichTextView, OutlinesAreTagsAndTheLabelIsPlain)
+{
     const TarvikAgentRichText text{"Open **[[Settings]]** now and [[Home]]", false};
     TestHost wide(text, {600, 200});
     EXPECT_TRUE(wide.contains(q::label("Open **Settings** now and Home")));
@@ -112,7 +119,8 @@ TEST(AgentRichTextView, OutlinesAreTagsAndTheLabelIsPlain) {
     EXPECT_GT(narrow.find(q::text("Home")).frame().y, narrow.find(q::text("Settings")).frame().y);
 }
 
-TEST(StatusChip, DisabledChipHasNoGlyph) {
+TEST(StatusChip, DisabledChipHasNoGlyph)
+{
     TestHost host(HStack({TarvikStatusChip{TarvikStatusState::disabled, "status.off"},
                           TarvikStatusChip{TarvikStatusState::success, "Done"}}),
                   {400, 60});
@@ -120,22 +128,25 @@ TEST(StatusChip, DisabledChipHasNoGlyph) {
     EXPECT_EQ(host.findAll(kind("Canvas")).size(), 1u);
 }
 
-TEST(Orb, AccessibleOnlyWhenInformative) {
+TEST(Orb, AccessibleOnlyWhenInformative)
+{
     TestHost working(TarvikOrb{TarvikOrbState::work, 60}, {100, 100});
     EXPECT_TRUE(working.contains(q::label("ViruviRedaro is working")));
 }
 
 struct DigitsScreen {
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         auto value = ctx.state<int>("value", 7);
         auto next = [value](int v) { return [value, v] { value.set(v); }; };
-        return VStack({TarvikAnimateDigits{std::to_string(value.get()) + ":00", 0, TarvikDigitRoll::Direction::dynamic, 28, 8,
-                                           0.7, 0.5},
+        return VStack({TarvikAnimateDigits{std::to_string(value.get()) + ":00", 0, TarvikDigitRoll::Direction::dynamic,
+                                           28, 8, 0.7, 0.5},
                        Button("eight", next(8)), Button("nine", next(9)), Button("seven", next(7))});
     }
 };
 
-TEST(AnimateDigits, QueuedValuesAreShownInTurn) {
+TEST(AnimateDigits, QueuedValuesAreShownInTurn)
+{
     TestHost host(DigitsScreen{}, {300, 300});
     EXPECT_TRUE(host.contains(q::text("7")));
     EXPECT_TRUE(host.contains(q::text(":"))); // the colon is a plain cell
@@ -148,9 +159,11 @@ TEST(AnimateDigits, QueuedValuesAreShownInTurn) {
     EXPECT_TRUE(host.contains(q::text("9")));
 }
 
-TEST(TimeWheel, ShowsTheTimeAndItsChoices) {
+TEST(TimeWheel, ShowsTheTimeAndItsChoices)
+{
     struct Screen {
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             return TarvikTimeWheel{ctx.state<int>("hour", 7), ctx.state<int>("minute", 5)};
         }
     };
@@ -162,12 +175,14 @@ TEST(TimeWheel, ShowsTheTimeAndItsChoices) {
 
 namespace {
 
-TEST(Scrim, InactiveLetsTapsThroughActiveSwallowsThem) {
+TEST(Scrim, InactiveLetsTapsThroughActiveSwallowsThem)
+{
     struct Screen {
         bool active;
         int* behind;
         int* dismissed;
-        View body() const {
+        View body() const
+        {
             int* b = behind;
             int* d = dismissed;
             return tarvik::tarvikScrim(Button([b] { ++*b; }, Text("Behind")).frame({.width = 200, .height = 200}),

@@ -24,7 +24,8 @@ namespace {
 // Records every haptic played while it lives.
 class HapticRecorder {
 public:
-    HapticRecorder() {
+    HapticRecorder()
+    {
         m_previous = tarvik::HapticSink::install([this](const tarvik::SensoryFeedback& f) { played.push_back(f); });
     }
     ~HapticRecorder() { tarvik::HapticSink::install(m_previous); }
@@ -34,9 +35,13 @@ private:
     tarvik::HapticSink::Player m_previous;
 };
 
-Point centre(const Rect& r) { return {r.midX(), r.midY()}; }
+Point centre(const Rect& r)
+{
+    return {r.midX(), r.midY()};
+}
 
-TEST(Glass, OpaqueLookUsesTintAndStrokeOrTheSheetTokens) {
+TEST(Glass, OpaqueLookUsesTintAndStrokeOrTheSheetTokens)
+{
     using C = TarvikTokens::Colors;
     const Color tint{0.2, 0.6, 0.3, 1}, stroke{0.9, 0.1, 0.1, 1};
     struct Case {
@@ -62,16 +67,19 @@ TEST(Glass, OpaqueLookUsesTintAndStrokeOrTheSheetTokens) {
     }
 }
 
-TEST(Row, HeightsTextsAndActions) {
+TEST(Row, HeightsTextsAndActions)
+{
     int tapped = 0, more = 0;
-    TestHost host(VStack({.spacing = 0},
-                         {View(TarvikRow{.title = "Plain", .action = [&] { ++tapped; }}).id("plain"),
-                          View(TarvikRow{.title = "With subtitle", .subtitle = "Second line"}).id("subtitle"),
-                          View(TarvikRow{.title = "More", .trailing = TarvikRowTrailing::ellipsis(),
-                                         .onEllipsisTap = [&] { ++more; }, .action = [&] { ++tapped; }})
-                              .id("more"),
-                          TarvikRow{.title = "Off", .isDisabled = true, .action = [&] { ++tapped; }}}),
-                  {390, 400});
+    TestHost host(
+        VStack({.spacing = 0}, {View(TarvikRow{.title = "Plain", .action = [&] { ++tapped; }}).id("plain"),
+                                View(TarvikRow{.title = "With subtitle", .subtitle = "Second line"}).id("subtitle"),
+                                View(TarvikRow{.title = "More",
+                                               .trailing = TarvikRowTrailing::ellipsis(),
+                                               .onEllipsisTap = [&] { ++more; },
+                                               .action = [&] { ++tapped; }})
+                                    .id("more"),
+                                TarvikRow{.title = "Off", .isDisabled = true, .action = [&] { ++tapped; }}}),
+        {390, 400});
     EXPECT_EQ(host.find(q::id("plain")).frame().height, 56);
     EXPECT_EQ(host.find(q::id("subtitle")).frame().height, 72);
     EXPECT_EQ(host.find(q::id("more")).frame().height, 56);
@@ -87,16 +95,19 @@ TEST(Row, HeightsTextsAndActions) {
     EXPECT_EQ(tapped, 1);
 }
 
-TEST(Row, QualifierMovesUnderTheTitleWhenTheLineIsTooNarrow) {
+TEST(Row, QualifierMovesUnderTheTitleWhenTheLineIsTooNarrow)
+{
     TestHost wide(TarvikRow{.title = "Title", .qualifier = "qualifier"}, {390, 100});
     EXPECT_TRUE(wide.contains(q::text("Title qualifier")));
     TestHost narrow(TarvikRow{.title = "Title", .qualifier = "qualifier"}, {110, 100});
     EXPECT_GT(narrow.find(q::text("qualifier")).frame().y, narrow.find(q::text("Title")).frame().y);
 }
 
-TEST(SearchField, ClearButtonFollowsFocusAndText) {
+TEST(SearchField, ClearButtonFollowsFocusAndText)
+{
     struct Screen {
-        View body(ViewContext& ctx) const {
+        View body(ViewContext& ctx) const
+        {
             auto text = ctx.state<std::string>("text", "");
             return VStack({TarvikSearchField{text, "Search"}, Text("[" + text.get() + "]")});
         }
@@ -118,7 +129,8 @@ TEST(SearchField, ClearButtonFollowsFocusAndText) {
     EXPECT_FALSE(host.contains(q::label("Clear search")));
 }
 
-TEST(Chip, PressPlaysItsFeedbackAndDisabledChipsDoNothing) {
+TEST(Chip, PressPlaysItsFeedbackAndDisabledChipsDoNothing)
+{
     HapticRecorder haptics;
     int taps = 0;
     TestHost host(HStack({TarvikChip{.title = "Pick", .feedback = TarvikFeedback::commit, .action = [&] { ++taps; }},
@@ -136,23 +148,25 @@ TEST(Chip, PressPlaysItsFeedbackAndDisabledChipsDoNothing) {
     EXPECT_FALSE(host.find(q::text("Off")).isEnabled());
 }
 
-TEST(Haptics, SwitchedOffPressesPlayNothing) {
+TEST(Haptics, SwitchedOffPressesPlayNothing)
+{
     HapticRecorder haptics;
-    TestHost host(TarvikChip{.title = "Quiet"}, {200, 60},
-                  EnvironmentValues().with<TarvikHapticsEnabledKey>(false));
+    TestHost host(TarvikChip{.title = "Quiet"}, {200, 60}, EnvironmentValues().with<TarvikHapticsEnabledKey>(false));
     host.find(q::text("Quiet")).tap();
     EXPECT_TRUE(haptics.played.empty());
 }
 
 // A glass toggle bound to view state, with the state shown beside it.
 struct ToggleScreen {
-    View body(ViewContext& ctx) const {
+    View body(ViewContext& ctx) const
+    {
         auto on = ctx.state<bool>("on", false);
         return VStack({TarvikGlassToggle{"Sounds", on}.body(ctx), Text(on.get() ? "is on" : "is off")});
     }
 };
 
-TEST(GlassToggle, TogglesAndKeepsItsSize) {
+TEST(GlassToggle, TogglesAndKeepsItsSize)
+{
     TestHost host(ToggleScreen{}, {200, 200});
     auto button = host.find(q::kind("Button"));
     EXPECT_EQ(button.frame().width, 51);
@@ -162,7 +176,8 @@ TEST(GlassToggle, TogglesAndKeepsItsSize) {
     EXPECT_TRUE(host.contains(q::text("is on")));
 }
 
-TEST(GlassToggle, AssistiveTechnologiesSeeAStandardSwitch) {
+TEST(GlassToggle, AssistiveTechnologiesSeeAStandardSwitch)
+{
     TestHost host(ToggleScreen{}, {200, 200});
     EXPECT_FALSE(host.contains(q::text("Sounds"))); // the label is not drawn
     auto toggle = host.find(q::label("Sounds"));
@@ -174,7 +189,8 @@ TEST(GlassToggle, AssistiveTechnologiesSeeAStandardSwitch) {
     EXPECT_TRUE(host.contains(q::text("is on")));
 }
 
-TEST(SelectRow, StretchesAndMarksSelection) {
+TEST(SelectRow, StretchesAndMarksSelection)
+{
     int chosen = 0;
     TestHost host(TarvikSelectRow{true, 12, [&] { ++chosen; }, Text("Option")}, {300, 60});
     host.tap({280, 30}); // far from the text, still inside the row

@@ -13,7 +13,8 @@
 namespace tarvik::testing {
 
 // Renders `view` on white at `scale`, and keeps the PNG beside the test binary for a look by eye.
-inline QImage renderOnWhite(views::View view, views::Size size, double scale, const std::string& name = {}) {
+inline QImage renderOnWhite(views::View view, views::Size size, double scale, const std::string& name = {})
+{
     views::ImageHost host(views::View(views::Color::white).overlay(std::move(view)), size, scale);
     QImage image = host.render();
     if (!name.empty()) {
@@ -23,11 +24,13 @@ inline QImage renderOnWhite(views::View view, views::Size size, double scale, co
     return image;
 }
 
-inline QColor pixel(const QImage& image, double x, double y, double scale) {
+inline QColor pixel(const QImage& image, double x, double y, double scale)
+{
     return image.pixelColor(int(x * scale), int(y * scale));
 }
 
-inline bool near(QColor c, views::Color expected, int tolerance = 24) {
+inline bool near(QColor c, views::Color expected, int tolerance = 24)
+{
     auto channel = [](double v) { return int(v * 255 + 0.5); };
     return std::abs(c.red() - channel(expected.r)) <= tolerance &&
            std::abs(c.green() - channel(expected.g)) <= tolerance &&
