@@ -10,7 +10,7 @@ namespace tarvik {
 std::string accountFileName(std::string_view base, std::optional<std::string_view> email)
 {
     std::string name(base);
-    if (!email)
+    if (!email || email->empty())
         return name + "-guest.json";
     char hex[16];
     const auto end = std::to_chars(hex, hex + sizeof hex, djb2_64(text::lowercased(*email)), 16).ptr;

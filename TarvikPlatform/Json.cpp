@@ -6,10 +6,6 @@ namespace tarvik::json {
 
 namespace {
 
-// Matches the platform parser's limit; also keeps the recursive copy and dump of a value from
-// running out of stack on hostile input.
-constexpr std::size_t maximumDepth = 512;
-
 bool nestsTooDeep(std::string_view text)
 {
     std::size_t depth = 0;
@@ -62,14 +58,29 @@ std::string numberText(const Value& value)
 
 Value parse(std::string_view text)
 {
+    const auto notJSON = [](std::string_view reason) {
+        return DecodeError(DecodeError::Kind::dataCorrupted, Path(), "JSON",
+                           "The given data was not valid JSON: " + std::string(reason));
+    };
     if (nestsTooDeep(text))
-        throw DecodeError(DecodeError::Kind::dataCorrupted, Path(), "JSON",
-                          "The given data was not valid JSON: too many nested arrays or objects.");
+        throw notJSON("too many nested arrays or objects.");
+    // The library's own messages quote the text they stopped at, which may be anything a provider
+    // sent back (a request's headers included); only the place is passed on.
     try {
         return Value::parse(text);
     } catch (const Value::parse_error& error) {
-        throw DecodeError(DecodeError::Kind::dataCorrupted, Path(), "JSON",
-                          std::string("The given data was not valid JSON: ") + error.what());
+        throw notJSON("a syntax error at byte " + std::to_string(error.byte) + ".");
+    } catch (const Value::exception&) {
+        throw notJSON("a number that does not fit in a double.");
+    }
+}
+
+std::optional<Value> parseOrNothing(std::string_view text)
+{
+    try {
+        return parse(text);
+    } catch (const DecodeError&) {
+        return std::nullopt;
     }
 }
 

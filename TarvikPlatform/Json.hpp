@@ -98,8 +98,16 @@
 
 namespace tarvik::json {
 
-// Malformed text (or nesting deeper than 512 levels) throws DecodeError (dataCorrupted).
+// The deepest nesting of arrays and objects any reader accepts: the platform parser's limit. It
+// also keeps the recursive copy and dump of a value from running out of stack on hostile input,
+// so every reader of outside text parses through here.
+inline constexpr std::size_t maximumDepth = 512;
+
+// Malformed text (a number out of range, or nesting deeper than maximumDepth, included) throws
+// DecodeError (dataCorrupted), and nothing else.
 Value parse(std::string_view text);
+// The same, with nothing in place of the error.
+std::optional<Value> parseOrNothing(std::string_view text);
 // Compact text; invalid UTF-8 in strings is replaced, never thrown.
 std::string dump(const Value& value);
 // Indented by two spaces, for files a person may open.

@@ -4,7 +4,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <mutex>
 
 namespace tarvik::text {
@@ -48,10 +50,19 @@ struct Regex::State {
     std::size_t groups = 0;
     std::mutex mutex;
     std::unique_ptr<icu::RegexMatcher> matcher;
+    // The text of the operation under way, and its UTF-16 copy for the engine. Both are let go
+    // when the operation ends, so a long text costs memory only while it is searched.
+    std::string_view text;
     icu::UnicodeString input;
-    // Byte offset in the UTF-8 text of each UTF-16 index of `input` (one more than its length);
-    // empty while the text is ASCII, where the two agree.
-    std::vector<std::size_t> byteOffsets;
+    // Where the characters holding every `checkpointStride`-th UTF-16 unit of `input` start:
+    // enough to find a unit's byte offset by decoding at most one stride of text. Empty while
+    // the text is ASCII, where units and bytes agree.
+    struct Checkpoint {
+        std::uint32_t unit;
+        std::uint32_t byte;
+    };
+    static constexpr std::int32_t checkpointStride = 64;
+    std::vector<Checkpoint> checkpoints;
 
     State(std::string_view pattern, RegexOptions chosen) : source(pattern), options(chosen)
     {
@@ -92,50 +103,81 @@ struct Regex::State {
         }
     }
 
-    // Converts the text to UTF-16 for the engine, noting where each unit came from.
-    void load(std::string_view text)
+    // The character at `at` of the text, ill-formed UTF-8 read as U+FFFD; moves `at` past it.
+    UChar32 decode(std::size_t& at) const
     {
-        if (text.size() >= static_cast<std::size_t>(INT32_MAX))
+        UChar32 character = 0;
+        U8_NEXT(text.data(), at, text.size(), character);
+        return character < 0 ? 0xFFFD : character;
+    }
+
+    // Converts the text to UTF-16 for the engine, noting checkpoints once it is not ASCII.
+    void load(std::string_view searched)
+    {
+        if (searched.size() >= static_cast<std::size_t>(INT32_MAX))
             throw RegexError(RegexError::Kind::tooComplex, source, "the text is too long to search");
-        byteOffsets.clear();
+        text = searched;
+        checkpoints.clear();
         UChar* units = input.getBuffer(static_cast<int32_t>(text.size() + 1));
         int32_t count = 0;
         bool ascii = true;
         std::size_t at = 0;
         while (at < text.size()) {
-            auto byte = static_cast<unsigned char>(text[at]);
-            if (byte < 0x80) {
-                if (!ascii)
-                    byteOffsets.push_back(at);
+            const auto byte = static_cast<unsigned char>(text[at]);
+            if (ascii && byte < 0x80) {
                 units[count++] = byte;
                 ++at;
                 continue;
             }
             if (ascii) {
                 ascii = false;
-                for (int32_t i = 0; i < count; ++i)
-                    byteOffsets.push_back(static_cast<std::size_t>(i));
+                for (int32_t unit = 0; unit < count; unit += checkpointStride)
+                    checkpoints.push_back({static_cast<std::uint32_t>(unit), static_cast<std::uint32_t>(unit)});
             }
-            std::size_t start = at;
-            UChar32 c = 0;
-            U8_NEXT(text.data(), at, text.size(), c);
-            if (c < 0)
-                c = 0xFFFD;
-            byteOffsets.push_back(start);
-            if (c > 0xFFFF)
-                byteOffsets.push_back(start);
-            U16_APPEND_UNSAFE(units, count, c);
+            const std::size_t start = at;
+            const UChar32 character = decode(at);
+            const int32_t length = character > 0xFFFF ? 2 : 1;
+            // The character holds the next checkpoint's unit when it starts at it or spans it.
+            if (count % checkpointStride == 0 || (count + length - 1) / checkpointStride != count / checkpointStride)
+                checkpoints.push_back({static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(start)});
+            U16_APPEND_UNSAFE(units, count, character);
         }
-        if (!ascii)
-            byteOffsets.push_back(text.size());
         input.releaseBuffer(count);
         matcher->reset(input);
     }
 
+    // Lets the text go, and the copy of a long one (the matcher must not point into a freed
+    // buffer); a short text's buffers are kept for the next search, which is most often short too.
+    void release()
+    {
+        constexpr int32_t keptCapacity = 64 * 1024;
+        text = {};
+        checkpoints.clear();
+        if (input.getCapacity() <= keptCapacity)
+            return;
+        checkpoints.shrink_to_fit();
+        input = icu::UnicodeString();
+        matcher->reset(input);
+    }
+
+    // The byte offset of the character that holds UTF-16 unit `unitIndex` (the text's size at
+    // its end); the second unit of a pair gives its character's start, as the first does.
     std::size_t byteOffset(int32_t unitIndex) const
     {
-        return byteOffsets.empty() ? static_cast<std::size_t>(unitIndex)
-                                   : byteOffsets[static_cast<std::size_t>(unitIndex)];
+        if (checkpoints.empty())
+            return static_cast<std::size_t>(unitIndex);
+        // The end of a text whose length is a multiple of the stride has no checkpoint of its own.
+        const auto index = std::min(static_cast<std::size_t>(unitIndex / checkpointStride), checkpoints.size() - 1);
+        const Checkpoint& from = checkpoints[index];
+        auto unit = static_cast<int32_t>(from.unit);
+        std::size_t at = from.byte;
+        while (at < text.size()) {
+            const std::size_t start = at;
+            unit += decode(at) > 0xFFFF ? 2 : 1;
+            if (unit > unitIndex)
+                return start;
+        }
+        return text.size();
     }
 
     RegexMatch current()
@@ -157,6 +199,19 @@ struct Regex::State {
         }
         return match;
     }
+
+    // One search: loads the text under the lock and lets it go when the search ends, thrown or not.
+    class Search {
+    public:
+        Search(State& state, std::string_view searched) : m_state(state), m_lock(state.mutex) { state.load(searched); }
+        ~Search() { m_state.release(); }
+        Search(const Search&) = delete;
+        Search& operator=(const Search&) = delete;
+
+    private:
+        State& m_state;
+        std::lock_guard<std::mutex> m_lock;
+    };
 
     bool findNext()
     {
@@ -196,15 +251,13 @@ std::size_t Regex::groupCount() const
 
 bool Regex::containsMatch(std::string_view text) const
 {
-    std::lock_guard lock(m_state->mutex);
-    m_state->load(text);
+    const State::Search search(*m_state, text);
     return m_state->findNext();
 }
 
 std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const
 {
-    std::lock_guard lock(m_state->mutex);
-    m_state->load(text);
+    const State::Search search(*m_state, text);
     if (!m_state->findNext())
         return std::nullopt;
     return m_state->current();
@@ -212,8 +265,7 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const
 
 std::vector<RegexMatch> Regex::allMatches(std::string_view text) const
 {
-    std::lock_guard lock(m_state->mutex);
-    m_state->load(text);
+    const State::Search search(*m_state, text);
     std::vector<RegexMatch> matches;
     while (m_state->findNext())
         matches.push_back(m_state->current());
@@ -222,8 +274,7 @@ std::vector<RegexMatch> Regex::allMatches(std::string_view text) const
 
 std::string Regex::replacingMatches(std::string_view text, std::string_view replacementTemplate) const
 {
-    std::lock_guard lock(m_state->mutex);
-    m_state->load(text);
+    const State::Search search(*m_state, text);
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString replaced = m_state->matcher->replaceAll(icu::UnicodeString::fromUTF8(replacementTemplate),
                                                                status);

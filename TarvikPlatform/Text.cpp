@@ -225,22 +225,19 @@ std::size_t lineBreakLength(std::string_view text, std::size_t at)
     return 0;
 }
 
-std::vector<std::string_view> lines(std::string_view text)
+Lines::iterator::iterator(std::string_view text, std::size_t start) : m_text(text), m_start(start), m_end(start)
 {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (const std::size_t breakLength = lineBreakLength(text, at)) {
-            pieces.push_back(text.substr(start, at - start));
-            at += breakLength;
-            start = at;
-        } else {
-            ++at;
-        }
-    }
-    pieces.push_back(text.substr(start));
-    return pieces;
+    while (m_end < m_text.size() && lineBreakLength(m_text, m_end) == 0)
+        ++m_end;
+}
+
+Lines::iterator& Lines::iterator::operator++()
+{
+    if (m_end == m_text.size()) // the last piece: no break after it
+        *this = iterator();
+    else
+        *this = iterator(m_text, m_end + lineBreakLength(m_text, m_end));
+    return *this;
 }
 
 std::string trimmingWhitespace(std::string_view text)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,54 @@ std::vector<std::string_view> graphemes(std::string_view text);
 std::string prefix(std::string_view text, std::int64_t count);
 std::string suffix(std::string_view text, std::int64_t count);
 
-// Splits at every character of the Unicode newline set (U+000A to U+000D, U+0085, U+2028, U+2029),
-// each one a break on its own: "a\r\nb" gives "a", "", "b". A text ending in a break ends with an
-// empty piece and the empty text gives one empty piece. The pieces are views into `text`.
-std::vector<std::string_view> lines(std::string_view text);
+// The pieces of a text between the characters of the Unicode newline set (U+000A to U+000D,
+// U+0085, U+2028, U+2029), each one a break on its own: "a\r\nb" gives "a", "", "b". A text ending
+// in a break ends with an empty piece and the empty text gives one empty piece. The pieces are
+// views into the text, found one at a time as they are read, so reading them takes no memory.
+class Lines {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const std::string_view*;
+        using reference = std::string_view;
+
+        iterator() = default;
+        std::string_view operator*() const { return m_text.substr(m_start, m_end - m_start); }
+        iterator& operator++();
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.m_start == b.m_start; }
+
+    private:
+        friend class Lines;
+        iterator(std::string_view text, std::size_t start);
+
+        std::string_view m_text;
+        std::size_t m_start = std::string_view::npos; // npos: past the last piece
+        std::size_t m_end = 0;
+    };
+
+    explicit Lines(std::string_view text) : m_text(text) {}
+    iterator begin() const { return iterator(m_text, 0); }
+    iterator end() const { return {}; }
+    // All pieces at once, for a reader that goes back and forth.
+    operator std::vector<std::string_view>() const { return {begin(), end()}; }
+
+private:
+    std::string_view m_text;
+};
+
+inline Lines lines(std::string_view text)
+{
+    return Lines(text);
+}
 // The length in bytes of the newline character that starts at `at`, or 0 when none does.
 std::size_t lineBreakLength(std::string_view text, std::size_t at);
 

@@ -1,6 +1,8 @@
 // Searching a 4 MB source tree's worth of lines the way file search does (split into lines, one
-// compiled expression reused per line), and counting characters of mixed-script text.
+// compiled expression reused per line), and counting characters of mixed-script text. Reading
+// inline markdown of 100 KB, prose and hostile runs alike, in time linear in its size.
 
+#include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikPlatform/Regex.hpp"
 #include "TarvikPlatform/Text.hpp"
 
@@ -61,11 +63,37 @@ void BM_PrefixOfLongText(benchmark::State& state)
         benchmark::DoNotOptimize(tarvik::text::prefix(text, 400));
 }
 
+// 100 KB made of one piece repeated: prose, then the runs that once took seconds.
+void BM_InlineMarkdown(benchmark::State& state)
+{
+    const char* pieces[] = {"Some *styled* text with `code`, a [link](https://x.test) and **bold** words. ",
+                            "[",
+                            "*_",
+                            "[a](",
+                            "`",
+                            "<a",
+                            "**a*"};
+    const std::string piece = pieces[state.range(0)];
+    std::string text;
+    while (text.size() < 100'000)
+        text += piece;
+    if (piece == "`") // runs of every length up to the size, none closing another
+        for (std::size_t length = 1; text.size() < 200'000; ++length)
+            text += std::string(length, '`') + "a";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tarvik::InlineMarkdown::parse(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(BM_SearchLiteralAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLiteralUnicode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchClassesUnicode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GraphemeCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefixOfLongText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InlineMarkdown)
+    ->ArgName("prose_brackets_stars_links_ticks_angles_nested")
+    ->DenseRange(0, 6)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

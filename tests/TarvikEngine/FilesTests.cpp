@@ -2,6 +2,7 @@
 #include "TarvikEngine/Files.hpp"
 #include "TarvikEngine/Workspace.hpp"
 
+#include "Support/ErrorOf.hpp"
 #include "Support/TarvikHome.hpp"
 #include "Support/TempFolder.hpp"
 
@@ -17,15 +18,9 @@ using tarvik::testing::TempFolder;
 namespace {
 
 template <typename Operation>
-TarvikFileError errorOf(Operation&& operation)
+auto errorOf(Operation&& operation)
 {
-    try {
-        operation();
-    } catch (const TarvikFileError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no TarvikFileError";
-    return TarvikFileError::noMatch("<none>");
+    return tarvik::testing::errorOf<TarvikFileError>(std::forward<Operation>(operation));
 }
 
 class FilesTest : public ::testing::Test {

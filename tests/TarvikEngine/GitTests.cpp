@@ -1,5 +1,6 @@
 #include "TarvikEngine/Git.hpp"
 
+#include "Support/ErrorOf.hpp"
 #include "Support/TarvikHome.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -15,15 +16,9 @@ using namespace std::chrono_literals;
 namespace {
 
 template <typename Operation>
-TarvikGitError errorOf(Operation&& operation)
+auto errorOf(Operation&& operation)
 {
-    try {
-        operation();
-    } catch (const TarvikGitError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no TarvikGitError";
-    return TarvikGitError::failed("<none>");
+    return tarvik::testing::errorOf<TarvikGitError>(std::forward<Operation>(operation));
 }
 
 // A repository with one commit, in a home of its own so that no configuration of the person's
@@ -155,7 +150,7 @@ TEST_F(GitTest, StageRefusesEverySpellingOfTheWholeTree)
 
     runner.stage({"./a.txt", "dir"}, repo.path());
     EXPECT_EQ(runner.status(repo.path()).staged, (std::vector<std::string>{"a.txt", "dir/c.txt"}));
-    EXPECT_EQ(errorOf([&] { runner.stage({"missing.txt"}, repo.path()); }).kind, TarvikGitError::Case::failed);
+    EXPECT_EQ(errorOf([&] { runner.stage({"missing.txt"}, repo.path()); })->kind, TarvikGitError::Case::failed);
 }
 
 TEST_F(GitTest, CommitNeedsAMessageAndSomethingStaged)
@@ -179,7 +174,7 @@ TEST_F(GitTest, BranchNamesMustBePlain)
         EXPECT_EQ(errorOf([&] { runner.branch(name, repo.path()); }),
                   TarvikGitError::refused("that is not a usable branch name"))
             << name;
-    EXPECT_EQ(errorOf([&] { runner.branch("a..b", repo.path()); }).kind, TarvikGitError::Case::failed);
+    EXPECT_EQ(errorOf([&] { runner.branch("a..b", repo.path()); })->kind, TarvikGitError::Case::failed);
 
     runner.branch("  feature/x-1.2_b \n", repo.path());
     EXPECT_EQ(runner.status(repo.path()).branch, "feature/x-1.2_b");

@@ -1,5 +1,6 @@
 #include "TarvikEngine/Shell.hpp"
 
+#include "Support/ErrorOf.hpp"
 #include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,9 @@ TarvikCommand shell(const std::string& script)
 }
 
 template <typename Operation>
-TarvikShellError errorOf(Operation&& operation)
+auto errorOf(Operation&& operation)
 {
-    try {
-        operation();
-    } catch (const TarvikShellError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no TarvikShellError";
-    return TarvikShellError::launchFailed("<none>");
+    return tarvik::testing::errorOf<TarvikShellError>(std::forward<Operation>(operation));
 }
 
 TEST(CommandTest, ScriptCommandsRunTheInterpreterThroughEnv)

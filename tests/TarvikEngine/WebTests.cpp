@@ -1,5 +1,6 @@
 #include "TarvikEngine/Web.hpp"
 
+#include "Support/ErrorOf.hpp"
 #include "Support/LoopbackServer.hpp"
 
 #include <gtest/gtest.h>
@@ -7,15 +8,9 @@
 namespace {
 
 template <typename Operation>
-TarvikWebError errorOf(Operation&& operation)
+auto errorOf(Operation&& operation)
 {
-    try {
-        operation();
-    } catch (const TarvikWebError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no TarvikWebError";
-    return TarvikWebError::unreachable("<none>");
+    return tarvik::testing::errorOf<TarvikWebError>(std::forward<Operation>(operation));
 }
 
 TEST(WebAddressTest, CheckAcceptsOnlyPublicHttpAddresses)
@@ -244,8 +239,9 @@ TEST_F(WebFetchTest, TransferFailuresAreUnreachable)
         closed = gone.url("/");
     }
     auto error = errorOf([&] { fetcher().fetch(closed); });
-    EXPECT_EQ(error.kind, TarvikWebError::Case::unreachable);
-    EXPECT_FALSE(error.text.empty());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, TarvikWebError::Case::unreachable);
+    EXPECT_FALSE(error->text.empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/ErrorOf.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <gtest/gtest.h>
@@ -40,13 +41,8 @@ T roundTrip(const T& value)
 template <class T>
 tarvik::json::DecodeError readFailure(std::string_view text)
 {
-    try {
-        (void)read<T>(text);
-    } catch (const tarvik::json::DecodeError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "expected a decoding failure for " << text;
-    return tarvik::json::DecodeError(tarvik::json::DecodeError::Kind::dataCorrupted, {}, "", "");
+    return tarvik::testing::errorOf<tarvik::json::DecodeError>([&] { (void)read<T>(text); })
+        .value_or(tarvik::json::DecodeError(tarvik::json::DecodeError::Kind::dataCorrupted, {}, "", ""));
 }
 
 } // namespace kit

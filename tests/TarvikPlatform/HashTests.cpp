@@ -35,8 +35,10 @@ TEST(Hash, AccountFileNames)
          "library-7e8aca897a38b6e6.json"},
         // Long addresses wrap around 64 bits.
         {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa@example.com", "library-1b9c596629ce9246.json"},
-        // No zero padding: 5381 is "1505".
-        {"", "library-1505.json"},
+        // No zero padding: 5381 * 33 + 97 is "2b606".
+        {"a", "library-2b606.json"},
+        // An empty name is nobody signed in, as no name is.
+        {"", "library-guest.json"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tarvik::accountFileName("library", c.email), c.file) << c.email.value_or("(none)");

@@ -45,4 +45,21 @@ TEST(InlineMarkdown, StylesRunsAndKeepsWhitespace)
     }
 }
 
+// Links inside link labels are read a few levels deep; deeper ones stay text, so that hostile
+// nesting neither runs out of stack nor takes time that grows with its depth.
+TEST(InlineMarkdown, ReadsDeeplyNestedLinksAsText)
+{
+    const std::size_t levels = 100'000;
+    std::string text = std::string(levels, '[') + "a";
+    for (std::size_t i = 0; i < levels; ++i)
+        text += "](x)";
+    const auto runs = tarvik::InlineMarkdown::parse(text);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].link, "x");
+    std::string inner = std::string(levels - 8, '[') + "a";
+    for (std::size_t i = 0; i < levels - 8; ++i)
+        inner += "](x)";
+    EXPECT_EQ(runs[0].text, inner);
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "TarvikPlatform/Json.hpp"
 
+#include "Support/ErrorOf.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -150,13 +152,8 @@ const tarvik::Uuid noteId = *tarvik::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A
 template <class T>
 DecodeError decodeFailure(std::string_view text)
 {
-    try {
-        json::decode<T>(json::parse(text));
-    } catch (const DecodeError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "decoded without an error: " << text;
-    return DecodeError(Kind::dataCorrupted, {}, "", "");
+    return tarvik::testing::errorOf<DecodeError>([&] { json::decode<T>(json::parse(text)); })
+        .value_or(DecodeError(Kind::dataCorrupted, {}, "", ""));
 }
 
 TEST(Json, RecordIsWrittenInDeclarationOrderWithTheDocumentConventions)
@@ -303,8 +300,9 @@ TEST(Json, ScalarsReadAndRejectByTheirConventions)
 
 TEST(Json, MalformedTextBecomesADecodeError)
 {
-    for (const std::string& text : {std::string("{\"a\":"), std::string("[1,]"), std::string(""),
-                                    std::string("{'a':1}"), std::string(100'000, '[')}) {
+    for (const std::string& text :
+         {std::string("{\"a\":"), std::string("[1,]"), std::string(""), std::string("{'a':1}"),
+          std::string(100'000, '['), std::string("1e400"), std::string(R"({"a":[-1e999]})")}) {
         try {
             json::parse(text);
             ADD_FAILURE() << text.substr(0, 20);

@@ -61,6 +61,21 @@ TEST(Regex, ReportsGroupsInUtf8ByteOffsets)
 
     EXPECT_FALSE(Regex("q").firstMatch("abc"));
     EXPECT_EQ(Regex("a*").allMatches("baa").size(), 3u); // empty matches advance
+
+    // A long text, where pairs of UTF-16 units fall on every place, ill-formed bytes included.
+    std::string mixed;
+    std::vector<std::size_t> expected;
+    for (int i = 0; i < 400; ++i) {
+        mixed += std::string(static_cast<std::size_t>(i % 5), 'a') + (i % 3 ? "ð" : "Ã©ÿ");
+        expected.push_back(mixed.size());
+        mixed += 'x';
+    }
+    std::vector<std::size_t> found;
+    for (const auto& each : Regex("x").allMatches(mixed))
+        found.push_back(each.range().location);
+    EXPECT_EQ(found, expected);
+    const std::string endsOnAStride = "Ã©" + std::string(127, 'a'); // 128 units
+    EXPECT_EQ(Regex("$").firstMatch(endsOnAStride)->range(), (ByteRange{endsOnAStride.size(), 0}));
 }
 
 TEST(Regex, ReplacesWithTemplates)

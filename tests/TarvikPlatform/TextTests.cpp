@@ -102,7 +102,7 @@ TEST(Text, SplitsAtEachNewlineCharacterOnItsOwn)
         {"x\xE2\x80", {"x\xE2\x80"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(text::lines(c.text), c.lines) << c.text;
+        EXPECT_EQ(std::vector<std::string_view>(text::lines(c.text)), c.lines) << c.text;
 }
 
 TEST(Text, TrimsWhiteSpaceWithOrWithoutLineBreaks)
