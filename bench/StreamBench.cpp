@@ -1,12 +1,14 @@
 // Assembling a recorded 10 MB answer stream of each provider format into one reply, beside the
 // time it takes merely to split the same bytes into lines. CPU time per MB is reported as the
-// counter "s/MB"; the assembly aims to cost no more than three times the line split.
+// counter "s/MB"; the assembly aims to cost no more than three times the line split. A last case
+// reads one 10 MB event arriving in 4 KB chunks, which costs as much per MB as many small events
+// when only new bytes are looked at.
 
 #include "TarvikKit/Model/AnthropicStream.hpp"
 #include "TarvikKit/Model/EventStreamReader.hpp"
 #include "TarvikKit/Model/GeminiStream.hpp"
 #include "TarvikKit/Model/OpenAIStream.hpp"
-#include "TarvikKit/Model/StreamAssembler.hpp"
+#include "TarvikKit/Model/StreamedAnswer.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -129,18 +131,24 @@ void assemble(benchmark::State& state)
     const std::string& stream = streamOf(format);
     const auto decoder = decoderOf(format);
     for (auto _ : state) {
+        TarvikStreamedAnswer answer(*decoder);
+        for (std::size_t at = 0; at < stream.size(); at += chunkSize)
+            answer.accept(std::string_view(stream).substr(at, chunkSize));
+        benchmark::DoNotOptimize(answer.assembler().reply());
+    }
+    report(state, stream.size());
+}
+
+void readOneLargeEvent(benchmark::State& state)
+{
+    const std::string stream = "data: {\"text\":\"" + std::string(streamSize, 'a') + "\"}\n\n";
+    constexpr std::size_t smallChunk = 4 * 1024;
+    for (auto _ : state) {
         TarvikEventStreamReader reader;
-        TarvikStreamAssembler assembler;
-        std::vector<TarvikStreamEvent> events;
-        for (std::size_t at = 0; at < stream.size(); at += chunkSize) {
-            for (const std::string_view payload : reader.accept(std::string_view(stream).substr(at, chunkSize))) {
-                events.clear();
-                decoder->events(payload, events);
-                for (const TarvikStreamEvent& event : events)
-                    assembler.accept(event);
-            }
-        }
-        benchmark::DoNotOptimize(assembler.reply());
+        std::size_t payloads = 0;
+        for (std::size_t at = 0; at < stream.size(); at += smallChunk)
+            payloads += reader.accept(std::string_view(stream).substr(at, smallChunk)).size();
+        benchmark::DoNotOptimize(payloads);
     }
     report(state, stream.size());
 }
@@ -149,5 +157,6 @@ void assemble(benchmark::State& state)
 
 BENCHMARK(splitLines)->ArgName("anthropic_openai_gemini")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(assemble)->ArgName("anthropic_openai_gemini")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(readOneLargeEvent)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -71,22 +71,39 @@ std::optional<std::int64_t> thinkingBudget(const TarvikModelRequest& request)
     return budget;
 }
 
-TarvikStopReason stop(const std::string* reason)
+} // namespace
+
+TarvikStopReason TarvikAnthropicAdapter::stopReason(std::string_view reason)
 {
-    if (!reason)
-        return TarvikStopReason::unknown;
-    if (*reason == "end_turn" || *reason == "stop_sequence")
+    if (reason == "end_turn" || reason == "stop_sequence")
         return TarvikStopReason::finished;
-    if (*reason == "tool_use")
+    if (reason == "tool_use")
         return TarvikStopReason::toolUse;
-    if (*reason == "max_tokens")
+    if (reason == "max_tokens")
         return TarvikStopReason::lengthCapped;
-    if (*reason == "refusal")
+    if (reason == "refusal")
         return TarvikStopReason::refused;
     return TarvikStopReason::unknown;
 }
 
-} // namespace
+std::int64_t TarvikAnthropicAdapter::statusOfErrorType(std::string_view type)
+{
+    if (type == "authentication_error")
+        return 401;
+    if (type == "permission_error")
+        return 403;
+    if (type == "not_found_error")
+        return 404;
+    if (type == "request_too_large")
+        return 413;
+    if (type == "rate_limit_error")
+        return 429;
+    if (type == "overloaded_error")
+        return 529;
+    if (type == "invalid_request_error")
+        return 400;
+    return 500;
+}
 
 std::int64_t TarvikAnthropicAdapter::budget(std::string_view effort)
 {
@@ -126,7 +143,9 @@ tarvik::http::Request TarvikAnthropicAdapter::encode(const TarvikModelRequest& r
 TarvikModelReply TarvikAnthropicAdapter::decode(std::string_view body) const
 {
     const Value reply = replyObject(body);
-    TarvikModelReply result{"", {}, stop(stringMember(reply, "stop_reason")), std::nullopt, std::nullopt};
+    const std::string* reason = stringMember(reply, "stop_reason");
+    TarvikModelReply result{
+        "", {}, reason ? stopReason(*reason) : TarvikStopReason::unknown, std::nullopt, std::nullopt};
     if (const Value* blocks = objectArrayMember(reply, "content")) {
         for (const Value& block : *blocks) {
             const std::string* type = stringMember(block, "type");

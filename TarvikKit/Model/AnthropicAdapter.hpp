@@ -21,6 +21,10 @@ public:
 
     // The thinking budget an effort label asks for, before it is fitted under the output cap.
     static std::int64_t budget(std::string_view effort);
+    // A "stop_reason", read alike in whole answers and streams.
+    static TarvikStopReason stopReason(std::string_view reason);
+    // The HTTP status that stands for the "type" of an error sent inside a stream.
+    static std::int64_t statusOfErrorType(std::string_view type);
 
 private:
     std::string m_providerID = "anthropic";

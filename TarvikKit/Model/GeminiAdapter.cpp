@@ -35,10 +35,39 @@ std::map<std::string, std::string, std::less<>> signatures(const TarvikModelMess
     return found;
 }
 
+// The tool each call of the conversation went to, by call id: Gemini matches a function's
+// response to its call by the function's name, while our side keeps the call id.
+std::map<std::string, std::string, std::less<>> toolsByCallID(const TarvikModelRequest& request)
+{
+    std::map<std::string, std::string, std::less<>> tools;
+    for (const TarvikModelMessage& message : request.messages)
+        for (const TarvikModelMessage::Call& call : message.toolCalls)
+            tools[call.id] = call.tool;
+    return tools;
+}
+
+bool isThought(const Value& part)
+{
+    const Value* thought = member(part, "thought");
+    return thought && thought->is_boolean() && thought->get<bool>();
+}
+
 } // namespace
+
+TarvikStopReason TarvikGeminiAdapter::stopReason(std::string_view reason)
+{
+    if (reason == "STOP")
+        return TarvikStopReason::finished;
+    if (reason == "MAX_TOKENS")
+        return TarvikStopReason::lengthCapped;
+    if (reason == "SAFETY" || reason == "BLOCKLIST" || reason == "PROHIBITED_CONTENT")
+        return TarvikStopReason::refused;
+    return TarvikStopReason::unknown;
+}
 
 tarvik::http::Request TarvikGeminiAdapter::encode(const TarvikModelRequest& request, const std::string& key) const
 {
+    const auto tools = toolsByCallID(request);
     Value contents = Value::array();
     for (const TarvikModelMessage& message : request.messages) {
         Value parts = Value::array();
@@ -51,9 +80,11 @@ tarvik::http::Request TarvikGeminiAdapter::encode(const TarvikModelRequest& requ
                 part[signatureKey] = signature->second;
             parts.push_back(std::move(part));
         }
-        for (const TarvikModelMessage::Result& result : message.toolResults)
-            parts.push_back(
-                {{"functionResponse", {{"name", result.callID}, {"response", {{"content", result.content}}}}}});
+        for (const TarvikModelMessage::Result& result : message.toolResults) {
+            const auto tool = tools.find(result.callID);
+            const std::string& name = tool != tools.end() ? tool->second : result.callID;
+            parts.push_back({{"functionResponse", {{"name", name}, {"response", {{"content", result.content}}}}}});
+        }
         if (parts.empty())
             continue;
         contents.push_back(
@@ -89,6 +120,8 @@ TarvikModelReply TarvikGeminiAdapter::decode(std::string_view body) const
     if (const Value* parts = content ? objectArrayMember(*content, "parts") : nullptr) {
         for (std::size_t i = 0; i < parts->size(); ++i) {
             const Value& part = (*parts)[i];
+            if (isThought(part))
+                continue; // the model's reasoning, not its answer
             if (const std::string* text = stringMember(part, "text"))
                 result.text += *text;
             const Value* call = objectMember(part, "functionCall");
@@ -105,14 +138,8 @@ TarvikModelReply TarvikGeminiAdapter::decode(std::string_view body) const
     const std::string* reason = stringMember(candidate, "finishReason");
     if (!result.toolCalls.empty())
         result.stop = TarvikStopReason::toolUse;
-    else if (!reason)
-        result.stop = TarvikStopReason::unknown;
-    else if (*reason == "STOP")
-        result.stop = TarvikStopReason::finished;
-    else if (*reason == "MAX_TOKENS")
-        result.stop = TarvikStopReason::lengthCapped;
-    else if (*reason == "SAFETY" || *reason == "BLOCKLIST" || *reason == "PROHIBITED_CONTENT")
-        result.stop = TarvikStopReason::refused;
+    else if (reason)
+        result.stop = stopReason(*reason);
     if (const Value* usage = objectMember(reply, "usageMetadata")) {
         result.inputTokens = integerMember(*usage, "promptTokenCount");
         result.outputTokens = integerMember(*usage, "candidatesTokenCount");

@@ -12,6 +12,9 @@ public:
 
     const std::string& providerID() const override { return m_providerID; }
     const std::string& host() const { return m_host; }
+    // A candidate's "finishReason", read alike in whole answers and streams. Gemini says "STOP"
+    // also when it calls functions, so a reply with calls ends as tool use whatever it says.
+    static TarvikStopReason stopReason(std::string_view reason);
 
     tarvik::http::Request encode(const TarvikModelRequest& request, const std::string& key) const override;
     TarvikModelReply decode(std::string_view body) const override;

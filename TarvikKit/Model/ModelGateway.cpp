@@ -7,6 +7,7 @@
 #include "TarvikKit/Model/OpenAIResponsesAdapter.hpp"
 #include "TarvikKit/Model/Transport.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
+#include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Http.hpp"
 
 #include <cassert>
@@ -94,9 +95,15 @@ TarvikModelReply TarvikModelGateway::ask(const TarvikModelRequest& request, std:
     }
     if (response.status < 200 || response.status > 299)
         throw withoutKey(adapter->second->failure(response.status, response.body), *key);
+    // What the reader says about a body it cannot read stays here: the body may echo the request,
+    // and the failure travels on into the agent's state and history.
     try {
         return adapter->second->decode(response.body);
     } catch (const TarvikModelFailure& failure) {
         throw withoutKey(failure, *key);
+    } catch (const tarvik::json::DecodeError&) {
+        throw TarvikModelFailure::malformedReply("reply was not valid JSON");
+    } catch (const std::exception& error) {
+        throw TarvikModelFailure::malformedReply(withoutKey(error.what(), *key));
     }
 }

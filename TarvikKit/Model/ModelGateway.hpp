@@ -32,8 +32,8 @@ public:
     const Adapters& adapters() const { return m_adapters; }
     const std::map<std::string, TarvikModelAbilities>& abilities() const { return m_abilities; }
 
-    // Throws TarvikModelFailure, or an adapter's JSON DecodeError unchanged. The provider key
-    // never appears in what it throws.
+    // Throws TarvikModelFailure only; a body that is not JSON is malformedReply "reply was not
+    // valid JSON". Neither the provider key nor the reply's text appears in what it throws.
     TarvikModelReply ask(const TarvikModelRequest& request, std::stop_token stop = {}) const;
 
 private:

@@ -19,6 +19,19 @@ TarvikOpenAICompatibleAdapter TarvikOpenAICompatibleAdapter::kimi()
     return {"kimi", "https://api.moonshot.ai/v1/chat/completions", false};
 }
 
+TarvikStopReason TarvikOpenAICompatibleAdapter::stopReason(std::string_view reason)
+{
+    if (reason == "stop")
+        return TarvikStopReason::finished;
+    if (reason == "tool_calls" || reason == "function_call")
+        return TarvikStopReason::toolUse;
+    if (reason == "length")
+        return TarvikStopReason::lengthCapped;
+    if (reason == "content_filter")
+        return TarvikStopReason::refused;
+    return TarvikStopReason::unknown;
+}
+
 tarvik::http::Request TarvikOpenAICompatibleAdapter::encode(const TarvikModelRequest& request,
                                                             const std::string& key) const
 {
@@ -83,17 +96,8 @@ TarvikModelReply TarvikOpenAICompatibleAdapter::decode(std::string_view body) co
         }
     }
 
-    TarvikStopReason stop = TarvikStopReason::unknown;
-    if (const std::string* reason = stringMember(choice, "finish_reason")) {
-        if (*reason == "stop")
-            stop = TarvikStopReason::finished;
-        else if (*reason == "tool_calls" || *reason == "function_call")
-            stop = TarvikStopReason::toolUse;
-        else if (*reason == "length")
-            stop = TarvikStopReason::lengthCapped;
-        else if (*reason == "content_filter")
-            stop = TarvikStopReason::refused;
-    }
+    const std::string* reason = stringMember(choice, "finish_reason");
+    const TarvikStopReason stop = reason ? stopReason(*reason) : TarvikStopReason::unknown;
 
     std::optional<std::int64_t> input;
     std::optional<std::int64_t> output;

@@ -13,6 +13,8 @@ public:
 
     static TarvikOpenAICompatibleAdapter openAI();
     static TarvikOpenAICompatibleAdapter kimi();
+    // A choice's "finish_reason", read alike in whole answers and streams.
+    static TarvikStopReason stopReason(std::string_view reason);
 
     const std::string& providerID() const override { return m_providerID; }
     const std::string& endpoint() const { return m_endpoint; }

@@ -9,9 +9,31 @@
 using tarvik::json::Value;
 using namespace tarvik::wire;
 
+namespace {
+
+std::string_view incompleteReason(const Value& response)
+{
+    const Value* details = objectMember(response, "incomplete_details");
+    const std::string* reason = details ? stringMember(*details, "reason") : nullptr;
+    return reason ? std::string_view(*reason) : std::string_view();
+}
+
+} // namespace
+
 TarvikOpenAIResponsesAdapter TarvikOpenAIResponsesAdapter::openAI()
 {
     return {"openai-responses", "https://api.openai.com/v1/responses"};
+}
+
+TarvikStopReason TarvikOpenAIResponsesAdapter::stopReason(std::string_view status, std::string_view incompleteReason)
+{
+    if (status.empty() || status == "completed")
+        return TarvikStopReason::finished;
+    if (status == "incomplete" && incompleteReason == "max_output_tokens")
+        return TarvikStopReason::lengthCapped;
+    if (status == "incomplete" && incompleteReason == "content_filter")
+        return TarvikStopReason::refused;
+    return TarvikStopReason::unknown;
 }
 
 tarvik::http::Request TarvikOpenAIResponsesAdapter::encode(const TarvikModelRequest& request,
@@ -57,7 +79,9 @@ TarvikModelReply TarvikOpenAIResponsesAdapter::decode(std::string_view body) con
     const Value* output = objectArrayMember(reply, "output");
     if (!output)
         throw TarvikModelFailure::malformedReply("no output in reply");
-    TarvikModelReply result{"", {}, TarvikStopReason::finished, std::nullopt, std::nullopt};
+    const std::string* status = stringMember(reply, "status");
+    TarvikModelReply result{
+        "", {}, stopReason(status ? *status : "", incompleteReason(reply)), std::nullopt, std::nullopt};
     for (const Value& item : *output) {
         const std::string* type = stringMember(item, "type");
         if (!type)

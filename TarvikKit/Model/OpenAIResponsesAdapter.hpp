@@ -12,6 +12,9 @@ public:
     {}
 
     static TarvikOpenAIResponsesAdapter openAI();
+    // A response's "status" with, when it is "incomplete", the reason from its
+    // "incomplete_details"; read alike in whole answers and streams. No status reads as finished.
+    static TarvikStopReason stopReason(std::string_view status, std::string_view incompleteReason);
 
     const std::string& providerID() const override { return m_providerID; }
     const std::string& endpoint() const { return m_endpoint; }

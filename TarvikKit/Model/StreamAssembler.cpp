@@ -1,15 +1,8 @@
 #include "TarvikKit/Model/StreamAssembler.hpp"
 
+#include "TarvikPlatform/Overloaded.hpp"
+
 #include <algorithm>
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
-} // namespace
 
 TarvikStreamAssembler::PendingCall& TarvikStreamAssembler::call(const std::string& key)
 {
@@ -22,7 +15,7 @@ TarvikStreamAssembler::PendingCall& TarvikStreamAssembler::call(const std::strin
 void TarvikStreamAssembler::accept(const TarvikStreamEvent& event)
 {
     using E = TarvikStreamEvent;
-    std::visit(Overloaded{
+    std::visit(tarvik::Overloaded{
                    [&](const E::Text& e) { m_text += e.text; },
                    [&](const E::Thinking& e) { m_thinking += e.text; },
                    [&](const E::ToolBegan& e) {
@@ -39,6 +32,11 @@ void TarvikStreamAssembler::accept(const TarvikStreamEvent& event)
                        if (e.output)
                            m_outputTokens = e.output;
                    },
+                   [&](const E::Ended&) { m_ended = true; },
+                   [&](const E::Failed& e) {
+                       if (!m_failure)
+                           m_failure = e.failure;
+                   },
                },
                event.value);
 }
@@ -51,7 +49,19 @@ TarvikModelReply TarvikStreamAssembler::reply() const
         if (pending.tool) // arguments without a start make no call
             calls.push_back({pending.id, *pending.tool, pending.arguments.empty() ? "{}" : pending.arguments});
     }
-    const TarvikStopReason stop = (m_stop == TarvikStopReason::unknown && !calls.empty()) ? TarvikStopReason::toolUse
-                                                                                          : m_stop;
-    return {m_text, std::move(calls), stop, m_inputTokens, m_outputTokens};
+    // Gemini says "STOP" also when it calls functions: an answer with calls waits for their
+    // results, whatever its provider called the stop.
+    const bool waitsForTools = !calls.empty() &&
+                               (m_stop == TarvikStopReason::unknown || m_stop == TarvikStopReason::finished);
+    return {m_text, std::move(calls), waitsForTools ? TarvikStopReason::toolUse : m_stop, m_inputTokens,
+            m_outputTokens};
+}
+
+TarvikModelReply TarvikStreamAssembler::finish() const
+{
+    if (m_failure)
+        throw *m_failure;
+    if (!m_ended)
+        throw TarvikModelFailure::network("the answer stream stopped before its end");
+    return reply();
 }

@@ -13,7 +13,12 @@
 class TarvikStreamAssembler {
 public:
     void accept(const TarvikStreamEvent& event);
+    // What has arrived so far, as a reply.
     TarvikModelReply reply() const;
+    // The reply of a stream that has stopped. Throws the first failure the provider reported in
+    // it, or TarvikModelFailure::network when it stopped before the provider's end of the answer:
+    // a cut-off answer is never taken for a whole one, and the caller may try again.
+    TarvikModelReply finish() const;
 
     // The joined thinking text, which the reply does not carry.
     const std::string& reportedThinking() const { return m_thinking; }
@@ -35,6 +40,8 @@ private:
     std::vector<std::string> m_order;
     std::unordered_map<std::string, PendingCall> m_calls;
     TarvikStopReason m_stop = TarvikStopReason::unknown;
+    bool m_ended = false;
+    std::optional<TarvikModelFailure> m_failure;
     std::optional<std::int64_t> m_inputTokens;
     std::optional<std::int64_t> m_outputTokens;
 };

@@ -1,5 +1,10 @@
+#include "TarvikKit/Model/AnthropicAdapter.hpp"
 #include "TarvikKit/Model/AnthropicStream.hpp"
+#include "TarvikKit/Model/GeminiAdapter.hpp"
 #include "TarvikKit/Model/GeminiStream.hpp"
+#include "TarvikKit/Model/OpenAICompatibleAdapter.hpp"
+#include "TarvikKit/Model/OpenAIResponsesAdapter.hpp"
+#include "TarvikKit/Model/OpenAIResponsesStream.hpp"
 #include "TarvikKit/Model/OpenAIStream.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 
@@ -21,7 +26,13 @@ namespace {
 // lives in this thread's parser until the thread's next payload.
 std::optional<element> parsedObject(std::string_view payload)
 {
-    thread_local simdjson::dom::parser parser;
+    // No deeper than the other JSON reader goes, so that what is read here can be written again.
+    thread_local simdjson::dom::parser parser = [] {
+        simdjson::dom::parser made;
+        if (made.allocate(simdjson::SIMDJSON_PADDING, tarvik::json::maximumDepth))
+            throw std::bad_alloc();
+        return made;
+    }();
     // The other JSON reader of the wire code skips a byte order mark; keep payloads read alike.
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (payload.starts_with(byteOrderMark))
@@ -85,6 +96,12 @@ std::optional<simdjson::dom::array> asObjectArray(std::optional<element> value)
     return array;
 }
 
+bool isTrue(std::optional<element> value)
+{
+    bool flag = false;
+    return value && !value->get(flag) && flag;
+}
+
 std::optional<std::int64_t> asInteger(std::optional<element> value)
 {
     std::int64_t number = 0;
@@ -104,48 +121,37 @@ std::optional<element> first(std::optional<simdjson::dom::array> array)
 // they do when the whole answer is read at once.
 std::string compact(element value)
 {
-    const auto written = tarvik::json::Value::parse(simdjson::minify(value), nullptr, false);
-    return written.is_discarded() ? "{}" : tarvik::wire::compact(written);
+    const auto written = tarvik::json::parseOrNothing(simdjson::minify(value));
+    return written ? tarvik::wire::compact(*written) : "{}";
 }
 
-TarvikStopReason anthropicStop(std::string_view reason)
+// The failure an error reported inside a stream stands for, read by the provider's adapter as
+// it reads an unsuccessful answer of the same status, so that both paths fail alike.
+E::Failed failure(const TarvikProviderAdapter& adapter, std::int64_t status, std::string_view message)
 {
-    if (reason == "end_turn" || reason == "stop_sequence")
-        return TarvikStopReason::finished;
-    if (reason == "tool_use")
-        return TarvikStopReason::toolUse;
-    if (reason == "max_tokens")
-        return TarvikStopReason::lengthCapped;
-    if (reason == "refusal")
-        return TarvikStopReason::refused;
-    return TarvikStopReason::unknown;
+    const tarvik::json::Value body = {{"error", {{"message", std::string(message)}}}};
+    return {adapter.failure(status, tarvik::wire::compact(body))};
 }
 
-TarvikStopReason chatStop(std::string_view reason)
+std::string keyed(std::string_view prefix, std::int64_t index)
 {
-    if (reason == "stop")
-        return TarvikStopReason::finished;
-    if (reason == "tool_calls" || reason == "function_call")
-        return TarvikStopReason::toolUse;
-    if (reason == "length")
-        return TarvikStopReason::lengthCapped;
-    if (reason == "content_filter")
-        return TarvikStopReason::refused;
-    return TarvikStopReason::unknown;
+    std::string key(prefix);
+    key += std::to_string(index);
+    return key;
 }
 
 } // namespace
 
 void TarvikAnthropicStream::events(std::string_view from, std::vector<TarvikStreamEvent>& into) const
 {
-    const auto [type, index, block, delta, usage] = members<5>(parsedObject(from),
-                                                               {"type", "index", "content_block", "delta", "usage"});
+    const auto [type, index, block, delta, usage, message, error] = members<7>(
+        parsedObject(from), {"type", "index", "content_block", "delta", "usage", "message", "error"});
     const auto eventType = asString(type);
     if (eventType == "content_block_start") {
         const auto [blockType, id, name] = members<3>(asObject(block), {"type", "id", "name"});
         if (asString(blockType) == "tool_use" && asString(id) && asString(name))
-            into.push_back({E::ToolBegan{"block:" + std::to_string(asInteger(index).value_or(0)),
-                                         std::string(*asString(id)), std::string(*asString(name))}});
+            into.push_back({E::ToolBegan{keyed("block:", asInteger(index).value_or(0)), std::string(*asString(id)),
+                                         std::string(*asString(name))}});
     } else if (eventType == "content_block_delta") {
         const auto [deltaType, text, thinking, partial] = members<4>(asObject(delta),
                                                                      {"type", "text", "thinking", "partial_json"});
@@ -155,24 +161,42 @@ void TarvikAnthropicStream::events(std::string_view from, std::vector<TarvikStre
         else if (kind == "thinking_delta" && asString(thinking))
             into.push_back({E::Thinking{std::string(*asString(thinking))}});
         else if (kind == "input_json_delta" && asString(partial) && asInteger(index))
-            into.push_back(
-                {E::ToolArguments{"block:" + std::to_string(*asInteger(index)), std::string(*asString(partial))}});
+            into.push_back({E::ToolArguments{keyed("block:", *asInteger(index)), std::string(*asString(partial))}});
+    } else if (eventType == "message_start") {
+        // The input count comes here only; the output count grows until the message's end.
+        const auto [input, output] = members<2>(members<1>(asObject(message), {"usage"})[0],
+                                                {"input_tokens", "output_tokens"});
+        if (asInteger(input) || asInteger(output))
+            into.push_back({E::Usage{asInteger(input), asInteger(output)}});
     } else if (eventType == "message_delta") {
         if (const auto reason = asString(members<1>(asObject(delta), {"stop_reason"})[0]))
-            into.push_back({E::Finished{anthropicStop(*reason)}});
+            into.push_back({E::Finished{TarvikAnthropicAdapter::stopReason(*reason)}});
         if (asObject(usage)) {
             const auto [input, output] = members<2>(usage, {"input_tokens", "output_tokens"});
             into.push_back({E::Usage{asInteger(input), asInteger(output)}});
         }
+    } else if (eventType == "message_stop") {
+        into.push_back({E::Ended{}});
+    } else if (eventType == "error") {
+        static const TarvikAnthropicAdapter adapter("");
+        const auto [errorType, text] = members<2>(asObject(error), {"type", "message"});
+        into.push_back({failure(adapter, TarvikAnthropicAdapter::statusOfErrorType(asString(errorType).value_or("")),
+                                asString(text).value_or("the stream reported an error"))});
     }
 }
 
 void TarvikOpenAIStream::events(std::string_view from, std::vector<TarvikStreamEvent>& into) const
 {
-    const auto [usage, choices] = members<2>(parsedObject(from), {"usage", "choices"});
+    const auto [usage, choices, error] = members<3>(parsedObject(from), {"usage", "choices", "error"});
     if (asObject(usage)) {
         const auto [input, output] = members<2>(usage, {"prompt_tokens", "completion_tokens"});
         into.push_back({E::Usage{asInteger(input), asInteger(output)}});
+    }
+    if (asObject(error)) {
+        static const TarvikOpenAICompatibleAdapter adapter = TarvikOpenAICompatibleAdapter::openAI();
+        const auto text = asString(members<1>(error, {"message"})[0]);
+        into.push_back({failure(adapter, 500, text.value_or("the stream reported an error"))});
+        return;
     }
     const auto choice = first(asObjectArray(choices));
     if (!choice)
@@ -186,7 +210,7 @@ void TarvikOpenAIStream::events(std::string_view from, std::vector<TarvikStreamE
         for (const element call : *callList) {
             const auto [index, id, function] = members<3>(call, {"index", "id", "function"});
             const auto [name, arguments] = members<2>(function, {"name", "arguments"});
-            const std::string key = "index:" + std::to_string(asInteger(index).value_or(0));
+            const std::string key = keyed("index:", asInteger(index).value_or(0));
             if (const auto tool = asString(name); tool && !tool->empty()) {
                 const auto callID = asString(id);
                 into.push_back({E::ToolBegan{key, callID ? std::string(*callID) : key, std::string(*tool)}});
@@ -195,13 +219,23 @@ void TarvikOpenAIStream::events(std::string_view from, std::vector<TarvikStreamE
                 into.push_back({E::ToolArguments{key, std::string(*fragment)}});
         }
     }
-    if (const auto reason = asString(finishReason))
-        into.push_back({E::Finished{chatStop(*reason)}});
+    // A finish reason ends the answer; what may follow it (the usage, "[DONE]") adds nothing to it.
+    if (const auto reason = asString(finishReason)) {
+        into.push_back({E::Finished{TarvikOpenAICompatibleAdapter::stopReason(*reason)}});
+        into.push_back({E::Ended{}});
+    }
 }
 
 void TarvikGeminiStream::events(std::string_view from, std::vector<TarvikStreamEvent>& into) const
 {
-    const auto [candidates, usage] = members<2>(parsedObject(from), {"candidates", "usageMetadata"});
+    const auto [candidates, usage, error] = members<3>(parsedObject(from), {"candidates", "usageMetadata", "error"});
+    if (asObject(error)) {
+        static const TarvikGeminiAdapter adapter("");
+        const auto [code, text] = members<2>(error, {"code", "message"});
+        into.push_back(
+            {failure(adapter, asInteger(code).value_or(500), asString(text).value_or("the stream reported an error"))});
+        return;
+    }
     const auto candidate = first(asObjectArray(candidates));
     if (!candidate)
         return;
@@ -209,9 +243,10 @@ void TarvikGeminiStream::events(std::string_view from, std::vector<TarvikStreamE
     if (const auto parts = asObjectArray(members<1>(content, {"parts"})[0])) {
         std::size_t position = 0;
         for (const element part : *parts) {
-            const auto [text, call] = members<2>(part, {"text", "functionCall"});
+            const auto [text, thought, call] = members<3>(part, {"text", "thought", "functionCall"});
             if (const auto piece = asString(text); piece && !piece->empty())
-                into.push_back({E::Text{std::string(*piece)}});
+                into.push_back(isTrue(thought) ? TarvikStreamEvent{E::Thinking{std::string(*piece)}}
+                                               : TarvikStreamEvent{E::Text{std::string(*piece)}});
             const auto [name, args] = members<2>(asObject(call), {"name", "args"});
             if (const auto tool = asString(name)) {
                 const std::string key = std::string(*tool) + "#" + std::to_string(position);
@@ -226,6 +261,57 @@ void TarvikGeminiStream::events(std::string_view from, std::vector<TarvikStreamE
         const auto [input, output] = members<2>(usage, {"promptTokenCount", "candidatesTokenCount"});
         into.push_back({E::Usage{asInteger(input), asInteger(output)}});
     }
-    if (const auto reason = asString(finishReason))
-        into.push_back({E::Finished{*reason == "STOP" ? TarvikStopReason::finished : TarvikStopReason::unknown}});
+    if (const auto reason = asString(finishReason)) {
+        into.push_back({E::Finished{TarvikGeminiAdapter::stopReason(*reason)}});
+        into.push_back({E::Ended{}});
+    }
+}
+
+void TarvikOpenAIResponsesStream::events(std::string_view from, std::vector<TarvikStreamEvent>& into) const
+{
+    const auto [type, delta, outputIndex, item, response, code, message] = members<7>(
+        parsedObject(from), {"type", "delta", "output_index", "item", "response", "code", "message"});
+    const auto eventType = asString(type);
+    if (!eventType)
+        return;
+    static const TarvikOpenAIResponsesAdapter adapter = TarvikOpenAIResponsesAdapter::openAI();
+    const auto statusOf = [](std::optional<std::string_view> errorCode) {
+        return errorCode == "rate_limit_exceeded" ? 429 : 500;
+    };
+    if (*eventType == "response.output_text.delta") {
+        if (const auto text = asString(delta))
+            into.push_back({E::Text{std::string(*text)}});
+    } else if (*eventType == "response.reasoning_summary_text.delta" || *eventType == "response.reasoning_text.delta") {
+        if (const auto text = asString(delta))
+            into.push_back({E::Thinking{std::string(*text)}});
+    } else if (*eventType == "response.output_item.added") {
+        const auto [itemType, callID, name] = members<3>(asObject(item), {"type", "call_id", "name"});
+        if (asString(itemType) == "function_call" && asString(callID) && asString(name) && asInteger(outputIndex))
+            into.push_back({E::ToolBegan{keyed("output:", *asInteger(outputIndex)), std::string(*asString(callID)),
+                                         std::string(*asString(name))}});
+    } else if (*eventType == "response.function_call_arguments.delta") {
+        if (asString(delta) && asInteger(outputIndex))
+            into.push_back(
+                {E::ToolArguments{keyed("output:", *asInteger(outputIndex)), std::string(*asString(delta))}});
+    } else if (*eventType == "response.function_call_arguments.done") {
+        if (asInteger(outputIndex))
+            into.push_back({E::ToolEnded{keyed("output:", *asInteger(outputIndex))}});
+    } else if (*eventType == "response.completed" || *eventType == "response.incomplete") {
+        const auto [status, details, usage] = members<3>(asObject(response), {"status", "incomplete_details", "usage"});
+        if (asObject(usage)) {
+            const auto [input, output] = members<2>(usage, {"input_tokens", "output_tokens"});
+            into.push_back({E::Usage{asInteger(input), asInteger(output)}});
+        }
+        const auto reason = asString(members<1>(asObject(details), {"reason"})[0]);
+        into.push_back({E::Finished{
+            TarvikOpenAIResponsesAdapter::stopReason(asString(status).value_or(""), reason.value_or(""))}});
+        into.push_back({E::Ended{}});
+    } else if (*eventType == "response.failed") {
+        const auto [errorCode, text] = members<2>(members<1>(asObject(response), {"error"})[0], {"code", "message"});
+        into.push_back(
+            {failure(adapter, statusOf(asString(errorCode)), asString(text).value_or("the response failed"))});
+    } else if (*eventType == "error") {
+        into.push_back(
+            {failure(adapter, statusOf(asString(code)), asString(message).value_or("the stream reported an error"))});
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikKit/Model/ModelFailure.hpp"
 #include "TarvikKit/Model/StopReason.hpp"
 
 #include <cstdint>
@@ -43,7 +44,17 @@ struct TarvikStreamEvent {
         friend bool operator==(const Usage&, const Usage&) = default;
     };
 
-    std::variant<Text, Thinking, ToolBegan, ToolArguments, ToolEnded, Finished, Usage> value;
+    // The provider's own end of the answer arrived; a stream that stops without it was cut off.
+    struct Ended {
+        friend bool operator==(const Ended&, const Ended&) = default;
+    };
+    // The provider reported, inside the stream, that the answer failed.
+    struct Failed {
+        TarvikModelFailure failure;
+        friend bool operator==(const Failed&, const Failed&) = default;
+    };
+
+    std::variant<Text, Thinking, ToolBegan, ToolArguments, ToolEnded, Finished, Usage, Ended, Failed> value;
 
     friend bool operator==(const TarvikStreamEvent&, const TarvikStreamEvent&) = default;
 };

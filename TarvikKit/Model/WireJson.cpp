@@ -8,8 +8,8 @@ namespace tarvik::wire {
 
 std::optional<json::Value> parseObject(std::string_view text)
 {
-    json::Value value = json::Value::parse(text, nullptr, false);
-    if (!value.is_object())
+    std::optional<json::Value> value = json::parseOrNothing(text);
+    if (!value || !value->is_object())
         return std::nullopt;
     return value;
 }

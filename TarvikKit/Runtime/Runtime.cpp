@@ -7,15 +7,11 @@
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Overloaded.hpp"
 
 #include <algorithm>
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator)
 {
@@ -143,12 +139,12 @@ std::string TarvikAgentRuntime::opening(const TarvikWorkItem& work, const Tarvik
     return joined(sections, "\n\n");
 }
 
-std::map<std::string, std::string> TarvikAgentRuntime::arguments(std::string_view argumentsJSON)
+std::optional<std::map<std::string, std::string>> TarvikAgentRuntime::arguments(std::string_view argumentsJSON)
 {
-    std::map<std::string, std::string> result;
     const auto object = tarvik::wire::parseObject(argumentsJSON);
     if (!object)
-        return result;
+        return std::nullopt;
+    std::map<std::string, std::string> result;
     for (const auto& [key, value] : object->items())
         result[key] = value.is_string() ? value.get<std::string>() : tarvik::json::dump(value);
     return result;
@@ -158,7 +154,7 @@ std::string TarvikAgentRuntime::sentence(const TarvikModelFailure& failure)
 {
     using F = TarvikModelFailure;
     return std::visit(
-        Overloaded{
+        tarvik::Overloaded{
             [](const F::NoCredentials& c) { return "ViruviRedaro has no key for " + c.provider + "."; },
             [](const F::RateLimited& c) { return c.provider + " is rate limiting; waiting."; },
             [](const F::ModelUnavailable& c) { return c.model + " on " + c.provider + " is not answering right now."; },
@@ -325,11 +321,19 @@ std::vector<TarvikTurn> TarvikAgentRuntime::run(const TarvikWorkItem& work, cons
 
         std::vector<TarvikModelMessage::Result> answers;
         for (const TarvikModelMessage::Call& modelCall : accepted) {
-            const TarvikToolCall call{
-                tarvik::Uuid::random(), m_instanceID, work.id, modelCall.tool, arguments(modelCall.argumentsJSON),
-                modelCall.id,           m_clock.now()};
+            const auto readArguments = arguments(modelCall.argumentsJSON);
+            const TarvikToolCall call{tarvik::Uuid::random(),
+                                      m_instanceID,
+                                      work.id,
+                                      modelCall.tool,
+                                      readArguments.value_or(std::map<std::string, std::string>{}),
+                                      modelCall.id,
+                                      m_clock.now()};
             turn.calls.push_back(call);
-            const Permit permitted = permit(call);
+            const Permit permitted = readArguments
+                                         ? permit(call)
+                                         : Permit{nullptr,
+                                                  TarvikToolRefusal{TarvikToolRefusal::UnreadableArguments{call.tool}}};
             if (!permitted.isAllowed()) {
                 answers.push_back({modelCall.id, permitted.refusal->sentence(), true});
                 turn.refusals.push_back(*permitted.refusal);

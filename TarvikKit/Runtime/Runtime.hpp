@@ -78,8 +78,8 @@ public:
     std::vector<TarvikInstruction> instructions(const TarvikContextPackage& context) const;
     static std::string opening(const TarvikWorkItem& work, const TarvikContextPackage& context);
     // A model call's arguments as strings: strings as they are, numbers in decimal, other values
-    // as compact JSON; anything but a JSON object gives no entries.
-    static std::map<std::string, std::string> arguments(std::string_view argumentsJSON);
+    // as compact JSON; nothing for anything but a JSON object, so that such a call never runs.
+    static std::optional<std::map<std::string, std::string>> arguments(std::string_view argumentsJSON);
     static std::string sentence(const TarvikModelFailure& failure);
     // Looks at the text only: absolute, home-relative and ".."-climbing paths are outside.
     static bool isInsideProject(std::string_view path);

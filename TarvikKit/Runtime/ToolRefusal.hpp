@@ -44,7 +44,15 @@ struct TarvikToolRefusal {
         friend bool operator==(const MissingPath&, const MissingPath&) = default;
     };
 
-    std::variant<NoSuchTool, BeyondCapabilities, NeedsApproval, FileLocked, TooManyCalls, NotPermitted, MissingPath>
+    // The call's arguments are not a JSON object (a cut-off or malformed answer), so it cannot
+    // be known what the call would act on.
+    struct UnreadableArguments {
+        std::string tool;
+        friend bool operator==(const UnreadableArguments&, const UnreadableArguments&) = default;
+    };
+
+    std::variant<NoSuchTool, BeyondCapabilities, NeedsApproval, FileLocked, TooManyCalls, NotPermitted, MissingPath,
+                 UnreadableArguments>
         value;
 
     // The holder of a lock is never named to the model.

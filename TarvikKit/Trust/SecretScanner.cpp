@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cctype>
+#include <iterator>
 #include <optional>
 
 namespace TarvikSecretScanner {
@@ -172,42 +173,43 @@ TarvikSecretScanner::Redaction TarvikSecretScanner::redact(std::string_view text
     if (hits.empty())
         return {std::string(text), {}};
 
-    const std::vector<std::string_view> lines = tarvik::text::lines(text);
+    // The lines are read one at a time (with a look ahead over a private key's body), so a text
+    // of many lines costs no more memory than its redacted copy.
+    const tarvik::text::Lines lines = tarvik::text::lines(text);
     const Regex& keyStart = formatRules()[privateKeyRule].regex;
     std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        if (line != lines.begin())
             out += '\n';
-        const std::string_view line = lines[i];
-        const auto start = firstMatch(keyStart, line);
+        const std::string_view current = *line;
+        const auto start = firstMatch(keyStart, current);
         if (!start) {
-            out += redactedLine(line);
+            out += redactedLine(current);
             continue;
         }
         // A private key goes whole: from its opening marker to its closing one, or over the
         // lines that look like its body when the closing marker is missing.
-        out += redactedLine(line.substr(0, start->range().location));
+        out += redactedLine(current.substr(0, start->range().location));
         out += removalMarker;
-        std::string_view after = line.substr(start->range().end());
+        const std::string_view after = current.substr(start->range().end());
         if (const auto end = firstMatch(privateKeyEnd(), after)) {
             out += redactedLine(after.substr(end->range().end()));
             continue;
         }
-        std::size_t j = i + 1;
-        while (j < lines.size() && !firstMatch(privateKeyEnd(), lines[j]) &&
-               (looksLikeKeyBody(lines[j]) || tarvik::text::trimmingWhitespace(lines[j]).empty()))
-            ++j;
-        if (j < lines.size()) {
-            if (const auto end = firstMatch(privateKeyEnd(), lines[j])) {
-                out += redactedLine(lines[j].substr(end->range().end()));
-                i = j;
+        auto next = std::next(line);
+        while (next != lines.end() && !firstMatch(privateKeyEnd(), *next) &&
+               (looksLikeKeyBody(*next) || tarvik::text::trimmingWhitespace(*next).empty()))
+            ++next;
+        if (next != lines.end()) {
+            if (const auto end = firstMatch(privateKeyEnd(), *next)) {
+                out += redactedLine((*next).substr(end->range().end()));
+                line = next;
                 continue;
             }
         }
-        j = i + 1;
-        while (j < lines.size() && looksLikeKeyBody(lines[j]))
-            ++j;
-        i = j - 1;
+        next = std::next(line);
+        while (next != lines.end() && looksLikeKeyBody(*next))
+            line = next++;
     }
     return {std::move(out), std::move(hits)};
 }

@@ -209,6 +209,19 @@ TEST(Adapters, GeminiSendsEachCallsSignatureBackWithTheCall)
     EXPECT_EQ(parts, nlohmann::json::parse(R"([{"text":"Checking."},
         {"functionCall":{"name":"lookup","args":{"q":"tides"}},"thoughtSignature":"c2lnQQ=="},
         {"functionCall":{"name":"lookup","args":{}}}])"));
+    // Gemini matches a result to its call by the function's name, not by our call id.
+    EXPECT_EQ(body(adapter.encode(next, "k"))["contents"][2]["parts"], nlohmann::json::parse(R"([
+        {"functionResponse":{"name":"lookup","response":{"content":"high"}}},
+        {"functionResponse":{"name":"lookup","response":{"content":"low"}}}])"));
+}
+
+TEST(Adapters, GeminiKeepsThoughtsOutOfTheAnswer)
+{
+    const TarvikGeminiAdapter adapter("https://g.test");
+    const TarvikModelReply reply = adapter.decode(R"({"candidates":[{"content":{"parts":[
+        {"text":"Let me think about tides.","thought":true},{"text":"High at noon."}]},"finishReason":"STOP"}]})");
+    EXPECT_EQ(reply.text, "High at noon.");
+    EXPECT_EQ(reply.stop, TarvikStopReason::finished);
 }
 
 TEST(Adapters, GeminiEscapesTheModelIdAsOnePathSegment)
@@ -251,7 +264,9 @@ TEST(Adapters, ReportUnreadableRepliesAsTheirReaderSays)
             EXPECT_EQ(failure, F::malformedReply(c.message));
         }
     }
-    EXPECT_THROW(anthropic->decode("not json"), tarvik::json::DecodeError);
+    // A number out of range is the reader's error too, not the JSON library's own.
+    for (const char* notJSON : {"not json", R"({"usage":{"input_tokens":1e400}})"})
+        EXPECT_THROW(anthropic->decode(notJSON), tarvik::json::DecodeError) << notJSON;
 
     // Odd shapes degrade instead of failing.
     EXPECT_EQ(anthropic->decode(R"({"stop_reason":"pause_turn"})"),
@@ -260,6 +275,11 @@ TEST(Adapters, ReportUnreadableRepliesAsTheirReaderSays)
     EXPECT_EQ(gemini->decode(R"({"candidates":[{"finishReason":"MAX_TOKENS"}]})").stop, TarvikStopReason::lengthCapped);
     EXPECT_EQ(responses->decode(R"({"output":[{"type":"message","content":[{"text":"cut"}]}]})").stop,
               TarvikStopReason::finished);
+    EXPECT_EQ(responses
+                  ->decode(R"({"status":"incomplete","incomplete_details":{"reason":"max_output_tokens"},)"
+                           R"("output":[{"type":"message","content":[{"text":"cu"}]}]})")
+                  .stop,
+              TarvikStopReason::lengthCapped);
 }
 
 TEST(Adapters, MapUnsuccessfulAnswersToFailures)

@@ -1,17 +1,16 @@
 #include "TarvikKit/Model/AnthropicAdapter.hpp"
 #include "TarvikKit/Model/AnthropicStream.hpp"
-#include "TarvikKit/Model/EventStreamReader.hpp"
 #include "TarvikKit/Model/GeminiAdapter.hpp"
 #include "TarvikKit/Model/ModelGateway.hpp"
 #include "TarvikKit/Model/ModelRequest.hpp"
 #include "TarvikKit/Model/OpenAICompatibleAdapter.hpp"
-#include "TarvikKit/Model/StreamAssembler.hpp"
+#include "TarvikKit/Model/StreamedAnswer.hpp"
 #include "TarvikKit/Model/URLSessionTransport.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
-#include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Task.hpp"
 
+#include "Support/ErrorOf.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "TarvikKit/Fixtures.hpp"
 
@@ -56,15 +55,9 @@ TarvikModelRequest request(std::string provider, std::vector<TarvikToolSchema> t
 const TarvikToolSchema tool{"read_file", "Reads.", "{}"};
 const std::string chatReply = R"({"choices":[{"message":{"content":"fine"},"finish_reason":"stop"}]})";
 
-F failureOf(const std::function<void()>& call)
+std::optional<F> failureOf(const std::function<void()>& call)
 {
-    try {
-        call();
-    } catch (const F& failure) {
-        return failure;
-    }
-    ADD_FAILURE() << "no model failure";
-    return F::network("none");
+    return tarvik::testing::errorOf<F>(call);
 }
 
 TEST(ModelGateway, ChecksProviderKeyAndAbilitiesBeforeSending)
@@ -104,7 +97,7 @@ TEST(ModelGateway, SendsSuccessesToDecodeAndEverythingElseToFailure)
     answering(300, "");
     EXPECT_EQ(failureOf([&] { gateway.ask(request("anthropic")); }), F::refusedByProvider("HTTP 300"));
     answering(204, "");
-    EXPECT_THROW(gateway.ask(request("anthropic")), tarvik::json::DecodeError); // the reader's own error
+    EXPECT_EQ(failureOf([&] { gateway.ask(request("anthropic")); }), F::malformedReply("reply was not valid JSON"));
     answering(200, "[]");
     EXPECT_EQ(failureOf([&] { gateway.ask(request("anthropic")); }), F::malformedReply("reply was not a JSON object"));
 
@@ -132,11 +125,16 @@ TEST(ModelGateway, NeverPassesTheProviderKeyOnInAFailure)
         [&](const auto&) {
             return tarvik::http::Response{.status = 503, .body = R"({"error":{"message":"busy )" + key + R"("}})"};
         },
+        // A success that is no JSON, echoing what was sent: the reader stops inside the string.
+        [&](const auto&) {
+            return tarvik::http::Response{.status = 200, .body = "{\"echo\":\"x-api-key: " + key + "\n"};
+        },
     };
     for (const auto& leak : leaks) {
         transport->answer = leak;
-        const F failure = failureOf([&] { gateway.ask(request("anthropic")); });
-        EXPECT_EQ(std::string(failure.what()).find("live-key"), std::string::npos) << failure.what();
+        const auto failure = failureOf([&] { gateway.ask(request("anthropic")); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(std::string(failure->what()).find("live-key"), std::string::npos) << failure->what();
     }
 }
 
@@ -198,38 +196,36 @@ TEST_F(GatewayOverHttp, ACancelledCallEndsPromptlyAsANetworkFailure)
     const TarvikModelGateway gateway(
         {std::make_shared<TarvikOpenAICompatibleAdapter>("openai", server.url("/v1/chat/completions"), true)},
         std::make_shared<TarvikURLSessionTransport>(client), {[](const std::string&) { return "sk-key"; }});
-    std::promise<F> outcome;
+    std::promise<std::optional<F>> outcome;
     tarvik::Task call(
         [&](std::stop_token stop) { outcome.set_value(failureOf([&] { gateway.ask(request("openai"), stop); })); });
     while (server.requests().empty())
         std::this_thread::yield();
     call.cancel();
-    const F failure = outcome.get_future().get();
-    EXPECT_TRUE(std::holds_alternative<F::Network>(failure.value())) << failure.what();
+    const auto failure = outcome.get_future().get();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(std::holds_alternative<F::Network>(failure->value())) << failure->what();
     never->finish();
 }
 
-// A caller that streams feeds the client's chunks through a reader, a decoder and an assembler;
-// text is there as soon as its event arrives.
+// A caller that streams feeds the client's chunks to a streamed answer; text is there as soon as
+// its event arrives.
 TEST_F(GatewayOverHttp, StreamedTextArrivesAsItIsSent)
 {
     auto events = server.stream("/v1/messages", {.contentType = "text/event-stream"});
     std::mutex mutex;
     std::condition_variable changed;
-    TarvikEventStreamReader reader;
-    TarvikStreamAssembler assembler;
     const TarvikAnthropicStream decoder;
+    TarvikStreamedAnswer answer(decoder);
     tarvik::http::BodyHandler handler;
     handler.onChunk = [&](std::string_view chunk) {
         std::lock_guard lock(mutex);
-        for (const std::string_view payload : reader.accept(chunk))
-            for (const TarvikStreamEvent& event : decoder.events(payload))
-                assembler.accept(event);
+        answer.accept(chunk);
         changed.notify_all();
     };
     const auto textReaches = [&](const std::string& text) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 30s, [&] { return assembler.reply().text == text; });
+        return changed.wait_for(lock, 30s, [&] { return answer.assembler().reply().text == text; });
     };
 
     std::atomic<int> status = 0;
@@ -243,11 +239,12 @@ TEST_F(GatewayOverHttp, StreamedTextArrivesAsItIsSent)
     events->push(
         "data: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"lo\"}}\n\n");
     EXPECT_TRUE(textReaches("Hello"));
-    events->push("data: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"end_turn\"}}\n\n");
+    events->push("data: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"end_turn\"}}\n\n"
+                 "data: {\"type\":\"message_stop\"}\n\n");
     events->finish();
     reading.join();
     EXPECT_EQ(status, 200);
-    EXPECT_EQ(assembler.reply().stop, TarvikStopReason::finished);
+    EXPECT_EQ(answer.assembler().finish().stop, TarvikStopReason::finished);
 }
 
 } // namespace

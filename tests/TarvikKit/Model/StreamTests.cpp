@@ -1,9 +1,12 @@
 #include "TarvikKit/Model/AnthropicStream.hpp"
 #include "TarvikKit/Model/EventStreamReader.hpp"
 #include "TarvikKit/Model/GeminiStream.hpp"
+#include "TarvikKit/Model/OpenAIResponsesStream.hpp"
 #include "TarvikKit/Model/OpenAIStream.hpp"
 #include "TarvikKit/Model/StreamAssembler.hpp"
+#include "TarvikKit/Model/StreamedAnswer.hpp"
 
+#include "Support/ErrorOf.hpp"
 #include "TarvikKit/Fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -12,30 +15,31 @@ namespace {
 
 using E = TarvikStreamEvent;
 using Call = TarvikModelMessage::Call;
+using F = TarvikModelFailure;
 using tarvik::testing::kitFixture;
 
 struct Played {
     TarvikModelReply reply;
     std::string thinking;
     std::string remainder;
+    std::optional<F> failure; // what finishing the stream throws
 };
 
-// Plays a recorded stream through a reader, a decoder and an assembler in chunks of `chunkSize`
-// bytes, so events (and multi-byte characters) are split across chunks.
+// Plays a recorded stream in chunks of `chunkSize` bytes, so events (and multi-byte characters)
+// are split across chunks.
 Played play(const std::string& stream, const TarvikStreamDecoder& decoder, std::size_t chunkSize)
 {
-    TarvikEventStreamReader reader;
-    TarvikStreamAssembler assembler;
-    std::vector<TarvikStreamEvent> events;
-    for (std::size_t at = 0; at < stream.size(); at += chunkSize) {
-        for (const std::string_view payload : reader.accept(std::string_view(stream).substr(at, chunkSize))) {
-            events.clear();
-            decoder.events(payload, events);
-            for (const TarvikStreamEvent& event : events)
-                assembler.accept(event);
-        }
+    TarvikStreamedAnswer answer(decoder);
+    for (std::size_t at = 0; at < stream.size(); at += chunkSize)
+        answer.accept(std::string_view(stream).substr(at, chunkSize));
+    std::optional<F> failure;
+    try {
+        answer.assembler().finish();
+    } catch (const F& thrown) {
+        failure = thrown;
     }
-    return {assembler.reply(), assembler.reportedThinking(), std::string(reader.remainder())};
+    return {answer.assembler().reply(), answer.assembler().reportedThinking(), std::string(answer.remainder()),
+            failure};
 }
 
 TEST(StreamReader, CutsEventsAtBlankLinesAndKeepsOnlyDataPayloads)
@@ -52,33 +56,56 @@ TEST(StreamReader, CutsEventsAtBlankLinesAndKeepsOnlyDataPayloads)
     const Case cases[] = {
         {"data:tight\n\ndata:  \t spaced \t\n\n", {"tight", "spaced"}},
         {"data: [DONE]\n\ndata:\n\n", {}},
-        {"data: one\ndata: two\n\n", {"one", "two"}},
+        {"data: one\ndata: two\n\n", {"one\ntwo"}}, // the lines of one event make one payload
         {": comment\nid: 7\nretry: 10\nevent: e\nData: no\n\n", {}},
         {"data: a\r\n\r\ndata: b\r\n\r\n", {"a", "b"}},
-        {"data: a\rdata: b\n\n", {"a", "b"}},
+        {"data: a\rdata: b\n\n", {"a\nb"}},
+        {"data: a\r\rdata: b\n\r\ndata: c\r\n\n", {"a", "b", "c"}}, // any two line ends make a blank line
+        {"\xEF\xBB\xBF"
+         "data: a\n\n",
+         {"a"}}, // a byte order mark opening the stream
+        // Only CR and LF end lines: other line separators are text, as they may be inside JSON strings.
         {"data: a\xE2\x80\xA8"
-         "data: b\n\n",
-         {"a", "b"}}, // U+2028 ends a line too
-        {"data: a\xC2\x85"
-         "data: b\vdata: c\n\n",
-         {"a", "b", "c"}}, // so do U+0085 and U+000B
-        {"data: a\xE2\x80\x94\xC2\xA0"
-         "b\n\n",
-         {"a\xE2\x80\x94\xC2\xA0"
-          "b"}}, // U+2014 and U+00A0 do not
+         "b\xC2\x85"
+         "c\vd\fe\n\n",
+         {"a\xE2\x80\xA8"
+          "b\xC2\x85"
+          "c\vd\fe"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stream);
         TarvikEventStreamReader fresh;
         EXPECT_EQ(fresh.accept(c.stream), c.payloads);
+        // Byte by byte, a CR at a chunk's end and the LF opening the next are still one line end.
+        TarvikEventStreamReader bytewise;
+        std::vector<std::string> payloads;
+        for (const char byte : c.stream)
+            for (const std::string_view payload : bytewise.accept(std::string_view(&byte, 1)))
+                payloads.emplace_back(payload);
+        EXPECT_EQ(payloads, std::vector<std::string>(c.payloads.begin(), c.payloads.end()));
     }
+}
+
+TEST(StreamReader, RefusesAnEventThatGrowsPastItsMaximumSize)
+{
+    TarvikEventStreamReader reader(64);
+    const std::string event = "data: " + std::string(50, 'x') + "\n\n";
+    for (int i = 0; i < 10; ++i) // events under the size pass, however many
+        EXPECT_EQ(reader.accept(event).size(), 1u);
+    EXPECT_TRUE(reader.accept("data: " + std::string(40, 'y')).empty());
+    EXPECT_EQ(tarvik::testing::errorOf<F>([&] { reader.accept(std::string(40, 'y')); }),
+              F::malformedReply("an event of the stream grew past 64 bytes without ending"));
+
+    TarvikEventStreamReader comments(64); // lines that are no data count as well
+    EXPECT_TRUE(comments.accept(": " + std::string(60, 'z') + "\n").empty());
+    EXPECT_TRUE(tarvik::testing::errorOf<F>([&] { comments.accept(": more\n"); }));
 }
 
 TEST(StreamAssembler, BuildsOneReplyFromEventsInAnyArrivalOrder)
 {
     TarvikStreamAssembler assembler;
     EXPECT_TRUE(assembler.isEmpty());
-    assembler.accept({E::Finished{TarvikStopReason::finished}});
+    assembler.accept({E::Finished{TarvikStopReason::lengthCapped}});
     assembler.accept({E::Usage{5, std::nullopt}});
     EXPECT_TRUE(assembler.isEmpty());
 
@@ -96,16 +123,41 @@ TEST(StreamAssembler, BuildsOneReplyFromEventsInAnyArrivalOrder)
     const TarvikModelReply reply = assembler.reply();
     EXPECT_EQ(reply.text, "ab");
     EXPECT_EQ(reply.toolCalls, (std::vector<Call>{{"id-1", "first", "{\"a\":1}"}, {"id-2", "second", "{}"}}));
-    EXPECT_EQ(reply.stop, TarvikStopReason::finished);
+    EXPECT_EQ(reply.stop, TarvikStopReason::lengthCapped);
     EXPECT_EQ(reply.inputTokens, 5);
     EXPECT_EQ(reply.outputTokens, 9);
     EXPECT_EQ(assembler.reportedThinking(), "hm");
 
-    TarvikStreamAssembler unknownStop;
-    unknownStop.accept({E::ToolBegan{"k", "c", "t"}});
-    EXPECT_EQ(unknownStop.reply().stop, TarvikStopReason::toolUse);
+    // A call waits for its result, whether the provider named no stop or said it finished.
+    for (const TarvikStopReason said : {TarvikStopReason::unknown, TarvikStopReason::finished}) {
+        TarvikStreamAssembler calling;
+        calling.accept({E::Finished{said}});
+        calling.accept({E::ToolBegan{"k", "c", "t"}});
+        EXPECT_EQ(calling.reply().stop, TarvikStopReason::toolUse);
+    }
     EXPECT_EQ(TarvikStreamAssembler().reply(),
               (TarvikModelReply{"", {}, TarvikStopReason::unknown, std::nullopt, std::nullopt}));
+}
+
+TEST(StreamAssembler, FinishesOnlyAStreamThatReachedItsEnd)
+{
+    const auto finishing = [](const std::vector<TarvikStreamEvent>& events) {
+        TarvikStreamAssembler assembler;
+        for (const TarvikStreamEvent& event : events)
+            assembler.accept(event);
+        return assembler;
+    };
+    const E::Failed overloaded{F::modelUnavailable("anthropic", "Overloaded")};
+
+    const auto whole = finishing({{E::Text{"a"}}, {E::Finished{TarvikStopReason::finished}}, {E::Ended{}}});
+    EXPECT_EQ(whole.finish(), whole.reply());
+    EXPECT_EQ(tarvik::testing::errorOf<F>([&] { finishing({{E::Text{"a"}}}).finish(); }),
+              F::network("the answer stream stopped before its end"));
+    // The first failure reported wins, even after the end.
+    EXPECT_EQ(tarvik::testing::errorOf<F>([&] {
+                  finishing({{E::Text{"a"}}, {overloaded}, {E::Failed{F::network("later")}}, {E::Ended{}}}).finish();
+              }),
+              overloaded.failure);
 }
 
 TEST(StreamDecoders, ReadEachProviderFamilysPayloads)
@@ -113,6 +165,7 @@ TEST(StreamDecoders, ReadEachProviderFamilysPayloads)
     const TarvikAnthropicStream anthropic;
     const TarvikOpenAIStream openAI;
     const TarvikGeminiStream gemini;
+    const TarvikOpenAIResponsesStream responses;
     struct Case {
         const TarvikStreamDecoder* decoder;
         std::string payload;
@@ -132,6 +185,16 @@ TEST(StreamDecoders, ReadEachProviderFamilysPayloads)
         {&anthropic,
          R"({"type":"message_delta","delta":{"stop_reason":"pause_turn"}})",
          {{E::Finished{TarvikStopReason::unknown}}}},
+        {&anthropic,
+         R"({"type":"message_start","message":{"usage":{"input_tokens":25,"output_tokens":1}}})",
+         {{E::Usage{25, 1}}}},
+        {&anthropic, R"({"type":"message_stop"})", {{E::Ended{}}}},
+        {&anthropic,
+         R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})",
+         {{E::Failed{F::modelUnavailable("anthropic", "Overloaded")}}}},
+        {&anthropic,
+         R"({"type":"error","error":{"type":"rate_limit_error","message":"slow"}})",
+         {{E::Failed{F::rateLimited("anthropic")}}}},
         {&anthropic, "not json", {}},
         {&anthropic, "[1,2]", {}},
         // Only a payload that is JSON as a whole counts, whatever fields could be read before the fault.
@@ -154,7 +217,10 @@ TEST(StreamDecoders, ReadEachProviderFamilysPayloads)
          {{E::ToolArguments{"index:2", "x"}}}},
         {&openAI,
          R"({"choices":[{"delta":{"tool_calls":[{"function":{"name":"f"}}]},"finish_reason":"content_filter"}]})",
-         {{E::ToolBegan{"index:0", "index:0", "f"}}, {E::Finished{TarvikStopReason::refused}}}},
+         {{E::ToolBegan{"index:0", "index:0", "f"}}, {E::Finished{TarvikStopReason::refused}}, {E::Ended{}}}},
+        {&openAI,
+         R"({"error":{"message":"This model's maximum context length is 8192 tokens","type":"invalid_request_error"}})",
+         {{E::Failed{F::contextTooLong()}}}},
         {&openAI,
          R"({"choices":[{"delta":{"content":"a"}},5],"usage":{"prompt_tokens":4}})",
          {{E::Usage{4, std::nullopt}}}},
@@ -164,7 +230,27 @@ TEST(StreamDecoders, ReadEachProviderFamilysPayloads)
          {{E::ToolBegan{"f#0", "f#0", "f"}},
           {E::ToolArguments{"f#0", "{\"n\":1.5,\"s\":\"\u00e9/\"}"}},
           {E::ToolEnded{"f#0"}}}},
-        {&gemini, R"({"candidates":[{"finishReason":"MAX_TOKENS"}]})", {{E::Finished{TarvikStopReason::unknown}}}},
+        {&gemini,
+         R"({"candidates":[{"finishReason":"MAX_TOKENS"}]})",
+         {{E::Finished{TarvikStopReason::lengthCapped}}, {E::Ended{}}}},
+        {&gemini,
+         R"({"candidates":[{"content":{"parts":[{"text":"hm","thought":true},{"text":"a","thought":false}]}}]})",
+         {{E::Thinking{"hm"}}, {E::Text{"a"}}}},
+        {&gemini,
+         R"({"error":{"code":503,"message":"The model is overloaded.","status":"UNAVAILABLE"}})",
+         {{E::Failed{F::modelUnavailable("google", "The model is overloaded.")}}}},
+        {&responses, R"({"type":"response.output_item.added","output_index":3,"item":{"type":"message"}})", {}},
+        {&responses, R"({"type":"response.function_call_arguments.delta","delta":"{"})", {}}, // no output index: no key
+        {&responses,
+         R"({"type":"response.incomplete","response":{"status":"incomplete",)"
+         R"("incomplete_details":{"reason":"max_output_tokens"}}})",
+         {{E::Finished{TarvikStopReason::lengthCapped}}, {E::Ended{}}}},
+        {&responses,
+         R"({"type":"response.failed","response":{"status":"failed","error":{"code":"server_error","message":"boom"}}})",
+         {{E::Failed{F::modelUnavailable("openai-responses", "boom")}}}},
+        {&responses,
+         R"({"type":"error","code":"rate_limit_exceeded","message":"slow down"})",
+         {{E::Failed{F::rateLimited("openai-responses")}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);
@@ -177,17 +263,16 @@ TEST(StreamDecoders, AssembleRecordedStreamsWhateverTheChunking)
     const TarvikAnthropicStream anthropic;
     const TarvikOpenAIStream openAI;
     const TarvikGeminiStream gemini;
+    const TarvikOpenAIResponsesStream responses;
     struct Case {
         std::string fixture;
         const TarvikStreamDecoder* decoder;
         TarvikModelReply reply;
         std::string thinking;
+        std::optional<F> failure = std::nullopt;
     };
     const std::vector<Case> cases = {
-        {"anthropic-text.sse",
-         &anthropic,
-         {"Hello, world — ünïcode", {}, TarvikStopReason::finished, std::nullopt, 15},
-         ""},
+        {"anthropic-text.sse", &anthropic, {"Hello, world — ünïcode", {}, TarvikStopReason::finished, 25, 15}, ""},
         {"anthropic-thinking-tools.sse",
          &anthropic,
          {"Reading both files.",
@@ -196,11 +281,12 @@ TEST(StreamDecoders, AssembleRecordedStreamsWhateverTheChunking)
           410,
           89},
          "The person wants the file. I should read it first."},
-        // An error event mid-stream leaves the partial text and no stop reason.
+        // An error event mid-stream is the stream's failure.
         {"anthropic-error.sse",
          &anthropic,
-         {"Partial ans", {}, TarvikStopReason::unknown, std::nullopt, std::nullopt},
-         ""},
+         {"Partial ans", {}, TarvikStopReason::unknown, 12, 1},
+         "",
+         F::modelUnavailable("anthropic", "Overloaded")},
         {"openai-text.sse", &openAI, {"Hello, world", {}, TarvikStopReason::finished, 9, 12}, ""},
         {"openai-tools.sse",
          &openAI,
@@ -210,20 +296,25 @@ TEST(StreamDecoders, AssembleRecordedStreamsWhateverTheChunking)
           120,
           30},
          ""},
-        // Cut off without its end: what arrived whole counts, no stop reason is made up.
+        // Cut off without its end: no stop reason is made up, and finishing fails.
         {"openai-cut.sse",
          &openAI,
          {"The answer is forty", {}, TarvikStopReason::unknown, std::nullopt, std::nullopt},
-         ""},
+         "",
+         F::network("the answer stream stopped before its end")},
         {"gemini-text.sse", &gemini, {"Hello there", {}, TarvikStopReason::finished, 8, 3}, ""},
         {"gemini-tools.sse",
          &gemini,
          {"Looking.",
           {{"lookup#1", "lookup", R"({"q":"tides","n":2})"}, {"lookup#2", "lookup", "{}"}},
-          TarvikStopReason::finished,
+          TarvikStopReason::toolUse, // Gemini says STOP, as its whole answers do
           30,
           12},
          ""},
+        {"responses-tools.sse",
+         &responses,
+         {"Reading it\u2028now.", {{"call_9", "read_file", R"({"path":"a.txt"})"}}, TarvikStopReason::toolUse, 50, 20},
+         "Check the file."},
     };
     for (const Case& c : cases) {
         const std::string stream = kitFixture("streams/" + c.fixture);
@@ -232,6 +323,7 @@ TEST(StreamDecoders, AssembleRecordedStreamsWhateverTheChunking)
             const Played played = play(stream, *c.decoder, chunk);
             EXPECT_EQ(played.reply, c.reply);
             EXPECT_EQ(played.thinking, c.thinking);
+            EXPECT_EQ(played.failure, c.failure);
         }
     }
     EXPECT_NE(play(kitFixture("streams/openai-cut.sse"), openAI, 64).remainder.find("-tw"), std::string::npos);

@@ -191,8 +191,12 @@ TEST(RuntimeStatics, ReadArgumentsAndPathsByTheirText)
 {
     EXPECT_EQ(TarvikAgentRuntime::arguments(R"({"path":"a.txt","limit":5,"deep":true,"x":null})"),
               (std::map<std::string, std::string>{{"path", "a.txt"}, {"limit", "5"}, {"deep", "true"}, {"x", "null"}}));
-    EXPECT_TRUE(TarvikAgentRuntime::arguments("[1]").empty());
-    EXPECT_TRUE(TarvikAgentRuntime::arguments("nope").empty());
+    // Nesting far past the reader's depth limit (which written out again would run out of stack)
+    // is no object either.
+    const std::string deep = R"({"a":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+    for (const std::string& notAnObject :
+         {std::string("[1]"), std::string("nope"), std::string(R"({"path":"a.txt")"), std::string(), deep})
+        EXPECT_EQ(TarvikAgentRuntime::arguments(notAnObject), std::nullopt) << notAnObject.substr(0, 20);
 
     for (const char* inside : {"src/main.c", "a..b/c", "./x", "..."})
         EXPECT_TRUE(TarvikAgentRuntime::isInsideProject(inside)) << inside;
@@ -358,6 +362,22 @@ TEST_F(Runtime, RunsAtMostTheCallLimitOfOneAnswer)
     }
 }
 
+TEST_F(Runtime, NeverRunsACallWhoseArgumentsAreNotAJSONObject)
+{
+    const auto note = std::make_shared<ScriptedTool>("note", TarvikToolNeeds{});
+    model->answers = {answer(chatAnswer("", {{"note", R"({"text":"cut of)"}, {"note", "[]"}})),
+                      answer(chatAnswer("Done."))};
+    const auto agent = runtime({note});
+    const auto turns = agent->run(work(), {}, chat);
+    ASSERT_EQ(turns.size(), 2u);
+    EXPECT_EQ(note->runs, 0);
+    EXPECT_EQ(turns[0].refusals, (std::vector<R>(2, R{R::UnreadableArguments{"note"}})));
+    const auto transcript = agent->transcript();
+    ASSERT_EQ(transcript.size(), 4u);
+    ASSERT_EQ(transcript[2].toolResults.size(), 2u);
+    EXPECT_TRUE(transcript[2].toolResults[0].isError);
+}
+
 TEST_F(Runtime, StopsAtTheTurnLimitOverItsWholeLife)
 {
     model->always = [] { return answer(chatAnswer("again", {{"missing_tool", "{}"}})); };
@@ -381,7 +401,9 @@ TEST_F(Runtime, AFailedModelCallEndsTheRunAndMovesTheAgent)
     const Case cases[] = {
         {answer("{}", 401), 1, "ViruviRedaro has no key for openai.", TarvikAgentState::Case::waiting},
         {answer(R"({"error":{"message":"bad"}})", 400), 1, "The provider refused: bad", TarvikAgentState::Case::failed},
-        {answer("not json"), 0, "", TarvikAgentState::Case::failed},
+        // The reply's own text never reaches the agent's state.
+        {answer("not json: echoed-reply-text"), 1, "The reply could not be read: reply was not valid JSON",
+         TarvikAgentState::Case::failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -399,6 +421,7 @@ TEST_F(Runtime, AFailedModelCallEndsTheRunAndMovesTheAgent)
         if (c.state == TarvikAgentState::Case::waiting) {
             EXPECT_EQ(state.waitReason(), TarvikWaitReason::user);
         }
+        EXPECT_EQ(state.failure().value_or("").find("echoed-reply-text"), std::string::npos);
     }
 }
 
