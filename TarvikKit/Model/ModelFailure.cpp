@@ -1,14 +1,11 @@
 #include "TarvikKit/Model/ModelFailure.hpp"
 
+#include "TarvikPlatform/Overloaded.hpp"
+
 #include <sstream>
 #include <type_traits>
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 std::string numberText(double value)
 {
@@ -32,7 +29,7 @@ std::string describe(const TarvikModelFailure::Case& value)
 {
     using F = TarvikModelFailure;
     return std::visit(
-        Overloaded{
+        tarvik::Overloaded{
             [](const F::NoCredentials& c) { return "noCredentials(provider: " + c.provider + ")"; },
             [](const F::RateLimited& c) {
                 return "rateLimited(provider: " + c.provider + ", retryAfter: " + optionalText(c.retryAfter) + ")";

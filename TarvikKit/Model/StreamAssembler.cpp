@@ -1,15 +1,8 @@
 #include "TarvikKit/Model/StreamAssembler.hpp"
 
+#include "TarvikPlatform/Overloaded.hpp"
+
 #include <algorithm>
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
-} // namespace
 
 TarvikStreamAssembler::PendingCall& TarvikStreamAssembler::call(const std::string& key)
 {
@@ -22,7 +15,7 @@ TarvikStreamAssembler::PendingCall& TarvikStreamAssembler::call(const std::strin
 void TarvikStreamAssembler::accept(const TarvikStreamEvent& event)
 {
     using E = TarvikStreamEvent;
-    std::visit(Overloaded{
+    std::visit(tarvik::Overloaded{
                    [&](const E::Text& e) { m_text += e.text; },
                    [&](const E::Thinking& e) { m_thinking += e.text; },
                    [&](const E::ToolBegan& e) {

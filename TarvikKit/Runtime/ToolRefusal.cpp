@@ -1,18 +1,11 @@
 #include "TarvikKit/Runtime/ToolRefusal.hpp"
 
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
-} // namespace
+#include "TarvikPlatform/Overloaded.hpp"
 
 std::string TarvikToolRefusal::sentence() const
 {
     using R = TarvikToolRefusal;
-    return std::visit(Overloaded{
+    return std::visit(tarvik::Overloaded{
                           [](const R::NoSuchTool& r) { return "There is no tool called " + r.name + "."; },
                           [](const R::BeyondCapabilities& r) {
                               return r.tool + " would " + r.verb + ", and this agent is not allowed to.";
