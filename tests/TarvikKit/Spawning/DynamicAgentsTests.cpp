@@ -1,5 +1,6 @@
 #include "TarvikKit/Spawning/DynamicAgentRecord.hpp"
 #include "TarvikKit/Spawning/DynamicAgents.hpp"
+#include "TarvikKit/Spawning/SpawnContext.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <gtest/gtest.h>
