@@ -1,21 +1,18 @@
 #include "TarvikKit/Runtime/Runtime.hpp"
 
 #include "TarvikKit/Context/ContextPackage.hpp"
+#include "TarvikKit/Kernel/FailureSignature.hpp"
 #include "TarvikKit/Kernel/Kernel.hpp"
 #include "TarvikKit/Model/ModelFailure.hpp"
 #include "TarvikKit/Model/ModelRequest.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Overloaded.hpp"
 
 #include <algorithm>
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator)
 {
@@ -158,7 +155,7 @@ std::string TarvikAgentRuntime::sentence(const TarvikModelFailure& failure)
 {
     using F = TarvikModelFailure;
     return std::visit(
-        Overloaded{
+        tarvik::Overloaded{
             [](const F::NoCredentials& c) { return "ViruviRedaro has no key for " + c.provider + "."; },
             [](const F::RateLimited& c) { return c.provider + " is rate limiting; waiting."; },
             [](const F::ModelUnavailable& c) { return c.model + " on " + c.provider + " is not answering right now."; },

@@ -244,7 +244,7 @@ TEST_F(WebFetchTest, TransferFailuresAreUnreachable)
         closed = gone.url("/");
     }
     auto error = errorOf([&] { fetcher().fetch(closed); });
-    EXPECT_EQ(error.kind, TarvikWebError::Case::unreachable);
+    EXPECT_EQ(error.kind, TarvikWebError::Kind::unreachable);
     EXPECT_FALSE(error.text.empty());
 }
 
