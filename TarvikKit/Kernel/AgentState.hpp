@@ -13,8 +13,8 @@
     X(created)                                                                                                         \
     X(initializing)                                                                                                    \
     X(ready)                                                                                                           \
-    X(planning) X(running) X(waiting) X(verifying) X(completed) X(paused) X(blocked) X(failed) X(recovering)           \
-        X(cancelled)
+    X(planning)                                                                                                        \
+    X(running) X(waiting) X(verifying) X(completed) X(paused) X(blocked) X(failed) X(recovering) X(cancelled)
 // The lifecycle state of an agent under the kernel: thirteen cases, three of them with a payload
 // (what a waiting agent waits for, why a blocked one is blocked, what went wrong for a failed one).
 class TarvikAgentState {

@@ -6,8 +6,10 @@
 #define TARVIK_ENUMERATE_CAPABILITY(X)                                                                                 \
     X(readFiles)                                                                                                       \
     X(writeFiles)                                                                                                      \
-    X(runTests) X(runCommands) X(browseWeb) X(editBrain) X(deploy) X(spendCredits) X(inviteAgents)                     \
-        X(managePermissions) X(accessSecrets) X(deleteProject)
+    X(runTests)                                                                                                        \
+    X(runCommands)                                                                                                     \
+    X(browseWeb)                                                                                                       \
+    X(editBrain) X(deploy) X(spendCredits) X(inviteAgents) X(managePermissions) X(accessSecrets) X(deleteProject)
 enum class TarvikCapability { TARVIK_ENUMERATE_CAPABILITY(TARVIK_ENUM_CASE) };
 
 TARVIK_ENUM_NAMES(TarvikCapability, TARVIK_ENUMERATE_CAPABILITY)
