@@ -74,7 +74,7 @@ TEST(AgentTransition, FiftyMovesInAllAndNoneToTheSameCaseOrIntoCreated)
                 continue;
             ++allowed;
             EXPECT_NE(from.kind(), to.kind()) << from.name();
-            EXPECT_NE(to.kind(), State::Case::created) << from.name();
+            EXPECT_NE(to.kind(), State::Kind::created) << from.name();
             EXPECT_FALSE(from.isTerminal()) << from.name();
         }
     EXPECT_EQ(allowed, 50);

@@ -12,7 +12,7 @@
 namespace {
 
 using State = TarvikAgentState;
-using Outcome = TarvikKernel::MoveOutcome::Kind;
+using MoveKind = TarvikKernel::MoveOutcome::Kind;
 
 TarvikWorkItem workItem(std::string title, TarvikWorkState state, TarvikPriority priority = TarvikPriority::normal,
                         std::vector<tarvik::Uuid> dependsOn = {})
@@ -56,7 +56,7 @@ TEST_F(KernelTest, UnknownAgentMoveIsItsOwnAnswerAndRecordsNothing)
 {
     const auto before = kernel.timeline().size();
     auto outcome = kernel.move(tarvik::Uuid::random(), State::running(), "go");
-    EXPECT_EQ(outcome.kind, Outcome::unknownAgent);
+    EXPECT_EQ(outcome.kind, MoveKind::unknownAgent);
     EXPECT_FALSE(outcome.isAccepted());
     EXPECT_FALSE(outcome.refusal);
     EXPECT_EQ(kernel.timeline().size(), before);
@@ -68,7 +68,7 @@ TEST_F(KernelTest, RefusedMoveChangesNothingAndAcceptedMoveIsLoggedWithTheKernel
     const auto before = kernel.timeline().size();
 
     auto refused = kernel.move(id, State::completed(), "done");
-    EXPECT_EQ(refused.kind, Outcome::refused);
+    EXPECT_EQ(refused.kind, MoveKind::refused);
     ASSERT_TRUE(refused.refusal);
     EXPECT_EQ(*refused.refusal,
               TarvikTransitionRefusal("running", "completed", "that is not a step this state can take"));

@@ -9,6 +9,7 @@
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace tarvik::views;

@@ -9,6 +9,7 @@
 #include "TarvikUI/Widgets/RenderSupport.hpp"
 #include "TarvikViews/TestHost.hpp"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <algorithm>
