@@ -10,7 +10,7 @@ else
 endif
 BENCH_BUILD ?= build-bench
 
-.PHONY: setup configure build test run bench clean
+.PHONY: setup configure build test run bench clean check-format check-includes fuzz
 
 setup:
 	@scripts/setup
@@ -21,22 +21,49 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build check-format
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target app
 	@if [ -x $(BUILD)/TarvikMacApp/viruviredaro ]; then \
 	  exec $(BUILD)/TarvikMacApp/viruviredaro; \
 	else \
-	  echo "The application is not built yet: everything else was built in $(BUILD)/."; \
+	  echo "The application is not built yet: its libraries were built in $(BUILD)/."; \
 	fi
 
-# -O2 rather than -O3: GCC 12 raises false stringop-overflow warnings at -O3, and warnings are errors.
 bench: setup
-	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTARVIK_TESTS=OFF \
-	  -DTARVIK_BENCH=ON >/dev/null
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF -DTARVIK_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
+# Every tracked C++ file follows .clang-format.
+check-format: setup
+	@git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 -r clang-format --dry-run -Werror
+
+# Precompiled headers and unity builds hide a missing #include: a file compiles because another one
+# included the header before it. This build has both off, so every file must include what it uses.
+check-includes: setup
+	@cmake -S . -B build-includes -G Ninja -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DTARVIK_UNITY_BUILD=OFF \
+	  -DTARVIK_BENCH=ON >/dev/null
+	@cmake --build build-includes -j $(JOBS)
+
+# Each fuzz target runs for FUZZ_SECONDS on its corpus in build-fuzz/corpus/, seeded from the test
+# fixtures and from the inputs kept in tests/fuzz-regressions/. A failing input is written to
+# build-fuzz/failures/<target>/; keep it in tests/fuzz-regressions/<target>/ with the fix.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/setup fuzz
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARVIK_FUZZ=ON -DTARVIK_SANITIZE=ON -DTARVIK_TESTS=OFF \
+	  >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	@while read -r executable name seeds; do \
+	  mkdir -p build-fuzz/corpus/$$name build-fuzz/failures/$$name; \
+	  kept=tests/fuzz-regressions/$$name; [ -d $$kept ] || kept=; \
+	  echo "fuzz: $$name for $(FUZZ_SECONDS) s"; \
+	  build-fuzz/fuzz/$$executable -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/failures/$$name/ build-fuzz/corpus/$$name $$kept $$seeds || exit 1; \
+	done < build-fuzz/fuzz/targets.txt
+
 clean:
-	@rm -rf build build-san $(BENCH_BUILD)
+	@rm -rf build build-san build-includes build-fuzz $(BENCH_BUILD)

@@ -52,12 +52,9 @@ std::vector<std::string_view> splitAt(std::string_view text, char separator)
 
 const char* TarvikGitError::what() const noexcept
 {
-    switch (kind) {
-    case Case::notARepository: return "notARepository";
-    case Case::refused: return "refused";
-    case Case::failed: return "failed";
-    }
-    return "TarvikGitError";
+    // The names are string literals, so the view's data is terminated.
+    const std::string_view name = tarvik::rawName(kind);
+    return name.empty() ? "TarvikGitError" : name.data();
 }
 
 bool TarvikGit::isRepository(const fs::path& folder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarvikPlatform/EnumNames.hpp"
+
 #include "TarvikEngine/Shell.hpp"
 
 #include <cstdint>
@@ -32,15 +34,16 @@ struct TarvikGitCommit {
     friend bool operator==(const TarvikGitCommit&, const TarvikGitCommit&) = default;
 };
 
+#define TARVIK_ENUMERATE_GIT_ERROR_KINDS(X) X(notARepository) X(refused) X(failed)
 class TarvikGitError : public std::exception {
 public:
-    enum class Case { notARepository, refused, failed };
+    enum class Kind { TARVIK_ENUMERATE_GIT_ERROR_KINDS(TARVIK_ENUM_CASE) };
 
-    static TarvikGitError notARepository(std::string folder) { return {Case::notARepository, std::move(folder)}; }
-    static TarvikGitError refused(std::string reason) { return {Case::refused, std::move(reason)}; }
-    static TarvikGitError failed(std::string output) { return {Case::failed, std::move(output)}; }
+    static TarvikGitError notARepository(std::string folder) { return {Kind::notARepository, std::move(folder)}; }
+    static TarvikGitError refused(std::string reason) { return {Kind::refused, std::move(reason)}; }
+    static TarvikGitError failed(std::string output) { return {Kind::failed, std::move(output)}; }
 
-    Case kind;
+    Kind kind;
     std::string text;
 
     const char* what() const noexcept override;
@@ -50,8 +53,10 @@ public:
     }
 
 private:
-    TarvikGitError(Case kind, std::string text) : kind(kind), text(std::move(text)) {}
+    TarvikGitError(Kind kind, std::string text) : kind(kind), text(std::move(text)) {}
 };
+
+TARVIK_ENUM_NAMES(TarvikGitError::Kind, TARVIK_ENUMERATE_GIT_ERROR_KINDS)
 
 // Git inside one project folder for an agent. Requests that would act on more than the agent
 // named (staging the whole tree, committing nothing, branch names that are not plain) are

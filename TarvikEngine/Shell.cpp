@@ -22,12 +22,9 @@ std::optional<fs::path> executableAt(const fs::path& candidate)
 
 const char* TarvikShellError::what() const noexcept
 {
-    switch (kind) {
-    case Case::executableNotFound: return "executableNotFound";
-    case Case::notADirectory: return "notADirectory";
-    case Case::launchFailed: return "launchFailed";
-    }
-    return "TarvikShellError";
+    // The names are string literals, so the view's data is terminated.
+    const std::string_view name = tarvik::rawName(kind);
+    return name.empty() ? "TarvikShellError" : name.data();
 }
 
 fs::path TarvikShell::resolve(std::string_view executable)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarvikPlatform/EnumNames.hpp"
+
 #include "TarvikEngine/Command.hpp"
 
 #include <chrono>
@@ -27,21 +29,22 @@ struct TarvikCommandResult {
     friend bool operator==(const TarvikCommandResult&, const TarvikCommandResult&) = default;
 };
 
+#define TARVIK_ENUMERATE_SHELL_ERROR_KINDS(X) X(executableNotFound) X(notADirectory) X(launchFailed)
 class TarvikShellError : public std::exception {
 public:
-    enum class Case { executableNotFound, notADirectory, launchFailed };
+    enum class Kind { TARVIK_ENUMERATE_SHELL_ERROR_KINDS(TARVIK_ENUM_CASE) };
 
     static TarvikShellError executableNotFound(std::string executable)
     {
-        return {Case::executableNotFound, std::move(executable)};
+        return {Kind::executableNotFound, std::move(executable)};
     }
-    static TarvikShellError notADirectory(std::string folder) { return {Case::notADirectory, std::move(folder)}; }
+    static TarvikShellError notADirectory(std::string folder) { return {Kind::notADirectory, std::move(folder)}; }
     static TarvikShellError launchFailed(std::string description)
     {
-        return {Case::launchFailed, std::move(description)};
+        return {Kind::launchFailed, std::move(description)};
     }
 
-    Case kind;
+    Kind kind;
     std::string text;
 
     const char* what() const noexcept override;
@@ -51,8 +54,10 @@ public:
     }
 
 private:
-    TarvikShellError(Case kind, std::string text) : kind(kind), text(std::move(text)) {}
+    TarvikShellError(Kind kind, std::string text) : kind(kind), text(std::move(text)) {}
 };
+
+TARVIK_ENUM_NAMES(TarvikShellError::Kind, TARVIK_ENUMERATE_SHELL_ERROR_KINDS)
 
 // Runs one program as a child process with a fixed, minimal environment (PATH, HOME and LANG
 // only), finds programs only on its own search path, and stops a program that overruns its

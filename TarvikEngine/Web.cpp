@@ -276,16 +276,9 @@ TarvikPage TarvikWeb::fetch(std::string_view address, std::stop_token stop) cons
 
 const char* TarvikWebError::what() const noexcept
 {
-    switch (kind) {
-    case Case::badURL: return "badURL";
-    case Case::blockedScheme: return "blockedScheme";
-    case Case::privateAddress: return "privateAddress";
-    case Case::tooLarge: return "tooLarge";
-    case Case::status: return "status";
-    case Case::notText: return "notText";
-    case Case::unreachable: return "unreachable";
-    }
-    return "TarvikWebError";
+    // The names are string literals, so the view's data is terminated.
+    const std::string_view name = tarvik::rawName(kind);
+    return name.empty() ? "TarvikWebError" : name.data();
 }
 
 std::string TarvikWeb::check(std::string_view address, std::optional<std::string_view> base)

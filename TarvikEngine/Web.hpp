@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarvikPlatform/EnumNames.hpp"
+
 #include "TarvikPlatform/Time.hpp"
 
 #include <cstdint>
@@ -39,19 +41,21 @@ struct TarvikWebResult {
     friend bool operator==(const TarvikWebResult&, const TarvikWebResult&) = default;
 };
 
+#define TARVIK_ENUMERATE_WEB_ERROR_KINDS(X)                                                                            \
+    X(badURL) X(blockedScheme) X(privateAddress) X(tooLarge) X(status) X(notText) X(unreachable)
 class TarvikWebError : public std::exception {
 public:
-    enum class Case { badURL, blockedScheme, privateAddress, tooLarge, status, notText, unreachable };
+    enum class Kind { TARVIK_ENUMERATE_WEB_ERROR_KINDS(TARVIK_ENUM_CASE) };
 
-    static TarvikWebError badURL(std::string address) { return {Case::badURL, std::move(address)}; }
-    static TarvikWebError blockedScheme(std::string scheme) { return {Case::blockedScheme, std::move(scheme)}; }
-    static TarvikWebError privateAddress(std::string address) { return {Case::privateAddress, std::move(address)}; }
-    static TarvikWebError tooLarge(std::int64_t bytes) { return {Case::tooLarge, {}, bytes}; }
-    static TarvikWebError status(std::int64_t code) { return {Case::status, {}, code}; }
-    static TarvikWebError notText(std::string address) { return {Case::notText, std::move(address)}; }
-    static TarvikWebError unreachable(std::string reason) { return {Case::unreachable, std::move(reason)}; }
+    static TarvikWebError badURL(std::string address) { return {Kind::badURL, std::move(address)}; }
+    static TarvikWebError blockedScheme(std::string scheme) { return {Kind::blockedScheme, std::move(scheme)}; }
+    static TarvikWebError privateAddress(std::string address) { return {Kind::privateAddress, std::move(address)}; }
+    static TarvikWebError tooLarge(std::int64_t bytes) { return {Kind::tooLarge, {}, bytes}; }
+    static TarvikWebError status(std::int64_t code) { return {Kind::status, {}, code}; }
+    static TarvikWebError notText(std::string address) { return {Kind::notText, std::move(address)}; }
+    static TarvikWebError unreachable(std::string reason) { return {Kind::unreachable, std::move(reason)}; }
 
-    Case kind;
+    Kind kind;
     std::string text;
     // The size for `tooLarge`, the status code for `status`.
     std::int64_t number = 0;
@@ -63,10 +67,12 @@ public:
     }
 
 private:
-    TarvikWebError(Case kind, std::string text, std::int64_t number = 0)
+    TarvikWebError(Kind kind, std::string text, std::int64_t number = 0)
         : kind(kind), text(std::move(text)), number(number)
     {}
 };
+
+TARVIK_ENUM_NAMES(TarvikWebError::Kind, TARVIK_ENUMERATE_WEB_ERROR_KINDS)
 
 // Fetches public web pages for an agent as readable text. Only http and https addresses of public
 // hosts are accepted: the address text of the first request and of every redirect is tested, and

@@ -9,13 +9,12 @@
 
 namespace tarvik {
 
-// The raw names of an enumeration without payloads. Specialise beside the enumeration:
+// The raw names of an enumeration without payloads. The enumeration and its names come from one
+// list, so that a case and its text cannot drift apart:
 //
-//     enum class TarvikTrust { trusted, untrusted };
-//     template<> struct tarvik::EnumNames<TarvikTrust> {
-//         static constexpr std::array<std::pair<TarvikTrust, std::string_view>, 2> table{{
-//             {TarvikTrust::trusted, "trusted"}, {TarvikTrust::untrusted, "untrusted"}}};
-//     };
+//     #define TARVIK_ENUMERATE_TRUST(X) X(trusted) X(untrusted)
+//     enum class TarvikTrust { TARVIK_ENUMERATE_TRUST(TARVIK_ENUM_CASE) };
+//     TARVIK_ENUM_NAMES(TarvikTrust, TARVIK_ENUMERATE_TRUST)
 //
 // JSON then writes the enumeration as its raw name with no further code.
 template <class E>
@@ -46,3 +45,15 @@ constexpr std::optional<E> enumFromRawName(std::string_view name)
 }
 
 } // namespace tarvik
+
+#define TARVIK_ENUM_CASE(name) name,
+// The names alone, for readers that look a case up by its position.
+#define TARVIK_ENUM_NAME(name) std::string_view(#name),
+#define TARVIK_ENUM_NAME_ENTRY(name) std::pair{Enumeration::name, std::string_view(#name)},
+// At global scope, after the enumeration.
+#define TARVIK_ENUM_NAMES(Enum, ENUMERATE)                                                                             \
+    template <>                                                                                                        \
+    struct tarvik::EnumNames<Enum> {                                                                                   \
+        using Enumeration = Enum;                                                                                      \
+        static constexpr std::array table{ENUMERATE(TARVIK_ENUM_NAME_ENTRY)};                                          \
+    };

@@ -3,6 +3,8 @@
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/SceneRenderer.hpp"
 
+#include <QImage>
+
 namespace tarvik::views {
 
 namespace {
@@ -38,11 +40,11 @@ QImage ImageHost::render()
 {
     update();
     QSize pixels(int(std::ceil(m_size.width * m_scale)), int(std::ceil(m_size.height * m_scale)));
-    if (m_image.size() != pixels)
-        m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (!m_image || m_image->size() != pixels)
+        m_image = std::make_unique<QImage>(pixels, QImage::Format_ARGB32_Premultiplied);
     // Only what changed since the last frame is repainted; an image still held by a caller is copied first.
-    m_renderer->render(*m_graph, m_image, m_scale);
-    return m_image;
+    m_renderer->render(*m_graph, *m_image, m_scale);
+    return *m_image;
 }
 
 bool ImageHost::writePng(const std::string& path)

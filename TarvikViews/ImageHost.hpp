@@ -1,18 +1,17 @@
 #pragma once
 
+#include "TarvikViews/Forward.hpp"
 #include "TarvikViews/View.hpp"
-
-#include <QImage>
 
 #include <memory>
 #include <string>
 
-namespace tarvik::views {
+// Forward-declared so that tests and screens which only lay out and query views do not parse Qt's
+// headers; those that look at pixels include <QImage> themselves.
+class QImage;
+class QPainter;
 
-namespace detail {
-class Graph;
-class SceneRenderer;
-} // namespace detail
+namespace tarvik::views {
 
 // Draws a view tree off screen at a given size (points) and scale (pixels per point).
 class ImageHost {
@@ -40,7 +39,7 @@ protected:
     std::unique_ptr<detail::SceneRenderer> m_renderer;
     Size m_size;
     double m_scale;
-    QImage m_image;
+    std::unique_ptr<QImage> m_image;
 };
 
 // Draws a laid-out graph (its tree, then its sheets, popovers and alerts) onto a painter.

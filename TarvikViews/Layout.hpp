@@ -1,15 +1,12 @@
 #pragma once
 
+#include "TarvikViews/Forward.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <memory>
 #include <vector>
 
 namespace tarvik::views {
-
-namespace detail {
-class Node;
-}
 
 // One child of a custom layout: ask its size for a proposal, then place it.
 class LayoutSubview {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikViews/Forward.hpp"
 #include "TarvikViews/ImageHost.hpp"
 
 #include <chrono>
@@ -10,7 +11,6 @@
 namespace tarvik::views {
 
 namespace detail {
-class Node;
 struct NodeObserver;
 } // namespace detail
 

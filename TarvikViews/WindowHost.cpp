@@ -60,7 +60,10 @@ Qt::CursorShape cursorOf(PointerStyle style)
     return Qt::ArrowCursor;
 }
 
-// The small popup that shows a view's help text below the pointer.
+} // namespace
+
+// The small popup that shows a view's help text below the pointer. Outside the unnamed namespace
+// because the window holds one, and a unity build would otherwise warn about the member's linkage.
 class TooltipPopup final : public QRasterWindow {
 public:
     explicit TooltipPopup(QWindow* owner)
@@ -116,8 +119,6 @@ private:
     QFont m_font = detail::toQFont(Font::system(11));
     QString m_text;
 };
-
-} // namespace
 
 class WindowHost::Window final : public QRasterWindow {
 public:

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "TarvikViews/Forward.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <memory>
 #include <string>
 
 namespace tarvik::views {
-
-namespace detail {
-class Graph;
-}
 
 struct WindowOptions {
     std::string title;

@@ -44,7 +44,7 @@ function(tarvik_module_tests module)
     set(gtest_main GTest::gtest_main GTest::gmock)
   endif()
   target_link_libraries(${target} PRIVATE ${module} tarvik_test_support ${gtest_main} ${ARGN}
-                                  tarvik_warnings)
+                                  tarvik_warnings tarvik_test_flags)
   target_precompile_headers(${target} PRIVATE ${TARVIK_PCH_HEADERS} <gtest/gtest.h>)
   # Fixture files are read from the checkout, wherever the build folder lies.
   target_compile_definitions(${target} PRIVATE TARVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

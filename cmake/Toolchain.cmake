@@ -10,16 +10,26 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
 endif()
 
+# Unity (jumbo) builds: each target's sources are compiled in batches of a few files included into
+# one unit, so headers are parsed and templates instantiated once per batch rather than per file.
+# The README's contributing section says what this asks of a source file.
+set(CMAKE_UNITY_BUILD ${TARVIK_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+
 add_library(tarvik_warnings INTERFACE)
 target_compile_options(tarvik_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror)
 
 add_library(tarvik_sanitizers INTERFACE)
+if(TARVIK_FUZZ)
+  # Coverage for libFuzzer in every library the targets reach; the targets add the fuzzer's main.
+  target_compile_options(tarvik_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 if(TARVIK_SANITIZE)
   # The sanitizers change what GCC inlines, and GCC 12 then reports moves of empty optionals as
   # reads of uninitialised strings; the ordinary build keeps that warning.
   target_compile_options(tarvik_sanitizers INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
-    -Wno-maybe-uninitialized)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(tarvik_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -29,3 +39,8 @@ set(TARVIK_PCH_HEADERS
   <algorithm> <chrono> <cstdint> <functional> <map> <memory> <mutex> <optional>
   <stdexcept> <string> <string_view> <unordered_map> <utility> <variant> <vector>
   <nlohmann/json.hpp>)
+
+# Tests are compiled for build time rather than speed: -O1 costs far less to compile than -O2 and
+# runs the tests nearly as fast; Debug builds keep -O0 so that a failing test can be stepped through.
+add_library(tarvik_test_flags INTERFACE)
+target_compile_options(tarvik_test_flags INTERFACE $<$<NOT:$<CONFIG:Debug>>:-O1>)

@@ -3,14 +3,7 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // Where an agent definition came from.
-enum class TarvikAgentOrigin { builtIn, user, project, dynamic };
+#define TARVIK_ENUMERATE_AGENT_ORIGIN(X) X(builtIn) X(user) X(project) X(dynamic)
+enum class TarvikAgentOrigin { TARVIK_ENUMERATE_AGENT_ORIGIN(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikAgentOrigin> {
-    static constexpr std::array<std::pair<TarvikAgentOrigin, std::string_view>, 4> table{{
-        {TarvikAgentOrigin::builtIn, "builtIn"},
-        {TarvikAgentOrigin::user, "user"},
-        {TarvikAgentOrigin::project, "project"},
-        {TarvikAgentOrigin::dynamic, "dynamic"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikAgentOrigin, TARVIK_ENUMERATE_AGENT_ORIGIN)

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#define TARVIK_ENUMERATE_AGENT_RESULT_VERDICT(X) X(completed) X(partial) X(blocked) X(refused) X(failed)
 // An agent's report on one work item.
 struct TarvikAgentResult {
-    enum class Verdict { completed, partial, blocked, refused, failed };
+    enum class Verdict { TARVIK_ENUMERATE_AGENT_RESULT_VERDICT(TARVIK_ENUM_CASE) };
 
     struct Finding {
         tarvik::Uuid id;
@@ -38,17 +39,7 @@ struct TarvikAgentResult {
     friend bool operator==(const TarvikAgentResult&, const TarvikAgentResult&) = default;
 };
 
-template <>
-struct tarvik::EnumNames<TarvikAgentResult::Verdict> {
-    using V = TarvikAgentResult::Verdict;
-    static constexpr std::array<std::pair<V, std::string_view>, 5> table{{
-        {V::completed, "completed"},
-        {V::partial, "partial"},
-        {V::blocked, "blocked"},
-        {V::refused, "refused"},
-        {V::failed, "failed"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikAgentResult::Verdict, TARVIK_ENUMERATE_AGENT_RESULT_VERDICT)
 
 template <>
 struct tarvik::json::Coding<TarvikAgentResult::Finding> {

@@ -3,39 +3,14 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // What an artifact is.
-enum class TarvikArtifactKind {
-    file,
-    directory,
-    commit,
-    pullRequest,
-    document,
-    dataset,
-    image,
-    report,
-    decision,
-    deployment,
-    message,
-    structured,
-};
+#define TARVIK_ENUMERATE_ARTIFACT_KIND(X)                                                                              \
+    X(file)                                                                                                            \
+    X(directory)                                                                                                       \
+    X(commit)                                                                                                          \
+    X(pullRequest) X(document) X(dataset) X(image) X(report) X(decision) X(deployment) X(message) X(structured)
+enum class TarvikArtifactKind { TARVIK_ENUMERATE_ARTIFACT_KIND(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikArtifactKind> {
-    using K = TarvikArtifactKind;
-    static constexpr std::array<std::pair<K, std::string_view>, 12> table{{
-        {K::file, "file"},
-        {K::directory, "directory"},
-        {K::commit, "commit"},
-        {K::pullRequest, "pullRequest"},
-        {K::document, "document"},
-        {K::dataset, "dataset"},
-        {K::image, "image"},
-        {K::report, "report"},
-        {K::decision, "decision"},
-        {K::deployment, "deployment"},
-        {K::message, "message"},
-        {K::structured, "structured"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikArtifactKind, TARVIK_ENUMERATE_ARTIFACT_KIND)
 
 // Artifacts that live outside the project: pull requests, deployments and messages.
 constexpr bool isExternal(TarvikArtifactKind kind)

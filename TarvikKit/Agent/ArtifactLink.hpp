@@ -5,19 +5,10 @@
 #include "TarvikPlatform/Uuid.hpp"
 
 // How one artifact relates to another: A derivedFrom B, A dependsOn B, A verifies B, …
-enum class TarvikArtifactEdge { derivedFrom, dependsOn, verifies, supersedes, contains };
+#define TARVIK_ENUMERATE_ARTIFACT_EDGE(X) X(derivedFrom) X(dependsOn) X(verifies) X(supersedes) X(contains)
+enum class TarvikArtifactEdge { TARVIK_ENUMERATE_ARTIFACT_EDGE(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikArtifactEdge> {
-    using E = TarvikArtifactEdge;
-    static constexpr std::array<std::pair<E, std::string_view>, 5> table{{
-        {E::derivedFrom, "derivedFrom"},
-        {E::dependsOn, "dependsOn"},
-        {E::verifies, "verifies"},
-        {E::supersedes, "supersedes"},
-        {E::contains, "contains"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikArtifactEdge, TARVIK_ENUMERATE_ARTIFACT_EDGE)
 
 // One outgoing link of an artifact; the target need not be in any graph.
 struct TarvikArtifactLink {

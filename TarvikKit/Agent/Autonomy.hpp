@@ -3,15 +3,7 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // How far an agent acts on its own, ordered from least to most.
-enum class TarvikAutonomy { observe, suggest, edit, execute, autonomous };
+#define TARVIK_ENUMERATE_AUTONOMY(X) X(observe) X(suggest) X(edit) X(execute) X(autonomous)
+enum class TarvikAutonomy { TARVIK_ENUMERATE_AUTONOMY(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikAutonomy> {
-    static constexpr std::array<std::pair<TarvikAutonomy, std::string_view>, 5> table{{
-        {TarvikAutonomy::observe, "observe"},
-        {TarvikAutonomy::suggest, "suggest"},
-        {TarvikAutonomy::edit, "edit"},
-        {TarvikAutonomy::execute, "execute"},
-        {TarvikAutonomy::autonomous, "autonomous"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikAutonomy, TARVIK_ENUMERATE_AUTONOMY)

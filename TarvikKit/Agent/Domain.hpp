@@ -3,19 +3,10 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // The six fields of work an agent belongs to.
-enum class TarvikDomain { development, business, creative, research, marketing, custom };
+#define TARVIK_ENUMERATE_DOMAIN(X) X(development) X(business) X(creative) X(research) X(marketing) X(custom)
+enum class TarvikDomain { TARVIK_ENUMERATE_DOMAIN(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikDomain> {
-    static constexpr std::array<std::pair<TarvikDomain, std::string_view>, 6> table{{
-        {TarvikDomain::development, "development"},
-        {TarvikDomain::business, "business"},
-        {TarvikDomain::creative, "creative"},
-        {TarvikDomain::research, "research"},
-        {TarvikDomain::marketing, "marketing"},
-        {TarvikDomain::custom, "custom"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikDomain, TARVIK_ENUMERATE_DOMAIN)
 
 // The domain's name as the interface shows it ("Research & Education" for research).
 std::string_view title(TarvikDomain domain);

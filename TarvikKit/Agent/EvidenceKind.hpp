@@ -3,22 +3,11 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // What sort of observation a piece of evidence is, declared from weakest to strongest.
-enum class TarvikEvidenceKind { assertion, human, file, apiResponse, pageState, diff, commandOutput, testResult };
+#define TARVIK_ENUMERATE_EVIDENCE_KIND(X)                                                                              \
+    X(assertion) X(human) X(file) X(apiResponse) X(pageState) X(diff) X(commandOutput) X(testResult)
+enum class TarvikEvidenceKind { TARVIK_ENUMERATE_EVIDENCE_KIND(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikEvidenceKind> {
-    using K = TarvikEvidenceKind;
-    static constexpr std::array<std::pair<K, std::string_view>, 8> table{{
-        {K::assertion, "assertion"},
-        {K::human, "human"},
-        {K::file, "file"},
-        {K::apiResponse, "apiResponse"},
-        {K::pageState, "pageState"},
-        {K::diff, "diff"},
-        {K::commandOutput, "commandOutput"},
-        {K::testResult, "testResult"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikEvidenceKind, TARVIK_ENUMERATE_EVIDENCE_KIND)
 
 // Everything but a bare assertion is evidence independent of the one who claims.
 constexpr bool isIndependent(TarvikEvidenceKind kind)

@@ -3,31 +3,11 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // What a place of execution can offer.
-enum class TarvikExecutionCapability {
-    filesystem,
-    terminal,
-    git,
-    screen,
-    keyboardMouse,
-    applications,
-    browser,
-    vsCode
-};
+#define TARVIK_ENUMERATE_EXECUTION_CAPABILITY(X)                                                                       \
+    X(filesystem) X(terminal) X(git) X(screen) X(keyboardMouse) X(applications) X(browser) X(vsCode)
+enum class TarvikExecutionCapability { TARVIK_ENUMERATE_EXECUTION_CAPABILITY(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikExecutionCapability> {
-    using C = TarvikExecutionCapability;
-    static constexpr std::array<std::pair<C, std::string_view>, 8> table{{
-        {C::filesystem, "filesystem"},
-        {C::terminal, "terminal"},
-        {C::git, "git"},
-        {C::screen, "screen"},
-        {C::keyboardMouse, "keyboardMouse"},
-        {C::applications, "applications"},
-        {C::browser, "browser"},
-        {C::vsCode, "vsCode"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikExecutionCapability, TARVIK_ENUMERATE_EXECUTION_CAPABILITY)
 
 // Control of the whole machine rather than of one project.
 constexpr bool isBroad(TarvikExecutionCapability capability)

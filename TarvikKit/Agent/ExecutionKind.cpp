@@ -15,7 +15,7 @@ namespace tarvik::json {
 Value Coding<TarvikExecutionKind>::encode(const TarvikExecutionKind& value)
 {
     Value payload = Value::object();
-    if (value.kind() == TarvikExecutionKind::Case::cloud)
+    if (value.kind() == TarvikExecutionKind::Kind::cloud)
         payload = ObjectWriter().set("provider", value.provider()).take();
     return encodeCase(caseNames[static_cast<std::size_t>(value.kind())], std::move(payload));
 }
@@ -24,10 +24,10 @@ TarvikExecutionKind Coding<TarvikExecutionKind>::decode(const Value& value, cons
 {
     const CaseEntry entry = readCase(value, path, caseNames);
     const ObjectReader payload(*entry.payload, path.child(caseNames[entry.index]));
-    switch (static_cast<TarvikExecutionKind::Case>(entry.index)) {
-    case TarvikExecutionKind::Case::localMac: return TarvikExecutionKind::localMac();
-    case TarvikExecutionKind::Case::localWindows: return TarvikExecutionKind::localWindows();
-    case TarvikExecutionKind::Case::cloud: break;
+    switch (static_cast<TarvikExecutionKind::Kind>(entry.index)) {
+    case TarvikExecutionKind::Kind::localMac: return TarvikExecutionKind::localMac();
+    case TarvikExecutionKind::Kind::localWindows: return TarvikExecutionKind::localWindows();
+    case TarvikExecutionKind::Kind::cloud: break;
     }
     return TarvikExecutionKind::cloud(payload.required<std::string>("provider"));
 }

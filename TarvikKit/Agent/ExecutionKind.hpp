@@ -7,25 +7,25 @@
 // The sort of place work runs in: this Mac, a Windows machine or a provider's cloud computer.
 class TarvikExecutionKind {
 public:
-    enum class Case { localMac, localWindows, cloud };
+    enum class Kind { localMac, localWindows, cloud };
 
-    static TarvikExecutionKind localMac() { return TarvikExecutionKind(Case::localMac, {}); }
-    static TarvikExecutionKind localWindows() { return TarvikExecutionKind(Case::localWindows, {}); }
+    static TarvikExecutionKind localMac() { return TarvikExecutionKind(Kind::localMac, {}); }
+    static TarvikExecutionKind localWindows() { return TarvikExecutionKind(Kind::localWindows, {}); }
     static TarvikExecutionKind cloud(std::string provider)
     {
-        return TarvikExecutionKind(Case::cloud, std::move(provider));
+        return TarvikExecutionKind(Kind::cloud, std::move(provider));
     }
 
-    Case kind() const { return m_case; }
+    Kind kind() const { return m_kind; }
     // The cloud provider; empty for the local kinds.
     const std::string& provider() const { return m_provider; }
 
     friend bool operator==(const TarvikExecutionKind&, const TarvikExecutionKind&) = default;
 
 private:
-    TarvikExecutionKind(Case c, std::string provider) : m_case(c), m_provider(std::move(provider)) {}
+    TarvikExecutionKind(Kind c, std::string provider) : m_kind(c), m_provider(std::move(provider)) {}
 
-    Case m_case;
+    Kind m_kind;
     std::string m_provider;
 };
 

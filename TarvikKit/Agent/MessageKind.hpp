@@ -3,40 +3,13 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // What sort of message one agent sends another.
-enum class TarvikMessageKind {
-    taskRequest,
-    accepted,
-    rejected,
-    progress,
-    question,
-    answer,
-    handoff,
-    result,
-    decision,
-    conflict,
-    blocker,
-    reviewRequest,
-    reviewResult,
-    cancel,
-};
+#define TARVIK_ENUMERATE_MESSAGE_KIND(X)                                                                               \
+    X(taskRequest)                                                                                                     \
+    X(accepted)                                                                                                        \
+    X(rejected)                                                                                                        \
+    X(progress)                                                                                                        \
+    X(question)                                                                                                        \
+    X(answer) X(handoff) X(result) X(decision) X(conflict) X(blocker) X(reviewRequest) X(reviewResult) X(cancel)
+enum class TarvikMessageKind { TARVIK_ENUMERATE_MESSAGE_KIND(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikMessageKind> {
-    using K = TarvikMessageKind;
-    static constexpr std::array<std::pair<K, std::string_view>, 14> table{{
-        {K::taskRequest, "taskRequest"},
-        {K::accepted, "accepted"},
-        {K::rejected, "rejected"},
-        {K::progress, "progress"},
-        {K::question, "question"},
-        {K::answer, "answer"},
-        {K::handoff, "handoff"},
-        {K::result, "result"},
-        {K::decision, "decision"},
-        {K::conflict, "conflict"},
-        {K::blocker, "blocker"},
-        {K::reviewRequest, "reviewRequest"},
-        {K::reviewResult, "reviewResult"},
-        {K::cancel, "cancel"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikMessageKind, TARVIK_ENUMERATE_MESSAGE_KIND)

@@ -1,5 +1,6 @@
 #include "TarvikKit/Agent/ModelAbilities.hpp"
 
+#include "TarvikKit/Agent/ModelNeeds.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 std::vector<std::string> TarvikModelAbilities::shortfalls(const TarvikModelNeeds& needs) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikKit/Agent/ModelNeeds.hpp"
+#include "TarvikKit/Forward.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 
 #include <cstdint>

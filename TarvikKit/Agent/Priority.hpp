@@ -4,14 +4,7 @@
 
 // The urgency scale of work items and agent messages and the severity of findings; declared
 // from least to most urgent, so the comparison operators order by urgency.
-enum class TarvikPriority { low, normal, high, critical };
+#define TARVIK_ENUMERATE_PRIORITY(X) X(low) X(normal) X(high) X(critical)
+enum class TarvikPriority { TARVIK_ENUMERATE_PRIORITY(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikPriority> {
-    static constexpr std::array<std::pair<TarvikPriority, std::string_view>, 4> table{{
-        {TarvikPriority::low, "low"},
-        {TarvikPriority::normal, "normal"},
-        {TarvikPriority::high, "high"},
-        {TarvikPriority::critical, "critical"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikPriority, TARVIK_ENUMERATE_PRIORITY)

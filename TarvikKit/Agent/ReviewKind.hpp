@@ -3,22 +3,11 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // The kinds of review a domain's work gets.
-enum class TarvikReviewKind { intent, technical, evidence, reasoning, brand, accessibility, accuracy, safety };
+#define TARVIK_ENUMERATE_REVIEW_KIND(X)                                                                                \
+    X(intent) X(technical) X(evidence) X(reasoning) X(brand) X(accessibility) X(accuracy) X(safety)
+enum class TarvikReviewKind { TARVIK_ENUMERATE_REVIEW_KIND(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikReviewKind> {
-    using R = TarvikReviewKind;
-    static constexpr std::array<std::pair<R, std::string_view>, 8> table{{
-        {R::intent, "intent"},
-        {R::technical, "technical"},
-        {R::evidence, "evidence"},
-        {R::reasoning, "reasoning"},
-        {R::brand, "brand"},
-        {R::accessibility, "accessibility"},
-        {R::accuracy, "accuracy"},
-        {R::safety, "safety"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikReviewKind, TARVIK_ENUMERATE_REVIEW_KIND)
 
 // The one question the review answers.
 constexpr std::string_view question(TarvikReviewKind kind)

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#define TARVIK_ENUMERATE_TOOL_RESULT_STATUS(X) X(ok) X(failed) X(denied) X(timedOut) X(skipped)
 // The answer to one tool call, known by the id of the call it answers.
 struct TarvikToolResult {
     // Only `ok` is a success; every other status goes back to the model as an error.
-    enum class Status { ok, failed, denied, timedOut, skipped };
+    enum class Status { TARVIK_ENUMERATE_TOOL_RESULT_STATUS(TARVIK_ENUM_CASE) };
 
     tarvik::Uuid callID;
     Status status = Status::ok;
@@ -27,17 +28,7 @@ struct TarvikToolResult {
     friend bool operator==(const TarvikToolResult&, const TarvikToolResult&) = default;
 };
 
-template <>
-struct tarvik::EnumNames<TarvikToolResult::Status> {
-    using S = TarvikToolResult::Status;
-    static constexpr std::array<std::pair<S, std::string_view>, 5> table{{
-        {S::ok, "ok"},
-        {S::failed, "failed"},
-        {S::denied, "denied"},
-        {S::timedOut, "timedOut"},
-        {S::skipped, "skipped"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikToolResult::Status, TARVIK_ENUMERATE_TOOL_RESULT_STATUS)
 
 template <>
 struct tarvik::json::Coding<TarvikToolResult> {

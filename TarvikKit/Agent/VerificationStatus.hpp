@@ -3,20 +3,11 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // How far a piece of work (or an artifact) is proven.
-enum class TarvikVerificationStatus { verified, partiallyVerified, unverified, failed, blocked, conflicted };
+#define TARVIK_ENUMERATE_VERIFICATION_STATUS(X)                                                                        \
+    X(verified) X(partiallyVerified) X(unverified) X(failed) X(blocked) X(conflicted)
+enum class TarvikVerificationStatus { TARVIK_ENUMERATE_VERIFICATION_STATUS(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikVerificationStatus> {
-    using S = TarvikVerificationStatus;
-    static constexpr std::array<std::pair<S, std::string_view>, 6> table{{
-        {S::verified, "verified"},
-        {S::partiallyVerified, "partiallyVerified"},
-        {S::unverified, "unverified"},
-        {S::failed, "failed"},
-        {S::blocked, "blocked"},
-        {S::conflicted, "conflicted"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikVerificationStatus, TARVIK_ENUMERATE_VERIFICATION_STATUS)
 
 constexpr bool isDone(TarvikVerificationStatus status)
 {

@@ -8,10 +8,12 @@
 #include <optional>
 #include <string_view>
 
+#define TARVIK_ENUMERATE_CONTEXT_ITEM_KIND(X)                                                                          \
+    X(instruction) X(sourceFile) X(architecture) X(decision) X(memory) X(toolResult) X(conversation) X(research)
 // One candidate piece of context for an agent, with how relevant its caller thinks it is.
 class TarvikContextItem {
 public:
-    enum class Kind { instruction, sourceFile, architecture, decision, memory, toolResult, conversation, research };
+    enum class Kind { TARVIK_ENUMERATE_CONTEXT_ITEM_KIND(TARVIK_ENUM_CASE) };
 
     // The ranking weight of a kind: instructions first, then decisions, architecture, memory, ….
     static double weight(Kind kind);
@@ -37,17 +39,4 @@ private:
     Kind m_kind;
 };
 
-template <>
-struct tarvik::EnumNames<TarvikContextItem::Kind> {
-    using Kind = TarvikContextItem::Kind;
-    static constexpr std::array<std::pair<Kind, std::string_view>, 8> table{{
-        {Kind::instruction, "instruction"},
-        {Kind::sourceFile, "sourceFile"},
-        {Kind::architecture, "architecture"},
-        {Kind::decision, "decision"},
-        {Kind::memory, "memory"},
-        {Kind::toolResult, "toolResult"},
-        {Kind::conversation, "conversation"},
-        {Kind::research, "research"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikContextItem::Kind, TARVIK_ENUMERATE_CONTEXT_ITEM_KIND)

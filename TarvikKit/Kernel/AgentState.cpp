@@ -6,62 +6,60 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 13> caseNames{"created", "initializing", "ready",     "planning", "running",
-                                                     "waiting", "verifying",    "completed", "paused",   "blocked",
-                                                     "failed",  "recovering",   "cancelled"};
+constexpr std::array caseNames{TARVIK_ENUMERATE_AGENT_STATES(TARVIK_ENUM_NAME)};
 
 } // namespace
 
-std::string_view caseName(TarvikAgentState::Case c)
+std::string_view caseName(TarvikAgentState::Kind c)
 {
     return caseNames[static_cast<std::size_t>(c)];
 }
 
 TarvikAgentState TarvikAgentState::waiting(TarvikWaitReason reason)
 {
-    TarvikAgentState state(Case::waiting);
+    TarvikAgentState state(Kind::waiting);
     state.m_waitReason = reason;
     return state;
 }
 
 TarvikAgentState TarvikAgentState::blocked(TarvikBlockReason reason)
 {
-    TarvikAgentState state(Case::blocked);
+    TarvikAgentState state(Kind::blocked);
     state.m_blockReason = reason;
     return state;
 }
 
 TarvikAgentState TarvikAgentState::failed(std::string what)
 {
-    TarvikAgentState state(Case::failed);
+    TarvikAgentState state(Kind::failed);
     state.m_failure = std::move(what);
     return state;
 }
 
 std::optional<TarvikWaitReason> TarvikAgentState::waitReason() const
 {
-    if (m_case == Case::waiting)
+    if (m_kind == Kind::waiting)
         return m_waitReason;
     return std::nullopt;
 }
 
 std::optional<TarvikBlockReason> TarvikAgentState::blockReason() const
 {
-    if (m_case == Case::blocked)
+    if (m_kind == Kind::blocked)
         return m_blockReason;
     return std::nullopt;
 }
 
 std::optional<std::string> TarvikAgentState::failure() const
 {
-    if (m_case == Case::failed)
+    if (m_kind == Kind::failed)
         return m_failure;
     return std::nullopt;
 }
 
 std::string TarvikAgentState::name() const
 {
-    std::string text(caseName(m_case));
+    std::string text(caseName(m_kind));
     if (auto reason = waitReason())
         text.append(":").append(tarvik::rawName(*reason));
     else if (auto reason = blockReason())
@@ -71,18 +69,18 @@ std::string TarvikAgentState::name() const
 
 bool TarvikAgentState::isActive() const
 {
-    switch (m_case) {
-    case Case::planning:
-    case Case::running:
-    case Case::verifying:
-    case Case::recovering: return true;
+    switch (m_kind) {
+    case Kind::planning:
+    case Kind::running:
+    case Kind::verifying:
+    case Kind::recovering: return true;
     default: return false;
     }
 }
 
 bool TarvikAgentState::isTerminal() const
 {
-    return m_case == Case::completed || m_case == Case::cancelled;
+    return m_kind == Kind::completed || m_kind == Kind::cancelled;
 }
 
 std::size_t std::hash<TarvikAgentState>::operator()(const TarvikAgentState& state) const noexcept
@@ -114,24 +112,24 @@ Value Coding<TarvikAgentState>::encode(const TarvikAgentState& state)
 
 TarvikAgentState Coding<TarvikAgentState>::decode(const Value& value, const Path& path)
 {
-    using Case = TarvikAgentState::Case;
+    using Kind = TarvikAgentState::Kind;
     const auto entry = readCase(value, path, caseNames);
-    const auto kind = static_cast<Case>(entry.index);
+    const auto kind = static_cast<Kind>(entry.index);
     const ObjectReader payload(*entry.payload, path.child(caseNames[entry.index]));
     switch (kind) {
-    case Case::created: return TarvikAgentState::created();
-    case Case::initializing: return TarvikAgentState::initializing();
-    case Case::ready: return TarvikAgentState::ready();
-    case Case::planning: return TarvikAgentState::planning();
-    case Case::running: return TarvikAgentState::running();
-    case Case::waiting: return TarvikAgentState::waiting(payload.required<TarvikWaitReason>("_0"));
-    case Case::verifying: return TarvikAgentState::verifying();
-    case Case::completed: return TarvikAgentState::completed();
-    case Case::paused: return TarvikAgentState::paused();
-    case Case::blocked: return TarvikAgentState::blocked(payload.required<TarvikBlockReason>("_0"));
-    case Case::failed: return TarvikAgentState::failed(payload.required<std::string>("_0"));
-    case Case::recovering: return TarvikAgentState::recovering();
-    case Case::cancelled: return TarvikAgentState::cancelled();
+    case Kind::created: return TarvikAgentState::created();
+    case Kind::initializing: return TarvikAgentState::initializing();
+    case Kind::ready: return TarvikAgentState::ready();
+    case Kind::planning: return TarvikAgentState::planning();
+    case Kind::running: return TarvikAgentState::running();
+    case Kind::waiting: return TarvikAgentState::waiting(payload.required<TarvikWaitReason>("_0"));
+    case Kind::verifying: return TarvikAgentState::verifying();
+    case Kind::completed: return TarvikAgentState::completed();
+    case Kind::paused: return TarvikAgentState::paused();
+    case Kind::blocked: return TarvikAgentState::blocked(payload.required<TarvikBlockReason>("_0"));
+    case Kind::failed: return TarvikAgentState::failed(payload.required<std::string>("_0"));
+    case Kind::recovering: return TarvikAgentState::recovering();
+    case Kind::cancelled: return TarvikAgentState::cancelled();
     }
     throwCorrupted(path, "object", "Unknown agent state.");
 }

@@ -2,47 +2,40 @@
 
 #include "TarvikKit/Kernel/BlockReason.hpp"
 #include "TarvikKit/Kernel/WaitReason.hpp"
+#include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#define TARVIK_ENUMERATE_AGENT_STATES(X)                                                                               \
+    X(created)                                                                                                         \
+    X(initializing)                                                                                                    \
+    X(ready)                                                                                                           \
+    X(planning)                                                                                                        \
+    X(running) X(waiting) X(verifying) X(completed) X(paused) X(blocked) X(failed) X(recovering) X(cancelled)
 // The lifecycle state of an agent under the kernel: thirteen cases, three of them with a payload
 // (what a waiting agent waits for, why a blocked one is blocked, what went wrong for a failed one).
 class TarvikAgentState {
 public:
-    enum class Case : std::uint8_t {
-        created,
-        initializing,
-        ready,
-        planning,
-        running,
-        waiting,
-        verifying,
-        completed,
-        paused,
-        blocked,
-        failed,
-        recovering,
-        cancelled,
-    };
+    enum class Kind : std::uint8_t { TARVIK_ENUMERATE_AGENT_STATES(TARVIK_ENUM_CASE) };
 
-    static TarvikAgentState created() { return TarvikAgentState(Case::created); }
-    static TarvikAgentState initializing() { return TarvikAgentState(Case::initializing); }
-    static TarvikAgentState ready() { return TarvikAgentState(Case::ready); }
-    static TarvikAgentState planning() { return TarvikAgentState(Case::planning); }
-    static TarvikAgentState running() { return TarvikAgentState(Case::running); }
+    static TarvikAgentState created() { return TarvikAgentState(Kind::created); }
+    static TarvikAgentState initializing() { return TarvikAgentState(Kind::initializing); }
+    static TarvikAgentState ready() { return TarvikAgentState(Kind::ready); }
+    static TarvikAgentState planning() { return TarvikAgentState(Kind::planning); }
+    static TarvikAgentState running() { return TarvikAgentState(Kind::running); }
     static TarvikAgentState waiting(TarvikWaitReason reason);
-    static TarvikAgentState verifying() { return TarvikAgentState(Case::verifying); }
-    static TarvikAgentState completed() { return TarvikAgentState(Case::completed); }
-    static TarvikAgentState paused() { return TarvikAgentState(Case::paused); }
+    static TarvikAgentState verifying() { return TarvikAgentState(Kind::verifying); }
+    static TarvikAgentState completed() { return TarvikAgentState(Kind::completed); }
+    static TarvikAgentState paused() { return TarvikAgentState(Kind::paused); }
     static TarvikAgentState blocked(TarvikBlockReason reason);
     static TarvikAgentState failed(std::string what);
-    static TarvikAgentState recovering() { return TarvikAgentState(Case::recovering); }
-    static TarvikAgentState cancelled() { return TarvikAgentState(Case::cancelled); }
+    static TarvikAgentState recovering() { return TarvikAgentState(Kind::recovering); }
+    static TarvikAgentState cancelled() { return TarvikAgentState(Kind::cancelled); }
 
-    Case kind() const { return m_case; }
+    Kind kind() const { return m_kind; }
     std::optional<TarvikWaitReason> waitReason() const;
     std::optional<TarvikBlockReason> blockReason() const;
     std::optional<std::string> failure() const;
@@ -58,17 +51,17 @@ public:
     friend bool operator==(const TarvikAgentState&, const TarvikAgentState&) = default;
 
 private:
-    explicit TarvikAgentState(Case c) : m_case(c) {}
+    explicit TarvikAgentState(Kind c) : m_kind(c) {}
 
     // Only the payload of the current case is ever set; the others keep their defaults, so that
     // memberwise equality is equality of case and payload.
-    Case m_case;
+    Kind m_kind;
     TarvikWaitReason m_waitReason{};
     TarvikBlockReason m_blockReason{};
     std::string m_failure;
 };
 
-std::string_view caseName(TarvikAgentState::Case c);
+std::string_view caseName(TarvikAgentState::Kind c);
 
 // {"running": {}}, {"waiting": {"_0": "agent"}}, {"failed": {"_0": "what went wrong"}}; read strictly.
 template <>

@@ -6,9 +6,9 @@
 
 namespace {
 
-using Case = TarvikAgentState::Case;
+using StateKind = TarvikAgentState::Kind;
 
-bool isOneOf(Case c, std::initializer_list<Case> cases)
+bool isOneOf(StateKind c, std::initializer_list<StateKind> cases)
 {
     for (auto candidate : cases)
         if (candidate == c)
@@ -16,39 +16,45 @@ bool isOneOf(Case c, std::initializer_list<Case> cases)
     return false;
 }
 
-bool allowedTarget(Case from, Case to)
+bool allowedTarget(StateKind from, StateKind to)
 {
     switch (from) {
-    case Case::created: return isOneOf(to, {Case::initializing, Case::cancelled});
-    case Case::initializing: return isOneOf(to, {Case::ready, Case::failed, Case::cancelled});
-    case Case::ready: return isOneOf(to, {Case::planning, Case::running, Case::waiting, Case::cancelled});
-    case Case::planning:
-        return isOneOf(to, {Case::running, Case::waiting, Case::paused, Case::blocked, Case::failed, Case::cancelled});
-    case Case::running:
-        return isOneOf(to, {Case::planning, Case::waiting, Case::verifying, Case::paused, Case::blocked, Case::failed,
-                            Case::cancelled});
-    case Case::waiting:
-        return isOneOf(to, {Case::planning, Case::running, Case::paused, Case::blocked, Case::failed, Case::cancelled});
-    case Case::verifying:
-        return isOneOf(to,
-                       {Case::planning, Case::running, Case::completed, Case::paused, Case::failed, Case::cancelled});
-    case Case::completed: return false;
-    case Case::paused: return isOneOf(to, {Case::ready, Case::planning, Case::running, Case::cancelled});
-    case Case::blocked: return isOneOf(to, {Case::ready, Case::running, Case::recovering, Case::cancelled});
-    case Case::failed: return isOneOf(to, {Case::recovering, Case::cancelled});
-    case Case::recovering:
-        return isOneOf(to, {Case::ready, Case::planning, Case::running, Case::paused, Case::failed, Case::cancelled});
-    case Case::cancelled: return false;
+    case StateKind::created: return isOneOf(to, {StateKind::initializing, StateKind::cancelled});
+    case StateKind::initializing: return isOneOf(to, {StateKind::ready, StateKind::failed, StateKind::cancelled});
+    case StateKind::ready:
+        return isOneOf(to, {StateKind::planning, StateKind::running, StateKind::waiting, StateKind::cancelled});
+    case StateKind::planning:
+        return isOneOf(to, {StateKind::running, StateKind::waiting, StateKind::paused, StateKind::blocked,
+                            StateKind::failed, StateKind::cancelled});
+    case StateKind::running:
+        return isOneOf(to, {StateKind::planning, StateKind::waiting, StateKind::verifying, StateKind::paused,
+                            StateKind::blocked, StateKind::failed, StateKind::cancelled});
+    case StateKind::waiting:
+        return isOneOf(to, {StateKind::planning, StateKind::running, StateKind::paused, StateKind::blocked,
+                            StateKind::failed, StateKind::cancelled});
+    case StateKind::verifying:
+        return isOneOf(to, {StateKind::planning, StateKind::running, StateKind::completed, StateKind::paused,
+                            StateKind::failed, StateKind::cancelled});
+    case StateKind::completed: return false;
+    case StateKind::paused:
+        return isOneOf(to, {StateKind::ready, StateKind::planning, StateKind::running, StateKind::cancelled});
+    case StateKind::blocked:
+        return isOneOf(to, {StateKind::ready, StateKind::running, StateKind::recovering, StateKind::cancelled});
+    case StateKind::failed: return isOneOf(to, {StateKind::recovering, StateKind::cancelled});
+    case StateKind::recovering:
+        return isOneOf(to, {StateKind::ready, StateKind::planning, StateKind::running, StateKind::paused,
+                            StateKind::failed, StateKind::cancelled});
+    case StateKind::cancelled: return false;
     }
     return false;
 }
 
-const char* refusalReason(Case from)
+const char* refusalReason(StateKind from)
 {
     switch (from) {
-    case Case::failed: return "a failed agent must go through recovery first";
-    case Case::completed: return "a completed agent has already returned its result";
-    case Case::cancelled: return "a cancelled agent cannot start again; create a new one";
+    case StateKind::failed: return "a failed agent must go through recovery first";
+    case StateKind::completed: return "a completed agent has already returned its result";
+    case StateKind::cancelled: return "a cancelled agent cannot start again; create a new one";
     default: return "that is not a step this state can take";
     }
 }

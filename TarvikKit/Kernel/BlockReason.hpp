@@ -3,16 +3,7 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // Why an agent is blocked. The kernel itself blocks with `deadlock` and `loop`.
-enum class TarvikBlockReason { permission, dependency, expertise, rule, deadlock, loop };
+#define TARVIK_ENUMERATE_BLOCK_REASON(X) X(permission) X(dependency) X(expertise) X(rule) X(deadlock) X(loop)
+enum class TarvikBlockReason { TARVIK_ENUMERATE_BLOCK_REASON(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikBlockReason> {
-    static constexpr std::array<std::pair<TarvikBlockReason, std::string_view>, 6> table{{
-        {TarvikBlockReason::permission, "permission"},
-        {TarvikBlockReason::dependency, "dependency"},
-        {TarvikBlockReason::expertise, "expertise"},
-        {TarvikBlockReason::rule, "rule"},
-        {TarvikBlockReason::deadlock, "deadlock"},
-        {TarvikBlockReason::loop, "loop"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikBlockReason, TARVIK_ENUMERATE_BLOCK_REASON)

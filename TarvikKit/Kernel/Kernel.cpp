@@ -1,5 +1,6 @@
 #include "TarvikKit/Kernel/Kernel.hpp"
 
+#include "TarvikKit/Kernel/FailureSignature.hpp"
 #include "TarvikKit/Work/WorkTransition.hpp"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ TarvikKernel::MoveOutcome TarvikKernel::moveLocked(const tarvik::Uuid& agent, co
     const auto old = found->second.state;
     found->second = std::move(moved);
     record(TarvikKernelEvent::AgentStateChanged{agent, old.name(), to.name(), because});
-    if (old.kind() == TarvikAgentState::Case::waiting && to.kind() != TarvikAgentState::Case::waiting)
+    if (old.kind() == TarvikAgentState::Kind::waiting && to.kind() != TarvikAgentState::Kind::waiting)
         m_waitingOn.erase(agent);
     return MoveOutcome::accepted();
 }

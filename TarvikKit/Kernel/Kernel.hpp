@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarvikKit/Agent/WorkItem.hpp"
+#include "TarvikKit/Forward.hpp"
 #include "TarvikKit/Kernel/AgentInstance.hpp"
-#include "TarvikKit/Kernel/FailureSignature.hpp"
 #include "TarvikKit/Kernel/FileLock.hpp"
 #include "TarvikKit/Kernel/KernelRecord.hpp"
 #include "TarvikKit/Kernel/TransitionRefusal.hpp"

@@ -1,5 +1,7 @@
 #include "TarvikKit/Kernel/Kernel.hpp"
 
+#include "TarvikKit/Kernel/FailureSignature.hpp"
+
 #include <algorithm>
 #include <unordered_set>
 

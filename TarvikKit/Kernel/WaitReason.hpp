@@ -3,14 +3,7 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // What a waiting agent waits for. Raw names and the list of cases come from the table below.
-enum class TarvikWaitReason { tool, agent, user, resource };
+#define TARVIK_ENUMERATE_WAIT_REASON(X) X(tool) X(agent) X(user) X(resource)
+enum class TarvikWaitReason { TARVIK_ENUMERATE_WAIT_REASON(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikWaitReason> {
-    static constexpr std::array<std::pair<TarvikWaitReason, std::string_view>, 4> table{{
-        {TarvikWaitReason::tool, "tool"},
-        {TarvikWaitReason::agent, "agent"},
-        {TarvikWaitReason::user, "user"},
-        {TarvikWaitReason::resource, "resource"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikWaitReason, TARVIK_ENUMERATE_WAIT_REASON)

@@ -19,11 +19,11 @@ TarvikLivePlan plan(const TarvikLiveIntent& intent, const std::vector<TarvikWork
                                   : stageInFlight ? TarvikSafeBoundary::afterStage
                                                   : TarvikSafeBoundary::now;
     using B = TarvikSafeBoundary;
-    using Case = TarvikLiveIntent::Case;
+    using Kind = TarvikLiveIntent::Kind;
 
     switch (intent.kind()) {
-    case Case::newWork:
-    case Case::extend: {
+    case Kind::newWork:
+    case Kind::extend: {
         const bool overlaps = std::any_of(inFlight.begin(), inFlight.end(),
                                           [&](const std::string& path) { return touches.contains(path); });
         if (overlaps || (!running.empty() && touches.empty()))
@@ -32,9 +32,9 @@ TarvikLivePlan plan(const TarvikLiveIntent& intent, const std::vector<TarvikWork
                     true,   "Queued. It touches what is being edited right now, so it starts when that finishes."};
         return {intent, B::now, {}, true, false, "Queued alongside \u2014 it does not touch the same files."};
     }
-    case Case::modify:
+    case Kind::modify:
         return {intent, inFlightBoundary, {}, false, false, "Folding this into what is already running."};
-    case Case::override:
+    case Kind::override:
         if (!running.empty())
             return {intent,
                     inFlightBoundary,
@@ -44,16 +44,16 @@ TarvikLivePlan plan(const TarvikLiveIntent& intent, const std::vector<TarvikWork
                     "This replaces what is running. Finishing the current step first so nothing is left "
                     "half-written, then re-planning."};
         return {intent, inFlightBoundary, {}, true, false, "Taking the new direction."};
-    case Case::question: return {intent, B::now, {}, false, false, "Answering without touching the work in progress."};
-    case Case::interrupt:
+    case Kind::question: return {intent, B::now, {}, false, false, "Answering without touching the work in progress."};
+    case Kind::interrupt:
         if (actionInFlight)
             return {intent, B::afterAction, {}, false, false, "Finishing the current step, then pausing."};
         return {intent, B::now, {}, false, false, "Paused."};
-    case Case::cancel:
+    case Kind::cancel:
         return {intent, B::afterAction,
                 {},     false,
                 false,  "Stopping everything. What has already been written stays; nothing new will be."};
-    case Case::resume: return {intent, B::now, {}, false, false, "Carrying on."};
+    case Kind::resume: return {intent, B::now, {}, false, false, "Carrying on."};
     }
     return {intent, B::now, {}, false, false, ""};
 }

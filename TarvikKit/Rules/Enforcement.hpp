@@ -3,12 +3,7 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // A hard rule is absolute; a soft rule may be departed from with a stated reason.
-enum class TarvikEnforcement { soft, hard };
+#define TARVIK_ENUMERATE_ENFORCEMENT(X) X(soft) X(hard)
+enum class TarvikEnforcement { TARVIK_ENUMERATE_ENFORCEMENT(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikEnforcement> {
-    static constexpr std::array<std::pair<TarvikEnforcement, std::string_view>, 2> table{{
-        {TarvikEnforcement::soft, "soft"},
-        {TarvikEnforcement::hard, "hard"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikEnforcement, TARVIK_ENUMERATE_ENFORCEMENT)

@@ -7,13 +7,7 @@
 #include <utility>
 
 // The person's answer to a file request that needed asking; only `allowAlways` changes a policy.
-enum class TarvikPermissionAnswer { allowOnce, allowAlways, deny };
+#define TARVIK_ENUMERATE_PERMISSION_ANSWER(X) X(allowOnce) X(allowAlways) X(deny)
+enum class TarvikPermissionAnswer { TARVIK_ENUMERATE_PERMISSION_ANSWER(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikPermissionAnswer> {
-    static constexpr std::array<std::pair<TarvikPermissionAnswer, std::string_view>, 3> table{{
-        {TarvikPermissionAnswer::allowOnce, "allowOnce"},
-        {TarvikPermissionAnswer::allowAlways, "allowAlways"},
-        {TarvikPermissionAnswer::deny, "deny"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikPermissionAnswer, TARVIK_ENUMERATE_PERMISSION_ANSWER)

@@ -7,14 +7,7 @@
 #include <utility>
 
 // How much an agent may do to files without asking the person first.
-enum class TarvikPermissionMode { guided, ask, edits, readOnly };
+#define TARVIK_ENUMERATE_PERMISSION_MODE(X) X(guided) X(ask) X(edits) X(readOnly)
+enum class TarvikPermissionMode { TARVIK_ENUMERATE_PERMISSION_MODE(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikPermissionMode> {
-    static constexpr std::array<std::pair<TarvikPermissionMode, std::string_view>, 4> table{{
-        {TarvikPermissionMode::guided, "guided"},
-        {TarvikPermissionMode::ask, "ask"},
-        {TarvikPermissionMode::edits, "edits"},
-        {TarvikPermissionMode::readOnly, "readOnly"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikPermissionMode, TARVIK_ENUMERATE_PERMISSION_MODE)

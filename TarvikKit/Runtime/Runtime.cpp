@@ -1,6 +1,7 @@
 #include "TarvikKit/Runtime/Runtime.hpp"
 
 #include "TarvikKit/Context/ContextPackage.hpp"
+#include "TarvikKit/Kernel/FailureSignature.hpp"
 #include "TarvikKit/Kernel/Kernel.hpp"
 #include "TarvikKit/Model/ModelFailure.hpp"
 #include "TarvikKit/Model/ModelRequest.hpp"

@@ -3,13 +3,7 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // What becomes of a dynamically created agent once its work is done.
-enum class TarvikAgentDisposition { discard, archive, keep };
+#define TARVIK_ENUMERATE_AGENT_DISPOSITION(X) X(discard) X(archive) X(keep)
+enum class TarvikAgentDisposition { TARVIK_ENUMERATE_AGENT_DISPOSITION(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikAgentDisposition> {
-    static constexpr std::array<std::pair<TarvikAgentDisposition, std::string_view>, 3> table{{
-        {TarvikAgentDisposition::discard, "discard"},
-        {TarvikAgentDisposition::archive, "archive"},
-        {TarvikAgentDisposition::keep, "keep"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikAgentDisposition, TARVIK_ENUMERATE_AGENT_DISPOSITION)

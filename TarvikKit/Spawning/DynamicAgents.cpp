@@ -1,5 +1,6 @@
 #include "TarvikKit/Spawning/DynamicAgents.hpp"
 
+#include "TarvikKit/Spawning/SpawnContext.hpp"
 #include "TarvikKit/Team/AgentRoleReader.hpp"
 #include "TarvikKit/Work/Phrasebook.hpp"
 #include "TarvikPlatform/Text.hpp"

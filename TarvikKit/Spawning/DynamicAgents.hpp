@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Agent/CapabilityGrant.hpp"
-#include "TarvikKit/Spawning/SpawnContext.hpp"
+#include "TarvikKit/Forward.hpp"
 #include "TarvikKit/Spawning/SpawnDecision.hpp"
 
 #include <optional>

@@ -8,17 +8,17 @@
 // What to do when an agent reports a missing specialist, with a reason written for the person.
 class TarvikSpawnDecision {
 public:
-    enum class Case { notNeeded, delegate, unclear, refused, create };
+    enum class Kind { notNeeded, delegate, unclear, refused, create };
 
-    static TarvikSpawnDecision notNeeded(std::string because) { return {Case::notNeeded, std::move(because)}; }
+    static TarvikSpawnDecision notNeeded(std::string because) { return {Kind::notNeeded, std::move(because)}; }
     // An existing definition already covers the need.
     static TarvikSpawnDecision delegate(std::string toDefinitionID, std::string because);
-    static TarvikSpawnDecision unclear(std::string because) { return {Case::unclear, std::move(because)}; }
+    static TarvikSpawnDecision unclear(std::string because) { return {Kind::unclear, std::move(because)}; }
     // A spawn limit is reached.
-    static TarvikSpawnDecision refused(std::string because) { return {Case::refused, std::move(because)}; }
+    static TarvikSpawnDecision refused(std::string because) { return {Kind::refused, std::move(because)}; }
     static TarvikSpawnDecision create(TarvikAgentDefinition definition, std::string because);
 
-    Case kind() const { return m_case; }
+    Kind kind() const { return m_kind; }
     const std::string& because() const { return m_because; }
     // The definition of a `create` decision.
     const std::optional<TarvikAgentDefinition>& creates() const { return m_definition; }
@@ -28,9 +28,9 @@ public:
     friend bool operator==(const TarvikSpawnDecision&, const TarvikSpawnDecision&) = default;
 
 private:
-    TarvikSpawnDecision(Case c, std::string because) : m_case(c), m_because(std::move(because)) {}
+    TarvikSpawnDecision(Kind c, std::string because) : m_kind(c), m_because(std::move(because)) {}
 
-    Case m_case;
+    Kind m_kind;
     std::string m_because;
     std::string m_toDefinitionID;
     std::optional<TarvikAgentDefinition> m_definition;

@@ -1,5 +1,7 @@
 #include "TarvikKit/Team/AgentGrant.hpp"
 
+#include "TarvikKit/Team/PermissionAuthority.hpp"
+
 #include <functional>
 
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "TarvikKit/EnumCases.hpp"
+#include "TarvikKit/Forward.hpp"
 #include "TarvikKit/Team/AgentRole.hpp"
 #include "TarvikKit/Team/Capability.hpp"
 #include "TarvikKit/Team/Permission.hpp"
-#include "TarvikKit/Team/PermissionAuthority.hpp"
 
 #include <map>
 #include <vector>

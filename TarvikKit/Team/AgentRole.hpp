@@ -3,19 +3,8 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // A team agent's role; `custom` is the one role the built-in catalogue does not use.
-enum class TarvikAgentRole { designer, architect, engineer, researcher, qa, security, product, custom };
+#define TARVIK_ENUMERATE_AGENT_ROLE(X)                                                                                 \
+    X(designer) X(architect) X(engineer) X(researcher) X(qa) X(security) X(product) X(custom)
+enum class TarvikAgentRole { TARVIK_ENUMERATE_AGENT_ROLE(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikAgentRole> {
-    using R = TarvikAgentRole;
-    static constexpr std::array<std::pair<R, std::string_view>, 8> table{{
-        {R::designer, "designer"},
-        {R::architect, "architect"},
-        {R::engineer, "engineer"},
-        {R::researcher, "researcher"},
-        {R::qa, "qa"},
-        {R::security, "security"},
-        {R::product, "product"},
-        {R::custom, "custom"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikAgentRole, TARVIK_ENUMERATE_AGENT_ROLE)

@@ -3,39 +3,16 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // The twelve team capabilities a team agent acts through; the last three can never be held.
-enum class TarvikCapability {
-    readFiles,
-    writeFiles,
-    runTests,
-    runCommands,
-    browseWeb,
-    editBrain,
-    deploy,
-    spendCredits,
-    inviteAgents,
-    managePermissions,
-    accessSecrets,
-    deleteProject,
-};
+#define TARVIK_ENUMERATE_CAPABILITY(X)                                                                                 \
+    X(readFiles)                                                                                                       \
+    X(writeFiles)                                                                                                      \
+    X(runTests)                                                                                                        \
+    X(runCommands)                                                                                                     \
+    X(browseWeb)                                                                                                       \
+    X(editBrain) X(deploy) X(spendCredits) X(inviteAgents) X(managePermissions) X(accessSecrets) X(deleteProject)
+enum class TarvikCapability { TARVIK_ENUMERATE_CAPABILITY(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikCapability> {
-    using C = TarvikCapability;
-    static constexpr std::array<std::pair<C, std::string_view>, 12> table{{
-        {C::readFiles, "readFiles"},
-        {C::writeFiles, "writeFiles"},
-        {C::runTests, "runTests"},
-        {C::runCommands, "runCommands"},
-        {C::browseWeb, "browseWeb"},
-        {C::editBrain, "editBrain"},
-        {C::deploy, "deploy"},
-        {C::spendCredits, "spendCredits"},
-        {C::inviteAgents, "inviteAgents"},
-        {C::managePermissions, "managePermissions"},
-        {C::accessSecrets, "accessSecrets"},
-        {C::deleteProject, "deleteProject"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikCapability, TARVIK_ENUMERATE_CAPABILITY)
 
 // The capabilities no agent may ever hold.
 inline constexpr std::array<TarvikCapability, 3> unownableCapabilities{

@@ -4,13 +4,7 @@
 
 // How far an agent may use a capability, ordered denied < approval < allowed. `approval` means
 // only with the person's approval.
-enum class TarvikPermission { denied, approval, allowed };
+#define TARVIK_ENUMERATE_PERMISSION(X) X(denied) X(approval) X(allowed)
+enum class TarvikPermission { TARVIK_ENUMERATE_PERMISSION(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikPermission> {
-    static constexpr std::array<std::pair<TarvikPermission, std::string_view>, 3> table{{
-        {TarvikPermission::denied, "denied"},
-        {TarvikPermission::approval, "approval"},
-        {TarvikPermission::allowed, "allowed"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikPermission, TARVIK_ENUMERATE_PERMISSION)

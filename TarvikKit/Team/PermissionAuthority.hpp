@@ -3,9 +3,10 @@
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/Time.hpp"
 
+#define TARVIK_ENUMERATE_PERMISSION_AUTHORITY_SOURCE(X) X(human) X(roleDefault)
 // Who set a permission, and when.
 struct TarvikPermissionAuthority {
-    enum class Source { human, roleDefault };
+    enum class Source { TARVIK_ENUMERATE_PERMISSION_AUTHORITY_SOURCE(TARVIK_ENUM_CASE) };
 
     Source source = Source::human;
     tarvik::Date at;
@@ -15,11 +16,4 @@ struct TarvikPermissionAuthority {
     friend bool operator==(const TarvikPermissionAuthority&, const TarvikPermissionAuthority&) = default;
 };
 
-template <>
-struct tarvik::EnumNames<TarvikPermissionAuthority::Source> {
-    using S = TarvikPermissionAuthority::Source;
-    static constexpr std::array<std::pair<S, std::string_view>, 2> table{{
-        {S::human, "human"},
-        {S::roleDefault, "roleDefault"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikPermissionAuthority::Source, TARVIK_ENUMERATE_PERMISSION_AUTHORITY_SOURCE)

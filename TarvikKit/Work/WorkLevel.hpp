@@ -3,14 +3,7 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // The level of a unit of work; a work item keeps the one it was made with.
-enum class TarvikWorkLevel { mission, task, subtask, action };
+#define TARVIK_ENUMERATE_WORK_LEVEL(X) X(mission) X(task) X(subtask) X(action)
+enum class TarvikWorkLevel { TARVIK_ENUMERATE_WORK_LEVEL(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikWorkLevel> {
-    static constexpr std::array<std::pair<TarvikWorkLevel, std::string_view>, 4> table{{
-        {TarvikWorkLevel::mission, "mission"},
-        {TarvikWorkLevel::task, "task"},
-        {TarvikWorkLevel::subtask, "subtask"},
-        {TarvikWorkLevel::action, "action"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikWorkLevel, TARVIK_ENUMERATE_WORK_LEVEL)

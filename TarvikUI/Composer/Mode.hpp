@@ -8,16 +8,10 @@
 #include <utility>
 
 // The composer's working mode; its raw names are the case names, matched exactly.
-enum class TarvikMode { plan, build, thinking };
+#define TARVIK_ENUMERATE_MODE(X) X(plan) X(build) X(thinking)
+enum class TarvikMode { TARVIK_ENUMERATE_MODE(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikMode> {
-    static constexpr std::array<std::pair<TarvikMode, std::string_view>, 3> table{{
-        {TarvikMode::plan, "plan"},
-        {TarvikMode::build, "build"},
-        {TarvikMode::thinking, "thinking"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikMode, TARVIK_ENUMERATE_MODE)
 
 namespace tarvik {
 

@@ -150,7 +150,7 @@ View TarvikTimeWheel::body(ViewContext& ctx) const
     auto choices = [](int count) {
         std::vector<View> options;
         for (int i = 0; i < count; ++i) {
-            char label[8];
+            char label[12]; // room for any int, which an unoptimised build cannot rule out
             std::snprintf(label, sizeof label, "%02d", i);
             options.push_back(Text(label).tag(static_cast<long long>(i)));
         }

@@ -9,16 +9,12 @@
 
 using namespace tarvik::views;
 using tarvik::themed;
-using C = TarvikTokens::Colors;
-
-namespace tarvik {
+using Colors = TarvikTokens::Colors;
 
 View tarvikChip(View content, Shape shape)
 {
     return tarvikGlass(std::move(content), TarvikGlassStyle::regularInteractive, std::move(shape));
 }
-
-} // namespace tarvik
 
 View TarvikChip::body(ViewContext& ctx) const
 {
@@ -26,12 +22,14 @@ View TarvikChip::body(ViewContext& ctx) const
     if (icon)
         parts.push_back(icon->font(Font::system(17, Font::Weight::medium)));
     parts.push_back(Text(title).font(TarvikTokens::Typography::chip()));
-    const auto& foreground = isDisabled ? C::textTertiary() : isSelected ? C::textInverse() : C::textPrimary();
+    const auto& foreground = isDisabled   ? Colors::textTertiary()
+                             : isSelected ? Colors::textInverse()
+                                          : Colors::textPrimary();
     View label = HStack({.spacing = 6}, std::move(parts))
                      .foregroundStyle(themed(ctx, foreground))
                      .padding(Edge::horizontal, 12)
                      .frame({.height = 36});
-    label = isSelected ? label.background(Capsule().fill(themed(ctx, C::inverse())))
-                       : tarvik::tarvikChip(label, Capsule());
-    return Button(action, label).buttonStyle(tarvik::TarvikChipButtonStyle{feedback}).disabled(isDisabled);
+    label = isSelected ? label.background(Capsule().fill(themed(ctx, Colors::inverse())))
+                       : tarvikChip(label, Capsule());
+    return Button(action, label).buttonStyle(TarvikChipButtonStyle{feedback}).disabled(isDisabled);
 }

@@ -20,9 +20,5 @@ struct TarvikChip {
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };
 
-namespace tarvik {
-
 // The surface of an unselected chip behind any view, in any shape.
-views::View tarvikChip(views::View content, views::Shape shape);
-
-} // namespace tarvik
+tarvik::views::View tarvikChip(tarvik::views::View content, tarvik::views::Shape shape);

@@ -5,13 +5,9 @@
 
 using namespace tarvik::views;
 
-namespace tarvik {
-
 View TarvikChipButtonStyle::makeBody(const ButtonConfiguration& configuration) const
 {
     const bool pressed = configuration.isPressed;
     return TarvikPressFeedback(configuration.label.opacity(pressed ? 0.7 : 1).animation(TarvikMotion::snap, pressed),
                                pressed, feedback);
 }
-
-} // namespace tarvik

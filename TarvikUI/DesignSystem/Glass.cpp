@@ -5,8 +5,8 @@
 #include "TarvikViews/Controls.hpp"
 
 using namespace tarvik::views;
-
-namespace tarvik {
+using tarvik::GlassLook;
+using tarvik::NamedColor;
 
 namespace {
 
@@ -72,5 +72,3 @@ View TarvikGlassButtonStyle::makeBody(const ButtonConfiguration& configuration) 
 {
     return BorderedButtonStyle{}.makeBody(configuration);
 }
-
-} // namespace tarvik

@@ -29,28 +29,29 @@ struct GlassLook {
     static constexpr bool platformGlassAvailable = false;
 };
 
+} // namespace tarvik
+
 // The glass surface behind `content`, in `shape`: on this platform always the opaque look, a fill
 // of `tint` (else the sheet colour) with a one-point stroke of `opaqueStroke` (else the separator
 // colour) centred on the outline.
-views::View tarvikGlass(views::View content, TarvikGlassStyle style, views::Shape shape = views::Capsule(),
-                        std::optional<NamedColor> tint = std::nullopt,
-                        std::optional<NamedColor> opaqueStroke = std::nullopt);
+tarvik::views::View tarvikGlass(tarvik::views::View content, TarvikGlassStyle style,
+                                tarvik::views::Shape shape = tarvik::views::Capsule(),
+                                std::optional<tarvik::NamedColor> tint = std::nullopt,
+                                std::optional<tarvik::NamedColor> opaqueStroke = std::nullopt);
 
 // Lets neighbouring glass shapes share one platform container; without platform glass it adds
 // nothing and `spacing` has no effect.
-views::View TarvikGlassGroup(double spacing, views::View content);
+tarvik::views::View TarvikGlassGroup(double spacing, tarvik::views::View content);
 
 // The surface of a sheet: square bottom corners, 28-point top corners, the sheet colour with a
 // separator outline.
-views::View tarvikSheetSurface(views::View content);
+tarvik::views::View tarvikSheetSurface(tarvik::views::View content);
 
 // Applied to a sheet's content: the sheet draws no background of its own, so only the content's
 // own surface shows, and its corners are rounded with `radius`.
-views::View tarvikClearPresentation(views::View content, double radius);
+tarvik::views::View tarvikClearPresentation(tarvik::views::View content, double radius);
 
 // The glass button style: the bordered style where the platform has no glass.
 struct TarvikGlassButtonStyle {
-    views::View makeBody(const views::ButtonConfiguration& configuration) const;
+    tarvik::views::View makeBody(const tarvik::views::ButtonConfiguration& configuration) const;
 };
-
-} // namespace tarvik

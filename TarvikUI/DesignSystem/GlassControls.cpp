@@ -9,7 +9,7 @@
 
 using namespace tarvik::views;
 using tarvik::themed;
-using C = TarvikTokens::Colors;
+using Colors = TarvikTokens::Colors;
 
 View TarvikGlassToggle::body(ViewContext& ctx) const
 {
@@ -19,28 +19,29 @@ View TarvikGlassToggle::body(ViewContext& ctx) const
     const double knobSide = height - 2 * inset;
 
     View knob = Circle()
-                    .fill(themed(ctx, C::sheet()))
-                    .overlay(Circle().stroke(themed(ctx, C::separator()), on ? 0 : 1))
+                    .fill(themed(ctx, Colors::sheet()))
+                    .overlay(Circle().stroke(themed(ctx, Colors::separator()), on ? 0 : 1))
                     .frame({.width = knobSide, .height = knobSide})
                     .shadow(Color::black.opacity(0.22), 2, 0, 1)
                     .padding(inset);
     View background = EmptyView();
     if (on)
-        background = Capsule().fill(themed(ctx, C::inverse()));
+        background = Capsule().fill(themed(ctx, Colors::inverse()));
     else if (reduceTransparency)
-        background =
-            Capsule().fill(themed(ctx, C::fillOnSheet())).overlay(Capsule().stroke(themed(ctx, C::border()), 1));
+        background = Capsule()
+                         .fill(themed(ctx, Colors::fillOnSheet()))
+                         .overlay(Capsule().stroke(themed(ctx, Colors::border()), 1));
     View track = ZStack({.alignment = on ? Alignment::trailing : Alignment::leading}, {View(Color::clear), knob})
                      .frame({.width = width, .height = height})
                      .background(background);
     if (!on && !reduceTransparency)
-        track = tarvik::tarvikGlass(track, TarvikGlassStyle::regularInteractive, Capsule());
+        track = tarvikGlass(track, TarvikGlassStyle::regularInteractive, Capsule());
     track = track.contentShape(Capsule());
 
     const auto binding = isOn;
     return Button([binding, animation] { withAnimation(animation, [binding] { binding.set(!binding.get()); }); },
                   track.frame({.minWidth = 44, .minHeight = 44}).contentShape(Rectangle()))
-        .buttonStyle(tarvik::TarvikPlainButtonStyle(TarvikFeedback::selection))
+        .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::selection))
         .accessibilityRepresentation(Toggle(label, isOn));
 }
 
@@ -48,14 +49,12 @@ View TarvikSelectRow::body(ViewContext&) const
 {
     const Shape shape = RoundedRectangle(radius);
     View button = Button(action,
-                         tarvik::tarvikSelectionGlass(
+                         tarvikSelectionGlass(
                              content.frame({.maxWidth = infinity, .alignment = Alignment::leading}).contentShape(shape),
                              isSelected, shape))
-                      .buttonStyle(tarvik::TarvikPlainButtonStyle(TarvikFeedback::selection));
+                      .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::selection));
     return isSelected ? button.accessibilityAddTraits(AccessibilityTrait::isSelected) : button;
 }
-
-namespace tarvik {
 
 namespace {
 
@@ -69,8 +68,8 @@ struct SelectionGlass {
         if (!isSelected)
             return content;
         if (ctx.env<ReduceTransparencyKey>())
-            return content.background(shape.fill(themed(ctx, C::fillOnSheet())))
-                .overlay(shape.stroke(themed(ctx, C::border()), 1));
+            return content.background(shape.fill(themed(ctx, Colors::fillOnSheet())))
+                .overlay(shape.stroke(themed(ctx, Colors::border()), 1));
         return tarvikGlass(content, TarvikGlassStyle::regularInteractive, shape);
     }
 };
@@ -81,5 +80,3 @@ View tarvikSelectionGlass(View content, bool isSelected, Shape shape)
 {
     return SelectionGlass{std::move(content), isSelected, std::move(shape)};
 }
-
-} // namespace tarvik

@@ -28,9 +28,5 @@ struct TarvikSelectRow {
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };
 
-namespace tarvik {
-
 // Glass behind a selected view; nothing behind an unselected one.
-views::View tarvikSelectionGlass(views::View content, bool isSelected, views::Shape shape);
-
-} // namespace tarvik
+tarvik::views::View tarvikSelectionGlass(tarvik::views::View content, bool isSelected, tarvik::views::Shape shape);

@@ -4,8 +4,6 @@
 
 using namespace tarvik::views;
 
-namespace tarvik {
-
 namespace {
 
 struct PressFeedbackView {
@@ -23,7 +21,7 @@ struct PressFeedbackView {
                                                    if (!pressed || !enabled)
                                                        return;
                                                    tick.set(tick.get() + 1);
-                                                   HapticSink::play(kind);
+                                                   tarvik::HapticSink::play(kind);
                                                }));
     }
 };
@@ -39,5 +37,3 @@ View TarvikPlainButtonStyle::makeBody(const ButtonConfiguration& configuration) 
 {
     return TarvikPressFeedback(configuration.label.contentShape(Rectangle()), configuration.isPressed, feedback);
 }
-
-} // namespace tarvik

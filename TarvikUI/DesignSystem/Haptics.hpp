@@ -11,26 +11,22 @@ struct TarvikHapticsEnabledKey {
     static Value defaultValue() { return true; }
 };
 
-namespace tarvik {
-
 // Plays `feedback` each time `isPressed` turns true while haptics are enabled.
-views::View TarvikPressFeedback(views::View content, bool isPressed, TarvikFeedback feedback);
+tarvik::views::View TarvikPressFeedback(tarvik::views::View content, bool isPressed, TarvikFeedback feedback);
 
 // Plays `feedback` whenever `trigger` changes to an unequal value, whatever the haptics switch says.
 template <std::equality_comparable T>
-views::View tarvikFeedback(views::View content, TarvikFeedback feedback, const T& trigger)
+tarvik::views::View tarvikFeedback(tarvik::views::View content, TarvikFeedback feedback, const T& trigger)
 {
     return content.onChange(trigger, std::function<void(const T&, const T&)>(
-                                         [feedback](const T&, const T&) { HapticSink::play(feedback); }));
+                                         [feedback](const T&, const T&) { tarvik::HapticSink::play(feedback); }));
 }
 
 // A button style that draws the label unchanged, takes presses anywhere in its rectangle and
 // plays its feedback at press-down.
 struct TarvikPlainButtonStyle {
     explicit TarvikPlainButtonStyle(TarvikFeedback feedback) : feedback(feedback) {}
-    views::View makeBody(const views::ButtonConfiguration& configuration) const;
+    tarvik::views::View makeBody(const tarvik::views::ButtonConfiguration& configuration) const;
 
     TarvikFeedback feedback;
 };
-
-} // namespace tarvik

@@ -14,7 +14,7 @@
 
 using namespace tarvik::views;
 using tarvik::themed;
-using C = TarvikTokens::Colors;
+using Colors = TarvikTokens::Colors;
 
 Shape TarvikMenuGlyph()
 {
@@ -72,9 +72,9 @@ View TarvikNewChatGlyph::body() const
 View TarvikIconButton::body(ViewContext& ctx) const
 {
     Binding<bool> focused = ctx.state<bool>("focused", false);
-    const Color ink = themed(ctx, !isEnabled                                ? C::textTertiary()
-                                  : style == TarvikIconButtonStyle::inverse ? C::textInverse()
-                                                                            : C::textPrimary());
+    const Color ink = themed(ctx, !isEnabled                                ? Colors::textTertiary()
+                                  : style == TarvikIconButtonStyle::inverse ? Colors::textInverse()
+                                                                            : Colors::textPrimary());
     View glyphView = EmptyView();
     switch (glyph.kind) {
     case TarvikIconGlyph::Kind::system:
@@ -92,13 +92,13 @@ View TarvikIconButton::body(ViewContext& ctx) const
     }
 
     View button = Button(action, glyphView.frame({.width = 38, .height = 38}).contentShape(Rectangle()))
-                      .buttonStyle(tarvik::TarvikChipButtonStyle{TarvikFeedback::press});
+                      .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press});
     // overContent is passed on to the glass, which draws the same either way.
     button = style == TarvikIconButtonStyle::inverse
-                 ? button.background(Circle().fill(themed(ctx, C::inverse())))
-                 : tarvik::tarvikGlass(button, TarvikGlassStyle::regularInteractive, Circle());
+                 ? button.background(Circle().fill(themed(ctx, Colors::inverse())))
+                 : tarvikGlass(button, TarvikGlassStyle::regularInteractive, Circle());
     View ring = focused.get() ? Circle()
-                                    .strokeBorder(themed(ctx, C::textPrimary()), 2)
+                                    .strokeBorder(themed(ctx, Colors::textPrimary()), 2)
                                     .frame({.width = 46, .height = 46})
                                     .allowsHitTesting(false)
                               : EmptyView();

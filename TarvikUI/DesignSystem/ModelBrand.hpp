@@ -8,18 +8,7 @@
 
 // The makers whose models the interface can show; each has its own drawn mark. The raw names are
 // the case names, matched exactly.
-enum class TarvikModelBrand { claude, gemini, gpt, grok, qwen, deepseek, kimi, glm };
+#define TARVIK_ENUMERATE_MODEL_BRAND(X) X(claude) X(gemini) X(gpt) X(grok) X(qwen) X(deepseek) X(kimi) X(glm)
+enum class TarvikModelBrand { TARVIK_ENUMERATE_MODEL_BRAND(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikModelBrand> {
-    static constexpr std::array<std::pair<TarvikModelBrand, std::string_view>, 8> table{{
-        {TarvikModelBrand::claude, "claude"},
-        {TarvikModelBrand::gemini, "gemini"},
-        {TarvikModelBrand::gpt, "gpt"},
-        {TarvikModelBrand::grok, "grok"},
-        {TarvikModelBrand::qwen, "qwen"},
-        {TarvikModelBrand::deepseek, "deepseek"},
-        {TarvikModelBrand::kimi, "kimi"},
-        {TarvikModelBrand::glm, "glm"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikModelBrand, TARVIK_ENUMERATE_MODEL_BRAND)

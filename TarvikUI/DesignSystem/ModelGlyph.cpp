@@ -3,13 +3,10 @@
 #include "TarvikViews/Canvas.hpp"
 
 #include <cmath>
-#include <numbers>
 
 using namespace tarvik::views;
 
 namespace {
-
-constexpr double degree = std::numbers::pi / 180;
 
 StrokeStyle plain(double width)
 {
@@ -53,8 +50,8 @@ void draw(TarvikModelBrand brand, GraphicsContext& g, double s, Color c)
     }
     case TarvikModelBrand::gpt:
         for (int k = 0; k < 6; ++k) {
-            const double cx = 0.5 * s + 0.26 * s * std::cos(60.0 * k * degree);
-            const double cy = 0.5 * s + 0.26 * s * std::sin(60.0 * k * degree);
+            const double cx = 0.5 * s + 0.26 * s * std::cos(Angle::degrees(60.0 * k).radians);
+            const double cy = 0.5 * s + 0.26 * s * std::sin(Angle::degrees(60.0 * k).radians);
             g.stroke(Path::ellipse({cx - 0.17 * s, cy - 0.17 * s, 0.34 * s, 0.34 * s}), c, plain(0.06 * s));
         }
         break;

@@ -1,5 +1,6 @@
 #include "TarvikUI/DesignSystem/Orb.hpp"
 
+#include "TarvikUI/DesignSystem/LineDrawing.hpp"
 #include "TarvikViews/Canvas.hpp"
 
 #include <numbers>
@@ -73,19 +74,6 @@ using namespace tarvik::views;
 
 constexpr double tenthTurn = std::numbers::pi / 10;
 
-StrokeStyle roundStroke(double width)
-{
-    return StrokeStyle{width, LineCap::round, LineJoin::miter, 10};
-}
-
-Path line(Point a, Point b)
-{
-    Path path;
-    path.moveTo(a);
-    path.lineTo(b);
-    return path;
-}
-
 // The loop between the rest pose and the active pose; a change of state restarts it from rest.
 struct OrbMotion {
     View content;
@@ -115,21 +103,21 @@ struct OrbMotion {
 void TarvikOrb::draw(GraphicsContext& g)
 {
     const Color inkColor = ink;
-    g.stroke(line({50, 80}, {50, 94}), inkColor, roundStroke(5.5));
-    g.stroke(line({70, 80}, {70, 94}), inkColor, roundStroke(5.5));
+    g.stroke(tarvik::line({50, 80}, {50, 94}), inkColor, tarvik::roundStroke(5.5));
+    g.stroke(tarvik::line({70, 80}, {70, 94}), inkColor, tarvik::roundStroke(5.5));
     g.fill(Path::ellipse({39.5, 93, 15, 8}), inkColor);
     g.fill(Path::ellipse({65.5, 93, 15, 8}), inkColor);
     g.drawLayer([&](GraphicsContext& ring) {
         ring.translateBy(60, 60);
         ring.rotate(Angle::fromRadians(-tenthTurn));
         ring.translateBy(-60, -60);
-        ring.stroke(Path::ellipse({10, 43, 100, 34}), inkColor, roundStroke(8.5));
+        ring.stroke(Path::ellipse({10, 43, 100, 34}), inkColor, tarvik::roundStroke(8.5));
     });
     g.fill(Path::ellipse({31, 24, 58, 58}), inkColor);
     Path front;
     front.moveTo({23, 69});
     front.quadTo({97, 50}, {60, 84});
-    g.stroke(front, inkColor, roundStroke(8.5));
+    g.stroke(front, inkColor, tarvik::roundStroke(8.5));
     g.drawLayer([&](GraphicsContext& eye) {
         eye.translateBy(60, 53);
         eye.rotate(Angle::fromRadians(-tenthTurn));
@@ -143,7 +131,7 @@ void TarvikOrb::draw(GraphicsContext& g)
     arms.quadTo({23, 76}, {21, 66});
     arms.moveTo({87, 58});
     arms.quadTo({97, 76}, {99, 66});
-    g.stroke(arms, inkColor, roundStroke(5.5));
+    g.stroke(arms, inkColor, tarvik::roundStroke(5.5));
     g.fill(Path::ellipse({18, 73, 10, 10}), inkColor);
     g.fill(Path::ellipse({92, 73, 10, 10}), inkColor);
 }

@@ -1,12 +1,9 @@
 #pragma once
 
-namespace tarvik::views {
-class GraphicsContext;
-}
-
 #include "TarvikUI/DesignSystem/OrbState.hpp"
 #include "TarvikViews/Animation.hpp"
 #include "TarvikViews/Color.hpp"
+#include "TarvikViews/Forward.hpp"
 #include "TarvikViews/View.hpp"
 
 // The orb mascot: a ringed planet with one eye, arms and legs, drawn in one ink colour and moved

@@ -8,10 +8,11 @@
 #include <string_view>
 #include <utility>
 
+#define TARVIK_ENUMERATE_ORB_AGENT_LOOK_ATTRIBUTE(X) X(moon) X(schema) X(spark) X(lens) X(eye) X(shield) X(flag)
 // The look of one agent's orb face: cloud colour, face colour, a role colour for screens that
 // show the agent beside its face, and the attribute that picks the eyes and the corner mark.
 struct TarvikOrbAgentLook {
-    enum class Attribute { moon, schema, spark, lens, eye, shield, flag };
+    enum class Attribute { TARVIK_ENUMERATE_ORB_AGENT_LOOK_ATTRIBUTE(TARVIK_ENUM_CASE) };
 
     std::string id;
     tarvik::views::Color body;
@@ -22,16 +23,4 @@ struct TarvikOrbAgentLook {
     friend bool operator==(const TarvikOrbAgentLook&, const TarvikOrbAgentLook&) = default;
 };
 
-template <>
-struct tarvik::EnumNames<TarvikOrbAgentLook::Attribute> {
-    using A = TarvikOrbAgentLook::Attribute;
-    static constexpr std::array<std::pair<A, std::string_view>, 7> table{{
-        {A::moon, "moon"},
-        {A::schema, "schema"},
-        {A::spark, "spark"},
-        {A::lens, "lens"},
-        {A::eye, "eye"},
-        {A::shield, "shield"},
-        {A::flag, "flag"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikOrbAgentLook::Attribute, TARVIK_ENUMERATE_ORB_AGENT_LOOK_ATTRIBUTE)

@@ -1,5 +1,6 @@
 #include "TarvikUI/DesignSystem/OrbAvatar.hpp"
 
+#include "TarvikUI/DesignSystem/LineDrawing.hpp"
 #include "TarvikUI/DesignSystem/OrbAgents.hpp"
 #include "TarvikViews/Canvas.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -12,21 +13,9 @@ namespace {
 
 constexpr double designSide = 104;
 
-StrokeStyle roundStroke(double width)
-{
-    return StrokeStyle{width, LineCap::round, LineJoin::miter, 10};
-}
 StrokeStyle buttStroke(double width)
 {
     return StrokeStyle{width, LineCap::butt, LineJoin::miter, 10};
-}
-
-Path line(Point a, Point b)
-{
-    Path path;
-    path.moveTo(a);
-    path.lineTo(b);
-    return path;
 }
 
 Path curve(Point from, Point to, Point control)
@@ -41,20 +30,20 @@ void features(GraphicsContext& g, Attribute attribute, Color face)
 {
     switch (attribute) {
     case Attribute::moon:
-        g.stroke(curve({39, 56}, {49, 56}, {44, 61}), face, roundStroke(2.8));
-        g.stroke(curve({57, 56}, {67, 56}, {62, 61}), face, roundStroke(2.8));
+        g.stroke(curve({39, 56}, {49, 56}, {44, 61}), face, tarvik::roundStroke(2.8));
+        g.stroke(curve({57, 56}, {67, 56}, {62, 61}), face, tarvik::roundStroke(2.8));
         break;
     case Attribute::schema:
         g.stroke(Path::roundedRect({34, 49, 15, 12}, 3.5), face, buttStroke(2.4));
         g.stroke(Path::roundedRect({55, 49, 15, 12}, 3.5), face, buttStroke(2.4));
-        g.stroke(line({49, 55}, {55, 55}), face, buttStroke(2.4));
+        g.stroke(tarvik::line({49, 55}, {55, 55}), face, buttStroke(2.4));
         g.fill(Path::ellipse({39, 52.5, 5, 5}), face);
         g.fill(Path::ellipse({60, 52.5, 5, 5}), face);
         break;
     case Attribute::spark: g.fill(Path::roundedRect({33, 50, 38, 11}, 5), face); break;
     case Attribute::lens:
         g.fill(Path::ellipse({37, 51, 11, 11}), face);
-        g.stroke(curve({58, 57}, {68, 57}, {63, 52}), face, roundStroke(2.8));
+        g.stroke(curve({58, 57}, {68, 57}, {63, 52}), face, tarvik::roundStroke(2.8));
         break;
     case Attribute::eye:
         g.fill(Path::ellipse({37, 50, 12, 12}), face);
@@ -71,7 +60,7 @@ void features(GraphicsContext& g, Attribute attribute, Color face)
         g.fill(Path::ellipse({58, 52, 8, 8}), face);
         break;
     }
-    g.stroke(curve({49, 67}, {57, 67}, {53, 70.5}), face, roundStroke(2.4));
+    g.stroke(curve({49, 67}, {57, 67}, {53, 70.5}), face, tarvik::roundStroke(2.4));
 }
 
 void cornerMark(GraphicsContext& g, Attribute attribute, Color face)
@@ -85,26 +74,26 @@ void cornerMark(GraphicsContext& g, Attribute attribute, Color face)
         break;
     }
     case Attribute::schema: {
-        Path beam = line({78, 20}, {90, 20});
+        Path beam = tarvik::line({78, 20}, {90, 20});
         beam.moveTo({84, 20});
         beam.lineTo({84, 31});
         beam.moveTo({78, 31});
         beam.lineTo({90, 31});
-        g.stroke(beam, face, roundStroke(2.4));
+        g.stroke(beam, face, tarvik::roundStroke(2.4));
         break;
     }
     case Attribute::spark: {
-        Path sparkle = line({84, 17}, {84, 31});
+        Path sparkle = tarvik::line({84, 17}, {84, 31});
         for (auto [a, b] : {std::pair<Point, Point>{{77, 24}, {91, 24}}, {{79, 19}, {89, 29}}, {{89, 19}, {79, 29}}}) {
             sparkle.moveTo(a);
             sparkle.lineTo(b);
         }
-        g.stroke(sparkle, face, roundStroke(2.2));
+        g.stroke(sparkle, face, tarvik::roundStroke(2.2));
         break;
     }
     case Attribute::lens:
         g.stroke(Path::ellipse({76, 16, 14, 14}), face, buttStroke(2.4));
-        g.stroke(line({88, 28}, {93, 33}), face, roundStroke(2.8));
+        g.stroke(tarvik::line({88, 28}, {93, 33}), face, tarvik::roundStroke(2.8));
         break;
     case Attribute::eye: {
         Path outline;
@@ -126,7 +115,7 @@ void cornerMark(GraphicsContext& g, Attribute attribute, Color face)
         break;
     }
     case Attribute::flag: {
-        g.stroke(line({78, 15}, {78, 33}), face, roundStroke(2.4));
+        g.stroke(tarvik::line({78, 15}, {78, 33}), face, tarvik::roundStroke(2.4));
         Path pennant;
         pennant.moveTo({78, 17});
         pennant.lineTo({91, 21});

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "TarvikUI/DesignSystem/OrbAgentLook.hpp"
+#include "TarvikViews/Forward.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <optional>
 #include <string_view>
-
-namespace tarvik::views {
-class GraphicsContext;
-}
 
 // An agent's cloud face: a soft cloud in the body colour with eyes, a smile and a corner mark in
 // the face colour, optionally on a tinted round backing.

@@ -7,25 +7,11 @@
 #include <utility>
 
 // The twelve moods of the orb mascot, each with the sentence spoken for it.
-enum class TarvikOrbState { idle, look, wave, walk, think, work, celebrate, sleep, confused, dizzy, peek, deliver };
+#define TARVIK_ENUMERATE_ORB_STATE(X)                                                                                  \
+    X(idle) X(look) X(wave) X(walk) X(think) X(work) X(celebrate) X(sleep) X(confused) X(dizzy) X(peek) X(deliver)
+enum class TarvikOrbState { TARVIK_ENUMERATE_ORB_STATE(TARVIK_ENUM_CASE) };
 
-template <>
-struct tarvik::EnumNames<TarvikOrbState> {
-    static constexpr std::array<std::pair<TarvikOrbState, std::string_view>, 12> table{{
-        {TarvikOrbState::idle, "idle"},
-        {TarvikOrbState::look, "look"},
-        {TarvikOrbState::wave, "wave"},
-        {TarvikOrbState::walk, "walk"},
-        {TarvikOrbState::think, "think"},
-        {TarvikOrbState::work, "work"},
-        {TarvikOrbState::celebrate, "celebrate"},
-        {TarvikOrbState::sleep, "sleep"},
-        {TarvikOrbState::confused, "confused"},
-        {TarvikOrbState::dizzy, "dizzy"},
-        {TarvikOrbState::peek, "peek"},
-        {TarvikOrbState::deliver, "deliver"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikOrbState, TARVIK_ENUMERATE_ORB_STATE)
 
 namespace tarvik {
 

@@ -55,8 +55,6 @@ namespace {
 
 using namespace tarvik::views;
 
-constexpr double degree = std::numbers::pi / 180;
-
 StrokeStyle stroke(double width, LineCap cap = LineCap::butt)
 {
     return StrokeStyle{width, cap, LineJoin::miter, 10};
@@ -154,7 +152,7 @@ void drawPattern(const ProjectIcon& icon, GraphicsContext& g, Rect r, Color ink)
         break;
     case ProjectIcon::Pattern::radialRays:
         for (int i = 0; i < 12; ++i) {
-            const double theta = 30.0 * i * degree;
+            const double theta = Angle::degrees(30.0 * i).radians;
             const double length = i % 2 == 0 ? 0.42 * w : 0.3 * w;
             Path ray;
             ray.moveTo({midX + 0.16 * w * std::cos(theta), midY + 0.16 * w * std::sin(theta)});

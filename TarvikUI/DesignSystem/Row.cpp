@@ -11,8 +11,8 @@
 
 using namespace tarvik::views;
 using tarvik::themed;
-using C = TarvikTokens::Colors;
-using T = TarvikTokens::Typography;
+using Colors = TarvikTokens::Colors;
+using Typography = TarvikTokens::Typography;
 
 namespace {
 
@@ -23,7 +23,7 @@ View chevron(ViewContext& ctx)
 {
     return SystemImage("chevron.right")
         .font(Font::system(14, Font::Weight::semibold))
-        .foregroundStyle(themed(ctx, C::textTertiary()))
+        .foregroundStyle(themed(ctx, Colors::textTertiary()))
         .accessibilityHidden();
 }
 
@@ -33,7 +33,7 @@ View more(const std::function<void()>& onTap)
     if (!onTap)
         return glyph;
     return Button(onTap, glyph.frame({.width = 44, .height = 44}).contentShape(Rectangle()))
-        .buttonStyle(tarvik::TarvikPlainButtonStyle(TarvikFeedback::press));
+        .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::press));
 }
 
 View check()
@@ -45,38 +45,40 @@ View check()
 
 View TarvikRow::body(ViewContext& ctx) const
 {
-    const Color titleColor = themed(ctx, isDisabled ? C::textTertiary() : C::textPrimary());
-    const Color qualifierColor = themed(ctx, isDisabled ? C::textTertiary() : C::textSecondary());
+    const Color titleColor = themed(ctx, isDisabled ? Colors::textTertiary() : Colors::textPrimary());
+    const Color qualifierColor = themed(ctx, isDisabled ? Colors::textTertiary() : Colors::textSecondary());
 
-    View label = Text(title).font(T::rowTitle()).foregroundColor(titleColor);
+    View label = Text(title).font(Typography::rowTitle()).foregroundColor(titleColor);
     if (qualifier) {
         // One line when it fits, never truncated; otherwise the qualifier goes under the title.
-        View oneLine = (Text(title).font(T::rowTitle()).foregroundColor(titleColor) +
-                        Text(" " + *qualifier).font(T::rowQualifier()).foregroundColor(qualifierColor))
+        View oneLine = (Text(title).font(Typography::rowTitle()).foregroundColor(titleColor) +
+                        Text(" " + *qualifier).font(Typography::rowQualifier()).foregroundColor(qualifierColor))
                            .lineLimit(1)
                            .fixedSize(true, false);
         View twoLines = VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
-                               {Text(title).font(T::rowTitle()).foregroundColor(titleColor),
-                                Text(*qualifier).font(T::rowSubtitle()).foregroundColor(qualifierColor)});
+                               {Text(title).font(Typography::rowTitle()).foregroundColor(titleColor),
+                                Text(*qualifier).font(Typography::rowSubtitle()).foregroundColor(qualifierColor)});
         label = ViewThatFits({oneLine, twoLines}, true, false);
     }
 
     std::vector<View> lines{label};
     if (subtitle)
-        lines.push_back(Text(*subtitle).font(T::rowSubtitle()).foregroundColor(themed(ctx, C::textSecondary())));
+        lines.push_back(
+            Text(*subtitle).font(Typography::rowSubtitle()).foregroundColor(themed(ctx, Colors::textSecondary())));
     View textBlock = VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, std::move(lines))
                          .frame({.maxWidth = infinity, .alignment = Alignment::leading});
 
     View accessory = EmptyView();
     switch (trailing.kind) {
     case TarvikRowTrailing::Kind::valueChevron:
-        accessory = HStack(
-            {.spacing = 4},
-            {Text(trailing.value).font(T::rowQualifier()).foregroundColor(themed(ctx, C::textSecondary())),
-             chevron(ctx)});
+        accessory = HStack({.spacing = 4}, {Text(trailing.value)
+                                                .font(Typography::rowQualifier())
+                                                .foregroundColor(themed(ctx, Colors::textSecondary())),
+                                            chevron(ctx)});
         break;
     case TarvikRowTrailing::Kind::valueOnly:
-        accessory = Text(trailing.value).font(T::rowQualifier()).foregroundColor(themed(ctx, C::textTertiary()));
+        accessory =
+            Text(trailing.value).font(Typography::rowQualifier()).foregroundColor(themed(ctx, Colors::textTertiary()));
         break;
     case TarvikRowTrailing::Kind::chevron: accessory = chevron(ctx); break;
     case TarvikRowTrailing::Kind::ellipsis: accessory = more(onEllipsisTap); break;
@@ -100,11 +102,12 @@ View TarvikRow::body(ViewContext& ctx) const
                         .contentShape(Rectangle());
 
     View row = Button(action, rowLabel)
-                   .buttonStyle(tarvik::TarvikRowButtonStyle{isDisabled, showsPressedBackground, TarvikFeedback::press})
+                   .buttonStyle(TarvikRowButtonStyle{isDisabled, showsPressedBackground, TarvikFeedback::press})
                    .disabled(isDisabled);
     if (!showsHairline)
         return row;
     const double inset = icon ? edgePadding + iconSide + iconGap : edgePadding;
-    return row.overlay(Rectangle().fill(themed(ctx, C::separator())).frame({.height = 1}).padding(Edge::leading, inset),
-                       Alignment::bottom);
+    return row.overlay(
+        Rectangle().fill(themed(ctx, Colors::separator())).frame({.height = 1}).padding(Edge::leading, inset),
+        Alignment::bottom);
 }

@@ -7,8 +7,6 @@
 
 using namespace tarvik::views;
 
-namespace tarvik {
-
 namespace {
 
 struct RowStyled {
@@ -35,5 +33,3 @@ View TarvikRowButtonStyle::makeBody(const ButtonConfiguration& configuration) co
 {
     return RowStyled{configuration.label, configuration.isPressed, *this};
 }
-
-} // namespace tarvik

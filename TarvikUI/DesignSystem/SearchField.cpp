@@ -11,7 +11,7 @@
 
 using namespace tarvik::views;
 using tarvik::themed;
-using C = TarvikTokens::Colors;
+using Colors = TarvikTokens::Colors;
 
 View TarvikSearchField::body(ViewContext& ctx) const
 {
@@ -22,36 +22,35 @@ View TarvikSearchField::body(ViewContext& ctx) const
         focused.set(false);
     };
 
-    View capsule = tarvik::tarvikGlass(
-        HStack({.spacing = 8},
-               {SystemImage("magnifyingglass").font(Font::system(17)).foregroundStyle(themed(ctx, C::textSecondary())),
-                TextField(placeholder, text)
-                    .font(TarvikTokens::Typography::body())
-                    .focused(focused)
-                    .onKeyPress(Key::escape,
-                                [clear, focused] {
-                                    if (!focused.get())
-                                        return KeyPressResult::ignored;
-                                    clear();
-                                    return KeyPressResult::handled;
-                                })})
-            .padding(Edge::horizontal, 12)
-            .frame({.height = 38}),
-        TarvikGlassStyle::regularInteractive, Capsule());
+    View capsule = tarvikGlass(HStack({.spacing = 8}, {SystemImage("magnifyingglass")
+                                                           .font(Font::system(17))
+                                                           .foregroundStyle(themed(ctx, Colors::textSecondary())),
+                                                       TextField(placeholder, text)
+                                                           .font(TarvikTokens::Typography::body())
+                                                           .focused(focused)
+                                                           .onKeyPress(Key::escape,
+                                                                       [clear, focused] {
+                                                                           if (!focused.get())
+                                                                               return KeyPressResult::ignored;
+                                                                           clear();
+                                                                           return KeyPressResult::handled;
+                                                                       })})
+                                   .padding(Edge::horizontal, 12)
+                                   .frame({.height = 38}),
+                               TarvikGlassStyle::regularInteractive, Capsule());
 
     std::vector<View> parts{capsule};
     if (active) {
-        parts.push_back(tarvik::tarvikGlass(Button(clear, SystemImage("xmark")
-                                                              .font(Font::system(15, Font::Weight::medium))
-                                                              .foregroundStyle(themed(ctx, C::textPrimary()))
-                                                              .frame({.width = 38, .height = 38}))
-                                                .buttonStyle(tarvik::TarvikChipButtonStyle{TarvikFeedback::press}),
-                                            TarvikGlassStyle::regularInteractive, Circle())
+        parts.push_back(tarvikGlass(Button(clear, SystemImage("xmark")
+                                                      .font(Font::system(15, Font::Weight::medium))
+                                                      .foregroundStyle(themed(ctx, Colors::textPrimary()))
+                                                      .frame({.width = 38, .height = 38}))
+                                        .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press}),
+                                    TarvikGlassStyle::regularInteractive, Circle())
                             .accessibilityLabel(TarvikL10n::s("search.clear"))
                             .transition(Transition::scaleTransition(0.8).combined(Transition::opacityTransition())));
     }
     const bool reduceMotion = ctx.env<ReduceMotionKey>();
-    return tarvik::tarvikAnimation(
-        HStack({.spacing = 8}, std::move(parts)).shadow(Color::black.opacity(0.06), 10, 0, 2), TarvikMotion::snap,
-        reduceMotion, active);
+    return tarvikAnimation(HStack({.spacing = 8}, std::move(parts)).shadow(Color::black.opacity(0.06), 10, 0, 2),
+                           TarvikMotion::snap, reduceMotion, active);
 }

@@ -11,7 +11,7 @@
 
 using namespace tarvik::views;
 using tarvik::themed;
-using C = TarvikTokens::Colors;
+using Colors = TarvikTokens::Colors;
 
 View TarvikSheet::body(ViewContext& ctx) const
 {
@@ -25,19 +25,19 @@ View TarvikSheet::body(ViewContext& ctx) const
 
     View titleRow = ZStack({Text(title)
                                 .font(TarvikTokens::Typography::sheetTitle())
-                                .foregroundColor(themed(ctx, C::textPrimary()))
+                                .foregroundColor(themed(ctx, Colors::textPrimary()))
                                 .multilineTextAlignment(TextAlignment::center),
                             HStack({leadingControl, Spacer()})})
                         .padding(Edge::horizontal, 16)
                         .padding(Edge::top, 12)
                         .padding(Edge::bottom, 8);
     View grabber = Capsule()
-                       .fill(themed(ctx, C::separator()))
+                       .fill(themed(ctx, Colors::separator()))
                        .frame({.width = TarvikTokens::Metrics::grabberSize.width,
                                .height = TarvikTokens::Metrics::grabberSize.height})
                        .padding(Edge::top, 8);
-    View glass = scrolled.get() ? tarvik::tarvikGlass(View(Color::clear), TarvikGlassStyle::regular, Rectangle(),
-                                                      std::nullopt, C::border())
+    View glass = scrolled.get() ? tarvikGlass(View(Color::clear), TarvikGlassStyle::regular, Rectangle(), std::nullopt,
+                                              Colors::border())
                                 : EmptyView();
     View pinnedBlock = VStack({.spacing = 0}, {grabber, titleRow, pinned})
                            .background(glass)
@@ -51,14 +51,11 @@ View TarvikSheet::body(ViewContext& ctx) const
         scrolled.set(geometry.contentOffset.y > 2);
     });
 
-    return tarvik::tarvikClearPresentation(
-        tarvik::tarvikSheetSurface(
-            VStack({.spacing = 0}, {pinnedBlock, scrollArea})
-                .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top})),
+    return tarvikClearPresentation(
+        tarvikSheetSurface(VStack({.spacing = 0}, {pinnedBlock, scrollArea})
+                               .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top})),
         TarvikTokens::Radii::sheet);
 }
-
-namespace tarvik {
 
 View tarvikSheet(View presenter, Binding<bool> isPresented, std::string title, PresentationDetent detent, View content)
 {
@@ -103,5 +100,3 @@ View tarvikScrim(View content, bool active, std::optional<std::string> dismissLa
 {
     return Scrim{std::move(content), active, std::move(dismissLabel), std::move(onTap)};
 }
-
-} // namespace tarvik

@@ -23,16 +23,14 @@ struct TarvikSheet {
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };
 
-namespace tarvik {
-
 // Presents `content` in a TarvikSheet whose close button clears `isPresented`, resting at `detent`
 // alone, with 28-point corners and no drag indicator of the system's (the sheet has its grabber).
-views::View tarvikSheet(views::View presenter, views::Binding<bool> isPresented, std::string title,
-                        views::PresentationDetent detent, views::View content);
+tarvik::views::View tarvikSheet(tarvik::views::View presenter, tarvik::views::Binding<bool> isPresented,
+                                std::string title, tarvik::views::PresentationDetent detent,
+                                tarvik::views::View content);
 
 // Dims and blurs a screen while a floating panel is open over it; a tap on the dimmed area calls
 // `onTap`.
-views::View tarvikScrim(views::View content, bool active, std::optional<std::string> dismissLabel = std::nullopt,
-                        std::function<void()> onTap = nullptr);
-
-} // namespace tarvik
+tarvik::views::View tarvikScrim(tarvik::views::View content, bool active,
+                                std::optional<std::string> dismissLabel = std::nullopt,
+                                std::function<void()> onTap = nullptr);

@@ -12,8 +12,8 @@
 
 using namespace tarvik::views;
 using tarvik::themed;
-using C = TarvikTokens::Colors;
-using State = TarvikStatusState;
+using Colors = TarvikTokens::Colors;
+using GlyphState = TarvikStatusState;
 
 namespace {
 
@@ -62,11 +62,11 @@ View cross(Color disc, Color ink)
 View TarvikStatusGlyph::body(ViewContext& ctx) const
 {
     Binding<bool> spinning = ctx.state<bool>("spinning", false);
-    const Color primary = themed(ctx, C::textPrimary());
+    const Color primary = themed(ctx, Colors::textPrimary());
     View mark = View(Color::clear);
     switch (state) {
-    case State::success: mark = tick(primary); break;
-    case State::inProgress: {
+    case GlyphState::success: mark = tick(primary); break;
+    case GlyphState::inProgress: {
         const double line = std::max(0.12 * size, 2.0);
         const bool turning = spinning.get();
         const std::optional<Animation> turn = turning ? Animation::linear(1.1).repeatForever(false)
@@ -79,12 +79,12 @@ View TarvikStatusGlyph::body(ViewContext& ctx) const
                            .animation(turn, turning)});
         break;
     }
-    case State::warning: mark = hatchedDisc(primary); break;
-    case State::error: mark = cross(themed(ctx, C::inverse()), themed(ctx, C::textInverse())); break;
-    case State::disabled: break;
+    case GlyphState::warning: mark = hatchedDisc(primary); break;
+    case GlyphState::error: mark = cross(themed(ctx, Colors::inverse()), themed(ctx, Colors::textInverse())); break;
+    case GlyphState::disabled: break;
     }
     // Only a glyph that comes on screen in progress, with motion allowed, ever turns.
-    const bool startsTurning = state == State::inProgress && !ctx.env<ReduceMotionKey>();
+    const bool startsTurning = state == GlyphState::inProgress && !ctx.env<ReduceMotionKey>();
     return mark.frame({.width = size, .height = size}).onAppear([spinning, startsTurning] {
         if (startsTurning)
             spinning.set(true);
@@ -94,15 +94,16 @@ View TarvikStatusGlyph::body(ViewContext& ctx) const
 View TarvikStatusChip::body(ViewContext& ctx) const
 {
     std::vector<View> parts;
-    if (state != State::disabled)
+    if (state != GlyphState::disabled)
         parts.push_back(TarvikStatusGlyph{state, 15});
     parts.push_back(Text(label).font(TarvikTokens::Typography::chip()));
-    const auto& foreground = state == State::error      ? C::textInverse()
-                             : state == State::disabled ? C::textTertiary()
-                                                        : C::textPrimary();
+    const auto& foreground = state == GlyphState::error      ? Colors::textInverse()
+                             : state == GlyphState::disabled ? Colors::textTertiary()
+                                                             : Colors::textPrimary();
     return HStack({.spacing = 6}, std::move(parts))
         .foregroundStyle(themed(ctx, foreground))
         .padding(Edge::horizontal, 12)
         .frame({.height = 36})
-        .background(Capsule().fill(themed(ctx, state == State::error ? C::inverse() : C::fillOnCanvas())));
+        .background(
+            Capsule().fill(themed(ctx, state == GlyphState::error ? Colors::inverse() : Colors::fillOnCanvas())));
 }

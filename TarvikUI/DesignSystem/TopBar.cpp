@@ -10,8 +10,8 @@
 
 using namespace tarvik::views;
 using tarvik::themed;
-using C = TarvikTokens::Colors;
-using T = TarvikTokens::Typography;
+using Colors = TarvikTokens::Colors;
+using Typography = TarvikTokens::Typography;
 
 std::string TarvikBarPill::accessibilityLabel() const
 {
@@ -44,33 +44,33 @@ View TarvikTopBar::body(ViewContext& ctx) const
 
     std::vector<View> layers{HStack(std::move(row))};
     if (pill.kind != TarvikBarPill::Kind::none) {
-        const Color primary = themed(ctx, C::textPrimary());
+        const Color primary = themed(ctx, Colors::textPrimary());
         View content = EmptyView();
         if (pill.kind == TarvikBarPill::Kind::model) {
-            std::vector<View> parts{Text(pill.name).font(T::rowTitle()).foregroundColor(primary).lineLimit(1)};
+            std::vector<View> parts{Text(pill.name).font(Typography::rowTitle()).foregroundColor(primary).lineLimit(1)};
             if (!pill.effort.empty())
                 parts.push_back(Text(pill.effort)
-                                    .font(T::rowQualifier())
-                                    .foregroundColor(themed(ctx, C::textSecondary()))
+                                    .font(Typography::rowQualifier())
+                                    .foregroundColor(themed(ctx, Colors::textSecondary()))
                                     .lineLimit(1));
             content = HStack({.spacing = 4}, std::move(parts));
         } else {
             const std::string title = pill.kind == TarvikBarPill::Kind::mode ? tarvik::localizedName(pill.mode)
                                                                              : pill.name;
-            content = Text(title).font(T::rowTitle()).foregroundColor(primary).lineLimit(1);
+            content = Text(title).font(Typography::rowTitle()).foregroundColor(primary).lineLimit(1);
         }
-        View label = tarvik::tarvikGlass(content.padding(Edge::horizontal, 16).frame({.height = 38}),
-                                         TarvikGlassStyle::regularInteractive, Capsule())
+        View label = tarvikGlass(content.padding(Edge::horizontal, 16).frame({.height = 38}),
+                                 TarvikGlassStyle::regularInteractive, Capsule())
                          .shadow(Color::black.opacity(overContent ? 0 : 0.06), 8, 0, 2);
         layers.push_back(Button(onPill, label)
-                             .buttonStyle(tarvik::TarvikChipButtonStyle{TarvikFeedback::press})
+                             .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
                              .accessibilityLabel(pill.accessibilityLabel())
                              .accessibilityHint(TarvikL10n::s("bar.mode.hint")));
     }
 
     View bar = ZStack(std::move(layers)).padding(Edge::horizontal, 16).padding(Edge::vertical, 8);
-    bar = overContent ? bar.background(tarvik::tarvikGlass(View(Color::clear), TarvikGlassStyle::regular, Rectangle(),
-                                                           std::nullopt, C::border()))
-                      : bar.background(View(themed(ctx, C::canvas())));
-    return tarvik::TarvikGlassGroup(16, bar);
+    bar = overContent ? bar.background(tarvikGlass(View(Color::clear), TarvikGlassStyle::regular, Rectangle(),
+                                                   std::nullopt, Colors::border()))
+                      : bar.background(View(themed(ctx, Colors::canvas())));
+    return TarvikGlassGroup(16, bar);
 }

@@ -5,7 +5,7 @@
 namespace tarvik::testing {
 namespace {
 
-void apply(const std::string& name, const std::optional<std::string>& value)
+void setOrUnset(const std::string& name, const std::optional<std::string>& value)
 {
     if (value)
         ::setenv(name.c_str(), value->c_str(), 1);
@@ -19,12 +19,12 @@ ScopedEnvironment::ScopedEnvironment(std::string name, std::optional<std::string
 {
     if (const char* previous = std::getenv(m_name.c_str()))
         m_previous = previous;
-    apply(m_name, value);
+    setOrUnset(m_name, value);
 }
 
 ScopedEnvironment::~ScopedEnvironment()
 {
-    apply(m_name, m_previous);
+    setOrUnset(m_name, m_previous);
 }
 
 } // namespace tarvik::testing

@@ -150,7 +150,7 @@ TEST_F(GitTest, StageRefusesEverySpellingOfTheWholeTree)
 
     runner.stage({"./a.txt", "dir"}, repo.path());
     EXPECT_EQ(runner.status(repo.path()).staged, (std::vector<std::string>{"a.txt", "dir/c.txt"}));
-    EXPECT_EQ(errorOf([&] { runner.stage({"missing.txt"}, repo.path()); })->kind, TarvikGitError::Case::failed);
+    EXPECT_EQ(errorOf([&] { runner.stage({"missing.txt"}, repo.path()); })->kind, TarvikGitError::Kind::failed);
 }
 
 TEST_F(GitTest, CommitNeedsAMessageAndSomethingStaged)
@@ -174,7 +174,7 @@ TEST_F(GitTest, BranchNamesMustBePlain)
         EXPECT_EQ(errorOf([&] { runner.branch(name, repo.path()); }),
                   TarvikGitError::refused("that is not a usable branch name"))
             << name;
-    EXPECT_EQ(errorOf([&] { runner.branch("a..b", repo.path()); })->kind, TarvikGitError::Case::failed);
+    EXPECT_EQ(errorOf([&] { runner.branch("a..b", repo.path()); })->kind, TarvikGitError::Kind::failed);
 
     runner.branch("  feature/x-1.2_b \n", repo.path());
     EXPECT_EQ(runner.status(repo.path()).branch, "feature/x-1.2_b");

@@ -240,7 +240,7 @@ TEST_F(WebFetchTest, TransferFailuresAreUnreachable)
     }
     auto error = errorOf([&] { fetcher().fetch(closed); });
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind, TarvikWebError::Case::unreachable);
+    EXPECT_EQ(error->kind, TarvikWebError::Kind::unreachable);
     EXPECT_FALSE(error->text.empty());
 }
 

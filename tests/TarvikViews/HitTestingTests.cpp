@@ -15,7 +15,7 @@ struct Probe {
     bool hits;
 };
 
-bool near(QColor c, QColor expected)
+bool nearIgnoringAlpha(QColor c, QColor expected)
 {
     return std::abs(c.red() - expected.red()) <= 30 && std::abs(c.green() - expected.green()) <= 30 &&
            std::abs(c.blue() - expected.blue()) <= 30;
@@ -107,7 +107,7 @@ TEST(HitTesting, HigherZIndexDrawsInFrontAndIsHitFirst)
         };
         TestHost host(c.tree(square(Color::red, "red"), square(Color::blue, "blue"), square(Color::green, "green")),
                       {100, 100});
-        EXPECT_TRUE(near(host.render().pixelColor(50, 50), c.front));
+        EXPECT_TRUE(nearIgnoringAlpha(host.render().pixelColor(50, 50), c.front));
         host.tap({50, 50});
         EXPECT_EQ(tapped, c.tapped);
     }

@@ -1,16 +1,13 @@
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
+#include "ViewsTesting.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace tarvik::views;
+using tarvik::testing::box;
 
 namespace {
-
-View box(double w, double h, const std::string& name)
-{
-    return Rectangle().frame({.width = w, .height = h}).id(name);
-}
 
 // Places children left to right and wraps to a new line when the width runs out.
 struct FlowLayout final : Layout {

@@ -1,18 +1,15 @@
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
+#include "ViewsTesting.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 using namespace tarvik::views;
+using tarvik::testing::box;
 
 namespace {
-
-View box(double w, double h, const std::string& name)
-{
-    return Rectangle().frame({.width = w, .height = h}).id(name);
-}
 
 View fill(double h, const std::string& name)
 {

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -4,7 +4,7 @@
 
 namespace {
 
-using K = tarvik::json::DecodeError::Kind;
+using ErrorKind = tarvik::json::DecodeError::Kind;
 
 TEST(AgentDefinition, OnlyIdAndNameAreRequired)
 {
@@ -119,7 +119,7 @@ TEST(ModelChoice, SubstitutingLabelAndStrictReading)
     EXPECT_FALSE(kit::write(TarvikModelChoice{"p", "m", std::nullopt, false}).contains("effort"));
     EXPECT_EQ(kit::read<TarvikModelChoice>(R"({"provider":"p","model":"m","locked":false,"effort":null})").effort,
               std::nullopt);
-    EXPECT_EQ(kit::readFailure<TarvikModelChoice>(R"({"provider":"p","locked":false})").kind, K::keyNotFound);
+    EXPECT_EQ(kit::readFailure<TarvikModelChoice>(R"({"provider":"p","locked":false})").kind, ErrorKind::keyNotFound);
 }
 
 TEST(AgentEnumerations, RawNamesAndOrder)

@@ -1,6 +1,7 @@
 #include "TarvikKit/Agent/AgentDefinition.hpp"
 #include "TarvikKit/Agent/DomainPacks.hpp"
 #include "TarvikKit/Agent/ModelAbilities.hpp"
+#include "TarvikKit/Agent/ModelNeeds.hpp"
 #include "TarvikKit/EnumCases.hpp"
 
 #include "../KitTesting.hpp"

@@ -4,9 +4,10 @@
 
 namespace {
 
-using C = TarvikExecutionCapability;
+using ExecutionCapability = TarvikExecutionCapability;
 
-TarvikExecutionEnvironment place(std::string id, bool online, std::set<C> supports, std::set<C> granted)
+TarvikExecutionEnvironment place(std::string id, bool online, std::set<ExecutionCapability> supports,
+                                 std::set<ExecutionCapability> granted)
 {
     return {std::move(id), TarvikExecutionKind::cloud("e2b"), online, std::move(supports), std::move(granted), true};
 }
@@ -16,22 +17,27 @@ TEST(ExecutionChoice, ReasonsAndTheFirstFittingPlace)
     const auto mac = TarvikExecutionEnvironment::localMac(true, false);
     struct Case {
         const char* name;
-        std::set<C> needs;
+        std::set<ExecutionCapability> needs;
         std::vector<TarvikExecutionEnvironment> places;
         std::optional<std::string> chosen;
         std::vector<std::string> reasons;
     };
     const std::vector<Case> cases{
-        {"git without a repository", {C::git}, {mac}, std::nullopt, {"missing: git"}},
-        {"files and terminal here", {C::terminal, C::filesystem}, {mac}, "local-mac", {"satisfies every requirement"}},
+        {"git without a repository", {ExecutionCapability::git}, {mac}, std::nullopt, {"missing: git"}},
+        {"files and terminal here",
+         {ExecutionCapability::terminal, ExecutionCapability::filesystem},
+         {mac},
+         "local-mac",
+         {"satisfies every requirement"}},
         {"several missing, sorted",
-         {C::screen, C::browser, C::terminal},
-         {place("vm", true, {C::terminal, C::screen, C::browser}, {C::terminal})},
+         {ExecutionCapability::screen, ExecutionCapability::browser, ExecutionCapability::terminal},
+         {place("vm", true, {ExecutionCapability::terminal, ExecutionCapability::screen, ExecutionCapability::browser},
+                {ExecutionCapability::terminal})},
          std::nullopt,
          {"missing: browser, screen"}},
         {"offline covers nothing",
-         {C::terminal},
-         {place("vm", false, {C::terminal}, {C::terminal})},
+         {ExecutionCapability::terminal},
+         {place("vm", false, {ExecutionCapability::terminal}, {ExecutionCapability::terminal})},
          std::nullopt,
          {"offline"}},
         {"no needs takes the first, offline too",
@@ -40,16 +46,17 @@ TEST(ExecutionChoice, ReasonsAndTheFirstFittingPlace)
          "off",
          {"offline", "satisfies every requirement"}},
         {"granted but unsupported names nothing",
-         {C::vsCode},
-         {place("vm", true, {}, {C::vsCode})},
+         {ExecutionCapability::vsCode},
+         {place("vm", true, {}, {ExecutionCapability::vsCode})},
          std::nullopt,
          {"missing: "}},
         {"the earlier of two fitting places",
-         {C::terminal},
-         {place("a", true, {C::terminal}, {C::terminal}), place("b", true, {C::terminal}, {C::terminal})},
+         {ExecutionCapability::terminal},
+         {place("a", true, {ExecutionCapability::terminal}, {ExecutionCapability::terminal}),
+          place("b", true, {ExecutionCapability::terminal}, {ExecutionCapability::terminal})},
          "a",
          {"satisfies every requirement", "satisfies every requirement"}},
-        {"nothing to choose from", {C::git}, {}, std::nullopt, {}},
+        {"nothing to choose from", {ExecutionCapability::git}, {}, std::nullopt, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,11 +73,12 @@ TEST(ExecutionEnvironment, LocalMacAndBroadCapabilities)
 {
     const auto repo = TarvikExecutionEnvironment::localMac(false, true);
     EXPECT_EQ(repo.id, "local-mac");
-    EXPECT_EQ(repo.granted, (std::set<C>{C::filesystem, C::terminal, C::git}));
-    EXPECT_TRUE(repo.allows(C::git));
+    EXPECT_EQ(repo.granted, (std::set<ExecutionCapability>{ExecutionCapability::filesystem,
+                                                           ExecutionCapability::terminal, ExecutionCapability::git}));
+    EXPECT_TRUE(repo.allows(ExecutionCapability::git));
     EXPECT_FALSE(repo.hasProject);
-    EXPECT_TRUE(isBroad(C::keyboardMouse));
-    EXPECT_FALSE(isBroad(C::browser));
+    EXPECT_TRUE(isBroad(ExecutionCapability::keyboardMouse));
+    EXPECT_FALSE(isBroad(ExecutionCapability::browser));
 }
 
 TEST(ExecutionKind, JsonNeedsExactlyOneCase)
@@ -82,7 +90,8 @@ TEST(ExecutionKind, JsonNeedsExactlyOneCase)
         EXPECT_EQ(kit::readFailure<TarvikExecutionKind>(text).detail, "Invalid number of keys found, expected one.");
     kit::readFailure<TarvikExecutionKind>(R"({"cloud":{}})");
 
-    const auto env = place("vm", true, {C::screen, C::git}, {C::git});
+    const auto env = place("vm", true, {ExecutionCapability::screen, ExecutionCapability::git},
+                           {ExecutionCapability::git});
     EXPECT_EQ(kit::roundTrip(env), env);
     auto json = kit::write(env);
     json["granted"] = tarvik::json::parse(R"(["git","telepathy"])");

@@ -8,30 +8,31 @@
 
 namespace {
 
-using Kind = TarvikEvidenceKind;
-using Status = TarvikVerificationStatus;
+using EvidenceKind = TarvikEvidenceKind;
+using Verification = TarvikVerificationStatus;
 
-TarvikEvidence evidence(Kind kind)
+TarvikEvidence evidence(EvidenceKind kind)
 {
     return {kit::uuid(50), kind, "read_file", "body", tarvik::Date{1}, std::nullopt, std::nullopt};
 }
 
-TarvikClaim claim(std::vector<Kind> kinds)
+TarvikClaim claim(std::vector<EvidenceKind> kinds)
 {
     TarvikClaim c{kit::uuid(60), "it works", {}, std::nullopt, tarvik::Date{2}};
-    for (Kind kind : kinds)
+    for (EvidenceKind kind : kinds)
         c.evidence.push_back(evidence(kind));
     return c;
 }
 
-TEST(Evidence, BodiesAreTrimmedToTheirLimitByCharacters)
+TEST(EvidenceKind, BodiesAreTrimmedToTheirLimitByCharacters)
 {
     const std::string exact(4000, 'x');
-    EXPECT_EQ(evidence(Kind::file).body, "body");
-    EXPECT_EQ((TarvikEvidence{kit::uuid(1), Kind::file, std::string(5000, 's'), exact, {}, {}, {}}.body), exact);
+    EXPECT_EQ(evidence(EvidenceKind::file).body, "body");
+    EXPECT_EQ((TarvikEvidence{kit::uuid(1), EvidenceKind::file, std::string(5000, 's'), exact, {}, {}, {}}.body),
+              exact);
 
     const std::string over = std::string(2000, 'h') + "m" + std::string(2000, 't');
-    const TarvikEvidence trimmed{kit::uuid(1), Kind::file, "s", over, {}, {}, {}};
+    const TarvikEvidence trimmed{kit::uuid(1), EvidenceKind::file, "s", over, {}, {}, {}};
     EXPECT_EQ(trimmed.body, std::string(2000, 'h') + "\n\u2026 1 characters omitted \u2026\n" + std::string(1960, 't'));
 
     const std::string long5000 = TarvikEvidence::trim(std::string(5000, 'a'), 4000);
@@ -47,7 +48,7 @@ TEST(Evidence, BodiesAreTrimmedToTheirLimitByCharacters)
     EXPECT_TRUE(cut.ends_with("\n" + tarvik::text::prefix(emoji, 5)));
 }
 
-TEST(Evidence, TinyAndNegativeLimitsNeverCrash)
+TEST(EvidenceKind, TinyAndNegativeLimitsNeverCrash)
 {
     for (std::int64_t limit :
          std::initializer_list<std::int64_t>{79, 10, 1, 0, -5, std::numeric_limits<std::int64_t>::min()}) {
@@ -57,7 +58,7 @@ TEST(Evidence, TinyAndNegativeLimitsNeverCrash)
     EXPECT_EQ(TarvikEvidence::trim("", -1), "");
 }
 
-TEST(Evidence, JsonKeepsAStoredBodyAsFoundAndRefusesUnknownKinds)
+TEST(EvidenceKind, JsonKeepsAStoredBodyAsFoundAndRefusesUnknownKinds)
 {
     const std::string longBody(4500, 'q');
     const std::string text =
@@ -76,14 +77,14 @@ TEST(Evidence, JsonKeepsAStoredBodyAsFoundAndRefusesUnknownKinds)
 
 TEST(Claim, IndependenceSupportAndStrength)
 {
-    EXPECT_TRUE(claim({Kind::assertion, Kind::assertion}).independent().empty());
-    EXPECT_FALSE(claim({Kind::assertion}).isSupported());
-    EXPECT_EQ(claim({Kind::assertion}).strongest(), Kind::assertion);
+    EXPECT_TRUE(claim({EvidenceKind::assertion, EvidenceKind::assertion}).independent().empty());
+    EXPECT_FALSE(claim({EvidenceKind::assertion}).isSupported());
+    EXPECT_EQ(claim({EvidenceKind::assertion}).strongest(), EvidenceKind::assertion);
     EXPECT_FALSE(claim({}).isSupported());
     EXPECT_EQ(claim({}).strongest(), std::nullopt);
-    EXPECT_EQ(claim({Kind::human, Kind::file}).strongest(), Kind::file);
-    EXPECT_EQ(claim({Kind::testResult, Kind::file}).strongest(), Kind::testResult);
-    EXPECT_EQ(claim({Kind::assertion, Kind::diff, Kind::human}).independent().size(), 2u);
+    EXPECT_EQ(claim({EvidenceKind::human, EvidenceKind::file}).strongest(), EvidenceKind::file);
+    EXPECT_EQ(claim({EvidenceKind::testResult, EvidenceKind::file}).strongest(), EvidenceKind::testResult);
+    EXPECT_EQ(claim({EvidenceKind::assertion, EvidenceKind::diff, EvidenceKind::human}).independent().size(), 2u);
 }
 
 TEST(Verification, JudgementTable)
@@ -95,26 +96,34 @@ TEST(Verification, JudgementTable)
         TarvikDoneCriteria criteria;
         std::vector<TarvikClaim> claims;
         bool conflicts;
-        Status status;
+        Verification status;
     };
-    const std::vector<TarvikClaim> supported{claim({Kind::file})};
+    const std::vector<TarvikClaim> supported{claim({EvidenceKind::file})};
     const std::vector<Case> cases{
-        {"conflict beats empty criteria", {}, {}, true, Status::conflicted},
-        {"conflict beats failing", {{must(false)}, {}}, {}, true, Status::conflicted},
-        {"no conditions", {}, supported, false, Status::unverified},
-        {"one yes one unset", {{must(true), must(std::nullopt)}, {}}, supported, false, Status::partiallyVerified},
-        {"all unset", {{must(std::nullopt), must(std::nullopt)}, {}}, supported, false, Status::unverified},
-        {"must no beside unset", {{must(false), must(std::nullopt)}, {}}, supported, false, Status::failed},
-        {"must-not yes", {{must(true)}, {must(true)}}, supported, false, Status::failed},
-        {"only must-not, all no, no claims", {{}, {must(false)}}, {}, false, Status::verified},
+        {"conflict beats empty criteria", {}, {}, true, Verification::conflicted},
+        {"conflict beats failing", {{must(false)}, {}}, {}, true, Verification::conflicted},
+        {"no conditions", {}, supported, false, Verification::unverified},
+        {"one yes one unset",
+         {{must(true), must(std::nullopt)}, {}},
+         supported,
+         false,
+         Verification::partiallyVerified},
+        {"all unset", {{must(std::nullopt), must(std::nullopt)}, {}}, supported, false, Verification::unverified},
+        {"must no beside unset", {{must(false), must(std::nullopt)}, {}}, supported, false, Verification::failed},
+        {"must-not yes", {{must(true)}, {must(true)}}, supported, false, Verification::failed},
+        {"only must-not, all no, no claims", {{}, {must(false)}}, {}, false, Verification::verified},
         {"assertion and file claims",
          {{must(true)}, {}},
-         {claim({Kind::assertion}), claim({Kind::file})},
+         {claim({EvidenceKind::assertion}), claim({EvidenceKind::file})},
          false,
-         Status::verified},
-        {"assertion claim only", {{must(true)}, {}}, {claim({Kind::assertion})}, false, Status::partiallyVerified},
-        {"claim without evidence", {{must(true)}, {}}, {claim({})}, false, Status::partiallyVerified},
-        {"satisfied and no claims", {{must(true)}, {must(false)}}, {}, false, Status::verified},
+         Verification::verified},
+        {"assertion claim only",
+         {{must(true)}, {}},
+         {claim({EvidenceKind::assertion})},
+         false,
+         Verification::partiallyVerified},
+        {"claim without evidence", {{must(true)}, {}}, {claim({})}, false, Verification::partiallyVerified},
+        {"satisfied and no claims", {{must(true)}, {must(false)}}, {}, false, Verification::verified},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TarvikVerification::judge(c.criteria, c.claims, c.conflicts), c.status) << c.name;
@@ -122,17 +131,17 @@ TEST(Verification, JudgementTable)
 
 TEST(Verification, SelfJudgingStatusesAndJson)
 {
-    TarvikVerification v{kit::uuid(1), kit::uuid(2), Status::verified, {},          {claim({Kind::diff})},
-                         std::nullopt, std::nullopt, tarvik::Date{9},  std::nullopt};
+    TarvikVerification v{kit::uuid(1), kit::uuid(2), Verification::verified, {},          {claim({EvidenceKind::diff})},
+                         std::nullopt, std::nullopt, tarvik::Date{9},        std::nullopt};
     EXPECT_FALSE(v.isSelfJudged());
     v.byAgent = kit::uuid(3);
     EXPECT_FALSE(v.isSelfJudged());
     v.ofAgent = kit::uuid(3);
     EXPECT_TRUE(v.isSelfJudged());
 
-    EXPECT_FALSE(isDone(Status::partiallyVerified));
-    EXPECT_FALSE(wantsHuman(Status::failed));
-    EXPECT_TRUE(wantsHuman(Status::conflicted));
+    EXPECT_FALSE(isDone(Verification::partiallyVerified));
+    EXPECT_FALSE(wantsHuman(Verification::failed));
+    EXPECT_TRUE(wantsHuman(Verification::conflicted));
 
     v.reason = "checked twice";
     EXPECT_EQ(kit::roundTrip(v), v);

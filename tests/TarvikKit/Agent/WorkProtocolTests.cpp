@@ -10,7 +10,7 @@
 
 namespace {
 
-using K = tarvik::json::DecodeError::Kind;
+using ErrorKind = tarvik::json::DecodeError::Kind;
 
 TarvikWorkItem item()
 {
@@ -60,7 +60,7 @@ TEST(WorkItem, JsonLeavesOutAbsentOptionalsAndReadsStrictly)
     for (const char* key : {"title", "dependsOn", "criteria"}) {
         auto missing = json;
         missing.erase(key);
-        EXPECT_EQ(kit::readFailure<TarvikWorkItem>(tarvik::json::dump(missing)).kind, K::keyNotFound) << key;
+        EXPECT_EQ(kit::readFailure<TarvikWorkItem>(tarvik::json::dump(missing)).kind, ErrorKind::keyNotFound) << key;
     }
     auto extra = json;
     extra["dependsOn"] = tarvik::json::Value::array();
@@ -142,7 +142,7 @@ TEST(AgentResult, EveryKeyIsRequiredAndFindingsReadStrictly)
     for (const auto& [key, value] : json.items()) {
         auto missing = json;
         missing.erase(key);
-        EXPECT_EQ(kit::readFailure<TarvikAgentResult>(tarvik::json::dump(missing)).kind, K::keyNotFound) << key;
+        EXPECT_EQ(kit::readFailure<TarvikAgentResult>(tarvik::json::dump(missing)).kind, ErrorKind::keyNotFound) << key;
     }
     auto badSeverity = json;
     badSeverity["findings"][0]["severity"] = "severe";

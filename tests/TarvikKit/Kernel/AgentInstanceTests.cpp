@@ -5,7 +5,7 @@
 
 namespace {
 
-using S = TarvikAgentState;
+using State = TarvikAgentState;
 
 TEST(AgentInstance, BornCreatedAndRecordsOnlyAcceptedMoves)
 {
@@ -13,17 +13,17 @@ TEST(AgentInstance, BornCreatedAndRecordsOnlyAcceptedMoves)
     TarvikAgentInstance agent(tarvik::Uuid::random(), "engineer", std::nullopt, std::nullopt, 0, clock);
     ASSERT_EQ(agent.history.size(), 1u);
     EXPECT_EQ(agent.history[0], TarvikAgentInstance::Entry(tarvik::Date{50}, "created", "created"));
-    EXPECT_EQ(agent.state, S::created());
+    EXPECT_EQ(agent.state, State::created());
 
     clock.advance(5);
-    EXPECT_FALSE(agent.transition(S::initializing(), "", clock));
-    EXPECT_FALSE(agent.transition(S::failed("no model"), "model missing", clock));
-    EXPECT_EQ(agent.state, S::failed("no model"));
+    EXPECT_FALSE(agent.transition(State::initializing(), "", clock));
+    EXPECT_FALSE(agent.transition(State::failed("no model"), "model missing", clock));
+    EXPECT_EQ(agent.state, State::failed("no model"));
     EXPECT_EQ(agent.history.back(), TarvikAgentInstance::Entry(tarvik::Date{55}, "failed", "model missing"));
     EXPECT_EQ(agent.history[1].because, "");
 
     const auto before = agent;
-    auto refusal = agent.transition(S::running(), std::string(500, 'x'), clock);
+    auto refusal = agent.transition(State::running(), std::string(500, 'x'), clock);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->because, "a failed agent must go through recovery first");
     EXPECT_EQ(agent, before);
@@ -32,21 +32,21 @@ TEST(AgentInstance, BornCreatedAndRecordsOnlyAcceptedMoves)
 
 TEST(AgentInstance, LivenessEndsOnlyAtCompletedOrCancelled)
 {
-    for (const auto& state :
-         {S::failed("x"), S::blocked(TarvikBlockReason::rule), S::waiting(TarvikWaitReason::user), S::paused()})
+    for (const auto& state : {State::failed("x"), State::blocked(TarvikBlockReason::rule),
+                              State::waiting(TarvikWaitReason::user), State::paused()})
         EXPECT_FALSE(state.isTerminal()) << state.name();
-    EXPECT_TRUE(S::completed().isTerminal());
-    EXPECT_TRUE(S::cancelled().isTerminal());
+    EXPECT_TRUE(State::completed().isTerminal());
+    EXPECT_TRUE(State::cancelled().isTerminal());
 }
 
 TEST(AgentInstanceJson, StateReadsOneCaseKeyStrictly)
 {
     using tarvik::json::decode;
     using tarvik::json::parse;
-    EXPECT_EQ(tarvik::json::dump(tarvik::json::encode(S::waiting(TarvikWaitReason::agent))),
+    EXPECT_EQ(tarvik::json::dump(tarvik::json::encode(State::waiting(TarvikWaitReason::agent))),
               R"({"waiting":{"_0":"agent"}})");
-    EXPECT_EQ(decode<S>(parse(R"({"running":{},"sprinting":{}})")), S::running());
-    EXPECT_EQ(decode<S>(parse(R"({"failed":{"_0":"disk full"}})")), S::failed("disk full"));
+    EXPECT_EQ(decode<State>(parse(R"({"running":{},"sprinting":{}})")), State::running());
+    EXPECT_EQ(decode<State>(parse(R"({"failed":{"_0":"disk full"}})")), State::failed("disk full"));
 
     struct Bad {
         const char* json;
@@ -57,7 +57,7 @@ TEST(AgentInstanceJson, StateReadsOneCaseKeyStrictly)
           Bad{R"({"sprinting":{}})", "Invalid number of keys found, expected one."}, Bad{R"({"blocked":{}})", ""},
           Bad{R"({"blocked":{"_0":"stuck"}})", ""}, Bad{R"({"running":true})", ""}}) {
         try {
-            decode<S>(parse(bad.json));
+            decode<State>(parse(bad.json));
             ADD_FAILURE() << bad.json;
         } catch (const tarvik::json::DecodeError& error) {
             if (*bad.message) {
@@ -71,7 +71,7 @@ TEST(AgentInstanceJson, RoundTripsAndLeavesOutAbsentIds)
 {
     tarvik::ManualClock clock(tarvik::Date{12.5});
     TarvikAgentInstance lone(tarvik::Uuid::random(), "researcher", std::nullopt, std::nullopt, 0, clock);
-    lone.transition(S::initializing(), "boot", clock);
+    lone.transition(State::initializing(), "boot", clock);
     auto json = tarvik::json::encode(lone);
     EXPECT_FALSE(json.contains("taskID"));
     EXPECT_FALSE(json.contains("parentID"));

@@ -5,13 +5,13 @@
 
 namespace {
 
-using S = TarvikAgentState;
+using State = TarvikAgentState;
 
 const char* const notAStep = "that is not a step this state can take";
 
 struct Move {
-    S from;
-    S to;
+    State from;
+    State to;
     bool allowed;
     std::string because; // empty when allowed
 };
@@ -19,31 +19,31 @@ struct Move {
 TEST(AgentTransition, MovesFollowTheTableAndRefusalsNameTheStartingCase)
 {
     const std::vector<Move> moves{
-        {S::created(), S::initializing(), true, ""},
-        {S::created(), S::running(), false, notAStep},
-        {S::initializing(), S::failed("boot"), true, ""},
-        {S::ready(), S::waiting(TarvikWaitReason::user), true, ""},
-        {S::ready(), S::failed("x"), false, notAStep},
-        {S::ready(), S::blocked(TarvikBlockReason::deadlock), false, notAStep},
-        {S::running(), S::completed(), false, notAStep},
-        {S::running(), S::verifying(), true, ""},
-        {S::verifying(), S::completed(), true, ""},
-        {S::verifying(), S::blocked(TarvikBlockReason::rule), false, notAStep},
-        {S::waiting(TarvikWaitReason::tool), S::waiting(TarvikWaitReason::agent), false, notAStep},
-        {S::waiting(TarvikWaitReason::agent), S::running(), true, ""},
-        {S::paused(), S::waiting(TarvikWaitReason::tool), false, notAStep},
-        {S::paused(), S::ready(), true, ""},
-        {S::blocked(TarvikBlockReason::loop), S::recovering(), true, ""},
-        {S::blocked(TarvikBlockReason::permission), S::planning(), false, notAStep},
-        {S::blocked(TarvikBlockReason::permission), S::paused(), false, notAStep},
-        {S::failed("boom"), S::running(), false, "a failed agent must go through recovery first"},
-        {S::failed("boom"), S::failed("again"), false, "a failed agent must go through recovery first"},
-        {S::failed("boom"), S::recovering(), true, ""},
-        {S::failed("boom"), S::cancelled(), true, ""},
-        {S::recovering(), S::failed("again"), true, ""},
-        {S::completed(), S::cancelled(), false, "a completed agent has already returned its result"},
-        {S::cancelled(), S::cancelled(), false, "a cancelled agent cannot start again; create a new one"},
-        {S::cancelled(), S::created(), false, "a cancelled agent cannot start again; create a new one"},
+        {State::created(), State::initializing(), true, ""},
+        {State::created(), State::running(), false, notAStep},
+        {State::initializing(), State::failed("boot"), true, ""},
+        {State::ready(), State::waiting(TarvikWaitReason::user), true, ""},
+        {State::ready(), State::failed("x"), false, notAStep},
+        {State::ready(), State::blocked(TarvikBlockReason::deadlock), false, notAStep},
+        {State::running(), State::completed(), false, notAStep},
+        {State::running(), State::verifying(), true, ""},
+        {State::verifying(), State::completed(), true, ""},
+        {State::verifying(), State::blocked(TarvikBlockReason::rule), false, notAStep},
+        {State::waiting(TarvikWaitReason::tool), State::waiting(TarvikWaitReason::agent), false, notAStep},
+        {State::waiting(TarvikWaitReason::agent), State::running(), true, ""},
+        {State::paused(), State::waiting(TarvikWaitReason::tool), false, notAStep},
+        {State::paused(), State::ready(), true, ""},
+        {State::blocked(TarvikBlockReason::loop), State::recovering(), true, ""},
+        {State::blocked(TarvikBlockReason::permission), State::planning(), false, notAStep},
+        {State::blocked(TarvikBlockReason::permission), State::paused(), false, notAStep},
+        {State::failed("boom"), State::running(), false, "a failed agent must go through recovery first"},
+        {State::failed("boom"), State::failed("again"), false, "a failed agent must go through recovery first"},
+        {State::failed("boom"), State::recovering(), true, ""},
+        {State::failed("boom"), State::cancelled(), true, ""},
+        {State::recovering(), State::failed("again"), true, ""},
+        {State::completed(), State::cancelled(), false, "a completed agent has already returned its result"},
+        {State::cancelled(), State::cancelled(), false, "a cancelled agent cannot start again; create a new one"},
+        {State::cancelled(), State::created(), false, "a cancelled agent cannot start again; create a new one"},
     };
     for (const auto& move : moves) {
         SCOPED_TRACE(move.from.name() + " -> " + move.to.name());
@@ -60,13 +60,13 @@ TEST(AgentTransition, MovesFollowTheTableAndRefusalsNameTheStartingCase)
 
 TEST(AgentTransition, FiftyMovesInAllAndNoneToTheSameCaseOrIntoCreated)
 {
-    const std::vector<S> states{S::created(),   S::initializing(),
-                                S::ready(),     S::planning(),
-                                S::running(),   S::waiting(TarvikWaitReason::tool),
-                                S::verifying(), S::completed(),
-                                S::paused(),    S::blocked(TarvikBlockReason::rule),
-                                S::failed(""),  S::recovering(),
-                                S::cancelled()};
+    const std::vector<State> states{State::created(),   State::initializing(),
+                                    State::ready(),     State::planning(),
+                                    State::running(),   State::waiting(TarvikWaitReason::tool),
+                                    State::verifying(), State::completed(),
+                                    State::paused(),    State::blocked(TarvikBlockReason::rule),
+                                    State::failed(""),  State::recovering(),
+                                    State::cancelled()};
     int allowed = 0;
     for (const auto& from : states)
         for (const auto& to : states) {
@@ -74,30 +74,32 @@ TEST(AgentTransition, FiftyMovesInAllAndNoneToTheSameCaseOrIntoCreated)
                 continue;
             ++allowed;
             EXPECT_NE(from.kind(), to.kind()) << from.name();
-            EXPECT_NE(to.kind(), S::Case::created) << from.name();
+            EXPECT_NE(to.kind(), State::Kind::created) << from.name();
             EXPECT_FALSE(from.isTerminal()) << from.name();
         }
     EXPECT_EQ(allowed, 50);
     for (const auto& from : states)
-        EXPECT_EQ(TarvikAgentTransition::allows(from, S::cancelled()), !from.isTerminal()) << from.name();
+        EXPECT_EQ(TarvikAgentTransition::allows(from, State::cancelled()), !from.isTerminal()) << from.name();
 }
 
 TEST(AgentState, NamesActivityAndEquality)
 {
-    EXPECT_EQ(S::waiting(TarvikWaitReason::agent).name(), "waiting:agent");
-    EXPECT_EQ(S::blocked(TarvikBlockReason::loop).name(), "blocked:loop");
-    EXPECT_EQ(S::failed("disk full").name(), "failed");
-    EXPECT_EQ(S::recovering().name(), "recovering");
+    EXPECT_EQ(State::waiting(TarvikWaitReason::agent).name(), "waiting:agent");
+    EXPECT_EQ(State::blocked(TarvikBlockReason::loop).name(), "blocked:loop");
+    EXPECT_EQ(State::failed("disk full").name(), "failed");
+    EXPECT_EQ(State::recovering().name(), "recovering");
 
-    for (const auto& state : {S::planning(), S::running(), S::verifying(), S::recovering()})
+    for (const auto& state : {State::planning(), State::running(), State::verifying(), State::recovering()})
         EXPECT_TRUE(state.isActive()) << state.name();
-    for (const auto& state : {S::ready(), S::waiting(TarvikWaitReason::tool), S::paused(), S::failed("x")})
+    for (const auto& state :
+         {State::ready(), State::waiting(TarvikWaitReason::tool), State::paused(), State::failed("x")})
         EXPECT_FALSE(state.isActive()) << state.name();
 
-    EXPECT_NE(S::waiting(TarvikWaitReason::tool), S::waiting(TarvikWaitReason::agent));
-    EXPECT_NE(S::failed("a"), S::failed("b"));
-    EXPECT_EQ(S::failed("a"), S::failed("a"));
-    EXPECT_EQ(std::hash<S>{}(S::blocked(TarvikBlockReason::rule)), std::hash<S>{}(S::blocked(TarvikBlockReason::rule)));
+    EXPECT_NE(State::waiting(TarvikWaitReason::tool), State::waiting(TarvikWaitReason::agent));
+    EXPECT_NE(State::failed("a"), State::failed("b"));
+    EXPECT_EQ(State::failed("a"), State::failed("a"));
+    EXPECT_EQ(std::hash<State>{}(State::blocked(TarvikBlockReason::rule)),
+              std::hash<State>{}(State::blocked(TarvikBlockReason::rule)));
 }
 
 TEST(AgentState, ReasonsReadOnlyTheirRawValues)
@@ -110,7 +112,7 @@ TEST(AgentState, ReasonsReadOnlyTheirRawValues)
 
 TEST(TransitionRefusal, DescriptionJoinsTheParts)
 {
-    auto refusal = TarvikAgentTransition::refusal(S::running(), S::completed());
+    auto refusal = TarvikAgentTransition::refusal(State::running(), State::completed());
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->description(), "running \u2192 completed refused: that is not a step this state can take");
     EXPECT_STREQ(refusal->what(), refusal->description().c_str());

@@ -23,19 +23,21 @@ protected:
     // Legal moves from `created` to `state`.
     static std::vector<TarvikAgentState> pathTo(const TarvikAgentState& state)
     {
-        using S = TarvikAgentState;
-        using C = S::Case;
+        using State = TarvikAgentState;
+        using Kind = State::Kind;
         switch (state.kind()) {
-        case C::created: return {};
-        case C::initializing: return {state};
-        case C::ready: return {S::initializing(), state};
-        case C::planning:
-        case C::running:
-        case C::waiting:
-        case C::cancelled: return {S::initializing(), S::ready(), state};
-        case C::completed: return {S::initializing(), S::ready(), S::running(), S::verifying(), state};
-        case C::recovering: return {S::initializing(), S::ready(), S::running(), S::failed("setup"), state};
-        default: return {S::initializing(), S::ready(), S::running(), state};
+        case Kind::created: return {};
+        case Kind::initializing: return {state};
+        case Kind::ready: return {State::initializing(), state};
+        case Kind::planning:
+        case Kind::running:
+        case Kind::waiting:
+        case Kind::cancelled: return {State::initializing(), State::ready(), state};
+        case Kind::completed:
+            return {State::initializing(), State::ready(), State::running(), State::verifying(), state};
+        case Kind::recovering:
+            return {State::initializing(), State::ready(), State::running(), State::failed("setup"), state};
+        default: return {State::initializing(), State::ready(), State::running(), state};
         }
     }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-using S = TarvikAgentState;
+using State = TarvikAgentState;
 using Outcome = TarvikKernel::LockOutcome;
 
 class KernelLocksTest : public KernelTest {
@@ -17,8 +17,8 @@ protected:
         return std::nullopt;
     }
 
-    tarvik::Uuid a = agentIn(S::running());
-    tarvik::Uuid b = agentIn(S::running());
+    tarvik::Uuid a = agentIn(State::running());
+    tarvik::Uuid b = agentIn(State::running());
 };
 
 TEST_F(KernelLocksTest, SecondAgentIsRefusedUntilTheLockRunsOut)

@@ -1,5 +1,6 @@
 #include "KernelFixture.hpp"
 
+#include "TarvikKit/Kernel/FailureSignature.hpp"
 #include "TarvikKit/Kernel/Kernel.hpp"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,8 @@
 
 namespace {
 
-using S = TarvikAgentState;
-using Kind = TarvikKernel::MoveOutcome::Kind;
+using State = TarvikAgentState;
+using MoveKind = TarvikKernel::MoveOutcome::Kind;
 
 TarvikWorkItem workItem(std::string title, TarvikWorkState state, TarvikPriority priority = TarvikPriority::normal,
                         std::vector<tarvik::Uuid> dependsOn = {})
@@ -54,8 +55,8 @@ TEST(KernelLog, KeepsOnlyTheLatestRecords)
 TEST_F(KernelTest, UnknownAgentMoveIsItsOwnAnswerAndRecordsNothing)
 {
     const auto before = kernel.timeline().size();
-    auto outcome = kernel.move(tarvik::Uuid::random(), S::running(), "go");
-    EXPECT_EQ(outcome.kind, Kind::unknownAgent);
+    auto outcome = kernel.move(tarvik::Uuid::random(), State::running(), "go");
+    EXPECT_EQ(outcome.kind, MoveKind::unknownAgent);
     EXPECT_FALSE(outcome.isAccepted());
     EXPECT_FALSE(outcome.refusal);
     EXPECT_EQ(kernel.timeline().size(), before);
@@ -63,19 +64,19 @@ TEST_F(KernelTest, UnknownAgentMoveIsItsOwnAnswerAndRecordsNothing)
 
 TEST_F(KernelTest, RefusedMoveChangesNothingAndAcceptedMoveIsLoggedWithTheKernelClock)
 {
-    auto id = agentIn(S::running());
+    auto id = agentIn(State::running());
     const auto before = kernel.timeline().size();
 
-    auto refused = kernel.move(id, S::completed(), "done");
-    EXPECT_EQ(refused.kind, Kind::refused);
+    auto refused = kernel.move(id, State::completed(), "done");
+    EXPECT_EQ(refused.kind, MoveKind::refused);
     ASSERT_TRUE(refused.refusal);
     EXPECT_EQ(*refused.refusal,
               TarvikTransitionRefusal("running", "completed", "that is not a step this state can take"));
-    EXPECT_EQ(kernel.agent(id)->state, S::running());
+    EXPECT_EQ(kernel.agent(id)->state, State::running());
     EXPECT_EQ(kernel.timeline().size(), before);
 
     clock.advance(42);
-    EXPECT_TRUE(kernel.move(id, S::failed("crashed"), "tool crashed").isAccepted());
+    EXPECT_TRUE(kernel.move(id, State::failed("crashed"), "tool crashed").isAccepted());
     auto stored = kernel.agent(id);
     EXPECT_EQ(stored->history.back(), TarvikAgentInstance::Entry(tarvik::Date{1042}, "failed", "tool crashed"));
     auto last = kernel.timeline().back();
@@ -86,16 +87,16 @@ TEST_F(KernelTest, RefusedMoveChangesNothingAndAcceptedMoveIsLoggedWithTheKernel
 
 TEST_F(KernelTest, LeavingWaitingDropsTheWaitEntry)
 {
-    auto a = agentIn(S::waiting(TarvikWaitReason::agent));
-    auto b = agentIn(S::waiting(TarvikWaitReason::tool));
+    auto a = agentIn(State::waiting(TarvikWaitReason::agent));
+    auto b = agentIn(State::waiting(TarvikWaitReason::tool));
     auto other = tarvik::Uuid::random();
     kernel.waits(a, other);
     kernel.waits(b, other);
 
-    EXPECT_TRUE(kernel.move(a, S::running(), "answered").isAccepted());
+    EXPECT_TRUE(kernel.move(a, State::running(), "answered").isAccepted());
     EXPECT_EQ(eventsOf<TarvikKernelEvent::AgentStateChanged>().back().from, "waiting:agent");
     // A move that is refused, or that stays in waiting, keeps the entry.
-    EXPECT_FALSE(kernel.move(b, S::waiting(TarvikWaitReason::agent), "").isAccepted());
+    EXPECT_FALSE(kernel.move(b, State::waiting(TarvikWaitReason::agent), "").isAccepted());
     auto waiting = kernel.snapshot().waiting;
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].first, b);
@@ -104,20 +105,20 @@ TEST_F(KernelTest, LeavingWaitingDropsTheWaitEntry)
 TEST_F(KernelTest, CountsLiveAndActiveAgents)
 {
     for (int i = 0; i < 3; ++i)
-        agentIn(S::running());
-    auto parent = agentIn(S::failed("x"));
-    agentIn(S::waiting(TarvikWaitReason::user), 1, parent);
-    agentIn(S::paused(), 1, parent);
-    agentIn(S::blocked(TarvikBlockReason::rule), 1, parent);
-    agentIn(S::completed(), 1, parent);
-    agentIn(S::cancelled());
+        agentIn(State::running());
+    auto parent = agentIn(State::failed("x"));
+    agentIn(State::waiting(TarvikWaitReason::user), 1, parent);
+    agentIn(State::paused(), 1, parent);
+    agentIn(State::blocked(TarvikBlockReason::rule), 1, parent);
+    agentIn(State::completed(), 1, parent);
+    agentIn(State::cancelled());
 
     EXPECT_TRUE(kernel.mayStart());
     EXPECT_EQ(kernel.liveAgentCount(), 7);
     EXPECT_EQ(kernel.childCount(parent), 4);
     EXPECT_EQ(kernel.childCount(tarvik::Uuid::random()), 0);
 
-    agentIn(S::recovering());
+    agentIn(State::recovering());
     EXPECT_FALSE(kernel.mayStart());
 }
 
@@ -176,7 +177,7 @@ TEST_F(KernelTest, SnapshotIsSortedAndStartsEmpty)
 
     std::vector<tarvik::Uuid> ids;
     for (int i = 0; i < 5; ++i)
-        ids.push_back(agentIn(S::ready()));
+        ids.push_back(agentIn(State::ready()));
     kernel.lock("src/b.swift", ids[0]);
     kernel.lock("src/a.swift", ids[1]);
     auto snapshot = kernel.snapshot();
@@ -192,7 +193,7 @@ TEST_F(KernelTest, SnapshotIsSortedAndStartsEmpty)
 
 TEST_F(KernelTest, NotableKeepsLoopsAndDeadlocksInLogOrder)
 {
-    auto a = agentIn(S::running());
+    auto a = agentIn(State::running());
     kernel.lock("x", a);
     EXPECT_TRUE(kernel.notable().empty());
 
@@ -220,8 +221,8 @@ TEST_F(KernelWithLongLogTest, OperationsFromManyThreadsRunOneAtATime)
     constexpr int writes = 250;
     std::vector<tarvik::Uuid> agents;
     for (int i = 0; i < threads; ++i)
-        agents.push_back(agentIn(S::running()));
-    auto reader = agentIn(S::running());
+        agents.push_back(agentIn(State::running()));
+    auto reader = agentIn(State::running());
     kernel.noteRead("shared.txt", reader);
 
     std::vector<TarvikKernel::LockOutcome> outcomes(threads);
@@ -234,7 +235,7 @@ TEST_F(KernelWithLongLogTest, OperationsFromManyThreadsRunOneAtATime)
                 outcomes[i] = kernel.lock("contended.txt", agents[i]);
                 for (int w = 0; w < writes; ++w) {
                     kernel.noteWrite("shared.txt", agents[i]);
-                    kernel.move(agents[i], w % 2 ? S::running() : S::planning(), "step");
+                    kernel.move(agents[i], w % 2 ? State::running() : State::planning(), "step");
                 }
             });
     }

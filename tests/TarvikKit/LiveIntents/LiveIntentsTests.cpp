@@ -7,47 +7,47 @@
 
 namespace {
 
-using I = TarvikLiveIntent;
-using B = TarvikSafeBoundary;
+using Intent = TarvikLiveIntent;
+using Boundary = TarvikSafeBoundary;
 
 TEST(IntentReader, ReadsEnglishAndRussianMessages)
 {
     struct Case {
         const char* message;
         bool working;
-        I intent;
+        Intent intent;
     };
     const std::vector<Case> cases{
-        {"  Never mind. ", true, I::cancel()},
-        {"ОТМЕНА!", false, I::cancel()},
-        {"Stop!", true, I::interrupt()},
-        {"подожди...", true, I::interrupt()},
-        {"stop the build", true, I::newWork("stop the build")},
-        {"stop using Redux", true, I::override("stop using Redux")},
-        {"Keep going", true, I::resume()},
-        {"Продолжай", true, I::resume()},
-        {"never mind the colours, make it blue", true, I::modify("never mind the colours, make it blue")},
-        {"never mind the colours, make it blue", false, I::newWork("never mind the colours, make it blue")},
-        {"What does this do?", true, I::question("What does this do?")},
-        {"What does this do? Also add tests", true, I::newWork("What does this do? Also add tests")},
-        {"could you add tests too?", true, I::newWork("could you add tests too?")},
-        {"Use Postgres instead", false, I::override("Use Postgres instead")},
-        {"instead of that, make it smaller", true, I::override("instead of that, make it smaller")},
-        {"make it bigger", true, I::modify("make it bigger")},
-        {"make it bigger", false, I::newWork("make it bigger")},
-        {"Сделай его поменьше", true, I::modify("Сделай его поменьше")},
-        {"на самом деле нужен SQLite", true, I::override("на самом деле нужен SQLite")},
-        {"ещё добавь тёмную тему", true, I::newWork("ещё добавь тёмную тему")},
-        {"Что это делает?", true, I::question("Что это делает?")},
-        {"add a login screen", true, I::newWork("add a login screen")},
-        {" \n\t", true, I::question("")},
+        {"  Never mind. ", true, Intent::cancel()},
+        {"ОТМЕНА!", false, Intent::cancel()},
+        {"Stop!", true, Intent::interrupt()},
+        {"подожди...", true, Intent::interrupt()},
+        {"stop the build", true, Intent::newWork("stop the build")},
+        {"stop using Redux", true, Intent::override("stop using Redux")},
+        {"Keep going", true, Intent::resume()},
+        {"Продолжай", true, Intent::resume()},
+        {"never mind the colours, make it blue", true, Intent::modify("never mind the colours, make it blue")},
+        {"never mind the colours, make it blue", false, Intent::newWork("never mind the colours, make it blue")},
+        {"What does this do?", true, Intent::question("What does this do?")},
+        {"What does this do? Also add tests", true, Intent::newWork("What does this do? Also add tests")},
+        {"could you add tests too?", true, Intent::newWork("could you add tests too?")},
+        {"Use Postgres instead", false, Intent::override("Use Postgres instead")},
+        {"instead of that, make it smaller", true, Intent::override("instead of that, make it smaller")},
+        {"make it bigger", true, Intent::modify("make it bigger")},
+        {"make it bigger", false, Intent::newWork("make it bigger")},
+        {"Сделай его поменьше", true, Intent::modify("Сделай его поменьше")},
+        {"на самом деле нужен SQLite", true, Intent::override("на самом деле нужен SQLite")},
+        {"ещё добавь тёмную тему", true, Intent::newWork("ещё добавь тёмную тему")},
+        {"Что это делает?", true, Intent::question("Что это делает?")},
+        {"add a login screen", true, Intent::newWork("add a login screen")},
+        {" \n\t", true, Intent::question("")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TarvikIntentReader::read(c.message, c.working), c.intent) << c.message << " working " << c.working;
 
-    EXPECT_EQ(I::interrupt().text(), "stop");
-    EXPECT_EQ(I::cancel().text(), "cancel");
-    EXPECT_EQ(I::resume().text(), "continue");
+    EXPECT_EQ(Intent::interrupt().text(), "stop");
+    EXPECT_EQ(Intent::cancel().text(), "cancel");
+    EXPECT_EQ(Intent::resume().text(), "continue");
 }
 
 TarvikWorkItem work(TarvikWorkState state)
@@ -72,15 +72,15 @@ TEST(LiveScheduler, PlansEachIntentAgainstTheWorkInProgress)
 
     struct Case {
         const char* name;
-        I intent;
+        Intent intent;
         const std::vector<TarvikWorkItem>& work;
         bool action, stage;
         std::set<std::string> touches;
         TarvikLivePlan expected;
     };
-    const auto footer = I::newWork("add a footer");
-    const auto change = I::modify("make it blue");
-    const auto direction = I::override("use Postgres instead");
+    const auto footer = Intent::newWork("add a footer");
+    const auto change = Intent::modify("make it blue");
+    const auto direction = Intent::override("use Postgres instead");
     const std::vector<Case> cases{
         {"new work, nothing touched, work running",
          footer,
@@ -88,37 +88,49 @@ TEST(LiveScheduler, PlansEachIntentAgainstTheWorkInProgress)
          false,
          false,
          {},
-         {footer, B::now, {}, true, true, dependent}},
+         {footer, Boundary::now, {}, true, true, dependent}},
         {"new work on the edited file",
          footer,
          idle,
          false,
          false,
          {"App.swift"},
-         {footer, B::now, {}, true, true, dependent}},
+         {footer, Boundary::now, {}, true, true, dependent}},
         {"new work on other files",
          footer,
          busy,
          true,
          false,
          {"Footer.swift"},
-         {footer, B::now, {}, true, false, alongside}},
-        {"new work, nothing running", footer, idle, false, false, {}, {footer, B::now, {}, true, false, alongside}},
-        {"extend", I::extend("x"), busy, false, false, {}, {I::extend("x"), B::now, {}, true, true, dependent}},
+         {footer, Boundary::now, {}, true, false, alongside}},
+        {"new work, nothing running",
+         footer,
+         idle,
+         false,
+         false,
+         {},
+         {footer, Boundary::now, {}, true, false, alongside}},
+        {"extend",
+         Intent::extend("x"),
+         busy,
+         false,
+         false,
+         {},
+         {Intent::extend("x"), Boundary::now, {}, true, true, dependent}},
         {"modify, action and stage",
          change,
          busy,
          true,
          true,
          {},
-         {change, B::afterAction, {}, false, false, "Folding this into what is already running."}},
+         {change, Boundary::afterAction, {}, false, false, "Folding this into what is already running."}},
         {"modify, stage only",
          change,
          busy,
          false,
          true,
          {},
-         {change, B::afterStage, {}, false, false, "Folding this into what is already running."}},
+         {change, Boundary::afterStage, {}, false, false, "Folding this into what is already running."}},
         {"override while running",
          direction,
          busy,
@@ -126,7 +138,7 @@ TEST(LiveScheduler, PlansEachIntentAgainstTheWorkInProgress)
          true,
          {},
          {direction,
-          B::afterStage,
+          Boundary::afterStage,
           {running.id, verifying.id},
           true,
           false,
@@ -138,41 +150,52 @@ TEST(LiveScheduler, PlansEachIntentAgainstTheWorkInProgress)
          false,
          false,
          {},
-         {direction, B::now, {}, true, false, "Taking the new direction."}},
+         {direction, Boundary::now, {}, true, false, "Taking the new direction."}},
         {"question",
-         I::question("why?"),
+         Intent::question("why?"),
          busy,
          true,
          true,
          {},
-         {I::question("why?"), B::now, {}, false, false, "Answering without touching the work in progress."}},
+         {Intent::question("why?"),
+          Boundary::now,
+          {},
+          false,
+          false,
+          "Answering without touching the work in progress."}},
         {"interrupt mid-action",
-         I::interrupt(),
+         Intent::interrupt(),
          busy,
          true,
          false,
          {},
-         {I::interrupt(), B::afterAction, {}, false, false, "Finishing the current step, then pausing."}},
+         {Intent::interrupt(), Boundary::afterAction, {}, false, false, "Finishing the current step, then pausing."}},
         {"interrupt between actions",
-         I::interrupt(),
+         Intent::interrupt(),
          busy,
          false,
          true,
          {},
-         {I::interrupt(), B::now, {}, false, false, "Paused."}},
+         {Intent::interrupt(), Boundary::now, {}, false, false, "Paused."}},
         {"cancel always waits",
-         I::cancel(),
+         Intent::cancel(),
          idle,
          false,
          false,
          {},
-         {I::cancel(),
-          B::afterAction,
+         {Intent::cancel(),
+          Boundary::afterAction,
           {},
           false,
           false,
           "Stopping everything. What has already been written stays; nothing new will be."}},
-        {"resume", I::resume(), busy, true, true, {}, {I::resume(), B::now, {}, false, false, "Carrying on."}},
+        {"resume",
+         Intent::resume(),
+         busy,
+         true,
+         true,
+         {},
+         {Intent::resume(), Boundary::now, {}, false, false, "Carrying on."}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TarvikLiveScheduler::plan(c.intent, c.work, c.action, c.stage, c.touches, editing), c.expected)
@@ -187,17 +210,17 @@ TEST(IntentQueue, UrgentIntentsJumpTheQueueAndReplaceEachOther)
     EXPECT_FALSE(queue.next());
     EXPECT_TRUE(queue.isEmpty());
 
-    queue.append(I::newWork("A"));
-    queue.append(I::interrupt());
-    queue.append(I::newWork("B"));
-    queue.append(I::cancel());
-    EXPECT_EQ(queue.all(), (std::vector{I::cancel(), I::newWork("A"), I::newWork("B")}));
-    EXPECT_EQ(queue.pending(), (std::vector{I::newWork("A"), I::newWork("B")}));
+    queue.append(Intent::newWork("A"));
+    queue.append(Intent::interrupt());
+    queue.append(Intent::newWork("B"));
+    queue.append(Intent::cancel());
+    EXPECT_EQ(queue.all(), (std::vector{Intent::cancel(), Intent::newWork("A"), Intent::newWork("B")}));
+    EXPECT_EQ(queue.pending(), (std::vector{Intent::newWork("A"), Intent::newWork("B")}));
     EXPECT_EQ(queue.count(), 3);
 
     auto copy = queue;
-    EXPECT_EQ(queue.next(), I::cancel());
-    EXPECT_EQ(queue.next(), I::newWork("A"));
+    EXPECT_EQ(queue.next(), Intent::cancel());
+    EXPECT_EQ(queue.next(), Intent::newWork("A"));
     EXPECT_EQ(copy.count(), 3);
 }
 

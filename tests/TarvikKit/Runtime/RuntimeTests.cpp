@@ -23,7 +23,7 @@
 
 namespace {
 
-using R = TarvikToolRefusal;
+using Refusal = TarvikToolRefusal;
 using Status = TarvikToolResult::Status;
 
 // A tool whose schema, needs and behaviour the test gives.
@@ -240,7 +240,7 @@ TEST_F(Runtime, VetsEveryCallBeforeItRuns)
     // A file tool that names no file is refused rather than let past the policy and the locks.
     const auto missing = builder->permit(callOf("edit", {{"other", "x"}}));
     ASSERT_TRUE(missing.refusal);
-    EXPECT_EQ(*missing.refusal, (R{R::MissingPath{"edit", "path"}}));
+    EXPECT_EQ(*missing.refusal, (Refusal{Refusal::MissingPath{"edit", "path"}}));
     EXPECT_FALSE(builder->permit(callOf("edit", {{"path", ""}})).isAllowed());
 
     EXPECT_TRUE(builder->permit(callOf("edit", {{"path", "src/a.c"}})).isAllowed());
@@ -250,7 +250,7 @@ TEST_F(Runtime, VetsEveryCallBeforeItRuns)
     EXPECT_EQ(builder->permit(callOf("edit", {{"path", "/etc/hosts"}})).refusal->sentence(),
               "Waiting for you to allow edit on /etc/hosts.");
 
-    const auto request = std::get<R::NeedsApproval>(run.refusal->value).request;
+    const auto request = std::get<Refusal::NeedsApproval>(run.refusal->value).request;
     EXPECT_EQ(request.reason, "Ada asked to run it");
     builder->allow(request, false);
     EXPECT_FALSE(builder->permit(callOf("script", {{"file", "test.sh"}})).isAllowed());
@@ -282,7 +282,7 @@ TEST_F(Runtime, TwoAgentsWritingOneFileAreSeparatedByItsLock)
     ASSERT_TRUE(granted.isAllowed());
     const auto locked = second->permit(call);
     ASSERT_TRUE(locked.refusal);
-    EXPECT_EQ(*locked.refusal, (R{R::FileLocked{"shared.txt", first->instanceID()}}));
+    EXPECT_EQ(*locked.refusal, (Refusal{Refusal::FileLocked{"shared.txt", first->instanceID()}}));
     EXPECT_EQ(locked.refusal->sentence(), "shared.txt is being edited by another agent.");
 
     EXPECT_EQ(first->execute(*granted.tool, call).status, Status::ok); // touched: the lock goes
@@ -316,7 +316,7 @@ TEST_F(Runtime, ExecuteCountsRepeatedThrowsAndNeverThrowsItself)
     fail = true;
     EXPECT_EQ(outputs(3), (std::vector<std::string>{"flaky failed: disk full", "flaky failed: disk full",
                                                     "flaky has failed the same way repeatedly. Try something else."}));
-    EXPECT_EQ(kernel.agent(agent->instanceID())->state.kind(), TarvikAgentState::Case::blocked);
+    EXPECT_EQ(kernel.agent(agent->instanceID())->state.kind(), TarvikAgentState::Kind::blocked);
 }
 
 TEST_F(Runtime, ALoopOfTextOnlyEndsAfterOneTurn)
@@ -353,7 +353,7 @@ TEST_F(Runtime, RunsAtMostTheCallLimitOfOneAnswer)
         EXPECT_EQ(turns[0].calls.size(), c.ran);
         EXPECT_EQ(turns[0].results.size(), c.ran);
         ASSERT_EQ(turns[0].refusals.size(), 1u);
-        EXPECT_EQ(turns[0].refusals[0], (R{R::TooManyCalls{c.limit}}));
+        EXPECT_EQ(turns[0].refusals[0], (Refusal{Refusal::TooManyCalls{c.limit}}));
         const auto transcript = agent->transcript();
         ASSERT_EQ(transcript.size(), 4u);
         EXPECT_EQ(transcript[1].toolCalls.size(), c.ran);
@@ -385,7 +385,7 @@ TEST_F(Runtime, StopsAtTheTurnLimitOverItsWholeLife)
     const auto turns = agent->run(work(), {}, chat);
     EXPECT_EQ(turns.size(), 24u);
     EXPECT_EQ(model->sent.size(), 24u);
-    EXPECT_EQ(turns[0].refusals, (std::vector<R>{R{R::NoSuchTool{"missing_tool"}}}));
+    EXPECT_EQ(turns[0].refusals, (std::vector<Refusal>{Refusal{Refusal::NoSuchTool{"missing_tool"}}}));
     EXPECT_TRUE(agent->run(work(), {}, chat).empty());
     EXPECT_EQ(model->sent.size(), 24u);
 }
@@ -396,14 +396,14 @@ TEST_F(Runtime, AFailedModelCallEndsTheRunAndMovesTheAgent)
         tarvik::http::Response answer;
         std::size_t turns;
         std::string text;
-        TarvikAgentState::Case state;
+        TarvikAgentState::Kind state;
     };
     const Case cases[] = {
-        {answer("{}", 401), 1, "ViruviRedaro has no key for openai.", TarvikAgentState::Case::waiting},
-        {answer(R"({"error":{"message":"bad"}})", 400), 1, "The provider refused: bad", TarvikAgentState::Case::failed},
+        {answer("{}", 401), 1, "ViruviRedaro has no key for openai.", TarvikAgentState::Kind::waiting},
+        {answer(R"({"error":{"message":"bad"}})", 400), 1, "The provider refused: bad", TarvikAgentState::Kind::failed},
         // The reply's own text never reaches the agent's state.
         {answer("not json: echoed-reply-text"), 1, "The reply could not be read: reply was not valid JSON",
-         TarvikAgentState::Case::failed},
+         TarvikAgentState::Kind::failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -418,7 +418,7 @@ TEST_F(Runtime, AFailedModelCallEndsTheRunAndMovesTheAgent)
         }
         const auto state = kernel.agent(agent->instanceID())->state;
         EXPECT_EQ(state.kind(), c.state);
-        if (c.state == TarvikAgentState::Case::waiting) {
+        if (c.state == TarvikAgentState::Kind::waiting) {
             EXPECT_EQ(state.waitReason(), TarvikWaitReason::user);
         }
         EXPECT_EQ(state.failure().value_or("").find("echoed-reply-text"), std::string::npos);

@@ -1,5 +1,6 @@
 #include "TarvikKit/Spawning/DynamicAgentRecord.hpp"
 #include "TarvikKit/Spawning/DynamicAgents.hpp"
+#include "TarvikKit/Spawning/SpawnContext.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ TEST(DynamicAgents, DecisionsComeInTheirFixedOrder)
     EXPECT_EQ(TarvikDynamicAgents::decide(vague, "iOS", false, exhausted),
               Decision::refused("agents are already 0 deep; going further would make this impossible to follow"));
     auto created = TarvikDynamicAgents::decide(vague, "iOS", false, context());
-    EXPECT_EQ(created.kind(), Decision::Case::create);
+    EXPECT_EQ(created.kind(), Decision::Kind::create);
     EXPECT_EQ(created.because(), "this task needs iOS, and nobody on the team covers it");
 }
 

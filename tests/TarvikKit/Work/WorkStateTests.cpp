@@ -9,46 +9,55 @@
 
 namespace {
 
-using Kind = TarvikWorkState::Kind;
+using WorkKind = TarvikWorkState::Kind;
 
-TarvikWorkState sample(Kind kind)
+TarvikWorkState sample(WorkKind kind)
 {
     switch (kind) {
-    case Kind::blocked: return TarvikWorkState::blocked("waiting on review");
-    case Kind::failed: return TarvikWorkState::failed("tests fail");
-    case Kind::superseded: return TarvikWorkState::superseded(kit::uuid(9));
+    case WorkKind::blocked: return TarvikWorkState::blocked("waiting on review");
+    case WorkKind::failed: return TarvikWorkState::failed("tests fail");
+    case WorkKind::superseded: return TarvikWorkState::superseded(kit::uuid(9));
     default: return TarvikWorkState::of(kind);
     }
 }
 
 constexpr std::array allKinds{
-    Kind::created,   Kind::queued,  Kind::planned, Kind::ready,  Kind::running,   Kind::blocked,    Kind::verifying,
-    Kind::completed, Kind::partial, Kind::paused,  Kind::failed, Kind::cancelled, Kind::superseded,
+    WorkKind::created, WorkKind::queued,    WorkKind::planned,    WorkKind::ready,   WorkKind::running,
+    WorkKind::blocked, WorkKind::verifying, WorkKind::completed,  WorkKind::partial, WorkKind::paused,
+    WorkKind::failed,  WorkKind::cancelled, WorkKind::superseded,
 };
 
 // Every legal move, origin by origin; every pair not listed here must be refused.
-const std::map<Kind, std::set<Kind>> legalMoves{
-    {Kind::created, {Kind::queued, Kind::planned, Kind::cancelled, Kind::superseded}},
-    {Kind::queued, {Kind::planned, Kind::ready, Kind::blocked, Kind::cancelled, Kind::superseded}},
-    {Kind::planned, {Kind::ready, Kind::blocked, Kind::cancelled, Kind::superseded}},
-    {Kind::ready, {Kind::running, Kind::blocked, Kind::paused, Kind::cancelled, Kind::superseded}},
-    {Kind::running,
-     {Kind::verifying, Kind::partial, Kind::blocked, Kind::failed, Kind::paused, Kind::cancelled, Kind::superseded}},
-    {Kind::blocked, {Kind::ready, Kind::running, Kind::failed, Kind::paused, Kind::cancelled, Kind::superseded}},
-    {Kind::verifying,
-     {Kind::completed, Kind::partial, Kind::running, Kind::failed, Kind::paused, Kind::cancelled, Kind::superseded}},
-    {Kind::partial, {Kind::ready, Kind::running, Kind::completed, Kind::cancelled, Kind::superseded}},
-    {Kind::paused, {Kind::ready, Kind::running, Kind::queued, Kind::cancelled, Kind::superseded}},
-    {Kind::failed, {Kind::ready, Kind::running, Kind::cancelled, Kind::superseded}},
-    {Kind::completed, {}},
-    {Kind::cancelled, {}},
-    {Kind::superseded, {}},
+const std::map<WorkKind, std::set<WorkKind>> legalMoves{
+    {WorkKind::created, {WorkKind::queued, WorkKind::planned, WorkKind::cancelled, WorkKind::superseded}},
+    {WorkKind::queued,
+     {WorkKind::planned, WorkKind::ready, WorkKind::blocked, WorkKind::cancelled, WorkKind::superseded}},
+    {WorkKind::planned, {WorkKind::ready, WorkKind::blocked, WorkKind::cancelled, WorkKind::superseded}},
+    {WorkKind::ready,
+     {WorkKind::running, WorkKind::blocked, WorkKind::paused, WorkKind::cancelled, WorkKind::superseded}},
+    {WorkKind::running,
+     {WorkKind::verifying, WorkKind::partial, WorkKind::blocked, WorkKind::failed, WorkKind::paused,
+      WorkKind::cancelled, WorkKind::superseded}},
+    {WorkKind::blocked,
+     {WorkKind::ready, WorkKind::running, WorkKind::failed, WorkKind::paused, WorkKind::cancelled,
+      WorkKind::superseded}},
+    {WorkKind::verifying,
+     {WorkKind::completed, WorkKind::partial, WorkKind::running, WorkKind::failed, WorkKind::paused,
+      WorkKind::cancelled, WorkKind::superseded}},
+    {WorkKind::partial,
+     {WorkKind::ready, WorkKind::running, WorkKind::completed, WorkKind::cancelled, WorkKind::superseded}},
+    {WorkKind::paused,
+     {WorkKind::ready, WorkKind::running, WorkKind::queued, WorkKind::cancelled, WorkKind::superseded}},
+    {WorkKind::failed, {WorkKind::ready, WorkKind::running, WorkKind::cancelled, WorkKind::superseded}},
+    {WorkKind::completed, {}},
+    {WorkKind::cancelled, {}},
+    {WorkKind::superseded, {}},
 };
 
 TEST(WorkTransition, AllowsExactlyTheLegalMovesOfEveryPair)
 {
-    for (Kind from : allKinds)
-        for (Kind to : allKinds) {
+    for (WorkKind from : allKinds)
+        for (WorkKind to : allKinds) {
             const bool legal = legalMoves.at(from).contains(to);
             EXPECT_EQ(TarvikWorkTransition::allows(sample(from), sample(to)), legal)
                 << TarvikWorkState::caseName(from) << " -> " << TarvikWorkState::caseName(to);
@@ -70,10 +79,11 @@ TEST(WorkState, NamesTerminalAndFinished)
     EXPECT_EQ(TarvikWorkState::superseded(kit::uuid(1)).name(), "superseded");
     EXPECT_EQ(TarvikWorkState::verifying().name(), "verifying");
 
-    for (Kind kind : allKinds) {
+    for (WorkKind kind : allKinds) {
         const TarvikWorkState state = sample(kind);
-        EXPECT_EQ(state.isTerminal(), kind == Kind::completed || kind == Kind::cancelled || kind == Kind::superseded);
-        EXPECT_EQ(state.isFinished(), kind == Kind::completed);
+        EXPECT_EQ(state.isTerminal(),
+                  kind == WorkKind::completed || kind == WorkKind::cancelled || kind == WorkKind::superseded);
+        EXPECT_EQ(state.isFinished(), kind == WorkKind::completed);
     }
 }
 
@@ -91,7 +101,7 @@ TEST(WorkState, JsonFormsRoundTrip)
     EXPECT_EQ(tarvik::json::dump(kit::write(TarvikWorkState::blocked("no key"))), R"({"blocked":{"_0":"no key"}})");
     EXPECT_EQ(tarvik::json::dump(kit::write(TarvikWorkState::superseded(kit::uuid(7)))),
               R"({"superseded":{"_0":"00000000-0000-4000-8000-000000000007"}})");
-    for (Kind kind : allKinds)
+    for (WorkKind kind : allKinds)
         EXPECT_EQ(kit::roundTrip(sample(kind)), sample(kind));
 }
 

@@ -9,12 +9,13 @@
 #include "TarvikUI/Widgets/RenderSupport.hpp"
 #include "TarvikViews/TestHost.hpp"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 using namespace tarvik::views;
-namespace q = tarvik::views;
+namespace views = tarvik::views;
 using tarvik::testing::near;
 using tarvik::testing::pixel;
 using tarvik::testing::renderOnWhite;
@@ -54,8 +55,8 @@ TEST(Glass, OpaqueLookUsesTintAndStrokeOrTheSheetTokens)
     };
     for (const auto& c : cases) {
         for (bool force : {false, true}) {
-            View surface = tarvik::tarvikGlass(View(Color::clear).frame({.width = 40, .height = 20}),
-                                               TarvikGlassStyle::clearInteractive, Rectangle(), c.tint, c.stroke)
+            View surface = tarvikGlass(View(Color::clear).frame({.width = 40, .height = 20}),
+                                       TarvikGlassStyle::clearInteractive, Rectangle(), c.tint, c.stroke)
                                .environment<TarvikForceOpaqueGlassKey>(force);
             const QImage image = renderOnWhite(surface, {60, 40}, 2, "glass");
             EXPECT_TRUE(near(pixel(image, 30, 20, 2), c.fill));
@@ -80,27 +81,27 @@ TEST(Row, HeightsTextsAndActions)
                                     .id("more"),
                                 TarvikRow{.title = "Off", .isDisabled = true, .action = [&] { ++tapped; }}}),
         {390, 400});
-    EXPECT_EQ(host.find(q::id("plain")).frame().height, 56);
-    EXPECT_EQ(host.find(q::id("subtitle")).frame().height, 72);
-    EXPECT_EQ(host.find(q::id("more")).frame().height, 56);
+    EXPECT_EQ(host.find(views::id("plain")).frame().height, 56);
+    EXPECT_EQ(host.find(views::id("subtitle")).frame().height, 72);
+    EXPECT_EQ(host.find(views::id("more")).frame().height, 56);
 
-    host.find(q::text("Plain")).tap();
+    host.find(views::text("Plain")).tap();
     EXPECT_EQ(tapped, 1);
     // The "more" button sits in the 44-point square at the trailing edge and runs only its handler.
-    const Rect moreRow = host.find(q::text("More")).frame();
+    const Rect moreRow = host.find(views::text("More")).frame();
     host.tap({390 - 20 - 22, moreRow.midY()});
     EXPECT_EQ(more, 1);
     EXPECT_EQ(tapped, 1);
-    host.find(q::text("Off")).tap();
+    host.find(views::text("Off")).tap();
     EXPECT_EQ(tapped, 1);
 }
 
 TEST(Row, QualifierMovesUnderTheTitleWhenTheLineIsTooNarrow)
 {
     TestHost wide(TarvikRow{.title = "Title", .qualifier = "qualifier"}, {390, 100});
-    EXPECT_TRUE(wide.contains(q::text("Title qualifier")));
+    EXPECT_TRUE(wide.contains(views::text("Title qualifier")));
     TestHost narrow(TarvikRow{.title = "Title", .qualifier = "qualifier"}, {110, 100});
-    EXPECT_GT(narrow.find(q::text("qualifier")).frame().y, narrow.find(q::text("Title")).frame().y);
+    EXPECT_GT(narrow.find(views::text("qualifier")).frame().y, narrow.find(views::text("Title")).frame().y);
 }
 
 TEST(SearchField, ClearButtonFollowsFocusAndText)
@@ -113,20 +114,20 @@ TEST(SearchField, ClearButtonFollowsFocusAndText)
         }
     };
     TestHost host(Screen{}, {390, 200});
-    EXPECT_FALSE(host.contains(q::label("Clear search")));
+    EXPECT_FALSE(host.contains(views::label("Clear search")));
     host.find(kind("TextField")).tap();
-    EXPECT_TRUE(host.contains(q::label("Clear search"))); // focus alone shows it
+    EXPECT_TRUE(host.contains(views::label("Clear search"))); // focus alone shows it
     host.type("abc");
-    EXPECT_TRUE(host.contains(q::text("[abc]")));
-    host.find(q::label("Clear search")).tap();
+    EXPECT_TRUE(host.contains(views::text("[abc]")));
+    host.find(views::label("Clear search")).tap();
     host.advance(1);
-    EXPECT_TRUE(host.contains(q::text("[]")));
-    EXPECT_FALSE(host.contains(q::label("Clear search")));
+    EXPECT_TRUE(host.contains(views::text("[]")));
+    EXPECT_FALSE(host.contains(views::label("Clear search")));
 
     host.find(kind("TextField")).tap();
     host.press(Key::escape);
     host.advance(1);
-    EXPECT_FALSE(host.contains(q::label("Clear search")));
+    EXPECT_FALSE(host.contains(views::label("Clear search")));
 }
 
 TEST(Chip, PressPlaysItsFeedbackAndDisabledChipsDoNothing)
@@ -136,23 +137,23 @@ TEST(Chip, PressPlaysItsFeedbackAndDisabledChipsDoNothing)
     TestHost host(HStack({TarvikChip{.title = "Pick", .feedback = TarvikFeedback::commit, .action = [&] { ++taps; }},
                           TarvikChip{.title = "Off", .isDisabled = true, .action = [&] { ++taps; }}}),
                   {300, 60});
-    const Rect pick = host.find(q::text("Pick")).frame();
+    const Rect pick = host.find(views::text("Pick")).frame();
     host.pointerDown(centre(pick));
     EXPECT_EQ(haptics.played.size(), 1u);
     host.pointerUp(centre(pick));
     EXPECT_EQ(haptics.played.size(), 1u); // the release plays nothing
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(haptics.played[0], tarvik::SensoryFeedback::of(TarvikFeedback::commit));
-    host.find(q::text("Off")).tap();
+    host.find(views::text("Off")).tap();
     EXPECT_EQ(taps, 1);
-    EXPECT_FALSE(host.find(q::text("Off")).isEnabled());
+    EXPECT_FALSE(host.find(views::text("Off")).isEnabled());
 }
 
 TEST(Haptics, SwitchedOffPressesPlayNothing)
 {
     HapticRecorder haptics;
     TestHost host(TarvikChip{.title = "Quiet"}, {200, 60}, EnvironmentValues().with<TarvikHapticsEnabledKey>(false));
-    host.find(q::text("Quiet")).tap();
+    host.find(views::text("Quiet")).tap();
     EXPECT_TRUE(haptics.played.empty());
 }
 
@@ -168,25 +169,25 @@ struct ToggleScreen {
 TEST(GlassToggle, TogglesAndKeepsItsSize)
 {
     TestHost host(ToggleScreen{}, {200, 200});
-    auto button = host.find(q::kind("Button"));
+    auto button = host.find(views::kind("Button"));
     EXPECT_EQ(button.frame().width, 51);
     EXPECT_EQ(button.frame().height, 44);
     button.tap();
     host.advance(1);
-    EXPECT_TRUE(host.contains(q::text("is on")));
+    EXPECT_TRUE(host.contains(views::text("is on")));
 }
 
 TEST(GlassToggle, AssistiveTechnologiesSeeAStandardSwitch)
 {
     TestHost host(ToggleScreen{}, {200, 200});
-    EXPECT_FALSE(host.contains(q::text("Sounds"))); // the label is not drawn
-    auto toggle = host.find(q::label("Sounds"));
+    EXPECT_FALSE(host.contains(views::text("Sounds"))); // the label is not drawn
+    auto toggle = host.find(views::label("Sounds"));
     const auto traits = toggle.accessibility().traits;
     EXPECT_NE(std::find(traits.begin(), traits.end(), AccessibilityTrait::isToggle), traits.end());
     EXPECT_EQ(toggle.accessibility().value, "off");
     toggle.activate();
     EXPECT_EQ(toggle.accessibility().value, "on");
-    EXPECT_TRUE(host.contains(q::text("is on")));
+    EXPECT_TRUE(host.contains(views::text("is on")));
 }
 
 TEST(SelectRow, StretchesAndMarksSelection)

@@ -9,6 +9,7 @@
 
 #include "TarvikUI/Widgets/RenderSupport.hpp"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace tarvik::views;
