@@ -3,6 +3,8 @@
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/SceneRenderer.hpp"
 
+#include <stdexcept>
+
 namespace tarvik::views {
 
 namespace {
@@ -32,6 +34,8 @@ void ImageHost::update()
         if (!m_graph->needsUpdate())
             break;
     }
+    if (auto unknown = m_graph->takeUnknownSymbols(); !unknown.empty())
+        throw std::invalid_argument("no symbol is named \"" + unknown.front() + "\"");
 }
 
 QImage ImageHost::render()
