@@ -30,6 +30,17 @@ struct MainQueue::State {
     std::function<void()> wake;
 };
 
+void MainQueue::postTo(State& state, Job job)
+{
+    {
+        std::lock_guard lock(state.mutex);
+        state.jobs.push_back(std::move(job));
+    }
+    state.posted.notify_all();
+    if (state.wake)
+        state.wake();
+}
+
 MainQueue::MainQueue(const MonotonicClock& clock) : m_clock(clock), m_state(std::make_shared<State>())
 {}
 
@@ -43,13 +54,16 @@ MainQueue& MainQueue::shared()
 
 void MainQueue::post(Job job)
 {
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->jobs.push_back(std::move(job));
-    }
-    m_state->posted.notify_all();
-    if (m_state->wake)
-        m_state->wake();
+    postTo(*m_state, std::move(job));
+}
+
+std::function<void(MainQueue::Job)> MainQueue::poster() const
+{
+    std::weak_ptr<State> state = m_state;
+    return [state](Job job) {
+        if (auto alive = state.lock())
+            postTo(*alive, std::move(job));
+    };
 }
 
 std::size_t MainQueue::drain()

@@ -28,6 +28,9 @@ public:
     static MainQueue& shared();
 
     void post(Job job);
+    // A handle that posts to this queue from any thread and may outlive the queue: what it posts
+    // after the queue is gone is dropped, since nothing would ever run it.
+    std::function<void(Job)> poster() const;
     // Runs the jobs queued when it is called, in the order they were posted; jobs they post wait
     // for the next call. Returns how many ran.
     std::size_t drain();
@@ -68,6 +71,7 @@ public:
 
 private:
     struct State;
+    static void postTo(State& state, Job job);
     Timer start(Duration delay, Duration interval, Job job);
 
     const MonotonicClock& m_clock;

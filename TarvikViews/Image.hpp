@@ -3,14 +3,18 @@
 #include "TarvikViews/View.hpp"
 
 #include <string>
+#include <vector>
 
 namespace tarvik::views {
 
 // A symbol image by its platform symbol name, sized by the font and tinted by the foreground
-// style. A name without a symbol draws a visible placeholder.
+// style. A name without a symbol is refused by offscreen hosts (and so fails a test) and drawn as
+// a crossed box in a window.
 View SystemImage(std::string name);
 // Whether a platform symbol name has a symbol here.
 bool hasSystemImage(const std::string& name);
+// Every platform symbol name that has a symbol here.
+std::vector<std::string> systemImageNames();
 
 // A bitmap image from a file; `resizable` lets it take the offered size instead of its own.
 View BitmapImage(std::string path, bool resizable = false);

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <stdexcept>
+
 namespace tarvik::views {
 
 namespace {
@@ -34,6 +36,8 @@ void ImageHost::update()
         if (!m_graph->needsUpdate())
             break;
     }
+    if (auto unknown = m_graph->takeUnknownSymbols(); !unknown.empty())
+        throw std::invalid_argument("no symbol is named \"" + unknown.front() + "\"");
 }
 
 QImage ImageHost::render()

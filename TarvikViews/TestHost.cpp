@@ -299,8 +299,7 @@ void TestHost::advance(double seconds)
 
 bool TestHost::waitForPosted(std::chrono::milliseconds timeout)
 {
-    auto queue = m_graph->mainQueue();
-    bool got = queue->waitForWork(timeout);
+    bool got = m_graph->waitForPosted(timeout);
     frame();
     return got;
 }

@@ -29,7 +29,8 @@ Key keyOf(int qtKey)
     case Qt::Key_Escape: return Key::escape;
     case Qt::Key_Return:
     case Qt::Key_Enter: return Key::returnKey;
-    case Qt::Key_Tab: return Key::tab;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return Key::tab; // Shift-Tab arrives as Backtab, with Shift held
     case Qt::Key_Space: return Key::space;
     case Qt::Key_Backspace: return Key::deleteBackward;
     case Qt::Key_Delete: return Key::deleteForward;
@@ -122,7 +123,10 @@ private:
 
 class WindowHost::Window final : public QRasterWindow {
 public:
-    Window(View root, WindowOptions options) : m_graph(std::move(root), options.environment), m_tooltip(this)
+    // The window pumps the application's main queue, so that work a worker thread posts there runs
+    // while the window is up, beside the views' own posts and timers.
+    Window(View root, WindowOptions options)
+        : m_graph(std::move(root), options.environment, &MainQueue::shared()), m_tooltip(this)
     {
         setTitle(QString::fromStdString(options.title));
         resize(int(options.defaultSize.width), int(options.defaultSize.height));
@@ -238,11 +242,11 @@ private:
 
     void tick()
     {
-        bool pending = !m_graph.mainQueue()->empty() || m_graph.needsUpdate() || m_graph.isAnimating();
+        const bool ran = m_graph.runPending();
         double now = m_clock.elapsed() / 1000.0;
         if (now > m_graph.now())
             m_graph.advance(now - m_graph.now());
-        if (pending)
+        if (ran || m_graph.needsUpdate() || m_graph.isAnimating())
             update();
     }
 

@@ -1,13 +1,19 @@
 // A scrolling transcript of 500 mixed rows at 1240 x 800 points, scale 2: one frame after one row
 // changes (rebuild, lay out, repaint what changed; target under 8 ms), and a full repaint from the
-// display lists beside replaying the same final drawing with raw QPainter calls (target at most 2x).
+// display lists beside the same frame drawn two other ways: a recorded QPicture of the final
+// drawing replayed, and the frame drawn with hand-written QPainter calls (target at most 2x).
+// A list of 10,000 rows under a search field: one frame after a keystroke that filters the list,
+// and one after a scroll by a screen (target under 8 ms each).
 #include "TarvikViews/ImageHost.hpp"
+#include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <QTextLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -110,7 +116,7 @@ void BM_FullRepaintFromDisplayLists(benchmark::State& state)
 }
 BENCHMARK(BM_FullRepaintFromDisplayLists)->Unit(benchmark::kMillisecond);
 
-void BM_RawQPainterSamePrimitives(benchmark::State& state)
+void BM_RecordedQPictureReplay(benchmark::State& state)
 {
     auto rows = makeRows();
     ImageHost host(Transcript{&rows}, {1240, 800}, 2);
@@ -131,7 +137,204 @@ void BM_RawQPainterSamePrimitives(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_RawQPainterSamePrimitives)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordedQPictureReplay)->Unit(benchmark::kMillisecond);
+
+// The transcript's visible rows drawn as a hand-written Qt program would: text shaped once into
+// layouts kept between frames, then per frame the fills, strokes, text and glyphs at their places.
+class RawTranscript {
+public:
+    explicit RawTranscript(const std::vector<std::unique_ptr<RowModel>>& rows)
+    {
+        m_title.setFamily("Inter");
+        m_title.setPixelSize(13);
+        m_title.setWeight(QFont::DemiBold);
+        m_body.setFamily("Inter");
+        m_body.setPixelSize(13);
+        const int icons = QFontDatabase::addApplicationFont(
+            "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+        m_icon.setFamily(icons >= 0 ? QFontDatabase::applicationFontFamilies(icons).value(0) : "Material Icons");
+        m_icon.setPixelSize(17);
+        const double textWidth = 1200 - 28 - 10 - 10 - 8 - 16.8 - 10;
+        double y = 20;
+        for (const auto& row : rows) {
+            Row drawn;
+            drawn.title = shaped(m_title, QString("Agent %1").arg(row->index), textWidth);
+            drawn.text = shaped(m_body, QString::fromStdString(row->text.get()), textWidth);
+            drawn.done = row->done.get();
+            const double height = 20 + drawn.title->boundingRect().height() + 4 + drawn.text->boundingRect().height();
+            drawn.frame = QRectF(20, y, 1200, height);
+            y += height + 8;
+            m_rows.push_back(std::move(drawn));
+        }
+    }
+
+    void draw(QPainter& painter) const
+    {
+        painter.scale(2, 2);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        painter.fillRect(QRectF(0, 0, 1240, 800), Qt::white);
+        for (const Row& row : m_rows) {
+            if (row.frame.top() > 800)
+                break;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgbF(0.96, 0.96, 0.96));
+            painter.drawRoundedRect(row.frame, 12, 12);
+            painter.setPen(QPen(QColor::fromRgbF(0.88, 0.88, 0.88), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(row.frame.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(row.done ? QColor(0x34, 0xc7, 0x59) : QColor(0x2a, 0x6d, 0xf4));
+            painter.drawEllipse(QRectF(row.frame.left() + 14, row.frame.top() + 14, 10, 10));
+            const QPointF textAt(row.frame.left() + 34, row.frame.top() + 10);
+            painter.setPen(Qt::black);
+            row.title->draw(&painter, textAt);
+            painter.setPen(QColor::fromRgbF(0.25, 0.25, 0.25));
+            row.text->draw(&painter, textAt + QPointF(0, row.title->boundingRect().height() + 4));
+            painter.setPen(Qt::gray);
+            painter.setFont(m_icon);
+            painter.drawText(QRectF(row.frame.right() - 14 - 16.8, row.frame.top() + 10, 16.8, 16.8), Qt::AlignCenter,
+                             QString(QChar(row.done ? 0xe86c : 0xe5d3)));
+        }
+    }
+
+private:
+    struct Row {
+        std::unique_ptr<QTextLayout> title;
+        std::unique_ptr<QTextLayout> text;
+        bool done = false;
+        QRectF frame;
+    };
+
+    static std::unique_ptr<QTextLayout> shaped(const QFont& font, const QString& text, double width)
+    {
+        auto layout = std::make_unique<QTextLayout>(text, font);
+        layout->beginLayout();
+        double y = 0;
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout->endLayout();
+        return layout;
+    }
+
+    QFont m_title;
+    QFont m_body;
+    QFont m_icon;
+    std::vector<Row> m_rows;
+};
+
+void BM_RawQPainterSameFrame(benchmark::State& state)
+{
+    auto rows = makeRows();
+    const RawTranscript transcript(rows);
+    for (auto _ : state) {
+        QImage image(2480, 1600, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        transcript.draw(painter);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_RawQPainterSameFrame)->Unit(benchmark::kMillisecond);
+
+// ---- a long list under a search field ----
+
+struct Contacts {
+    std::vector<std::string> names;
+    Tracked<std::string> query{""};
+};
+
+struct ContactRow {
+    const std::string* name;
+    std::size_t index;
+    View body() const
+    {
+        return HStack({SystemImage("person.crop.circle").font(Font::system(16)).foregroundStyle(Color::gray),
+                       Text(*name).font(Font::system(13)).lineLimit(1), Spacer(),
+                       Text("#" + std::to_string(index)).font(Font::system(11)).foregroundStyle(Color::gray)})
+            .padding(EdgeInsets{6, 14, 6, 14});
+    }
+};
+
+struct ContactList {
+    Contacts* contacts;
+    View body() const
+    {
+        const std::string query = contacts->query.get();
+        std::vector<std::size_t> shown;
+        for (std::size_t i = 0; i < contacts->names.size(); ++i) {
+            if (query.empty() || contacts->names[i].find(query) != std::string::npos)
+                shown.push_back(i);
+        }
+        const Contacts* list = contacts;
+        return VStack({.spacing = 0}, {TextField("Search", Binding<std::string>(contacts->query)).padding(10),
+                                       ScrollView(LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                                                             {ForEach(
+                                                                 shown, [](std::size_t i) { return i; },
+                                                                 [list](std::size_t i) -> View {
+                                                                     return ContactRow{&list->names[i], i};
+                                                                 })}))})
+            .background(Color::white);
+    }
+};
+
+std::vector<std::string> makeNames()
+{
+    static const char* first[] = {"Ada", "Grace", "Linus", "Margaret", "Ken", "Barbara", "Dennis", "Frances"};
+    static const char* last[] = {"Lovelace", "Hopper", "Torvalds", "Hamilton",
+                                 "Thompson", "Liskov", "Ritchie",  "Allen"};
+    std::vector<std::string> names;
+    for (int i = 0; i < 10000; ++i)
+        names.push_back(std::string(first[i % 8]) + " " + last[(i / 8) % 8] + " " + std::to_string(i));
+    return names;
+}
+
+void BM_KeystrokeFiltersTenThousandRows(benchmark::State& state)
+{
+    Contacts contacts;
+    contacts.names = makeNames();
+    TestHost host(ContactList{&contacts}, {420, 800});
+    host.setScale(2);
+    host.find(label("Search")).type("");
+    host.render();
+    int keystroke = 0;
+    for (auto _ : state) {
+        // Typing a digit narrows the list to a tenth; deleting it brings every row back.
+        if (++keystroke % 2 == 1)
+            host.type("7");
+        else
+            host.press(Key::deleteBackward);
+        QImage image = host.render();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_KeystrokeFiltersTenThousandRows)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollTenThousandRowsByAScreen(benchmark::State& state)
+{
+    Contacts contacts;
+    contacts.names = makeNames();
+    TestHost host(ContactList{&contacts}, {420, 800});
+    host.setScale(2);
+    host.render();
+    int screens = 0;
+    for (auto _ : state) {
+        // Each scroll brings rows never shown before; far down the list it starts again at the top.
+        if (++screens % 200 == 0) {
+            state.PauseTiming();
+            host.scroll({210, 400}, 0, -1e9);
+            host.render();
+            state.ResumeTiming();
+        }
+        host.scroll({210, 400}, 0, 740);
+        QImage image = host.render();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ScrollTenThousandRowsByAScreen)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -391,21 +391,22 @@ struct StackPrimitive : Primitive {
             flexibility[i] = maxMain - minMain[i];
             priority[i] = kids[i]->desc->layoutPriority(*kids[i]);
         }
-        std::vector<double> levels(priority);
+        // Spacers count at their minimum length while the other children are offered space, and
+        // share what those leave: a title beside a spacer runs as far as it needs.
+        auto isSpacer = [&](std::size_t i) { return kids[i]->desc->isSpacer(); };
+        double spacersMinimum = 0;
+        std::vector<double> levels;
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            if (isSpacer(i))
+                spacersMinimum += minMain[i];
+            else
+                levels.push_back(priority[i]);
+        }
         std::sort(levels.begin(), levels.end(), std::greater<>());
         levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-        for (double level : levels) {
-            std::vector<std::size_t> group;
-            double reserved = 0;
-            for (std::size_t i = 0; i < kids.size(); ++i) {
-                if (priority[i] == level)
-                    group.push_back(i);
-                else if (priority[i] < level)
-                    reserved += minMain[i];
-            }
+        auto offerInTurn = [&](std::vector<std::size_t> group, double left) {
             std::stable_sort(group.begin(), group.end(),
                              [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
-            double left = remaining - reserved;
             for (std::size_t k = 0; k < group.size(); ++k) {
                 std::size_t i = group[k];
                 double offer = std::max(0.0, left / double(group.size() - k));
@@ -413,7 +414,26 @@ struct StackPrimitive : Primitive {
                 left -= mainOf(axis, sizes[i]);
                 remaining -= mainOf(axis, sizes[i]);
             }
+        };
+        for (double level : levels) {
+            std::vector<std::size_t> group;
+            double reserved = spacersMinimum;
+            for (std::size_t i = 0; i < kids.size(); ++i) {
+                if (isSpacer(i))
+                    continue;
+                if (priority[i] == level)
+                    group.push_back(i);
+                else if (priority[i] < level)
+                    reserved += minMain[i];
+            }
+            offerInTurn(std::move(group), remaining - reserved);
         }
+        std::vector<std::size_t> spacers;
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            if (isSpacer(i))
+                spacers.push_back(i);
+        }
+        offerInTurn(std::move(spacers), remaining);
         return sizes;
     }
 

@@ -369,6 +369,7 @@ View Toggle(std::string label, Binding<bool> isOn)
                      .frame({.width = 36, .height = 22});
     return Button([isOn] { isOn.set(!isOn.get()); }, HStack({Text(label), track}))
         .buttonStyle(PlainButtonStyle{})
+        .focusable()
         .accessibilityLabel(label)
         .accessibilityAddTraits(AccessibilityTrait::isToggle)
         .accessibilityValue(on ? "on" : "off");

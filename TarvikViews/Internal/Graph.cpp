@@ -1,6 +1,7 @@
 #include "TarvikViews/Internal/Graph.hpp"
 
 #include "TarvikViews/Internal/DisplayList.hpp"
+#include "TarvikViews/Internal/Primitives.hpp"
 #include "TarvikViews/Internal/Sheets.hpp"
 
 #include <algorithm>
@@ -82,32 +83,6 @@ void ObservationRegistrar::notify() const
 
 namespace detail {
 
-// ---- main queue ----
-
-void MainQueueState::post(std::function<void()> action)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_actions.push_back(std::move(action));
-    }
-    m_posted.notify_all();
-}
-bool MainQueueState::waitForWork(std::chrono::milliseconds timeout)
-{
-    std::unique_lock lock(m_mutex);
-    return m_posted.wait_for(lock, timeout, [this] { return !m_actions.empty(); });
-}
-std::vector<std::function<void()>> MainQueueState::take()
-{
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_actions, {});
-}
-bool MainQueueState::empty()
-{
-    std::lock_guard lock(m_mutex);
-    return m_actions.empty();
-}
-
 // ---- nodes ----
 
 void NodeObserver::invalidate()
@@ -141,9 +116,23 @@ std::string Node::path() const
 
 // ---- graph ----
 
-Graph::Graph(View root, EnvironmentValues environment)
-    : m_rootView(std::move(root)), m_environment(std::move(environment))
-{}
+namespace {
+MonotonicClock::TimePoint frameClockPoint(double seconds)
+{
+    return MonotonicClock::TimePoint{} +
+           std::chrono::round<MonotonicClock::TimePoint::duration>(std::chrono::duration<double>(seconds));
+}
+} // namespace
+
+Graph::Graph(View root, EnvironmentValues environment, MainQueue* queue)
+    : m_rootView(std::move(root)), m_environment(std::move(environment)), m_queue(queue)
+{
+    if (!m_queue) {
+        m_ownClock = std::make_unique<ManualMonotonicClock>();
+        m_ownQueue = std::make_unique<MainQueue>(*m_ownClock);
+        m_queue = m_ownQueue.get();
+    }
+}
 
 Graph::~Graph()
 {
@@ -436,18 +425,19 @@ void Graph::runLifecycleQueue()
 void Graph::advance(double seconds)
 {
     double target = m_now + seconds;
-    // Timers fire in due order, each seeing the clock at its own due time.
-    for (;;) {
-        auto it = std::min_element(m_timers.begin(), m_timers.end(), [](const Timer& a, const Timer& b) {
-            return a.due < b.due || (a.due == b.due && a.order < b.order);
-        });
-        if (it == m_timers.end() || it->due > target)
-            break;
-        m_now = std::max(m_now, it->due);
-        auto action = std::move(it->action);
-        m_timers.erase(it);
-        GraphScope scope(this);
-        action();
+    if (m_ownClock) {
+        // Timers fire in due order, each seeing the clock at its own due time. The tolerance
+        // absorbs the rounding between seconds and the clock's ticks.
+        const auto end = frameClockPoint(target) + std::chrono::microseconds(1);
+        for (auto due = m_queue->nextTimerDeadline(); due && *due <= end; due = m_queue->nextTimerDeadline()) {
+            if (*due > m_ownClock->now())
+                m_ownClock->advance(*due - m_ownClock->now());
+            m_now = std::max(m_now, std::chrono::duration<double>(*due - MonotonicClock::TimePoint{}).count());
+            GraphScope scope(this);
+            m_queue->runDueTimers();
+        }
+        if (frameClockPoint(target) > m_ownClock->now())
+            m_ownClock->advance(frameClockPoint(target) - m_ownClock->now());
     }
     m_now = target;
     if (isAnimating())
@@ -456,7 +446,12 @@ void Graph::advance(double seconds)
 
 void Graph::schedule(double delay, std::function<void()> action)
 {
-    m_timers.push_back(Timer{m_now + std::max(delay, 0.0), m_timerOrder++, std::move(action)});
+    std::erase_if(m_timers, [](const MainQueue::Timer& timer) { return !timer.isActive(); });
+    const auto wait = std::chrono::round<MainQueue::Duration>(std::chrono::duration<double>(std::max(delay, 0.0)));
+    m_timers.push_back(m_queue->after(wait, [this, action = std::move(action)] {
+        GraphScope scope(this);
+        action();
+    }));
 }
 
 bool Graph::runPending()
@@ -464,15 +459,30 @@ bool Graph::runPending()
     bool ran = false;
     GraphScope scope(this);
     for (int round = 0; round < 64; ++round) {
-        auto actions = m_queue->take();
-        if (actions.empty())
+        const std::size_t count = m_queue->drain() + m_queue->runDueTimers();
+        if (count == 0)
             break;
         ran = true;
-        for (auto& a : actions)
-            a();
     }
     std::erase_if(m_retiredTasks, [](const TaskEntry& t) { return t.done->load(); });
     return ran;
+}
+
+std::function<void(std::function<void()>)> Graph::poster() const
+{
+    std::weak_ptr<const bool> alive = m_alive;
+    return [post = m_queue->poster(), alive](std::function<void()> job) {
+        post([alive, job = std::move(job)] {
+            if (alive.lock())
+                job();
+        });
+    };
+}
+
+bool Graph::waitForPosted(std::chrono::milliseconds timeout)
+{
+    GraphScope scope(this);
+    return m_queue->waitAndDrain(timeout) > 0;
 }
 
 bool Graph::isAnimating() const
@@ -694,9 +704,12 @@ void Graph::pointerDown(Point point, KeyModifiers modifiers)
     for (Node* n : chain) {
         if (n->desc->acceptsFocus(*n)) {
             if (n->isEnabled())
-                setFocus(n);
+                setFocus(n, FocusSource::pointer);
             break;
         }
+        // A click presses a button and leaves focus where it was, as on this desktop.
+        if (n->desc->isTapTarget(*n))
+            break;
     }
     for (Node* n : chain) {
         if (n->desc->isTapTarget(*n)) {
@@ -911,6 +924,23 @@ bool Graph::keyPress(const KeyPress& press)
         if (n->isEnabled() && handledInput(*n).desc->keyPress(*n, press) == KeyPressResult::handled)
             return true;
     }
+    const bool plain = !(press.modifiers.command || press.modifiers.control || press.modifiers.option);
+    if (press.key == Key::tab && plain) {
+        moveFocus(press.modifiers.shift);
+        return true;
+    }
+    if (press.key == Key::space && plain && start == focused()) {
+        // Space presses the focused button.
+        Node* button = nullptr;
+        forEachNode(*start, [&](Node& n) {
+            if (!button && n.desc->isTapTarget(n))
+                button = &n;
+        });
+        if (button && button->isEnabled()) {
+            activate(*button);
+            return true;
+        }
+    }
     if (press.key == Key::escape && !m_presentations.empty()) {
         auto dismiss = m_presentations.back().dismiss;
         if (dismiss)
@@ -941,14 +971,51 @@ Node* Graph::focused() const
     return o ? o->node : nullptr;
 }
 
-void Graph::setFocus(Node* node)
+void Graph::setFocus(Node* node, FocusSource source)
 {
     Node* old = focused();
-    if (old == node)
+    if (old == node) {
+        if (node && source != m_focusSource) {
+            m_focusSource = source;
+            handledInput(*node);
+            requestFrame();
+        }
         return;
+    }
+    m_focusSource = source;
     m_focused = node ? node->observer : std::weak_ptr<NodeObserver>{};
     updateFocusBindings(old, node);
     requestFrame();
+}
+
+void Graph::moveFocus(bool backward)
+{
+    Node* scope = m_presentations.empty() ? m_root.get() : m_presentations.back().content;
+    if (!scope)
+        return;
+    std::vector<Node*> order;
+    std::function<void(Node&)> collect = [&](Node& node) {
+        if (!node.placed || !node.isEnabled())
+            return;
+        if (node.desc->takesTabFocus(node)) {
+            order.push_back(&node);
+            return;
+        }
+        for (auto& child : node.children)
+            collect(*child);
+    };
+    collect(*scope);
+    if (order.empty())
+        return;
+    auto current = std::find(order.begin(), order.end(), focused());
+    std::size_t next = 0;
+    if (current == order.end())
+        next = backward ? order.size() - 1 : 0;
+    else if (backward)
+        next = (std::size_t(current - order.begin()) + order.size() - 1) % order.size();
+    else
+        next = (std::size_t(current - order.begin()) + 1) % order.size();
+    setFocus(order[next], FocusSource::keyboard);
 }
 
 void Graph::updateFocusBindings(Node* old, Node* now)
@@ -985,13 +1052,12 @@ const EnvironmentValues& ViewContext::environment() const
 
 void ViewContext::post(std::function<void()> action) const
 {
-    m_node.graph.mainQueue()->post(std::move(action));
+    poster()(std::move(action));
 }
 
 std::function<void(std::function<void()>)> ViewContext::poster() const
 {
-    std::shared_ptr<detail::MainQueueState> queue = m_node.graph.mainQueue();
-    return [queue](std::function<void()> action) { queue->post(std::move(action)); };
+    return m_node.graph.poster();
 }
 
 void ViewContext::schedule(double seconds, std::function<void()> action) const

@@ -1,35 +1,20 @@
 #pragma once
 
+#include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikViews/Internal/Node.hpp"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarvik::views::detail {
-
-// Work handed to the main thread; safe to post from any thread, also after the graph is gone.
-class MainQueueState {
-public:
-    void post(std::function<void()> action);
-    std::vector<std::function<void()>> take();
-    bool empty();
-    // Blocks until work is posted or `timeout` passes; true when work is waiting.
-    bool waitForWork(std::chrono::milliseconds timeout);
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_posted;
-    std::vector<std::function<void()>> m_actions;
-};
 
 // The longest pause (seconds) and the farthest move (points) between taps that count as one
 // double tap.
@@ -59,7 +44,9 @@ struct Presentation {
 // The retained graph of one scene: nodes by identity, their state, layout and events.
 class Graph {
 public:
-    Graph(View root, EnvironmentValues environment);
+    // Posted work and timers go through `queue`, which the host pumps. Without one the graph keeps
+    // a queue of its own whose timers follow the frame clock, so that `advance` fires them.
+    Graph(View root, EnvironmentValues environment, MainQueue* queue = nullptr);
     ~Graph();
 
     void setRoot(View root);
@@ -82,9 +69,14 @@ public:
     double now() const { return m_now; }
     void advance(double seconds);
     void schedule(double delay, std::function<void()> action);
-    std::shared_ptr<MainQueueState> mainQueue() const { return m_queue; }
+    MainQueue& mainQueue() const { return *m_queue; }
+    // Posts to the main queue from any thread; what arrives after the graph is gone is dropped,
+    // since it would reach state that no longer exists.
+    std::function<void(std::function<void()>)> poster() const;
     // Runs posted work and due timers; returns whether anything ran.
     bool runPending();
+    // Waits up to `timeout` for work posted from another thread, then runs it; true when some ran.
+    bool waitForPosted(std::chrono::milliseconds timeout);
     bool isAnimating() const;
 
     // Animation of the update in progress.
@@ -129,7 +121,13 @@ public:
     void insertText(const std::string& text);
     void setPreedit(const std::string& text);
     Node* focused() const;
-    void setFocus(Node* node);
+    // Where focus came from: only focus moved by the keyboard shows a focus ring.
+    enum class FocusSource { program, pointer, keyboard };
+    void setFocus(Node* node, FocusSource source = FocusSource::program);
+    bool showsFocusRing() const { return focused() && m_focusSource == FocusSource::keyboard; }
+    // Moves focus to the next (or previous) view that takes focus from the keyboard, in the order
+    // they are declared, within the frontmost sheet or alert when one is up; wraps around.
+    void moveFocus(bool backward);
     Node* hovered() const;
     std::optional<std::string> tooltip() const;
     // The tooltip to show now: the hovered one once the pointer has rested for `tooltipDelay`;
@@ -138,6 +136,10 @@ public:
     static constexpr double tooltipDelay = 0.7;
     // The pointer the hovered views ask for.
     PointerStyle pointerStyle() const;
+
+    // Symbol names that have no symbol, as views asked for them; offscreen hosts refuse them.
+    void reportUnknownSymbol(const std::string& name) { m_unknownSymbols.push_back(name); }
+    std::vector<std::string> takeUnknownSymbols() { return std::exchange(m_unknownSymbols, {}); }
 
     // Ghosts: removed nodes kept on screen while their removal transition runs.
     struct Ghost {
@@ -172,14 +174,12 @@ private:
     bool m_frameRequested = false;
 
     double m_now = 0;
-    struct Timer {
-        double due;
-        long long order;
-        std::function<void()> action;
-    };
-    std::vector<Timer> m_timers;
-    long long m_timerOrder = 0;
-    std::shared_ptr<MainQueueState> m_queue = std::make_shared<MainQueueState>();
+    // The frame clock as the graph's own queue sees it, when the graph has one.
+    std::unique_ptr<ManualMonotonicClock> m_ownClock;
+    std::unique_ptr<MainQueue> m_ownQueue;
+    MainQueue* m_queue;
+    std::vector<MainQueue::Timer> m_timers;
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 
     std::optional<Animation> m_transactionAnimation;
     std::optional<Animation> m_layoutAnimation;
@@ -194,6 +194,7 @@ private:
 
     std::vector<Presentation> m_presentations;
     std::weak_ptr<NodeObserver> m_focused;
+    FocusSource m_focusSource = FocusSource::program;
     std::weak_ptr<NodeObserver> m_pressed;
     std::weak_ptr<NodeObserver> m_dragging;
     // Taps close in time (frame clock) and place on the same target count up.
@@ -211,6 +212,7 @@ private:
     std::optional<std::string> m_pressedTooltip;
     long long m_tooltipGeneration = 0;
     std::vector<Ghost> m_ghosts;
+    std::vector<std::string> m_unknownSymbols;
 
     friend class Painter;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 namespace tarvik::views {
 
@@ -29,7 +30,7 @@ struct LazyState {
     std::vector<LazyEntry> entries;
     // Measured extents of lines along the axis, by the key of a line's first entry, and the track
     // lengths they were measured with.
-    std::map<std::string, double> extents;
+    std::unordered_map<std::string, double> extents;
     std::vector<double> measuredTracks;
 };
 

@@ -480,6 +480,38 @@ struct AttachPrimitive final : Wrapper {
         if (focusBinding && focusBinding->get() != focused)
             focusBinding->set(focused);
     }
+    void draw(Node& node, Painter& painter) const override
+    {
+        drawContent(node, painter);
+        if (focusable && node.graph.focused() == &node && node.graph.showsFocusRing() && !bindsFocus(node))
+            drawFocusRing(painter, painter.presented(node));
+    }
+    // A view that binds its focus to state draws its own focused look.
+    bool bindsFocus(const Node& node) const
+    {
+        for (const Node* n = &node; n; n = n->parent) {
+            auto* attached = dynamic_cast<const AttachPrimitive*>(n->desc.get());
+            if (!attached)
+                return false;
+            if (attached->focusBinding)
+                return true;
+        }
+        return false;
+    }
+    static void drawFocusRing(Painter& painter, Rect frame)
+    {
+        constexpr double width = 3;
+        constexpr double cornerRadius = 6;
+        QPainter& qt = painter.qt();
+        qt.save();
+        qt.setRenderHint(QPainter::Antialiasing);
+        qt.setBrush(Qt::NoBrush);
+        qt.setPen(QPen(QColor(0, 122, 255, 128), width));
+        const double outset = width / 2;
+        qt.drawRoundedRect(QRectF(frame.x - outset, frame.y - outset, frame.width + width, frame.height + width),
+                           cornerRadius, cornerRadius);
+        qt.restore();
+    }
     bool hidesAccessibility() const { return hiddenFromAccessibility.value_or(false); }
     std::optional<std::string> accessibilityLabel(const Node&) const override
     {
@@ -562,7 +594,8 @@ struct AttachPrimitive final : Wrapper {
             }
         }
     }
-    void draw(Node& node, Painter& painter) const override
+    // The content, faded, scaled and moved while a transition inserts or removes it.
+    void drawContent(Node& node, Painter& painter) const
     {
         Node* content = child(node);
         if (!content)

@@ -2,9 +2,11 @@
 
 #include "TarvikViews/View.hpp"
 
+#include <cassert>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -83,6 +85,8 @@ struct Primitive {
     virtual std::optional<PointerStyle> pointerStyle(const Node&, Point) const { return std::nullopt; }
     virtual KeyPressResult keyPress(Node&, const KeyPress&) const { return KeyPressResult::ignored; }
     virtual bool acceptsFocus(const Node&) const { return false; }
+    // Whether Tab reaches the view; selectable text takes focus from a click only.
+    virtual bool takesTabFocus(const Node& node) const { return acceptsFocus(node); }
     virtual void focusChanged(Node&, bool) const {}
     virtual void insertText(Node&, const std::string&) const {}
     virtual void setPreedit(Node&, const std::string&) const {}
@@ -166,14 +170,24 @@ public:
     bool needsRedraw = true;
 
     // Kind-specific runtime data (scroll offsets, editors, lazy rows…).
+    // A node keeps one kind of data for its whole life; asking for another kind is a bug that debug
+    // builds stop at once rather than reading the data as the wrong type.
     template <class T>
     T& extra()
     {
-        if (!m_extra)
+        if (!m_extra) {
             m_extra = std::make_shared<T>();
+#ifndef NDEBUG
+            m_extraType = &typeid(T);
+#endif
+        }
+        assert(*m_extraType == typeid(T) && "Node::extra asked for another type than the node holds");
         return *static_cast<T*>(m_extra.get());
     }
-    bool hasExtra() const { return m_extra != nullptr; }
+    bool hasExtra() const
+    {
+        return m_extra != nullptr;
+    }
 
     // Values animating on this node (frame position/size and effect values by name).
     std::unordered_map<std::string, AnimatedChannel> channels;
@@ -181,11 +195,17 @@ public:
     // there over time. `previous` seeds a channel that does not exist yet.
     double animated(const std::string& name, double target, std::optional<double> previous = std::nullopt);
 
-    bool isEnabled() const { return env.get<IsEnabledKey>(); }
+    bool isEnabled() const
+    {
+        return env.get<IsEnabledKey>();
+    }
     std::string path() const;
 
 private:
     std::shared_ptr<void> m_extra;
+#ifndef NDEBUG
+    const std::type_info* m_extraType = nullptr;
+#endif
 };
 
 std::string kindKey(const View& view);

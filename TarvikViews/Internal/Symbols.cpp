@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QImageReader>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace tarvik::views {
@@ -14,115 +15,182 @@ namespace detail {
 
 namespace {
 
-// Platform symbol names and the Material icon that stands for each.
-const std::unordered_map<std::string, char16_t>& symbolTable()
+// Symbols the icon font has no glyph for, drawn as paths.
+enum class DrawnSymbol { none, dashedCircle, dashedSquare, dashedRoundedSquare, fourPointStar };
+
+// A platform symbol name's stand-in: a glyph of the Material icon font, or a drawn path.
+struct SymbolGlyph {
+    char16_t codepoint = 0;
+    DrawnSymbol drawn = DrawnSymbol::none;
+};
+
+const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
 {
-    static const std::unordered_map<std::string, char16_t> table = {
-        {"xmark", 0xe5cd},
-        {"chevron.left", 0xe5cb},
-        {"chevron.right", 0xe5cc},
-        {"chevron.down", 0xe5cf},
-        {"chevron.up", 0xe5ce},
-        {"magnifyingglass", 0xe8b6},
-        {"checkmark", 0xe5ca},
-        {"ellipsis", 0xe5d3},
-        {"plus", 0xe145},
-        {"at", 0xe0e6},
-        {"stop.fill", 0xe047},
-        {"arrow.up", 0xe5d8},
-        {"folder", 0xe2c7},
-        {"square.grid.2x2", 0xe9b0},
-        {"person.2", 0xe7ef},
-        {"gearshape", 0xe8b8},
-        {"sparkles", 0xe65f},
-        {"sparkle", 0xe65f},
-        {"bubble.left", 0xe0cb},
-        {"laptopcomputer", 0xe31e},
-        {"desktopcomputer", 0xe30c},
-        {"pause.circle", 0xe1a2},
-        {"arrow.clockwise", 0xe5d5},
-        {"trash", 0xe872},
-        {"doc", 0xe873},
-        {"doc.text", 0xe873},
-        {"paperclip", 0xe226},
-        {"person.crop.circle", 0xe853},
-        {"exclamationmark.triangle", 0xe002},
-        {"exclamationmark.triangle.fill", 0xe002},
-        {"info.circle", 0xe88e},
-        {"square.and.arrow.up", 0xe6b8},
-        {"link", 0xe157},
-        {"globe", 0xe80b},
-        {"bolt", 0xea0b},
-        {"bolt.fill", 0xea0b},
-        {"star", 0xe838},
-        {"star.fill", 0xe838},
-        {"heart", 0xe87d},
-        {"heart.fill", 0xe87d},
-        {"bell", 0xe7f4},
-        {"calendar", 0xe935},
-        {"clock", 0xe8b5},
-        {"lock", 0xe897},
-        {"lock.fill", 0xe897},
-        {"key", 0xe73c},
-        {"pencil", 0xe3c9},
-        {"photo", 0xe3f4},
-        {"mic", 0xe029},
-        {"mic.fill", 0xe029},
-        {"play.fill", 0xe037},
-        {"pause.fill", 0xe034},
-        {"xmark.circle.fill", 0xe5c9},
-        {"checkmark.circle.fill", 0xe86c},
-        {"checkmark.circle", 0xe86c},
-        {"plus.circle", 0xe148},
-        {"minus", 0xe15b},
-        {"cloud", 0xe2bd},
-        {"house", 0xe88a},
-        {"list.bullet", 0xe241},
-        {"slider.horizontal.3", 0xe429},
-        {"arrow.down", 0xe5db},
-        {"arrow.left", 0xe5c4},
-        {"arrow.right", 0xe5c8},
-        {"circle", 0xe836},
-        {"circle.fill", 0xef4a},
-        {"square.and.pencil", 0xe745},
-        {"doc.on.doc", 0xe14d},
-        {"wand.and.stars", 0xe663},
-        {"hammer", 0xe869},
-        {"terminal", 0xeb8e},
-        {"cpu", 0xe322},
-        {"network", 0xeb2f},
-        {"wifi", 0xe63e},
-        {"person", 0xe7fd},
-        {"person.fill", 0xe7fd},
-        {"person.3", 0xf233},
-        {"bubble.left.and.bubble.right", 0xe0bf},
-        {"questionmark.circle", 0xe8fd},
-        {"eye", 0xe8f4},
-        {"eye.slash", 0xe8f5},
-        {"tray", 0xe156},
-        {"archivebox", 0xe149},
-        {"flag", 0xe153},
-        {"tag", 0xf05b},
-        {"book", 0xea19},
-        {"shield", 0xe9e0},
-        {"lightbulb", 0xe0f0},
-        {"chart.bar", 0xe26b},
-        {"stop.circle", 0xef71},
-        {"paperplane", 0xe163},
-        {"paperplane.fill", 0xe163},
-        {"chevron.left.forwardslash.chevron.right", 0xe86f},
-        {"iphone", 0xe32c},
-        {"arrow.up.right.square", 0xe89e},
-        {"rectangle.portrait.and.arrow.right", 0xe9ba},
-        {"square.and.arrow.down", 0xf090},
-        {"clock.arrow.circlepath", 0xe889},
-        {"arrow.triangle.2.circlepath", 0xe627},
-        {"person.badge.plus", 0xe7fe},
-        {"message", 0xe0b7},
-        {"ellipsis.vertical", 0xe5d4},
-        {"sun.max", 0xe518},
-        {"moon", 0xe51c},
-        {"square.grid.3x3", 0xe5c3},
+    static const std::unordered_map<std::string, SymbolGlyph> table = {
+        {"app.dashed", {.drawn = DrawnSymbol::dashedRoundedSquare}},
+        {"apple.logo", {0xea80}},
+        {"archivebox", {0xe149}},
+        {"arrow.clockwise", {0xe5d5}},
+        {"arrow.down", {0xe5db}},
+        {"arrow.down.circle", {0xf181}},
+        {"arrow.down.right.and.arrow.up.left", {0xf1cf}},
+        {"arrow.left", {0xe5c4}},
+        {"arrow.right", {0xe5c8}},
+        {"arrow.triangle.2.circlepath", {0xe627}},
+        {"arrow.triangle.branch", {0xe0b6}},
+        {"arrow.turn.down.left", {0xe31b}},
+        {"arrow.up", {0xe5d8}},
+        {"arrow.up.doc", {0xe9fc}},
+        {"arrow.up.left.and.arrow.down.right", {0xf1ce}},
+        {"arrow.up.right.square", {0xe89e}},
+        {"arrowshape.turn.up.left.fill", {0xe15e}},
+        {"at", {0xe0e6}},
+        {"bell", {0xe7f5}},
+        {"bolt", {0xea0b}},
+        {"bolt.fill", {0xea0b}},
+        {"book", {0xe865}},
+        {"book.closed.fill", {0xea19}},
+        {"bubble.left", {0xe0cb}},
+        {"bubble.left.and.bubble.right", {0xe0bf}},
+        {"calendar", {0xe935}},
+        {"calendar.badge.plus", {0xe742}},
+        {"character.bubble", {0xe8e2}},
+        {"chart.bar", {0xe26b}},
+        {"checkmark", {0xe5ca}},
+        {"checkmark.circle", {0xe92d}},
+        {"checkmark.circle.fill", {0xe86c}},
+        {"checkmark.seal", {0xef76}},
+        {"checkmark.seal.fill", {0xef76}},
+        {"checkmark.square.fill", {0xe834}},
+        {"chevron.down", {0xe5cf}},
+        {"chevron.left", {0xe5cb}},
+        {"chevron.left.circle", {0xeaa7}},
+        {"chevron.left.forwardslash.chevron.right", {0xe86f}},
+        {"chevron.right", {0xe5cc}},
+        {"chevron.up", {0xe5ce}},
+        {"chevron.up.chevron.down", {0xe5d7}},
+        {"circle", {0xe836}},
+        {"circle.dashed", {.drawn = DrawnSymbol::dashedCircle}},
+        {"circle.fill", {0xef4a}},
+        {"circle.lefthalf.filled", {0xeb37}},
+        {"clock", {0xe8b5}},
+        {"clock.arrow.circlepath", {0xe889}},
+        {"cloud", {0xe2bd}},
+        {"cpu", {0xe322}},
+        {"creditcard.fill", {0xe870}},
+        {"cube.fill", {0xe9fe}},
+        {"curlybraces", {0xead3}},
+        {"cursorarrow.rays", {0xe762}},
+        {"desktopcomputer", {0xe30c}},
+        {"doc", {0xe24d}},
+        {"doc.on.doc", {0xe14d}},
+        {"doc.text", {0xe873}},
+        {"doc.text.fill", {0xe873}},
+        {"dog.fill", {0xe91d}},
+        {"ellipsis", {0xe5d3}},
+        {"ellipsis.circle", {0xef64}},
+        {"ellipsis.vertical", {0xe5d4}},
+        {"exclamationmark", {0xe645}},
+        {"exclamationmark.circle", {0xe001}},
+        {"exclamationmark.triangle", {0xe002}},
+        {"exclamationmark.triangle.fill", {0xe002}},
+        {"eye", {0xe8f4}},
+        {"eye.slash", {0xe8f5}},
+        {"film.fill", {0xe02c}},
+        {"flag", {0xe153}},
+        {"folder", {0xe2c7}},
+        {"folder.badge.plus", {0xe2cc}},
+        {"folder.fill", {0xe2c7}},
+        {"gearshape", {0xe8b8}},
+        {"globe", {0xe80b}},
+        {"hammer", {0xe869}},
+        {"hand.tap", {0xe913}},
+        {"heart", {0xe87e}},
+        {"heart.fill", {0xe87d}},
+        {"house", {0xe88a}},
+        {"house.fill", {0xe88a}},
+        {"info.circle", {0xe88e}},
+        {"iphone", {0xe325}},
+        {"key", {0xe73c}},
+        {"keyboard", {0xe312}},
+        {"laptopcomputer", {0xe31e}},
+        {"lightbulb", {0xe0f0}},
+        {"link", {0xe157}},
+        {"list.bullet", {0xe241}},
+        {"lock", {0xe899}},
+        {"lock.fill", {0xe897}},
+        {"lock.shield", {0xe32a}},
+        {"magnifyingglass", {0xe8b6}},
+        {"message", {0xe0b7}},
+        {"mic", {0xe02a}},
+        {"mic.fill", {0xe029}},
+        {"minus", {0xe15b}},
+        {"moon", {0xe51c}},
+        {"music.note", {0xe405}},
+        {"network", {0xeb2f}},
+        {"paintpalette", {0xe40a}},
+        {"paperclip", {0xe226}},
+        {"paperplane", {0xe163}},
+        {"paperplane.fill", {0xe163}},
+        {"pause.circle", {0xe036}},
+        {"pause.fill", {0xe034}},
+        {"pawprint.fill", {0xe91d}},
+        {"pencil", {0xe3c9}},
+        {"person", {0xe7ff}},
+        {"person.2", {0xe7fc}},
+        {"person.2.fill", {0xe7ef}},
+        {"person.3", {0xf233}},
+        {"person.badge.plus", {0xe7fe}},
+        {"person.badge.shield.checkmark", {0xef3d}},
+        {"person.crop.circle", {0xe853}},
+        {"person.fill", {0xe7fd}},
+        {"person.text.rectangle.fill", {0xea67}},
+        {"photo", {0xe3f4}},
+        {"photo.fill", {0xe3f4}},
+        {"photo.on.rectangle", {0xe413}},
+        {"pin.fill", {0xf10d}},
+        {"play.circle", {0xe039}},
+        {"play.fill", {0xe037}},
+        {"plus", {0xe145}},
+        {"plus.circle", {0xe148}},
+        {"point.3.connected.trianglepath.dotted", {0xe97a}},
+        {"qrcode", {0xef6b}},
+        {"questionmark.circle", {0xe8fd}},
+        {"questionmark.square.dashed", {0xf1c0}},
+        {"rectangle.3.group", {0xe8f1}},
+        {"rectangle.on.rectangle.angled.fill", {0xe41b}},
+        {"rectangle.portrait.and.arrow.right", {0xe9ba}},
+        {"scissors", {0xe14e}},
+        {"server.rack", {0xe875}},
+        {"shield", {0xe9e0}},
+        {"sidebar.left", {0xf114}},
+        {"sidebar.left.badge.plus", {0xf114}},
+        {"sidebar.right", {0xf114}},
+        {"slider.horizontal.3", {0xe429}},
+        {"sparkle", {.drawn = DrawnSymbol::fourPointStar}},
+        {"sparkles", {0xe65f}},
+        {"square", {0xe3c6}},
+        {"square.and.arrow.down", {0xf090}},
+        {"square.and.arrow.up", {0xe6b8}},
+        {"square.and.pencil", {0xe745}},
+        {"square.dashed", {.drawn = DrawnSymbol::dashedSquare}},
+        {"square.grid.2x2", {0xe9b0}},
+        {"square.grid.3x3", {0xe5c3}},
+        {"star", {0xe83a}},
+        {"star.fill", {0xe838}},
+        {"stop.circle", {0xef71}},
+        {"stop.fill", {0xe047}},
+        {"sun.max", {0xe518}},
+        {"tag", {0xf05b}},
+        {"terminal", {0xeb8e}},
+        {"text.alignleft", {0xe236}},
+        {"text.magnifyingglass", {0xf02f}},
+        {"trash", {0xe92e}},
+        {"tray", {0xe156}},
+        {"wand.and.stars", {0xe663}},
+        {"wifi", {0xe63e}},
+        {"xmark", {0xe5cd}},
+        {"xmark.circle.fill", {0xe5c9}},
     };
     return table;
 }
@@ -138,6 +206,52 @@ QString iconFamily()
     return family;
 }
 
+// Drawn on the icon font's grid: 24 units a side, outlines 2 units wide, 3 units in from the edge.
+void drawSymbolPath(QPainter& q, DrawnSymbol symbol, QRectF square, const QBrush& brush)
+{
+    const double unit = square.width() / 24;
+    const QRectF inner = square.adjusted(3 * unit, 3 * unit, -3 * unit, -3 * unit);
+    q.save();
+    q.setRenderHint(QPainter::Antialiasing);
+    QPen dashed(brush, 2 * unit);
+    dashed.setDashPattern({1.5, 1.2});
+    switch (symbol) {
+    case DrawnSymbol::none: break;
+    case DrawnSymbol::dashedCircle:
+        q.setPen(dashed);
+        q.setBrush(Qt::NoBrush);
+        q.drawEllipse(inner);
+        break;
+    case DrawnSymbol::dashedSquare:
+        q.setPen(dashed);
+        q.setBrush(Qt::NoBrush);
+        q.drawRect(inner);
+        break;
+    case DrawnSymbol::dashedRoundedSquare:
+        q.setPen(dashed);
+        q.setBrush(Qt::NoBrush);
+        q.drawRoundedRect(inner, 4 * unit, 4 * unit);
+        break;
+    case DrawnSymbol::fourPointStar: {
+        // Four points joined by curves that bow in towards the centre.
+        const QPointF centre = square.center();
+        const double reach = 9 * unit;
+        const QPointF top(centre.x(), centre.y() - reach), right(centre.x() + reach, centre.y()),
+            bottom(centre.x(), centre.y() + reach), left(centre.x() - reach, centre.y());
+        QPainterPath star(top);
+        star.quadTo(centre, right);
+        star.quadTo(centre, bottom);
+        star.quadTo(centre, left);
+        star.quadTo(centre, top);
+        q.setPen(Qt::NoPen);
+        q.setBrush(brush);
+        q.drawPath(star);
+        break;
+    }
+    }
+    q.restore();
+}
+
 struct SymbolPrimitive final : Primitive {
     std::string name;
     const char* kind() const override { return "Symbol"; }
@@ -148,6 +262,13 @@ struct SymbolPrimitive final : Primitive {
         return {s, s};
     }
     void place(Node&, Rect) const override {}
+    // Offscreen hosts refuse a name without a symbol, so that tests catch it; a window draws
+    // a crossed box in its place.
+    void didUpdate(Node& node, const Primitive*) const override
+    {
+        if (!symbolTable().count(name))
+            node.graph.reportUnknownSymbol(name);
+    }
     void draw(Node& node, Painter& painter) const override
     {
         Rect r = painter.presented(node);
@@ -155,7 +276,6 @@ struct SymbolPrimitive final : Primitive {
         QBrush brush = toBrush(ShapeStyle::foreground(), node.env, r);
         auto it = symbolTable().find(name);
         if (it == symbolTable().end()) {
-            // A missing symbol shows as a crossed box so it is noticed, never as nothing.
             QPen pen(brush, std::max(1.0, r.width / 12));
             q.save();
             q.setPen(pen);
@@ -165,6 +285,10 @@ struct SymbolPrimitive final : Primitive {
             q.drawLine(box.topLeft(), box.bottomRight());
             q.drawLine(box.topRight(), box.bottomLeft());
             q.restore();
+            return;
+        }
+        if (it->second.drawn != DrawnSymbol::none) {
+            drawSymbolPath(q, it->second.drawn, QRectF(r.x, r.y, r.width, r.height), brush);
             return;
         }
         q.save();
@@ -177,7 +301,7 @@ struct SymbolPrimitive final : Primitive {
         font.setPixelSize(std::max(1, int(std::lround(device.height()))));
         q.setFont(font);
         q.setPen(QPen(brush, 1));
-        q.drawText(device, Qt::AlignCenter, QString(QChar(it->second)));
+        q.drawText(device, Qt::AlignCenter, QString(QChar(it->second.codepoint)));
         q.restore();
     }
     std::optional<std::string> text(const Node&) const override { return std::nullopt; }
@@ -224,6 +348,15 @@ View SystemImage(std::string name)
 bool hasSystemImage(const std::string& name)
 {
     return detail::symbolTable().count(name) > 0;
+}
+
+std::vector<std::string> systemImageNames()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, glyph] : detail::symbolTable())
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 View BitmapImage(std::string path, bool resizable)

@@ -10,6 +10,7 @@
 #include "TarvikViews/Stacks.hpp"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QTextOption>
 
 #include <algorithm>
@@ -118,6 +119,44 @@ void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, doub
     layout.endLayout();
 }
 
+// Text cut to fit a width, with an ellipsis in place of what was cut.
+struct Elided {
+    QString text;
+    double width = 0;
+};
+
+// Keeps as many whole graphemes as fit beside the ellipsis, at the end, the start or both sides
+// of the middle. Every width is measured the same way, so text offered the width it reported is
+// cut at the same place again.
+Elided elide(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMode mode, double available)
+{
+    const QString ellipsis(QChar(0x2026));
+    std::vector<int> bounds{0};
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    while (graphemes.toNextBoundary() != -1)
+        bounds.push_back(int(graphemes.position()));
+    const std::size_t total = bounds.size() - 1;
+    auto keeping = [&](std::size_t kept) {
+        switch (mode) {
+        case Qt::ElideLeft: return ellipsis + text.mid(bounds[total - kept]);
+        case Qt::ElideMiddle: return text.left(bounds[(kept + 1) / 2]) + ellipsis + text.mid(bounds[total - kept / 2]);
+        default: return text.left(bounds[kept]) + ellipsis;
+        }
+    };
+    std::size_t fits = 0;
+    std::size_t tooMany = total;
+    while (fits + 1 < tooMany) {
+        const std::size_t kept = (fits + tooMany) / 2;
+        if (metrics.horizontalAdvance(keeping(kept)) <= available)
+            fits = kept;
+        else
+            tooMany = kept;
+    }
+    QString cut = keeping(fits);
+    const double width = metrics.horizontalAdvance(cut);
+    return {std::move(cut), width};
+}
+
 struct Cache {
     std::unordered_map<QString, std::pair<std::shared_ptr<const TextLayoutResult>, std::list<QString>::iterator>> map;
     std::list<QString> order;
@@ -199,6 +238,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
         result->lastBaseline = last.y() + last.ascent();
         result->lineCount = shown;
         result->clipHeight = h;
+        double tailWidth = 0;
         if (truncated || (!width && shown < total)) {
             // The last shown line ends with an ellipsis in place of what does not fit.
             QString rest = result->layout->text().mid(last.textStart());
@@ -221,7 +261,9 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
                 rest = result->layout->text();
                 rest.replace(QChar::LineSeparator, ' ');
             }
-            QString elided = metrics.elidedText(rest, mode, available);
+            const Elided cut = elide(rest, metrics, mode, available);
+            const QString& elided = cut.text;
+            tailWidth = cut.width;
             result->tail = std::make_unique<QTextLayout>();
             std::vector<ResolvedRun> tailRuns;
             if (mode == Qt::ElideRight && elided.endsWith(QChar(0x2026)) && elided.size() - 1 <= rest.size()) {
@@ -248,13 +290,18 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
             result->clipHeight = last.y();
             natural = std::max(natural, 0.0);
         }
+        // The width of what is drawn: a truncated last line counts as its shortened form, so that
+        // text offered the width it reported lays out the same way and reports it again.
         double shownWidth = 0;
-        for (int i = 0; i < shown; ++i)
+        const int wholeLines = result->tail ? shown - 1 : shown;
+        for (int i = 0; i < wholeLines; ++i)
             shownWidth = std::max(shownWidth, result->layout->lineAt(i).naturalTextWidth());
-        double w = width ? std::min(*width, shownWidth) : shownWidth;
         if (result->tail)
-            w = std::max(w, std::min(width.value_or(1e9), result->tail->lineAt(0).naturalTextWidth()));
-        result->size = {std::ceil(w * 100) / 100, h};
+            shownWidth = std::max(shownWidth, tailWidth);
+        double reported = std::ceil(shownWidth * 100) / 100;
+        if (width)
+            reported = std::min(*width, reported);
+        result->size = {reported, h};
     }
 
     if (c.map.size() >= 4096) {
@@ -392,6 +439,7 @@ struct TextPrimitive final : Primitive {
         return selected;
     }
     bool acceptsFocus(const Node& node) const override { return isSelectable(node); }
+    bool takesTabFocus(const Node&) const override { return false; }
     void focusChanged(Node& node, bool focused) const override
     {
         if (focused || !node.hasExtra())

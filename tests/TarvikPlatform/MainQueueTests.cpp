@@ -64,6 +64,21 @@ TEST(MainQueue, WorkerHandsItsResultBackThroughThePostedJob)
     EXPECT_EQ(ranOn, mainThread);
 }
 
+TEST(MainQueue, PosterHandleOutlivesItsQueueAndDropsWhatComesAfter)
+{
+    ManualMonotonicClock clock;
+    std::function<void(MainQueue::Job)> post;
+    int ran = 0;
+    {
+        MainQueue queue(clock);
+        post = queue.poster();
+        post([&] { ++ran; });
+        EXPECT_EQ(queue.drain(), 1u);
+    }
+    post([&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+}
+
 TEST(MainQueue, WakeHandlerHearsPostsAndNewTimers)
 {
     ManualMonotonicClock clock;

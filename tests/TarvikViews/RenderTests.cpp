@@ -96,23 +96,6 @@ TEST(Render, TrimDrawsOnlyThePartOfTheOutline)
     EXPECT_TRUE(near(at(image, 6, 34, 1), Qt::white));
 }
 
-TEST(Render, UnknownSymbolsDrawAPlaceholder)
-{
-    QImage known = render(SystemImage("xmark").font(Font::system(20)), {30, 30}, 1);
-    QImage unknown = render(SystemImage("no.such.symbol").font(Font::system(20)), {30, 30}, 1);
-    auto inked = [](const QImage& img) {
-        int n = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                n += img.pixelColor(x, y).lightness() < 128;
-        return n;
-    };
-    EXPECT_GT(inked(known), 10);
-    EXPECT_GT(inked(unknown), 10);
-    EXPECT_TRUE(hasSystemImage("xmark"));
-    EXPECT_FALSE(hasSystemImage("no.such.symbol"));
-}
-
 TEST(Render, SymbolsKeepTheirPlaceAndSizeAtEveryScale)
 {
     // The inked box of a symbol, in points.

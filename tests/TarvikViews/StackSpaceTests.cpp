@@ -1,0 +1,140 @@
+#include "TarvikViews/Internal/Node.hpp"
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tarvik::views;
+
+namespace {
+
+const std::string longTitle = "Quarterly planning notes for the design review";
+
+// The width a text wants when nothing limits it.
+double idealWidth(View text)
+{
+    TestHost host(text.fixedSize().id("t"), {2000, 200});
+    return host.find(id("t")).frame().width;
+}
+
+// A status chip: a fixed-size mark beside a one-line title, padded in a capsule.
+View chip(const std::string& title)
+{
+    return HStack({.spacing = 4}, {Circle().fill(Color::green).frame({.width = 8, .height = 8}),
+                                   Text(title).lineLimit(1).id("title:" + title)})
+        .padding(EdgeInsets{.top = 4, .leading = 10, .bottom = 4, .trailing = 10})
+        .background(Capsule().strokeBorder(Color::gray, 1));
+}
+
+} // namespace
+
+TEST(StackSpace, TextMeasuredAtItsReportedWidthReportsItAgain)
+{
+    const std::string words = "The operating system for AI agents, written in many words";
+    for (std::optional<int> limit : {std::optional<int>(1), std::optional<int>(2), std::optional<int>()}) {
+        TestHost host(Text(words).lineLimit(limit).id("t"), {400, 400});
+        tarvik::views::detail::Node* node = host.find(id("t")).node();
+        for (double offered = 20; offered < 420; offered += 7.3) {
+            SCOPED_TRACE("limit " + std::to_string(limit.value_or(0)) + ", offered " + std::to_string(offered));
+            Size first = node->sizeThatFits({offered, std::nullopt});
+            Size again = node->sizeThatFits({first.width, std::nullopt});
+            EXPECT_DOUBLE_EQ(again.width, first.width);
+            EXPECT_DOUBLE_EQ(again.height, first.height);
+        }
+    }
+}
+
+TEST(StackSpace, LeadingColumnKeepsTruncatedAndShortTextOnItsEdge)
+{
+    View column = VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
+                         {Text(longTitle).lineLimit(1).id("long"), Text("Short").id("short")})
+                      .frame({.width = 60, .alignment = Alignment::leading})
+                      .id("column");
+    TestHost host(HStack({.alignment = VerticalAlignment::top, .spacing = 0},
+                         {View(Color::clear).frame({.width = 120, .height = 1}), column})
+                      .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading}),
+                  {400, 200});
+    EXPECT_DOUBLE_EQ(host.find(id("column")).frame().x, 120);
+    EXPECT_DOUBLE_EQ(host.find(id("long")).frame().x, 120);
+    EXPECT_DOUBLE_EQ(host.find(id("short")).frame().x, 120);
+}
+
+TEST(StackSpace, TruncatedTextInksFromItsLeadingEdge)
+{
+    // The leftmost dark column of what is drawn, in points.
+    auto inkStart = [](View text) {
+        ImageHost host(
+            View(Color::white)
+                .overlay(text.frame({.width = 90, .alignment = Alignment::leading}).padding(EdgeInsets{.leading = 10}),
+                         Alignment::leading),
+            {200, 40}, 2);
+        QImage image = host.render();
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (image.pixelColor(x, y).lightness() < 160)
+                    return x / 2.0;
+            }
+        }
+        return -1.0;
+    };
+    const double whole = inkStart(Text("Quarterly"));
+    const double truncated = inkStart(Text(longTitle).lineLimit(1));
+    ASSERT_GT(whole, 9);
+    EXPECT_NEAR(truncated, whole, 0.5);
+}
+
+TEST(StackSpace, ChipsThatFitTheirRowGetTheirIdealWidths)
+{
+    struct Case {
+        const char* name;
+        double rowWidth;
+        std::vector<std::string> titles;
+    };
+    const std::vector<Case> cases = {
+        {"five chips in 520 points", 520, {"Icon", "Passing", "Build running", "Deployed", "Review"}},
+        {"two chips in 600 points", 600, {"Icon", "Passing checks on main"}},
+        {"long and short chips", 400, {"A much longer chip title here", "Ok", "Icon"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<View> chips;
+        for (const auto& title : c.titles)
+            chips.push_back(chip(title));
+        TestHost host(HStack(chips).frame({.width = c.rowWidth}), {c.rowWidth + 40, 100});
+        for (const auto& title : c.titles)
+            EXPECT_NEAR(host.find(id("title:" + title)).frame().width, idealWidth(Text(title)), 0.01) << title;
+    }
+}
+
+TEST(StackSpace, SpacersGiveWayToTheOtherChildren)
+{
+    const double line = TestHost(Text("x").id("x"), {100, 100}).find(id("x")).frame().height;
+    const std::string paragraph = "A paragraph of text that wraps across three lines when it is offered a narrow width";
+    {
+        SCOPED_TRACE("title beside a spacer runs to the spacer's minimum length");
+        TestHost host(HStack({Text(longTitle).lineLimit(1).id("title"), Spacer()}).frame({.width = 300}), {300, 100});
+        EXPECT_NEAR(host.find(id("title")).frame().width, std::min(idealWidth(Text(longTitle)), 300.0 - 8), 0.01);
+    }
+    {
+        SCOPED_TRACE("texts that fit keep their widths and the spacers share the rest");
+        TestHost host(HStack({.spacing = 0}, {Text("Title").id("a"), Spacer(), Text("Trailing").id("b"), Spacer()})
+                          .frame({.width = 300}),
+                      {300, 100});
+        const Rect a = host.find(id("a")).frame(), b = host.find(id("b")).frame();
+        EXPECT_NEAR(a.width, idealWidth(Text("Title")), 0.01);
+        EXPECT_NEAR(b.width, idealWidth(Text("Trailing")), 0.01);
+        EXPECT_NEAR(b.x - a.maxX(), 300 - b.maxX(), 0.01);
+    }
+    {
+        SCOPED_TRACE("a column gives a three-line text its lines above a spacer");
+        TestHost host(VStack({.spacing = 0}, {Text(paragraph).id("p"), Spacer(0.0)})
+                          .frame({.width = 180, .height = 3 * line + 1}),
+                      {200, 200});
+        EXPECT_GT(host.find(id("p")).frame().height, 2.5 * line);
+    }
+}

@@ -1,0 +1,55 @@
+#include "TarvikViews/ImageHost.hpp"
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+using namespace tarvik::views;
+
+namespace {
+
+int inkedPixels(const QImage& image)
+{
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            inked += image.pixelColor(x, y).lightness() < 128;
+    }
+    return inked;
+}
+
+} // namespace
+
+TEST(Symbols, EveryNamedSymbolDrawsInkOfItsOwn)
+{
+    const auto names = systemImageNames();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        ImageHost host(View(Color::white).overlay(SystemImage(name).font(Font::system(20))), {30, 30}, 2);
+        const QImage image = host.render();
+        const int inked = inkedPixels(image);
+        // A glyph the icon font lacks would draw nothing; a filled box would cover the square.
+        EXPECT_GT(inked, 20) << name;
+        EXPECT_LT(inked, image.width() * image.height() * 3 / 4) << name;
+    }
+}
+
+TEST(Symbols, OffscreenHostsRefuseANameWithoutASymbol)
+{
+    View unknown = HStack({SystemImage("xmark"), SystemImage("no.such.symbol")});
+    try {
+        ImageHost host(unknown, {60, 30});
+        host.render();
+        FAIL() << "an unknown symbol rendered";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_NE(std::string(error.what()).find("no.such.symbol"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(TestHost(unknown, {60, 30}), std::invalid_argument);
+    EXPECT_TRUE(hasSystemImage("xmark"));
+    EXPECT_FALSE(hasSystemImage("no.such.symbol"));
+}
