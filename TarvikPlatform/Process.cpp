@@ -170,36 +170,30 @@ bool receiveReport(int fd, Report& report)
     return got == static_cast<ssize_t>(sizeof report);
 }
 
-// Sends SIGKILL to every child of the calling process but `spared`, as the kernel lists them;
-// reports whether there was any.
-bool killChildren(pid_t spared)
+// Sends SIGKILL to every child of the calling process but `spared`, as the kernel lists them.
+void killChildren(pid_t spared)
 {
-    const int list = ::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
-    if (list < 0)
-        return false;
-    bool any = false;
+    const UniqueFd list(::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC));
+    if (!list)
+        return;
+    auto kill = [&](pid_t pid) {
+        if (pid > 0 && pid != spared)
+            ::kill(pid, SIGKILL);
+    };
     pid_t pid = 0;
     char buffer[512];
     ssize_t got;
-    while ((got = ::read(list, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+    while ((got = ::read(list.get(), buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
         for (ssize_t index = 0; index < got; ++index) {
             if (buffer[index] >= '0' && buffer[index] <= '9') {
                 pid = pid * 10 + (buffer[index] - '0');
                 continue;
             }
-            if (pid > 0 && pid != spared) {
-                ::kill(pid, SIGKILL);
-                any = true;
-            }
+            kill(pid);
             pid = 0;
         }
     }
-    if (pid > 0 && pid != spared) {
-        ::kill(pid, SIGKILL);
-        any = true;
-    }
-    ::close(list);
-    return any;
+    kill(pid);
 }
 
 // Closes every descriptor from 3 on but the given ones.
@@ -270,13 +264,15 @@ void keepOnly(std::array<int, 3> kept)
         sendReport(report, {Report::notStarted, errno});
         ::_exit(1);
     }
+    const UniqueFd execRead(execPipe[0]);
+    UniqueFd execWrite(execPipe[1]);
     const pid_t child = ::fork();
     if (child == 0)
-        becomeProgram(launch, input.get(), output.get(), execPipe[1]);
+        becomeProgram(launch, input.get(), output.get(), execWrite.get());
     const int forkError = errno;
-    ::close(execPipe[1]);
-    ::close(input.release());
-    ::close(output.release());
+    execWrite.reset();
+    input.reset();
+    output.reset();
     if (child < 0) {
         sendReport(report, {Report::notStarted, forkError});
         ::_exit(1);
@@ -285,8 +281,7 @@ void keepOnly(std::array<int, 3> kept)
     ::setpgid(child, child);
     int execError = 0;
     ssize_t got;
-    while ((got = ::read(execPipe[0], &execError, sizeof execError)) < 0 && errno == EINTR) {}
-    ::close(execPipe[0]);
+    while ((got = ::read(execRead.get(), &execError, sizeof execError)) < 0 && errno == EINTR) {}
     sendReport(report, got == static_cast<ssize_t>(sizeof execError) ? Report{Report::notStarted, execError}
                                                                      : Report{Report::started, child});
 
