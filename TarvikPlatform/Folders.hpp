@@ -6,7 +6,7 @@
 // Where the application keeps things on this machine, after the XDG base-directory rules.
 // With TARVIK_HOME=<dir> in the environment every folder here lies under <dir> instead
 // (<dir> is the home folder then), so tests and diagnostics never touch the person's files.
-// Nothing here creates a folder; writers create what they need, through `createPrivately`.
+// Finding a folder never creates it; writers create what they need with `createPrivately`.
 namespace tarvik::folders {
 
 // The person's home folder: TARVIK_HOME, else HOME, else the account's home from the password file.

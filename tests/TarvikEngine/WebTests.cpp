@@ -238,6 +238,11 @@ TEST_F(WebFetchTest, DefaultPolicyRefusesLoopbackByNameAndByConnection)
     TarvikWeb web(TarvikWeb::Limits::standard(), nullptr, textOnly);
     EXPECT_EQ(errorOf([&] { web.fetch(server.url("/")); }), TarvikWebError::privateAddress(server.url("/")));
     EXPECT_TRUE(server.requests().empty());
+
+    // An IPv4-compatible IPv6 literal passes the text test; the connection to it is refused
+    // before anything is sent.
+    EXPECT_EQ(errorOf([&] { TarvikWeb().fetch("http://[::127.0.0.1]/"); }),
+              TarvikWebError::privateAddress("http://[::127.0.0.1]/"));
 }
 
 TEST_F(WebFetchTest, StatusSizeAndCharacterLimits)
