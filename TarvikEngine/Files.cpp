@@ -3,14 +3,18 @@
 #include "TarvikEngine/FileError.hpp"
 #include "TarvikEngine/Workspace.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/Beneath.hpp"
+#include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Regex.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Trash.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,70 +30,81 @@ constexpr const char* patternTooSlow = "pattern too slow";
 
 using tarvik::text::isValidUtf8;
 
-// The whole contents of a regular file; nothing for anything else, so that a pipe or a device
-// can never hold a read up.
-std::optional<std::string> readRegularFile(const fs::path& location, bool followLink = true)
+using tarvik::UniqueFd;
+
+// Every operation works relative to the opened root folder and opens what it touches beneath it,
+// so a folder swapped for a link after the path was resolved cannot lead it outside.
+UniqueFd openRoot(const TarvikWorkspace& workspace)
 {
-    int fd = ::open(location.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return std::nullopt;
+    return tarvik::openFolder(workspace.root());
+}
+
+// A resolved location as a path below the root; empty for the root itself.
+fs::path beneathRoot(const fs::path& location, const TarvikWorkspace& workspace)
+{
+    fs::path relative = location.lexically_relative(workspace.root());
+    return relative == "." ? fs::path() : relative;
+}
+
+// The whole contents of the regular file `relative` beneath the root; nothing for anything else,
+// so that a pipe or a device can never hold a read up.
+std::optional<std::string> readRegularFile(int rootFd, const fs::path& relative)
+{
+    UniqueFd file = tarvik::openBeneath(rootFd, relative, O_RDONLY | O_NONBLOCK);
     struct stat info {};
-    std::optional<std::string> contents;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string buffer;
-        buffer.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t filled = 0;
-        for (;;) {
-            if (filled == buffer.size())
-                buffer.resize(buffer.size() + 65536);
-            ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                break;
-            }
-            if (got == 0) {
-                buffer.resize(filled);
-                contents = std::move(buffer);
-                break;
-            }
-            filled += static_cast<std::size_t>(got);
-        }
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    try {
+        return tarvik::readToEnd(file.get());
+    } catch (const std::system_error&) {
+        return std::nullopt;
     }
-    ::close(fd);
-    return contents;
+}
+
+// A failure to open a resolved path: it vanished, or something put in its place since the path
+// was resolved leads out of the project.
+bool leadsOutside(int error)
+{
+    return error == EXDEV || error == ELOOP;
 }
 
 // The literal search finds the query first and only then works out the line around it, so it
 // needs to recognise line breaks at a byte offset instead of splitting the whole file.
-// The length of the line break that starts at `at`, or 0. Breaks are U+000A to U+000D, U+0085,
-// U+2028 and U+2029, each on its own.
-inline std::size_t breakLength(std::string_view text, std::size_t at)
-{
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char first = byte(at);
-    if (first >= 0x0A && first <= 0x0D)
-        return 1;
-    if (first == 0xC2)
-        return at + 1 < text.size() && byte(at + 1) == 0x85 ? 2 : 0;
-    if (first == 0xE2)
-        return at + 2 < text.size() && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9) ? 3 : 0;
-    return 0;
-}
+using tarvik::text::lineBreakLength;
 
 inline bool mayStartBreak(unsigned char byte)
 {
     return (byte >= 0x0A && byte <= 0x0D) || byte == 0xC2 || byte == 0xE2;
 }
 
-// The offset of the next line break at or after `from`, or the text's size.
+// Whether one of the eight bytes of `word` may start a line break (it may say so of a byte in
+// 0x08 to 0x0F that cannot, never the other way round).
+inline bool mayHoldBreakStart(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    auto hasZeroByte = [&](std::uint64_t value) { return ((value - ones) & ~value & highs) != 0; };
+    return hasZeroByte((word & (ones * 0xF8)) ^ (ones * 0x08)) || hasZeroByte(word ^ (ones * 0xC2)) ||
+           hasZeroByte(word ^ (ones * 0xE2));
+}
+
+// The offset of the next line break at or after `from`, or the text's size. Lines are short and
+// matches many in a common-word search, so the bytes between are passed eight at a time.
 std::size_t nextBreak(std::string_view text, std::size_t from)
 {
-    for (std::size_t i = from; i < text.size(); ++i) {
-        if (mayStartBreak(static_cast<unsigned char>(text[i])) && breakLength(text, i) > 0)
-            return i;
+    std::size_t at = from;
+    for (;;) {
+        std::uint64_t word = 0;
+        while (at + sizeof word <= text.size() &&
+               (std::memcpy(&word, text.data() + at, sizeof word), !mayHoldBreakStart(word)))
+            at += sizeof word;
+        const std::size_t end = std::min(at + sizeof word, text.size());
+        for (; at < end; ++at) {
+            if (mayStartBreak(static_cast<unsigned char>(text[at])) && lineBreakLength(text, at) > 0)
+                return at;
+        }
+        if (at == text.size())
+            return at;
     }
-    return text.size();
 }
 
 bool containsBreak(std::string_view text)
@@ -115,20 +130,17 @@ void searchLiteral(std::string_view text, std::string_view query, const std::str
             checked = true;
         }
         const std::size_t match = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        for (std::size_t i = lineStart; i < match; ++i) {
-            if (!mayStartBreak(static_cast<unsigned char>(text[i])))
-                continue;
-            if (std::size_t length = breakLength(text, i)) {
-                ++line;
-                i += length - 1;
-                lineStart = i + 1;
-            }
+        // The query holds no break, so the first break after the match's line start ends its line.
+        std::size_t lineEnd = nextBreak(text, lineStart);
+        while (lineEnd < match) {
+            ++line;
+            lineStart = lineEnd + lineBreakLength(text, lineEnd);
+            lineEnd = nextBreak(text, lineStart);
         }
-        const std::size_t lineEnd = nextBreak(text, match + query.size());
-        hits.push_back({path, line, tarvik::text::prefix(text.substr(lineStart, lineEnd - lineStart), hitCharacters)});
+        hits.emplace_back(path, line, tarvik::text::prefix(text.substr(lineStart, lineEnd - lineStart), hitCharacters));
         if (lineEnd == text.size())
             return;
-        lineStart = lineEnd + breakLength(text, lineEnd);
+        lineStart = lineEnd + lineBreakLength(text, lineEnd);
         ++line;
     }
 }
@@ -161,46 +173,89 @@ struct ListedFile {
     bool isLink = false;
 };
 
+struct ListingCloser {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+};
+using Listing = std::unique_ptr<DIR, ListingCloser>;
+
+Listing openListing(UniqueFd folder)
+{
+    Listing listing(folder ? ::fdopendir(folder.get()) : nullptr);
+    if (listing)
+        folder.release();
+    return listing;
+}
+
+// The kind of one entry, without following it when it is a link.
+unsigned char entryKind(const dirent& entry, int folderFd)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type;
+    struct stat info {};
+    if (::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return DT_REG; // a kind that cannot be read counts as a file
+    if (S_ISDIR(info.st_mode))
+        return DT_DIR;
+    return S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+}
+
+// A link is a file when it leads, without leaving the root, to a regular file; a link to a
+// folder or to nothing is no file.
+bool linksToFile(int rootFd, const std::string& path)
+{
+    UniqueFd target = tarvik::openBeneath(rootFd, path, O_PATH);
+    struct stat info {};
+    return target && ::fstat(target.get(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Walks the folder depth first in the order the folders list their entries, each folder opened
+// from its parent's descriptor without following links.
 std::vector<ListedFile> listFiles(std::string_view folder, const TarvikWorkspace& workspace, std::int64_t limit)
 {
     const fs::path location = workspace.resolve(folder);
     std::vector<ListedFile> files;
+    const UniqueFd root = openRoot(workspace);
+    if (!root)
+        return files;
+    const std::string start = beneathRoot(location, workspace).native();
 
-    std::string rootPrefix = workspace.root().string();
-    if (!rootPrefix.ends_with('/'))
-        rootPrefix += '/';
-
-    std::error_code error;
-    fs::recursive_directory_iterator walk(location, fs::directory_options::skip_permission_denied, error);
-    for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
-        const fs::directory_entry& entry = *walk;
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with('.') || TarvikWorkspace::isExcluded(name)) {
-            walk.disable_recursion_pending();
+    struct Level {
+        Listing listing;
+        std::string prefix;
+    };
+    std::vector<Level> levels;
+    if (Listing listing = openListing(tarvik::openBeneath(root.get(), start, O_RDONLY | O_DIRECTORY)))
+        levels.push_back({std::move(listing), start.empty() ? std::string() : start + "/"});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const dirent* entry = ::readdir(level.listing.get());
+        if (entry == nullptr) {
+            levels.pop_back();
             continue;
         }
+        const std::string_view name = entry->d_name;
+        if (name.starts_with('.') || TarvikWorkspace::isExcluded(name))
+            continue;
         if (static_cast<std::int64_t>(files.size()) >= limit)
             break;
-        std::error_code kindError;
-        const bool isLink = entry.is_symlink(kindError);
-        if (!isLink && entry.is_directory(kindError))
-            continue;
-        const std::string& full = entry.path().native();
-        files.push_back(
-            {full.starts_with(rootPrefix) ? full.substr(rootPrefix.size()) : workspace.relative(full), isLink});
+        const int folderFd = ::dirfd(level.listing.get());
+        std::string path = level.prefix;
+        path += name;
+        switch (entryKind(*entry, folderFd)) {
+        case DT_DIR:
+            if (Listing inner = openListing(
+                    UniqueFd(::openat(folderFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))))
+                levels.push_back({std::move(inner), path + "/"});
+            break;
+        case DT_LNK:
+            if (linksToFile(root.get(), path))
+                files.push_back({std::move(path), true});
+            break;
+        default: files.push_back({std::move(path), false});
+        }
     }
     std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.path < b.path; });
     return files;
-}
-
-void requireRegularFile(const fs::path& location, const std::string& path)
-{
-    std::error_code error;
-    auto status = fs::status(location, error);
-    if (!fs::exists(status))
-        throw TarvikFileError::notFound(path);
-    if (!fs::is_regular_file(status))
-        throw TarvikFileError::notAFile(path);
 }
 
 } // namespace
@@ -210,15 +265,30 @@ TarvikFileReading TarvikFiles::read(std::string_view pathText, const TarvikWorks
 {
     const std::string path(pathText);
     const fs::path location = workspace.resolve(path);
-    requireRegularFile(location, path);
-
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(location, error);
-    const std::int64_t bytes = error ? 0 : static_cast<std::int64_t>(size);
+    const UniqueFd root = openRoot(workspace);
+    if (!root)
+        throw TarvikFileError::notFound(path);
+    const UniqueFd file = tarvik::openBeneath(root.get(), beneathRoot(location, workspace), O_RDONLY | O_NONBLOCK);
+    if (!file) {
+        if (leadsOutside(errno))
+            throw TarvikFileError::outsideProject(path);
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw TarvikFileError::notFound(path);
+        throw TarvikFileError::notText(path);
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        throw TarvikFileError::notText(path);
+    if (!S_ISREG(info.st_mode))
+        throw TarvikFileError::notAFile(path);
+    const std::int64_t bytes = info.st_size;
     if (bytes > TarvikWorkspace::readLimit && from < 2)
         throw TarvikFileError::tooLarge(path, bytes);
 
-    std::optional<std::string> contents = readRegularFile(location);
+    std::optional<std::string> contents;
+    try {
+        contents = tarvik::readToEnd(file.get());
+    } catch (const std::system_error&) {}
     if (!contents || !isValidUtf8(*contents))
         throw TarvikFileError::notText(path);
 
@@ -269,21 +339,20 @@ std::vector<TarvikSearchHit> TarvikFiles::search(std::string_view query, const T
     // A line never holds a line break, so such a literal query can match nothing.
     if (limit <= 0 || (!regex && (!isValidUtf8(query) || containsBreak(query))))
         return hits;
+    const UniqueFd root = openRoot(workspace);
     for (const auto& [path, isLink] : files) {
         if (static_cast<std::int64_t>(hits.size()) >= limit)
             break;
-        // Only a link needs resolving again; a plain entry is opened without following a link
-        // that may have been put in its place since the walk.
-        std::optional<std::string> contents;
+        // A link is resolved again, so that one into an excluded folder is skipped.
+        fs::path relative = path;
         if (isLink) {
             try {
-                contents = readRegularFile(workspace.resolve(path));
+                relative = beneathRoot(workspace.resolve(path), workspace);
             } catch (const TarvikFileError&) {
                 continue;
             }
-        } else {
-            contents = readRegularFile(workspace.root() / path, false);
         }
+        std::optional<std::string> contents = readRegularFile(root.get(), relative);
         if (!contents)
             continue;
         if (expression)
@@ -299,7 +368,16 @@ std::int64_t TarvikFiles::replace(std::string_view in, std::string_view find, st
 {
     const std::string path(in);
     const fs::path location = workspace.resolve(path);
-    std::optional<std::string> contents = readRegularFile(location);
+    const fs::path relative = beneathRoot(location, workspace);
+    const UniqueFd root = openRoot(workspace);
+    const UniqueFd file = root ? tarvik::openBeneath(root.get(), relative, O_RDONLY | O_NONBLOCK) : UniqueFd();
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw TarvikFileError::notText(path);
+    std::optional<std::string> contents;
+    try {
+        contents = tarvik::readToEnd(file.get());
+    } catch (const std::system_error&) {}
     if (!contents || !isValidUtf8(*contents))
         throw TarvikFileError::notText(path);
 
@@ -324,12 +402,14 @@ std::int64_t TarvikFiles::replace(std::string_view in, std::string_view find, st
         copied = at + find.size();
     }
     replaced.append(*contents, copied);
-    // An edited script stays executable, a private file stays private.
-    std::error_code error;
+    // An edited script stays executable, a private or shared file keeps exactly its mode.
     tarvik::AtomicWriteOptions options;
-    if (auto permissions = fs::status(location, error).permissions(); !error)
-        options.permissions = permissions & fs::perms::all;
-    tarvik::writeAtomically(location, replaced, options);
+    options.permissions = fs::perms(info.st_mode & 07777);
+    options.applyUmask = false;
+    const UniqueFd folder = tarvik::openBeneath(root.get(), relative.parent_path(), O_RDONLY | O_DIRECTORY);
+    if (!folder)
+        throw tarvik::FileError("write", location, std::error_code(errno, std::generic_category()));
+    tarvik::writeAtomicallyAt(folder.get(), relative.filename().native(), replaced, options, location);
     return count;
 }
 
@@ -337,11 +417,21 @@ void TarvikFiles::create(std::string_view pathText, std::string_view contents, c
 {
     const std::string path(pathText);
     const fs::path location = in.resolve(path);
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(location, error)))
+    UniqueFd root = openRoot(in);
+    if (!root) {
+        fs::create_directories(in.root());
+        root = openRoot(in);
+        if (!root)
+            throw fs::filesystem_error("cannot open the folder", in.root(),
+                                       std::error_code(errno, std::generic_category()));
+    }
+    const fs::path relative = beneathRoot(location, in);
+    if (relative.empty() || tarvik::openBeneath(root.get(), relative, O_PATH | O_NOFOLLOW))
         throw TarvikFileError::exists(path);
-    fs::create_directories(location.parent_path());
-    tarvik::writeAtomically(location, contents);
+    const UniqueFd folder = tarvik::makeFoldersBeneath(root.get(), relative.parent_path());
+    // Never over something that appeared at the path meanwhile.
+    tarvik::writeAtomicallyAt(folder.get(), relative.filename().native(), contents, {.replaceExisting = false},
+                              location);
 }
 
 void TarvikFiles::remove(std::string_view pathText, const TarvikWorkspace& in)
@@ -350,8 +440,14 @@ void TarvikFiles::remove(std::string_view pathText, const TarvikWorkspace& in)
     const fs::path location = in.resolve(path);
     if (location == in.root())
         throw TarvikFileError::outsideProject(path);
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(location, error)))
+    const fs::path relative = beneathRoot(location, in);
+    const UniqueFd root = openRoot(in);
+    const UniqueFd folder = root ? tarvik::openBeneath(root.get(), relative.parent_path(), O_PATH | O_DIRECTORY)
+                                 : UniqueFd();
+    if (!folder && leadsOutside(errno))
+        throw TarvikFileError::outsideProject(path);
+    struct stat info {};
+    if (!folder || ::fstatat(folder.get(), relative.filename().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         throw TarvikFileError::notFound(path);
-    tarvik::moveToTrash(location);
+    tarvik::moveToTrashAt(folder.get(), relative.filename().native(), location);
 }

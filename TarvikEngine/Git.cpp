@@ -74,6 +74,9 @@ std::string TarvikGit::run(std::vector<std::string> arguments, const fs::path& i
     std::string label = "git";
     for (std::size_t i = 0; i < std::min<std::size_t>(2, arguments.size()); ++i)
         label += " " + arguments[i];
+    // Paths come back and go in as they are: no C quoting of names with blanks or non-ASCII
+    // letters, and a pathspec is never a glob that could reach more files than were named.
+    arguments.insert(arguments.begin(), {"-c", "core.quotePath=false", "--literal-pathspecs"});
     TarvikCommand command("git", std::move(arguments), std::move(label));
     TarvikCommandResult result = m_shell.run(command, in, timeout, {}, std::move(stop));
     if (result.exitCode != 0 || result.timedOut)
@@ -84,24 +87,30 @@ std::string TarvikGit::run(std::vector<std::string> arguments, const fs::path& i
 TarvikGitStatus TarvikGit::status(const fs::path& in, std::stop_token stop) const
 {
     requireRepository(in);
-    const std::string output = run({"status", "--porcelain=v1", "--branch"}, in, std::move(stop));
+    const std::string output = run({"status", "--porcelain=v1", "--branch", "-z"}, in, std::move(stop));
+    // Records end in NUL, so a path may hold any byte but NUL; a rename's record is followed by
+    // one holding the old name.
+    std::vector<std::string_view> records = splitAt(output, '\0');
     TarvikGitStatus status;
-    for (std::string_view line : tarvik::text::lines(output)) {
-        if (line.empty())
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const std::string_view record = records[index];
+        if (record.empty())
             continue;
-        if (line.starts_with("## ")) {
-            std::string_view header = line.substr(3);
+        if (record.starts_with("## ")) {
+            std::string_view header = record.substr(3);
             header = header.substr(0, header.find("..."));
             header = header.substr(0, header.find(' '));
             status.branch = header.empty() ? "(unknown)" : std::string(header);
             continue;
         }
-        if (tarvik::text::graphemeCount(line) < 4)
+        if (record.size() < 4)
             continue;
-        const std::string_view code = line.substr(0, 2);
-        const std::string path(line.substr(3));
+        const std::string_view code = record.substr(0, 2);
+        std::string path(record.substr(3));
+        if ((code[0] == 'R' || code[0] == 'C') && index + 1 < records.size())
+            path = std::string(records[++index]) + " -> " + path;
         if (code == "??") {
-            status.untracked.push_back(path);
+            status.untracked.push_back(std::move(path));
             continue;
         }
         if (code[0] != ' ')

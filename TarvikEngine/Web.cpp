@@ -4,26 +4,16 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Regex.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikPlatform/Url.hpp"
 
 #include <arpa/inet.h>
 #include <array>
 #include <cmath>
-#include <curl/curl.h>
 #include <limits>
 #include <memory>
 #include <mutex>
 
 namespace {
-
-struct UrlDeleter {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
-
-struct CurlText {
-    char* text = nullptr;
-    ~CurlText() { curl_free(text); }
-};
 
 std::string lowercasedAscii(std::string_view text)
 {
@@ -49,29 +39,6 @@ std::optional<std::string> leadingScheme(std::string_view address)
             return std::nullopt;
     }
     return std::nullopt;
-}
-
-// Parses `address` against `base` (when given) into an absolute address; nothing when it does not
-// parse as one.
-UrlHandle parse(std::string_view address, std::optional<std::string_view> base)
-{
-    UrlHandle handle(curl_url());
-    if (!handle || address.find('\0') != std::string_view::npos)
-        return nullptr;
-    const unsigned flags = CURLU_NON_SUPPORT_SCHEME;
-    if (base && curl_url_set(handle.get(), CURLUPART_URL, std::string(*base).c_str(), flags) != CURLUE_OK)
-        return nullptr;
-    if (curl_url_set(handle.get(), CURLUPART_URL, std::string(address).c_str(), flags) != CURLUE_OK)
-        return nullptr;
-    return handle;
-}
-
-std::optional<std::string> part(const UrlHandle& handle, CURLUPart which)
-{
-    CurlText value;
-    if (curl_url_get(handle.get(), which, &value.text, 0) != CURLUE_OK || !value.text)
-        return std::nullopt;
-    return std::string(value.text);
 }
 
 std::optional<std::array<int, 4>> dottedIPv4(std::string_view host)
@@ -108,12 +75,6 @@ bool isPrivateIPv4(const std::array<int, 4>& octets, bool connected)
         return true;
     // 0.0.0.0 reaches this machine itself; a connection to anything in 0/8 is refused.
     return connected && a == 0;
-}
-
-void replaceAll(std::string& text, std::string_view find, std::string_view with)
-{
-    for (std::size_t at = text.find(find); at != std::string::npos; at = text.find(find, at + with.size()))
-        text.replace(at, find.size(), with);
 }
 
 const tarvik::text::Regex& pattern(const char* source, bool caseInsensitive)
@@ -171,6 +132,187 @@ struct Body {
     std::int64_t size = 0;
     bool cutOff = false;
 };
+
+bool startsWithCaseless(std::string_view text, std::size_t at, std::string_view word)
+{
+    if (text.size() - at < word.size())
+        return false;
+    for (std::size_t index = 0; index < word.size(); ++index) {
+        char c = text[at + index];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[index])
+            return false;
+    }
+    return true;
+}
+
+// The first position at or after `from` where `test` holds, for a series of asks whose `from`
+// never decreases: each ask scans on from where the last answer lay, so the whole series looks
+// at every byte at most once.
+template <typename Test>
+class ForwardFinder {
+public:
+    ForwardFinder(std::string_view text, Test test) : m_text(text), m_test(test) {}
+
+    std::size_t next(std::size_t from)
+    {
+        if (m_exhausted || (m_found != std::string_view::npos && m_found >= from))
+            return m_found;
+        std::size_t at = from;
+        while (at < m_text.size() && !m_test(m_text, at))
+            ++at;
+        m_exhausted = at >= m_text.size();
+        m_found = m_exhausted ? std::string_view::npos : at;
+        return m_found;
+    }
+
+private:
+    std::string_view m_text;
+    Test m_test;
+    std::size_t m_found = std::string_view::npos;
+    bool m_exhausted = false;
+};
+
+// Every "<name ...>...</name>" whose content holds no line break becomes a blank, leftmost first
+// (the tag's own attributes may span lines; the first ">" ends the tag).
+std::string withoutElements(std::string_view text, std::string_view name)
+{
+    const std::string closing = "</" + std::string(name) + ">";
+    auto isTagEnd = [](std::string_view in, std::size_t at) { return in[at] == '>'; };
+    auto isClosing = [&](std::string_view in, std::size_t at) { return startsWithCaseless(in, at, closing); };
+    // A "." of a regular expression stops at every line break.
+    auto isBreak = [](std::string_view in, std::size_t at) { return tarvik::text::lineBreakLength(in, at) > 0; };
+    ForwardFinder tagEnds(text, isTagEnd);
+    ForwardFinder closings(text, isClosing);
+    ForwardFinder breaks(text, isBreak);
+    std::string result;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (!startsWithCaseless(text, at + 1, name))
+            continue;
+        const std::size_t tagEnd = tagEnds.next(at + 1 + name.size());
+        if (tagEnd == std::string_view::npos)
+            break;
+        const std::size_t close = closings.next(tagEnd + 1);
+        if (close == std::string_view::npos)
+            break;
+        const std::size_t lineBreak = breaks.next(tagEnd + 1);
+        if (lineBreak != std::string_view::npos && lineBreak < close)
+            continue;
+        result.append(text, copied, at - copied);
+        result += ' ';
+        copied = close + closing.size();
+        at = copied - 1;
+    }
+    result.append(text, copied);
+    return result;
+}
+
+// "</p>", "</div>", "</section>", "</article>", "</li>", "</tr>" and "</h1>" to "</h6>", in any
+// case, each become a line feed.
+std::string withClosingBlocksAsLineFeeds(std::string_view text)
+{
+    static constexpr std::string_view blocks[] = {"p",  "div", "section", "article", "li", "tr",
+                                                  "h1", "h2",  "h3",      "h4",      "h5", "h6"};
+    std::string result;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find("</"); at != std::string_view::npos; at = text.find("</", at + 1)) {
+        for (std::string_view block : blocks) {
+            const std::size_t end = at + 2 + block.size();
+            if (startsWithCaseless(text, at + 2, block) && end < text.size() && text[end] == '>') {
+                result.append(text, copied, at - copied);
+                result += '\n';
+                copied = end + 1;
+                at = end;
+                break;
+            }
+        }
+    }
+    result.append(text, copied);
+    return result;
+}
+
+// Every tag "<" + `name` + anything but ">" + ">" becomes `with`; an empty name takes every tag
+// with something between its brackets. `name` is matched in any case.
+std::string withTagsReplaced(std::string_view text, std::string_view name, std::string_view with)
+{
+    std::string result;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (!startsWithCaseless(text, at + 1, name))
+            continue;
+        if (name.empty() && (at + 1 >= text.size() || text[at + 1] == '>'))
+            continue;
+        const std::size_t end = text.find('>', at + 1 + name.size());
+        // No ">" further on: no tag can end anywhere after this point either.
+        if (end == std::string_view::npos)
+            break;
+        result.append(text, copied, at - copied);
+        result += with;
+        copied = end + 1;
+        at = end;
+    }
+    result.append(text, copied);
+    return result;
+}
+
+std::string withEntitiesDecoded(std::string_view text)
+{
+    static constexpr std::pair<std::string_view, std::string_view> entities[] = {
+        {"&nbsp;", " "},  {"&amp;", "&"}, {"&lt;", "<"},         {"&gt;", ">"},
+        {"&quot;", "\""}, {"&#39;", "'"}, {"&mdash;", "\u2014"}, {"&ndash;", "\u2013"},
+    };
+    // One entity after the other over the whole text, as each replacement may make the next.
+    std::string current(text);
+    for (const auto& [entity, replacement] : entities) {
+        std::string result;
+        std::size_t copied = 0;
+        for (std::size_t at = current.find(entity); at != std::string::npos; at = current.find(entity, copied)) {
+            result.append(current, copied, at - copied);
+            result += replacement;
+            copied = at + entity.size();
+        }
+        result.append(current, copied);
+        current = std::move(result);
+    }
+    return current;
+}
+
+std::string withBlankRunsFolded(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool blank = text[at] == ' ' || text[at] == '\t';
+        if (!blank) {
+            result += text[at];
+            continue;
+        }
+        result += ' ';
+        while (at + 1 < text.size() && (text[at + 1] == ' ' || text[at + 1] == '\t'))
+            ++at;
+    }
+    return result;
+}
+
+std::string withLineFeedRunsFolded(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t run = 0;
+        while (at + run < text.size() && text[at + run] == '\n')
+            ++run;
+        if (run == 0) {
+            result += text[at++];
+            continue;
+        }
+        result.append(run >= 3 ? 2 : run, '\n');
+        at += run;
+    }
+    return result;
+}
 
 } // namespace
 
@@ -291,27 +433,23 @@ std::string TarvikWeb::checked(std::string_view address, std::optional<std::stri
 {
     if (auto scheme = leadingScheme(address); scheme && *scheme != "http" && *scheme != "https")
         throw TarvikWebError::blockedScheme(*scheme);
-    UrlHandle handle = parse(address, base);
-    if (!handle)
+    const std::optional<tarvik::Url> url = tarvik::Url::parse(address, base);
+    if (!url)
         throw TarvikWebError::badURL(std::string(address));
-    auto absolute = part(handle, CURLUPART_URL);
-    auto scheme = part(handle, CURLUPART_SCHEME);
-    if (!absolute || !scheme)
-        throw TarvikWebError::badURL(std::string(address));
-    if (std::string lower = lowercasedAscii(*scheme); lower != "http" && lower != "https")
+    if (std::string lower = lowercasedAscii(url->scheme()); lower != "http" && lower != "https")
         throw TarvikWebError::blockedScheme(lower);
-    if (!allows(*absolute))
-        throw TarvikWebError::privateAddress(*absolute);
-    return *absolute;
+    const std::string& absolute = url->text();
+    if (!allows(absolute))
+        throw TarvikWebError::privateAddress(absolute);
+    return absolute;
 }
 
 bool TarvikWeb::isPublic(std::string_view address)
 {
-    UrlHandle handle = parse(address, std::nullopt);
-    std::optional<std::string> rawHost = handle ? part(handle, CURLUPART_HOST) : std::nullopt;
-    if (!rawHost || rawHost->empty())
+    const std::optional<tarvik::Url> url = tarvik::Url::parse(address);
+    if (!url || url->host().empty())
         return false;
-    const std::string host = lowercasedAscii(*rawHost);
+    const std::string host = lowercasedAscii(url->host());
 
     static constexpr std::array<std::string_view, 6> deniedNames{
         "localhost", "127.0.0.1", "0.0.0.0", "::1", "metadata.google.internal", "instance-data"};
@@ -349,12 +487,16 @@ bool TarvikWeb::isPublicIP(std::string_view ip)
     if (::inet_pton(AF_INET6, text.c_str(), &v6) != 1)
         return false;
     const unsigned char* b = v6.s6_addr;
+    // An IPv4 address inside an IPv6 one, IPv4-mapped (::ffff:a.b.c.d) or in the older
+    // IPv4-compatible form (::a.b.c.d), is judged as that IPv4 address; "::" and "::1" are the
+    // unspecified and loopback addresses themselves.
     static constexpr unsigned char mappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    if (std::equal(b, b + 12, mappedPrefix))
+    const bool zeroPrefix = std::all_of(b, b + 12, [](unsigned char x) { return x == 0; });
+    const bool zeroUpTo15 = zeroPrefix && b[12] == 0 && b[13] == 0 && b[14] == 0;
+    if (zeroUpTo15 && (b[15] == 0 || b[15] == 1))
+        return false;
+    if (zeroPrefix || std::equal(b, b + 12, mappedPrefix))
         return !isPrivateIPv4({b[12], b[13], b[14], b[15]}, true);
-    const bool zeroPrefix = std::all_of(b, b + 15, [](unsigned char x) { return x == 0; });
-    if (zeroPrefix && (b[15] == 0 || b[15] == 1))
-        return false; // unspecified and loopback
     if ((b[0] & 0xfe) == 0xfc)
         return false; // unique-local fc00::/7
     if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80)
@@ -362,23 +504,19 @@ bool TarvikWeb::isPublicIP(std::string_view ip)
     return true;
 }
 
+// The reduction is written as plain scans rather than regular expressions: each step looks at
+// every byte a bounded number of times, so no page, however built, can make it slow, and no
+// time limit can cut it short and leave markup behind.
 std::string TarvikWeb::readable(std::string_view markup)
 {
     std::string text(markup);
-    for (const char* element : {"script", "style", "noscript", "svg", "head"}) {
-        const std::string source = std::string("<") + element + "[^>]*>.*?</" + element + ">";
-        text = pattern(source.c_str(), true).replacingMatches(text, " ");
-    }
-    text = pattern("</(p|div|section|article|li|tr|h[1-6])>", true).replacingMatches(text, "\n");
-    text = pattern("<br[^>]*>", true).replacingMatches(text, "\n");
-    text = pattern("<[^>]+>", false).replacingMatches(text, " ");
-    static constexpr std::pair<std::string_view, std::string_view> entities[] = {
-        {"&nbsp;", " "},  {"&amp;", "&"}, {"&lt;", "<"},         {"&gt;", ">"},
-        {"&quot;", "\""}, {"&#39;", "'"}, {"&mdash;", "\u2014"}, {"&ndash;", "\u2013"},
-    };
-    for (const auto& [entity, replacement] : entities)
-        replaceAll(text, entity, replacement);
-    text = pattern("[ \\t]+", false).replacingMatches(text, " ");
-    text = pattern("\\n{3,}", false).replacingMatches(text, "\n\n");
+    for (std::string_view element : {"script", "style", "noscript", "svg", "head"})
+        text = withoutElements(text, element);
+    text = withClosingBlocksAsLineFeeds(text);
+    text = withTagsReplaced(text, "br", "\n");
+    text = withTagsReplaced(text, "", " ");
+    text = withEntitiesDecoded(text);
+    text = withBlankRunsFolded(text);
+    text = withLineFeedRunsFolded(text);
     return tarvik::text::trimmingWhitespaceAndNewlines(text);
 }

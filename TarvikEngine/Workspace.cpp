@@ -10,8 +10,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Symbolic links followed in one normalisation before the rest is taken as written, as the
-// kernel's own loop limit does.
+// Symbolic links followed in one normalisation, the kernel's own limit: a path that needs more
+// would fail to open, so it names no location at all.
 constexpr int maxLinkHops = 40;
 
 void appendComponents(const fs::path& path, std::vector<std::string>& into)
@@ -59,10 +59,12 @@ fs::path TarvikWorkspace::normalise(const fs::path& location)
             continue;
         }
         fs::path next = resolved / part;
-        if (hops < maxLinkHops && fs::is_symlink(fs::symlink_status(next, error))) {
+        if (fs::is_symlink(fs::symlink_status(next, error))) {
             fs::path target = fs::read_symlink(next, error);
             if (!error) {
-                ++hops;
+                // Keeping the rest as written would leave a link for the kernel to follow later.
+                if (++hops > maxLinkHops)
+                    return {};
                 if (target.is_absolute())
                     resolved = "/";
                 std::vector<std::string> targetParts;
@@ -88,6 +90,9 @@ fs::path TarvikWorkspace::resolve(std::string_view path) const
 
     fs::path candidate = path.starts_with('/') ? fs::path(path) : m_root / fs::path(path);
     candidate = normalise(candidate);
+    // An empty result names nowhere, and an empty root would take in every path.
+    if (candidate.empty() || m_root.empty())
+        throw refuse();
 
     auto rootPart = m_root.begin();
     auto part = candidate.begin();

@@ -28,7 +28,8 @@ public:
     std::string relative(const std::filesystem::path& location) const;
 
     // Drops "." and folds ".." lexically, then follows every symbolic link in the part of the
-    // path that exists; the missing tail is kept as written.
+    // path that exists; the missing tail is kept as written. A path whose links go on past the
+    // kernel's limit (a loop, or a chain too long) gives the empty path, which lies inside no root.
     static std::filesystem::path normalise(const std::filesystem::path& location);
 
     friend bool operator==(const TarvikWorkspace&, const TarvikWorkspace&) = default;

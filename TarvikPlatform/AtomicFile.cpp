@@ -1,59 +1,89 @@
 #include "TarvikPlatform/AtomicFile.hpp"
 
 #include "TarvikPlatform/FileError.hpp"
+#include "TarvikPlatform/UniqueFd.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <random>
 
 namespace tarvik {
 namespace {
+
+constexpr int temporaryNameAttempts = 100;
+constexpr std::size_t randomDigits = 16;
 
 std::error_code lastError()
 {
     return {errno, std::generic_category()};
 }
 
-std::string freshTemporaryName(const std::filesystem::path& target)
+// ".<name>.<process id>-<random hex>.tmp". The process id keeps a child forked without exec
+// (which inherits the generator's state) from drawing its parent's names, and tells a
+// temporary whose writer has gone from one that is still being written.
+std::string temporaryPrefix(const std::string& name)
+{
+    return "." + name + ".";
+}
+
+std::string freshTemporaryName(const std::string& name)
 {
     static constexpr char digits[] = "0123456789abcdef";
     thread_local std::mt19937_64 generator{std::random_device{}()};
     std::uint64_t bits = generator();
-    std::string name = ".";
-    name += target.filename().native();
-    name += '.';
-    for (int digit = 0; digit < 16; ++digit, bits >>= 4)
-        name += digits[bits & 0xF];
-    name += ".tmp";
-    return name;
+    std::string temporary = temporaryPrefix(name) + std::to_string(::getpid()) + '-';
+    for (std::size_t digit = 0; digit < randomDigits; ++digit, bits >>= 4)
+        temporary += digits[bits & 0xF];
+    temporary += ".tmp";
+    return temporary;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
+// The writer's process id when `entry` is a temporary of `name`, as freshTemporaryName makes them.
+std::optional<pid_t> temporaryWriter(std::string_view entry, const std::string& name)
+{
+    const std::string prefix = temporaryPrefix(name);
+    if (!entry.starts_with(prefix) || !entry.ends_with(".tmp"))
+        return std::nullopt;
+    entry.remove_prefix(prefix.size());
+    entry.remove_suffix(4);
+    const auto dash = entry.find('-');
+    if (dash == std::string_view::npos || entry.size() - dash - 1 != randomDigits)
+        return std::nullopt;
+    pid_t writer = 0;
+    auto [end, error] = std::from_chars(entry.data(), entry.data() + dash, writer);
+    if (error != std::errc() || end != entry.data() + dash || writer <= 0)
+        return std::nullopt;
+    for (char digit : entry.substr(dash + 1)) {
+        if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f')))
+            return std::nullopt;
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
+    return writer;
+}
 
-    int get() const { return m_fd; }
-    // Closing can report a write-back failure, so it is checked like a write.
-    bool close()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
+// Removes the temporaries of `name` whose writing process no longer exists: a save that was
+// interrupted would otherwise leave its temporary behind for good.
+void removeStaleTemporaries(int folderFd, const std::string& name)
+{
+    UniqueFd listing(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* folder = listing ? ::fdopendir(listing.get()) : nullptr;
+    if (folder == nullptr)
+        return;
+    // From here on the listing owns the descriptor and closes it.
+    const int listingFd = listing.release();
+    while (const dirent* entry = ::readdir(folder)) {
+        auto writer = temporaryWriter(entry->d_name, name);
+        if (writer && ::kill(*writer, 0) != 0 && errno == ESRCH)
+            ::unlinkat(listingFd, entry->d_name, 0);
     }
-
-private:
-    int m_fd;
-};
+    ::closedir(folder);
+}
 
 void writeAll(int fd, std::string_view contents, const std::filesystem::path& target)
 {
@@ -68,49 +98,64 @@ void writeAll(int fd, std::string_view contents, const std::filesystem::path& ta
     }
 }
 
-// Makes the rename itself durable; a folder that cannot be synced costs durability, not data.
-void syncFolder(const std::filesystem::path& folder)
-{
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
+
+void writeAtomicallyAt(int folderFd, const std::string& name, std::string_view contents,
+                       const AtomicWriteOptions& options, const std::filesystem::path& shownPath)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        throw FileError("write", shownPath, "the path names no file");
+    const bool chosenName = !options.temporaryName.empty();
+    const std::string& given = options.temporaryName;
+    if (chosenName && (given.find('/') != std::string::npos || given == "." || given == ".."))
+        throw FileError("write", shownPath, "the temporary name “" + given + "” is not a plain file name");
+    if (!chosenName)
+        removeStaleTemporaries(folderFd, name);
+
+    const auto mode = static_cast<mode_t>(options.permissions & std::filesystem::perms::mask);
+    std::string temporary;
+    UniqueFd file;
+    for (int attempt = 0; attempt < temporaryNameAttempts && !file; ++attempt) {
+        temporary = chosenName ? given : freshTemporaryName(name);
+        file = UniqueFd(
+            ::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!file && (chosenName || errno != EEXIST))
+            break;
+    }
+    if (!file)
+        throw FileError("write", shownPath, lastError());
+    try {
+        if (!options.applyUmask && ::fchmod(file.get(), mode) != 0)
+            throw FileError("write", shownPath, lastError());
+        writeAll(file.get(), contents, shownPath);
+        if (::fsync(file.get()) != 0 || !file.close())
+            throw FileError("write", shownPath, lastError());
+        const unsigned flags = options.replaceExisting ? 0 : RENAME_NOREPLACE;
+        if (::renameat2(folderFd, temporary.c_str(), folderFd, name.c_str(), flags) != 0)
+            throw FileError("write", shownPath, lastError());
+    } catch (...) {
+        ::unlinkat(folderFd, temporary.c_str(), 0);
+        throw;
+    }
+    // Makes the rename itself durable; a folder that cannot be synced costs durability, not data.
+    ::fsync(folderFd);
+}
 
 void writeAtomically(const std::filesystem::path& path, std::string_view contents, const AtomicWriteOptions& options)
 {
     if (path.filename().empty())
         throw FileError("write", path, "the path names no file");
-    std::string name = options.temporaryName.empty() ? freshTemporaryName(path) : options.temporaryName;
-    if (name.find('/') != std::string::npos || name == "." || name == "..")
-        throw FileError("write", path, "the temporary name “" + name + "” is not a plain file name");
     std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    std::filesystem::path temporary = folder / name;
-
-    auto mode = static_cast<mode_t>(options.permissions & std::filesystem::perms::mask);
-    Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (file.get() < 0)
+    UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd)
         throw FileError("write", path, lastError());
-    try {
-        writeAll(file.get(), contents, path);
-        if (::fsync(file.get()) != 0 || !file.close())
-            throw FileError("write", path, lastError());
-        if (::rename(temporary.c_str(), path.c_str()) != 0)
-            throw FileError("write", path, lastError());
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    syncFolder(folder);
+    writeAtomicallyAt(folderFd.get(), path.filename().native(), contents, options, path);
 }
 
 std::optional<std::string> readFileIfPresent(const std::filesystem::path& path)
 {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
         if (errno == ENOENT)
             return std::nullopt;
         throw FileError("read", path, lastError());
@@ -120,22 +165,11 @@ std::optional<std::string> readFileIfPresent(const std::filesystem::path& path)
         throw FileError("read", path, lastError());
     if (S_ISDIR(info.st_mode))
         throw FileError("read", path, std::make_error_code(std::errc::is_a_directory));
-    std::string contents;
-    if (info.st_size > 0)
-        contents.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileError("read", path, lastError());
-        }
-        if (got == 0)
-            break;
-        contents.append(buffer, static_cast<std::size_t>(got));
+    try {
+        return readToEnd(file.get());
+    } catch (const std::system_error& failure) {
+        throw FileError("read", path, failure.code());
     }
-    return contents;
 }
 
 } // namespace tarvik

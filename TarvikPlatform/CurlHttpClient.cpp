@@ -262,16 +262,12 @@ void initialiseCurl()
     });
 }
 
-} // namespace
+using HeaderList = std::unique_ptr<curl_slist, HeaderListCleanup>;
 
-CurlHttpClient::CurlHttpClient()
+// The request's headers as curl sends them, after checking that none can split the request.
+HeaderList headerListFor(const Request& request)
 {
-    initialiseCurl();
-}
-
-Response CurlHttpClient::stream(const Request& request, const BodyHandler& handler, std::stop_token stop)
-{
-    std::unique_ptr<curl_slist, HeaderListCleanup> headerList;
+    HeaderList headerList;
     auto addHeader = [&](const std::string& line) {
         curl_slist* extended = curl_slist_append(headerList.get(), line.c_str());
         if (!extended)
@@ -297,20 +293,12 @@ Response CurlHttpClient::stream(const Request& request, const BodyHandler& handl
         addHeader("Expect:");
     if (request.method.empty() || holdsLineBreakOrNul(request.method) || request.method.find(' ') != std::string::npos)
         throw Error(Error::Kind::other, "the request method is malformed");
+    return headerList;
+}
 
-    if (stop.stop_requested())
-        throw Error(Error::Kind::cancelled, "the request was cancelled");
-
-    std::unique_ptr<CURL, EasyCleanup> easyHandle(curl_easy_init());
-    if (!easyHandle)
-        throw Error(Error::Kind::other, "could not prepare the transfer");
-    CURL* easy = easyHandle.get();
-    Transfer transfer(request, handler, stop, easy);
-    char errorText[CURL_ERROR_SIZE] = {};
-    const auto idleLimit = toClock(request.timeout);
-    const long timeoutMs = static_cast<long>(
-        std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(idleLimit).count()));
-
+void configure(CURL* easy, const Request& request, Transfer& transfer, curl_slist* headers, char* errorText,
+               long connectTimeoutMs)
+{
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -319,10 +307,10 @@ Response CurlHttpClient::stream(const Request& request, const BodyHandler& handl
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(std::max(request.maxRedirects, 0)));
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
@@ -343,55 +331,96 @@ Response CurlHttpClient::stream(const Request& request, const BodyHandler& handl
     } else if (request.method != "GET") {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
+}
 
-    CURLcode outcome = CURLE_OK;
+struct Outcome {
+    CURLcode code = CURLE_OK;
+    // Set when the wait ended the transfer before curl did.
     std::optional<Error::Kind> abortedAs;
-    {
-        OneTransfer one(easy);
-        std::stop_callback wakeOnStop(stop, [multi = one.multi()] { curl_multi_wakeup(multi); });
-        for (bool finished = false; !finished;) {
-            int running = 0;
-            if (CURLMcode code = curl_multi_perform(one.multi(), &running); code != CURLM_OK)
-                throw Error(Error::Kind::other, curl_multi_strerror(code));
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(one.multi(), &left)) {
-                if (message->msg == CURLMSG_DONE) {
-                    outcome = message->data.result;
-                    finished = true;
-                }
-            }
-            if (finished)
-                break;
-            if (stop.stop_requested()) {
-                abortedAs = Error::Kind::cancelled;
-                break;
-            }
-            const auto idle = Clock::now() - transfer.lastActivity;
-            if (idle >= idleLimit) {
-                abortedAs = Error::Kind::timedOut;
-                break;
-            }
-            const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(idleLimit - idle).count();
-            curl_multi_poll(one.multi(), nullptr, 0, static_cast<int>(std::clamp<long long>(waitMs, 1, 1000)), nullptr);
-        }
-    }
+};
 
+// Runs the transfer until curl finishes it, the stop request comes or it has been idle too long.
+Outcome perform(CURL* easy, const Transfer& transfer, const std::stop_token& stop, Clock::duration idleLimit)
+{
+    Outcome outcome;
+    OneTransfer one(easy);
+    std::stop_callback wakeOnStop(stop, [multi = one.multi()] { curl_multi_wakeup(multi); });
+    for (;;) {
+        int running = 0;
+        if (CURLMcode code = curl_multi_perform(one.multi(), &running); code != CURLM_OK)
+            throw Error(Error::Kind::other, curl_multi_strerror(code));
+        int left = 0;
+        bool finished = false;
+        while (CURLMsg* message = curl_multi_info_read(one.multi(), &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                outcome.code = message->data.result;
+                finished = true;
+            }
+        }
+        if (finished)
+            return outcome;
+        if (stop.stop_requested()) {
+            outcome.abortedAs = Error::Kind::cancelled;
+            return outcome;
+        }
+        const auto idle = Clock::now() - transfer.lastActivity;
+        if (idle >= idleLimit) {
+            outcome.abortedAs = Error::Kind::timedOut;
+            return outcome;
+        }
+        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(idleLimit - idle).count();
+        curl_multi_poll(one.multi(), nullptr, 0, static_cast<int>(std::clamp<long long>(waitMs, 1, 1000)), nullptr);
+    }
+}
+
+// The error a failed transfer ends in; the message never holds the request's headers or body.
+void throwIfFailed(const Outcome& outcome, const Transfer& transfer, const Request& request, const char* errorText)
+{
     if (transfer.failure)
         std::rethrow_exception(transfer.failure);
-    if (!abortedAs && outcome != CURLE_OK)
-        abortedAs = kindOf(outcome);
-    if (abortedAs) {
-        switch (*abortedAs) {
-        case Error::Kind::cancelled: throw Error(Error::Kind::cancelled, "the request was cancelled");
-        case Error::Kind::timedOut:
-            throw Error(Error::Kind::timedOut, "no answer within " + secondsText(request.timeout) + " seconds");
-        case Error::Kind::cannotConnect:
-            if (transfer.refusedAddress)
-                throw Error(Error::Kind::refusedAddress, "connection to " + *transfer.refusedAddress + " refused");
-            [[fallthrough]];
-        default: throw Error(*abortedAs, errorText[0] ? errorText : curl_easy_strerror(outcome));
-        }
+    std::optional<Error::Kind> failedAs = outcome.abortedAs;
+    if (!failedAs && outcome.code != CURLE_OK)
+        failedAs = kindOf(outcome.code);
+    if (!failedAs)
+        return;
+    switch (*failedAs) {
+    case Error::Kind::cancelled: throw Error(Error::Kind::cancelled, "the request was cancelled");
+    case Error::Kind::timedOut:
+        throw Error(Error::Kind::timedOut, "no answer within " + secondsText(request.timeout) + " seconds");
+    case Error::Kind::cannotConnect:
+        if (transfer.refusedAddress)
+            throw Error(Error::Kind::refusedAddress, "connection to " + *transfer.refusedAddress + " refused");
+        [[fallthrough]];
+    default: throw Error(*failedAs, errorText[0] ? errorText : curl_easy_strerror(outcome.code));
     }
+}
+
+} // namespace
+
+CurlHttpClient::CurlHttpClient()
+{
+    initialiseCurl();
+}
+
+Response CurlHttpClient::stream(const Request& request, const BodyHandler& handler, std::stop_token stop)
+{
+    const HeaderList headers = headerListFor(request);
+    if (stop.stop_requested())
+        throw Error(Error::Kind::cancelled, "the request was cancelled");
+
+    std::unique_ptr<CURL, EasyCleanup> easyHandle(curl_easy_init());
+    if (!easyHandle)
+        throw Error(Error::Kind::other, "could not prepare the transfer");
+    CURL* easy = easyHandle.get();
+    Transfer transfer(request, handler, stop, easy);
+    char errorText[CURL_ERROR_SIZE] = {};
+    const auto idleLimit = toClock(request.timeout);
+    const long timeoutMs = static_cast<long>(
+        std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(idleLimit).count()));
+    configure(easy, request, transfer, headers.get(), errorText, timeoutMs);
+
+    const Outcome outcome = perform(easy, transfer, stop, idleLimit);
+    throwIfFailed(outcome, transfer, request, errorText);
     transfer.finishBody();
     return transfer.head();
 }

@@ -1,6 +1,8 @@
 #include "TarvikPlatform/FileSecretStore.hpp"
 
 #include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/FileError.hpp"
+#include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/KeepAside.hpp"
 
@@ -88,7 +90,10 @@ void FileSecretStore::change(std::string_view operation, std::string_view servic
             if (accounts->empty())
                 items.erase(std::string(service));
         }
-        std::filesystem::create_directories(m_file.parent_path());
+        std::error_code failure;
+        folders::createPrivately(m_file.parent_path(), failure);
+        if (failure)
+            throw FileError("write", m_file, failure);
         if (contents.unreadable)
             keepAside(m_file);
         writeAtomically(m_file, json::dumpPretty(items), {.permissions = kOwnerOnly});

@@ -1,8 +1,10 @@
 #include "TarvikPlatform/Folders.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -89,6 +91,21 @@ std::filesystem::path temporary()
 std::filesystem::path trash()
 {
     return applicationSupport() / "Trash";
+}
+
+void createPrivately(const std::filesystem::path& folder, std::error_code& failure)
+{
+    failure.clear();
+    std::filesystem::path made;
+    for (const auto& part : folder) {
+        made /= part;
+        if (part.empty() || part == "/" || part == "." || part == "..")
+            continue;
+        if (::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST)
+            continue;
+        failure = std::error_code(errno, std::generic_category());
+        return;
+    }
 }
 
 } // namespace tarvik::folders

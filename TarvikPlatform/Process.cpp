@@ -1,13 +1,17 @@
 #include "TarvikPlatform/Process.hpp"
 
+#include "TarvikPlatform/UniqueFd.hpp"
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,46 +24,21 @@ namespace {
 using SteadyTime = std::chrono::steady_clock::time_point;
 namespace fs = std::filesystem;
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    ~Fd() { reset(); }
-
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 [[noreturn]] void failLaunch(const std::string& program, const std::string& what, int error)
 {
     throw Process::Error(Process::Error::Kind::launchFailed, program,
                          "could not start " + program + ": " + what + " (" + std::strerror(error) + ")");
 }
 
-std::pair<Fd, Fd> makePipe(const std::string& program, int extraFlags = 0)
+std::pair<UniqueFd, UniqueFd> makePipe(const std::string& program, int extraFlags = 0)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | extraFlags) != 0)
         failLaunch(program, "no pipe", errno);
-    return {Fd(fds[0]), Fd(fds[1])};
+    return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-void setNonBlocking(const Fd& fd)
+void setNonBlocking(const UniqueFd& fd)
 {
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
 }
@@ -74,52 +53,6 @@ fs::path againstFolder(const fs::path& path, const fs::path& folder)
 {
     return path.is_relative() && !folder.empty() ? folder / path : path;
 }
-
-// Owns the spawn attributes and file actions for the length of one launch.
-struct SpawnSetup {
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-    SpawnSetup()
-    {
-        ::posix_spawnattr_init(&attributes);
-        ::posix_spawn_file_actions_init(&actions);
-    }
-    ~SpawnSetup()
-    {
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-// Reaps the child exactly once; if the run unwinds early, the whole group is killed first so
-// that no process is left behind.
-class ChildGuard {
-public:
-    explicit ChildGuard(pid_t pid) : m_pid(pid) {}
-    ~ChildGuard()
-    {
-        if (!m_reaped) {
-            ::kill(-m_pid, SIGKILL);
-            reap();
-        }
-    }
-    ChildGuard(const ChildGuard&) = delete;
-    ChildGuard& operator=(const ChildGuard&) = delete;
-
-    int reap()
-    {
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
-        m_reaped = true;
-        return status;
-    }
-
-private:
-    pid_t m_pid;
-    bool m_reaped = false;
-};
 
 // Writes to the child's standard input must not raise SIGPIPE in this process when the child
 // stops reading; the signal is held back on this thread for the run and dropped afterwards.
@@ -163,124 +96,280 @@ std::chrono::steady_clock::duration toSteady(std::chrono::duration<double> span)
 
 constexpr std::size_t readSize = 64 * 1024;
 // Reads taken per wake-up: keeps a chatty child from starving the deadline checks, and bounds
-// the last read after the child has exited when a descendant still holds the pipe.
+// the last read after the run has ended.
 constexpr int readsPerTurn = 16;
 
-} // namespace
+// Everything one launch needs, made before anything starts: after the fork only async-signal-
+// safe calls may run, so nothing may be allocated there.
+struct Launch {
+    std::string program;
+    fs::path executable;
+    fs::path folder;
+    std::vector<std::string> environmentEntries;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+};
 
-std::optional<fs::path> Process::locate(const std::string& program, std::string_view path,
-                                        const fs::path& workingDirectory)
+Launch prepare(const Process::Options& options)
 {
-    if (program.empty())
-        return std::nullopt;
-    if (program.find('/') != std::string::npos) {
-        fs::path candidate = againstFolder(program, workingDirectory);
-        return isExecutableFile(candidate) ? std::optional(candidate) : std::nullopt;
-    }
-    while (!path.empty()) {
-        auto colon = path.find(':');
-        auto folder = path.substr(0, colon);
-        path = colon == std::string_view::npos ? std::string_view() : path.substr(colon + 1);
-        // An empty entry would mean the current folder, which we never search.
-        if (folder.empty())
-            continue;
-        fs::path candidate = againstFolder(fs::path(folder), workingDirectory) / program;
-        if (isExecutableFile(candidate))
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-Process::Result Process::run(const Options& options, std::stop_token stop)
-{
+    using Error = Process::Error;
     if (options.arguments.empty())
         throw Error(Error::Kind::programNotFound, "", "no program given");
-    const std::string& program = options.arguments.front();
-
-    const fs::path& folder = options.workingDirectory;
-    if (!folder.empty()) {
+    Launch launch;
+    launch.program = options.arguments.front();
+    const std::string& program = launch.program;
+    launch.folder = options.workingDirectory;
+    if (!launch.folder.empty()) {
         std::error_code error;
-        if (!fs::is_directory(folder, error))
-            throw Error(Error::Kind::notADirectory, folder.string(), "not a folder: " + folder.string());
+        if (!fs::is_directory(launch.folder, error))
+            throw Error(Error::Kind::notADirectory, launch.folder.string(), "not a folder: " + launch.folder.string());
     }
     auto pathEntry = options.environment.find("PATH");
-    auto located = locate(program, pathEntry == options.environment.end() ? "" : pathEntry->second, folder);
+    auto located = Process::locate(program, pathEntry == options.environment.end() ? "" : pathEntry->second,
+                                   launch.folder);
     if (!located)
         throw Error(Error::Kind::programNotFound, program, "program not found: " + program);
     // The child changes folder before it starts the program, so a relative path would miss.
-    *located = fs::absolute(*located);
+    launch.executable = fs::absolute(*located);
 
-    std::vector<std::string> environment;
     for (const auto& [name, value] : options.environment) {
         if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos ||
             value.find('\0') != std::string::npos)
             failLaunch(program, "malformed environment variable", EINVAL);
-        environment.push_back(name + "=" + value);
+        launch.environmentEntries.push_back(name + "=" + value);
     }
     for (const auto& argument : options.arguments) {
         if (argument.find('\0') != std::string::npos)
             failLaunch(program, "argument holds a NUL byte", EINVAL);
+        launch.argv.push_back(const_cast<char*>(argument.c_str()));
     }
-    std::vector<char*> argv;
-    for (const auto& argument : options.arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    launch.argv.push_back(nullptr);
+    for (auto& entry : launch.environmentEntries)
+        launch.envp.push_back(entry.data());
+    launch.envp.push_back(nullptr);
+    return launch;
+}
 
-    if (stop.stop_requested())
-        throw Error(Error::Kind::cancelled, program, "cancelled before " + program + " started");
+// What the keeper reports on its pipe: first that the program started (with the child's id) or
+// why it did not, then, as it ends, how the child ended.
+struct Report {
+    enum Kind : int { started, notStarted, ended };
+    int kind = notStarted;
+    int value = 0; // the child's id, an errno, or a wait status
+};
 
-    auto [outputRead, outputWrite] = makePipe(program);
-    Fd inputRead, inputWrite;
-    if (options.input) {
-        std::tie(inputRead, inputWrite) = makePipe(program);
-    } else {
-        inputRead = Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-        if (!inputRead)
-            failLaunch(program, "no /dev/null", errno);
-    }
-    auto [wakeRead, wakeWrite] = makePipe(program, O_NONBLOCK);
+void sendReport(int fd, Report report)
+{
+    while (::write(fd, &report, sizeof report) < 0 && errno == EINTR) {}
+}
 
-    SpawnSetup setup;
-    ::posix_spawn_file_actions_adddup2(&setup.actions, inputRead.get(), STDIN_FILENO);
-    ::posix_spawn_file_actions_adddup2(&setup.actions, outputWrite.get(), STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(&setup.actions, outputWrite.get(), STDERR_FILENO);
-    if (!folder.empty())
-        ::posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
-    // Descriptors opened elsewhere in the application without close-on-exec stay out of the child.
-    ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-    // Own process group, so that termination reaches everything the child starts; a clean signal
-    // mask and default dispositions, whatever this process ignores or blocks.
-    sigset_t noSignals, allSignals;
-    sigemptyset(&noSignals);
-    sigfillset(&allSignals);
-    ::posix_spawnattr_setpgroup(&setup.attributes, 0);
-    ::posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
-    ::posix_spawnattr_setsigdefault(&setup.attributes, &allSignals);
-    ::posix_spawnattr_setflags(&setup.attributes,
-                               POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+bool receiveReport(int fd, Report& report)
+{
+    ssize_t got;
+    while ((got = ::read(fd, &report, sizeof report)) < 0 && errno == EINTR) {}
+    return got == static_cast<ssize_t>(sizeof report);
+}
 
-    std::optional<SigpipeHold> sigpipeHold;
-    if (options.input)
-        sigpipeHold.emplace();
-
-    const SteadyTime start = std::chrono::steady_clock::now();
+// Sends SIGKILL to every child of the calling process but `spared`, as the kernel lists them.
+void killChildren(pid_t spared)
+{
+    const UniqueFd list(::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC));
+    if (!list)
+        return;
+    auto kill = [&](pid_t pid) {
+        if (pid > 0 && pid != spared)
+            ::kill(pid, SIGKILL);
+    };
     pid_t pid = 0;
-    int spawnError = ::posix_spawn(&pid, located->c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
-    if (spawnError != 0)
-        failLaunch(program, "spawn failed", spawnError);
-    ChildGuard child(pid);
-    outputWrite.reset();
-    inputRead.reset();
+    char buffer[512];
+    ssize_t got;
+    while ((got = ::read(list.get(), buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+        for (ssize_t index = 0; index < got; ++index) {
+            if (buffer[index] >= '0' && buffer[index] <= '9') {
+                pid = pid * 10 + (buffer[index] - '0');
+                continue;
+            }
+            kill(pid);
+            pid = 0;
+        }
+    }
+    kill(pid);
+}
 
-    // A descriptor that turns readable when the child exits (the C library's wrapper lacks C
+// Closes every descriptor from 3 on but the given ones.
+void keepOnly(std::array<int, 3> kept)
+{
+    std::sort(kept.begin(), kept.end());
+    unsigned first = 3;
+    for (int fd : kept) {
+        if (fd >= static_cast<int>(first)) {
+            if (fd > static_cast<int>(first))
+                ::close_range(first, static_cast<unsigned>(fd) - 1, 0);
+            first = static_cast<unsigned>(fd) + 1;
+        }
+    }
+    ::close_range(first, ~0U, 0);
+}
+
+// The child of the keeper: becomes the program. Async-signal-safe calls only.
+[[noreturn]] void becomeProgram(const Launch& launch, int input, int output, int execReport)
+{
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::dup2(input, STDIN_FILENO);
+    ::dup2(output, STDOUT_FILENO);
+    ::dup2(output, STDERR_FILENO);
+    // The report of a failed exec stays open up to the exec, and nothing else the application
+    // opened (with or without close-on-exec) reaches the program.
+    ::dup2(execReport, 3);
+    ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    ::close_range(4, ~0U, 0);
+    int error = 0;
+    if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0)
+        error = errno;
+    if (error == 0) {
+        // A clean signal mask and default dispositions, whatever this process ignores or blocks.
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal)
+            ::sigaction(signal, &standard, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(launch.executable.c_str(), launch.argv.data(), launch.envp.data());
+        error = errno;
+    }
+    while (::write(3, &error, sizeof error) < 0 && errno == EINTR) {}
+    ::_exit(127);
+}
+
+// The process between this one and the program, which contains the run: as a child subreaper it
+// inherits whatever the program's descendants leave behind, setsid or not, and once the program
+// has ended it kills them all before it ends itself. Async-signal-safe calls only.
+[[noreturn]] void keepRun(const Launch& launch, pid_t parent, UniqueFd& input, UniqueFd& output, int report)
+{
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(1);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // The keeper holds nothing but its three ends: a copy of the input pipe's other end here
+    // would keep the program from ever reading the end of its input.
+    keepOnly({input.get(), output.get(), report});
+
+    int execPipe[2];
+    if (::pipe2(execPipe, O_CLOEXEC) != 0) {
+        sendReport(report, {Report::notStarted, errno});
+        ::_exit(1);
+    }
+    const UniqueFd execRead(execPipe[0]);
+    UniqueFd execWrite(execPipe[1]);
+    const pid_t child = ::fork();
+    if (child == 0)
+        becomeProgram(launch, input.get(), output.get(), execWrite.get());
+    const int forkError = errno;
+    execWrite.reset();
+    input.reset();
+    output.reset();
+    if (child < 0) {
+        sendReport(report, {Report::notStarted, forkError});
+        ::_exit(1);
+    }
+    // Set here too, so that the group exists before the parent can hear of the child.
+    ::setpgid(child, child);
+    int execError = 0;
+    ssize_t got;
+    while ((got = ::read(execRead.get(), &execError, sizeof execError)) < 0 && errno == EINTR) {}
+    sendReport(report, got == static_cast<ssize_t>(sizeof execError) ? Report{Report::notStarted, execError}
+                                                                     : Report{Report::started, child});
+
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
+    // The child stays a zombie while the rest is killed, so its group id cannot be reused yet.
+    int childStatus = 0;
+    for (;;) {
+        killChildren(child);
+        int status = 0;
+        const pid_t reaped = ::waitpid(-1, &status, 0);
+        if (reaped == child)
+            childStatus = status;
+        if (reaped < 0 && errno == ECHILD)
+            break;
+    }
+    sendReport(report, {Report::ended, childStatus});
+    ::_exit(0);
+}
+
+// The running keeper, reaped exactly once; if the run unwinds early, the program's group is
+// killed first, and the keeper then ends everything else.
+class Running {
+public:
+    Running(pid_t keeper, UniqueFd report) : m_keeper(keeper), m_report(std::move(report)) {}
+    ~Running()
+    {
+        if (m_reaped)
+            return;
+        if (m_child > 0)
+            ::kill(-m_child, SIGKILL);
+        else
+            ::kill(m_keeper, SIGKILL);
+        reap();
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    pid_t keeper() const { return m_keeper; }
+    pid_t child() const { return m_child; }
+    int report() const { return m_report.get(); }
+    void setChild(pid_t child) { m_child = child; }
+    void reap()
+    {
+        int status = 0;
+        while (::waitpid(m_keeper, &status, 0) < 0 && errno == EINTR) {}
+        m_reaped = true;
+    }
+
+private:
+    pid_t m_keeper;
+    pid_t m_child = -1;
+    UniqueFd m_report;
+    bool m_reaped = false;
+};
+
+// Forks the keeper, which starts the program; returns once the program runs. Throws
+// launchFailed when it could not be started.
+std::unique_ptr<Running> spawn(const Launch& launch, UniqueFd& input, UniqueFd& output)
+{
+    auto [reportRead, reportWrite] = makePipe(launch.program);
+    const pid_t parent = ::getpid();
+    const pid_t keeper = ::fork();
+    if (keeper == 0)
+        keepRun(launch, parent, input, output, reportWrite.get());
+    if (keeper < 0)
+        failLaunch(launch.program, "spawn failed", errno);
+    reportWrite.reset();
+    auto running = std::make_unique<Running>(keeper, std::move(reportRead));
+    Report first;
+    if (!receiveReport(running->report(), first))
+        failLaunch(launch.program, "spawn failed", ECHILD);
+    if (first.kind != Report::started)
+        failLaunch(launch.program, "spawn failed", first.value);
+    running->setChild(first.value);
+    return running;
+}
+
+// Feeds the input, hands out the output and enforces the time-out and the stop request until the
+// keeper has ended, then reports how the program ended.
+Process::Result pump(Running& running, const Process::Options& options, UniqueFd outputRead, UniqueFd inputWrite,
+                     const UniqueFd& wakeRead, const UniqueFd& wakeWrite, SteadyTime start, std::stop_token stop)
+{
+    // A descriptor that turns readable when the keeper ends (the C library's wrapper lacks C
     // linkage in this release, hence the raw call).
-    Fd exitWatch(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    UniqueFd exitWatch(static_cast<int>(::syscall(SYS_pidfd_open, running.keeper(), 0)));
     if (!exitWatch)
-        failLaunch(program, "cannot watch the child", errno);
+        failLaunch(options.arguments.front(), "cannot watch the child", errno);
     setNonBlocking(outputRead);
 
     std::stop_callback wakeOnStop(stop, [fd = wakeWrite.get()] {
@@ -288,16 +377,18 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
         [[maybe_unused]] auto written = ::write(fd, &byte, 1);
     });
 
-    Result result;
-    char buffer[readSize];
+    Process::Result result;
+    std::string buffer(readSize, '\0');
     auto readPending = [&] {
         for (int turn = 0; turn < readsPerTurn && outputRead; ++turn) {
-            ssize_t count = ::read(outputRead.get(), buffer, sizeof buffer);
+            ssize_t count = ::read(outputRead.get(), buffer.data(), buffer.size());
             if (count > 0) {
-                std::string_view chunk(buffer, static_cast<std::size_t>(count));
-                result.output.append(chunk);
+                std::string_view chunk(buffer.data(), static_cast<std::size_t>(count));
+                // A caller that takes the pieces keeps the one copy it needs.
                 if (options.onOutput)
                     options.onOutput(chunk);
+                else
+                    result.output.append(chunk);
             } else if (count < 0 && errno == EINTR) {
                 continue;
             } else if (count < 0 && errno == EAGAIN) {
@@ -336,21 +427,22 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
         timeoutAt = start + toSteady(*options.timeout);
     std::optional<SteadyTime> killAt;
     bool killed = false;
+    const pid_t group = running.child();
     auto beginTermination = [&](bool byTimeout, SteadyTime now) {
         (byTimeout ? result.timedOut : result.cancelled) = true;
-        ::kill(-pid, SIGTERM);
+        ::kill(-group, SIGTERM);
         killAt = now + toSteady(options.grace);
     };
 
-    bool exited = false;
-    while (!exited) {
+    bool ended = false;
+    while (!ended) {
         SteadyTime now = std::chrono::steady_clock::now();
         if (!killAt && stop.stop_requested())
             beginTermination(false, now);
         if (!killAt && timeoutAt && now >= *timeoutAt)
             beginTermination(true, now);
         if (killAt && !killed && now >= *killAt) {
-            ::kill(-pid, SIGKILL);
+            ::kill(-group, SIGKILL);
             killed = true;
         }
 
@@ -375,7 +467,7 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
         if (::poll(fds, count, waitMs) < 0) {
             if (errno == EINTR)
                 continue;
-            failLaunch(program, "cannot wait for the child", errno);
+            failLaunch(options.arguments.front(), "cannot wait for the child", errno);
         }
         if (outputSlot < count && fds[outputSlot].revents != 0)
             readPending();
@@ -385,25 +477,77 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
             char drain[16];
             while (::read(wakeRead.get(), drain, sizeof drain) > 0) {}
         }
-        exited = fds[0].revents != 0;
+        ended = fds[0].revents != 0;
     }
 
-    // Keep the exited child unreaped for a moment, so its group id cannot be reused while we
-    // clear out what a terminated run left in the group.
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
-    if (killAt)
-        ::kill(-pid, SIGKILL);
     inputWrite.reset();
-    // What is already in the pipe, without waiting for a descendant that may still hold it open.
+    // What is already in the pipe; everything that could write to it has ended with the run.
     readPending();
-    int status = child.reap();
+    Report last;
+    const bool reported = receiveReport(running.report(), last) && last.kind == Report::ended;
+    running.reap();
     result.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (WIFEXITED(status))
+    const int status = reported ? last.value : 0;
+    if (!reported)
+        result.signal = SIGKILL;
+    else if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
     return result;
+}
+
+} // namespace
+
+std::optional<fs::path> Process::locate(const std::string& program, std::string_view path,
+                                        const fs::path& workingDirectory)
+{
+    if (program.empty())
+        return std::nullopt;
+    if (program.find('/') != std::string::npos) {
+        fs::path candidate = againstFolder(program, workingDirectory);
+        return isExecutableFile(candidate) ? std::optional(candidate) : std::nullopt;
+    }
+    while (!path.empty()) {
+        auto colon = path.find(':');
+        auto folder = path.substr(0, colon);
+        path = colon == std::string_view::npos ? std::string_view() : path.substr(colon + 1);
+        // An empty entry would mean the current folder, which we never search.
+        if (folder.empty())
+            continue;
+        fs::path candidate = againstFolder(fs::path(folder), workingDirectory) / program;
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+Process::Result Process::run(const Options& options, std::stop_token stop)
+{
+    const Launch launch = prepare(options);
+    if (stop.stop_requested())
+        throw Error(Error::Kind::cancelled, launch.program, "cancelled before " + launch.program + " started");
+
+    auto [outputRead, outputWrite] = makePipe(launch.program);
+    UniqueFd inputRead, inputWrite;
+    if (options.input) {
+        std::tie(inputRead, inputWrite) = makePipe(launch.program);
+    } else {
+        inputRead = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!inputRead)
+            failLaunch(launch.program, "no /dev/null", errno);
+    }
+    auto [wakeRead, wakeWrite] = makePipe(launch.program, O_NONBLOCK);
+
+    std::optional<SigpipeHold> sigpipeHold;
+    if (options.input)
+        sigpipeHold.emplace();
+
+    const SteadyTime start = std::chrono::steady_clock::now();
+    std::unique_ptr<Running> running = spawn(launch, inputRead, outputWrite);
+    outputWrite.reset();
+    inputRead.reset();
+    return pump(*running, options, std::move(outputRead), std::move(inputWrite), wakeRead, wakeWrite, start, stop);
 }
 
 } // namespace tarvik

@@ -16,7 +16,8 @@ namespace tarvik {
 // Runs one child process to its end and hands back what happened. The child gets exactly the
 // given argument vector and environment (no shell, nothing inherited), its own process group,
 // and one pipe shared by standard output and standard error. A time-out or a stop request sends
-// SIGTERM to the whole group, then SIGKILL once the grace period has passed.
+// SIGTERM to the whole group, then SIGKILL once the grace period has passed. Each run is
+// contained: whatever the child started, in its group or not (setsid), ends with the child.
 //
 // `run` blocks: call it on a worker thread with that thread's stop token.
 class Process {
@@ -35,14 +36,16 @@ public:
         std::optional<std::chrono::duration<double>> timeout;
         // Time between SIGTERM and SIGKILL, after a time-out or a stop request.
         std::chrono::duration<double> grace = std::chrono::seconds(3);
-        // Receives the merged output piece by piece as it arrives, on the calling thread.
+        // Receives the merged output piece by piece as it arrives, on the calling thread. The
+        // output then goes there alone and `Result::output` stays empty, so that a large output
+        // is never held twice.
         std::function<void(std::string_view chunk)> onOutput;
     };
 
     struct Result {
-        int exitCode = 0; // meaningful when `signal` is 0
-        int signal = 0;   // the signal that ended the child, 0 when it exited on its own
-        std::string output;
+        int exitCode = 0;       // meaningful when `signal` is 0
+        int signal = 0;         // the signal that ended the child, 0 when it exited on its own
+        std::string output;     // empty when `onOutput` took it
         bool timedOut = false;  // the time-out fired and termination began
         bool cancelled = false; // the stop request came first and termination began
         double duration = 0;    // seconds from just before the launch to the last output read

@@ -9,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -201,6 +202,9 @@ std::string prefix(std::string_view text, std::int64_t count)
 {
     if (count <= 0)
         return {};
+    // Every character takes at least one byte, so a text no longer in bytes is kept whole.
+    if (text.size() <= static_cast<std::uint64_t>(count))
+        return std::string(text);
     return std::string(text.substr(0, offsetAfter(text, static_cast<std::uint64_t>(count))));
 }
 
@@ -303,8 +307,20 @@ std::string nfc(std::string_view text)
 
 bool isValidUtf8(std::string_view bytes)
 {
+    constexpr std::uint64_t highBits = 0x8080808080808080;
     std::size_t at = 0;
     while (at < bytes.size()) {
+        // Runs of ASCII, the bulk of source text, eight bytes at a time.
+        std::uint64_t word = 0;
+        while (at + sizeof word <= bytes.size() &&
+               (std::memcpy(&word, bytes.data() + at, sizeof word), (word & highBits) == 0))
+            at += sizeof word;
+        if (at == bytes.size())
+            break;
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         auto [c, after] = codePointAt(bytes, at);
         if (c < 0)
             return false;

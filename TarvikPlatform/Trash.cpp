@@ -3,7 +3,10 @@
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Folders.hpp"
 
+#include "TarvikPlatform/UniqueFd.hpp"
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,8 +66,7 @@ std::string candidateName(const std::filesystem::path& name, bool isFolder, int 
 void makeFolder(const std::filesystem::path& folder, const std::filesystem::path& item)
 {
     std::error_code failure;
-    if (std::filesystem::create_directories(folder, failure))
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, failure);
+    folders::createPrivately(folder, failure);
     if (failure)
         throw FileError(kOperation, item, failure);
 }
@@ -83,10 +85,14 @@ void writeInfo(int fd, const std::string& info, const std::filesystem::path& ite
 }
 
 // Moves an item to a place on another file system: copy everything, then remove the original.
-void copyThenRemove(const std::filesystem::path& item, const std::filesystem::path& destination)
+// The item is reached through the folder's descriptor, so a folder swapped on the way changes
+// nothing.
+void copyThenRemove(int folderFd, const std::string& name, const std::filesystem::path& destination,
+                    const std::filesystem::path& item)
 {
+    const std::filesystem::path source = std::filesystem::path("/proc/self/fd") / std::to_string(folderFd) / name;
     std::error_code failure;
-    std::filesystem::copy(item, destination,
+    std::filesystem::copy(source, destination,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
                           failure);
     if (failure) {
@@ -95,7 +101,7 @@ void copyThenRemove(const std::filesystem::path& item, const std::filesystem::pa
         throw FileError(kOperation, item, failure);
     }
     // Once the copy is complete the trash holds everything, so a failed removal loses nothing.
-    std::filesystem::remove_all(item, failure);
+    std::filesystem::remove_all(source, failure);
     if (failure)
         throw FileError(kOperation, item, failure);
 }
@@ -110,46 +116,53 @@ std::filesystem::path moveToTrash(const std::filesystem::path& item)
         original = original.parent_path();
     if (failure)
         throw FileError(kOperation, item, failure);
-    auto status = std::filesystem::symlink_status(original, failure);
-    if (!std::filesystem::exists(status))
-        throw FileError(kOperation, item, std::make_error_code(std::errc::no_such_file_or_directory));
     if (original == original.root_path())
         throw FileError(kOperation, item, "the root folder cannot be moved");
+    UniqueFd folder(::open(original.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        throw FileError(kOperation, item, std::error_code(errno, std::generic_category()));
+    return moveToTrashAt(folder.get(), original.filename().native(), original);
+}
+
+std::filesystem::path moveToTrashAt(int folderFd, const std::string& name, const std::filesystem::path& original)
+{
+    const std::filesystem::path& item = original;
+    struct stat status {};
+    if (::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        throw FileError(kOperation, item, std::error_code(errno, std::generic_category()));
 
     std::filesystem::path trash = folders::trash();
     makeFolder(trash, item);
     makeFolder(trash / "files", item);
     makeFolder(trash / "info", item);
 
-    bool isFolder = std::filesystem::is_directory(status);
+    const bool isFolder = S_ISDIR(status.st_mode);
     std::string info = "[Trash Info]\nPath=" + encodedPath(original.string()) + "\nDeletionDate=" + localTimestamp() +
                        "\n";
+    std::error_code failure;
     for (int attempt = 1;; ++attempt) {
-        std::string name = candidateName(original.filename(), isFolder, attempt);
-        std::filesystem::path infoFile = trash / "info" / (name + ".trashinfo");
-        std::filesystem::path destination = trash / "files" / name;
+        std::string candidate = candidateName(name, isFolder, attempt);
+        std::filesystem::path infoFile = trash / "info" / (candidate + ".trashinfo");
+        std::filesystem::path destination = trash / "files" / candidate;
         // Claiming the info file with O_EXCL is what reserves the name among concurrent trashers.
-        int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
+        UniqueFd infoFd(::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!infoFd && errno == EEXIST)
             continue;
-        if (fd < 0)
+        if (!infoFd)
             throw FileError(kOperation, item, std::error_code(errno, std::generic_category()));
         try {
-            writeInfo(fd, info, item);
-            ::close(fd);
-            fd = -1;
+            writeInfo(infoFd.get(), info, item);
+            infoFd.reset();
             if (std::filesystem::exists(std::filesystem::symlink_status(destination, failure))) {
                 ::unlink(infoFile.c_str()); // a leftover without its info file; leave it be
                 continue;
             }
-            if (::rename(original.c_str(), destination.c_str()) != 0) {
+            if (::renameat(folderFd, name.c_str(), AT_FDCWD, destination.c_str()) != 0) {
                 if (errno != EXDEV)
                     throw FileError(kOperation, item, std::error_code(errno, std::generic_category()));
-                copyThenRemove(original, destination);
+                copyThenRemove(folderFd, name, destination, item);
             }
         } catch (...) {
-            if (fd >= 0)
-                ::close(fd);
             if (!std::filesystem::exists(std::filesystem::symlink_status(destination, failure)))
                 ::unlink(infoFile.c_str());
             throw;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace tarvik {
 
@@ -11,5 +12,9 @@ namespace tarvik {
 // then removed. Returns where the item now is. Throws FileError naming `item` when it is missing or
 // cannot be moved; then nothing is left behind in the trash.
 std::filesystem::path moveToTrash(const std::filesystem::path& item);
+
+// The same for the entry `name` of the folder `folderFd` refers to, which is never looked up by
+// name again; `original` is the absolute path recorded for restoring it and named in errors.
+std::filesystem::path moveToTrashAt(int folderFd, const std::string& name, const std::filesystem::path& original);
 
 } // namespace tarvik

@@ -219,7 +219,7 @@ void UserDefaults::store(std::string_view key, const json::Value* value)
         next.erase(std::string(key));
 
     std::error_code failure;
-    std::filesystem::create_directories(m_file.parent_path(), failure);
+    folders::createPrivately(m_file.parent_path(), failure);
     if (failure)
         throw FileError("write", m_file, failure);
     if (m_unreadable) {

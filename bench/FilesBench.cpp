@@ -1,7 +1,8 @@
-// TarvikFiles.search and list over a generated tree of 20,000 text files (about 200 MB), beside
-// `grep -rn` on the same tree. The "vs_grep" counters are search time over grep time in the same
-// run: below 1 means search was faster. Search looks at no more than 4000 files, so it is also
-// compared with grep over exactly those files.
+// TarvikFiles.search and list over a generated tree of 20,000 small text files (about 61 MB; the
+// "tree_MB" counter gives the exact size). Search reads at most 4000 files, so grep is given
+// exactly the files search read and asked for the same thing, every matching line with its
+// number, once for a rare word and once for a common one. "vs_grep" is search time over grep
+// time in the same run, both single-threaded: below 1 means search was faster.
 
 #include "TarvikEngine/Files.hpp"
 #include "TarvikEngine/Workspace.hpp"
@@ -12,8 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -69,39 +72,64 @@ double secondsOf(auto&& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// User and system time of this process or of its waited-for children so far.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void run(const std::string& command)
 {
     if (std::system(command.c_str()) < 0)
         std::abort();
 }
 
-void BM_SearchVersusGrep(benchmark::State& state)
+std::uintmax_t treeBytes()
+{
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(tree().root))
+        bytes += entry.is_regular_file() ? entry.file_size() : 0;
+    return bytes;
+}
+
+// Every hit is collected, as grep prints every matching line.
+constexpr std::int64_t allHits = std::numeric_limits<std::int64_t>::max();
+
+void searchVersusGrep(benchmark::State& state, const std::string& word)
 {
     TarvikWorkspace workspace(tree().root);
-    // The files search looks at, handed to grep through xargs (too many for one command line).
+    // The files search reads, handed to grep through xargs (too many for one command line).
     const fs::path listing = tree().root.string() + "-searched.txt";
     {
         std::ofstream out(listing);
         for (const auto& path : TarvikFiles::list("", workspace, 4000))
             out << (tree().root / path).string() << '\n';
     }
-    const std::string searchedFiles = "xargs -a '" + listing.string() + "' grep -n -H " + query;
+    const std::string grep = "xargs -a '" + listing.string() + "' grep -n -H -F -- '" + word + "' > /dev/null";
 
-    double search = 0, grepTree = 0, grepSearched = 0;
+    double search = 0, grepped = 0, searchCpu = 0, grepCpu = 0;
     std::size_t hits = 0;
     for (auto _ : state) {
-        search += secondsOf([&] { hits = TarvikFiles::search(query, workspace, "", false, 1000).size(); });
-        grepTree += secondsOf(
-            [&] { run(std::string("grep -rn ") + query + " '" + tree().root.string() + "' > /dev/null"); });
-        grepSearched += secondsOf([&] { run(searchedFiles + " > /dev/null"); });
+        const double searchCpuBefore = cpuSeconds(RUSAGE_SELF);
+        search += secondsOf([&] { hits = TarvikFiles::search(word, workspace, "", false, allHits).size(); });
+        searchCpu += cpuSeconds(RUSAGE_SELF) - searchCpuBefore;
+        const double grepCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+        grepped += secondsOf([&] { run(grep); });
+        grepCpu += cpuSeconds(RUSAGE_CHILDREN) - grepCpuBefore;
     }
     state.counters["hits"] = static_cast<double>(hits);
     state.counters["search_s"] = search / static_cast<double>(state.iterations());
-    state.counters["vs_grep_tree"] = search / grepTree;
-    state.counters["vs_grep_same_files"] = search / grepSearched;
+    state.counters["vs_grep"] = search / grepped;
+    // The same in processor time, which other work on a busy machine does not stretch.
+    state.counters["vs_grep_cpu"] = searchCpu / grepCpu;
+    state.counters["tree_MB"] = static_cast<double>(treeBytes()) / 1e6;
     fs::remove(listing);
 }
-BENCHMARK(BM_SearchVersusGrep)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(searchVersusGrep, rare_word, std::string(query))->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(searchVersusGrep, common_word, std::string("return"))->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RegexSearch(benchmark::State& state)
 {

@@ -3,14 +3,19 @@
 #include "TarvikEngine/Workspace.hpp"
 
 #include "Support/ErrorOf.hpp"
+#include "Support/ScopedUmask.hpp"
 #include "Support/TarvikHome.hpp"
 #include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 using tarvik::testing::TempFolder;
@@ -106,6 +111,18 @@ TEST_F(FilesTest, ListShowsFilesOnlySkippingHiddenAndExcludedEntries)
               TarvikFileError::outsideProject("node_modules"));
 }
 
+TEST_F(FilesTest, ListTakesLinksOnlyWhenTheyLeadToAFileInside)
+{
+    temp.write("src/main.c", "x\n");
+    TempFolder outside;
+    outside.write("secret.txt", "s\n");
+    fs::create_symlink("src/main.c", temp / "to-file.c");
+    fs::create_symlink("src", temp / "to-folder");
+    fs::create_symlink("gone.c", temp / "broken.c");
+    fs::create_symlink(outside / "secret.txt", temp / "to-outside.txt");
+    EXPECT_EQ(TarvikFiles::list("", workspace, 100), (std::vector<std::string>{"src/main.c", "to-file.c"}));
+}
+
 TEST_F(FilesTest, SearchFindsLinesLiterallyOrByExpression)
 {
     temp.write("a.txt", "first Line\r\nprice is $5 (a+b)\nline three\n");
@@ -172,13 +189,18 @@ TEST_F(FilesTest, ReplaceChangesExactlyWhatWasAskedFor)
     EXPECT_EQ(temp.read(file), "one one 2 one one three one one\n");
 }
 
-TEST_F(FilesTest, ReplaceKeepsTheFilesPermissions)
+TEST_F(FilesTest, ReplaceKeepsTheFilesExactMode)
 {
-    auto script = temp.write("run.sh", "echo old\n");
-    fs::permissions(script, fs::perms::owner_all);
-    TarvikFiles::replace("run.sh", "old", "new", workspace, false);
-    EXPECT_EQ(temp.read(script), "echo new\n");
-    EXPECT_EQ(fs::status(script).permissions() & fs::perms::all, fs::perms::owner_all);
+    // The umask would take the group's and others' write bits from a new file.
+    tarvik::testing::ScopedUmask umask(022);
+    for (const fs::perms mode : {fs::perms(0700), fs::perms(0664), fs::perms(0660), fs::perms(0606)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto script = temp.write("run.sh", "echo old\n");
+        fs::permissions(script, mode);
+        TarvikFiles::replace("run.sh", "old", "new", workspace, false);
+        EXPECT_EQ(temp.read(script), "echo new\n");
+        EXPECT_EQ(fs::status(script).permissions() & fs::perms::mask, mode);
+    }
 }
 
 TEST_F(FilesTest, CreateMakesNewFilesOnly)
@@ -209,6 +231,46 @@ TEST_F(FilesTest, RemoveMovesToTheTrashAndNeverTakesTheRoot)
     for (const std::string& path : std::vector<std::string>{"", ".", "./", "keep.txt/..", temp.path().string()})
         EXPECT_EQ(errorOf([&] { TarvikFiles::remove(path, workspace); }), TarvikFileError::outsideProject(path));
     EXPECT_TRUE(fs::exists(temp / "keep.txt"));
+}
+
+// Another process keeps swapping a folder inside the root with a link to a folder outside, while
+// the operations run on paths through it: none may ever act on the outside folder.
+TEST_F(FilesTest, SwappingAFolderForALinkNeverLeadsOutside)
+{
+    TempFolder outside;
+    outside.write("dir/notes.txt", "outside secret\n");
+    temp.write("dir/notes.txt", "inside\n");
+    fs::create_symlink(outside / "dir", temp / "swap");
+    std::atomic<bool> running{true};
+    std::thread swapper([&] {
+        while (running)
+            ::renameat2(AT_FDCWD, (temp / "dir").c_str(), AT_FDCWD, (temp / "swap").c_str(), RENAME_EXCHANGE);
+    });
+
+    bool leaked = false;
+    for (int round = 0; round < 1000 && !leaked; ++round) {
+        // A few names over and over: once one exists inside, its create is refused, which is fine.
+        const std::string created = "dir/new-" + std::to_string(round % 8) + ".txt";
+        try {
+            leaked = TarvikFiles::read("dir/notes.txt", workspace, 1, 10).text.find("outside") != std::string::npos;
+        } catch (const TarvikFileError&) {}
+        try {
+            TarvikFiles::replace("dir/notes.txt", "secret", "changed", workspace, true);
+        } catch (const std::exception&) {}
+        try {
+            TarvikFiles::create(created, "planted", workspace);
+        } catch (const std::exception&) {}
+        try {
+            for (const auto& hit : TarvikFiles::search("outside", workspace, "dir", false, 10))
+                leaked = leaked || hit.text.find("outside secret") != std::string::npos;
+        } catch (const TarvikFileError&) {}
+    }
+    running = false;
+    swapper.join();
+    EXPECT_FALSE(leaked);
+    EXPECT_EQ(outside.read("dir/notes.txt"), "outside secret\n");
+    for (const auto& entry : fs::directory_iterator(outside / "dir"))
+        EXPECT_EQ(entry.path().filename(), "notes.txt");
 }
 
 } // namespace

@@ -153,6 +153,36 @@ TEST_F(GitTest, StageRefusesEverySpellingOfTheWholeTree)
     EXPECT_EQ(errorOf([&] { runner.stage({"missing.txt"}, repo.path()); })->kind, TarvikGitError::Kind::failed);
 }
 
+TEST_F(GitTest, PathsComeBackAsTheyAreAndGoBackInLiterally)
+{
+    const std::vector<std::string> names{"my file.txt", "caf\xc3\xa9.txt", "tab\there.txt", "quote\"d.txt"};
+    for (const auto& name : names)
+        repo.write(name, "x\n");
+    auto untracked = runner.status(repo.path()).untracked;
+    std::sort(untracked.begin(), untracked.end());
+    auto expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(untracked, expected);
+    runner.stage(untracked, repo.path());
+    auto staged = runner.status(repo.path()).staged;
+    std::sort(staged.begin(), staged.end());
+    EXPECT_EQ(staged, expected);
+}
+
+TEST_F(GitTest, APathspecNamesOneFileNeverAPattern)
+{
+    repo.write("x.txt", "x\n");
+    repo.write("y.txt", "y\n");
+    for (const char* pattern : {"*.txt", "[a-z].txt", "?.txt"}) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(errorOf([&] { runner.stage({pattern}, repo.path()); })->kind, TarvikGitError::Kind::failed);
+        EXPECT_TRUE(runner.status(repo.path()).staged.empty());
+    }
+    repo.write("*.txt", "literal\n");
+    runner.stage({"*.txt"}, repo.path());
+    EXPECT_EQ(runner.status(repo.path()).staged, std::vector<std::string>{"*.txt"});
+}
+
 TEST_F(GitTest, CommitNeedsAMessageAndSomethingStaged)
 {
     EXPECT_EQ(errorOf([&] { runner.commit(" \n\t", repo.path()); }),

@@ -92,6 +92,10 @@ TEST(WebAddressTest, ConnectedAddressTestCoversEveryLocalRange)
         {"fc00::1", false},
         {"::ffff:127.0.0.1", false},
         {"::ffff:10.1.1.1", false},
+        {"::127.0.0.1", false},
+        {"[::127.0.0.1]", false},
+        {"::10.0.0.1", false},
+        {"::93.184.216.34", true},
         {"[::1]", false},
         {"garbage", false},
         {"93.184.216.34", true},
@@ -117,6 +121,33 @@ TEST(WebReadableTest, MarkupBecomesPlainText)
     };
     for (const auto& [markup, expected] : cases)
         EXPECT_EQ(TarvikWeb::readable(markup), expected) << markup;
+}
+
+// Inputs that made the reduction quadratic (or stopped it at a time limit with markup left):
+// each must come back reduced, with no tag left in it.
+TEST(WebReadableTest, LargeHostileMarkupIsReducedInFull)
+{
+    auto repeated = [](std::string_view piece, std::size_t times) {
+        std::string text;
+        text.reserve(piece.size() * times);
+        for (std::size_t i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    constexpr std::size_t times = 200'000;
+    const std::pair<std::string, std::string> cases[] = {
+        {repeated("<script>", times), ""},
+        {repeated("<script>x", times) + "</script>", ""},
+        {repeated("<br", times) + ">after", "after"},
+        {repeated("<", times), repeated("<", times)},
+        {repeated("</p>", times), ""},
+        {repeated("&amp;", times), repeated("&", times)},
+        {repeated("<b>a</b>", times), repeated("a ", times - 1) + "a"},
+    };
+    for (const auto& [markup, expected] : cases) {
+        SCOPED_TRACE(markup.substr(0, 20));
+        EXPECT_EQ(TarvikWeb::readable(markup), expected);
+    }
 }
 
 } // namespace
@@ -202,6 +233,11 @@ TEST_F(WebFetchTest, DefaultPolicyRefusesLoopbackByNameAndByConnection)
     TarvikWeb web(TarvikWeb::Limits::standard(), nullptr, textOnly);
     EXPECT_EQ(errorOf([&] { web.fetch(server.url("/")); }), TarvikWebError::privateAddress(server.url("/")));
     EXPECT_TRUE(server.requests().empty());
+
+    // An IPv4-compatible IPv6 literal passes the text test; the connection to it is refused
+    // before anything is sent.
+    EXPECT_EQ(errorOf([&] { TarvikWeb().fetch("http://[::127.0.0.1]/"); }),
+              TarvikWebError::privateAddress("http://[::127.0.0.1]/"));
 }
 
 TEST_F(WebFetchTest, StatusSizeAndCharacterLimits)

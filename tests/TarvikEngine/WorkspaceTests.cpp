@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -82,6 +84,29 @@ TEST_F(WorkspaceTest, RefusesEveryWayOutWithTheCallersText)
             EXPECT_EQ(error, TarvikFileError::outsideProject(path));
         }
     }
+}
+
+// Links that go on past the kernel's limit must not leave the last one for the kernel to follow
+// on open: a chain one longer than the limit that ends outside, and a loop, lead nowhere.
+TEST_F(WorkspaceTest, LinksPastTheKernelsLimitLeadNowhere)
+{
+    constexpr int limit = 40;
+    fs::create_directory(root() / "chain");
+    fs::create_symlink(temp.path() / "outside" / "secret.txt", root() / "chain" / "0");
+    for (int hop = 1; hop <= limit; ++hop)
+        fs::create_symlink(std::to_string(hop - 1), root() / "chain" / std::to_string(hop));
+    fs::create_symlink("loop", root() / "loop");
+    TarvikWorkspace workspace(root());
+    for (const std::string& path :
+         std::vector<std::string>{"chain/" + std::to_string(limit), "loop", "loop/below.txt"}) {
+        SCOPED_TRACE(path);
+        EXPECT_THROW(workspace.resolve(path), TarvikFileError);
+    }
+    EXPECT_TRUE(TarvikWorkspace::normalise(root() / "loop").empty());
+
+    fs::create_symlink("looped-root", temp.path() / "looped-root");
+    TarvikWorkspace nowhere(temp.path() / "looped-root");
+    EXPECT_THROW(nowhere.resolve("/etc/passwd"), TarvikFileError);
 }
 
 TEST_F(WorkspaceTest, HomeIsNeverExpandedEvenWhenItLiesInsideTheRoot)

@@ -2,11 +2,14 @@
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/KeepAside.hpp"
 
+#include "Support/ScopedUmask.hpp"
 #include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using tarvik::AtomicWriteOptions;
@@ -81,6 +84,66 @@ TEST(AtomicFile, PrivatePermissionsHoldFromTheStart)
     fs::permissions(folder / "secrets.json", fs::perms(0644));
     writeAtomically(folder / "secrets.json", "new", {.permissions = fs::perms(0600)});
     EXPECT_EQ(fs::status(folder / "secrets.json").permissions() & fs::perms::mask, fs::perms(0600));
+}
+
+TEST(AtomicFile, ExactPermissionsIgnoreTheUmaskAndNoReplaceKeepsTheOldFile)
+{
+    tarvik::testing::ScopedUmask umask(022);
+    TempFolder folder;
+    writeAtomically(folder / "shared.txt", "x", {.permissions = fs::perms(0664), .applyUmask = false});
+    EXPECT_EQ(fs::status(folder / "shared.txt").permissions() & fs::perms::mask, fs::perms(0664));
+    writeAtomically(folder / "plain.txt", "x", {.permissions = fs::perms(0664)});
+    EXPECT_EQ(fs::status(folder / "plain.txt").permissions() & fs::perms::mask, fs::perms(0644));
+
+    EXPECT_THROW(writeAtomically(folder / "plain.txt", "new", {.replaceExisting = false}), FileError);
+    EXPECT_EQ(folder.read("plain.txt"), "x");
+    EXPECT_EQ(names(folder.path()), (std::set<std::string>{"plain.txt", "shared.txt"}));
+}
+
+// A child forked without exec starts with its parent's random state; saving the same file at
+// the same time as the parent must still never meet one of the parent's temporaries.
+TEST(AtomicFile, ForkedChildrenDrawTemporaryNamesOfTheirOwn)
+{
+    TempFolder folder;
+    constexpr int saves = 300;
+    auto saveMany = [&] {
+        for (int index = 0; index < saves; ++index)
+            writeAtomically(folder / "doc.json", std::to_string(index));
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            saveMany();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    EXPECT_NO_THROW(saveMany());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(names(folder.path()), (std::set<std::string>{"doc.json"}));
+}
+
+TEST(AtomicFile, ASaveRemovesTheTemporariesInterruptedSavesLeft)
+{
+    // The id of a process that has ended, as a save interrupted by a crash leaves it.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string stale = ".doc.json." + std::to_string(ended) + "-0123456789abcdef.tmp";
+    const std::string running = ".doc.json." + std::to_string(::getpid()) + "-0123456789abcdef.tmp";
+    const std::string otherDocument = ".other.json." + std::to_string(ended) + "-0123456789abcdef.tmp";
+
+    TempFolder folder;
+    for (const std::string& name : {stale, running, otherDocument})
+        folder.write(name, "partial");
+    writeAtomically(folder / "doc.json", "saved");
+    EXPECT_EQ(names(folder.path()), (std::set<std::string>{"doc.json", running, otherDocument}));
 }
 
 TEST(AtomicFile, ReadsPresentFilesOnly)

@@ -1,6 +1,8 @@
 #include "TarvikPlatform/Folders.hpp"
 
 #include "Support/ScopedEnvironment.hpp"
+#include "Support/ScopedUmask.hpp"
+#include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,25 @@ TEST(Folders, FollowTheXdgVariablesWithTheirDefaults)
             scope.emplace_back(name, value);
         expectLayout(c.expected);
     }
+}
+
+TEST(Folders, ApplicationFoldersAreCreatedForTheOwnerAlone)
+{
+    namespace fs = std::filesystem;
+    tarvik::testing::ScopedUmask permissive(0);
+    tarvik::testing::TempFolder temp;
+    fs::create_directory(temp / "shared");
+    fs::permissions(temp / "shared", fs::perms(0755));
+    std::error_code failure;
+    folders::createPrivately(temp / "shared/app/state", failure);
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(fs::status(temp / "shared").permissions(), fs::perms(0755));
+    for (const char* made : {"shared/app", "shared/app/state"})
+        EXPECT_EQ(fs::status(temp / made).permissions(), fs::perms(0700)) << made;
+
+    temp.write("file", "x");
+    folders::createPrivately(temp / "file/below", failure);
+    EXPECT_EQ(failure, std::make_error_code(std::errc::not_a_directory));
 }
 
 } // namespace

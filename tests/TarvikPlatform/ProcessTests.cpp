@@ -88,8 +88,8 @@ TEST(Process, MergesBothStreamsInArrivalOrderAndHandsOutEachPiece)
     std::string pieces;
     options.onOutput = [&](std::string_view chunk) { pieces += chunk; };
     auto result = Process::run(options);
-    EXPECT_EQ(result.output, "one\ntwo\nthree\n");
-    EXPECT_EQ(pieces, result.output);
+    EXPECT_EQ(pieces, "one\ntwo\nthree\n");
+    EXPECT_EQ(result.output, ""); // the pieces were the only copy
 }
 
 TEST(Process, StreamsLargeInputAndOutputWithoutDeadlock)
@@ -208,13 +208,31 @@ TEST(Process, ChildIgnoringTerminationIsKilledAfterTheGrace)
     EXPECT_GE(result.duration, 0.1);
 }
 
-TEST(Process, ReturnsWhenTheChildExitsEvenThoughAGrandchildHoldsTheOutput)
+TEST(Process, EverythingTheChildStartedEndsWithIt)
 {
-    auto result = Process::run(shell("sleep 1000 & echo $!"));
-    const pid_t grandchild = std::stoi(result.output);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_LT(result.duration, 100.0);
-    ::kill(grandchild, SIGKILL);
+    // In the child's group, in a session of its own, and the orphan of a session leader: each
+    // would hold the output open and outlive the run if the run were not contained.
+    for (const char* script :
+         {"sleep 1000 & echo $!", "setsid sleep 1000 & echo $!", "setsid sh -c 'sleep 1000 & echo $!' & wait $!"}) {
+        SCOPED_TRACE(script);
+        auto options = shell(script);
+        options.environment = {{"PATH", "/usr/bin:/bin"}};
+        auto result = Process::run(options);
+        ASSERT_FALSE(result.output.empty());
+        const pid_t descendant = std::stoi(result.output);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_LT(result.duration, 100.0);
+        EXPECT_TRUE(processEnds(descendant));
+    }
+}
+
+TEST(Process, ASessionLeaderStartedByTheChildEndsWithTheTimeOut)
+{
+    auto options = shell("setsid sleep 1000 & echo $!; wait");
+    options.timeout = 200ms;
+    auto result = Process::run(options);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_TRUE(processEnds(std::stoi(result.output)));
 }
 
 TEST(Process, CancellingFromAnotherThreadReturnsPromptly)
@@ -222,7 +240,11 @@ TEST(Process, CancellingFromAnotherThreadReturnsPromptly)
     std::latch started(1);
     std::promise<Process::Result> finished;
     auto options = shell("echo started; exec sleep 1000");
-    options.onOutput = [&](std::string_view) { started.count_down(); };
+    std::string pieces;
+    options.onOutput = [&](std::string_view chunk) {
+        pieces += chunk;
+        started.count_down();
+    };
     Task worker([&](std::stop_token stop) { finished.set_value(Process::run(options, stop)); });
     started.wait();
 
@@ -234,7 +256,7 @@ TEST(Process, CancellingFromAnotherThreadReturnsPromptly)
     auto result = outcome.get();
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(result.signal, SIGTERM);
-    EXPECT_EQ(result.output, "started\n");
+    EXPECT_EQ(pieces, "started\n");
 
     std::stop_source already;
     already.request_stop();

@@ -1,0 +1,51 @@
+#include "TarvikPlatform/Url.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace tarvik {
+namespace {
+
+struct UrlDeleter {
+    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
+
+struct CurlText {
+    char* text = nullptr;
+    ~CurlText() { curl_free(text); }
+};
+
+std::optional<std::string> part(const UrlHandle& handle, CURLUPart which)
+{
+    CurlText value;
+    if (curl_url_get(handle.get(), which, &value.text, 0) != CURLUE_OK || !value.text)
+        return std::nullopt;
+    return std::string(value.text);
+}
+
+} // namespace
+
+std::optional<Url> Url::parse(std::string_view text, std::optional<std::string_view> base)
+{
+    UrlHandle handle(curl_url());
+    if (!handle || text.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    const unsigned flags = CURLU_NON_SUPPORT_SCHEME;
+    if (base && curl_url_set(handle.get(), CURLUPART_URL, std::string(*base).c_str(), flags) != CURLUE_OK)
+        return std::nullopt;
+    if (curl_url_set(handle.get(), CURLUPART_URL, std::string(text).c_str(), flags) != CURLUE_OK)
+        return std::nullopt;
+    auto absolute = part(handle, CURLUPART_URL);
+    auto scheme = part(handle, CURLUPART_SCHEME);
+    if (!absolute || !scheme)
+        return std::nullopt;
+    Url url;
+    url.m_text = std::move(*absolute);
+    url.m_scheme = std::move(*scheme);
+    url.m_host = part(handle, CURLUPART_HOST).value_or("");
+    return url;
+}
+
+} // namespace tarvik
