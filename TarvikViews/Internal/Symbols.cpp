@@ -76,6 +76,7 @@ const std::unordered_map<std::string, char16_t>& symbolTable()
         {"plus.circle", 0xe148},
         {"minus", 0xe15b},
         {"cloud", 0xe2bd},
+        {"server.rack", 0xe875},
         {"house", 0xe88a},
         {"list.bullet", 0xe241},
         {"slider.horizontal.3", 0xe429},
