@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -93,8 +94,13 @@ bool TarvikMacFont::canRender(std::string_view text) const
 
 void sortFamilyNames(std::vector<std::string>& names)
 {
+    // The POSIX locale (no language set) orders by code point, capitals first; the root
+    // collation is the language-neutral order a person expects there.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX")
+        locale = icu::Locale::getRoot();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !collator) {
         std::stable_sort(names.begin(), names.end());
         return;
