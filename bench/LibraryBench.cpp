@@ -55,7 +55,7 @@ TarvikMacLibrary bigLibrary()
                            0};
         for (int turnIndex = 0; turnIndex < turnsPerChat; ++turnIndex) {
             std::string text;
-            while (text.size() < 420)
+            while (text.size() < 230)
                 text += words;
             chat.turns.push_back({randomUuid(random), chat.id, chat.title,
                                   turnIndex % 2 ? TarvikLinkTurn::Author::tarvik : TarvikLinkTurn::Author::person,
