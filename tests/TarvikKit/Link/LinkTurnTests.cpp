@@ -1,6 +1,6 @@
 #include "TarvikKit/Link/LinkTurn.hpp"
 
-#include "KitTesting.hpp"
+#include "../KitTesting.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TarvikKit/Usage/TokenMeter.hpp"
 #include "TarvikKit/Usage/UsageLedger.hpp"
 
-#include "KitTesting.hpp"
+#include "../KitTesting.hpp"
 
 #include <gtest/gtest.h>
 
