@@ -1,0 +1,115 @@
+#pragma once
+
+#include "TarvikKit/Link/LinkTurn.hpp"
+#include "TarvikMacApp/Library/MacSettings.hpp"
+#include "TarvikMacApp/Library/RunLocation.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
+#include "TarvikPlatform/Time.hpp"
+#include "TarvikPlatform/Uuid.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One conversation with its turns.
+struct TarvikMacChat {
+    tarvik::Uuid id;
+    std::string title;
+    std::optional<std::string> repoPath;
+    // A remote repository reference, read as "/"-separated parts.
+    std::optional<std::string> remote;
+    TarvikRunLocation run;
+    std::optional<std::string> model;
+    tarvik::Date created;
+    tarvik::Date lastActive;
+    std::vector<TarvikLinkTurn> turns;
+    std::int64_t unread = 0;
+
+    // The short name of the chat's repository: the project folder's last component, else the
+    // remote's last part.
+    std::optional<std::string> repoName() const;
+
+    friend bool operator==(const TarvikMacChat&, const TarvikMacChat&) = default;
+};
+
+struct TarvikMacFolder {
+    tarvik::Uuid id;
+    std::string name;
+    // A chat filed into the folder goes first.
+    std::vector<TarvikMacChat> chats;
+    bool isExpanded = true;
+
+    friend bool operator==(const TarvikMacFolder&, const TarvikMacFolder&) = default;
+};
+
+// A chat being composed in the new-chat sheet; never stored.
+struct TarvikMacDraft {
+    tarvik::Uuid id;
+    std::string title;
+    std::optional<tarvik::Uuid> folderID;
+    std::optional<std::string> repoPath;
+    std::optional<std::string> remote;
+    TarvikRunLocation run;
+    std::optional<std::string> model;
+
+    friend bool operator==(const TarvikMacDraft&, const TarvikMacDraft&) = default;
+};
+
+// The Mac application's document: folders of chats and the person's settings.
+struct TarvikMacLibrary {
+    std::vector<TarvikMacFolder> folders;
+    TarvikMacSettings settings;
+
+    std::optional<TarvikMacChat> chat(const tarvik::Uuid& id) const;
+    // Every chat of every folder, most recently active first; ties keep folder and chat order.
+    std::vector<TarvikMacChat> allChats() const;
+    std::optional<TarvikMacFolder> folderHolding(const tarvik::Uuid& chatID) const;
+    // The wish when no folder has that name (ignoring letter case), else the wish with the first
+    // free number: "Projects 2", "Projects 3", …
+    std::string availableFolderName(std::string_view basedOn) const;
+
+    // Files the chat first in the folder with that id, or in a new "Projects" folder at the end.
+    void add(TarvikMacChat chat, const std::optional<tarvik::Uuid>& to);
+    void move(const tarvik::Uuid& chat, const tarvik::Uuid& to);
+    // Removes every chat with that id; folders stay.
+    void remove(const tarvik::Uuid& chat);
+    // Replaces the first chat with the same id in place; adds nothing.
+    void update(const TarvikMacChat& chat);
+    void dropEmptyChats();
+
+    // Lenient: bad keys take their defaults ("created" the moment `now`); an array with one element
+    // that does not read reads as empty. Only a value that is not an object fails. What had to be
+    // dropped is added to `losses`.
+    static TarvikMacLibrary read(const tarvik::json::Value& value, tarvik::Date now,
+                                 tarvik::ReadLosses* losses = nullptr);
+
+    friend bool operator==(const TarvikMacLibrary&, const TarvikMacLibrary&) = default;
+};
+
+template <>
+struct std::hash<TarvikMacChat> {
+    std::size_t operator()(const TarvikMacChat& chat) const noexcept;
+};
+template <>
+struct std::hash<TarvikMacFolder> {
+    std::size_t operator()(const TarvikMacFolder& folder) const noexcept;
+};
+template <>
+struct std::hash<TarvikMacDraft> {
+    std::size_t operator()(const TarvikMacDraft& draft) const noexcept;
+};
+
+template <>
+struct tarvik::json::Coding<TarvikMacChat> {
+    static Value encode(const TarvikMacChat& chat);
+};
+template <>
+struct tarvik::json::Coding<TarvikMacFolder> {
+    static Value encode(const TarvikMacFolder& folder);
+};
+template <>
+struct tarvik::json::Coding<TarvikMacLibrary> {
+    static Value encode(const TarvikMacLibrary& library);
+    static TarvikMacLibrary decode(const Value& value, const Path& path);
+};

@@ -1,0 +1,152 @@
+// The chat library at full size: 2,000 chats with 40,000 turns (about 20 MB of JSON). Save
+// (atomic, flushed to the disk) is measured beside writing the same bytes raw with fsync, load
+// beside reading them raw; the "vs_raw" counters are the library's time over the raw time in the
+// same run.
+
+#include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikPlatform/AtomicFile.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int chatCount = 2000;
+constexpr int turnsPerChat = 20;
+
+tarvik::Uuid randomUuid(std::mt19937_64& random)
+{
+    tarvik::Uuid::Bytes bytes;
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(random());
+    bytes[6] = (bytes[6] & 0x0F) | 0x40;
+    bytes[8] = (bytes[8] & 0x3F) | 0x80;
+    return tarvik::Uuid(bytes);
+}
+
+TarvikMacLibrary bigLibrary()
+{
+    std::mt19937_64 random(7);
+    const std::string words = "the build passed after the parser learned to read nested lists and quoted keys; ";
+    TarvikMacLibrary library;
+    for (int folderIndex = 0; folderIndex < 20; ++folderIndex)
+        library.folders.push_back({randomUuid(random), "Folder " + std::to_string(folderIndex), {}, true});
+    for (int chatIndex = 0; chatIndex < chatCount; ++chatIndex) {
+        TarvikMacChat chat{randomUuid(random),
+                           "Chat " + std::to_string(chatIndex),
+                           "/home/ada/src/project",
+                           std::nullopt,
+                           TarvikRunLocation::thisMac(),
+                           "Claude Opus 5",
+                           tarvik::Date{7e8 + chatIndex},
+                           tarvik::Date{7.1e8 + chatIndex},
+                           {},
+                           0};
+        for (int turnIndex = 0; turnIndex < turnsPerChat; ++turnIndex) {
+            std::string text;
+            while (text.size() < 230)
+                text += words;
+            chat.turns.push_back({randomUuid(random), chat.id, chat.title,
+                                  turnIndex % 2 ? TarvikLinkTurn::Author::tarvik : TarvikLinkTurn::Author::person,
+                                  std::move(text), tarvik::Date{7.2e8 + turnIndex + 0.125},
+                                  turnIndex % 2 ? std::optional<std::string>("orb") : std::nullopt, std::nullopt});
+        }
+        library.folders[static_cast<std::size_t>(chatIndex % 20)].chats.push_back(std::move(chat));
+    }
+    return library;
+}
+
+struct Fixture {
+    Fixture()
+    {
+        std::string pattern = (fs::temp_directory_path() / "tarvik-library-bench-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data());
+        library = bigLibrary();
+        bytes = TarvikMacLibraryStore::encode(library);
+        TarvikMacLibraryStore::save(library, folder / "library.json");
+    }
+    ~Fixture() { fs::remove_all(folder); }
+
+    fs::path folder;
+    TarvikMacLibrary library;
+    std::string bytes;
+};
+
+Fixture& fixture()
+{
+    static Fixture shared;
+    return shared;
+}
+
+double seconds(std::chrono::steady_clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+void writeRawWithFsync(const fs::path& path, const std::string& bytes)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0)
+        std::abort();
+    ::fsync(::fileno(file.get()));
+}
+
+void BM_LibrarySave(benchmark::State& state)
+{
+    auto& shared = fixture();
+    double save = 0;
+    double raw = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TarvikMacLibraryStore::save(shared.library, shared.folder / "library.json");
+        const auto saved = std::chrono::steady_clock::now();
+        writeRawWithFsync(shared.folder / "raw.json", shared.bytes);
+        const auto rawDone = std::chrono::steady_clock::now();
+        save += seconds(saved - start);
+        raw += seconds(rawDone - saved);
+    }
+    state.counters["MB"] = static_cast<double>(shared.bytes.size()) / 1e6;
+    state.counters["save_ms"] = 1000 * save / static_cast<double>(state.iterations());
+    state.counters["raw_write_ms"] = 1000 * raw / static_cast<double>(state.iterations());
+    state.counters["vs_raw"] = save / raw;
+}
+BENCHMARK(BM_LibrarySave)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_LibraryLoad(benchmark::State& state)
+{
+    auto& shared = fixture();
+    double load = 0;
+    double raw = 0;
+    std::size_t chats = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto loaded = TarvikMacLibraryStore::load(shared.folder / "library.json");
+        const auto done = std::chrono::steady_clock::now();
+        const auto bytes = tarvik::readFileIfPresent(shared.folder / "library.json");
+        const auto rawDone = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bytes);
+        chats = loaded.allChats().size();
+        load += seconds(done - start);
+        raw += seconds(rawDone - done);
+    }
+    state.counters["chats"] = static_cast<double>(chats);
+    state.counters["load_ms"] = 1000 * load / static_cast<double>(state.iterations());
+    state.counters["raw_read_ms"] = 1000 * raw / static_cast<double>(state.iterations());
+    state.counters["vs_raw"] = load / raw;
+}
+BENCHMARK(BM_LibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

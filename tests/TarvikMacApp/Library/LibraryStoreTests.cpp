@@ -1,0 +1,100 @@
+#include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikPlatform/FileError.hpp"
+#include "TarvikPlatform/Folders.hpp"
+#include "TarvikPlatform/Json.hpp"
+
+#include "Fixtures.hpp"
+#include "Support/TarvikHome.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Store = TarvikMacLibraryStore;
+
+std::vector<std::string> temporaries(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with(".library-") && name.ends_with(".tmp"))
+            found.push_back(name);
+    }
+    return found;
+}
+
+TEST(MacLibraryStore, FileNames)
+{
+    tarvik::testing::TarvikHome home;
+    const fs::path folder = tarvik::folders::appFolder();
+    EXPECT_EQ(Store::url(), folder / "library.json");
+    const std::vector<std::pair<std::optional<std::string_view>, std::string>> cases{
+        {std::nullopt, "library-guest.json"},
+        {"", "library-guest.json"},
+        {"abc", "library-b885c8b.json"},
+        {"ABC", "library-b885c8b.json"},
+    };
+    for (const auto& [account, name] : cases)
+        EXPECT_EQ(Store::url(account), folder / name) << account.value_or("(none)");
+    EXPECT_NE(Store::url("abc "), Store::url("abc"));
+    EXPECT_EQ(Store::url("\u00c9LAN@x"), Store::url("\u00e9lan@x"));
+}
+
+TEST(MacLibraryStore, LoadsMissingAndBadFilesAsEmpty)
+{
+    tarvik::testing::TempFolder folder;
+    const std::vector<std::pair<const char*, std::optional<std::string>>> cases{
+        {"missing.json", std::nullopt},
+        {"array.json", "[1,2]"},
+        {"text.json", "not json at all"},
+    };
+    for (const auto& [name, contents] : cases) {
+        if (contents)
+            folder.write(name, *contents);
+        const auto reading = Store::read(folder / name);
+        EXPECT_EQ(reading.library, TarvikMacLibrary{}) << name;
+        EXPECT_EQ(reading.unreadable, contents.has_value()) << name;
+    }
+}
+
+TEST(MacLibraryStore, SaveThenLoadGivesTheLibraryLessEmptyChats)
+{
+    tarvik::testing::TempFolder folder;
+    const fs::path file = folder / "deep/er/library.json";
+    auto document = library::fullLibrary();
+    auto empty = library::chat(40);
+    empty.turns.clear();
+    document.folders[1].chats.push_back(empty);
+
+    Store::save(document, file);
+    document.folders[1].chats.pop_back();
+    const auto reading = Store::read(file);
+    EXPECT_EQ(reading.library, document);
+    EXPECT_TRUE(reading.losses.empty());
+    EXPECT_TRUE(temporaries(file.parent_path()).empty());
+
+    // Sorted keys, pretty-printed.
+    const std::string text = folder.read(file);
+    EXPECT_LT(text.find("\"folders\""), text.find("\"settings\""));
+    EXPECT_LT(text.find("\"backgroundPath\""), text.find("\"theme\""));
+    EXPECT_NE(text.find("\n  "), std::string::npos);
+}
+
+TEST(MacLibraryStore, FailedSaveIsReportedAndLeavesTheOldFile)
+{
+    tarvik::testing::TempFolder folder;
+    const fs::path file = folder / "library.json";
+    Store::save(library::fullLibrary(), file);
+    const std::string before = folder.read(file);
+    // A file where the folder should be: nothing can be written below it.
+    folder.write("blocker", "");
+    EXPECT_THROW(Store::save(TarvikMacLibrary{}, folder / "blocker/library.json"), tarvik::FileError);
+    // The target is a folder: the temporary is written, then the rename fails.
+    fs::create_directory(folder / "taken.json");
+    EXPECT_THROW(Store::save(TarvikMacLibrary{}, folder / "taken.json"), tarvik::FileError);
+    EXPECT_EQ(folder.read(file), before);
+    EXPECT_TRUE(temporaries(folder.path()).empty());
+}
+
+} // namespace
