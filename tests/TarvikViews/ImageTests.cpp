@@ -1,0 +1,112 @@
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include "Support/LoopbackServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <filesystem>
+
+using namespace tarvik::views;
+using tarvik::testing::LoopbackServer;
+
+namespace {
+
+std::string pngBytes(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// Shows which phase an async image is in, and the loaded image's size in points.
+View phaseText(const AsyncImagePhase& phase)
+{
+    switch (phase.kind) {
+    case AsyncImagePhase::Kind::empty: return Text("loading");
+    case AsyncImagePhase::Kind::failure: return Text("failed");
+    case AsyncImagePhase::Kind::success: break;
+    }
+    Size size = phase.image->size();
+    return Text("loaded " + std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)));
+}
+
+} // namespace
+
+TEST(AsyncImage, LoadsOffTheMainThreadShowingThePhasesAndTheScale)
+{
+    LoopbackServer server;
+    server.reply("/face.png", {.body = pngBytes(40, 20, Qt::red), .contentType = "image/png"});
+    server.reply("/missing.png", {.status = 404});
+    server.reply("/not-an-image", {.body = "hello"});
+    struct Case {
+        std::string path;
+        double scale;
+        std::string shown;
+    };
+    for (const auto& c : {Case{"/face.png", 2, "loaded 20x10"}, Case{"/missing.png", 1, "failed"},
+                          Case{"/not-an-image", 1, "failed"}}) {
+        TestHost host(AsyncImage(server.url(c.path), c.scale, phaseText));
+        // Until the loading thread's result is handed to the main thread, the placeholder shows.
+        EXPECT_TRUE(host.contains(text("loading")));
+        ASSERT_TRUE(host.waitForPosted());
+        EXPECT_TRUE(host.contains(text(c.shown))) << c.path;
+    }
+}
+
+TEST(AsyncImage, AnAddressLoadsOnceAndIsThenShownAtOnce)
+{
+    LoopbackServer server;
+    server.reply("/logo.png", {.body = pngBytes(8, 8, Qt::blue), .contentType = "image/png"});
+    {
+        TestHost first(AsyncImage(server.url("/logo.png")));
+        ASSERT_TRUE(first.waitForPosted());
+        EXPECT_EQ(first.find(kind("Image")).frame().width, 8);
+    }
+    TestHost second(AsyncImage(server.url("/logo.png"), 1, phaseText));
+    EXPECT_TRUE(second.contains(text("loaded 8x8")));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(AsyncImage, NoAddressStaysEmptyAndFetchesNothing)
+{
+    TestHost host(AsyncImage(std::nullopt, 1, phaseText));
+    EXPECT_FALSE(host.waitForPosted(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(host.contains(text("loading")));
+}
+
+TEST(AspectRatio, FitAndFillKeepTheRatioInsideOrAcrossTheOfferedSize)
+{
+    struct Case {
+        std::optional<double> ratio;
+        ContentMode mode;
+        Size offered;
+        Size expected;
+    };
+    // The content without a ratio of its own: a resizable 40x20 image (ratio 2).
+    const Case cases[] = {
+        {std::nullopt, ContentMode::fit, {100, 100}, {100, 50}},
+        {std::nullopt, ContentMode::fill, {100, 100}, {200, 100}},
+        {0.5, ContentMode::fit, {100, 100}, {50, 100}},
+        {0.5, ContentMode::fill, {100, 100}, {100, 200}},
+        {2.0, ContentMode::fit, {300, 100}, {200, 100}},
+    };
+    LoadedImage image(std::make_shared<QImage>(40, 20, QImage::Format_ARGB32), 1);
+    for (const auto& c : cases) {
+        TestHost host(ZStack({image.view(true).aspectRatio(c.ratio, c.mode)})
+                          .frame({.width = c.offered.width, .height = c.offered.height}),
+                      {400, 400});
+        Rect f = host.find(kind("Image")).frame();
+        EXPECT_EQ(f.size(), c.expected);
+        // Centred in the offered space, whether it overflows or not.
+        EXPECT_DOUBLE_EQ(f.midX(), 200);
+        EXPECT_DOUBLE_EQ(f.midY(), 200);
+    }
+}
