@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <filesystem>
 
@@ -109,4 +111,51 @@ TEST(AspectRatio, FitAndFillKeepTheRatioInsideOrAcrossTheOfferedSize)
         EXPECT_DOUBLE_EQ(f.midX(), 200);
         EXPECT_DOUBLE_EQ(f.midY(), 200);
     }
+}
+
+TEST(AsyncImage, SampleRendersAtScaleTwo)
+{
+    QImage picture(160, 80, QImage::Format_ARGB32);
+    {
+        QPainter painter(&picture);
+        QLinearGradient sky(0, 0, 160, 80);
+        sky.setColorAt(0, QColor(0x2a, 0x6d, 0xf4));
+        sky.setColorAt(1, QColor(0xff, 0xb3, 0x47));
+        painter.fillRect(picture.rect(), sky);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(80, 40), 24, 24);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    LoopbackServer server;
+    server.reply("/picture.png", {.body = bytes.toStdString(), .contentType = "image/png"});
+
+    {
+        // Loaded once here, the picture comes from the cache in the sample below, drawn at once.
+        TestHost loader(AsyncImage(server.url("/picture.png")));
+        ASSERT_TRUE(loader.waitForPosted());
+    }
+    auto shown = [&](ContentMode mode) {
+        return AsyncImage(
+                   server.url("/picture.png"), 1,
+                   [mode](const LoadedImage& image) { return image.view(true).aspectRatio(std::nullopt, mode); },
+                   [] { return View(Color::grey(0.9)); })
+            .frame({.width = 100, .height = 100})
+            .clipped()
+            .background(Color::grey(0.85));
+    };
+    auto widthBar = GeometryReader([](const GeometryProxy& proxy) -> View {
+        return Capsule().fill(Color::hex(0x2a6df4)).frame({.width = proxy.size.width / 2, .height = 6});
+    });
+    TestHost host(VStack({HStack({shown(ContentMode::fit), shown(ContentMode::fill),
+                                  AsyncImage(std::nullopt).frame({.width = 100, .height = 100})}),
+                          widthBar.frame({.height = 6})})
+                      .padding(16)
+                      .background(Color::white),
+                  {360, 160});
+    auto dir = std::filesystem::temp_directory_path() / "tarvik-views-render";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(host.writePng((dir / "images@2x.png").string(), 2));
 }

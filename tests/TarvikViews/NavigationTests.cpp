@@ -184,3 +184,14 @@ TEST(Navigation, SampleScreenRendersAtScaleTwo)
     ASSERT_TRUE(host.writePng(path.string()));
     EXPECT_EQ(QImage(QString::fromStdString(path.string())).width(), 840);
 }
+
+TEST(Lists, SampleListRendersAtScaleTwo)
+{
+    std::vector<std::string> chats = {"Planning the launch", "Weekly report", "Design review"};
+    auto screen = List({ForEach(
+                            chats, [](const std::string& c) { return c; },
+                            [](const std::string& c) { return Label(c, "bubble.left"); }),
+                        Section("Archived", {Text("Old ideas"), Text("Travel notes")})});
+    ImageHost host(screen, {300, 260}, 2);
+    ASSERT_TRUE(host.writePng((renderFolder() / "list@2x.png").string()));
+}
