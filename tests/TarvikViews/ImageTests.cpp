@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <filesystem>
+#include <future>
 
 using namespace tarvik::views;
 using tarvik::testing::LoopbackServer;
@@ -45,19 +46,28 @@ View phaseText(const AsyncImagePhase& phase)
 TEST(AsyncImage, LoadsOffTheMainThreadShowingThePhasesAndTheScale)
 {
     LoopbackServer server;
-    server.reply("/face.png", {.body = pngBytes(40, 20, Qt::red), .contentType = "image/png"});
-    server.reply("/missing.png", {.status = 404});
-    server.reply("/not-an-image", {.body = "hello"});
     struct Case {
         std::string path;
+        tarvik::testing::LoopbackReply reply;
         double scale;
         std::string shown;
     };
-    for (const auto& c : {Case{"/face.png", 2, "loaded 20x10"}, Case{"/missing.png", 1, "failed"},
-                          Case{"/not-an-image", 1, "failed"}}) {
+    const Case cases[] = {
+        {"/face.png", {.body = pngBytes(40, 20, Qt::red), .contentType = "image/png"}, 2, "loaded 20x10"},
+        {"/missing.png", {.status = 404}, 1, "failed"},
+        {"/not-an-image", {.body = "hello"}, 1, "failed"},
+    };
+    for (const auto& c : cases) {
+        // The server answers only once the test has seen the placeholder.
+        std::promise<void> answer;
+        std::shared_future<void> answered = answer.get_future().share();
+        server.handle(c.path, [answered, reply = c.reply](const tarvik::testing::LoopbackRequest&) {
+            answered.wait();
+            return reply;
+        });
         TestHost host(AsyncImage(server.url(c.path), c.scale, phaseText));
-        // Until the loading thread's result is handed to the main thread, the placeholder shows.
         EXPECT_TRUE(host.contains(text("loading")));
+        answer.set_value();
         ASSERT_TRUE(host.waitForPosted());
         EXPECT_TRUE(host.contains(text(c.shown))) << c.path;
     }
