@@ -27,6 +27,9 @@ struct BorderedButtonStyle {
 // set by `lineLimit(min, max)`; Return submits, Shift-Return inserts a line break.
 View TextField(std::string placeholder, Binding<std::string> text, Axis axis = Axis::horizontal);
 
+// A one-line field whose text is shown masked and cannot be copied out.
+View SecureField(std::string placeholder, Binding<std::string> text);
+
 View Toggle(std::string label, Binding<bool> isOn);
 
 // A choice among options; each option is a view with a `tag` equal to the value it stands for.

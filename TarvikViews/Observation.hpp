@@ -10,6 +10,13 @@ namespace tarvik::views {
 
 namespace detail {
 
+// Kept out of line: inlined string comparisons in setters trip a false uninitialised-use warning.
+template <class T>
+[[gnu::noinline]] bool sameValue(const T& a, const T& b)
+{
+    return a == b;
+}
+
 // Something that depends on observed values: a view node whose body read them.
 struct Observer {
     virtual ~Observer() = default;
@@ -68,7 +75,7 @@ public:
     void set(T value)
     {
         if constexpr (std::equality_comparable<T>) {
-            if (value == m_value) {
+            if (detail::sameValue(value, m_value)) {
                 if (m_onAssign)
                     m_onAssign();
                 return;

@@ -155,6 +155,18 @@ struct PresentationDetent {
 
 enum class Visibility { automatic, visible, hidden };
 
+// How a picker shows its options: a pop-up menu, a row of segments, or all of them in place
+// (as a list with a check mark, or as radio buttons).
+enum class PickerStyle { menu, segmented, inlined, radioGroup };
+
+// How a view keeps an aspect ratio in the space it is offered: all of it visible, or all the space covered.
+enum class ContentMode { fit, fill };
+
+// Views in one namespace with the same matched-geometry id are one view moving between places.
+struct Namespace {
+    std::string name;
+};
+
 enum class ButtonRole { none, cancel, destructive };
 struct AlertButton {
     std::string label = {};
@@ -179,6 +191,8 @@ public:
     // A colour or gradient as a view fills all the space it is offered.
     View(Color color);
     View(LinearGradient gradient);
+    View(RadialGradient gradient);
+    View(AngularGradient gradient);
 
     const std::shared_ptr<const detail::Primitive>& primitive() const { return m_primitive; }
 
@@ -194,6 +208,14 @@ public:
     View offset(double x, double y) const;
     View ignoresSafeArea() const { return *this; }
     View zIndex(double z) const;
+    // Offers the content the largest (fit) or smallest (fill) size of this width-to-height ratio
+    // inside the offered size; without a ratio, the content's own ideal proportions.
+    View aspectRatio(std::optional<double> ratio = std::nullopt, ContentMode mode = ContentMode::fit) const;
+    View scaledToFit() const { return aspectRatio(std::nullopt, ContentMode::fit); }
+    View scaledToFill() const { return aspectRatio(std::nullopt, ContentMode::fill); }
+    // A view appearing under an animation starts from where the view with the same id in the
+    // same namespace was last placed, and moves to its own place.
+    View matchedGeometryEffect(std::string id, Namespace ns) const;
 
     // Decoration.
     View background(View content, Alignment alignment = Alignment::center) const;
@@ -239,6 +261,10 @@ public:
     View help(std::string tooltip) const;
     View pointerStyle(PointerStyle style) const;
     View focused(Binding<bool> focus) const;
+    // Focus shared among several views: this one holds it while `focus` equals `value`.
+    template <std::equality_comparable T>
+    View focused(Binding<std::optional<T>> focus, T value) const;
+    View pickerStyle(PickerStyle style) const;
     View focusable(bool focusable = true) const;
     View onSubmit(std::function<void()> action) const;
     template <class S>
@@ -391,13 +417,6 @@ template <class T>
 struct StateBox {
     T value;
 };
-
-// Kept out of line: inlined string comparisons in setters trip a false uninitialised-use warning.
-template <class T>
-[[gnu::noinline]] bool sameValue(const T& a, const T& b)
-{
-    return a == b;
-}
 } // namespace detail
 
 template <CompositeView T>
@@ -458,6 +477,20 @@ View View::task(const T& id, std::function<void(std::stop_token)> work) const
         std::make_shared<const T>(id),
         [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); },
         std::move(work));
+}
+
+template <std::equality_comparable T>
+View View::focused(Binding<std::optional<T>> focus, T value) const
+{
+    // Losing focus clears the shared value only while it still names this view, so focus moving
+    // to a sibling is not undone by this view's loss.
+    return focused(Binding<bool>([focus, value] { return focus.get() == value; },
+                                 [focus, value](bool isFocused) {
+                                     if (isFocused)
+                                         focus.set(value);
+                                     else if (focus.get() == value)
+                                         focus.set(std::nullopt);
+                                 }));
 }
 
 template <class S>

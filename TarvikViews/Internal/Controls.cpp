@@ -1,6 +1,7 @@
 #include "TarvikViews/Controls.hpp"
 
 #include "TarvikViews/Image.hpp"
+#include "TarvikViews/Internal/ControlLook.hpp"
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/Painter.hpp"
 #include "TarvikViews/Internal/Primitives.hpp"
@@ -83,7 +84,9 @@ struct TextFieldPrimitive final : Primitive {
     std::string placeholder;
     Binding<std::string> binding = Binding<std::string>::constant("");
     Axis axis = Axis::horizontal;
-    const char* kind() const override { return "TextField"; }
+    // A secure field shows a bullet per character and never hands its text to the clipboard.
+    bool secure = false;
+    const char* kind() const override { return secure ? "SecureField" : "TextField"; }
 
     EditorState& editor(Node& node) const
     {
@@ -97,7 +100,9 @@ struct TextFieldPrimitive final : Primitive {
     }
     void didUpdate(Node& node, const Primitive*) const override { editor(node); }
 
-    std::vector<TextRun> runs(const QString& text) const { return {TextRun{text.toStdString()}}; }
+    std::vector<TextRun> runs(const QString& text) const { return {TextRun{shown(text).toStdString()}}; }
+    // One bullet per UTF-16 unit, so that cursor positions in the shown text are those of the text.
+    QString shown(const QString& text) const { return secure ? QString(text.size(), QChar(0x2022)) : text; }
     std::pair<int, int> lineRange(Node& node) const
     {
         auto limits = node.env.get<LineLimitKey>();
@@ -266,7 +271,7 @@ struct TextFieldPrimitive final : Primitive {
                 node.graph.requestFrame();
                 return KeyPressResult::handled;
             }
-            if (isShortcut(press, 'c') || isShortcut(press, 'x')) {
+            if (!secure && (isShortcut(press, 'c') || isShortcut(press, 'x'))) {
                 copyToClipboard(e.text.mid(e.start(), e.end() - e.start()));
                 if (isShortcut(press, 'x'))
                     replaceSelection(node, e, "");
@@ -289,7 +294,7 @@ struct TextFieldPrimitive final : Primitive {
     }
     std::optional<std::string> text(const Node& node) const override
     {
-        return const_cast<TextFieldPrimitive*>(this)->editor(const_cast<Node&>(node)).text.toStdString();
+        return shown(const_cast<TextFieldPrimitive*>(this)->editor(const_cast<Node&>(node)).text).toStdString();
     }
     std::optional<std::string> accessibilityLabel(const Node&) const override { return placeholder; }
     std::optional<PointerStyle> pointerStyle(const Node&, Point) const override { return PointerStyle::horizontalText; }
@@ -359,6 +364,15 @@ View TextField(std::string placeholder, Binding<std::string> text, Axis axis)
     return View(p);
 }
 
+View SecureField(std::string placeholder, Binding<std::string> text)
+{
+    auto p = std::make_shared<TextFieldPrimitive>();
+    p->placeholder = std::move(placeholder);
+    p->binding = std::move(text);
+    p->secure = true;
+    return View(p);
+}
+
 View Toggle(std::string label, Binding<bool> isOn)
 {
     bool on = isOn.get();
@@ -398,8 +412,10 @@ struct PickerView {
     std::string label;
     Binding<std::string> selection;
     std::vector<View> options;
-    View body(ViewContext&) const
+    View body(ViewContext& context) const
     {
+        if (PickerStyle style = context.env<PickerStyleKey>(); style != PickerStyle::menu)
+            return pickerInPlace(label, selection, options, style);
         std::string current = selection.get();
         View shown = Text(current);
         std::vector<View> rows;

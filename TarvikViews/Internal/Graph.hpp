@@ -149,6 +149,9 @@ public:
     };
     std::vector<Ghost>& ghosts() { return m_ghosts; }
 
+    // Where the view of each matched-geometry key (namespace and id) was last placed.
+    std::map<std::string, Rect> matchedFrames;
+
 private:
     void runLifecycleQueue();
     void disappear(Node& node);

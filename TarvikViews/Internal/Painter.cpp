@@ -3,9 +3,11 @@
 #include "TarvikViews/Internal/DisplayList.hpp"
 #include "TarvikViews/Internal/Graph.hpp"
 
+#include <QConicalGradient>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLinearGradient>
+#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +198,25 @@ ShapeStyle resolveStyle(const ShapeStyle& style, const EnvironmentValues& env)
     return env.get<ColorSchemeKey>() == ColorScheme::dark ? Color::white : Color::black;
 }
 
+namespace {
+
+// Qt's conical gradient turns counter-clockwise from its angle over a whole turn; an angular
+// gradient turns clockwise over its own span, so locations run backwards from the start angle and
+// the part of the turn outside the span keeps the last colour.
+QBrush angularBrush(const AngularGradient& g, const Rect& b)
+{
+    double start = g.startAngle.degreesValue();
+    double span = std::clamp(g.endAngle.degreesValue() - start, 0.0, 360.0);
+    QConicalGradient q(QPointF(b.x + g.center.x * b.width, b.y + g.center.y * b.height), -start);
+    if (!g.gradient.stops.empty() && span < 360)
+        q.setColorAt(0, toQColor(g.gradient.stops.back().color));
+    for (const auto& stop : g.gradient.stops)
+        q.setColorAt(1 - std::clamp(stop.location, 0.0, 1.0) * span / 360, toQColor(stop.color));
+    return QBrush(q);
+}
+
+} // namespace
+
 QBrush toBrush(const ShapeStyle& style, const EnvironmentValues& env, const Rect& b)
 {
     ShapeStyle s = resolveStyle(style, env);
@@ -207,6 +228,16 @@ QBrush toBrush(const ShapeStyle& style, const EnvironmentValues& env, const Rect
             q.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
         return QBrush(q);
     }
+    if (s.kind() == ShapeStyle::Kind::radialGradient) {
+        const RadialGradient& g = s.radialGradient();
+        QPointF center(b.x + g.center.x * b.width, b.y + g.center.y * b.height);
+        QRadialGradient q(center, g.endRadius, center, g.startRadius);
+        for (const auto& stop : g.gradient.stops)
+            q.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
+        return QBrush(q);
+    }
+    if (s.kind() == ShapeStyle::Kind::angularGradient)
+        return angularBrush(s.angularGradient(), b);
     return QBrush(toQColor(s.color()));
 }
 

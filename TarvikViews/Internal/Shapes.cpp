@@ -391,4 +391,18 @@ View::View(LinearGradient gradient)
     m_primitive = p;
 }
 
+View::View(RadialGradient gradient)
+{
+    auto p = std::make_shared<detail::ColorPrimitive>();
+    p->style = std::move(gradient);
+    m_primitive = p;
+}
+
+View::View(AngularGradient gradient)
+{
+    auto p = std::make_shared<detail::ColorPrimitive>();
+    p->style = std::move(gradient);
+    m_primitive = p;
+}
+
 } // namespace tarvik::views

@@ -2,6 +2,7 @@
 
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/Painter.hpp"
+#include "TarvikViews/LoadedImage.hpp"
 
 #include <QFontDatabase>
 #include <QImageReader>
@@ -307,34 +308,6 @@ struct SymbolPrimitive final : Primitive {
     std::optional<std::string> text(const Node&) const override { return std::nullopt; }
 };
 
-struct BitmapPrimitive final : Primitive {
-    std::string path;
-    bool resizable = false;
-    const char* kind() const override { return "Image"; }
-    const QImage& image() const
-    {
-        static thread_local std::unordered_map<std::string, QImage> cache;
-        auto it = cache.find(path);
-        if (it == cache.end())
-            it = cache.emplace(path, QImage(QString::fromStdString(path))).first;
-        return it->second;
-    }
-    Size sizeThatFits(Node&, ProposedSize p) const override
-    {
-        const QImage& img = image();
-        Size natural{double(img.width()), double(img.height())};
-        if (!resizable)
-            return natural;
-        return {p.width.value_or(natural.width), p.height.value_or(natural.height)};
-    }
-    void place(Node&, Rect) const override {}
-    void draw(Node& node, Painter& painter) const override
-    {
-        Rect r = painter.presented(node);
-        painter.qt().drawImage(QRectF(r.x, r.y, r.width, r.height), image());
-    }
-};
-
 } // namespace
 } // namespace detail
 
@@ -361,10 +334,11 @@ std::vector<std::string> systemImageNames()
 
 View BitmapImage(std::string path, bool resizable)
 {
-    auto p = std::make_shared<detail::BitmapPrimitive>();
-    p->path = std::move(path);
-    p->resizable = resizable;
-    return View(p);
+    static thread_local std::unordered_map<std::string, std::shared_ptr<const QImage>> cache;
+    auto& image = cache[path];
+    if (!image)
+        image = std::make_shared<QImage>(QString::fromStdString(path));
+    return LoadedImage(image, 1).view(resizable);
 }
 
 } // namespace tarvik::views

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "TarvikViews/LoadedImage.hpp"
+#include "TarvikViews/View.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tarvik::views {
+
+// Where loading an image stands: not loaded yet (or no address), loaded, or failed.
+struct AsyncImagePhase {
+    enum class Kind { empty, success, failure };
+    Kind kind = Kind::empty;
+    std::optional<LoadedImage> image = std::nullopt;
+};
+
+// An image loaded from `url` off the main thread, shown as `content` makes it of each phase. Loaded
+// images are kept in a cache that all async images share, so an address loads once.
+View AsyncImage(std::optional<std::string> url, double scale, std::function<View(const AsyncImagePhase&)> content);
+// The loaded image as `content` makes it, and `placeholder` while it loads or when it fails.
+View AsyncImage(std::optional<std::string> url, double scale, std::function<View(const LoadedImage&)> content,
+                std::function<View()> placeholder);
+// The loaded image at its own size over a grey placeholder.
+View AsyncImage(std::optional<std::string> url, double scale = 1);
+
+} // namespace tarvik::views

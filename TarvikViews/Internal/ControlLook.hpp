@@ -1,0 +1,28 @@
+#pragma once
+
+#include "TarvikViews/Color.hpp"
+#include "TarvikViews/Environment.hpp"
+#include "TarvikViews/View.hpp"
+
+#include <string>
+#include <vector>
+
+namespace tarvik::views::detail {
+
+// The colour of selected and filled parts of controls: the tint in effect, else the desktop's accent.
+Color accentColor(const EnvironmentValues& env);
+
+// The track and border greys that controls share.
+inline constexpr Color controlTrack = Color::grey(0.86);
+inline constexpr Color controlBorder = Color::grey(0.75);
+
+struct PickerStyleKey {
+    using Value = PickerStyle;
+    static Value defaultValue() { return PickerStyle::menu; }
+};
+
+// A picker that shows all its options in place, in one of the styles other than the menu.
+View pickerInPlace(const std::string& label, Binding<std::string> selection, const std::vector<View>& options,
+                   PickerStyle style);
+
+} // namespace tarvik::views::detail

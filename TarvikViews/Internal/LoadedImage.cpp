@@ -1,0 +1,54 @@
+#include "TarvikViews/LoadedImage.hpp"
+
+#include "TarvikViews/Internal/Graph.hpp"
+#include "TarvikViews/Internal/Painter.hpp"
+
+#include <QImage>
+
+namespace tarvik::views {
+
+namespace detail {
+namespace {
+
+struct MemoryImagePrimitive final : Primitive {
+    std::shared_ptr<const QImage> image;
+    double scale = 1;
+    bool resizable = false;
+    const char* kind() const override { return "Image"; }
+    Size sizeThatFits(Node&, ProposedSize proposal) const override
+    {
+        Size natural{image->width() / scale, image->height() / scale};
+        if (!resizable)
+            return natural;
+        return {proposal.width.value_or(natural.width), proposal.height.value_or(natural.height)};
+    }
+    void place(Node&, Rect) const override {}
+    void draw(Node& node, Painter& painter) const override
+    {
+        Rect r = painter.presented(node);
+        painter.qt().drawImage(QRectF(r.x, r.y, r.width, r.height), *image);
+    }
+};
+
+} // namespace
+} // namespace detail
+
+LoadedImage::LoadedImage(std::shared_ptr<const QImage> image, double scale)
+    : m_image(std::move(image)), m_scale(scale > 0 ? scale : 1)
+{}
+
+Size LoadedImage::size() const
+{
+    return {m_image->width() / m_scale, m_image->height() / m_scale};
+}
+
+View LoadedImage::view(bool resizable) const
+{
+    auto p = std::make_shared<detail::MemoryImagePrimitive>();
+    p->image = m_image;
+    p->scale = m_scale;
+    p->resizable = resizable;
+    return View(p);
+}
+
+} // namespace tarvik::views

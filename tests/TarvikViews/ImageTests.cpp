@@ -1,0 +1,171 @@
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include "Support/LoopbackServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <filesystem>
+#include <future>
+
+using namespace tarvik::views;
+using tarvik::testing::LoopbackServer;
+
+namespace {
+
+std::string pngBytes(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// Shows which phase an async image is in, and the loaded image's size in points.
+View phaseText(const AsyncImagePhase& phase)
+{
+    switch (phase.kind) {
+    case AsyncImagePhase::Kind::empty: return Text("loading");
+    case AsyncImagePhase::Kind::failure: return Text("failed");
+    case AsyncImagePhase::Kind::success: break;
+    }
+    Size size = phase.image->size();
+    return Text("loaded " + std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)));
+}
+
+} // namespace
+
+TEST(AsyncImage, LoadsOffTheMainThreadShowingThePhasesAndTheScale)
+{
+    LoopbackServer server;
+    struct Case {
+        std::string path;
+        tarvik::testing::LoopbackReply reply;
+        double scale;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"/face.png", {.body = pngBytes(40, 20, Qt::red), .contentType = "image/png"}, 2, "loaded 20x10"},
+        {"/missing.png", {.status = 404}, 1, "failed"},
+        {"/not-an-image", {.body = "hello"}, 1, "failed"},
+    };
+    for (const auto& c : cases) {
+        // The server answers only once the test has seen the placeholder.
+        std::promise<void> answer;
+        std::shared_future<void> answered = answer.get_future().share();
+        server.handle(c.path, [answered, reply = c.reply](const tarvik::testing::LoopbackRequest&) {
+            answered.wait();
+            return reply;
+        });
+        TestHost host(AsyncImage(server.url(c.path), c.scale, phaseText));
+        EXPECT_TRUE(host.contains(text("loading")));
+        answer.set_value();
+        ASSERT_TRUE(host.waitForPosted());
+        EXPECT_TRUE(host.contains(text(c.shown))) << c.path;
+    }
+}
+
+TEST(AsyncImage, AnAddressLoadsOnceAndIsThenShownAtOnce)
+{
+    LoopbackServer server;
+    server.reply("/logo.png", {.body = pngBytes(8, 8, Qt::blue), .contentType = "image/png"});
+    {
+        TestHost first(AsyncImage(server.url("/logo.png")));
+        ASSERT_TRUE(first.waitForPosted());
+        EXPECT_EQ(first.find(kind("Image")).frame().width, 8);
+    }
+    TestHost second(AsyncImage(server.url("/logo.png"), 1, phaseText));
+    EXPECT_TRUE(second.contains(text("loaded 8x8")));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(AsyncImage, NoAddressStaysEmptyAndFetchesNothing)
+{
+    TestHost host(AsyncImage(std::nullopt, 1, phaseText));
+    EXPECT_FALSE(host.waitForPosted(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(host.contains(text("loading")));
+}
+
+TEST(AspectRatio, FitAndFillKeepTheRatioInsideOrAcrossTheOfferedSize)
+{
+    struct Case {
+        std::optional<double> ratio;
+        ContentMode mode;
+        Size offered;
+        Size expected;
+    };
+    // The content without a ratio of its own: a resizable 40x20 image (ratio 2).
+    const Case cases[] = {
+        {std::nullopt, ContentMode::fit, {100, 100}, {100, 50}},
+        {std::nullopt, ContentMode::fill, {100, 100}, {200, 100}},
+        {0.5, ContentMode::fit, {100, 100}, {50, 100}},
+        {0.5, ContentMode::fill, {100, 100}, {100, 200}},
+        {2.0, ContentMode::fit, {300, 100}, {200, 100}},
+    };
+    LoadedImage image(std::make_shared<QImage>(40, 20, QImage::Format_ARGB32), 1);
+    for (const auto& c : cases) {
+        TestHost host(ZStack({image.view(true).aspectRatio(c.ratio, c.mode)})
+                          .frame({.width = c.offered.width, .height = c.offered.height}),
+                      {400, 400});
+        Rect f = host.find(kind("Image")).frame();
+        EXPECT_EQ(f.size(), c.expected);
+        // Centred in the offered space, whether it overflows or not.
+        EXPECT_DOUBLE_EQ(f.midX(), 200);
+        EXPECT_DOUBLE_EQ(f.midY(), 200);
+    }
+}
+
+TEST(AsyncImage, SampleRendersAtScaleTwo)
+{
+    QImage picture(160, 80, QImage::Format_ARGB32);
+    {
+        QPainter painter(&picture);
+        QLinearGradient sky(0, 0, 160, 80);
+        sky.setColorAt(0, QColor(0x2a, 0x6d, 0xf4));
+        sky.setColorAt(1, QColor(0xff, 0xb3, 0x47));
+        painter.fillRect(picture.rect(), sky);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(80, 40), 24, 24);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    LoopbackServer server;
+    server.reply("/picture.png", {.body = bytes.toStdString(), .contentType = "image/png"});
+
+    {
+        // Loaded once here, the picture comes from the cache in the sample below, drawn at once.
+        TestHost loader(AsyncImage(server.url("/picture.png")));
+        ASSERT_TRUE(loader.waitForPosted());
+    }
+    auto shown = [&](ContentMode mode) {
+        return AsyncImage(
+                   server.url("/picture.png"), 1,
+                   [mode](const LoadedImage& image) { return image.view(true).aspectRatio(std::nullopt, mode); },
+                   [] { return View(Color::grey(0.9)); })
+            .frame({.width = 100, .height = 100})
+            .clipped()
+            .background(Color::grey(0.85));
+    };
+    auto widthBar = GeometryReader([](const GeometryProxy& proxy) -> View {
+        return Capsule().fill(Color::hex(0x2a6df4)).frame({.width = proxy.size.width / 2, .height = 6});
+    });
+    TestHost host(VStack({HStack({shown(ContentMode::fit), shown(ContentMode::fill),
+                                  AsyncImage(std::nullopt).frame({.width = 100, .height = 100})}),
+                          widthBar.frame({.height = 6})})
+                      .padding(16)
+                      .background(Color::white),
+                  {360, 160});
+    auto dir = std::filesystem::temp_directory_path() / "tarvik-views-render";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(host.writePng((dir / "images@2x.png").string(), 2));
+}

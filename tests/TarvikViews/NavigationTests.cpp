@@ -1,0 +1,197 @@
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+
+using namespace tarvik::views;
+
+namespace {
+
+// A screen that counts its own taps, so a test can see whether its state survived.
+struct CountingScreen {
+    std::string name;
+    View body(ViewContext& context) const
+    {
+        auto taps = context.state<int>("taps", 0);
+        return VStack({Text(name),
+                       Button(name + " taps " + std::to_string(taps.get()), [taps] { taps.set(taps.get() + 1); }),
+                       NavigationLink("open " + name + "-next", name + "-next")});
+    }
+};
+
+struct StackScreen {
+    View body(ViewContext& context) const
+    {
+        auto path = context.state<std::vector<std::string>>("path", {});
+        return NavigationStack(path, CountingScreen{"root"},
+                               [](const std::string& value) -> View { return CountingScreen{value}; });
+    }
+};
+
+std::filesystem::path renderFolder()
+{
+    auto dir = std::filesystem::temp_directory_path() / "tarvik-views-render";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+} // namespace
+
+TEST(Navigation, LinksPushScreensAndTheBackControlPopsThem)
+{
+    TestHost host(StackScreen{});
+    EXPECT_FALSE(host.contains(label("Back")));
+
+    host.find(text("open root-next")).tap();
+    EXPECT_TRUE(host.contains(text("root-next")));
+    EXPECT_FALSE(host.contains(text("root")));
+    host.find(text("root-next taps 0")).tap();
+    host.find(text("open root-next-next")).tap();
+    EXPECT_TRUE(host.contains(text("root-next-next")));
+
+    host.find(label("Back")).tap();
+    // The screen below comes back with its state: it kept its place in the path.
+    EXPECT_TRUE(host.contains(text("root-next taps 1")));
+    host.find(label("Back")).tap();
+    EXPECT_TRUE(host.contains(text("root")));
+    EXPECT_FALSE(host.contains(label("Back")));
+}
+
+TEST(Navigation, ThePathBindingDrivesTheStackBothWays)
+{
+    Tracked<std::vector<std::string>> path(std::vector<std::string>{"a", "b"});
+    TestHost host(NavigationStack(Binding<std::vector<std::string>>(path), Text("home"),
+                                  [](const std::string& value) -> View { return Text("screen " + value); }));
+    EXPECT_TRUE(host.contains(text("screen b")));
+
+    host.find(label("Back")).tap();
+    EXPECT_EQ(path.peek(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(host.contains(text("screen a")));
+
+    path.set({});
+    EXPECT_TRUE(host.contains(text("home")));
+    EXPECT_FALSE(host.contains(label("Back")));
+}
+
+TEST(Navigation, ALinkOutsideAStackDoesNothing)
+{
+    TestHost host(NavigationLink("go", "somewhere"));
+    host.find(text("go")).tap();
+    EXPECT_TRUE(host.contains(text("go")));
+}
+
+TEST(Navigation, TabViewShowsTheSelectedTabWhichKeepsItsStateWhileAnotherIsShown)
+{
+    Tracked<std::string> selection(std::string("inbox"));
+    TestHost host(
+        TabView(Binding<std::string>(selection), {Tab{"Inbox", "tray", "inbox", CountingScreen{"mail"}},
+                                                  Tab{"Settings", "gearshape", "settings", Text("settings content")}}));
+    EXPECT_TRUE(host.contains(text("mail")));
+    EXPECT_FALSE(host.contains(text("settings content")));
+    EXPECT_EQ(host.find(label("inbox")).accessibility().traits, std::vector{AccessibilityTrait::isSelected});
+    host.find(text("mail taps 0")).tap();
+
+    host.find(text("Settings")).tap();
+    EXPECT_EQ(selection.peek(), "settings");
+    EXPECT_TRUE(host.contains(text("settings content")));
+    EXPECT_FALSE(host.contains(text("mail")));
+
+    selection.set("inbox");
+    EXPECT_TRUE(host.contains(text("mail taps 1")));
+
+    // A selection that names no tab shows no content.
+    selection.set("");
+    EXPECT_FALSE(host.contains(text("mail")));
+    EXPECT_FALSE(host.contains(text("settings content")));
+}
+
+TEST(Lists, RowsAreSeparatedAndSectionsShowTheirHeadersAboveTheirRows)
+{
+    std::vector<std::string> fruit = {"Apple", "Pear"};
+    TestHost host(
+        List({ForEach(
+                  fruit, [](const std::string& f) { return f; }, [](const std::string& f) { return Text(f); }),
+              Section("Vegetables", {Text("Leek"), Text("Kale")})}),
+        {300, 400});
+    Rect apple = host.find(text("Apple")).frame();
+    Rect pear = host.find(text("Pear")).frame();
+    Rect header = host.find(text("Vegetables")).frame();
+    Rect leek = host.find(text("Leek")).frame();
+    EXPECT_LT(apple.maxY(), pear.y);
+    EXPECT_LT(pear.maxY(), header.y);
+    EXPECT_LT(header.maxY(), leek.y);
+    // Rows start at one leading inset, the list's own and the section's alike.
+    EXPECT_DOUBLE_EQ(apple.x, leek.x);
+    // A hairline between Apple and Pear, and between Leek and Kale, none after the last row.
+    EXPECT_EQ(host.findAll(kind("Divider")).size(), 2u);
+}
+
+TEST(Lists, FormSectionsAreCardsWithHeaderAboveAndFooterBelow)
+{
+    bool on = false;
+    TestHost host(
+        Form({Section("General",
+                      {Toggle("Sounds", Binding<bool>([&] { return on; }, [&](bool v) { on = v; })), Text("Version 1")},
+                      "Shown in every window.")}),
+        {400, 300});
+    Rect header = host.find(text("General")).frame();
+    Rect sounds = host.find(text("Sounds")).frame();
+    Rect footer = host.find(text("Shown in every window.")).frame();
+    EXPECT_LT(header.maxY(), sounds.y);
+    EXPECT_LT(host.find(text("Version 1")).frame().maxY(), footer.y);
+    host.find(text("Sounds")).tap();
+    EXPECT_TRUE(on);
+}
+
+TEST(Lists, DisclosureGroupShowsItsContentOnlyWhileExpanded)
+{
+    TestHost host(DisclosureGroup("Advanced", Text("hidden setting")));
+    EXPECT_FALSE(host.contains(text("hidden setting")));
+    EXPECT_EQ(host.find(label("Advanced")).accessibility().value, "collapsed");
+    host.find(text("Advanced")).tap();
+    EXPECT_TRUE(host.contains(text("hidden setting")));
+    // The content is indented under the label's title, past the disclosure mark.
+    EXPECT_DOUBLE_EQ(host.find(text("hidden setting")).frame().x, host.find(text("Advanced")).frame().x);
+    EXPECT_GT(host.find(text("hidden setting")).frame().x, host.find(label("Advanced")).frame().x);
+    host.find(text("Advanced")).tap();
+    EXPECT_FALSE(host.contains(text("hidden setting")));
+
+    bool expanded = true;
+    TestHost bound(DisclosureGroup("Bound", Binding<bool>([&] { return expanded; }, [&](bool v) { expanded = v; }),
+                                   Text("inside")));
+    EXPECT_TRUE(bound.contains(text("inside")));
+    bound.find(text("Bound")).tap();
+    EXPECT_FALSE(expanded);
+}
+
+TEST(Navigation, SampleScreenRendersAtScaleTwo)
+{
+    auto screen =
+        TabView(Binding<std::string>::constant("settings"),
+                {Tab{"Inbox", "tray", "inbox", Text("inbox")},
+                 Tab{"Settings", "gearshape", "settings",
+                     Form({Section("General", {Toggle("Sounds", Binding<bool>::constant(true)), Text("Version 1.0")},
+                                   "Applies to every window."),
+                           Section("Details", {DisclosureGroup("Advanced", Binding<bool>::constant(true),
+                                                               Text("Cache size: 120 MB"))})})}})
+            .background(Color::white);
+    ImageHost host(screen, {420, 360}, 2);
+    auto path = renderFolder() / "navigation@2x.png";
+    ASSERT_TRUE(host.writePng(path.string()));
+    EXPECT_EQ(QImage(QString::fromStdString(path.string())).width(), 840);
+}
+
+TEST(Lists, SampleListRendersAtScaleTwo)
+{
+    std::vector<std::string> chats = {"Planning the launch", "Weekly report", "Design review"};
+    auto screen = List({ForEach(
+                            chats, [](const std::string& c) { return c; },
+                            [](const std::string& c) { return Label(c, "bubble.left"); }),
+                        Section("Archived", {Text("Old ideas"), Text("Travel notes")})});
+    ImageHost host(screen, {300, 260}, 2);
+    ASSERT_TRUE(host.writePng((renderFolder() / "list@2x.png").string()));
+}
