@@ -16,18 +16,18 @@ namespace {
 
 // A small settings form: two fields, a button and a toggle that take focus, and views Tab passes
 // over (a disabled button, a plain button, selectable text).
-struct Form {
+struct SettingsForm {
     Tracked<bool> wifi{false};
     int saved = 0;
     int plainPresses = 0;
 };
 
-struct FormView {
-    Form* form;
+struct SettingsFormView {
+    SettingsForm* form;
 
     View body(ViewContext& ctx) const
     {
-        Form* self = form;
+        SettingsForm* self = form;
         return VStack({.alignment = HorizontalAlignment::leading},
                       {TextField("Name", ctx.state<std::string>("name")).frame({.width = 200}),
                        Button("Save", [self] { ++self->saved; }).focusable().id("save"),
@@ -79,8 +79,8 @@ int ringPixels(TestHost& host, Rect frame)
 
 TEST(Focus, TabAndShiftTabWalkTheFocusableViewsInOrder)
 {
-    Form form;
-    TestHost host(FormView{&form}, {400, 400});
+    SettingsForm form;
+    TestHost host(SettingsFormView{&form}, {400, 400});
     struct Step {
         bool backward;
         const char* expected;
@@ -97,8 +97,8 @@ TEST(Focus, TabAndShiftTabWalkTheFocusableViewsInOrder)
 
 TEST(Focus, SpacePressesTheFocusedButtonAndToggle)
 {
-    Form form;
-    TestHost host(FormView{&form}, {400, 400});
+    SettingsForm form;
+    TestHost host(SettingsFormView{&form}, {400, 400});
     host.press(Key::tab);
     host.press(Key::tab);
     ASSERT_EQ(focusedName(host), "Save");
@@ -111,8 +111,8 @@ TEST(Focus, SpacePressesTheFocusedButtonAndToggle)
 
 TEST(Focus, RingShowsOnlyWhileFocusCameFromTheKeyboard)
 {
-    Form form;
-    TestHost host(View(Color::white).overlay(FormView{&form}), {400, 400});
+    SettingsForm form;
+    TestHost host(View(Color::white).overlay(SettingsFormView{&form}), {400, 400});
     host.setScale(2);
     const Rect save = host.find(id("save")).frame();
     const Rect name = host.find(label("Name")).frame();

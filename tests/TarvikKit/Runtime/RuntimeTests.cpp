@@ -371,7 +371,7 @@ TEST_F(Runtime, NeverRunsACallWhoseArgumentsAreNotAJSONObject)
     const auto turns = agent->run(work(), {}, chat);
     ASSERT_EQ(turns.size(), 2u);
     EXPECT_EQ(note->runs, 0);
-    EXPECT_EQ(turns[0].refusals, (std::vector<R>(2, R{R::UnreadableArguments{"note"}})));
+    EXPECT_EQ(turns[0].refusals, (std::vector<Refusal>(2, Refusal{Refusal::UnreadableArguments{"note"}})));
     const auto transcript = agent->transcript();
     ASSERT_EQ(transcript.size(), 4u);
     ASSERT_EQ(transcript[2].toolResults.size(), 2u);
