@@ -66,6 +66,9 @@ struct StackEnvironment {
 View alertContent(const std::string& title, const std::string& message, const std::vector<AlertButton>& buttons,
                   Binding<bool> isPresented);
 
+// The list a menu shows: its items stacked, each closing the menu when chosen.
+View menuContent(const std::vector<View>& items, Binding<bool> isOpen);
+
 // The tag a view carries (`View::tag`), looking through modifiers.
 std::optional<std::string> tagOf(const View& view);
 
@@ -76,6 +79,8 @@ View presentationView(const View& content, Presentation::Kind kind, std::functio
 // What assistive technologies are told about the element `node` belongs to: the node with the
 // modifiers wrapped around it and the single views it wraps.
 AccessibilityDescription describeAccessibility(Node& node);
+// The outermost node of the element `node` belongs to: its identity for assistive technologies.
+Node& accessibilityElementOf(Node& node);
 // The node whose action that element performs when an assistive technology activates it.
 Node* accessibilityActionTarget(Node& node);
 
