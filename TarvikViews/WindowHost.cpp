@@ -1,5 +1,6 @@
 #include "TarvikViews/WindowHost.hpp"
 
+#include "TarvikViews/FilePanels.hpp"
 #include "TarvikViews/Internal/AccessibilityExport.hpp"
 #include "TarvikViews/Internal/DesktopEvents.hpp"
 #include "TarvikViews/Internal/DragAndDrop.hpp"
@@ -141,7 +142,8 @@ void applyPanelOptions(QWindow& window, const WindowOptions& options)
 
 class WindowHost::Window final : public QRasterWindow {
 public:
-    Window(View root, WindowOptions options) : m_graph(std::move(root), options.environment), m_tooltip(this)
+    Window(View root, WindowOptions options)
+        : m_graph(std::move(root), withFilePanels(options.environment)), m_tooltip(this)
     {
         setTitle(QString::fromStdString(options.title));
         resize(int(options.defaultSize.width), int(options.defaultSize.height));

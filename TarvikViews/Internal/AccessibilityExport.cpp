@@ -131,7 +131,9 @@ public:
             return state;
         }
         const AccessibilityDescription description = describeAccessibility(*n);
-        state.disabled = !n->isEnabled();
+        // A disabled modifier sits around the control: ask the node that acts.
+        Node* target = accessibilityActionTarget(*n);
+        state.disabled = !(target ? target : n)->isEnabled();
         state.selected = hasTrait(description, AccessibilityTrait::isSelected);
         if (hasTrait(description, AccessibilityTrait::isToggle)) {
             state.checkable = true;

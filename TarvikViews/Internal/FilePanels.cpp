@@ -38,16 +38,13 @@ QStringList qtNameFilters(const std::vector<std::string>& contentTypes)
     return filters;
 }
 
-void configure(QFileDialog& dialog, const std::vector<std::string>& contentTypes, const std::string& prompt,
-               const std::string& message)
+void configure(QFileDialog& dialog, const std::vector<std::string>& contentTypes, const std::string& prompt)
 {
     const QStringList filters = qtNameFilters(contentTypes);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
     if (!prompt.empty())
         dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(prompt));
-    if (!message.empty())
-        dialog.setWindowTitle(QString::fromStdString(message));
 }
 
 std::vector<std::string> chosenPaths(const QFileDialog& dialog)
@@ -70,6 +67,17 @@ void FilePanels::setShared(std::shared_ptr<FilePanels> panels)
     sharedPanels() = std::move(panels);
 }
 
+EnvironmentValues withFilePanels(EnvironmentValues environment)
+{
+    if (!environment.get<OpenPanelKey>())
+        environment = environment.with<OpenPanelKey>(
+            [](const OpenPanelOptions& options) { return FilePanels::shared().runOpenPanel(options); });
+    if (!environment.get<SavePanelKey>())
+        environment = environment.with<SavePanelKey>(
+            [](const SavePanelOptions& options) { return FilePanels::shared().runSavePanel(options); });
+    return environment;
+}
+
 std::vector<std::string> nameFiltersFor(const std::vector<std::string>& contentTypes)
 {
     QStringList patterns;
@@ -89,7 +97,7 @@ std::vector<std::string> nameFiltersFor(const std::vector<std::string>& contentT
     return {QStringLiteral("%1 (%2)").arg(title, patterns.join(QLatin1Char(' '))).toStdString()};
 }
 
-std::vector<std::string> QtFilePanels::runOpenPanel(const OpenPanelOptions& options)
+std::optional<std::vector<std::string>> QtFilePanels::runOpenPanel(const OpenPanelOptions& options)
 {
     QFileDialog dialog;
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -97,9 +105,9 @@ std::vector<std::string> QtFilePanels::runOpenPanel(const OpenPanelOptions& opti
         dialog.setFileMode(QFileDialog::Directory);
     else
         dialog.setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    configure(dialog, options.allowedContentTypes, options.prompt, options.message);
+    configure(dialog, options.allowedContentTypes, options.prompt);
     if (dialog.exec() != QDialog::Accepted)
-        return {};
+        return std::nullopt;
     return chosenPaths(dialog);
 }
 
@@ -110,7 +118,7 @@ std::optional<std::string> QtFilePanels::runSavePanel(const SavePanelOptions& op
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::ReadOnly, !options.canCreateDirectories);
     dialog.selectFile(QString::fromStdString(options.nameFieldStringValue));
-    configure(dialog, options.allowedContentTypes, options.prompt, options.message);
+    configure(dialog, options.allowedContentTypes, options.prompt);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     std::vector<std::string> paths = chosenPaths(dialog);

@@ -26,7 +26,7 @@ void UrlOpener::setShared(std::shared_ptr<UrlOpener> opener)
 bool XdgUrlOpener::open(const std::string& url)
 {
     // Only an absolute URL is passed on, so that no address can reach xdg-open as an option.
-    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    const QUrl parsed(QString::fromStdString(url), QUrl::TolerantMode);
     if (!parsed.isValid() || parsed.scheme().isEmpty())
         return false;
     // The browser may keep running long after; it is started detached and never waited for.
