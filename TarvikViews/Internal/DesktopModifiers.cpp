@@ -29,17 +29,6 @@ namespace detail {
 
 namespace {
 
-struct ContentWrapper : Primitive {
-    View content;
-    std::vector<ChildSpec> children(Node&) const override { return {ChildSpec{kindKey(content), content}}; }
-};
-
-View wrapContent(const View& content, std::shared_ptr<ContentWrapper> wrapper)
-{
-    wrapper->content = content;
-    return View(std::move(wrapper));
-}
-
 struct ShortcutPrimitive final : ContentWrapper {
     KeyboardShortcut shortcut{Key::character};
     const char* kind() const override { return "KeyboardShortcut"; }

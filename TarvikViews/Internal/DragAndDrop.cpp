@@ -2,6 +2,7 @@
 
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/Painter.hpp"
+#include "TarvikViews/Internal/Primitives.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +16,6 @@ namespace {
 // A pointer press travels this far before it becomes a drag of a draggable view.
 constexpr double dragStartDistance = 4;
 constexpr double dragPreviewOpacity = 0.5;
-
-struct ContentWrapper : Primitive {
-    View content;
-    std::vector<ChildSpec> children(Node&) const override { return {ChildSpec{kindKey(content), content}}; }
-};
 
 double distance(Point a, Point b)
 {
@@ -185,13 +181,13 @@ void setTargeted(Node& node, bool targeted)
         destination->isTargeted->set(targeted);
 }
 
+} // namespace
+
 View wrapContent(const View& content, std::shared_ptr<ContentWrapper> wrapper)
 {
     wrapper->content = content;
     return View(std::move(wrapper));
 }
-
-} // namespace
 
 void DropTracker::target(Node* node)
 {

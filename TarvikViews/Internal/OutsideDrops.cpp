@@ -23,25 +23,21 @@ bool handleOutsideDrag(Graph& graph, DropTracker& tracker, QEvent& event)
 {
     switch (event.type()) {
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto& move = static_cast<QDragMoveEvent&>(event);
-        const QPointF at = move.position();
-        if (tracker.move(graph, {at.x(), at.y()}, dropItemsOf(*move.mimeData())))
-            move.acceptProposedAction();
-        else
-            move.ignore();
-        return true;
-    }
-    case QEvent::DragLeave: tracker.exit(); return true;
+    case QEvent::DragMove:
     case QEvent::Drop: {
+        // Enter and move events are drop events that have not been released yet.
         auto& drop = static_cast<QDropEvent&>(event);
-        const QPointF at = drop.position();
-        if (tracker.drop(graph, {at.x(), at.y()}, dropItemsOf(*drop.mimeData())))
+        const Point at{drop.position().x(), drop.position().y()};
+        const std::vector<DropItem> items = dropItemsOf(*drop.mimeData());
+        const bool taken = event.type() == QEvent::Drop ? tracker.drop(graph, at, items)
+                                                        : tracker.move(graph, at, items);
+        if (taken)
             drop.acceptProposedAction();
         else
             drop.ignore();
         return true;
     }
+    case QEvent::DragLeave: tracker.exit(); return true;
     default: return false;
     }
 }

@@ -30,6 +30,13 @@ std::vector<LazyEntry> expandLazily(const std::vector<View>& views);
 
 std::optional<std::string> explicitIdOf(const View& view);
 
+// A modifier with one content child; layout, drawing and events pass through unless overridden.
+struct ContentWrapper : Primitive {
+    View content;
+    std::vector<ChildSpec> children(Node&) const override { return {ChildSpec{kindKey(content), content}}; }
+};
+View wrapContent(const View& content, std::shared_ptr<ContentWrapper> wrapper);
+
 // Private environment values that carry handlers down to the controls that use them.
 struct SubmitActionKey {
     using Value = std::function<void()>;
