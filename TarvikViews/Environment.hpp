@@ -120,6 +120,8 @@ struct OpenPanelOptions {
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
     std::string prompt = "Open";
+    // MIME types ("image/png") or whole families ("image/*"); empty allows every file.
+    std::vector<std::string> allowedContentTypes = {};
 };
 struct OpenPanelKey {
     // Returns the chosen paths, or nothing when the person cancels.

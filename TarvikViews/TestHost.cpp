@@ -1,5 +1,7 @@
 #include "TarvikViews/TestHost.hpp"
 
+#include "TarvikViews/Internal/DesktopEvents.hpp"
+#include "TarvikViews/Internal/DragAndDrop.hpp"
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/Primitives.hpp"
 
@@ -109,7 +111,8 @@ Element& Element::press(Key key, KeyModifiers modifiers)
 }
 
 TestHost::TestHost(View root, Size size, EnvironmentValues environment)
-    : ImageHost(std::move(root), size, 1, std::move(environment))
+    : ImageHost(std::move(root), size, 1, std::move(environment)),
+      m_outsideDrag(std::make_shared<detail::DropTracker>())
 {
     frame();
 }
@@ -218,6 +221,34 @@ void TestHost::drag(Point from, Point to)
     pointerDown(from);
     pointerDrag(to);
     pointerUp(to);
+}
+
+void TestHost::dragOver(Point point, const std::vector<DropItem>& items)
+{
+    frame();
+    m_outsideDrag->move(*m_graph, point, items);
+    frame();
+}
+
+bool TestHost::drop(Point point, const std::vector<DropItem>& items)
+{
+    frame();
+    bool taken = m_outsideDrag->drop(*m_graph, point, items);
+    frame();
+    return taken;
+}
+
+void TestHost::dragExit()
+{
+    m_outsideDrag->exit();
+    frame();
+}
+
+void TestHost::secondaryClick(Point point)
+{
+    frame();
+    detail::openContextMenu(*m_graph, point);
+    frame();
 }
 
 void TestHost::hover(Point point)

@@ -12,6 +12,7 @@ namespace tarvik::views {
 
 namespace detail {
 struct NodeObserver;
+class DropTracker;
 } // namespace detail
 
 // Which nodes a query finds: by text shown, explicit id, accessibility label or kind.
@@ -89,6 +90,13 @@ public:
     // Presses at `from`, drags to `to` and releases there.
     void drag(Point from, Point to);
     void hover(Point point);
+    // A click of the secondary (right) button: opens the context menu there.
+    void secondaryClick(Point point);
+    // A drag from outside the window (files from the desktop) hovering at `point`, its drop there
+    // (true when a destination took the items) and its leaving the window.
+    void dragOver(Point point, const std::vector<DropItem>& items);
+    bool drop(Point point, const std::vector<DropItem>& items);
+    void dragExit();
     void scroll(Point point, double dx, double dy);
     // Sends key presses to the focused view: printable characters as text, \n as Return.
     void type(const std::string& text);
@@ -114,6 +122,9 @@ public:
     detail::Node* focused();
     bool writePng(const std::string& path, double scale);
     using ImageHost::writePng;
+
+private:
+    std::shared_ptr<detail::DropTracker> m_outsideDrag;
 };
 
 } // namespace tarvik::views

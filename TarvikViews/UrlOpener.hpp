@@ -5,12 +5,13 @@
 
 namespace tarvik::views {
 
-// Opens an address with the desktop's default application for it (a web address in the browser).
-// Views reach it through `shared()`, so tests put a fake in its place.
+// Opens an address in the application the desktop picks for it (the default browser for web
+// pages). Views reach it through `shared()`; tests put a fake there with `setShared`.
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    virtual void open(const std::string& url) = 0;
+    // False when the address is not an absolute URL or no opener could be started.
+    virtual bool open(const std::string& url) = 0;
 
     // The opener in use: the desktop's (xdg-open) unless another was set.
     static UrlOpener& shared();
@@ -21,13 +22,12 @@ public:
 // Whether `url` is an absolute address (a scheme and what follows it) that an opener accepts.
 bool isOpenableUrl(const std::string& url);
 
-// The desktop's opener: starts `program` (xdg-open) with the address as its only argument, without
-// waiting for it. Throws std::invalid_argument for anything but an absolute address, so no text can
-// reach the program as an option.
+// Hands the address to `program` (xdg-open) as its one argument, without waiting for the browser.
+// Anything but an absolute address is refused, so no text can reach the program as an option.
 class XdgUrlOpener final : public UrlOpener {
 public:
     explicit XdgUrlOpener(std::string program = "xdg-open") : m_program(std::move(program)) {}
-    void open(const std::string& url) override;
+    bool open(const std::string& url) override;
 
 private:
     std::string m_program;

@@ -2,6 +2,7 @@
 
 #include "TarvikViews/Animation.hpp"
 #include "TarvikViews/Binding.hpp"
+#include "TarvikViews/DragAndDrop.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/Geometry.hpp"
 #include "TarvikViews/ShapeStyle.hpp"
@@ -22,6 +23,8 @@ namespace tarvik::views {
 class View;
 class ViewContext;
 class Shape;
+struct ToolbarItem;
+struct KeyboardShortcut;
 
 namespace detail {
 struct Primitive;
@@ -325,6 +328,29 @@ public:
     // Replaces the sheet's own background and outline; clear shows what is behind the sheet.
     View presentationBackground(ShapeStyle style) const;
     View presentationCornerRadius(std::optional<double> radius) const;
+
+    // Drag and drop.
+    View gesture(DragGesture gesture) const;
+    // Dragging this view carries the items `provide` makes to a drop destination in the window.
+    View onDrag(std::function<std::vector<DropItem>()> provide) const;
+    View draggable(std::string text) const;
+    // Takes drops that carry an item of one of `types`; `perform` gets those items and the drop
+    // location in this view's coordinates and answers whether it took them. `isTargeted` is true
+    // while an acceptable drag hovers over the view.
+    View onDrop(std::vector<DropContentType> types, std::optional<Binding<bool>> isTargeted,
+                std::function<bool(const std::vector<DropItem>& items, Point location)> perform) const;
+
+    // Desktop.
+    // A secondary click (the right button) opens a menu of `items` (buttons and dividers) there.
+    View contextMenu(std::vector<View> items) const;
+    // A dialog of choices over the window; any choice closes it, and a Cancel choice is added
+    // when none has the cancel role.
+    View confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<AlertButton> actions,
+                            std::string message = {}, Visibility titleVisibility = Visibility::automatic) const;
+    // A bar of `items` above this view (see Toolbar.hpp).
+    View toolbar(std::vector<ToolbarItem> items) const;
+    // Pressing `shortcut` anywhere in the window performs this view's action (a button's).
+    View keyboardShortcut(KeyboardShortcut shortcut) const;
 
     // Scroll views.
     View onScrollGeometryChange(std::function<void(const ScrollGeometry&)> action) const;

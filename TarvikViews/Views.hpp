@@ -19,4 +19,5 @@
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
+#include "TarvikViews/Toolbar.hpp"
 #include "TarvikViews/View.hpp"

@@ -1,5 +1,9 @@
 #include "TarvikViews/WindowHost.hpp"
 
+#include "TarvikViews/FilePanels.hpp"
+#include "TarvikViews/Internal/AccessibilityExport.hpp"
+#include "TarvikViews/Internal/DesktopEvents.hpp"
+#include "TarvikViews/Internal/DragAndDrop.hpp"
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/Painter.hpp"
 #include "TarvikViews/Internal/SceneRenderer.hpp"
@@ -121,17 +125,41 @@ private:
     QString m_text;
 };
 
+namespace {
+
+void applyPanelOptions(QWindow& window, const WindowOptions& options)
+{
+    if (options.level == WindowLevel::floating)
+        window.setFlags(window.flags() | Qt::Tool | Qt::WindowStaysOnTopHint);
+    if (options.borderless)
+        window.setFlag(Qt::FramelessWindowHint);
+    if (!options.takesFocus)
+        window.setFlag(Qt::WindowDoesNotAcceptFocus);
+    if (options.transparentBackground) {
+        QSurfaceFormat format = window.format();
+        format.setAlphaBufferSize(8);
+        window.setFormat(format);
+    }
+    if (options.position)
+        window.setPosition(int(options.position->x), int(options.position->y));
+}
+
+} // namespace
+
 class WindowHost::Window final : public QRasterWindow {
 public:
     // The window pumps the application's main queue, so that work a worker thread posts there runs
     // while the window is up, beside the views' own posts and timers.
     Window(View root, WindowOptions options)
-        : m_graph(std::move(root), options.environment, &MainQueue::shared()), m_tooltip(this)
+        : m_graph(std::move(root), withFilePanels(options.environment), &MainQueue::shared()), m_tooltip(this)
     {
         setTitle(QString::fromStdString(options.title));
         resize(int(options.defaultSize.width), int(options.defaultSize.height));
         setMinimumSize(QSize(int(options.minimumSize.width), int(options.minimumSize.height)));
         setFlag(Qt::WindowType::Window);
+        applyPanelOptions(*this, options);
+        detail::exportAccessibility(*this, m_graph);
+        m_transparent = options.transparentBackground;
         m_timer.setInterval(16);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
         m_graph.onNeedsFrame = [this] { update(); };
@@ -152,13 +180,22 @@ protected:
             m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_renderer.render(m_graph, m_image, scale);
         QPainter painter(this);
-        painter.fillRect(QRect(0, 0, width(), height()), Qt::white);
+        if (m_transparent)
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(0, 0, width(), height()), m_transparent ? Qt::transparent : Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.drawImage(QRectF(0, 0, pixels.width() / scale, pixels.height() / scale), m_image);
+        detail::accessibilityChanged(*this);
         updateTooltip();
     }
     void resizeEvent(QResizeEvent*) override { update(); }
     void mousePressEvent(QMouseEvent* e) override
     {
+        if (e->button() == Qt::RightButton) {
+            detail::openContextMenu(m_graph, point(e->position()));
+            update();
+            return;
+        }
         m_graph.pointerDown(point(e->position()), modifiersOf(e->modifiers()));
         update();
     }
@@ -186,6 +223,9 @@ protected:
         press.key = keyOf(e->key());
         press.characters = e->text().toStdString();
         press.modifiers = modifiersOf(e->modifiers());
+        // With Control held the text is a control character; shortcuts name the letter.
+        if (press.modifiers.command && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
+            press.characters = std::string(1, char('a' + (e->key() - Qt::Key_A)));
         if (press.key == Key::character && press.characters.empty())
             return;
         if (press.key == Key::character && !press.characters.empty() &&
@@ -215,6 +255,10 @@ protected:
             auto* query = static_cast<QInputMethodQueryEvent*>(e);
             query->setValue(Qt::ImEnabled, m_graph.focused() != nullptr);
             query->accept();
+            return true;
+        }
+        if (detail::handleOutsideDrag(m_graph, m_outsideDrag, *e)) {
+            update();
             return true;
         }
         return QRasterWindow::event(e);
@@ -272,6 +316,8 @@ private:
     QElapsedTimer m_clock;
     TooltipPopup m_tooltip;
     QPoint m_pointer;
+    detail::DropTracker m_outsideDrag;
+    bool m_transparent = false;
 };
 
 WindowHost::WindowHost(View root, WindowOptions options)
@@ -293,6 +339,11 @@ void WindowHost::setTitle(const std::string& title)
 detail::Graph& WindowHost::graph()
 {
     return m_window->graph();
+}
+
+QWindow* WindowHost::window()
+{
+    return m_window.get();
 }
 
 } // namespace tarvik::views

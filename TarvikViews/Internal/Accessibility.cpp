@@ -26,6 +26,11 @@ void forEachInElement(Node& node, F visit)
 
 } // namespace
 
+Node& accessibilityElementOf(Node& node)
+{
+    return elementTop(node);
+}
+
 AccessibilityDescription describeAccessibility(Node& node)
 {
     AccessibilityDescription description;

@@ -389,6 +389,14 @@ View Toggle(std::string label, Binding<bool> isOn)
         .accessibilityValue(on ? "on" : "off");
 }
 
+View detail::menuContent(const std::vector<View>& items, Binding<bool> isOpen)
+{
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, items)
+        .padding(6)
+        .environment<MenuDismissKey>([isOpen] { isOpen.set(false); })
+        .buttonStyle(PlainButtonStyle{});
+}
+
 namespace {
 
 struct MenuButton {
@@ -397,10 +405,7 @@ struct MenuButton {
     View body(ViewContext& ctx) const
     {
         Binding<bool> open = ctx.state<bool>("open", false);
-        View content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, items)
-                           .padding(6)
-                           .environment<MenuDismissKey>([open] { open.set(false); })
-                           .buttonStyle(PlainButtonStyle{});
+        View content = detail::menuContent(items, open);
         View button = Button([open] { open.set(!open.get()); }, label).buttonStyle(PlainButtonStyle{});
         return presentationView(
             button, Presentation::Kind::menu, [open] { return open.get(); }, nullptr, [open] { open.set(false); },

@@ -1,5 +1,6 @@
 #include "TarvikViews/Internal/Graph.hpp"
 
+#include "TarvikViews/Internal/DesktopEvents.hpp"
 #include "TarvikViews/Internal/DisplayList.hpp"
 #include "TarvikViews/Internal/Primitives.hpp"
 #include "TarvikViews/Internal/Sheets.hpp"
@@ -736,7 +737,10 @@ void Graph::pointerUp(Point point)
         return;
     }
     if (auto dragging = std::exchange(m_dragging, {}).lock(); dragging && dragging->node) {
-        handledInput(*dragging->node).desc->pointerDragged(*dragging->node, point);
+        Node& node = handledInput(*dragging->node);
+        node.desc->pointerDragged(*dragging->node, point);
+        if (dragging->node)
+            node.desc->pointerReleased(*dragging->node, point);
         return;
     }
     auto pressed = m_pressed.lock();
@@ -941,6 +945,8 @@ bool Graph::keyPress(const KeyPress& press)
             return true;
         }
     }
+    if (performKeyboardShortcut(*this, press))
+        return true;
     if (press.key == Key::escape && !m_presentations.empty()) {
         auto dismiss = m_presentations.back().dismiss;
         if (dismiss)

@@ -97,6 +97,8 @@ struct Primitive {
     // until it is released.
     virtual bool pointerPressed(Node&, Point, const PointerPress&) const { return false; }
     virtual void pointerDragged(Node&, Point) const {}
+    // The press taken by pointerPressed ends here, after a last pointerDragged.
+    virtual void pointerReleased(Node&, Point) const {}
 
     // Queries of the test host.
     virtual std::optional<std::string> text(const Node&) const { return std::nullopt; }

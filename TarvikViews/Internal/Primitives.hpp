@@ -30,6 +30,13 @@ std::vector<LazyEntry> expandLazily(const std::vector<View>& views);
 
 std::optional<std::string> explicitIdOf(const View& view);
 
+// A modifier with one content child; layout, drawing and events pass through unless overridden.
+struct ContentWrapper : Primitive {
+    View content;
+    std::vector<ChildSpec> children(Node&) const override { return {ChildSpec{kindKey(content), content}}; }
+};
+View wrapContent(const View& content, std::shared_ptr<ContentWrapper> wrapper);
+
 // Private environment values that carry handlers down to the controls that use them.
 struct SubmitActionKey {
     using Value = std::function<void()>;
@@ -66,6 +73,9 @@ struct StackEnvironment {
 View alertContent(const std::string& title, const std::string& message, const std::vector<AlertButton>& buttons,
                   Binding<bool> isPresented);
 
+// The list a menu shows: its items stacked, each closing the menu when chosen.
+View menuContent(const std::vector<View>& items, Binding<bool> isOpen);
+
 // The tag a view carries (`View::tag`), looking through modifiers.
 std::optional<std::string> tagOf(const View& view);
 
@@ -76,6 +86,8 @@ View presentationView(const View& content, Presentation::Kind kind, std::functio
 // What assistive technologies are told about the element `node` belongs to: the node with the
 // modifiers wrapped around it and the single views it wraps.
 AccessibilityDescription describeAccessibility(Node& node);
+// The outermost node of the element `node` belongs to: its identity for assistive technologies.
+Node& accessibilityElementOf(Node& node);
 // The node whose action that element performs when an assistive technology activates it.
 Node* accessibilityActionTarget(Node& node);
 

@@ -4,7 +4,6 @@
 #include <QUrl>
 
 #include <mutex>
-#include <stdexcept>
 
 namespace tarvik::views {
 
@@ -20,6 +19,11 @@ std::shared_ptr<UrlOpener>& openerSlot()
 {
     static std::shared_ptr<UrlOpener> opener;
     return opener;
+}
+
+QUrl parsedAddress(const std::string& url)
+{
+    return QUrl(QString::fromStdString(url), QUrl::TolerantMode);
 }
 
 } // namespace
@@ -41,15 +45,17 @@ void UrlOpener::setShared(std::shared_ptr<UrlOpener> opener)
 
 bool isOpenableUrl(const std::string& url)
 {
-    QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    return parsed.isValid() && !parsed.isRelative() && !url.empty() && url.front() != '-';
+    const QUrl parsed = parsedAddress(url);
+    return !url.empty() && url.front() != '-' && parsed.isValid() && !parsed.scheme().isEmpty();
 }
 
-void XdgUrlOpener::open(const std::string& url)
+bool XdgUrlOpener::open(const std::string& url)
 {
     if (!isOpenableUrl(url))
-        throw std::invalid_argument("not an absolute address");
-    QProcess::startDetached(QString::fromStdString(m_program), {QString::fromStdString(url)});
+        return false;
+    // The browser may keep running long after; it is started detached and never waited for.
+    return QProcess::startDetached(QString::fromStdString(m_program),
+                                   {parsedAddress(url).toString(QUrl::FullyEncoded)});
 }
 
 } // namespace tarvik::views

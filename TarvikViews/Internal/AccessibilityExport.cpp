@@ -1,0 +1,300 @@
+#include "TarvikViews/Internal/AccessibilityExport.hpp"
+
+#include "TarvikViews/Internal/Primitives.hpp"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QWindow>
+
+#include <algorithm>
+#include <map>
+
+namespace tarvik::views::detail {
+
+namespace {
+
+const char* const graphProperty = "tarvikAccessibleGraph";
+
+bool hasTrait(const AccessibilityDescription& description, AccessibilityTrait trait)
+{
+    return std::find(description.traits.begin(), description.traits.end(), trait) != description.traits.end();
+}
+
+bool isElementContent(Node& node)
+{
+    return node.desc->isTapTarget(node) || node.desc->text(node) || node.desc->accessibilityLabel(node);
+}
+
+// The elements of a subtree in reading order. An element that acts (a button) speaks for the
+// views inside it, so they are not elements of their own.
+void collectElements(Node& node, std::vector<Node*>& into)
+{
+    if (!node.placed)
+        return;
+    if (isElementContent(node)) {
+        Node& element = accessibilityElementOf(node);
+        if (std::find(into.begin(), into.end(), &element) == into.end())
+            into.push_back(&element);
+        if (accessibilityActionTarget(element))
+            return;
+    }
+    for (auto& child : node.children) {
+        if (node.desc->showsChild(node, *child, QueryAudience::assistiveTechnology))
+            collectElements(*child, into);
+    }
+    for (auto& presented : node.presented)
+        collectElements(*presented, into);
+}
+
+std::vector<Node*> elementsOf(Graph& graph)
+{
+    std::vector<Node*> elements;
+    if (graph.root())
+        collectElements(*graph.root(), elements);
+    return elements;
+}
+
+// The text an element shows when it has no label: its own, or that of the views inside it.
+std::string shownText(Node& node)
+{
+    if (auto text = node.desc->text(node))
+        return *text;
+    for (auto& child : node.children) {
+        if (std::string text = shownText(*child); !text.empty())
+            return text;
+    }
+    return {};
+}
+
+class ElementAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ElementAccessible(QWindow* window, Node& node) : m_window(window), m_node(node.observer) {}
+
+    bool isValid() const override { return m_window && node() != nullptr; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_window; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_window); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        Node* n = node();
+        if (!n)
+            return {};
+        const AccessibilityDescription description = describeAccessibility(*n);
+        switch (kind) {
+        case QAccessible::Name: return QString::fromStdString(description.label.value_or(shownText(*n)));
+        case QAccessible::Value: return QString::fromStdString(description.value.value_or(""));
+        case QAccessible::Description:
+        case QAccessible::Help: return QString::fromStdString(description.hint.value_or(""));
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override
+    {
+        Node* n = node();
+        if (!n || !m_window)
+            return {};
+        const QPoint origin = m_window->mapToGlobal(QPoint(0, 0));
+        return QRectF(origin.x() + n->frame.x, origin.y() + n->frame.y, n->frame.width, n->frame.height)
+            .toAlignedRect();
+    }
+
+    QAccessible::Role role() const override
+    {
+        Node* n = node();
+        if (!n)
+            return QAccessible::NoRole;
+        const AccessibilityDescription description = describeAccessibility(*n);
+        if (hasTrait(description, AccessibilityTrait::isToggle))
+            return QAccessible::CheckBox;
+        if (hasTrait(description, AccessibilityTrait::isButton) || accessibilityActionTarget(*n))
+            return QAccessible::Button;
+        if (hasTrait(description, AccessibilityTrait::isHeader))
+            return QAccessible::Heading;
+        if (hasTrait(description, AccessibilityTrait::isImage))
+            return QAccessible::Graphic;
+        return QAccessible::StaticText;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        Node* n = node();
+        if (!n) {
+            state.invalid = true;
+            return state;
+        }
+        const AccessibilityDescription description = describeAccessibility(*n);
+        // A disabled modifier sits around the control: ask the node that acts.
+        Node* target = accessibilityActionTarget(*n);
+        state.disabled = !(target ? target : n)->isEnabled();
+        state.selected = hasTrait(description, AccessibilityTrait::isSelected);
+        if (hasTrait(description, AccessibilityTrait::isToggle)) {
+            state.checkable = true;
+            state.checked = description.value == "on";
+        }
+        state.focusable = n->graph.focused() != nullptr && &accessibilityElementOf(*n->graph.focused()) == n;
+        state.focused = state.focusable;
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        Node* n = node();
+        if (!n || !accessibilityActionTarget(*n))
+            return {};
+        return {role() == QAccessible::CheckBox ? toggleAction() : pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        Node* n = node();
+        if (!n || !actionNames().contains(name))
+            return;
+        if (Node* target = accessibilityActionTarget(*n))
+            n->graph.activate(*target);
+        if (m_window)
+            m_window->requestUpdate();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    Node* node() const
+    {
+        auto observer = m_node.lock();
+        return observer ? observer->node : nullptr;
+    }
+
+    QWindow* m_window;
+    std::weak_ptr<NodeObserver> m_node;
+};
+
+class WindowAccessible final : public QAccessibleInterface {
+public:
+    explicit WindowAccessible(QWindow* window) : m_window(window) {}
+    ~WindowAccessible() override
+    {
+        for (const auto& entry : m_interfaces)
+            QAccessible::deleteAccessibleInterface(entry.second.second);
+    }
+    WindowAccessible(const WindowAccessible&) = delete;
+    WindowAccessible& operator=(const WindowAccessible&) = delete;
+
+    bool isValid() const override { return m_window != nullptr; }
+    QObject* object() const override { return m_window; }
+    QWindow* window() const override { return m_window; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
+    int childCount() const override { return int(elements().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<Node*> all = elements();
+        if (index < 0 || index >= int(all.size()))
+            return nullptr;
+        return interfaceFor(*all[std::size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const std::vector<Node*> all = elements();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (interfaceFor(*all[i]) == child)
+                return int(i);
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = 0, count = childCount(); i < count; ++i) {
+            QAccessibleInterface* element = child(i);
+            if (element && element->rect().contains(x, y))
+                return element;
+        }
+        return nullptr;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name && m_window ? m_window->title() : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return m_window ? m_window->geometry() : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Window; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.active = m_window && m_window->isActive();
+        return state;
+    }
+
+private:
+    Graph* graph() const
+    {
+        return m_window ? static_cast<Graph*>(m_window->property(graphProperty).value<void*>()) : nullptr;
+    }
+    std::vector<Node*> elements() const
+    {
+        Graph* g = graph();
+        return g ? elementsOf(*g) : std::vector<Node*>{};
+    }
+    // One interface per element for as long as the element lives, as assistive technologies
+    // hold on to the identities they are given.
+    QAccessibleInterface* interfaceFor(Node& node) const
+    {
+        std::erase_if(m_interfaces, [](const auto& entry) {
+            if (!entry.second.first.expired())
+                return false;
+            QAccessible::deleteAccessibleInterface(entry.second.second);
+            return true;
+        });
+        auto found = m_interfaces.find(node.observer.get());
+        if (found != m_interfaces.end())
+            return QAccessible::accessibleInterface(found->second.second);
+        auto* element = new ElementAccessible(m_window, node);
+        const QAccessible::Id id = QAccessible::registerAccessibleInterface(element);
+        m_interfaces[node.observer.get()] = {node.observer, id};
+        return element;
+    }
+
+    QWindow* m_window;
+    mutable std::map<const NodeObserver*, std::pair<std::weak_ptr<NodeObserver>, QAccessible::Id>> m_interfaces;
+};
+
+QAccessibleInterface* windowFactory(const QString&, QObject* object)
+{
+    auto* window = qobject_cast<QWindow*>(object);
+    if (!window || !window->property(graphProperty).isValid())
+        return nullptr;
+    return new WindowAccessible(window);
+}
+
+} // namespace
+
+void exportAccessibility(QWindow& window, Graph& graph)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(windowFactory);
+        return true;
+    }();
+    (void)installed;
+    window.setProperty(graphProperty, QVariant::fromValue(static_cast<void*>(&graph)));
+}
+
+void accessibilityChanged(QWindow& window)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(&window, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace tarvik::views::detail

@@ -1,0 +1,15 @@
+#pragma once
+
+class QWindow;
+
+namespace tarvik::views::detail {
+
+class Graph;
+
+// Shows `graph`'s accessibility elements (labels, values, hints, traits and actions) to the
+// desktop's assistive technologies as the accessible children of `window`.
+void exportAccessibility(QWindow& window, Graph& graph);
+// Tells assistive technologies that the window's elements may have changed.
+void accessibilityChanged(QWindow& window);
+
+} // namespace tarvik::views::detail

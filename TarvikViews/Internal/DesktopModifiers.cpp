@@ -1,0 +1,208 @@
+#include "TarvikViews/Controls.hpp"
+#include "TarvikViews/Internal/DesktopEvents.hpp"
+#include "TarvikViews/Internal/Primitives.hpp"
+#include "TarvikViews/Text.hpp"
+#include "TarvikViews/Toolbar.hpp"
+
+#include <QString>
+
+namespace tarvik::views {
+
+bool KeyboardShortcut::matches(const KeyPress& press) const
+{
+    if (press.key != key || press.modifiers.command != modifiers.command ||
+        press.modifiers.control != modifiers.control || press.modifiers.option != modifiers.option)
+        return false;
+    // Shift is part of a letter's shortcut only when asked for; other characters carry it in
+    // the character itself ("?" is Shift-/).
+    if (key != Key::character)
+        return press.modifiers.shift == modifiers.shift;
+    const QString pressed = QString::fromStdString(press.characters).toLower();
+    const QString wanted = QString::fromStdString(character).toLower();
+    if (pressed != wanted)
+        return false;
+    const bool letter = wanted.size() == 1 && wanted.front().isLetter();
+    return !letter || press.modifiers.shift == modifiers.shift;
+}
+
+namespace detail {
+
+namespace {
+
+struct ShortcutPrimitive final : ContentWrapper {
+    KeyboardShortcut shortcut{Key::character};
+    const char* kind() const override { return "KeyboardShortcut"; }
+};
+
+struct ContextMenuPrimitive final : ContentWrapper {
+    std::function<void(Point)> open;
+    const char* kind() const override { return "ContextMenu"; }
+};
+
+// A view with a context menu; the menu hangs from an empty anchor placed where the click was.
+struct ContextMenuView {
+    View content;
+    std::vector<View> items;
+    View body(ViewContext& context) const
+    {
+        Binding<bool> isOpen = context.state<bool>("open", false);
+        Binding<Point> at = context.state<Point>("at", {});
+        View menu = menuContent(items, isOpen);
+        View anchor = presentationView(
+            View(Color::clear).frame({.width = 0, .height = 0}), Presentation::Kind::menu,
+            [isOpen] { return isOpen.get(); }, nullptr, [isOpen] { isOpen.set(false); }, [menu] { return menu; });
+        auto primitive = std::make_shared<ContextMenuPrimitive>();
+        primitive->open = [isOpen, at](Point point) {
+            at.set(point);
+            isOpen.set(true);
+        };
+        Point point = at.get();
+        return wrapContent(
+            content.overlay(anchor.offset(point.x, point.y).allowsHitTesting(false), Alignment::topLeading), primitive);
+    }
+};
+
+template <class P>
+const P* as(const Node& node)
+{
+    return dynamic_cast<const P*>(node.desc.get());
+}
+
+// The nodes keyboard shortcuts are looked for in: a sheet or alert in front keeps the window's
+// own shortcuts from acting behind it.
+Node* shortcutScope(Graph& graph)
+{
+    auto& presentations = graph.presentations();
+    for (auto it = presentations.rbegin(); it != presentations.rend(); ++it) {
+        if (it->content && (it->kind == Presentation::Kind::sheet || it->kind == Presentation::Kind::alert))
+            return it->content;
+    }
+    return graph.root();
+}
+
+Node* firstIn(Node& scope, const std::function<bool(Node&)>& wanted)
+{
+    Node* found = nullptr;
+    forEachNode(scope, [&](Node& node) {
+        if (!found && wanted(node))
+            found = &node;
+    });
+    return found;
+}
+
+} // namespace
+
+bool performKeyboardShortcut(Graph& graph, const KeyPress& press)
+{
+    Node* scope = shortcutScope(graph);
+    if (!scope)
+        return false;
+    Node* owner = firstIn(*scope, [&](Node& node) {
+        const ShortcutPrimitive* shortcut = as<ShortcutPrimitive>(node);
+        return shortcut && node.isEnabled() && shortcut->shortcut.matches(press);
+    });
+    if (!owner)
+        return false;
+    Node* target = firstIn(*owner, [](Node& node) { return node.desc->isTapTarget(node); });
+    if (!target)
+        return false;
+    graph.activate(*target);
+    return true;
+}
+
+bool openContextMenu(Graph& graph, Point point)
+{
+    for (Node* node = graph.hitTest(point); node; node = node->parent) {
+        const ContextMenuPrimitive* menu = as<ContextMenuPrimitive>(*node);
+        if (menu && node->isEnabled()) {
+            menu->open({point.x - node->frame.x, point.y - node->frame.y});
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace detail
+
+View View::keyboardShortcut(KeyboardShortcut shortcut) const
+{
+    auto p = std::make_shared<detail::ShortcutPrimitive>();
+    p->shortcut = std::move(shortcut);
+    return detail::wrapContent(*this, p);
+}
+
+View View::contextMenu(std::vector<View> items) const
+{
+    return detail::ContextMenuView{*this, std::move(items)};
+}
+
+View View::confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<AlertButton> actions,
+                              std::string message, Visibility titleVisibility) const
+{
+    const bool hasCancel = std::any_of(actions.begin(), actions.end(),
+                                       [](const AlertButton& b) { return b.role == ButtonRole::cancel; });
+    if (!hasCancel)
+        actions.push_back({"Cancel", ButtonRole::cancel, {}});
+    // The cancel choice comes last; a dismissal without a choice (Escape) performs it.
+    std::stable_partition(actions.begin(), actions.end(),
+                          [](const AlertButton& b) { return b.role != ButtonRole::cancel; });
+    std::function<void()> cancel = actions.back().action;
+    auto dismiss = [isPresented, cancel] {
+        isPresented.set(false);
+        if (cancel)
+            cancel();
+    };
+    auto content = [title, message, titleVisibility, actions, isPresented] {
+        std::vector<View> rows;
+        if (titleVisibility != Visibility::hidden)
+            rows.push_back(Text(title).font(Font::system(13, Font::Weight::bold)));
+        if (!message.empty())
+            rows.push_back(Text(message).font(Font::system(11)));
+        for (const AlertButton& choice : actions) {
+            auto action = choice.action;
+            View label = Text(choice.label).frame({.maxWidth = infinity});
+            if (choice.role == ButtonRole::destructive)
+                label = label.foregroundStyle(Color::red);
+            rows.push_back(Button(
+                               [isPresented, action] {
+                                   isPresented.set(false);
+                                   if (action)
+                                       action();
+                               },
+                               label)
+                               .buttonStyle(BorderedButtonStyle{}));
+        }
+        return VStack({.spacing = 8}, std::move(rows))
+            .multilineTextAlignment(TextAlignment::center)
+            .padding(16)
+            .frame({.width = 260});
+    };
+    return detail::presentationView(
+        *this, detail::Presentation::Kind::alert, [isPresented] { return isPresented.get(); }, nullptr, dismiss,
+        content);
+}
+
+View View::toolbar(std::vector<ToolbarItem> items) const
+{
+    std::vector<View> leading, principal, trailing;
+    for (ToolbarItem& item : items) {
+        switch (item.placement) {
+        case ToolbarItemPlacement::navigation:
+        case ToolbarItemPlacement::cancellationAction: leading.push_back(std::move(item.content)); break;
+        case ToolbarItemPlacement::principal: principal.push_back(std::move(item.content)); break;
+        case ToolbarItemPlacement::automatic:
+        case ToolbarItemPlacement::primaryAction:
+        case ToolbarItemPlacement::confirmationAction: trailing.push_back(std::move(item.content)); break;
+        }
+    }
+    View ends = HStack({.spacing = 8}, {HStack({.spacing = 8}, std::move(leading)), Spacer(),
+                                        HStack({.spacing = 8}, std::move(trailing))});
+    View bar = ZStack({HStack({.spacing = 8}, std::move(principal)), ends})
+                   .padding(EdgeInsets{0, 12, 0, 12})
+                   .frame({.height = 38})
+                   .background(View(Color::grey(0.96)))
+                   .buttonStyle(PlainButtonStyle{});
+    return VStack({.spacing = 0}, {bar, Divider(), frame({.maxWidth = infinity, .maxHeight = infinity})});
+}
+
+} // namespace tarvik::views
