@@ -2,6 +2,8 @@
 #include "TarvikViews/UrlOpener.hpp"
 #include "TarvikViews/Views.hpp"
 
+#include "PixelTesting.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -12,8 +14,7 @@
 
 using namespace tarvik::views;
 
-namespace {
-
+// Records what it is asked to open.
 struct RecordingOpener final : UrlOpener {
     std::vector<std::string> opened;
     bool open(const std::string& url) override
@@ -29,13 +30,6 @@ struct OpenerFixture : ::testing::Test {
     void SetUp() override { UrlOpener::setShared(opener); }
     void TearDown() override { UrlOpener::setShared(nullptr); }
 };
-
-QColor at(const QImage& image, double x, double y, double scale)
-{
-    return image.pixelColor(int(x * scale), int(y * scale));
-}
-
-} // namespace
 
 TEST(Slider, PressingAndDraggingSetTheValueWithinTheRangeAndSteps)
 {
@@ -128,8 +122,8 @@ TEST(ProgressView, TheBarFillsItsShareOfTheWidthInTheTint)
     ImageHost image(ProgressView(0.6).tint(Color::red).frame({.width = 100}).padding(10).background(Color::white),
                     {120, 26}, 2);
     QImage rendered = image.render();
-    EXPECT_EQ(at(rendered, 60, 13, 2), QColor(Qt::red));
-    EXPECT_NE(at(rendered, 80, 13, 2), QColor(Qt::red));
+    EXPECT_EQ(tarvik::testing::pixelAt(rendered, 60, 13, 2), QColor(Qt::red));
+    EXPECT_NE(tarvik::testing::pixelAt(rendered, 80, 13, 2), QColor(Qt::red));
 }
 
 TEST(Picker, EveryInPlaceStyleSelectsTheTappedOptionAndMarksTheSelectedOne)

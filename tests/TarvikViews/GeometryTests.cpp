@@ -1,6 +1,8 @@
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
+#include "PixelTesting.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -9,14 +11,7 @@
 
 using namespace tarvik::views;
 
-namespace {
-
-QColor at(const QImage& image, double x, double y, double scale)
-{
-    return image.pixelColor(int(x * scale), int(y * scale));
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(GeometryReader, BuildsItsContentFromTheSpaceItIsGivenAndAgainWhenItChanges)
 {
@@ -72,12 +67,12 @@ TEST(MatchedGeometry, AViewReplacedUnderAnAnimationMovesFromTheOldPlace)
     host.advance(0.5);
     QImage halfway = host.render();
     // Halfway through, the mark lies halfway between the first and the last place.
-    EXPECT_EQ(at(halfway, 90, 10, 1), QColor(Qt::blue));
-    EXPECT_NE(at(halfway, 150, 10, 1), QColor(Qt::blue));
+    EXPECT_EQ(tarvik::testing::pixelAt(halfway, 90, 10, 1), QColor(Qt::blue));
+    EXPECT_NE(tarvik::testing::pixelAt(halfway, 150, 10, 1), QColor(Qt::blue));
     host.advance(1);
     QImage done = host.render();
-    EXPECT_EQ(at(done, 150, 10, 1), QColor(Qt::blue));
-    EXPECT_NE(at(done, 90, 10, 1), QColor(Qt::blue));
+    EXPECT_EQ(tarvik::testing::pixelAt(done, 150, 10, 1), QColor(Qt::blue));
+    EXPECT_NE(tarvik::testing::pixelAt(done, 90, 10, 1), QColor(Qt::blue));
 }
 
 TEST(Gradients, RadialAndAngularGradientsPlaceTheirStops)
@@ -85,25 +80,25 @@ TEST(Gradients, RadialAndAngularGradientsPlaceTheirStops)
     const double scale = 2;
     Gradient redToBlue{{{Color::red, 0}, {Color::blue, 1}}};
     QImage radial = ImageHost(View(RadialGradient{redToBlue, UnitPoint::center(), 0, 50}), {100, 100}, scale).render();
-    EXPECT_GT(at(radial, 50, 50, scale).red(), 245);
-    EXPECT_GT(at(radial, 99, 50, scale).blue(), 245);     // past the end radius: the last colour
-    EXPECT_NEAR(at(radial, 75, 50, scale).red(), 128, 8); // half way out: half way between
+    EXPECT_GT(tarvik::testing::pixelAt(radial, 50, 50, scale).red(), 245);
+    EXPECT_GT(tarvik::testing::pixelAt(radial, 99, 50, scale).blue(), 245);     // past the end radius: the last colour
+    EXPECT_NEAR(tarvik::testing::pixelAt(radial, 75, 50, scale).red(), 128, 8); // half way out: half way between
 
     // Clockwise from the trailing side (0 degrees) round to it again.
     QImage angular = ImageHost(View(AngularGradient{redToBlue}), {100, 100}, scale).render();
-    EXPECT_GT(at(angular, 90, 51, scale).red(), 240);       // just after the start
-    EXPECT_NEAR(at(angular, 50, 90, scale).red(), 191, 10); // a quarter turn: below
-    EXPECT_NEAR(at(angular, 10, 50, scale).red(), 128, 10); // half a turn
-    EXPECT_NEAR(at(angular, 50, 10, scale).red(), 64, 10);  // three quarters: above
-    EXPECT_GT(at(angular, 90, 49, scale).blue(), 240);      // just before the end
+    EXPECT_GT(tarvik::testing::pixelAt(angular, 90, 51, scale).red(), 240);       // just after the start
+    EXPECT_NEAR(tarvik::testing::pixelAt(angular, 50, 90, scale).red(), 191, 10); // a quarter turn: below
+    EXPECT_NEAR(tarvik::testing::pixelAt(angular, 10, 50, scale).red(), 128, 10); // half a turn
+    EXPECT_NEAR(tarvik::testing::pixelAt(angular, 50, 10, scale).red(), 64, 10);  // three quarters: above
+    EXPECT_GT(tarvik::testing::pixelAt(angular, 90, 49, scale).blue(), 240);      // just before the end
 
     // Over half a turn, the rest of the turn keeps the last colour.
     QImage half = ImageHost(
                       View(AngularGradient{redToBlue, UnitPoint::center(), Angle::degrees(0), Angle::degrees(180)}),
                       {100, 100}, scale)
                       .render();
-    EXPECT_NEAR(at(half, 50, 90, scale).red(), 128, 10);
-    EXPECT_EQ(at(half, 50, 10, scale), QColor(Qt::blue));
+    EXPECT_NEAR(tarvik::testing::pixelAt(half, 50, 90, scale).red(), 128, 10);
+    EXPECT_EQ(tarvik::testing::pixelAt(half, 50, 10, scale), QColor(Qt::blue));
 }
 
 TEST(Gradients, SampleRendersAtScaleTwo)

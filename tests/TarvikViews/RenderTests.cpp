@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "PixelTesting.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,11 +30,6 @@ bool near(QColor c, QColor expected, int tolerance = 30)
            std::abs(c.blue() - expected.blue()) <= tolerance && std::abs(c.alpha() - expected.alpha()) <= tolerance;
 }
 
-QColor at(const QImage& image, double x, double y, double scale)
-{
-    return image.pixelColor(int(x * scale), int(y * scale));
-}
-
 } // namespace
 
 TEST(Render, FillsLandInTheSamePlaceAtEveryScale)
@@ -41,10 +38,10 @@ TEST(Render, FillsLandInTheSamePlaceAtEveryScale)
         SCOPED_TRACE(scale);
         QImage image = render(Rectangle().fill(Color::red).frame({.width = 20, .height = 10}), {40, 30}, scale);
         ASSERT_EQ(image.width(), int(40 * scale));
-        EXPECT_TRUE(near(at(image, 20, 15, scale), Qt::red));
-        EXPECT_TRUE(near(at(image, 11, 11, scale), Qt::red));
-        EXPECT_TRUE(near(at(image, 9, 15, scale), Qt::white));
-        EXPECT_TRUE(near(at(image, 20, 9, scale), Qt::white));
+        EXPECT_TRUE(near(tarvik::testing::pixelAt(image, 20, 15, scale), Qt::red));
+        EXPECT_TRUE(near(tarvik::testing::pixelAt(image, 11, 11, scale), Qt::red));
+        EXPECT_TRUE(near(tarvik::testing::pixelAt(image, 9, 15, scale), Qt::white));
+        EXPECT_TRUE(near(tarvik::testing::pixelAt(image, 20, 9, scale), Qt::white));
     }
 }
 
@@ -52,22 +49,22 @@ TEST(Render, StrokesAreCentredOnTheOutlineAndBordersStayInside)
 {
     // A 20 x 20 square at (10, 10) in a 40 x 40 image, stroked 4 points wide.
     QImage centred = render(Rectangle().stroke(Color::black, 4).frame({.width = 20, .height = 20}), {40, 40}, 1);
-    EXPECT_TRUE(near(at(centred, 8.5, 20, 1), Qt::black)); // half the line lies outside
-    EXPECT_TRUE(near(at(centred, 11, 20, 1), Qt::black));  // and half inside
-    EXPECT_TRUE(near(at(centred, 13, 20, 1), Qt::white));
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(centred, 8.5, 20, 1), Qt::black)); // half the line lies outside
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(centred, 11, 20, 1), Qt::black));  // and half inside
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(centred, 13, 20, 1), Qt::white));
 
     QImage inside = render(Rectangle().strokeBorder(Color::black, 4).frame({.width = 20, .height = 20}), {40, 40}, 1);
-    EXPECT_TRUE(near(at(inside, 8.5, 20, 1), Qt::white));
-    EXPECT_TRUE(near(at(inside, 10.5, 20, 1), Qt::black));
-    EXPECT_TRUE(near(at(inside, 13.5, 20, 1), Qt::black));
-    EXPECT_TRUE(near(at(inside, 15, 20, 1), Qt::white));
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(inside, 8.5, 20, 1), Qt::white));
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(inside, 10.5, 20, 1), Qt::black));
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(inside, 13.5, 20, 1), Qt::black));
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(inside, 15, 20, 1), Qt::white));
 }
 
 TEST(Render, ClipShapeCutsToTheShape)
 {
     QImage image = render(View(Color::blue).frame({.width = 30, .height = 30}).clipShape(Circle()), {30, 30}, 2);
-    EXPECT_TRUE(near(at(image, 15, 15, 2), Qt::blue));
-    EXPECT_TRUE(near(at(image, 1, 1, 2), Qt::white)); // the corner lies outside the circle
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(image, 15, 15, 2), Qt::blue));
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(image, 1, 1, 2), Qt::white)); // the corner lies outside the circle
 }
 
 TEST(Render, ClearBlendModeErasesWhateverLiesBelowInTheCanvas)
@@ -81,8 +78,9 @@ TEST(Render, ClearBlendModeErasesWhateverLiesBelowInTheCanvas)
     QImage image = render(
         View(Color::green).overlay(canvas.frame({.width = 40, .height = 40})).frame({.width = 40, .height = 40}),
         {40, 40}, 1);
-    EXPECT_TRUE(near(at(image, 8, 20, 1), Qt::black));  // the left of the disc stays
-    EXPECT_TRUE(near(at(image, 30, 20, 1), Qt::green)); // the bite shows what lies behind the canvas
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(image, 8, 20, 1), Qt::black)); // the left of the disc stays
+    EXPECT_TRUE(
+        near(tarvik::testing::pixelAt(image, 30, 20, 1), Qt::green)); // the bite shows what lies behind the canvas
 }
 
 TEST(Render, TrimDrawsOnlyThePartOfTheOutline)
@@ -91,9 +89,9 @@ TEST(Render, TrimDrawsOnlyThePartOfTheOutline)
     // lower-right arc.
     QImage image = render(Circle().trim(0, 0.25).stroke(Color::black, 4).frame({.width = 40, .height = 40}), {40, 40},
                           1);
-    EXPECT_TRUE(near(at(image, 34, 34, 1), Qt::black, 80));
-    EXPECT_TRUE(near(at(image, 6, 6, 1), Qt::white));
-    EXPECT_TRUE(near(at(image, 6, 34, 1), Qt::white));
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(image, 34, 34, 1), Qt::black, 80));
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(image, 6, 6, 1), Qt::white));
+    EXPECT_TRUE(near(tarvik::testing::pixelAt(image, 6, 34, 1), Qt::white));
 }
 
 TEST(Render, SymbolsKeepTheirPlaceAndSizeAtEveryScale)

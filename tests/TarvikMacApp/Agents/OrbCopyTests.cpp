@@ -10,16 +10,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// The registries are process-wide; each test leaves them as it found them.
-class OrbCopy : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        TarvikOrbCopy::extra().clear();
-        TarvikOrbCopy::overlays().clear();
-    }
-};
-
 TarvikAgentDefinition ownAgent()
 {
     TarvikAgentDefinition agent;
@@ -36,6 +26,16 @@ TarvikAgentDefinition ownAgent()
 }
 
 } // namespace
+
+// The registries are process-wide; each test leaves them as it found them.
+class OrbCopy : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        TarvikOrbCopy::extra().clear();
+        TarvikOrbCopy::overlays().clear();
+    }
+};
 
 TEST_F(OrbCopy, DescribesEachKindOfAgent)
 {

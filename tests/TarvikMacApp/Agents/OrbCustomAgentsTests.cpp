@@ -37,6 +37,8 @@ std::vector<fs::path> keptAsideCopies(const fs::path& folder)
     return copies;
 }
 
+} // namespace
+
 class CustomAgentStore : public ::testing::Test {
 protected:
     void TearDown() override { TarvikOrbCopy::extra().clear(); }
@@ -49,8 +51,6 @@ protected:
 
     tarvik::testing::TarvikHome home;
 };
-
-} // namespace
 
 TEST_F(CustomAgentStore, NamesOneFilePerAccount)
 {
