@@ -1,5 +1,6 @@
 #include "TarvikPlatform/Regex.hpp"
 
+#include <algorithm>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
