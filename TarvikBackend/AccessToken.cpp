@@ -32,8 +32,7 @@ std::optional<json::Value> decodeSegment(std::string_view segment)
         json::Value value = json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
         if (value.is_object())
             return value;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return std::nullopt;
 }
 

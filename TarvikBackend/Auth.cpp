@@ -293,9 +293,9 @@ std::optional<AccessClaims> Auth::authenticate(const ServerRequest& request) con
     if (!authorization || !authorization->starts_with("Bearer "))
         return std::nullopt;
     auto claims = m_signer.verify(std::string_view(*authorization).substr(7), m_clock.now());
-    if (!claims || m_store.query("SELECT 1 FROM sessions WHERE id = ? AND user_id = ?",
-                                 {claims->sessionID, claims->userID})
-                       .empty())
+    if (!claims ||
+        m_store.query("SELECT 1 FROM sessions WHERE id = ? AND user_id = ?", {claims->sessionID, claims->userID})
+            .empty())
         return std::nullopt;
     return claims;
 }
@@ -316,8 +316,9 @@ ServerResponse Auth::user(const ServerRequest& request)
 ServerResponse Auth::authorizePage(const ServerRequest& request)
 {
     if (request.method == "GET") {
-        return ServerResponse::html(200, signInPage("email", "", callbackFor(request.queryItem("redirect_to").value_or("")),
-                                                    request.queryItem("state").value_or(""), ""));
+        return ServerResponse::html(200,
+                                    signInPage("email", "", callbackFor(request.queryItem("redirect_to").value_or("")),
+                                               request.queryItem("state").value_or(""), ""));
     }
     const auto form = formItems(request.body);
     const auto field = [&](std::string_view name) {
@@ -331,11 +332,12 @@ ServerResponse Auth::authorizePage(const ServerRequest& request)
     const std::string state = field("state");
     const auto email = normalisedEmail(field("email"));
     if (!email)
-        return ServerResponse::html(400, signInPage("email", field("email"), redirect, state,
-                                                    "That does not look like an email address."));
+        return ServerResponse::html(
+            400, signInPage("email", field("email"), redirect, state, "That does not look like an email address."));
     if (field("step") != "code") {
         if (auto refused = issueCode(*email, true); refused && refused->status != 429)
-            return ServerResponse::html(refused->status, signInPage("email", *email, redirect, state, refused->message));
+            return ServerResponse::html(refused->status,
+                                        signInPage("email", *email, redirect, state, refused->message));
         return ServerResponse::html(200, signInPage("code", *email, redirect, state, ""));
     }
     auto result = checkCode(*email, text::trimmingWhitespaceAndNewlines(field("code")));

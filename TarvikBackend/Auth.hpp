@@ -26,7 +26,11 @@ public:
 
     Auth(Store& store, Wallets& wallets, const Mailer& mailer, AccessTokenSigner signer, const Clock& clock,
          std::chrono::seconds accessLifetime)
-        : m_store(store), m_wallets(wallets), m_mailer(mailer), m_signer(std::move(signer)), m_clock(clock),
+        : m_store(store),
+          m_wallets(wallets),
+          m_mailer(mailer),
+          m_signer(std::move(signer)),
+          m_clock(clock),
           m_accessLifetime(accessLifetime)
     {}
 

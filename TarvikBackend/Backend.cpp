@@ -32,8 +32,12 @@ void answeringFailures(const ResponderPointer& responder, const std::function<vo
         work();
     } catch (const json::Value::exception&) {
         responder->respond(ServerResponse::error(400, "The body is not valid JSON of the expected form."));
+    } catch (const json::DecodeError&) {
+        responder->respond(ServerResponse::error(400, "The body is not valid JSON of the expected form."));
     } catch (const StoreError&) {
         responder->respond(ServerResponse::error(500, "The server could not read or write its data."));
+    } catch (const std::exception&) {
+        responder->respond(ServerResponse::error(500, "The server failed to answer this request."));
     }
 }
 
@@ -45,11 +49,16 @@ ServerResponse wrongMethod()
 } // namespace
 
 Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, ProviderRelay& relay, Offload offload)
-    : m_options(options), m_publishableKey(keys.publishableKey), m_store(options.dataFolder / "backend.sqlite3"),
-      m_wallets(m_store, *options.clock), m_mailer(options.mail, options.console),
+    : m_options(options),
+      m_publishableKey(keys.publishableKey),
+      m_store(options.dataFolder / "backend.sqlite3"),
+      m_wallets(m_store, *options.clock),
+      m_mailer(options.mail, options.console),
       m_auth(m_store, m_wallets, m_mailer, AccessTokenSigner(keys.signingSecret), *options.clock,
              options.accessTokenLifetime),
-      m_tables(m_store), m_web(options.searchURL, options.allowLoopbackFetch), m_relay(relay),
+      m_tables(m_store),
+      m_web(options.searchURL, options.allowLoopbackFetch),
+      m_relay(relay),
       m_offload(std::move(offload))
 {
     if (options.replayFolder)
@@ -63,7 +72,8 @@ void Backend::handle(ServerRequest request, ResponderPointer responder)
 
 void Backend::offloaded(const ResponderPointer& responder, std::function<ServerResponse()> work)
 {
-    m_offload([responder, work = std::move(work)] { answeringFailures(responder, [&] { responder->respond(work()); }); });
+    m_offload(
+        [responder, work = std::move(work)] { answeringFailures(responder, [&] { responder->respond(work()); }); });
 }
 
 void Backend::route(const ServerRequest& request, const ResponderPointer& responder)
@@ -98,7 +108,8 @@ void Backend::route(const ServerRequest& request, const ResponderPointer& respon
         return responder->respond(notFound());
     const std::string name = path.substr(isTable ? 9 : 14);
     if (isFunction && (name == "computer" || name == "google" || name == "link"))
-        return responder->respond(ServerResponse::error(501, "The " + name + " function is not available on this server."));
+        return responder->respond(
+            ServerResponse::error(501, "The " + name + " function is not available on this server."));
 
     const auto user = m_auth.authenticate(request);
     if (!user)

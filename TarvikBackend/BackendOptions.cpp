@@ -51,8 +51,9 @@ std::variant<BackendOptions, std::string> parseArguments(const std::vector<std::
         if (name == "--port") {
             const auto text = value();
             unsigned port = 0;
-            if (!text || std::from_chars(text->data(), text->data() + text->size(), port).ptr !=
-                             text->data() + text->size() || port > 65535)
+            if (!text ||
+                std::from_chars(text->data(), text->data() + text->size(), port).ptr != text->data() + text->size() ||
+                port > 65535)
                 return std::string("--port needs a number from 0 to 65535.");
             options.port = static_cast<std::uint16_t>(port);
         } else if (name == "--host") {

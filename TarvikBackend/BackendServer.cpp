@@ -37,8 +37,12 @@ BackendOptions prepared(BackendOptions options)
 
 struct BackendServer::Running {
     explicit Running(BackendOptions givenOptions)
-        : options(prepared(std::move(givenOptions))), keys(InstallationKeys::loadOrCreate(options.dataFolder)),
-          context(options.threads), work(asio::make_work_guard(context)), blocking(blockingThreads), relay(context),
+        : options(prepared(std::move(givenOptions))),
+          keys(InstallationKeys::loadOrCreate(options.dataFolder)),
+          context(options.threads),
+          work(asio::make_work_guard(context)),
+          blocking(blockingThreads),
+          relay(context),
           backend(options, keys, relay, [this](std::function<void()> job) { asio::post(blocking, std::move(job)); }),
           server(context, options.host, options.port,
                  {options.maxBodyBytes, options.maxHeaderBytes, options.readTimeout},
@@ -75,7 +79,8 @@ struct BackendServer::Running {
     bool stopped = false;
 };
 
-BackendServer::BackendServer(BackendOptions options) : m_running(std::make_unique<Running>(std::move(options))) {}
+BackendServer::BackendServer(BackendOptions options) : m_running(std::make_unique<Running>(std::move(options)))
+{}
 
 BackendServer::~BackendServer()
 {

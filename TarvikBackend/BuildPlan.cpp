@@ -70,7 +70,7 @@ WireShape wireShapeOf(std::string_view model)
         return WireShape::anthropicMessages;
     if (id.starts_with("gemini"))
         return id.find("pro") != std::string::npos || id.ends_with("-openai") ? WireShape::chatCompletions
-                                                                               : WireShape::geminiContents;
+                                                                              : WireShape::geminiContents;
     if ((id.starts_with("gpt") && id.find("codex") != std::string::npos) || id.starts_with("grok"))
         return WireShape::openAIResponses;
     return WireShape::chatCompletions;

@@ -138,8 +138,8 @@ private:
             return refuseAndClose(413, "The request body is too large.");
         if (error == web::error::header_limit)
             return refuseAndClose(431, "The request headers are too large.");
-        if (error.category() == web::make_error_code(web::error::bad_target).category() && error != web::error::end_of_stream &&
-            error != web::error::partial_message)
+        if (error.category() == web::make_error_code(web::error::bad_target).category() &&
+            error != web::error::end_of_stream && error != web::error::partial_message)
             return refuseAndClose(400, "The request is not well-formed HTTP.");
         close();
     }
@@ -147,6 +147,7 @@ private:
     void refuseAndClose(int status, const std::string& message)
     {
         m_keepAlive = false;
+        m_refused = true;
         respond(ServerResponse::error(status, message));
     }
 
@@ -215,7 +216,21 @@ private:
     {
         error_code ignored;
         m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        if (m_refused)
+            return drainThenClose();
         m_stream.close();
+    }
+
+    // A refused client may still be sending; closing with its bytes unread would reset the
+    // connection and lose the answer, so they are read and dropped until it stops.
+    void drainThenClose()
+    {
+        m_stream.expires_after(m_limits.readTimeout);
+        m_stream.async_read_some(asio::buffer(m_drain), [self = shared_from_this()](error_code error, std::size_t) {
+            if (error)
+                return self->m_stream.close();
+            self->drainThenClose();
+        });
     }
 
     beast::tcp_stream m_stream;
@@ -227,6 +242,8 @@ private:
     bool m_writing = false;
     bool m_broken = false;
     bool m_keepAlive = false;
+    bool m_refused = false;
+    char m_drain[4096];
 };
 
 // Hands every call over to the connection's strand, whichever thread it comes from.
@@ -259,8 +276,7 @@ private:
     template <class Work>
     void post(Work work)
     {
-        asio::post(m_session->executor(),
-                   [session = m_session, work = std::move(work)]() mutable { work(*session); });
+        asio::post(m_session->executor(), [session = m_session, work = std::move(work)]() mutable { work(*session); });
     }
     std::shared_ptr<Session> m_session;
 };
@@ -300,14 +316,13 @@ public:
 
     void accept()
     {
-        m_acceptor.async_accept(asio::make_strand(m_context),
-                                [self = shared_from_this()](error_code error, tcp::socket socket) {
-                                    if (!error)
-                                        std::make_shared<Session>(std::move(socket), self->m_limits, self->m_handler)
-                                            ->start();
-                                    if (self->m_acceptor.is_open())
-                                        self->accept();
-                                });
+        m_acceptor.async_accept(
+            asio::make_strand(m_context), [self = shared_from_this()](error_code error, tcp::socket socket) {
+                if (!error)
+                    std::make_shared<Session>(std::move(socket), self->m_limits, self->m_handler)->start();
+                if (self->m_acceptor.is_open())
+                    self->accept();
+            });
     }
 
     void close()

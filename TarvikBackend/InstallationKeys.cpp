@@ -25,8 +25,7 @@ InstallationKeys InstallationKeys::loadOrCreate(const std::filesystem::path& fol
     keys.signingSecret = loadOrMake(folder / "signing-secret", [] { return randomToken(32); });
     // The shape of the hosted service's publishable keys: its prefix and 31 more characters.
     keys.publishableKey = loadOrMake(folder / "publishable-key", [] {
-        return "sb_publishable_" +
-               randomText(31, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
+        return "sb_publishable_" + randomText(31, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
     });
     return keys;
 }

@@ -11,6 +11,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <limits>
 #include <optional>
 
 namespace tarvik::backend {
@@ -86,7 +87,9 @@ public:
             ProviderRelay::OnStatus onStatus, StreamArguments&&... streamArguments)
         : m_resolver(asio::make_strand(context)),
           m_stream(m_resolver.get_executor(), std::forward<StreamArguments>(streamArguments)...),
-          m_address(std::move(address)), m_responder(std::move(responder)), m_onStatus(std::move(onStatus))
+          m_address(std::move(address)),
+          m_responder(std::move(responder)),
+          m_onStatus(std::move(onStatus))
     {
         m_request.method(web::verb::post);
         m_request.target(m_address.target);
@@ -96,7 +99,7 @@ public:
             m_request.set(header.name, header.value);
         m_request.body() = std::move(call.body);
         m_request.prepare_payload();
-        m_parser.body_limit(boost::none);
+        m_parser.body_limit(std::numeric_limits<std::uint64_t>::max());
     }
 
     void start()
@@ -106,12 +109,13 @@ public:
                 return fail("the TLS connection could not be set up");
             m_stream.set_verify_callback(asio::ssl::host_name_verification(m_address.host));
         }
-        m_resolver.async_resolve(m_address.host, m_address.port,
-                                 [self = this->shared_from_this()](error_code error, tcp::resolver::results_type found) {
-                                     if (error)
-                                         return self->fail(error.message());
-                                     self->connect(found);
-                                 });
+        m_resolver.async_resolve(
+            m_address.host, m_address.port,
+            [self = this->shared_from_this()](error_code error, tcp::resolver::results_type found) {
+                if (error)
+                    return self->fail(error.message());
+                self->connect(found);
+            });
     }
 
 private:
@@ -167,8 +171,8 @@ private:
         m_parser.get().body().data = m_piece;
         m_parser.get().body().size = sizeof m_piece;
         lowest().expires_after(idleTimeout);
-        web::async_read(m_stream, m_buffer, m_parser,
-                        [self = this->shared_from_this()](error_code error, std::size_t) { self->onBody(error); });
+        web::async_read_some(m_stream, m_buffer, m_parser,
+                             [self = this->shared_from_this()](error_code error, std::size_t) { self->onBody(error); });
     }
 
     void onBody(error_code error)
@@ -224,7 +228,9 @@ class ReplayStream : public std::enable_shared_from_this<ReplayStream> {
 public:
     ReplayStream(asio::io_context& context, std::vector<std::string> events, std::chrono::milliseconds pace,
                  ResponderPointer responder)
-        : m_timer(asio::make_strand(context)), m_events(std::move(events)), m_pace(pace),
+        : m_timer(asio::make_strand(context)),
+          m_events(std::move(events)),
+          m_pace(pace),
           m_responder(std::move(responder))
     {}
 
@@ -269,7 +275,8 @@ struct ProviderRelay::State {
     asio::ssl::context tls;
 };
 
-ProviderRelay::ProviderRelay(asio::io_context& context) : m_state(std::make_unique<State>(context)) {}
+ProviderRelay::ProviderRelay(asio::io_context& context) : m_state(std::make_unique<State>(context))
+{}
 
 ProviderRelay::~ProviderRelay() = default;
 
@@ -280,8 +287,8 @@ void ProviderRelay::forward(ProviderCall call, ResponderPointer responder, OnSta
         return responder->respond(providerFailure("the address " + call.url + " is not an http or https address"));
     if (address->tls) {
         std::make_shared<Forward<beast::ssl_stream<beast::tcp_stream>>>(m_state->context, std::move(*address),
-                                                                         std::move(call), std::move(responder),
-                                                                         std::move(onStatus), m_state->tls)
+                                                                        std::move(call), std::move(responder),
+                                                                        std::move(onStatus), m_state->tls)
             ->start();
     } else {
         std::make_shared<Forward<beast::tcp_stream>>(m_state->context, std::move(*address), std::move(call),
@@ -290,8 +297,8 @@ void ProviderRelay::forward(ProviderCall call, ResponderPointer responder, OnSta
     }
 }
 
-void ProviderRelay::replay(std::vector<std::string> events, std::chrono::milliseconds pace,
-                           ResponderPointer responder, std::vector<http::Header> headers)
+void ProviderRelay::replay(std::vector<std::string> events, std::chrono::milliseconds pace, ResponderPointer responder,
+                           std::vector<http::Header> headers)
 {
     std::make_shared<ReplayStream>(m_state->context, std::move(events), pace, std::move(responder))
         ->start(std::move(headers));

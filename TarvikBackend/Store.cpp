@@ -47,12 +47,9 @@ void bind(sqlite3_stmt* statement, int index, const SqlValue& value)
 SqlValue column(sqlite3_stmt* statement, int index)
 {
     switch (sqlite3_column_type(statement, index)) {
-    case SQLITE_INTEGER:
-        return static_cast<std::int64_t>(sqlite3_column_int64(statement, index));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, index);
-    case SQLITE_NULL:
-        return nullptr;
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(statement, index));
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, index);
+    case SQLITE_NULL: return nullptr;
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
         return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
@@ -93,8 +90,7 @@ void Store::migrate()
             if (sqlite3_exec(m_database, migrations[next], nullptr, nullptr, &error) != SQLITE_OK) {
                 const std::string message = error ? error : "unknown error";
                 sqlite3_free(error);
-                throw StoreError("Could not bring the database to schema " + std::to_string(next + 1) + ": " +
-                                 message);
+                throw StoreError("Could not bring the database to schema " + std::to_string(next + 1) + ": " + message);
             }
             execute("PRAGMA user_version=" + std::to_string(next + 1));
         });

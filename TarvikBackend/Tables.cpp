@@ -28,17 +28,20 @@ struct TableShape {
 };
 
 constexpr std::array chatColumns{
-    Column{"id", ColumnType::text},         Column{"title", ColumnType::text},
-    Column{"time_label", ColumnType::text}, Column{"is_pinned", ColumnType::boolean},
-    Column{"platform", ColumnType::text},   Column{"updated_at", ColumnType::text, true},
-    Column{"tool", ColumnType::text, true}, Column{"transcript", ColumnType::text, true},
+    Column{"id", ColumnType::text},
+    Column{"title", ColumnType::text},
+    Column{"time_label", ColumnType::text},
+    Column{"is_pinned", ColumnType::boolean},
+    Column{"platform", ColumnType::text},
+    Column{"updated_at", ColumnType::text, true},
+    Column{"tool", ColumnType::text, true},
+    Column{"transcript", ColumnType::text, true},
     Column{"document", ColumnType::text, true},
 };
 constexpr std::array walletColumns{Column{"credits", ColumnType::integer}, Column{"topups", ColumnType::integer}};
 constexpr std::array entryColumns{
-    Column{"id", ColumnType::integer},    Column{"delta", ColumnType::integer},
-    Column{"reason", ColumnType::text},   Column{"model", ColumnType::text, true},
-    Column{"created_at", ColumnType::text},
+    Column{"id", ColumnType::integer},       Column{"delta", ColumnType::integer},   Column{"reason", ColumnType::text},
+    Column{"model", ColumnType::text, true}, Column{"created_at", ColumnType::text},
 };
 constexpr std::array shapes{
     TableShape{"chats", chatColumns, true},
@@ -79,7 +82,8 @@ SqlValue parameterFor(const Column& column, std::string_view text)
         std::int64_t number = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
         if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-            throw BadRequest{400, "\"" + std::string(text) + "\" is not a number for " + std::string(column.name) + "."};
+            throw BadRequest{400,
+                             "\"" + std::string(text) + "\" is not a number for " + std::string(column.name) + "."};
         return number;
     }
     case ColumnType::boolean:
@@ -87,9 +91,9 @@ SqlValue parameterFor(const Column& column, std::string_view text)
             return std::int64_t{1};
         if (text == "false")
             return std::int64_t{0};
-        throw BadRequest{400, "\"" + std::string(text) + "\" is not true or false for " + std::string(column.name) + "."};
-    case ColumnType::text:
-        return std::string(text);
+        throw BadRequest{400,
+                         "\"" + std::string(text) + "\" is not true or false for " + std::string(column.name) + "."};
+    case ColumnType::text: return std::string(text);
     }
     return nullptr;
 }
@@ -132,7 +136,12 @@ json::Value jsonFor(const Column& column, const SqlValue& value)
 std::string whereClause(const TableShape& table, const ServerRequest& request, std::vector<SqlValue>& parameters)
 {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> operators{{
-        {"eq", "="}, {"neq", "<>"}, {"gt", ">"}, {"gte", ">="}, {"lt", "<"}, {"lte", "<="},
+        {"eq", "="},
+        {"neq", "<>"},
+        {"gt", ">"},
+        {"gte", ">="},
+        {"lt", "<"},
+        {"lte", "<="},
     }};
     std::string clause = " WHERE user_id = ?";
     for (const auto& [name, filter] : request.query) {

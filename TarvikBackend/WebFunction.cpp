@@ -53,13 +53,14 @@ ServerResponse WebFunction::search(const std::string& query) const
     const std::string separator = m_searchURL->find('?') == std::string::npos ? "?" : "&";
     http::Response answer;
     try {
-        answer = m_client->send({.url = *m_searchURL + separator + "q=" + queryEscaped(query),
-                                 .timeout = std::chrono::seconds(30)});
+        answer = m_client->send(
+            {.url = *m_searchURL + separator + "q=" + queryEscaped(query), .timeout = std::chrono::seconds(30)});
     } catch (const http::Error& error) {
         return ServerResponse::error(502, std::string("The search service could not be reached: ") + error.what());
     }
     if (answer.status < 200 || answer.status > 299)
-        return ServerResponse::error(502, "The search service answered with HTTP " + std::to_string(answer.status) + ".");
+        return ServerResponse::error(502,
+                                     "The search service answered with HTTP " + std::to_string(answer.status) + ".");
     json::Value hits;
     try {
         hits = json::parse(answer.body);

@@ -51,7 +51,8 @@ TEST_F(AuthTest, ACodeTriedTooOftenIsRefusedEvenWhenRight)
     const std::string code = codeFor("ada@example.org");
     const std::string wrong = code == "000000" ? "111111" : "000000";
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const auto refused = post("/auth/v1/verify", {{"email", "ada@example.org"}, {"token", wrong}, {"type", "email"}});
+        const auto refused = post("/auth/v1/verify",
+                                  {{"email", "ada@example.org"}, {"token", wrong}, {"type", "email"}});
         EXPECT_EQ(refused.status, 400);
         EXPECT_FALSE(json::parse(refused.body).at("msg").get<std::string>().empty());
     }
@@ -150,7 +151,8 @@ TEST_F(AuthTest, ForgedExpiredAndForeignTokensAreRefused)
 
 TEST_F(AuthTest, EveryRequestNeedsThePublishableKey)
 {
-    for (const std::string& key : {std::string(), std::string("sb_publishable_wrong"), server->publishableKey() + "x"}) {
+    for (const std::string& key :
+         {std::string(), std::string("sb_publishable_wrong"), server->publishableKey() + "x"}) {
         std::vector<http::Header> headers;
         if (!key.empty())
             headers.push_back({"apikey", key});
@@ -167,7 +169,8 @@ TEST_F(AuthTest, EveryRequestNeedsThePublishableKey)
 TEST_F(AuthTest, BrowserSignInReturnsToTheApplicationWithTokensAndState)
 {
     const auto page = client.send(
-        {.url = server->url() + "/auth/v1/authorize?provider=google&redirect_to=https%3A%2F%2Fevil.example%2F&state=s1"});
+        {.url = server->url() +
+                "/auth/v1/authorize?provider=google&redirect_to=https%3A%2F%2Fevil.example%2F&state=s1"});
     ASSERT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("<form"), std::string::npos);
     EXPECT_EQ(page.body.find("evil.example"), std::string::npos) << "tokens never go to a named outside address";
@@ -178,8 +181,8 @@ TEST_F(AuthTest, BrowserSignInReturnsToTheApplicationWithTokensAndState)
                             .headers = {{"content-type", "application/x-www-form-urlencoded"}},
                             .body = body});
     };
-    const auto codePage =
-        form("step=email&email=ada%40example.org&state=s%261&redirect_to=viruviredaro%3A%2F%2Fauth-callback");
+    const auto codePage = form(
+        "step=email&email=ada%40example.org&state=s%261&redirect_to=viruviredaro%3A%2F%2Fauth-callback");
     ASSERT_EQ(codePage.status, 200);
     EXPECT_NE(codePage.body.find("name=\"code\""), std::string::npos);
     EXPECT_NE(codePage.body.find("s&amp;1"), std::string::npos) << "reflected values are escaped";

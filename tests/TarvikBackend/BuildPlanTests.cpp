@@ -30,8 +30,8 @@ TEST(BuildPlan, EachModelGoesToItsProviderWithItsKeyAndStreamingSwitch)
         std::string keyValue;
     } cases[] = {
         {"claude-opus-5", true, endpoints.anthropic, "x-api-key", "anthropic-key"},
-        {"gemini-3-8-flash", true,
-         endpoints.gemini + "/models/gemini-3-8-flash:streamGenerateContent?alt=sse", "x-goog-api-key", "gemini-key"},
+        {"gemini-3-8-flash", true, endpoints.gemini + "/models/gemini-3-8-flash:streamGenerateContent?alt=sse",
+         "x-goog-api-key", "gemini-key"},
         {"gemini-3-8-flash", false, endpoints.gemini + "/models/gemini-3-8-flash:generateContent", "x-goog-api-key",
          "gemini-key"},
         {"gemini-3-pro", true, endpoints.geminiChat, "authorization", "Bearer gemini-key"},
@@ -59,8 +59,7 @@ TEST(BuildPlan, EachModelGoesToItsProviderWithItsKeyAndStreamingSwitch)
 TEST(BuildPlan, EffortBecomesAThinkingBudgetBelowTheOutputCap)
 {
     const auto planned = [](const std::string& model, const std::string& effort, const json::Value& body) {
-        return json::parse(
-            std::get<ProviderCall>(planProviderCall({model, effort, true, body}, allKeys(), {})).body);
+        return json::parse(std::get<ProviderCall>(planProviderCall({model, effort, true, body}, allKeys(), {})).body);
     };
     const json::Value small = planned("claude-opus-5", "max", {{"max_tokens", 4096}});
     const auto budget = small.at("thinking").at("budget_tokens").get<std::int64_t>();
@@ -79,8 +78,8 @@ TEST(BuildPlan, EffortBecomesAThinkingBudgetBelowTheOutputCap)
               gemini.at("generationConfig").at("maxOutputTokens").get<std::int64_t>());
 
     const json::Value none = json::parse(
-        std::get<ProviderCall>(planProviderCall({"claude-opus-5", std::nullopt, true, {{"max_tokens", 4096}}},
-                                                allKeys(), {}))
+        std::get<ProviderCall>(
+            planProviderCall({"claude-opus-5", std::nullopt, true, {{"max_tokens", 4096}}}, allKeys(), {}))
             .body);
     EXPECT_FALSE(none.contains("thinking"));
     EXPECT_EQ(none.at("max_tokens"), 4096);
@@ -109,8 +108,9 @@ TEST(BuildPlan, AMissingKeyIsNamed)
 
 TEST(BuildPlan, MalformedEnvelopesAreNamed)
 {
-    for (const char* text : {"{", "[]", R"({"body":{}})", R"({"model":"claude-x","body":[]})",
-                             R"({"model":"claude-x","effort":3,"body":{}})", R"({"model":"claude-x","stream":"yes","body":{}})"}) {
+    for (const char* text :
+         {"{", "[]", R"({"body":{}})", R"({"model":"claude-x","body":[]})",
+          R"({"model":"claude-x","effort":3,"body":{}})", R"({"model":"claude-x","stream":"yes","body":{}})"}) {
         EXPECT_TRUE(std::holds_alternative<std::string>(readEnvelope(text))) << text;
     }
     const auto envelope = readEnvelope(R"({"model":"claude-x","effort":null,"stream":true,"body":{"a":1}})");

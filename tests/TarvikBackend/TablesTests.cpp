@@ -8,9 +8,9 @@ constexpr const char* chatIDLower = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
 
 json::Value chatRow(const std::string& id, const std::string& title, const std::string& updated)
 {
-    return {{"id", id},           {"title", title},       {"time_label", "now"}, {"is_pinned", false},
-            {"platform", "ios"},  {"updated_at", updated}, {"tool", nullptr},    {"transcript", nullptr},
-            {"document", nullptr}};
+    return {{"id", id},           {"title", title},        {"time_label", "now"},
+            {"is_pinned", false}, {"platform", "ios"},     {"updated_at", updated},
+            {"tool", nullptr},    {"transcript", nullptr}, {"document", nullptr}};
 }
 
 class TablesTest : public BackendFixture {
@@ -117,9 +117,9 @@ TEST_F(TablesTest, ANewAccountHasFiftyCreditsAndCannotWriteItsWallet)
     ASSERT_EQ(wallet.status, 200);
     EXPECT_EQ(json::parse(wallet.body), json::parse(R"([{"credits":50}])"));
     EXPECT_EQ(wallet.header("X-Tarvik-Credits"), "50");
-    const auto entries =
-        call("GET", "/rest/v1/credit_entries?select=id,delta,reason,model,created_at&order=created_at.desc&limit=500",
-             {}, ada.access);
+    const auto entries = call(
+        "GET", "/rest/v1/credit_entries?select=id,delta,reason,model,created_at&order=created_at.desc&limit=500", {},
+        ada.access);
     EXPECT_EQ(json::parse(entries.body), json::Value::array());
 
     EXPECT_EQ(call("POST", "/rest/v1/wallets", R"([{"credits": 100000}])", ada.access).status, 403);
