@@ -25,11 +25,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/TarvikMacApp/viruviredaro ]; then \
-	  exec $(BUILD)/TarvikMacApp/viruviredaro; \
-	else \
-	  echo "The application is not built yet: everything else was built in $(BUILD)/."; \
-	fi
+	@scripts/run $(BUILD)
 
 # -O2 rather than -O3: GCC 12 raises false stringop-overflow warnings at -O3, and warnings are errors.
 bench: setup
