@@ -127,6 +127,8 @@ private:
         lowest().async_connect(found, [self = this->shared_from_this()](error_code error, const tcp::endpoint&) {
             if (error)
                 return self->fail(error.message());
+            error_code ignored;
+            self->lowest().socket().set_option(tcp::no_delay(true), ignored);
             if constexpr (tls) {
                 self->m_stream.async_handshake(asio::ssl::stream_base::client, [self](error_code error) {
                     if (error)
