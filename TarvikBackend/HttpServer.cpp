@@ -318,6 +318,9 @@ public:
     {
         m_acceptor.async_accept(
             asio::make_strand(m_context), [self = shared_from_this()](error_code error, tcp::socket socket) {
+                // Events are small and must leave at once, not wait for the previous one's acknowledgement.
+                if (!error)
+                    socket.set_option(tcp::no_delay(true), error);
                 if (!error)
                     std::make_shared<Session>(std::move(socket), self->m_limits, self->m_handler)->start();
                 if (self->m_acceptor.is_open())
