@@ -26,11 +26,7 @@ test: build check-format
 
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target app
-	@if [ -x $(BUILD)/TarvikMacApp/viruviredaro ]; then \
-	  exec $(BUILD)/TarvikMacApp/viruviredaro; \
-	else \
-	  echo "The application is not built yet: its libraries were built in $(BUILD)/."; \
-	fi
+	@scripts/run $(BUILD)
 
 bench: setup
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF -DTARVIK_BENCH=ON >/dev/null

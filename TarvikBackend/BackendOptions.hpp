@@ -1,0 +1,86 @@
+#pragma once
+
+#include "TarvikPlatform/Time.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tarvik::backend {
+
+// Where each provider's interface lives; tests point them at loopback.
+struct ProviderEndpoints {
+    std::string anthropic = "https://api.anthropic.com/v1/messages";
+    std::string openAIChat = "https://api.openai.com/v1/chat/completions";
+    std::string openAIResponses = "https://api.openai.com/v1/responses";
+    // Gemini's own interface; the model and the operation follow as "/models/<model>:<operation>".
+    std::string gemini = "https://generativelanguage.googleapis.com/v1beta";
+    std::string geminiChat = "https://generativelanguage.googleapis.com/v1beta/openai/chat/completions";
+    std::string xaiResponses = "https://api.x.ai/v1/responses";
+    std::string moonshotChat = "https://api.moonshot.ai/v1/chat/completions";
+};
+
+// The provider keys the server holds, from its environment.
+struct ProviderKeys {
+    std::optional<std::string> anthropic;
+    std::optional<std::string> openAI;
+    std::optional<std::string> gemini;
+    std::optional<std::string> xai;
+    std::optional<std::string> moonshot;
+    // A chat-completions address of the person's own model server, and its optional key.
+    std::optional<std::string> compatibleURL;
+    std::optional<std::string> compatibleKey;
+
+    bool any() const { return anthropic || openAI || gemini || xai || moonshot || compatibleURL; }
+};
+
+struct MailSettings {
+    // "smtp://host:port" or "smtps://…"; without it codes are printed to the console.
+    std::optional<std::string> smtpURL;
+    std::string from = "tarvik-backend@localhost";
+    std::optional<std::string> user;
+    std::optional<std::string> password;
+};
+
+struct BackendOptions {
+    std::string host = "127.0.0.1";
+    // 0 picks a free port.
+    std::uint16_t port = 54321;
+    std::filesystem::path dataFolder;
+    // Answer builds from the recordings in this folder instead of calling providers.
+    std::optional<std::filesystem::path> replayFolder;
+    // The pause between two replayed events.
+    std::chrono::milliseconds replayPace{40};
+    ProviderKeys keys;
+    ProviderEndpoints endpoints;
+    // A search service answering GET <address>?q=<query> with [{"url", "title", "age"}].
+    std::optional<std::string> searchURL;
+    MailSettings mail;
+    // Lets the web function fetch from loopback; for tests only, never on by default.
+    bool allowLoopbackFetch = false;
+
+    int threads = 4;
+    std::size_t maxBodyBytes = 1 << 20;
+    std::size_t maxHeaderBytes = 16 << 10;
+    std::chrono::milliseconds readTimeout{15'000};
+    std::chrono::seconds accessTokenLifetime{3600};
+
+    const Clock* clock = &SystemClock::shared();
+    // Receives what the server says on its own console (the listening address, e-mail codes).
+    std::function<void(const std::string& line)> console;
+
+    // Keys, search and mail settings from the environment; the data folder under the XDG data folder.
+    static BackendOptions fromEnvironment();
+};
+
+// Applies command-line arguments to `options`; a sentence naming the problem when they do not read.
+std::variant<BackendOptions, std::string> parseArguments(const std::vector<std::string>& arguments,
+                                                         BackendOptions options);
+
+} // namespace tarvik::backend

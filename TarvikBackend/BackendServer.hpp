@@ -1,0 +1,34 @@
+#pragma once
+
+#include "TarvikBackend/BackendOptions.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tarvik::backend {
+
+// The local stand-in of the hosted backend, listening from construction until `stop` or
+// destruction. Connections are served by a fixed number of threads; blocking work (mail, web
+// fetches) runs on a small pool of its own.
+class BackendServer {
+public:
+    // Throws when the data folder, the database or the address cannot be used.
+    explicit BackendServer(BackendOptions options);
+    ~BackendServer();
+    BackendServer(const BackendServer&) = delete;
+    BackendServer& operator=(const BackendServer&) = delete;
+
+    std::uint16_t port() const;
+    // "http://<host>:<port>"
+    std::string url() const;
+    const std::string& publishableKey() const;
+
+    void stop();
+
+private:
+    struct Running;
+    std::unique_ptr<Running> m_running;
+};
+
+} // namespace tarvik::backend

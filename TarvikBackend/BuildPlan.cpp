@@ -1,0 +1,246 @@
+#include "TarvikBackend/BuildPlan.hpp"
+
+#include "TarvikPlatform/Text.hpp"
+
+#include <algorithm>
+
+namespace tarvik::backend {
+namespace {
+
+// Thinking budgets in tokens for the effort values the application sends.
+std::int64_t thinkingBudget(std::string_view effort)
+{
+    if (effort == "low")
+        return 2048;
+    if (effort == "high")
+        return 16384;
+    if (effort == "xhigh")
+        return 24576;
+    if (effort == "max")
+        return 32000;
+    return 8192;
+}
+
+// Reasoning effort as the OpenAI-style interfaces take it: low, medium or high.
+std::string reasoningEffort(std::string_view effort)
+{
+    if (effort == "low" || effort == "medium" || effort == "high")
+        return std::string(effort);
+    if (effort == "xhigh" || effort == "max" || effort == "ultra")
+        return "high";
+    return "medium";
+}
+
+// Makes room for the thinking budget: the budget always stays below the output cap, and what
+// the cap left for the answer itself is kept on top of the budget.
+void fitBudget(json::Value& container, const char* capKey, std::int64_t budget, std::int64_t defaultCap)
+{
+    const auto found = container.find(capKey);
+    const std::int64_t cap = found != container.end() && found->is_number_integer() ? found->get<std::int64_t>()
+                                                                                    : defaultCap;
+    if (cap <= budget)
+        container[capKey] = budget + std::max<std::int64_t>(cap, 1024);
+}
+
+std::string missingKey(const char* variable, std::string_view model)
+{
+    return "The server has no " + std::string(variable) + " set, so it cannot reach " + std::string(model) + ".";
+}
+
+std::string textOf(const json::Value& content)
+{
+    if (content.is_string())
+        return content.get<std::string>();
+    std::string text;
+    if (content.is_array()) {
+        for (const json::Value& part : content) {
+            if (part.is_object() && part.contains("text") && part["text"].is_string())
+                text += part["text"].get<std::string>();
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+WireShape wireShapeOf(std::string_view model)
+{
+    const std::string id = text::lowercased(model);
+    if (id.starts_with("claude"))
+        return WireShape::anthropicMessages;
+    if (id.starts_with("gemini"))
+        return id.find("pro") != std::string::npos || id.ends_with("-openai") ? WireShape::chatCompletions
+                                                                              : WireShape::geminiContents;
+    if ((id.starts_with("gpt") && id.find("codex") != std::string::npos) || id.starts_with("grok"))
+        return WireShape::openAIResponses;
+    return WireShape::chatCompletions;
+}
+
+std::string_view folderName(WireShape shape)
+{
+    switch (shape) {
+    case WireShape::anthropicMessages: return "anthropic";
+    case WireShape::chatCompletions: return "chat-completions";
+    case WireShape::openAIResponses: return "responses";
+    case WireShape::geminiContents: return "gemini";
+    }
+    return "";
+}
+
+std::variant<BuildEnvelope, std::string> readEnvelope(std::string_view text)
+{
+    json::Value value;
+    try {
+        value = json::parse(text);
+    } catch (const std::exception&) {
+        return std::string("The body is not valid JSON.");
+    }
+    if (!value.is_object())
+        return std::string("The body must be a JSON object.");
+    BuildEnvelope envelope;
+    const auto model = value.find("model");
+    if (model == value.end() || !model->is_string() || model->get<std::string>().empty())
+        return std::string("The request names no model.");
+    envelope.model = model->get<std::string>();
+    if (const auto effort = value.find("effort"); effort != value.end() && !effort->is_null()) {
+        if (!effort->is_string())
+            return std::string("\"effort\" must be a text or null.");
+        envelope.effort = effort->get<std::string>();
+    }
+    if (const auto stream = value.find("stream"); stream != value.end()) {
+        if (!stream->is_boolean())
+            return std::string("\"stream\" must be true or false.");
+        envelope.stream = stream->get<bool>();
+    }
+    const auto body = value.find("body");
+    if (body == value.end() || !body->is_object())
+        return std::string("The request has no provider body to forward.");
+    envelope.body = *body;
+    return envelope;
+}
+
+std::variant<ProviderCall, std::string> planProviderCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
+                                                         const ProviderEndpoints& endpoints)
+{
+    const std::string id = text::lowercased(envelope.model);
+    json::Value body = envelope.body;
+    ProviderCall call;
+    const auto bearer = [&](const std::optional<std::string>& key) {
+        if (key)
+            call.headers.push_back({"authorization", "Bearer " + *key});
+    };
+    switch (wireShapeOf(envelope.model)) {
+    case WireShape::anthropicMessages: {
+        if (!keys.anthropic)
+            return missingKey("ANTHROPIC_API_KEY", envelope.model);
+        call.url = endpoints.anthropic;
+        call.headers = {{"x-api-key", *keys.anthropic}, {"anthropic-version", "2023-06-01"}};
+        if (!body.contains("model"))
+            body["model"] = envelope.model;
+        body["stream"] = envelope.stream;
+        if (envelope.effort) {
+            const std::int64_t budget = thinkingBudget(*envelope.effort);
+            fitBudget(body, "max_tokens", budget, 4096);
+            body["thinking"] = {{"type", "enabled"}, {"budget_tokens", budget}};
+        }
+        break;
+    }
+    case WireShape::chatCompletions: {
+        std::string model = envelope.model;
+        bool takesReasoningEffort = true;
+        if (id.starts_with("gemini")) {
+            if (!keys.gemini)
+                return missingKey("GEMINI_API_KEY", envelope.model);
+            if (id.ends_with("-openai"))
+                model.resize(model.size() - std::string_view("-openai").size());
+            call.url = endpoints.geminiChat;
+            bearer(keys.gemini);
+        } else if (id.starts_with("gpt") || id.starts_with("o1") || id.starts_with("o3") || id.starts_with("o4")) {
+            if (!keys.openAI)
+                return missingKey("OPENAI_API_KEY", envelope.model);
+            call.url = endpoints.openAIChat;
+            bearer(keys.openAI);
+        } else if (id.starts_with("kimi") || id.starts_with("moonshot")) {
+            if (!keys.moonshot)
+                return missingKey("MOONSHOT_API_KEY", envelope.model);
+            call.url = endpoints.moonshotChat;
+            bearer(keys.moonshot);
+            takesReasoningEffort = false;
+            // Kimi switches its thinking on or off rather than grading it.
+            if (envelope.effort)
+                body["thinking"] = {{"type", *envelope.effort == "disabled" ? "disabled" : "enabled"}};
+        } else {
+            if (!keys.compatibleURL)
+                return "No provider serves " + envelope.model +
+                       ". Set OPENAI_COMPATIBLE_URL to the chat-completions address of a model server to use it.";
+            call.url = *keys.compatibleURL;
+            bearer(keys.compatibleKey);
+        }
+        body["model"] = model;
+        body["stream"] = envelope.stream;
+        if (envelope.stream)
+            body["stream_options"] = {{"include_usage", true}};
+        else
+            body.erase("stream_options");
+        if (envelope.effort && takesReasoningEffort)
+            body["reasoning_effort"] = reasoningEffort(*envelope.effort);
+        break;
+    }
+    case WireShape::openAIResponses: {
+        const bool grok = id.starts_with("grok");
+        const auto& key = grok ? keys.xai : keys.openAI;
+        if (!key)
+            return missingKey(grok ? "XAI_API_KEY" : "OPENAI_API_KEY", envelope.model);
+        call.url = grok ? endpoints.xaiResponses : endpoints.openAIResponses;
+        bearer(key);
+        body["model"] = envelope.model;
+        body["stream"] = envelope.stream;
+        if (envelope.effort)
+            body["reasoning"] = {{"effort", reasoningEffort(*envelope.effort)}};
+        break;
+    }
+    case WireShape::geminiContents: {
+        if (!keys.gemini)
+            return missingKey("GEMINI_API_KEY", envelope.model);
+        call.url = endpoints.gemini + "/models/" + http::escapePathSegment(envelope.model) +
+                   (envelope.stream ? ":streamGenerateContent?alt=sse" : ":generateContent");
+        call.headers = {{"x-goog-api-key", *keys.gemini}};
+        body.erase("model");
+        body.erase("stream");
+        if (envelope.effort) {
+            const std::int64_t budget = thinkingBudget(*envelope.effort);
+            json::Value& config = body["generationConfig"];
+            if (!config.is_object())
+                config = json::Value::object();
+            if (config.contains("maxOutputTokens"))
+                fitBudget(config, "maxOutputTokens", budget, 8192);
+            config["thinkingConfig"] = {{"thinkingBudget", budget}};
+        }
+        break;
+    }
+    }
+    call.headers.push_back({"content-type", "application/json"});
+    if (envelope.stream)
+        call.headers.push_back({"accept", "text/event-stream"});
+    call.body = json::dump(body);
+    return call;
+}
+
+std::string lastUserText(WireShape shape, const json::Value& body)
+{
+    const char* listKey = shape == WireShape::geminiContents    ? "contents"
+                          : shape == WireShape::openAIResponses ? "input"
+                                                                : "messages";
+    const auto list = body.find(listKey);
+    if (list == body.end() || !list->is_array())
+        return {};
+    for (auto message = list->rbegin(); message != list->rend(); ++message) {
+        if (!message->is_object() || message->value("role", json::Value()) != "user")
+            continue;
+        return textOf(shape == WireShape::geminiContents ? message->value("parts", json::Value())
+                                                         : message->value("content", json::Value()));
+    }
+    return {};
+}
+
+} // namespace tarvik::backend

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "TarvikBackend/BackendOptions.hpp"
+#include "TarvikPlatform/Http.hpp"
+#include "TarvikPlatform/Json.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tarvik::backend {
+
+// The four request and stream shapes the providers speak.
+enum class WireShape { anthropicMessages, chatCompletions, openAIResponses, geminiContents };
+
+// The shape a model id is written in: the same rule the application uses to write the body.
+WireShape wireShapeOf(std::string_view model);
+// The folder name of a shape's recordings.
+std::string_view folderName(WireShape shape);
+
+// What the build function is sent: {"model", "effort", "stream", "body"}.
+struct BuildEnvelope {
+    std::string model;
+    std::optional<std::string> effort;
+    bool stream = false;
+    json::Value body;
+};
+
+// The envelope, or a sentence saying what is wrong with it.
+std::variant<BuildEnvelope, std::string> readEnvelope(std::string_view text);
+
+// One request to a provider, ready to send.
+struct ProviderCall {
+    std::string url;
+    std::vector<http::Header> headers;
+    std::string body;
+};
+
+// The provider call for an envelope: the provider chosen from the model id, its address, its key
+// header and streaming switch, and the effort as that provider takes it. A sentence naming the
+// missing key (or address) when the server holds none for that provider.
+std::variant<ProviderCall, std::string> planProviderCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
+                                                         const ProviderEndpoints& endpoints);
+
+// The text of the last message the person wrote, in whatever shape the body has.
+std::string lastUserText(WireShape shape, const json::Value& body);
+
+} // namespace tarvik::backend

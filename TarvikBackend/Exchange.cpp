@@ -1,0 +1,85 @@
+#include "TarvikBackend/Exchange.hpp"
+
+#include "TarvikPlatform/Json.hpp"
+
+namespace tarvik::backend {
+
+std::optional<std::string> ServerRequest::header(std::string_view name) const
+{
+    for (const http::Header& header : headers) {
+        if (http::sameHeaderName(header.name, name))
+            return header.value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ServerRequest::queryItem(std::string_view name) const
+{
+    for (const auto& [key, value] : query) {
+        if (key == name)
+            return value;
+    }
+    return std::nullopt;
+}
+
+ServerResponse ServerResponse::json(int status, const json::Value& body)
+{
+    return {status, {{"content-type", "application/json"}}, json::dump(body)};
+}
+
+ServerResponse ServerResponse::html(int status, std::string body)
+{
+    return {status, {{"content-type", "text/html; charset=utf-8"}}, std::move(body)};
+}
+
+ServerResponse ServerResponse::error(int status, const std::string& message)
+{
+    return json(status, {{"error", message}, {"message", message}});
+}
+
+std::string percentDecoded(std::string_view text, bool plusIsSpace)
+{
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else if (text[i] == '+' && plusIsSpace) {
+            decoded += ' ';
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+std::vector<std::pair<std::string, std::string>> formItems(std::string_view text)
+{
+    std::vector<std::pair<std::string, std::string>> items;
+    while (!text.empty()) {
+        const auto end = text.find('&');
+        const std::string_view piece = text.substr(0, end);
+        if (!piece.empty()) {
+            const auto equals = piece.find('=');
+            const std::string_view name = piece.substr(0, equals);
+            const std::string_view value = equals == std::string_view::npos ? "" : piece.substr(equals + 1);
+            items.emplace_back(percentDecoded(name, true), percentDecoded(value, true));
+        }
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return items;
+}
+
+} // namespace tarvik::backend

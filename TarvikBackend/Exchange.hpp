@@ -1,0 +1,58 @@
+#pragma once
+
+#include "TarvikPlatform/Http.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvik::backend {
+
+// One request as the server received it: the path without its query, the query items decoded.
+struct ServerRequest {
+    std::string method;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> query;
+    std::vector<http::Header> headers;
+    std::string body;
+
+    std::optional<std::string> header(std::string_view name) const;
+    std::optional<std::string> queryItem(std::string_view name) const;
+};
+
+struct ServerResponse {
+    int status = 200;
+    std::vector<http::Header> headers{};
+    std::string body{};
+
+    static ServerResponse json(int status, const json::Value& body);
+    static ServerResponse html(int status, std::string body);
+    // A refusal in the form every client here reads: {"error": …, "message": …}.
+    static ServerResponse error(int status, const std::string& message);
+};
+
+// The way back to the client of one request. Answer once, either whole or as a stream. Calls may
+// come from any thread; the connection serialises them.
+class Responder {
+public:
+    virtual ~Responder() = default;
+    virtual void respond(ServerResponse response) = 0;
+    // Starts a chunked answer; then `write` pieces, each after the previous one was written.
+    virtual void beginStream(int status, std::vector<http::Header> headers) = 0;
+    // `written(false)` when the client has gone; the stream should stop then.
+    virtual void write(std::string piece, std::function<void(bool ok)> written) = 0;
+    virtual void endStream() = 0;
+};
+
+using ResponderPointer = std::shared_ptr<Responder>;
+
+// Decodes "%XX" escapes (and "+" as a space when `plusIsSpace`); malformed escapes stay as they are.
+std::string percentDecoded(std::string_view text, bool plusIsSpace);
+// Splits "a=1&b=2" into decoded pairs, in order.
+std::vector<std::pair<std::string, std::string>> formItems(std::string_view text);
+
+} // namespace tarvik::backend

@@ -1,0 +1,309 @@
+#include "TarvikBackend/ProviderRelay.hpp"
+
+#include "TarvikPlatform/Json.hpp"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <limits>
+#include <optional>
+
+namespace tarvik::backend {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace web = boost::beast::http;
+using tcp = asio::ip::tcp;
+using beast::error_code;
+
+constexpr std::chrono::seconds connectTimeout{30};
+// The longest a provider may stay silent; thinking models pause long before they answer.
+constexpr std::chrono::seconds idleTimeout{900};
+
+struct Address {
+    bool tls = false;
+    std::string host;
+    std::string port;
+    std::string target;
+};
+
+std::optional<Address> parseAddress(const std::string& url)
+{
+    Address address;
+    std::string_view rest(url);
+    if (rest.starts_with("https://")) {
+        address.tls = true;
+        rest.remove_prefix(8);
+    } else if (rest.starts_with("http://")) {
+        rest.remove_prefix(7);
+    } else {
+        return std::nullopt;
+    }
+    const auto slash = rest.find_first_of("/?");
+    std::string_view authority = rest.substr(0, slash);
+    address.target = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
+    if (address.target.front() == '?')
+        address.target.insert(0, "/");
+    if (authority.starts_with('[')) {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        address.host = std::string(authority.substr(1, close - 1));
+        authority.remove_prefix(close + 1);
+        if (authority.starts_with(':'))
+            address.port = std::string(authority.substr(1));
+    } else {
+        const auto colon = authority.find(':');
+        address.host = std::string(authority.substr(0, colon));
+        if (colon != std::string_view::npos)
+            address.port = std::string(authority.substr(colon + 1));
+    }
+    if (address.host.empty())
+        return std::nullopt;
+    if (address.port.empty())
+        address.port = address.tls ? "443" : "80";
+    return address;
+}
+
+ServerResponse providerFailure(const std::string& message)
+{
+    return ServerResponse::json(502, {{"error", {{"message", "Could not reach the provider: " + message}}}});
+}
+
+template <class Stream>
+class Forward : public std::enable_shared_from_this<Forward<Stream>> {
+public:
+    static constexpr bool tls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    template <class... StreamArguments>
+    Forward(asio::io_context& context, Address address, ProviderCall call, ResponderPointer responder,
+            ProviderRelay::OnStatus onStatus, StreamArguments&&... streamArguments)
+        : m_resolver(asio::make_strand(context)),
+          m_stream(m_resolver.get_executor(), std::forward<StreamArguments>(streamArguments)...),
+          m_address(std::move(address)),
+          m_responder(std::move(responder)),
+          m_onStatus(std::move(onStatus))
+    {
+        m_request.method(web::verb::post);
+        m_request.target(m_address.target);
+        m_request.version(11);
+        m_request.set(web::field::host, m_address.host);
+        for (const http::Header& header : call.headers)
+            m_request.set(header.name, header.value);
+        m_request.body() = std::move(call.body);
+        m_request.prepare_payload();
+        m_parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    }
+
+    void start()
+    {
+        if constexpr (tls) {
+            if (!SSL_set_tlsext_host_name(m_stream.native_handle(), m_address.host.c_str()))
+                return fail("the TLS connection could not be set up");
+            m_stream.set_verify_callback(asio::ssl::host_name_verification(m_address.host));
+        }
+        m_resolver.async_resolve(
+            m_address.host, m_address.port,
+            [self = this->shared_from_this()](error_code error, tcp::resolver::results_type found) {
+                if (error)
+                    return self->fail(error.message());
+                self->connect(found);
+            });
+    }
+
+private:
+    beast::tcp_stream& lowest() { return beast::get_lowest_layer(m_stream); }
+
+    void connect(const tcp::resolver::results_type& found)
+    {
+        lowest().expires_after(connectTimeout);
+        lowest().async_connect(found, [self = this->shared_from_this()](error_code error, const tcp::endpoint&) {
+            if (error)
+                return self->fail(error.message());
+            error_code ignored;
+            self->lowest().socket().set_option(tcp::no_delay(true), ignored);
+            if constexpr (tls) {
+                self->m_stream.async_handshake(asio::ssl::stream_base::client, [self](error_code error) {
+                    if (error)
+                        return self->fail(error.message());
+                    self->send();
+                });
+            } else {
+                self->send();
+            }
+        });
+    }
+
+    void send()
+    {
+        lowest().expires_after(idleTimeout);
+        web::async_write(m_stream, m_request, [self = this->shared_from_this()](error_code error, std::size_t) {
+            if (error)
+                return self->fail(error.message());
+            web::async_read_header(self->m_stream, self->m_buffer, self->m_parser,
+                                   [self](error_code error, std::size_t) { self->onHead(error); });
+        });
+    }
+
+    void onHead(error_code error)
+    {
+        if (error)
+            return fail(error.message());
+        const auto& head = m_parser.get();
+        const int status = static_cast<int>(head.result_int());
+        std::vector<http::Header> headers = m_onStatus(status);
+        const auto type = head[web::field::content_type];
+        headers.push_back({"content-type", type.empty() ? "application/json" : std::string(type)});
+        m_responder->beginStream(status, std::move(headers));
+        m_started = true;
+        readBody();
+    }
+
+    void readBody()
+    {
+        if (m_parser.is_done())
+            return finish();
+        m_parser.get().body().data = m_piece;
+        m_parser.get().body().size = sizeof m_piece;
+        lowest().expires_after(idleTimeout);
+        web::async_read_some(m_stream, m_buffer, m_parser,
+                             [self = this->shared_from_this()](error_code error, std::size_t) { self->onBody(error); });
+    }
+
+    void onBody(error_code error)
+    {
+        if (error == web::error::need_buffer)
+            error = {};
+        if (error)
+            return finish();
+        const std::size_t produced = sizeof m_piece - m_parser.get().body().size;
+        if (produced == 0)
+            return readBody();
+        m_responder->write(std::string(m_piece, produced), [self = this->shared_from_this()](bool ok) {
+            if (!ok)
+                return self->closeProvider();
+            asio::post(self->m_resolver.get_executor(), [self] { self->readBody(); });
+        });
+    }
+
+    void finish()
+    {
+        m_responder->endStream();
+        closeProvider();
+    }
+
+    void fail(const std::string& message)
+    {
+        if (m_started)
+            return finish();
+        m_responder->respond(providerFailure(message));
+        closeProvider();
+    }
+
+    void closeProvider()
+    {
+        error_code ignored;
+        lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+        lowest().close();
+    }
+
+    tcp::resolver m_resolver;
+    Stream m_stream;
+    Address m_address;
+    ResponderPointer m_responder;
+    ProviderRelay::OnStatus m_onStatus;
+    web::request<web::string_body> m_request;
+    web::response_parser<web::buffer_body> m_parser;
+    beast::flat_buffer m_buffer;
+    char m_piece[16 * 1024];
+    bool m_started = false;
+};
+
+class ReplayStream : public std::enable_shared_from_this<ReplayStream> {
+public:
+    ReplayStream(asio::io_context& context, std::vector<std::string> events, std::chrono::milliseconds pace,
+                 ResponderPointer responder)
+        : m_timer(asio::make_strand(context)),
+          m_events(std::move(events)),
+          m_pace(pace),
+          m_responder(std::move(responder))
+    {}
+
+    void start(std::vector<http::Header> headers)
+    {
+        m_responder->beginStream(200, std::move(headers));
+        next();
+    }
+
+private:
+    void next()
+    {
+        if (m_index == m_events.size())
+            return m_responder->endStream();
+        m_responder->write(m_events[m_index++] + "\n", [self = shared_from_this()](bool ok) {
+            if (!ok)
+                return;
+            self->m_timer.expires_after(self->m_pace);
+            self->m_timer.async_wait([self](error_code error) {
+                if (!error)
+                    self->next();
+            });
+        });
+    }
+
+    asio::steady_timer m_timer;
+    std::vector<std::string> m_events;
+    std::chrono::milliseconds m_pace;
+    ResponderPointer m_responder;
+    std::size_t m_index = 0;
+};
+
+} // namespace
+
+struct ProviderRelay::State {
+    explicit State(asio::io_context& context) : context(context), tls(asio::ssl::context::tls_client)
+    {
+        tls.set_default_verify_paths();
+        tls.set_verify_mode(asio::ssl::verify_peer);
+    }
+    asio::io_context& context;
+    asio::ssl::context tls;
+};
+
+ProviderRelay::ProviderRelay(asio::io_context& context) : m_state(std::make_unique<State>(context))
+{}
+
+ProviderRelay::~ProviderRelay() = default;
+
+void ProviderRelay::forward(ProviderCall call, ResponderPointer responder, OnStatus onStatus)
+{
+    auto address = parseAddress(call.url);
+    if (!address)
+        return responder->respond(providerFailure("the address " + call.url + " is not an http or https address"));
+    if (address->tls) {
+        std::make_shared<Forward<beast::ssl_stream<beast::tcp_stream>>>(m_state->context, std::move(*address),
+                                                                        std::move(call), std::move(responder),
+                                                                        std::move(onStatus), m_state->tls)
+            ->start();
+    } else {
+        std::make_shared<Forward<beast::tcp_stream>>(m_state->context, std::move(*address), std::move(call),
+                                                     std::move(responder), std::move(onStatus))
+            ->start();
+    }
+}
+
+void ProviderRelay::replay(std::vector<std::string> events, std::chrono::milliseconds pace, ResponderPointer responder,
+                           std::vector<http::Header> headers)
+{
+    std::make_shared<ReplayStream>(m_state->context, std::move(events), pace, std::move(responder))
+        ->start(std::move(headers));
+}
+
+} // namespace tarvik::backend

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "TarvikBackend/BuildPlan.hpp"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik::backend {
+
+// Recorded provider answers, used in place of providers that cannot be reached. The folder holds
+// one sub-folder per wire shape ("anthropic", "chat-completions", "responses", "gemini"); in each,
+// "<keyword>.sse" is a recorded event stream (events separated by blank lines) and "default.json"
+// the whole answer given when the request does not stream. A build gets the recording whose
+// keyword is a word of the person's last message (the first in name order), else "default.sse".
+class Replays {
+public:
+    struct Recording {
+        std::string name;
+        // Each event as recorded, without the blank line that ends it.
+        std::vector<std::string> events;
+    };
+
+    // Throws std::runtime_error when a shape has no default recording.
+    static Replays load(const std::filesystem::path& folder);
+
+    const Recording& streamFor(WireShape shape, const std::string& lastUserText) const;
+    const std::string& wholeAnswerFor(WireShape shape) const;
+
+private:
+    struct Shelf {
+        std::vector<Recording> keyed; // in name order
+        Recording fallback;
+        std::string wholeAnswer;
+    };
+    std::map<WireShape, Shelf> m_shelves;
+};
+
+} // namespace tarvik::backend

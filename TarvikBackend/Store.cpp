@@ -1,0 +1,150 @@
+#include "TarvikBackend/Store.hpp"
+
+#include <sqlite3.h>
+
+namespace tarvik::backend {
+namespace {
+
+// Each entry brings the schema from the version before it to its own number.
+const char* const migrations[] = {
+    R"sql(
+    CREATE TABLE users(id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, created_at REAL NOT NULL);
+    CREATE TABLE codes(id INTEGER PRIMARY KEY, email TEXT NOT NULL, code_hash TEXT NOT NULL,
+                       created_at REAL NOT NULL, expires_at REAL NOT NULL, attempts INTEGER NOT NULL DEFAULT 0);
+    CREATE INDEX codes_by_email ON codes(email, created_at);
+    CREATE TABLE sessions(id TEXT PRIMARY KEY, user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                          created_at REAL NOT NULL);
+    CREATE TABLE refresh_tokens(token_hash TEXT PRIMARY KEY,
+                                session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+                                issued_at REAL NOT NULL, rotated_at REAL);
+    CREATE TABLE chats(user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, id TEXT NOT NULL,
+                       title TEXT NOT NULL DEFAULT '', time_label TEXT NOT NULL DEFAULT '',
+                       is_pinned INTEGER NOT NULL DEFAULT 0, platform TEXT NOT NULL DEFAULT 'ios',
+                       updated_at TEXT, tool TEXT, transcript TEXT, document TEXT, PRIMARY KEY(user_id, id));
+    CREATE TABLE wallets(user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+                         credits INTEGER NOT NULL, topups INTEGER NOT NULL DEFAULT 0);
+    CREATE TABLE credit_entries(id INTEGER PRIMARY KEY AUTOINCREMENT,
+                                user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                                delta INTEGER NOT NULL, reason TEXT NOT NULL, model TEXT, created_at TEXT NOT NULL);
+    CREATE TABLE welcomes(id INTEGER PRIMARY KEY, email TEXT NOT NULL, name TEXT NOT NULL, received_at REAL NOT NULL);
+    )sql",
+};
+
+void bind(sqlite3_stmt* statement, int index, const SqlValue& value)
+{
+    if (std::holds_alternative<std::nullptr_t>(value))
+        sqlite3_bind_null(statement, index);
+    else if (const auto* number = std::get_if<std::int64_t>(&value))
+        sqlite3_bind_int64(statement, index, *number);
+    else if (const auto* real = std::get_if<double>(&value))
+        sqlite3_bind_double(statement, index, *real);
+    else {
+        const std::string& text = std::get<std::string>(value);
+        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+}
+
+SqlValue column(sqlite3_stmt* statement, int index)
+{
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(statement, index));
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, index);
+    case SQLITE_NULL: return nullptr;
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+        return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+    }
+    }
+}
+
+} // namespace
+
+Store::Store(const std::filesystem::path& file)
+{
+    if (sqlite3_open_v2(file.c_str(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const std::string message = m_database ? sqlite3_errmsg(m_database) : "out of memory";
+        sqlite3_close(m_database);
+        throw StoreError("Could not open the database " + file.string() + ": " + message);
+    }
+    sqlite3_busy_timeout(m_database, 5000);
+    query("PRAGMA journal_mode=WAL");
+    execute("PRAGMA foreign_keys=ON");
+    migrate();
+}
+
+Store::~Store()
+{
+    sqlite3_close(m_database);
+}
+
+void Store::migrate()
+{
+    const auto rows = query("PRAGMA user_version");
+    const auto version = static_cast<int>(std::get<std::int64_t>(rows.at(0).at(0)));
+    if (version > schemaVersion)
+        throw StoreError("The database was written by a newer server (schema " + std::to_string(version) + ").");
+    for (int next = version; next < schemaVersion; ++next) {
+        transaction([&] {
+            char* error = nullptr;
+            if (sqlite3_exec(m_database, migrations[next], nullptr, nullptr, &error) != SQLITE_OK) {
+                const std::string message = error ? error : "unknown error";
+                sqlite3_free(error);
+                throw StoreError("Could not bring the database to schema " + std::to_string(next + 1) + ": " + message);
+            }
+            execute("PRAGMA user_version=" + std::to_string(next + 1));
+        });
+    }
+}
+
+std::vector<SqlRow> Store::query(const std::string& sql, const std::vector<SqlValue>& parameters)
+{
+    std::vector<SqlRow> rows;
+    run(sql, parameters, &rows);
+    return rows;
+}
+
+std::int64_t Store::execute(const std::string& sql, const std::vector<SqlValue>& parameters)
+{
+    return run(sql, parameters, nullptr);
+}
+
+void Store::transaction(const std::function<void()>& work)
+{
+    std::lock_guard lock(m_mutex);
+    execute("BEGIN IMMEDIATE");
+    try {
+        work();
+    } catch (...) {
+        execute("ROLLBACK");
+        throw;
+    }
+    execute("COMMIT");
+}
+
+std::int64_t Store::run(const std::string& sql, const std::vector<SqlValue>& parameters, std::vector<SqlRow>* rows)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_database, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
+        throw StoreError(std::string("Could not prepare a statement: ") + sqlite3_errmsg(m_database));
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> owner(statement, &sqlite3_finalize);
+    for (std::size_t index = 0; index < parameters.size(); ++index)
+        bind(statement, static_cast<int>(index + 1), parameters[index]);
+    for (;;) {
+        const int result = sqlite3_step(statement);
+        if (result == SQLITE_DONE)
+            break;
+        if (result != SQLITE_ROW)
+            throw StoreError(std::string("A statement failed: ") + sqlite3_errmsg(m_database));
+        if (rows) {
+            SqlRow row;
+            for (int index = 0; index < sqlite3_column_count(statement); ++index)
+                row.push_back(column(statement, index));
+            rows->push_back(std::move(row));
+        }
+    }
+    return sqlite3_changes64(m_database);
+}
+
+} // namespace tarvik::backend

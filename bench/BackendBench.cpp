@@ -1,0 +1,245 @@
+// 500 build streams at once through tarvik-backend (run as a child process) to a loopback
+// provider that streams a recorded chat-completions answer, one event every 20 ms. Each event
+// carries the moment the provider sent it, so every client sees how late it arrives; the same
+// streams are first sent to the provider directly, and the difference is what the server adds.
+// Reports errors, added latency per event (p50, p99), and the server's peak RSS and threads.
+
+#include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikPlatform/ExecutablePath.hpp"
+#include "TarvikPlatform/Json.hpp"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int streams = 500;
+constexpr int eventsPerStream = 20;
+constexpr auto eventPause = std::chrono::milliseconds(20);
+constexpr int accounts = 10; // each new account holds 50 credits
+
+std::int64_t steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Tally {
+    std::mutex mutex;
+    std::vector<double> delaysMs;
+    std::atomic<int> errors{0};
+};
+
+// One streamed request; every event's delay since the provider sent it goes into the tally.
+void runStream(const tarvik::http::Request& request, Tally& tally)
+{
+    tarvik::http::CurlHttpClient client;
+    std::vector<double> delays;
+    bool done = false;
+    try {
+        const auto head = client.stream(
+            request,
+            {.onHead = {}, .onChunk = {}, .onLine = [&](std::string_view line) {
+                 const auto at = line.find("\"sent\":");
+                 if (line == "data: [DONE]")
+                     done = true;
+                 else if (at != std::string_view::npos)
+                     delays.push_back((steadyNanoseconds() - std::stoll(std::string(line.substr(at + 7)))) / 1e6);
+             }});
+        if (head.status != 200 || !done || delays.size() != eventsPerStream)
+            ++tally.errors;
+    } catch (const std::exception&) {
+        ++tally.errors;
+    }
+    std::lock_guard lock(tally.mutex);
+    tally.delaysMs.insert(tally.delaysMs.end(), delays.begin(), delays.end());
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+void runAll(const std::vector<tarvik::http::Request>& requests, Tally& tally)
+{
+    std::vector<std::thread> clients;
+    for (const auto& request : requests)
+        clients.emplace_back([&request, &tally] { runStream(request, tally); });
+    for (auto& client : clients)
+        client.join();
+}
+
+// The server's own console, read line by line from a pipe.
+class Child {
+public:
+    Child(const std::filesystem::path& program, std::vector<std::string> arguments,
+          std::vector<std::string> environment)
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            throw std::runtime_error("no pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        for (char** variable = environ; *variable; ++variable)
+            environment.emplace_back(*variable);
+        std::vector<char*> envp;
+        for (auto& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            throw std::runtime_error("could not start " + program.string());
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        m_output = fdopen(pipeEnds[0], "r");
+    }
+    ~Child()
+    {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        fclose(m_output);
+    }
+
+    // The rest of the first line that starts with `prefix`.
+    std::string waitFor(const std::string& prefix)
+    {
+        char line[1024];
+        while (fgets(line, sizeof line, m_output)) {
+            std::string text(line);
+            if (text.starts_with(prefix))
+                return text.substr(prefix.size(), text.find_last_not_of("\r\n") + 1 - prefix.size());
+        }
+        throw std::runtime_error("the server ended before printing " + prefix);
+    }
+
+    // A field of /proc/<pid>/status, such as "VmHWM:" or "Threads:".
+    std::string status(const std::string& field) const
+    {
+        std::ifstream file("/proc/" + std::to_string(m_pid) + "/status");
+        for (std::string line; std::getline(file, line);) {
+            if (line.starts_with(field))
+                return line.substr(line.find_first_not_of(" \t", field.size()));
+        }
+        return "?";
+    }
+
+private:
+    pid_t m_pid = 0;
+    FILE* m_output = nullptr;
+};
+
+} // namespace
+
+int main()
+{
+    using tarvik::json::Value;
+    httplib::Server provider;
+    provider.new_task_queue = [] { return new httplib::ThreadPool(streams + 50); };
+    provider.Post("/v1/chat/completions", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "text/event-stream", [sent = 0](std::size_t, httplib::DataSink& sink) mutable {
+                if (sent == eventsPerStream) {
+                    const std::string end = "data: [DONE]\n\n";
+                    sink.write(end.data(), end.size());
+                    sink.done();
+                    return true;
+                }
+                if (sent > 0)
+                    std::this_thread::sleep_for(eventPause);
+                ++sent;
+                const std::string event = "data: {\"choices\":[{\"delta\":{\"content\":\"word \"}}],\"sent\":" +
+                                          std::to_string(steadyNanoseconds()) + "}\n\n";
+                return sink.write(event.data(), event.size());
+            });
+    });
+    const int providerPort = provider.bind_to_any_port("127.0.0.1");
+    std::thread listening([&] { provider.listen_after_bind(); });
+    const std::string providerURL = "http://127.0.0.1:" + std::to_string(providerPort) + "/v1/chat/completions";
+
+    const Value body = {{"messages", {{{"role", "user"}, {"content", "hello"}}}}};
+    Tally direct;
+    runAll(std::vector<tarvik::http::Request>(streams, {.method = "POST",
+                                                        .url = providerURL,
+                                                        .headers = {{"content-type", "application/json"}},
+                                                        .body = tarvik::json::dump(body)}),
+           direct);
+
+    const auto home = std::filesystem::temp_directory_path() / ("tarvik-backend-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    int result = 0;
+    {
+        Child server(*tarvik::executableDirectory() / ".." / "TarvikBackend" / "tarvik-backend",
+                     {"--port", "0", "--data", (home / "data").string()},
+                     {"TARVIK_HOME=" + home.string(), "OPENAI_COMPATIBLE_URL=" + providerURL});
+        const std::string address = server.waitFor("tarvik-backend listening on ");
+        const std::string key = server.waitFor("Publishable key: ");
+        tarvik::http::CurlHttpClient client;
+        std::vector<std::string> tokens;
+        for (int account = 0; account < accounts; ++account) {
+            const std::string email = "bench" + std::to_string(account) + "@example.org";
+            const std::vector<tarvik::http::Header> headers{{"apikey", key}, {"content-type", "application/json"}};
+            client.send({.method = "POST",
+                         .url = address + "/auth/v1/otp",
+                         .headers = headers,
+                         .body = tarvik::json::dump(Value{{"email", email}})});
+            const std::string code = server.waitFor("Sign-in code for " + email + ": ");
+            const auto verified = client.send(
+                {.method = "POST",
+                 .url = address + "/auth/v1/verify",
+                 .headers = headers,
+                 .body = tarvik::json::dump(Value{{"email", email}, {"token", code}, {"type", "email"}})});
+            tokens.push_back(tarvik::json::parse(verified.body).at("access_token").get<std::string>());
+        }
+        std::vector<tarvik::http::Request> requests;
+        for (int index = 0; index < streams; ++index) {
+            requests.push_back({.method = "POST",
+                                .url = address + "/functions/v1/build",
+                                .headers = {{"apikey", key},
+                                            {"Authorization", "Bearer " + tokens[index % accounts]},
+                                            {"content-type", "application/json"},
+                                            {"accept", "text/event-stream"}},
+                                .body = tarvik::json::dump(Value{
+                                    {"model", "local-model"}, {"effort", nullptr}, {"stream", true}, {"body", body}})});
+        }
+        Tally relayed;
+        runAll(requests, relayed);
+
+        const double p50 = percentile(relayed.delaysMs, 0.5) - percentile(direct.delaysMs, 0.5);
+        const double p99 = percentile(relayed.delaysMs, 0.99) - percentile(direct.delaysMs, 0.99);
+        std::printf("backend: %d concurrent build streams of %d events\n", streams, eventsPerStream);
+        std::printf("  errors: %d (direct to the provider: %d)\n", relayed.errors.load(), direct.errors.load());
+        std::printf("  event delay through the server: p50 %.3f ms, p99 %.3f ms; direct: p50 %.3f ms, p99 %.3f ms\n",
+                    percentile(relayed.delaysMs, 0.5), percentile(relayed.delaysMs, 0.99),
+                    percentile(direct.delaysMs, 0.5), percentile(direct.delaysMs, 0.99));
+        std::printf("  latency added per event by the server: p50 %.3f ms (target < 1 ms), p99 %.3f ms\n", p50, p99);
+        std::printf("  server peak RSS: %s (target < 200 MB); threads: %s\n", server.status("VmHWM:").c_str(),
+                    server.status("Threads:").c_str());
+        result = relayed.errors.load() == 0 ? 0 : 1;
+    }
+    std::filesystem::remove_all(home);
+    provider.stop();
+    listening.join();
+    return result;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Support/TarvikHome.hpp"
+#include "TarvikBackend/BackendServer.hpp"
+#include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Time.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tarvik::testing {
+
+struct SignedIn {
+    std::string access;
+    std::string refresh;
+    std::string userID;
+};
+
+// A real server on 127.0.0.1 (a free port) with its data in a temporary TARVIK_HOME, a clock the
+// test moves, and its console captured so tests can read the e-mail codes it prints.
+class BackendFixture : public ::testing::Test {
+protected:
+    void start(const std::function<void(backend::BackendOptions&)>& configure = {});
+
+    // Sends a request with the publishable key; `bearer` adds an Authorization header.
+    http::Response call(const std::string& method, const std::string& path, const std::string& body = {},
+                        const std::string& bearer = {}, std::vector<http::Header> headers = {});
+    http::Response post(const std::string& path, const json::Value& body, const std::string& bearer = {});
+
+    // The last code the server printed for `email`.
+    std::string codeFor(const std::string& email) const;
+    SignedIn signIn(const std::string& email);
+
+    TarvikHome home;
+    ManualClock clock{Date::fromUnix(1'765'700'000)};
+    std::unique_ptr<backend::BackendServer> server;
+    http::CurlHttpClient client;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_console;
+};
+
+} // namespace tarvik::testing

@@ -1,0 +1,122 @@
+#include "TarvikBackend/BuildPlan.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvik::backend {
+namespace {
+
+ProviderKeys allKeys()
+{
+    return {"anthropic-key", "openai-key", "gemini-key", "xai-key", "moonshot-key", std::nullopt, std::nullopt};
+}
+
+std::string headerValue(const ProviderCall& call, std::string_view name)
+{
+    for (const auto& header : call.headers) {
+        if (http::sameHeaderName(header.name, name))
+            return header.value;
+    }
+    return {};
+}
+
+TEST(BuildPlan, EachModelGoesToItsProviderWithItsKeyAndStreamingSwitch)
+{
+    const ProviderEndpoints endpoints;
+    const struct {
+        std::string model;
+        bool stream;
+        std::string url;
+        std::string keyHeader;
+        std::string keyValue;
+    } cases[] = {
+        {"claude-opus-5", true, endpoints.anthropic, "x-api-key", "anthropic-key"},
+        {"gemini-3-8-flash", true, endpoints.gemini + "/models/gemini-3-8-flash:streamGenerateContent?alt=sse",
+         "x-goog-api-key", "gemini-key"},
+        {"gemini-3-8-flash", false, endpoints.gemini + "/models/gemini-3-8-flash:generateContent", "x-goog-api-key",
+         "gemini-key"},
+        {"gemini-3-pro", true, endpoints.geminiChat, "authorization", "Bearer gemini-key"},
+        {"gpt-5.6", true, endpoints.openAIChat, "authorization", "Bearer openai-key"},
+        {"gpt-5.3-codex", true, endpoints.openAIResponses, "authorization", "Bearer openai-key"},
+        {"grok-4-6", false, endpoints.xaiResponses, "authorization", "Bearer xai-key"},
+        {"kimi-k2.5", true, endpoints.moonshotChat, "authorization", "Bearer moonshot-key"},
+    };
+    for (const auto& entry : cases) {
+        const BuildEnvelope envelope{entry.model, std::nullopt, entry.stream, json::Value::object()};
+        const auto planned = planProviderCall(envelope, allKeys(), endpoints);
+        ASSERT_TRUE(std::holds_alternative<ProviderCall>(planned)) << entry.model;
+        const auto& call = std::get<ProviderCall>(planned);
+        EXPECT_EQ(call.url, entry.url) << entry.model;
+        EXPECT_EQ(headerValue(call, entry.keyHeader), entry.keyValue) << entry.model;
+        EXPECT_EQ(headerValue(call, "accept") == "text/event-stream", entry.stream) << entry.model;
+        const json::Value body = json::parse(call.body);
+        if (wireShapeOf(entry.model) != WireShape::geminiContents)
+            EXPECT_EQ(body.at("stream"), entry.stream) << entry.model;
+        else
+            EXPECT_FALSE(body.contains("stream")) << "Gemini streams by its address";
+    }
+}
+
+TEST(BuildPlan, EffortBecomesAThinkingBudgetBelowTheOutputCap)
+{
+    const auto planned = [](const std::string& model, const std::string& effort, const json::Value& body) {
+        return json::parse(std::get<ProviderCall>(planProviderCall({model, effort, true, body}, allKeys(), {})).body);
+    };
+    const json::Value small = planned("claude-opus-5", "max", {{"max_tokens", 4096}});
+    const auto budget = small.at("thinking").at("budget_tokens").get<std::int64_t>();
+    EXPECT_EQ(small.at("thinking").at("type"), "enabled");
+    EXPECT_LT(budget, small.at("max_tokens").get<std::int64_t>());
+    EXPECT_GE(small.at("max_tokens").get<std::int64_t>() - budget, 4096) << "the answer keeps its room";
+    const json::Value roomy = planned("claude-opus-5", "low", {{"max_tokens", 64000}});
+    EXPECT_EQ(roomy.at("max_tokens"), 64000);
+    EXPECT_LT(roomy.at("thinking").at("budget_tokens").get<std::int64_t>(), 64000);
+
+    EXPECT_EQ(planned("gpt-5.3-codex", "high", json::Value::object()).at("reasoning").at("effort"), "high");
+    EXPECT_EQ(planned("gpt-5.6", "low", json::Value::object()).at("reasoning_effort"), "low");
+    EXPECT_EQ(planned("kimi-k2.5", "disabled", json::Value::object()).at("thinking").at("type"), "disabled");
+    const json::Value gemini = planned("gemini-3-8-flash", "high", {{"generationConfig", {{"maxOutputTokens", 1000}}}});
+    EXPECT_LT(gemini.at("generationConfig").at("thinkingConfig").at("thinkingBudget").get<std::int64_t>(),
+              gemini.at("generationConfig").at("maxOutputTokens").get<std::int64_t>());
+
+    const json::Value none = json::parse(
+        std::get<ProviderCall>(
+            planProviderCall({"claude-opus-5", std::nullopt, true, {{"max_tokens", 4096}}}, allKeys(), {}))
+            .body);
+    EXPECT_FALSE(none.contains("thinking"));
+    EXPECT_EQ(none.at("max_tokens"), 4096);
+}
+
+TEST(BuildPlan, AMissingKeyIsNamed)
+{
+    const struct {
+        std::string model;
+        std::string variable;
+    } cases[] = {{"claude-haiku-4-5", "ANTHROPIC_API_KEY"}, {"gpt-5.5", "OPENAI_API_KEY"},
+                 {"gemini-3-8-flash", "GEMINI_API_KEY"},    {"grok-4-3", "XAI_API_KEY"},
+                 {"kimi-k2.5", "MOONSHOT_API_KEY"},         {"llama-3", "OPENAI_COMPATIBLE_URL"}};
+    for (const auto& entry : cases) {
+        const auto planned = planProviderCall({entry.model, std::nullopt, true, json::Value::object()}, {}, {});
+        ASSERT_TRUE(std::holds_alternative<std::string>(planned)) << entry.model;
+        EXPECT_NE(std::get<std::string>(planned).find(entry.variable), std::string::npos) << entry.model;
+    }
+    ProviderKeys own;
+    own.compatibleURL = "http://127.0.0.1:8080/v1/chat/completions";
+    const auto local = planProviderCall({"llama-3", std::nullopt, true, json::Value::object()}, own, {});
+    ASSERT_TRUE(std::holds_alternative<ProviderCall>(local));
+    EXPECT_EQ(std::get<ProviderCall>(local).url, *own.compatibleURL);
+    EXPECT_EQ(headerValue(std::get<ProviderCall>(local), "authorization"), "") << "the key is optional";
+}
+
+TEST(BuildPlan, MalformedEnvelopesAreNamed)
+{
+    for (const char* text :
+         {"{", "[]", R"({"body":{}})", R"({"model":"claude-x","body":[]})",
+          R"({"model":"claude-x","effort":3,"body":{}})", R"({"model":"claude-x","stream":"yes","body":{}})"}) {
+        EXPECT_TRUE(std::holds_alternative<std::string>(readEnvelope(text))) << text;
+    }
+    const auto envelope = readEnvelope(R"({"model":"claude-x","effort":null,"stream":true,"body":{"a":1}})");
+    ASSERT_TRUE(std::holds_alternative<BuildEnvelope>(envelope));
+    EXPECT_FALSE(std::get<BuildEnvelope>(envelope).effort);
+}
+
+} // namespace
+} // namespace tarvik::backend

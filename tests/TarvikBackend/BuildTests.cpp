@@ -1,0 +1,222 @@
+#include "BackendFixture.hpp"
+
+#include "Support/LoopbackServer.hpp"
+#include "TarvikBackend/Store.hpp"
+
+namespace tarvik::testing {
+namespace {
+
+const std::filesystem::path replays = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
+
+json::Value anthropicBody(const std::string& text)
+{
+    return {{"model", "claude-opus-5"},
+            {"max_tokens", 4096},
+            {"system", "You help."},
+            {"messages", {{{"role", "user"}, {"content", text}}}},
+            {"stream", true}};
+}
+
+class BuildTest : public BackendFixture {
+protected:
+    void startWithProvider()
+    {
+        start([&](backend::BackendOptions& options) {
+            options.keys.anthropic = "anthropic-test-key";
+            options.endpoints.anthropic = provider.url("/v1/messages");
+            options.keys.gemini = "gemini-test-key";
+            options.endpoints.gemini = provider.url("/v1beta");
+        });
+        user = signIn("ada@example.org");
+    }
+
+    http::Response build(const json::Value& envelope, const http::BodyHandler& handler = {})
+    {
+        http::Request request{.method = "POST",
+                              .url = server->url() + "/functions/v1/build",
+                              .headers = {{"apikey", server->publishableKey()},
+                                          {"Authorization", "Bearer " + user.access},
+                                          {"content-type", "application/json"},
+                                          {"accept", "text/event-stream"}},
+                              .body = json::dump(envelope),
+                              .timeout = std::chrono::seconds(20)};
+        if (!handler.onLine && !handler.onChunk)
+            return client.send(request);
+        return client.stream(request, handler);
+    }
+
+    json::Value ledger()
+    {
+        return json::parse(
+            call("GET", "/rest/v1/credit_entries?select=delta,reason,model&order=created_at.desc", {}, user.access)
+                .body);
+    }
+
+    LoopbackServer provider;
+    SignedIn user;
+};
+
+TEST_F(BuildTest, ForwardsTheProviderBodyAndRelaysEventsAsTheyArrive)
+{
+    startWithProvider();
+    auto events = provider.stream("/v1/messages", {.contentType = "text/event-stream"});
+    events->push("event: content_block_delta\ndata: {\"delta\":{\"text\":\"Hel\"}}\n\n");
+
+    // The rest is sent only once the first event reached the client, so a server that held
+    // events back would never see the end.
+    std::vector<std::string> lines;
+    bool released = false;
+    const auto answer = build(
+        {{"model", "claude-opus-5"}, {"effort", "max"}, {"stream", true}, {"body", anthropicBody("hello")}},
+        {.onHead = {}, .onChunk = {}, .onLine = [&](std::string_view line) {
+             lines.emplace_back(line);
+             if (!released && line.starts_with("data:")) {
+                 released = true;
+                 events->push("data: {\"delta\":{\"text\":\"lo\"}}\n\ndata: [DONE]\n\n");
+                 events->finish();
+             }
+         }});
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.header("content-type"), "text/event-stream");
+    EXPECT_EQ(answer.header("X-Tarvik-Credits"), "46") << "a large model at the max effort costs 4 credits";
+    const std::vector<std::string> dataLines = [&] {
+        std::vector<std::string> found;
+        for (const auto& line : lines)
+            if (line.starts_with("data:"))
+                found.push_back(line);
+        return found;
+    }();
+    EXPECT_EQ(dataLines, (std::vector<std::string>{"data: {\"delta\":{\"text\":\"Hel\"}}",
+                                                   "data: {\"delta\":{\"text\":\"lo\"}}", "data: [DONE]"}));
+
+    const auto sent = provider.requests().at(0);
+    EXPECT_EQ(sent.header("x-api-key"), "anthropic-test-key");
+    EXPECT_EQ(sent.header("anthropic-version"), "2023-06-01");
+    EXPECT_EQ(sent.header("apikey"), "") << "the client's own headers stay with the server";
+    EXPECT_EQ(sent.header("authorization"), "");
+    const json::Value body = json::parse(sent.body);
+    EXPECT_EQ(body.at("messages"), anthropicBody("hello").at("messages"));
+    EXPECT_LT(body.at("thinking").at("budget_tokens").get<int>(), body.at("max_tokens").get<int>());
+
+    EXPECT_EQ(ledger(), json::parse(R"([{"delta":-4,"reason":"build","model":"claude-opus-5"}])"));
+}
+
+TEST_F(BuildTest, GeminiStreamsFromItsStreamingAddressWithItsKeyHeader)
+{
+    startWithProvider();
+    provider.replyChunked("/v1beta/models/gemini-3-8-flash:streamGenerateContent",
+                          {"data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"hi\"}]}}]}\n\n"},
+                          {.contentType = "text/event-stream"});
+    const json::Value body = {{"contents", {{{"role", "user"}, {"parts", {{{"text", "hello"}}}}}}}};
+    const auto answer = build({{"model", "gemini-3-8-flash"}, {"effort", nullptr}, {"stream", true}, {"body", body}});
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_NE(answer.body.find("\"hi\""), std::string::npos);
+    const auto sent = provider.requests().at(0);
+    EXPECT_EQ(sent.target, "/v1beta/models/gemini-3-8-flash:streamGenerateContent?alt=sse");
+    EXPECT_EQ(sent.header("x-goog-api-key"), "gemini-test-key");
+    EXPECT_EQ(json::parse(sent.body), body);
+}
+
+TEST_F(BuildTest, AProviderRefusalIsRelayedUnchangedAndCostsNothing)
+{
+    startWithProvider();
+    const std::string refusal = R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})";
+    provider.reply("/v1/messages", {.status = 529, .body = refusal, .contentType = "application/json"});
+    const auto answer = build(
+        {{"model", "claude-opus-5"}, {"effort", nullptr}, {"stream", true}, {"body", anthropicBody("hello")}});
+    EXPECT_EQ(answer.status, 529);
+    EXPECT_EQ(answer.body, refusal);
+    EXPECT_EQ(answer.header("X-Tarvik-Credits"), "50");
+    EXPECT_EQ(ledger(), json::Value::array());
+}
+
+TEST_F(BuildTest, RefusalsBeforeAnyProviderIsCalled)
+{
+    start();
+    user = signIn("ada@example.org");
+    const json::Value envelope = {
+        {"model", "claude-opus-5"}, {"effort", nullptr}, {"stream", true}, {"body", anthropicBody("hello")}};
+
+    const auto noKey = build(envelope);
+    EXPECT_EQ(noKey.status, 400);
+    EXPECT_NE(json::parse(noKey.body).at("error").at("message").get<std::string>().find("ANTHROPIC_API_KEY"),
+              std::string::npos);
+
+    EXPECT_EQ(build({{"model", "claude-opus-5"}, {"body", "text"}}).status, 400);
+
+    {
+        backend::Store store(home / "backend" / "backend.sqlite3");
+        store.execute("UPDATE wallets SET credits = 0");
+    }
+    const auto broke = build(envelope);
+    EXPECT_EQ(broke.status, 402);
+    EXPECT_EQ(json::parse(broke.body), json::parse(R"({"error": {"message": "No credits left."}})"));
+    EXPECT_EQ(broke.header("X-Tarvik-Credits"), "0");
+
+    user.access += "x";
+    EXPECT_EQ(build(envelope).status, 401);
+}
+
+TEST_F(BuildTest, AnUnreachableProviderIsAClearFailure)
+{
+    start([](backend::BackendOptions& options) {
+        options.keys.anthropic = "key";
+        options.endpoints.anthropic = "http://127.0.0.1:1/v1/messages";
+    });
+    user = signIn("ada@example.org");
+    const auto answer = build(
+        {{"model", "claude-opus-5"}, {"effort", nullptr}, {"stream", true}, {"body", anthropicBody("hello")}});
+    EXPECT_EQ(answer.status, 502);
+    EXPECT_TRUE(json::parse(answer.body)
+                    .at("error")
+                    .at("message")
+                    .get<std::string>()
+                    .starts_with("Could not reach the provider"));
+    EXPECT_EQ(ledger(), json::Value::array());
+}
+
+TEST_F(BuildTest, TheReplayProviderAnswersEveryShapeAndSaysItIsAReplay)
+{
+    start([](backend::BackendOptions& options) { options.replayFolder = replays; });
+    user = signIn("ada@example.org");
+    const struct {
+        std::string model;
+        json::Value body;
+    } cases[] = {
+        {"claude-haiku-4-5-20251001", anthropicBody("hello")},
+        {"gpt-5.5", {{"messages", {{{"role", "user"}, {"content", "hello"}}}}}},
+        {"gpt-5.3-codex", {{"input", {{{"role", "user"}, {"content", {{{"type", "input_text"}, {"text", "hi"}}}}}}}}},
+        {"gemini-3-8-flash", {{"contents", {{{"role", "user"}, {"parts", {{{"text", "hello"}}}}}}}}},
+    };
+    for (const auto& entry : cases) {
+        const auto streamed = build(
+            {{"model", entry.model}, {"effort", nullptr}, {"stream", true}, {"body", entry.body}});
+        ASSERT_EQ(streamed.status, 200) << entry.model;
+        EXPECT_EQ(streamed.header("content-type"), "text/event-stream");
+        std::size_t events = 0;
+        for (std::size_t at = streamed.body.find("data: "); at != std::string::npos;
+             at = streamed.body.find("data: ", at + 1)) {
+            const std::string payload = streamed.body.substr(at + 6, streamed.body.find('\n', at) - at - 6);
+            if (payload != "[DONE]") {
+                EXPECT_NO_THROW(json::parse(payload)) << entry.model << ": " << payload;
+            }
+            ++events;
+        }
+        EXPECT_GE(events, 3u) << entry.model;
+        EXPECT_NE(streamed.body.find("replayed answer"), std::string::npos) << entry.model;
+
+        const auto whole = build(
+            {{"model", entry.model}, {"effort", nullptr}, {"stream", false}, {"body", entry.body}});
+        ASSERT_EQ(whole.status, 200) << entry.model;
+        EXPECT_NE(json::dump(json::parse(whole.body)).find("replayed answer"), std::string::npos) << entry.model;
+    }
+    const auto planned = build({{"model", "claude-opus-5"},
+                                {"effort", "low"},
+                                {"stream", true},
+                                {"body", anthropicBody("Could you make a PLAN for the move?")}});
+    EXPECT_NE(planned.body.find("Replayed plan"), std::string::npos) << "a keyword of the message picks its recording";
+    EXPECT_EQ(ledger().size(), 9u) << "replayed builds are charged like real ones";
+}
+
+} // namespace
+} // namespace tarvik::testing

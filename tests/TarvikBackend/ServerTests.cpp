@@ -1,0 +1,159 @@
+#include "BackendFixture.hpp"
+
+#include "Support/LoopbackServer.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tarvik::testing {
+namespace {
+
+// A raw connection, for requests no well-behaved client would send.
+class RawConnection {
+public:
+    explicit RawConnection(int port)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ~RawConnection() { ::close(m_socket); }
+
+    void send(const std::string& bytes)
+    {
+        EXPECT_EQ(::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
+    // Everything until the server closes the connection.
+    std::string readToEnd()
+    {
+        std::string received;
+        char buffer[4096];
+        for (ssize_t count; (count = ::recv(m_socket, buffer, sizeof buffer, 0)) > 0;)
+            received.append(buffer, static_cast<std::size_t>(count));
+        return received;
+    }
+
+private:
+    int m_socket = -1;
+};
+
+class ServerTest : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        start([](backend::BackendOptions& options) {
+            options.maxBodyBytes = 4096;
+            options.maxHeaderBytes = 2048;
+            options.readTimeout = std::chrono::milliseconds(200);
+        });
+    }
+
+    void expectStillServing() { EXPECT_EQ(post("/auth/v1/otp", {{"email", "ada@example.org"}}).status, 200); }
+};
+
+TEST_F(ServerTest, OversizedAndMalformedRequestsAreRefusedWithJson)
+{
+    const auto tooLarge = call("POST", "/auth/v1/otp", std::string(5000, ' '));
+    EXPECT_EQ(tooLarge.status, 413);
+    EXPECT_TRUE(json::parse(tooLarge.body).contains("message"));
+
+    const auto hugeHeader = call("GET", "/auth/v1/user", {}, {}, {{"X-Filler", std::string(3000, 'a')}});
+    EXPECT_EQ(hugeHeader.status, 431);
+
+    for (const char* body : {"{\"email\":", "[1,2]", "\"text\"", "{\"email\": 42}"}) {
+        const auto answer = call("POST", "/auth/v1/otp", body);
+        EXPECT_EQ(answer.status, 400) << body;
+        EXPECT_NO_THROW(json::parse(answer.body)) << body;
+    }
+    RawConnection garbage(server->port());
+    garbage.send("NOT HTTP AT ALL\r\n\r\n");
+    EXPECT_NE(garbage.readToEnd().find(" 400 "), std::string::npos);
+    expectStillServing();
+}
+
+TEST_F(ServerTest, ASlowClientIsCutOffWhileOthersAreServed)
+{
+    RawConnection slow(server->port());
+    slow.send("POST /auth/v1/otp HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"email\"");
+    expectStillServing();
+    EXPECT_EQ(slow.readToEnd(), "") << "closed once the read time ran out";
+    expectStillServing();
+}
+
+TEST_F(ServerTest, UnbuiltFunctionsAndUnknownAddressesAnswerClearly)
+{
+    const SignedIn user = signIn("ada@example.org");
+    for (const char* name : {"computer", "google", "link"}) {
+        const auto answer = call("POST", std::string("/functions/v1/") + name, "{}", user.access);
+        EXPECT_EQ(answer.status, 501) << name;
+        EXPECT_NE(json::parse(answer.body).at("error").get<std::string>().find("not available on this server"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(call("GET", "/nothing/here").status, 404);
+    EXPECT_EQ(call("GET", "/auth/v1/otp").status, 405);
+}
+
+TEST_F(ServerTest, TheWelcomeNoticeIsRecordedWithoutAKey)
+{
+    const auto answer = client.send({.method = "POST",
+                                     .url = server->url() + "/api/welcome",
+                                     .headers = {{"content-type", "application/json"}},
+                                     .body = R"({"email":"ada@example.org","name":"Ada"})"});
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(client.send({.method = "POST", .url = server->url() + "/api/welcome", .body = "{}"}).status, 400);
+}
+
+class WebTest : public BackendFixture {
+protected:
+    LoopbackServer site;
+};
+
+TEST_F(WebTest, FetchReadsPagesThroughTheFetcherAndLoopbackOnlyWhenAllowed)
+{
+    site.reply("/page",
+               {.body = "<html><title>T</title><body><p>Hello page</p></body></html>", .contentType = "text/html"});
+    start([](backend::BackendOptions& options) { options.allowLoopbackFetch = true; });
+    const SignedIn user = signIn("ada@example.org");
+    const auto page = post("/functions/v1/web", {{"verb", "fetch"}, {"url", site.url("/page")}}, user.access);
+    ASSERT_EQ(page.status, 200) << page.body;
+    const json::Value answer = json::parse(page.body);
+    EXPECT_NE(answer.at("text").get<std::string>().find("Hello page"), std::string::npos);
+    EXPECT_EQ(answer.at("truncated"), false);
+    EXPECT_EQ(answer.at("url"), site.url("/page"));
+
+    server.reset();
+    start();
+    const SignedIn again = signIn("bob@example.org");
+    const auto refused = post("/functions/v1/web", {{"verb", "fetch"}, {"url", site.url("/page")}}, again.access);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_TRUE(json::parse(refused.body).contains("error"));
+    EXPECT_EQ(site.requests().size(), 1u) << "by default no loopback address is fetched";
+}
+
+TEST_F(WebTest, SearchAsksTheConfiguredServiceOrSaysNoneIsSet)
+{
+    site.reply("/search", {.body = R"([{"url":"https://a.example","title":"A","age":"2 days"},{"title":"no url"}])",
+                           .contentType = "application/json"});
+    start([&](backend::BackendOptions& options) { options.searchURL = site.url("/search"); });
+    const SignedIn user = signIn("ada@example.org");
+    const auto found = post("/functions/v1/web", {{"verb", "search"}, {"query", "a&b c"}}, user.access);
+    ASSERT_EQ(found.status, 200) << found.body;
+    EXPECT_EQ(json::parse(found.body).at("results"),
+              json::parse(R"([{"url":"https://a.example","title":"A","age":"2 days"}])"));
+    EXPECT_EQ(site.requests().at(0).target, "/search?q=a%26b%20c");
+
+    server.reset();
+    start();
+    const SignedIn again = signIn("bob@example.org");
+    const auto unset = post("/functions/v1/web", {{"verb", "search"}, {"query", "x"}}, again.access);
+    EXPECT_EQ(unset.status, 503);
+    EXPECT_NE(json::parse(unset.body).at("error").get<std::string>().find("TARVIK_SEARCH_URL"), std::string::npos);
+}
+
+} // namespace
+} // namespace tarvik::testing
