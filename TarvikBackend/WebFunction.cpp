@@ -92,7 +92,7 @@ ServerResponse WebFunction::fetch(const std::string& address) const
             answer["title"] = *page.title;
         return ServerResponse::json(200, answer);
     } catch (const TarvikWebError& error) {
-        const int status = error.kind == TarvikWebError::Case::unreachable ? 502 : 400;
+        const int status = error.kind == TarvikWebError::Kind::unreachable ? 502 : 400;
         return ServerResponse::error(status, error.what());
     }
 }
