@@ -1,5 +1,7 @@
 #include "TarvikBackend/Exchange.hpp"
 
+#include "TarvikPlatform/HexDigit.hpp"
+
 #include "TarvikPlatform/Json.hpp"
 
 namespace tarvik::backend {
@@ -39,20 +41,12 @@ ServerResponse ServerResponse::error(int status, const std::string& message)
 
 std::string percentDecoded(std::string_view text, bool plusIsSpace)
 {
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && tarvik::hexDigitValue(text[i + 1]) >= 0 &&
+            tarvik::hexDigitValue(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(tarvik::hexDigitValue(text[i + 1]) * 16 + tarvik::hexDigitValue(text[i + 2]));
             i += 2;
         } else if (text[i] == '+' && plusIsSpace) {
             decoded += ' ';
