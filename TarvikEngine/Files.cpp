@@ -137,7 +137,7 @@ void searchLiteral(std::string_view text, std::string_view query, const std::str
             lineStart = lineEnd + lineBreakLength(text, lineEnd);
             lineEnd = nextBreak(text, lineStart);
         }
-        hits.emplace_back(path, line, tarvik::text::prefix(text.substr(lineStart, lineEnd - lineStart), hitCharacters));
+        hits.push_back({path, line, tarvik::text::prefix(text.substr(lineStart, lineEnd - lineStart), hitCharacters)});
         if (lineEnd == text.size())
             return;
         lineStart = lineEnd + lineBreakLength(text, lineEnd);

@@ -85,9 +85,11 @@ void adapterReplies(std::string_view input)
     const TarvikGeminiAdapter gemini("https://gemini.invalid");
     const std::array<const TarvikProviderAdapter*, 4> adapters{&anthropic, &openAI, &responses, &gemini};
     for (const TarvikProviderAdapter* adapter : adapters) {
+        // A body that is not JSON is reported with the JSON reader's own error, as documented.
         try {
             adapter->decode(input);
-        } catch (const TarvikModelFailure&) {}
+        } catch (const TarvikModelFailure&) {
+        } catch (const json::DecodeError&) {}
         adapter->failure(400, input);
         adapter->failure(429, input);
     }

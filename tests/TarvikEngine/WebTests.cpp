@@ -31,7 +31,7 @@ TEST(WebAddressTest, CheckAcceptsOnlyPublicHttpAddresses)
     };
     for (const auto& [address, expected] : refused) {
         SCOPED_TRACE(address);
-        EXPECT_EQ(errorOf([&] { TarvikWeb::check(address); }), expected);
+        EXPECT_EQ(errorOf([&address = address] { TarvikWeb::check(address); }), expected);
     }
     EXPECT_EQ(errorOf([&] { TarvikWeb::check("http://10.0.0.1/", std::string_view("https://example.com/")); }),
               TarvikWebError::privateAddress("http://10.0.0.1/"));

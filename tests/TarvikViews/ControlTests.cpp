@@ -147,7 +147,7 @@ TEST(Picker, EveryInPlaceStyleSelectsTheTappedOptionAndMarksTheSelectedOne)
 TEST(Focus, FocusedEqualsMovesOneSharedFocusValueBetweenFields)
 {
     enum class Field { name, email };
-    Tracked<std::optional<Field>> focus(std::optional<Field>(Field::email));
+    Tracked<std::optional<Field>> focus{std::optional<Field>(Field::email)};
     Tracked<std::string> name(std::string("")), email(std::string(""));
     // A form that shows which field has focus, as forms that move focus themselves do.
     struct Fields {
