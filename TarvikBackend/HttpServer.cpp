@@ -44,8 +44,7 @@ public:
         message->keep_alive(m_keepAlive);
         message->body() = std::move(response.body);
         message->prepare_payload();
-        enqueue([this, message](auto done) { web::async_write(m_stream, *message, std::move(done)); },
-                [self = shared_from_this()](bool ok) { self->finishAnswer(ok); });
+        enqueue([this, message](auto done) { web::async_write(m_stream, *message, std::move(done)); }, finishing());
     }
 
     void beginStream(int status, std::vector<http::Header> headers)
@@ -85,7 +84,7 @@ public:
                 m_stream.expires_after(writeTimeout);
                 asio::async_write(m_stream, web::make_chunk_last(), std::move(done));
             },
-            [self = shared_from_this()](bool ok) { self->finishAnswer(ok); });
+            finishing());
     }
 
     asio::any_io_executor executor() { return m_stream.get_executor(); }
@@ -202,6 +201,17 @@ private:
                 item.done(!error);
             self->writeNext();
         });
+    }
+
+    // What runs once an answer is written. It holds the session weakly: the queue that keeps it
+    // belongs to the session, and a strong hold would keep a session whose server stopped mid-write
+    // alive for good.
+    std::function<void(bool)> finishing()
+    {
+        return [weak = weak_from_this()](bool ok) {
+            if (auto self = weak.lock())
+                self->finishAnswer(ok);
+        };
     }
 
     void finishAnswer(bool ok)
