@@ -2,11 +2,11 @@
 
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Random.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -14,14 +14,6 @@
 
 namespace tarvik::backend {
 namespace {
-
-std::vector<std::uint8_t> randomBytes(std::size_t count)
-{
-    std::vector<std::uint8_t> bytes(count);
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-        throw std::runtime_error("The secure random source failed.");
-    return bytes;
-}
 
 std::optional<json::Value> decodeSegment(std::string_view segment)
 {

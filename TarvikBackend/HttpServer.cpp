@@ -8,17 +8,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "TarvikBackend/AsioNames.hpp"
+
 #include <deque>
 #include <optional>
 
 namespace tarvik::backend {
 namespace {
-
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace web = boost::beast::http;
-using tcp = asio::ip::tcp;
-using beast::error_code;
 
 // A client that stops reading a stream for this long is given up.
 constexpr std::chrono::seconds writeTimeout{60};

@@ -11,17 +11,13 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "TarvikBackend/AsioNames.hpp"
+
 #include <limits>
 #include <optional>
 
 namespace tarvik::backend {
 namespace {
-
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace web = boost::beast::http;
-using tcp = asio::ip::tcp;
-using beast::error_code;
 
 constexpr std::chrono::seconds connectTimeout{30};
 // The longest a provider may stay silent; thinking models pause long before they answer.

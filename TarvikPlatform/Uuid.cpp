@@ -1,8 +1,7 @@
 #include "TarvikPlatform/Uuid.hpp"
 
 #include "TarvikPlatform/HexDigit.hpp"
-
-#include <openssl/rand.h>
+#include "TarvikPlatform/Random.hpp"
 
 #include <cstring>
 #include <stdexcept>
@@ -24,8 +23,7 @@ bool isDashPosition(std::size_t i)
 Uuid Uuid::random()
 {
     Bytes bytes;
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-        throw std::runtime_error("The system's random source failed.");
+    fillRandomBytes(bytes);
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
     return Uuid(bytes);
