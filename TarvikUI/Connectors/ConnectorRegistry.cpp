@@ -1,0 +1,7 @@
+#include "TarvikUI/Connectors/ConnectorRegistry.hpp"
+
+TarvikConnectorRegistry& TarvikConnectorRegistry::shared()
+{
+    static TarvikConnectorRegistry registry;
+    return registry;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+class SecretStore;
+}
+
+// The one place the application keeps text secrets (connector keys and tokens, sign-in refresh
+// tokens, the person's own provider keys), one item per account name under one service. Nothing
+// here reports an error: a missing, refused or undecodable item reads as nothing, and a failed
+// write is silent, so callers treat "nothing" as "not set".
+class TarvikKeychain {
+public:
+    static constexpr std::string_view service = "app.tarvik.connectors";
+
+    static std::optional<std::string> get(std::string_view account);
+    // An absent or empty value removes the account's item instead.
+    static void set(const std::optional<std::string>& value, std::string_view account);
+    static void remove(std::string_view account);
+    // `get` on a worker, so the caller's thread never waits for the keyring.
+    static std::future<std::optional<std::string>> value(std::string account);
+    // Moves a text from the standard user defaults; a text already in the keychain wins.
+    static void migrateFromDefaults(std::string_view key, std::string_view account);
+
+    // The store behind every operation; by default the machine's secret store, made on first use.
+    // Tests put an in-memory store here so the person's keyring is never touched.
+    static void useStore(std::shared_ptr<tarvik::SecretStore> store);
+};
