@@ -17,24 +17,15 @@ public:
 class TarvikCalendarConnector : public TarvikUnbuiltConnector<TarvikConnectorKind::calendar> {
 public:
     std::string createEvent(const std::string& title, const std::string& starts, const std::string& ends,
-                            const std::optional<std::string>& notes, const std::optional<std::string>& location)
-    {
-        throw TarvikConnectorError::notConnected();
-    }
+                            const std::optional<std::string>& notes, const std::optional<std::string>& location);
 };
 
 class TarvikGmailConnector : public TarvikUnbuiltConnector<TarvikConnectorKind::gmail> {
 public:
-    std::string send(const std::string& to, const std::string& subject, const std::string& body)
-    {
-        throw TarvikConnectorError::notConnected();
-    }
+    std::string send(const std::string& to, const std::string& subject, const std::string& body);
 };
 
 class TarvikDriveConnector : public TarvikUnbuiltConnector<TarvikConnectorKind::drive> {
 public:
-    TarvikConnectorItem save(const std::string& name, const std::string& text)
-    {
-        throw TarvikConnectorError::notConnected();
-    }
+    TarvikConnectorItem save(const std::string& name, const std::string& text);
 };
