@@ -384,11 +384,11 @@ struct StackPrimitive : Primitive {
         for (std::size_t i = 1; i < kids.size(); ++i)
             totalSpacing += spacingBetween(*kids[i - 1], *kids[i]);
         double remaining = *main - totalSpacing;
-        std::vector<double> minMain(kids.size()), flexibility(kids.size()), priority(kids.size());
+        std::vector<double> minMain(kids.size()), maxMain(kids.size()), flexibility(kids.size()), priority(kids.size());
         for (std::size_t i = 0; i < kids.size(); ++i) {
             minMain[i] = mainOf(axis, kids[i]->sizeThatFits(proposal(axis, 0.0, cross)));
-            double maxMain = mainOf(axis, kids[i]->sizeThatFits(proposal(axis, infinity, cross)));
-            flexibility[i] = maxMain - minMain[i];
+            maxMain[i] = mainOf(axis, kids[i]->sizeThatFits(proposal(axis, infinity, cross)));
+            flexibility[i] = maxMain[i] - minMain[i];
             priority[i] = kids[i]->desc->layoutPriority(*kids[i]);
         }
         // Spacers count at their minimum length while the other children are offered space, and
@@ -407,9 +407,18 @@ struct StackPrimitive : Primitive {
         auto offerInTurn = [&](std::vector<std::size_t> group, double left) {
             std::stable_sort(group.begin(), group.end(),
                              [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
+            // When every child of the group fits at its full length, each gets at least that: an
+            // even share could cut a child short when the stack is placed in exactly the length it
+            // asked for (a label beside a row of a dot and a word).
+            double wholeLengths = 0;
+            for (std::size_t i : group)
+                wholeLengths += maxMain[i];
+            const bool allFit = wholeLengths <= left + 1e-6;
             for (std::size_t k = 0; k < group.size(); ++k) {
                 std::size_t i = group[k];
                 double offer = std::max(0.0, left / double(group.size() - k));
+                if (allFit)
+                    offer = std::max(offer, maxMain[i]);
                 sizes[i] = kids[i]->sizeThatFits(proposal(axis, offer, cross));
                 left -= mainOf(axis, sizes[i]);
                 remaining -= mainOf(axis, sizes[i]);

@@ -138,3 +138,17 @@ TEST(StackSpace, SpacersGiveWayToTheOtherChildren)
         EXPECT_GT(host.find(id("p")).frame().height, 2.5 * line);
     }
 }
+
+TEST(StackSpace, RowsThatFitWholeAreNotCutWhenPlacedInTheirOwnLength)
+{
+    // A label beside an option row of a dot and a word, as a radio group draws it.
+    View option = VStack(
+        {}, {HStack({.spacing = 6}, {Circle().frame({.width = 14, .height = 14}), Text("Auto").id("option")})});
+    for (double offered : {320.0, 150.0, 97.0}) {
+        SCOPED_TRACE("offered " + std::to_string(offered));
+        TestHost host(HStack({.alignment = VerticalAlignment::top}, {Text("Mode").id("label"), option}),
+                      {offered, 100});
+        EXPECT_DOUBLE_EQ(host.find(id("option")).frame().width, idealWidth(Text("Auto")));
+        EXPECT_DOUBLE_EQ(host.find(id("label")).frame().width, idealWidth(Text("Mode")));
+    }
+}
