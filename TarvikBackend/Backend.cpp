@@ -156,14 +156,22 @@ void Backend::build(const ServerRequest& request, const AccessClaims& user, cons
     auto plan = planProviderCall(envelope, m_options.keys, m_options.endpoints);
     if (const auto* problem = std::get_if<std::string>(&plan))
         return responder->respond(withBalance(buildRefusal(400, *problem), user.userID));
-    m_relay.forward(std::move(std::get<ProviderCall>(plan)), responder,
-                    [this, userID = user.userID, cost, model = envelope.model](int status) {
-                        // Only an answer the provider accepted costs credits.
-                        const std::int64_t balance = status >= 200 && status <= 299
-                                                         ? m_wallets.charge(userID, cost, model)
-                                                         : m_wallets.balance(userID);
-                        return std::vector<http::Header>{{"X-Tarvik-Credits", std::to_string(balance)}};
-                    });
+    m_relay.forward(
+        std::move(std::get<ProviderCall>(plan)), responder,
+        [this, userID = user.userID, cost, model = envelope.model](int status, ProviderRelay::Proceed proceed) {
+            m_offload([this, userID, cost, model, status, proceed = std::move(proceed)] {
+                // Only an answer the provider accepted costs credits. The answer goes on
+                // even when the store fails: the person's reply is not held hostage to
+                // the ledger, and the next build reads the balance again.
+                std::vector<http::Header> headers;
+                try {
+                    const std::int64_t balance = status >= 200 && status <= 299 ? m_wallets.charge(userID, cost, model)
+                                                                                : m_wallets.balance(userID);
+                    headers.push_back({"X-Tarvik-Credits", std::to_string(balance)});
+                } catch (const std::exception&) {}
+                proceed(std::move(headers));
+            });
+        });
 }
 
 ServerResponse Backend::welcome(const ServerRequest& request)

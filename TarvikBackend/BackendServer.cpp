@@ -20,6 +20,11 @@ namespace asio = boost::asio;
 
 namespace {
 
+// Requests are answered on a pool of their own, so that the serving threads only move bytes: a
+// burst of sign-ins or table reads waiting on the store never holds back the events of a stream.
+constexpr int requestThreads = 4;
+// Calls that wait on the world outside (fetching a page, sending mail) have their own pool, so a
+// slow site cannot hold back the requests.
 constexpr int blockingThreads = 4;
 
 BackendOptions prepared(BackendOptions options)
@@ -41,13 +46,17 @@ struct BackendServer::Running {
           keys(InstallationKeys::loadOrCreate(options.dataFolder)),
           context(options.threads),
           work(asio::make_work_guard(context)),
+          requests(requestThreads),
           blocking(blockingThreads),
           relay(context),
           backend(options, keys, relay, [this](std::function<void()> job) { asio::post(blocking, std::move(job)); }),
           server(context, options.host, options.port,
                  {options.maxBodyBytes, options.maxHeaderBytes, options.readTimeout},
                  [this](ServerRequest request, ResponderPointer responder) {
-                     backend.handle(std::move(request), std::move(responder));
+                     asio::post(requests,
+                                [this, request = std::move(request), responder = std::move(responder)]() mutable {
+                                    backend.handle(std::move(request), std::move(responder));
+                                });
                  })
     {
         for (int index = 0; index < options.threads; ++index)
@@ -64,6 +73,7 @@ struct BackendServer::Running {
         context.stop();
         for (std::thread& thread : threads)
             thread.join();
+        requests.join();
         blocking.join();
     }
 
@@ -71,6 +81,7 @@ struct BackendServer::Running {
     InstallationKeys keys;
     asio::io_context context;
     asio::executor_work_guard<asio::io_context::executor_type> work;
+    asio::thread_pool requests;
     asio::thread_pool blocking;
     ProviderRelay relay;
     Backend backend;

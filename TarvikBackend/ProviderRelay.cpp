@@ -154,12 +154,17 @@ private:
             return fail(error.message());
         const auto& head = m_parser.get();
         const int status = static_cast<int>(head.result_int());
-        std::vector<http::Header> headers = m_onStatus(status);
         const auto type = head[web::field::content_type];
-        headers.push_back({"content-type", type.empty() ? "application/json" : std::string(type)});
-        m_responder->beginStream(status, std::move(headers));
-        m_started = true;
-        readBody();
+        m_onStatus(status, [self = this->shared_from_this(), status,
+                            type = type.empty() ? std::string("application/json")
+                                                : std::string(type)](std::vector<http::Header> headers) mutable {
+            headers.push_back({"content-type", std::move(type)});
+            asio::post(self->m_resolver.get_executor(), [self, status, headers = std::move(headers)]() mutable {
+                self->m_responder->beginStream(status, std::move(headers));
+                self->m_started = true;
+                self->readBody();
+            });
+        });
     }
 
     void readBody()

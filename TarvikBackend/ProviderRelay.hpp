@@ -20,9 +20,11 @@ namespace tarvik::backend {
 // and the next piece is read from the provider only once the previous one was written to the client.
 class ProviderRelay {
 public:
-    // Called once the provider's status is known, before anything reaches the client; answers
-    // extra headers for the client's answer.
-    using OnStatus = std::function<std::vector<http::Header>(int status)>;
+    // Called once the provider's status is known, before anything reaches the client; hands the
+    // extra headers for the client's answer to `proceed`, from any thread, once it has them, so
+    // that its own slow work (the store) never runs on the threads that relay.
+    using Proceed = std::function<void(std::vector<http::Header> headers)>;
+    using OnStatus = std::function<void(int status, Proceed proceed)>;
 
     explicit ProviderRelay(boost::asio::io_context& context);
     ~ProviderRelay();

@@ -1,7 +1,9 @@
-// 500 build streams at once through tarvik-backend (run as a child process) to a loopback
-// provider that streams a recorded chat-completions answer, one event every 20 ms. Each event
-// carries the moment the provider sent it, so every client sees how late it arrives; the same
-// streams are first sent to the provider directly, and the difference is what the server adds.
+// Build streams through tarvik-backend (run as a child process) to a loopback provider that
+// streams a recorded chat-completions answer, one event every 20 ms: 1, 50 and then 500 at once.
+// Each event carries the moment the provider sent it, so every client sees how late it arrives;
+// the same streams are first sent to the provider directly, and the difference is what the server
+// adds. The clients, the provider and the server share this machine, so the smaller rounds show
+// what one event costs and the largest what the machine's cores can carry.
 // Reports errors, added latency per event (p50, p99), and the server's peak RSS and threads.
 
 #include "TarvikPlatform/CurlHttpClient.hpp"
@@ -27,10 +29,11 @@ extern char** environ;
 
 namespace {
 
-constexpr int streams = 500;
+constexpr int rounds[] = {1, 50, 500};
+constexpr int mostStreams = 500;
 constexpr int eventsPerStream = 20;
 constexpr auto eventPause = std::chrono::milliseconds(20);
-constexpr int accounts = 10; // each new account holds 50 credits
+constexpr int accounts = 12; // each new account holds 50 credits, enough for every round
 
 std::int64_t steadyNanoseconds()
 {
@@ -156,7 +159,7 @@ int main()
 {
     using tarvik::json::Value;
     httplib::Server provider;
-    provider.new_task_queue = [] { return new httplib::ThreadPool(streams + 50); };
+    provider.new_task_queue = [] { return new httplib::ThreadPool(mostStreams + 50); };
     provider.Post("/v1/chat/completions", [](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider(
             "text/event-stream", [sent = 0](std::size_t, httplib::DataSink& sink) mutable {
@@ -179,12 +182,6 @@ int main()
     const std::string providerURL = "http://127.0.0.1:" + std::to_string(providerPort) + "/v1/chat/completions";
 
     const Value body = {{"messages", {{{"role", "user"}, {"content", "hello"}}}}};
-    Tally direct;
-    runAll(std::vector<tarvik::http::Request>(streams, {.method = "POST",
-                                                        .url = providerURL,
-                                                        .headers = {{"content-type", "application/json"}},
-                                                        .body = tarvik::json::dump(body)}),
-           direct);
 
     const auto home = std::filesystem::temp_directory_path() / ("tarvik-backend-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(home);
@@ -212,31 +209,45 @@ int main()
                  .body = tarvik::json::dump(Value{{"email", email}, {"token", code}, {"type", "email"}})});
             tokens.push_back(tarvik::json::parse(verified.body).at("access_token").get<std::string>());
         }
-        std::vector<tarvik::http::Request> requests;
-        for (int index = 0; index < streams; ++index) {
-            requests.push_back({.method = "POST",
-                                .url = address + "/functions/v1/build",
-                                .headers = {{"apikey", key},
-                                            {"Authorization", "Bearer " + tokens[index % accounts]},
-                                            {"content-type", "application/json"},
-                                            {"accept", "text/event-stream"}},
-                                .body = tarvik::json::dump(Value{
-                                    {"model", "local-model"}, {"effort", nullptr}, {"stream", true}, {"body", body}})});
-        }
-        Tally relayed;
-        runAll(requests, relayed);
+        std::printf("backend: build streams of %d events, one every %lld ms\n", eventsPerStream,
+                    static_cast<long long>(eventPause.count()));
+        for (int streams : rounds) {
+            Tally direct;
+            runAll(std::vector<tarvik::http::Request>(streams, {.method = "POST",
+                                                                .url = providerURL,
+                                                                .headers = {{"content-type", "application/json"}},
+                                                                .body = tarvik::json::dump(body)}),
+                   direct);
+            std::vector<tarvik::http::Request> requests;
+            for (int index = 0; index < streams; ++index) {
+                requests.push_back(
+                    {.method = "POST",
+                     .url = address + "/functions/v1/build",
+                     .headers = {{"apikey", key},
+                                 {"Authorization", "Bearer " + tokens[index % accounts]},
+                                 {"content-type", "application/json"},
+                                 {"accept", "text/event-stream"}},
+                     .body = tarvik::json::dump(
+                         Value{{"model", "local-model"}, {"effort", nullptr}, {"stream", true}, {"body", body}})});
+            }
+            Tally relayed;
+            runAll(requests, relayed);
 
-        const double p50 = percentile(relayed.delaysMs, 0.5) - percentile(direct.delaysMs, 0.5);
-        const double p99 = percentile(relayed.delaysMs, 0.99) - percentile(direct.delaysMs, 0.99);
-        std::printf("backend: %d concurrent build streams of %d events\n", streams, eventsPerStream);
-        std::printf("  errors: %d (direct to the provider: %d)\n", relayed.errors.load(), direct.errors.load());
-        std::printf("  event delay through the server: p50 %.3f ms, p99 %.3f ms; direct: p50 %.3f ms, p99 %.3f ms\n",
-                    percentile(relayed.delaysMs, 0.5), percentile(relayed.delaysMs, 0.99),
-                    percentile(direct.delaysMs, 0.5), percentile(direct.delaysMs, 0.99));
-        std::printf("  latency added per event by the server: p50 %.3f ms (target < 1 ms), p99 %.3f ms\n", p50, p99);
+            const double p50 = percentile(relayed.delaysMs, 0.5) - percentile(direct.delaysMs, 0.5);
+            const double p99 = percentile(relayed.delaysMs, 0.99) - percentile(direct.delaysMs, 0.99);
+            std::printf("  %d at once: errors %d (direct %d); event delay through the server p50 %.3f ms, p99 %.3f "
+                        "ms; direct p50 %.3f ms, p99 %.3f ms\n",
+                        streams, relayed.errors.load(), direct.errors.load(), percentile(relayed.delaysMs, 0.5),
+                        percentile(relayed.delaysMs, 0.99), percentile(direct.delaysMs, 0.5),
+                        percentile(direct.delaysMs, 0.99));
+            std::printf(
+                "  %d at once: latency added per event by the server p50 %.3f ms (target < 1 ms), p99 %.3f ms\n",
+                streams, p50, p99);
+            if (relayed.errors.load() != 0)
+                result = 1;
+        }
         std::printf("  server peak RSS: %s (target < 200 MB); threads: %s\n", server.status("VmHWM:").c_str(),
                     server.status("Threads:").c_str());
-        result = relayed.errors.load() == 0 ? 0 : 1;
     }
     std::filesystem::remove_all(home);
     provider.stop();
