@@ -46,6 +46,9 @@ std::optional<LoadedImage> AgentPictures::task(std::string_view id, std::size_t 
 
 std::optional<LoadedImage> AgentPictures::stand(std::string_view id) const
 {
+    // An id that cannot name a picture of its own is not lent one either.
+    if (!isSafeNameComponent(id))
+        return std::nullopt;
     const auto withPortraits = [this](const std::vector<TarvikAgentDefinition>& definitions) {
         std::vector<std::string> ids;
         for (const auto& definition : definitions)

@@ -25,7 +25,8 @@ public:
     // Task picture number `index` + 1 of an agent.
     std::optional<views::LoadedImage> task(std::string_view id, std::size_t index) const;
     // A portrait of a related catalogue agent for an agent without one: the same id always borrows
-    // the same portrait, from its own work domain first.
+    // the same portrait, from its own work domain first. An id that could not name a picture of its
+    // own borrows none.
     std::optional<views::LoadedImage> stand(std::string_view id) const;
 
 private:

@@ -12,7 +12,7 @@ using namespace tarvik::views;
 
 View TarvikAgentFace::face(std::string_view id, double size, const tarvik::AgentPictures& pictures)
 {
-    // An id that cannot name a resource is not looked up at all, nor lent another agent's portrait.
+    // An id that cannot name a resource has no portrait, own or borrowed.
     if (!tarvik::isSafeNameComponent(id))
         return TarvikOrbInitials{TarvikOrbCopy::name(id), size};
     auto portrait = pictures.image("agent-" + TarvikAgentArt::slug(id), "png");

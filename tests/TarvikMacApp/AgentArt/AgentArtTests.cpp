@@ -94,13 +94,15 @@ TEST(TarvikAgentArt, NamesFromHostileIdsNeverLeaveTheBundle)
     writePicture(shelf.temp / "agent-..png", 8, 8);
     writePicture(shelf.folder / "agent-x" / "y.png", 8, 8);
     shelf.add("agent-luna.png");
+    shelf.add("agent-tutor.png");
     const std::string hostile[] = {"../secret", "agent-x/y", "agent-x\\y", "..", "luna\n", std::string("lu\0na", 5),
                                    "\x01luna"};
     for (const auto& name : hostile)
         EXPECT_FALSE(shelf.pictures.image(name, "png")) << name;
     EXPECT_FALSE(shelf.pictures.image("agent-luna", "png/../../secret"));
     EXPECT_FALSE(shelf.pictures.task("../../secret", 0));
-    EXPECT_FALSE(shelf.pictures.stand("../secret")); // no lookup, and nothing lent either
+    EXPECT_TRUE(shelf.pictures.stand("secret"));
+    EXPECT_FALSE(shelf.pictures.stand("../secret")); // nothing lent either
 
     // Such an id gets initials as its face, never a portrait.
     for (const std::string id : {"../secret", "x/../../secret", "a\\b"}) {
