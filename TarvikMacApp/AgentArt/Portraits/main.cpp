@@ -3,7 +3,6 @@
 //     build/TarvikMacApp/tarvik-portraits TarvikUI/Resources
 
 #include <QColor>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -157,7 +156,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tarvik-portraits <resource folder>\n");
         return 2;
     }
-    QGuiApplication application(argc, argv);
     const std::string folder = argv[1];
     for (const auto& recipe : recipes()) {
         const std::string file = folder + "/agent-" + recipe.slug + ".png";
