@@ -3,6 +3,10 @@
 #include "TarvikBackend/AccessToken.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 
+#include <filesystem>
+#include <functional>
+#include <string>
+
 namespace tarvik::backend {
 namespace {
 
