@@ -3,7 +3,9 @@
 #include "TarvikBackend/AccessToken.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 
+#include <filesystem>
 #include <functional>
+#include <string>
 
 namespace tarvik::backend {
 namespace {

@@ -1,5 +1,6 @@
 #include "TarvikEngine/Git.hpp"
 
+#include "TarvikEngine/GitOutput.hpp"
 #include "TarvikEngine/Workspace.hpp"
 #include "TarvikPlatform/Text.hpp"
 
@@ -34,18 +35,6 @@ bool isPlainBranchName(std::string_view name)
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
                c == '/' || c == '-';
     });
-}
-
-std::vector<std::string_view> splitAt(std::string_view text, char separator)
-{
-    std::vector<std::string_view> fields;
-    for (;;) {
-        auto at = text.find(separator);
-        fields.push_back(text.substr(0, at));
-        if (at == std::string_view::npos)
-            return fields;
-        text.remove_prefix(at + 1);
-    }
 }
 
 } // namespace
@@ -87,38 +76,7 @@ std::string TarvikGit::run(std::vector<std::string> arguments, const fs::path& i
 TarvikGitStatus TarvikGit::status(const fs::path& in, std::stop_token stop) const
 {
     requireRepository(in);
-    const std::string output = run({"status", "--porcelain=v1", "--branch", "-z"}, in, std::move(stop));
-    // Records end in NUL, so a path may hold any byte but NUL; a rename's record is followed by
-    // one holding the old name.
-    std::vector<std::string_view> records = splitAt(output, '\0');
-    TarvikGitStatus status;
-    for (std::size_t index = 0; index < records.size(); ++index) {
-        const std::string_view record = records[index];
-        if (record.empty())
-            continue;
-        if (record.starts_with("## ")) {
-            std::string_view header = record.substr(3);
-            header = header.substr(0, header.find("..."));
-            header = header.substr(0, header.find(' '));
-            status.branch = header.empty() ? "(unknown)" : std::string(header);
-            continue;
-        }
-        if (record.size() < 4)
-            continue;
-        const std::string_view code = record.substr(0, 2);
-        std::string path(record.substr(3));
-        if ((code[0] == 'R' || code[0] == 'C') && index + 1 < records.size())
-            path = std::string(records[++index]) + " -> " + path;
-        if (code == "??") {
-            status.untracked.push_back(std::move(path));
-            continue;
-        }
-        if (code[0] != ' ')
-            status.staged.push_back(path);
-        if (code[1] != ' ')
-            status.modified.push_back(path);
-    }
-    return status;
+    return tarvik::git::readStatus(run({"status", "--porcelain=v1", "--branch", "-z"}, in, std::move(stop)));
 }
 
 std::string TarvikGit::diff(const fs::path& in, const std::vector<std::string>& paths, bool staged, std::int64_t limit,
@@ -132,35 +90,15 @@ std::string TarvikGit::diff(const fs::path& in, const std::vector<std::string>& 
         arguments.push_back("--");
         arguments.insert(arguments.end(), paths.begin(), paths.end());
     }
-    std::string output = run(std::move(arguments), in, std::move(stop));
-    const std::vector<std::string_view> lines = tarvik::text::lines(output);
-    const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(limit, 0));
-    if (kept >= lines.size())
-        return output;
-    std::string cut;
-    for (std::size_t i = 0; i < kept; ++i) {
-        if (i > 0)
-            cut += '\n';
-        cut += lines[i];
-    }
-    cut += "\n\u2026 " + std::to_string(lines.size() - kept) + " more lines. Ask for a narrower path.";
-    return cut;
+    return tarvik::git::limitDiff(run(std::move(arguments), in, std::move(stop)), limit);
 }
 
 std::vector<TarvikGitCommit> TarvikGit::log(const fs::path& in, std::int64_t limit, std::stop_token stop) const
 {
     requireRepository(in);
-    const std::string output = run({"log", "-n", std::to_string(std::max<std::int64_t>(limit, 0)), "--date=short",
-                                    "--pretty=format:%h%x1f%an%x1f%ad%x1f%s"},
-                                   in, std::move(stop));
-    std::vector<TarvikGitCommit> commits;
-    for (std::string_view line : tarvik::text::lines(output)) {
-        auto fields = splitAt(line, '\x1f');
-        if (fields.size() == 4)
-            commits.push_back(
-                {std::string(fields[0]), std::string(fields[1]), std::string(fields[2]), std::string(fields[3])});
-    }
-    return commits;
+    return tarvik::git::readLog(run(
+        {"log", "-z", "-n", std::to_string(std::max<std::int64_t>(limit, 0)), "--date=short", tarvik::git::logFormat},
+        in, std::move(stop)));
 }
 
 void TarvikGit::stage(const std::vector<std::string>& paths, const fs::path& in, std::stop_token stop) const

@@ -1,5 +1,6 @@
 #include "Targets.hpp"
 
+#include "TarvikEngine/GitOutput.hpp"
 #include "TarvikEngine/Web.hpp"
 #include "TarvikKit/Agent/AgentDefinition.hpp"
 #include "TarvikKit/Agent/AgentMessage.hpp"
@@ -21,6 +22,8 @@
 
 #include <array>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace tarvik::fuzz {
 namespace {
@@ -135,6 +138,96 @@ void webAddresses(std::string_view input)
     TarvikWeb::isPublicIP(input);
 }
 
+// The bytes cut into pieces at U+001E, for targets that build well-formed output from them.
+std::vector<std::string> piecesOf(std::string_view input)
+{
+    std::vector<std::string> pieces;
+    for (;;) {
+        const auto at = input.find('\x1e');
+        pieces.emplace_back(input.substr(0, at));
+        if (at == std::string_view::npos)
+            return pieces;
+        input.remove_prefix(at + 1);
+    }
+}
+
+std::string without(std::string text, std::string_view bytes)
+{
+    std::erase_if(text, [&](char byte) { return bytes.find(byte) != std::string_view::npos; });
+    return text;
+}
+
+// Commits made from the pieces, printed as git prints them for the log reader: whatever git can
+// put in a name or a subject must come back as it was.
+void gitLogRoundTrip(std::string_view input)
+{
+    const auto pieces = piecesOf(input);
+    std::vector<TarvikGitCommit> commits;
+    std::string printed;
+    for (std::size_t index = 0; index + 1 < pieces.size(); index += 2) {
+        // Names hold no line feed or angle brackets, a subject no line feed; neither holds NUL. A
+        // field that holds the field separator itself is beyond this format.
+        TarvikGitCommit commit{"a1b2c3d", without(pieces[index], std::string_view("\0\n<>\x1f", 5)), "2026-12-14",
+                               without(pieces[index + 1], std::string_view("\0\n\x1f", 3))};
+        if (!printed.empty())
+            printed += git::logSeparator;
+        printed += commit.hash + '\x1f' + commit.author + '\x1f' + commit.date + '\x1f' + commit.subject;
+        commits.push_back(std::move(commit));
+    }
+    if (git::readLog(printed) != commits)
+        throw std::logic_error("a commit did not read back as git printed it");
+}
+
+// Status records made from the pieces: the first byte of each picks the code, the rest is the path.
+void gitStatusRoundTrip(std::string_view input)
+{
+    constexpr std::array<std::string_view, 10> codes{"M ", " M", "MM", "A ", "AM", " D", "UU", "??", "R ", "C "};
+    const auto pieces = piecesOf(input);
+    std::string printed = "## main...origin/main [ahead 1]";
+    printed += '\0';
+    TarvikGitStatus expected;
+    expected.branch = "main";
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        const std::string_view piece = pieces[index];
+        const std::string_view code = piece.empty() ? codes.front()
+                                                    : codes[static_cast<unsigned char>(piece.front()) % codes.size()];
+        const std::string path = "p" + without(std::string(piece), std::string_view("\0", 1));
+        printed += std::string(code) + ' ' + path + '\0';
+        std::string shown = path;
+        if (code.front() == 'R' || code.front() == 'C') {
+            const std::string old = "o" + std::to_string(index);
+            printed += old + '\0';
+            shown = old + " -> " + path;
+        }
+        if (code == "??") {
+            expected.untracked.push_back(shown);
+            continue;
+        }
+        if (code[0] != ' ')
+            expected.staged.push_back(shown);
+        if (code[1] != ' ')
+            expected.modified.push_back(shown);
+    }
+    if (git::readStatus(printed) != expected)
+        throw std::logic_error("a status record did not read back as git printed it");
+}
+
+void gitOutput(std::string_view input)
+{
+    git::readStatus(input);
+    git::readLog(input);
+    const std::int64_t limit = input.empty() ? 0 : static_cast<unsigned char>(input.front()) % 8;
+    const std::string cut = git::limitDiff(std::string(input), limit);
+    if (cut != input) {
+        // What is kept of a long diff is its own beginning, byte for byte, before the note.
+        const std::string_view kept = std::string_view(cut).substr(0, cut.rfind("\n\u2026 "));
+        if (!input.starts_with(kept))
+            throw std::logic_error("a cut diff does not begin as the diff does");
+    }
+    gitLogRoundTrip(input);
+    gitStatusRoundTrip(input);
+}
+
 constexpr std::array all{
     Target{"json", jsonText},
     Target{"records", records},
@@ -145,6 +238,7 @@ constexpr std::array all{
     Target{"secret-scanner", secretScanner},
     Target{"readable", readableMarkup},
     Target{"web-addresses", webAddresses},
+    Target{"git-output", gitOutput},
 };
 
 } // namespace

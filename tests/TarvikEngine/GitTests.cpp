@@ -114,18 +114,31 @@ TEST_F(GitTest, DiffIsCutToTheLimit)
     for (std::int64_t limit : {0, -3})
         EXPECT_EQ(runner.diff(repo.path(), {}, false, limit),
                   "\n\u2026 " + std::to_string(lines) + " more lines. Ask for a narrower path.");
+
+    // Lines of a file with CRLF endings are cut at git's line feeds: the kept part is the diff's
+    // own beginning, carriage returns included.
+    repo.write("b.txt", "two\r\nthree\r\n");
+    const std::string crlf = git({"diff", "--no-color", "--", "b.txt"});
+    const std::string kept = runner.diff(repo.path(), {"b.txt"}, false, 7);
+    const std::string head = kept.substr(0, kept.rfind("\n\u2026 "));
+    EXPECT_TRUE(crlf.starts_with(head + "\n")) << kept;
+    EXPECT_NE(head.find("+two\r"), std::string::npos) << kept;
 }
 
 TEST_F(GitTest, LogListsCommitsNewestFirst)
 {
     git({"commit", "-q", "--allow-empty", "-m", "Second\x1fwith a separator"});
     git({"commit", "-q", "--allow-empty", "-m", "Third commit"});
+    // Any line break but a line feed can stand in a subject, and git prints it as it stands.
+    git({"commit", "-q", "--allow-empty", "-m", "Fix\rthe\u2028thing\fnow"});
     auto commits = runner.log(repo.path(), 10);
-    ASSERT_EQ(commits.size(), 2u);
+    ASSERT_EQ(commits.size(), 3u);
+    EXPECT_EQ(commits[0].subject, "Fix\rthe\u2028thing\fnow");
+    commits.erase(commits.begin());
     EXPECT_EQ(commits[0].subject, "Third commit");
     EXPECT_EQ(commits[1].subject, "First commit");
     EXPECT_EQ(commits[0].author, "Ada Tester");
-    EXPECT_EQ(commits[0].hash, tarvik::text::trimmingWhitespaceAndNewlines(git({"rev-parse", "--short", "HEAD"})));
+    EXPECT_EQ(commits[0].hash, tarvik::text::trimmingWhitespaceAndNewlines(git({"rev-parse", "--short", "HEAD~1"})));
     EXPECT_EQ(commits[0].date.size(), 10u);
     EXPECT_EQ(runner.log(repo.path(), 1).size(), 1u);
     EXPECT_TRUE(runner.log(repo.path(), -1).empty());

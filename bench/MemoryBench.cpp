@@ -1,0 +1,113 @@
+// Peak memory of the readers that once took gigabytes for 50 MB of hostile input: the secret
+// scanner on one 50 MB line, tool-call arguments of 50 MB of "[", and the lines of 50 MB of CR.
+// Each reader runs in a child process of its own, which builds the input first; the figure is how
+// far the child's peak resident size rose above what it held before the reader ran.
+
+#include "TarvikKit/Model/WireJson.hpp"
+#include "TarvikKit/Trust/SecretScanner.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Text.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr std::size_t inputBytes = 50'000'000;
+
+// The peak resident size of this process so far, in bytes.
+std::int64_t peakResidentBytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+}
+
+// How many bytes the reader's run raised the peak by, measured in a child so that no earlier run
+// has raised the peak already; -1 when the child failed.
+std::int64_t peakRiseInChild(char fill, const std::function<void(const std::string&)>& reader)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const std::string input(inputBytes, fill);
+        const std::int64_t before = peakResidentBytes();
+        reader(input);
+        const std::int64_t rise = peakResidentBytes() - before;
+        const bool written = ::write(channel[1], &rise, sizeof rise) == static_cast<ssize_t>(sizeof rise);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::int64_t rise = -1;
+    if (child < 0 || ::read(channel[0], &rise, sizeof rise) != static_cast<ssize_t>(sizeof rise))
+        rise = -1;
+    ::close(channel[0]);
+    int status = 0;
+    if (child > 0 && (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0))
+        rise = -1;
+    return rise;
+}
+
+void peakMemory(benchmark::State& state, char fill, const std::function<void(const std::string&)>& reader)
+{
+    std::int64_t rise = 0;
+    for (auto _ : state)
+        rise = peakRiseInChild(fill, reader);
+    if (rise < 0) {
+        state.SkipWithError("the reader's child process failed");
+        return;
+    }
+    state.counters["input_MB"] = static_cast<double>(inputBytes) / 1e6;
+    state.counters["peak_rise_MB"] = static_cast<double>(rise) / 1e6;
+    // The peak above the input, per byte of input: a small constant when the reader is bounded.
+    state.counters["rise_per_input_byte"] = static_cast<double>(rise) / static_cast<double>(inputBytes);
+}
+
+void BM_SecretScanOfOneLongLine(benchmark::State& state)
+{
+    peakMemory(state, 'a',
+               [](const std::string& input) { benchmark::DoNotOptimize(TarvikSecretScanner::scan(input)); });
+}
+BENCHMARK(BM_SecretScanOfOneLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SecretRedactionOfOneLongLine(benchmark::State& state)
+{
+    peakMemory(state, 'a',
+               [](const std::string& input) { benchmark::DoNotOptimize(TarvikSecretScanner::redact(input)); });
+}
+BENCHMARK(BM_SecretRedactionOfOneLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ArgumentsOfOpenBrackets(benchmark::State& state)
+{
+    peakMemory(state, '[', [](const std::string& input) {
+        benchmark::DoNotOptimize(tarvik::wire::argumentsObject(input));
+        benchmark::DoNotOptimize(tarvik::json::parseOrNothing(input));
+    });
+}
+BENCHMARK(BM_ArgumentsOfOpenBrackets)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LinesOfCarriageReturns(benchmark::State& state)
+{
+    peakMemory(state, '\r', [](const std::string& input) {
+        std::size_t count = 0;
+        for (std::string_view line : tarvik::text::lines(input))
+            count += line.empty() ? 1 : 0;
+        benchmark::DoNotOptimize(count);
+    });
+}
+BENCHMARK(BM_LinesOfCarriageReturns)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
