@@ -185,12 +185,14 @@ TEST(Process, DoesNotLeakDescriptorsIntoTheChild)
 
 TEST(Process, TimeOutTerminatesTheWholeGroup)
 {
+    // Long enough for the shell to start and print under a loaded machine.
     auto options = shell("sleep 1000 & echo $!; wait");
-    options.timeout = 200ms;
+    options.timeout = 1s;
     auto result = Process::run(options);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.signal, SIGTERM);
-    EXPECT_GE(result.duration, 0.2);
+    EXPECT_GE(result.duration, 1.0);
+    ASSERT_FALSE(result.output.empty());
     const pid_t grandchild = std::stoi(result.output);
     EXPECT_TRUE(processEnds(grandchild));
 }
@@ -229,9 +231,10 @@ TEST(Process, EverythingTheChildStartedEndsWithIt)
 TEST(Process, ASessionLeaderStartedByTheChildEndsWithTheTimeOut)
 {
     auto options = shell("setsid sleep 1000 & echo $!; wait");
-    options.timeout = 200ms;
+    options.timeout = 1s; // long enough for the shell to start and print on a loaded machine
     auto result = Process::run(options);
     EXPECT_TRUE(result.timedOut);
+    ASSERT_FALSE(result.output.empty());
     EXPECT_TRUE(processEnds(std::stoi(result.output)));
 }
 
