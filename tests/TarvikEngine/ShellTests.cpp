@@ -137,18 +137,20 @@ TEST(ShellTest, TimeOutStopsTheWholeGroupAndIsNeverASuccess)
         {"trap '' TERM; while :; do sleep 1; done", 9},
         {"trap 'exit 0' TERM; while :; do sleep 1; done", 0},
     };
+    // A second is long enough for the shell to start, set its trap and print on a loaded machine.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        auto result = runner.run(shell(c.script), temp.path(), 0.3s);
+        auto result = runner.run(shell(c.script), temp.path(), 1s);
         EXPECT_TRUE(result.timedOut);
         EXPECT_FALSE(result.succeeded());
         EXPECT_EQ(result.exitCode, c.exitCode);
-        EXPECT_GE(result.duration, 0.3);
+        EXPECT_GE(result.duration, 1.0);
     }
 
     // The grandchild keeps the output pipe open; the run can only end once it is gone too.
-    auto result = runner.run(shell("sleep 60 & echo $!; wait"), temp.path(), 0.3s);
+    auto result = runner.run(shell("sleep 60 & echo $!; wait"), temp.path(), 1s);
     EXPECT_TRUE(result.timedOut);
+    ASSERT_FALSE(result.output.empty());
     const pid_t grandchild = std::stoi(result.output);
     // Waits on the process's own exit notice; it only comes if the group was signalled.
     const int handle = static_cast<int>(::syscall(SYS_pidfd_open, grandchild, 0));
