@@ -155,7 +155,8 @@ Launch prepare(const Process::Options& options)
 struct Report {
     enum Kind : int { started, notStarted, ended };
     int kind = notStarted;
-    int value = 0; // the child's id, an errno, or a wait status
+    int value = 0;     // the child's id, an errno, or a wait status
+    int leftovers = 0; // with `ended`: whether anything the child started outlived it
 };
 
 void sendReport(int fd, Report report)
@@ -170,15 +171,19 @@ bool receiveReport(int fd, Report& report)
     return got == static_cast<ssize_t>(sizeof report);
 }
 
-// Sends SIGKILL to every child of the calling process but `spared`, as the kernel lists them.
-void killChildren(pid_t spared)
+// Sends SIGKILL to every child of the calling process but `spared`, as the kernel lists them;
+// tells whether there was any.
+bool killChildren(pid_t spared)
 {
     const UniqueFd list(::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC));
     if (!list)
-        return;
+        return false;
+    bool killed = false;
     auto kill = [&](pid_t pid) {
-        if (pid > 0 && pid != spared)
+        if (pid > 0 && pid != spared) {
             ::kill(pid, SIGKILL);
+            killed = true;
+        }
     };
     pid_t pid = 0;
     char buffer[512];
@@ -194,6 +199,7 @@ void killChildren(pid_t spared)
         }
     }
     kill(pid);
+    return killed;
 }
 
 // Closes every descriptor from 3 on but the given ones (negative ones stand for none).
@@ -291,8 +297,9 @@ void keepOnly(std::array<int, 4> kept)
     while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
     // The child stays a zombie while the rest is killed, so its group id cannot be reused yet.
     int childStatus = 0;
+    bool leftovers = false;
     for (;;) {
-        killChildren(child);
+        leftovers = killChildren(child) || leftovers;
         int status = 0;
         const pid_t reaped = ::waitpid(-1, &status, 0);
         if (reaped == child)
@@ -300,7 +307,7 @@ void keepOnly(std::array<int, 4> kept)
         if (reaped < 0 && errno == ECHILD)
             break;
     }
-    sendReport(report, {Report::ended, childStatus});
+    sendReport(report, {Report::ended, childStatus, leftovers ? 1 : 0});
     ::_exit(0);
 }
 
@@ -505,6 +512,7 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
     running.reap();
     result.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int status = reported ? last.value : 0;
+    result.endedLeftovers = reported && last.leftovers != 0;
     if (!reported)
         result.signal = SIGKILL;
     else if (WIFEXITED(status))

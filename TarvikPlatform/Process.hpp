@@ -52,7 +52,10 @@ public:
         std::string errorOutput; // standard error, when kept apart by `separateErrorOutput`
         bool timedOut = false;   // the time-out fired and termination began
         bool cancelled = false;  // the stop request came first and termination began
-        double duration = 0;     // seconds from just before the launch to the last output read
+        // Something the child started was still running when the child ended and was ended with
+        // it, so whatever it would have printed later is missing.
+        bool endedLeftovers = false;
+        double duration = 0; // seconds from just before the launch to the last output read
 
         bool exitedNormally() const { return signal == 0; }
     };

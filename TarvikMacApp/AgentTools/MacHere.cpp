@@ -34,6 +34,10 @@ constexpr std::string_view hereStoppedSentence =
     "Stopped after 300 seconds. The command was still running — it may have been waiting for something to be "
     "typed, which cannot happen here.";
 
+constexpr std::string_view hereCutSentence =
+    "The output was cut: the command left something running in the background, which was stopped when the command "
+    "ended.";
+
 template <std::size_t count>
 std::optional<std::string> hereFirstWordIn(const std::vector<std::string>& words,
                                            const std::array<std::string_view, count>& list)
@@ -291,6 +295,9 @@ TarvikComputerRun TarvikMacHere::run(const std::string& command, const fs::path&
         run.standardError += "\n" + std::string(hereStoppedSentence);
     } else if (result.cancelled) {
         run.exitCode = -1;
+    } else if (result.endedLeftovers) {
+        // Waiting for a background process to let go of the output could hold the reply forever.
+        run.standardError += "\n" + std::string(hereCutSentence);
     }
     return run;
 }

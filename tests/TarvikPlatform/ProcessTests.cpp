@@ -233,8 +233,10 @@ TEST(Process, EverythingTheChildStartedEndsWithIt)
         const pid_t descendant = std::stoi(result.output);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_LT(result.duration, 100.0);
+        EXPECT_TRUE(result.endedLeftovers);
         EXPECT_TRUE(processEnds(descendant));
     }
+    EXPECT_FALSE(Process::run(shell("sleep 0 & wait; echo done | cat")).endedLeftovers);
 }
 
 TEST(Process, ASessionLeaderStartedByTheChildEndsWithTheTimeOut)

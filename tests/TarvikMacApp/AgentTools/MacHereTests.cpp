@@ -131,6 +131,8 @@ TEST(MacHereRun, ABackgroundProcessHoldingTheOutputDoesNotHoldTheReply)
     const auto result = TarvikMacHere::run("echo started; (sleep 600; echo late) &", home.path(),
                                            TarvikMacHere::Boundary::fullRights);
     EXPECT_EQ(result.standardOutput, "started\n");
+    EXPECT_EQ(result.standardError, "\nThe output was cut: the command left something running in the background, "
+                                    "which was stopped when the command ended.");
     EXPECT_EQ(result.exitCode, 0);
 }
 
@@ -161,6 +163,7 @@ TEST_F(MacHereBoundary, CommandsInsideHaveNoCapabilitiesAndNoRoot)
 {
     const auto result = runInside("grep CapEff /proc/self/status; id -u", personHome);
     EXPECT_EQ(result.standardOutput, "CapEff:\t0000000000000000\n65534\n");
+    EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(result.exitCode, 0);
 }
 
