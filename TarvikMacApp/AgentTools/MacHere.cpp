@@ -295,8 +295,11 @@ TarvikComputerRun TarvikMacHere::run(const std::string& command, const fs::path&
         run.standardError += "\n" + std::string(hereStoppedSentence);
     } else if (result.cancelled) {
         run.exitCode = -1;
-    } else if (result.endedLeftovers) {
+    } else if (result.endedLeftovers && boundary == Boundary::fullRights) {
         // Waiting for a background process to let go of the output could hold the reply forever.
+        // Inside the boundary the first process is bubblewrap, whose own helpers may outlive it
+        // for a moment, so there the flag says nothing about the command; what the command left
+        // running there ends with its process namespace all the same.
         run.standardError += "\n" + std::string(hereCutSentence);
     }
     return run;

@@ -164,6 +164,9 @@ TEST_F(MacHereBoundary, CommandsInsideHaveNoCapabilitiesAndNoRoot)
     const auto result = runInside("grep CapEff /proc/self/status; id -u", personHome);
     EXPECT_EQ(result.standardOutput, "CapEff:\t0000000000000000\n65534\n");
     EXPECT_EQ(result.standardError, "");
+
+    // What a command leaves running inside ends with it, so it cannot hold the reply either.
+    EXPECT_EQ(runInside("echo started; (sleep 600; echo late) &", personHome).standardOutput, "started\n");
     EXPECT_EQ(result.exitCode, 0);
 }
 
