@@ -155,7 +155,8 @@ Launch prepare(const Process::Options& options)
 struct Report {
     enum Kind : int { started, notStarted, ended };
     int kind = notStarted;
-    int value = 0; // the child's id, an errno, or a wait status
+    int value = 0;     // the child's id, an errno, or a wait status
+    int leftovers = 0; // with `ended`: whether anything the child started outlived it
 };
 
 void sendReport(int fd, Report report)
@@ -170,15 +171,19 @@ bool receiveReport(int fd, Report& report)
     return got == static_cast<ssize_t>(sizeof report);
 }
 
-// Sends SIGKILL to every child of the calling process but `spared`, as the kernel lists them.
-void killChildren(pid_t spared)
+// Sends SIGKILL to every child of the calling process but `spared`, as the kernel lists them;
+// tells whether there was any.
+bool killChildren(pid_t spared)
 {
     const UniqueFd list(::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC));
     if (!list)
-        return;
+        return false;
+    bool killed = false;
     auto kill = [&](pid_t pid) {
-        if (pid > 0 && pid != spared)
+        if (pid > 0 && pid != spared) {
             ::kill(pid, SIGKILL);
+            killed = true;
+        }
     };
     pid_t pid = 0;
     char buffer[512];
@@ -194,10 +199,11 @@ void killChildren(pid_t spared)
         }
     }
     kill(pid);
+    return killed;
 }
 
-// Closes every descriptor from 3 on but the given ones.
-void keepOnly(std::array<int, 3> kept)
+// Closes every descriptor from 3 on but the given ones (negative ones stand for none).
+void keepOnly(std::array<int, 4> kept)
 {
     std::sort(kept.begin(), kept.end());
     unsigned first = 3;
@@ -212,13 +218,13 @@ void keepOnly(std::array<int, 3> kept)
 }
 
 // The child of the keeper: becomes the program. Async-signal-safe calls only.
-[[noreturn]] void becomeProgram(const Launch& launch, int input, int output, int execReport)
+[[noreturn]] void becomeProgram(const Launch& launch, int input, int output, int errorOutput, int execReport)
 {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::dup2(input, STDIN_FILENO);
     ::dup2(output, STDOUT_FILENO);
-    ::dup2(output, STDERR_FILENO);
+    ::dup2(errorOutput >= 0 ? errorOutput : output, STDERR_FILENO);
     // The report of a failed exec stays open up to the exec, and nothing else the application
     // opened (with or without close-on-exec) reaches the program.
     ::dup2(execReport, 3);
@@ -246,7 +252,8 @@ void keepOnly(std::array<int, 3> kept)
 // The process between this one and the program, which contains the run: as a child subreaper it
 // inherits whatever the program's descendants leave behind, setsid or not, and once the program
 // has ended it kills them all before it ends itself. Async-signal-safe calls only.
-[[noreturn]] void keepRun(const Launch& launch, pid_t parent, UniqueFd& input, UniqueFd& output, int report)
+[[noreturn]] void keepRun(const Launch& launch, pid_t parent, UniqueFd& input, UniqueFd& output, UniqueFd& errorOutput,
+                          int report)
 {
     sigset_t all;
     sigfillset(&all);
@@ -257,7 +264,7 @@ void keepOnly(std::array<int, 3> kept)
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // The keeper holds nothing but its three ends: a copy of the input pipe's other end here
     // would keep the program from ever reading the end of its input.
-    keepOnly({input.get(), output.get(), report});
+    keepOnly({input.get(), output.get(), errorOutput.get(), report});
 
     int execPipe[2];
     if (::pipe2(execPipe, O_CLOEXEC) != 0) {
@@ -268,11 +275,12 @@ void keepOnly(std::array<int, 3> kept)
     UniqueFd execWrite(execPipe[1]);
     const pid_t child = ::fork();
     if (child == 0)
-        becomeProgram(launch, input.get(), output.get(), execWrite.get());
+        becomeProgram(launch, input.get(), output.get(), errorOutput.get(), execWrite.get());
     const int forkError = errno;
     execWrite.reset();
     input.reset();
     output.reset();
+    errorOutput.reset();
     if (child < 0) {
         sendReport(report, {Report::notStarted, forkError});
         ::_exit(1);
@@ -289,8 +297,9 @@ void keepOnly(std::array<int, 3> kept)
     while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
     // The child stays a zombie while the rest is killed, so its group id cannot be reused yet.
     int childStatus = 0;
+    bool leftovers = false;
     for (;;) {
-        killChildren(child);
+        leftovers = killChildren(child) || leftovers;
         int status = 0;
         const pid_t reaped = ::waitpid(-1, &status, 0);
         if (reaped == child)
@@ -298,7 +307,7 @@ void keepOnly(std::array<int, 3> kept)
         if (reaped < 0 && errno == ECHILD)
             break;
     }
-    sendReport(report, {Report::ended, childStatus});
+    sendReport(report, {Report::ended, childStatus, leftovers ? 1 : 0});
     ::_exit(0);
 }
 
@@ -340,13 +349,13 @@ private:
 
 // Forks the keeper, which starts the program; returns once the program runs. Throws
 // launchFailed when it could not be started.
-std::unique_ptr<Running> spawn(const Launch& launch, UniqueFd& input, UniqueFd& output)
+std::unique_ptr<Running> spawn(const Launch& launch, UniqueFd& input, UniqueFd& output, UniqueFd& errorOutput)
 {
     auto [reportRead, reportWrite] = makePipe(launch.program);
     const pid_t parent = ::getpid();
     const pid_t keeper = ::fork();
     if (keeper == 0)
-        keepRun(launch, parent, input, output, reportWrite.get());
+        keepRun(launch, parent, input, output, errorOutput, reportWrite.get());
     if (keeper < 0)
         failLaunch(launch.program, "spawn failed", errno);
     reportWrite.reset();
@@ -362,8 +371,9 @@ std::unique_ptr<Running> spawn(const Launch& launch, UniqueFd& input, UniqueFd& 
 
 // Feeds the input, hands out the output and enforces the time-out and the stop request until the
 // keeper has ended, then reports how the program ended.
-Process::Result pump(Running& running, const Process::Options& options, UniqueFd outputRead, UniqueFd inputWrite,
-                     const UniqueFd& wakeRead, const UniqueFd& wakeWrite, SteadyTime start, std::stop_token stop)
+Process::Result pump(Running& running, const Process::Options& options, UniqueFd outputRead, UniqueFd errorRead,
+                     UniqueFd inputWrite, const UniqueFd& wakeRead, const UniqueFd& wakeWrite, SteadyTime start,
+                     std::stop_token stop)
 {
     // A descriptor that turns readable when the keeper ends (the C library's wrapper lacks C
     // linkage in this release, hence the raw call).
@@ -371,6 +381,8 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
     if (!exitWatch)
         failLaunch(options.arguments.front(), "cannot watch the child", errno);
     setNonBlocking(outputRead);
+    if (errorRead)
+        setNonBlocking(errorRead);
 
     std::stop_callback wakeOnStop(stop, [fd = wakeWrite.get()] {
         char byte = 1;
@@ -379,13 +391,15 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
 
     Process::Result result;
     std::string buffer(readSize, '\0');
-    auto readPending = [&] {
-        for (int turn = 0; turn < readsPerTurn && outputRead; ++turn) {
-            ssize_t count = ::read(outputRead.get(), buffer.data(), buffer.size());
+    auto readPendingFrom = [&](UniqueFd& pipe, bool isErrorOutput) {
+        for (int turn = 0; turn < readsPerTurn && pipe; ++turn) {
+            ssize_t count = ::read(pipe.get(), buffer.data(), buffer.size());
             if (count > 0) {
                 std::string_view chunk(buffer.data(), static_cast<std::size_t>(count));
                 // A caller that takes the pieces keeps the one copy it needs.
-                if (options.onOutput)
+                if (isErrorOutput)
+                    result.errorOutput.append(chunk);
+                else if (options.onOutput)
                     options.onOutput(chunk);
                 else
                     result.output.append(chunk);
@@ -394,9 +408,13 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
             } else if (count < 0 && errno == EAGAIN) {
                 return;
             } else {
-                outputRead.reset();
+                pipe.reset();
             }
         }
+    };
+    auto readPending = [&] {
+        readPendingFrom(outputRead, false);
+        readPendingFrom(errorRead, true);
     };
 
     std::size_t inputOffset = 0;
@@ -453,14 +471,18 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
             waitMs = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
         }
 
-        pollfd fds[4];
+        constexpr nfds_t unused = 5;
+        pollfd fds[unused];
         nfds_t count = 0;
         fds[count++] = {exitWatch.get(), POLLIN, 0};
         fds[count++] = {wakeRead.get(), POLLIN, 0};
-        const nfds_t outputSlot = outputRead ? count++ : 4;
+        const nfds_t outputSlot = outputRead ? count++ : unused;
         if (outputRead)
             fds[outputSlot] = {outputRead.get(), POLLIN, 0};
-        const nfds_t inputSlot = inputWrite ? count++ : 4;
+        const nfds_t errorSlot = errorRead ? count++ : unused;
+        if (errorRead)
+            fds[errorSlot] = {errorRead.get(), POLLIN, 0};
+        const nfds_t inputSlot = inputWrite ? count++ : unused;
         if (inputWrite)
             fds[inputSlot] = {inputWrite.get(), POLLOUT, 0};
 
@@ -470,7 +492,9 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
             failLaunch(options.arguments.front(), "cannot wait for the child", errno);
         }
         if (outputSlot < count && fds[outputSlot].revents != 0)
-            readPending();
+            readPendingFrom(outputRead, false);
+        if (errorSlot < count && fds[errorSlot].revents != 0)
+            readPendingFrom(errorRead, true);
         if (inputSlot < count && fds[inputSlot].revents != 0)
             writeInput();
         if (fds[1].revents != 0) {
@@ -488,6 +512,7 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
     running.reap();
     result.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int status = reported ? last.value : 0;
+    result.endedLeftovers = reported && last.leftovers != 0;
     if (!reported)
         result.signal = SIGKILL;
     else if (WIFEXITED(status))
@@ -529,6 +554,9 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
         throw Error(Error::Kind::cancelled, launch.program, "cancelled before " + launch.program + " started");
 
     auto [outputRead, outputWrite] = makePipe(launch.program);
+    UniqueFd errorRead, errorWrite;
+    if (options.separateErrorOutput)
+        std::tie(errorRead, errorWrite) = makePipe(launch.program);
     UniqueFd inputRead, inputWrite;
     if (options.input) {
         std::tie(inputRead, inputWrite) = makePipe(launch.program);
@@ -544,10 +572,12 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
         sigpipeHold.emplace();
 
     const SteadyTime start = std::chrono::steady_clock::now();
-    std::unique_ptr<Running> running = spawn(launch, inputRead, outputWrite);
+    std::unique_ptr<Running> running = spawn(launch, inputRead, outputWrite, errorWrite);
     outputWrite.reset();
+    errorWrite.reset();
     inputRead.reset();
-    return pump(*running, options, std::move(outputRead), std::move(inputWrite), wakeRead, wakeWrite, start, stop);
+    return pump(*running, options, std::move(outputRead), std::move(errorRead), std::move(inputWrite), wakeRead,
+                wakeWrite, start, stop);
 }
 
 } // namespace tarvik

@@ -15,7 +15,7 @@ namespace tarvik {
 
 // Runs one child process to its end and hands back what happened. The child gets exactly the
 // given argument vector and environment (no shell, nothing inherited), its own process group,
-// and one pipe shared by standard output and standard error. A time-out or a stop request sends
+// and one pipe shared by standard output and standard error (or one pipe each, on request). A time-out or a stop request sends
 // SIGTERM to the whole group, then SIGKILL once the grace period has passed. Each run is
 // contained: whatever the child started, in its group or not (setsid), ends with the child.
 //
@@ -40,15 +40,22 @@ public:
         // output then goes there alone and `Result::output` stays empty, so that a large output
         // is never held twice.
         std::function<void(std::string_view chunk)> onOutput;
+        // Standard error into a pipe of its own, gathered in `Result::errorOutput` (never passed
+        // to `onOutput`), for callers that must tell the two apart.
+        bool separateErrorOutput = false;
     };
 
     struct Result {
-        int exitCode = 0;       // meaningful when `signal` is 0
-        int signal = 0;         // the signal that ended the child, 0 when it exited on its own
-        std::string output;     // empty when `onOutput` took it
-        bool timedOut = false;  // the time-out fired and termination began
-        bool cancelled = false; // the stop request came first and termination began
-        double duration = 0;    // seconds from just before the launch to the last output read
+        int exitCode = 0;        // meaningful when `signal` is 0
+        int signal = 0;          // the signal that ended the child, 0 when it exited on its own
+        std::string output;      // empty when `onOutput` took it
+        std::string errorOutput; // standard error, when kept apart by `separateErrorOutput`
+        bool timedOut = false;   // the time-out fired and termination began
+        bool cancelled = false;  // the stop request came first and termination began
+        // Something the child started was still running when the child ended and was ended with
+        // it, so whatever it would have printed later is missing.
+        bool endedLeftovers = false;
+        double duration = 0; // seconds from just before the launch to the last output read
 
         bool exitedNormally() const { return signal == 0; }
     };

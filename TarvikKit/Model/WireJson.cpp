@@ -42,6 +42,12 @@ const json::Value* objectMember(const json::Value& object, std::string_view key)
     return value && value->is_object() ? value : nullptr;
 }
 
+const json::Value* arrayMember(const json::Value& object, std::string_view key)
+{
+    const json::Value* value = member(object, key);
+    return value && value->is_array() ? value : nullptr;
+}
+
 const json::Value* objectArrayMember(const json::Value& object, std::string_view key)
 {
     const json::Value* value = member(object, key);

@@ -27,6 +27,7 @@ json::Value replyObject(std::string_view body);
 const json::Value* member(const json::Value& object, std::string_view key);
 const std::string* stringMember(const json::Value& object, std::string_view key);
 const json::Value* objectMember(const json::Value& object, std::string_view key);
+const json::Value* arrayMember(const json::Value& object, std::string_view key);
 // An array whose every element is an object (possibly empty).
 const json::Value* objectArrayMember(const json::Value& object, std::string_view key);
 std::optional<std::int64_t> integerMember(const json::Value& object, std::string_view key);

@@ -152,3 +152,72 @@ std::string TarvikModel::resolvedEffort(const std::optional<std::string>& label,
     }
     return defaultEffort(name);
 }
+
+std::string TarvikModel::claudeEffort(std::string_view label)
+{
+    if (label == effortLow())
+        return "low";
+    if (label == effortMedium())
+        return "medium";
+    if (label == effortHigh())
+        return "high";
+    if (label == effortExtra())
+        return "xhigh";
+    if (label == effortMax())
+        return "max";
+    return "high";
+}
+
+std::optional<std::string> TarvikModel::openAIReasoningEffort(std::string_view label)
+{
+    if (label == effortLow())
+        return "low";
+    if (label == effortMedium())
+        return "medium";
+    if (label == effortHigh() || label == effortMax() || label == effortUltra())
+        return "high";
+    return "medium";
+}
+
+TarvikAgentRequest TarvikModel::agentRequest(std::string_view name, std::string_view effortLabel)
+{
+    using Provider = TarvikAgentProvider;
+    using Thinking = TarvikAgentThinking;
+    const std::string displayName(name);
+    const auto request = [&](Provider provider, std::string modelID, std::optional<std::string> effort,
+                             Thinking thinking, std::optional<std::string> endpointPath = std::nullopt) {
+        return TarvikAgentRequest{displayName,       provider, std::move(modelID),
+                                  std::move(effort), thinking, std::move(endpointPath)};
+    };
+    if (name == "Claude Opus 5")
+        return request(Provider::anthropic, "claude-opus-5", claudeEffort(effortLabel), Thinking::adaptive());
+    if (name == "Claude Sonnet 4.6")
+        return request(Provider::anthropic, "claude-sonnet-5", claudeEffort(effortLabel), Thinking::adaptive());
+    if (name == "Claude Haiku 4.5")
+        return request(Provider::anthropic, "claude-haiku-4-5-20251001", std::nullopt,
+                       effortLabel == effortExtended() ? Thinking::extended(8000) : Thinking::none());
+    if (name == "Grok 4.6")
+        return request(Provider::openaiResponses, "grok-4-6", openAIReasoningEffort(effortLabel), Thinking::none(),
+                       "/grok/v1/responses");
+    if (name == "Grok 4.3")
+        return request(Provider::openaiResponses, "grok-4-3", openAIReasoningEffort(effortLabel), Thinking::none(),
+                       "/grok/v1/responses");
+    if (name == "Gemini 3 Pro")
+        return request(Provider::openai, "gemini-3-pro", std::nullopt, Thinking::none());
+    if (name == "Gemini 3.1 Pro")
+        return request(Provider::openai, "gemini-3.1-pro", std::nullopt, Thinking::none());
+    if (name == "Kimi K3")
+        return request(Provider::kimi, "kimi-k2.5", effortLabel == effortStandard() ? "disabled" : "enabled",
+                       Thinking::none());
+    if (name == "GPT-5.6 Luna")
+        return request(Provider::openai, "gpt-5.6", openAIReasoningEffort(effortLabel), Thinking::none());
+    if (name == "GPT-5.5")
+        return request(Provider::openai, "gpt-5.5", openAIReasoningEffort(effortLabel), Thinking::none());
+    if (name == "GPT-5.3-Codex")
+        return request(Provider::openaiResponses, "gpt-5.3-codex", openAIReasoningEffort(effortLabel), Thinking::none(),
+                       "/v1/responses");
+    if (name == "Gemini Flash")
+        return request(Provider::kieGemini, "gemini-3-8-flash", std::nullopt, Thinking::none(),
+                       "/gemini/v1/models/gemini-3-8-flash:generateContent");
+    return request(Provider::anthropic, "claude-sonnet-5", "high", Thinking::adaptive());
+}

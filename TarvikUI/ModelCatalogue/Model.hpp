@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/DesignSystem/ModelBrand.hpp"
+#include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
 
 #include <optional>
 #include <set>
@@ -45,4 +46,11 @@ struct TarvikModel {
     static std::string defaultEffort(std::string_view name);
     static std::string resolvedEffort(const std::optional<std::string>& label, std::string_view name);
     std::vector<std::string> effortChoices() const { return effortOptions(name); }
+
+    // The effort value the Anthropic interface takes for a label; "high" for labels it has no word for.
+    static std::string claudeEffort(std::string_view label);
+    // The reasoning effort the OpenAI interfaces take for a label; "medium" for labels they have no word for.
+    static std::optional<std::string> openAIReasoningEffort(std::string_view label);
+    // How the named model is called at the given effort label.
+    static TarvikAgentRequest agentRequest(std::string_view name, std::string_view effortLabel);
 };

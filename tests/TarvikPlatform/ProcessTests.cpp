@@ -92,6 +92,17 @@ TEST(Process, MergesBothStreamsInArrivalOrderAndHandsOutEachPiece)
     EXPECT_EQ(result.output, ""); // the pieces were the only copy
 }
 
+TEST(Process, KeepsStandardErrorApartOnRequest)
+{
+    // Enough on each stream to fill a pipe, so neither may be left unread while the other drains.
+    auto options = shell("printf out; printf err >&2; head -c 200000 /dev/zero | tr '\\0' e >&2; printf more");
+    options.separateErrorOutput = true;
+    auto result = Process::run(options);
+    EXPECT_EQ(result.output, "outmore");
+    ASSERT_EQ(result.errorOutput.size(), 200003u);
+    EXPECT_TRUE(result.errorOutput.starts_with("erreee"));
+}
+
 TEST(Process, StreamsLargeInputAndOutputWithoutDeadlock)
 {
     std::string input(1 << 20, 'x');
@@ -224,8 +235,10 @@ TEST(Process, EverythingTheChildStartedEndsWithIt)
         const pid_t descendant = std::stoi(result.output);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_LT(result.duration, 100.0);
+        EXPECT_TRUE(result.endedLeftovers);
         EXPECT_TRUE(processEnds(descendant));
     }
+    EXPECT_FALSE(Process::run(shell("sleep 0 & wait; echo done | cat")).endedLeftovers);
 }
 
 TEST(Process, ASessionLeaderStartedByTheChildEndsWithTheTimeOut)

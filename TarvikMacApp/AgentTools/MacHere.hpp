@@ -1,0 +1,90 @@
+#pragma once
+
+#include "TarvikMacApp/AgentTools/ComputerClient.hpp"
+#include "TarvikPlatform/Uuid.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One pending consent question: the command an agent wants to run outside the boundary, and why
+// it asks. `answer` is called once with the person's decision (true: run it).
+struct TarvikMacPermission {
+    tarvik::Uuid id;
+    std::string command;
+    std::string reason;
+    std::function<void(bool)> answer;
+};
+
+// Commands on this computer, in the one folder the person chose: the folder, the judgement on
+// each command, and the runner.
+//
+// An allowed command runs inside a boundary (bubblewrap): no capabilities, its own user and
+// process namespaces, the file system read-only but for the folder, a private /tmp and a cache of
+// this application's own, and the person's credential folders not there at all. A command the
+// person approved runs outside it, with the person's full rights. Where the boundary cannot be
+// put up, every command asks.
+class TarvikMacHere {
+public:
+    static constexpr std::string_view folderKey = "ambrel.here.folder";
+
+    class Verdict {
+    public:
+        enum class Kind { ask, refused, allowed };
+
+        static Verdict ask(std::string reason) { return {Kind::ask, std::move(reason)}; }
+        static Verdict refused(std::string reason) { return {Kind::refused, std::move(reason)}; }
+        static Verdict allowed() { return {Kind::allowed, {}}; }
+
+        Kind kind() const { return m_kind; }
+        // The sentence for the person; empty for allowed.
+        const std::string& reason() const { return m_reason; }
+        friend bool operator==(const Verdict&, const Verdict&) = default;
+
+    private:
+        Verdict(Kind kind, std::string reason) : m_kind(kind), m_reason(std::move(reason)) {}
+        Kind m_kind;
+        std::string m_reason;
+    };
+
+    enum class Boundary {
+        sandboxed, // inside the boundary: for allowed commands
+        fullRights // as the person, outside it: only after the person approved
+    };
+
+    // The chosen folder; nothing when none is stored or the path no longer names a directory.
+    static std::optional<std::filesystem::path> folder();
+    static void setFolder(const std::optional<std::filesystem::path>& folder);
+
+    static Verdict verdict(std::string_view command);
+    // The first word of each simple command of a compound command.
+    static std::vector<std::string> words(std::string_view command);
+    static bool leavesFolder(std::string_view command);
+
+    // Whether the boundary can be put up on this machine (probed once).
+    static bool boundaryAvailable();
+    // The verdict acted on: without a boundary an allowed command asks as well, since it would run
+    // with the person's full rights.
+    static Verdict decision(std::string_view command, bool boundaryInPlace);
+    // What the consent question says: the whole command and that it runs with the person's full rights.
+    static std::string consentText(const TarvikMacPermission& permission);
+
+    // The person's login shell with the command: SHELL (or /bin/zsh) with "-l", "-c" and the command.
+    static std::vector<std::string> shellArguments(const std::string& command);
+    // The bubblewrap arguments that put `shell` inside the boundary with `folder` writable.
+    static std::vector<std::string> sandboxArguments(const std::filesystem::path& bubblewrap,
+                                                     const std::filesystem::path& folder,
+                                                     const std::vector<std::string>& shell);
+
+    // Runs the command in `folder` and never fails: a failed start gives exit code -1 and the
+    // reason as standard error; a command outliving `timeLimit` is terminated (and killed 5 seconds
+    // later) with exit code -1 and the stopping sentence. Blocks: call it on a worker thread.
+    static TarvikComputerRun run(const std::string& command, const std::filesystem::path& folder, Boundary boundary,
+                                 std::stop_token stop = {},
+                                 std::chrono::duration<double> timeLimit = std::chrono::seconds(300));
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "TarvikMacApp/Pipeline/Shape.hpp"
+#include "TarvikPlatform/Json.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Tools on the way to a model and back: what is offered, how each wire shape declares it, and how
+// one tool call is gathered from a streamed answer. Nothing here fails: input of an unexpected form
+// is passed over unchanged.
+namespace TarvikMacTooling {
+
+using Kind = TarvikMacChatRun::Shape::Kind;
+
+// A tool offered to the model; `arguments` is the JSON Schema object of its arguments.
+struct Tool {
+    std::string name;
+    std::string purpose;
+    tarvik::json::Value arguments;
+    friend bool operator==(const Tool&, const Tool&) = default;
+};
+
+// One tool call read back from an answer; `arguments` is the JSON text as the model wrote it.
+struct Call {
+    std::string name;
+    std::string arguments;
+
+    // The shell command the arguments carry, untrimmed, or nothing when there is none.
+    std::optional<std::string> command() const;
+
+    friend bool operator==(const Call&, const Call&) = default;
+};
+
+// One tool call being assembled from the events of one stream.
+struct Collector {
+    std::optional<std::string> name;
+    std::string arguments;
+
+    void read(const tarvik::json::Value& event, Kind kind);
+
+    friend bool operator==(const Collector&, const Collector&) = default;
+};
+
+// Runs a command on the cloud computer reserved for the conversation.
+const Tool& runCommand();
+// Runs a command on this machine, in the one folder the person chose.
+Tool runCommandHere(std::string_view folder);
+
+tarvik::json::Value declaration(const Tool& tool, Kind kind);
+// Sets the body's "tools" to the declarations, in order; with no tools the body stays as it is.
+void attach(const std::vector<Tool>& tools, tarvik::json::Value& body, Kind kind);
+
+} // namespace TarvikMacTooling
