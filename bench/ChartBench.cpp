@@ -1,11 +1,20 @@
 // A chart redraws while a slider moves, so its functions are compiled once per drawing and then
 // evaluated at 201 positions: compiling, sampling, a whole chart read, and one slider move's worth
-// of resampling for a chart of four function series.
+// of resampling for a chart of four function series. Then the largest chart a reply may carry (64
+// series of 10,000 points), read and drawn whole at scale 2 in each kind.
 
 #include "TarvikMacApp/OrbChart/OrbChartCurve.hpp"
 #include "TarvikMacApp/OrbChart/OrbChartView.hpp"
 
+#include "TarvikViews/ImageHost.hpp"
+
+#include <QGuiApplication>
+#include <QImage>
+
 #include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
 
 namespace {
 
@@ -54,6 +63,50 @@ void BM_SliderMoveResamplesFourSeries(benchmark::State& state)
 }
 BENCHMARK(BM_SliderMoveResamplesFourSeries)->Unit(benchmark::kMicrosecond);
 
+std::string largestChart(const std::string& kind)
+{
+    std::string series;
+    for (std::size_t seriesIndex = 0; seriesIndex < TarvikOrbChart::maximumSeries; ++seriesIndex) {
+        std::string points;
+        for (std::size_t pointIndex = 0; pointIndex < TarvikOrbChart::maximumPointsPerSeries; ++pointIndex)
+            points += (pointIndex ? ",{\"y\":" : "{\"y\":") + std::to_string((pointIndex * (seriesIndex + 1)) % 97) +
+                      "}";
+        series += (seriesIndex ? ",{\"points\":[" : "{\"points\":[") + points + "]}";
+    }
+    return "{\"kind\":\"" + kind + "\",\"series\":[" + series + "]}";
+}
+
+const std::array<std::string, 4> chartKinds{"line", "bar", "scatter", "area"};
+
+void BM_ReadLargestChart(benchmark::State& state)
+{
+    const std::string json = largestChart("line");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TarvikOrbChart::spec(json));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+BENCHMARK(BM_ReadLargestChart)->Unit(benchmark::kMillisecond);
+
+void BM_DrawLargestChart(benchmark::State& state)
+{
+    const TarvikOrbChart::Spec spec = TarvikOrbChart::spec(
+        largestChart(chartKinds[static_cast<std::size_t>(state.range(0))]));
+    for (auto _ : state) {
+        tarvik::views::ImageHost host(TarvikOrbChartView{spec, 220, {}, {}}, {444, 360}, 2);
+        benchmark::DoNotOptimize(host.render());
+    }
+}
+BENCHMARK(BM_DrawLargestChart)->ArgName("line_bar_scatter_area")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

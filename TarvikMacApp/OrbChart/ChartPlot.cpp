@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace tarvik::charts {
 
@@ -27,6 +30,13 @@ constexpr double plotTickLength = 4;
 constexpr double plotLabelGap = 3;
 const Font plotLabelFont = Font::system(10);
 
+struct PlotCellHash {
+    std::size_t operator()(const std::pair<long long, long long>& cell) const
+    {
+        return std::hash<long long>()(cell.first) * 31 + std::hash<long long>()(cell.second);
+    }
+};
+
 std::string plotLabel(double value, double step)
 {
     if (std::fabs(value) < step * 1e-9)
@@ -40,42 +50,36 @@ std::string plotLabel(double value, double step)
 // Everything the drawing needs, worked out once from the marks.
 struct PlotLayout {
     std::vector<std::string> series;
+    // The marks of each series, in order.
+    std::vector<std::vector<const Mark*>> seriesMarks;
     std::vector<std::string> categories;
+    std::unordered_map<std::string, std::size_t> categoryIndex;
     double xLower = 0;
     double xUpper = 1;
-    std::vector<double> xTicks;
-    std::vector<std::string> xTickLabels;
 
-    std::size_t seriesIndex(const std::string& name) const
-    {
-        return static_cast<std::size_t>(std::find(series.begin(), series.end(), name) - series.begin());
-    }
     double position(const Mark& mark) const
     {
-        if (mark.category)
-            return static_cast<double>(std::find(categories.begin(), categories.end(), *mark.category) -
-                                       categories.begin());
-        return mark.x;
+        return mark.category ? static_cast<double>(categoryIndex.at(*mark.category)) : mark.x;
     }
 };
 
 PlotLayout plotLayoutOf(const std::vector<Mark>& marks)
 {
     PlotLayout layout;
+    std::unordered_map<std::string, std::size_t> seriesIndex;
     for (const Mark& mark : marks) {
-        if (std::find(layout.series.begin(), layout.series.end(), mark.series) == layout.series.end())
+        const auto [entry, added] = seriesIndex.try_emplace(mark.series, layout.series.size());
+        if (added) {
             layout.series.push_back(mark.series);
-        if (mark.category &&
-            std::find(layout.categories.begin(), layout.categories.end(), *mark.category) == layout.categories.end())
+            layout.seriesMarks.emplace_back();
+        }
+        layout.seriesMarks[entry->second].push_back(&mark);
+        if (mark.category && layout.categoryIndex.try_emplace(*mark.category, layout.categories.size()).second)
             layout.categories.push_back(*mark.category);
     }
     if (!layout.categories.empty()) {
         layout.xLower = -0.5;
         layout.xUpper = static_cast<double>(layout.categories.size()) - 0.5;
-        for (std::size_t index = 0; index < layout.categories.size(); ++index) {
-            layout.xTicks.push_back(static_cast<double>(index));
-            layout.xTickLabels.push_back(layout.categories[index]);
-        }
         return layout;
     }
     std::vector<double> positions;
@@ -103,6 +107,52 @@ PlotLayout plotLayoutOf(const std::vector<Mark>& marks)
         layout.xUpper += 1;
     }
     return layout;
+}
+
+// Marks closer together than this, in points, look like one; a dense series is drawn with one
+// mark per such cell, so that the largest chart draws as fast as a screenful of marks.
+constexpr double plotResolution = 0.5;
+
+long long plotCell(double coordinate)
+{
+    return static_cast<long long>(std::floor(std::clamp(coordinate, -1e9, 1e9) / plotResolution));
+}
+
+// Of each run of points that falls in one column of cells, the first, lowest, highest and last, in
+// their order: the outline of a dense line stays the same with at most four points per column.
+std::vector<std::size_t> thinnedIndices(const std::vector<Point>& points)
+{
+    std::vector<std::size_t> kept;
+    for (std::size_t start = 0; start < points.size();) {
+        const long long column = plotCell(points[start].x);
+        std::size_t end = start;
+        std::size_t lowest = start;
+        std::size_t highest = start;
+        while (end + 1 < points.size() && plotCell(points[end + 1].x) == column) {
+            ++end;
+            if (points[end].y < points[lowest].y)
+                lowest = end;
+            if (points[end].y > points[highest].y)
+                highest = end;
+        }
+        std::array<std::size_t, 4> run{start, std::min(lowest, highest), std::max(lowest, highest), end};
+        for (std::size_t index : run)
+            if (kept.empty() || kept.back() < index)
+                kept.push_back(index);
+        start = end + 1;
+    }
+    return kept;
+}
+
+// The points that fall in cells no earlier point took.
+std::vector<Point> distinctCells(const std::vector<Point>& points)
+{
+    std::unordered_set<std::pair<long long, long long>, PlotCellHash> taken;
+    std::vector<Point> kept;
+    for (const Point& point : points)
+        if (taken.insert({plotCell(point.x), plotCell(point.y)}).second)
+            kept.push_back(point);
+    return kept;
 }
 
 // A cardinal spline of tension 0.5 through the points, as a path of cubic curves.
@@ -137,10 +187,18 @@ void drawPlot(GraphicsContext& context, Size size, const std::vector<Mark>& mark
         yLabelWidth = std::max(yLabelWidth, context.measure(yLabels.back(), plotLabelFont).width);
     }
 
-    std::vector<double> xTicks = layout.xTicks;
-    std::vector<std::string> xLabels = layout.xTickLabels;
+    std::vector<double> xTicks;
+    std::vector<std::string> xLabels;
     const double left = yLabelWidth + plotLabelGap + plotTickLength;
-    if (layout.categories.empty()) {
+    if (!layout.categories.empty()) {
+        // Every category while they fit, else every second, fifth, … one.
+        const auto room = static_cast<std::size_t>(std::max(1.0, (size.width - left) / 24));
+        const std::size_t stride = (layout.categories.size() + room - 1) / room;
+        for (std::size_t index = 0; index < layout.categories.size(); index += stride) {
+            xTicks.push_back(static_cast<double>(index));
+            xLabels.push_back(layout.categories[index]);
+        }
+    } else {
         xTicks = axisPositions(layout.xLower, layout.xUpper, std::max(2, static_cast<int>((size.width - left) / 70)));
         const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : 1;
         for (double tick : xTicks)
@@ -188,11 +246,10 @@ void drawPlot(GraphicsContext& context, Size size, const std::vector<Mark>& mark
     const double zeroY = toY(std::clamp(0.0, options.yLower, options.yUpper));
     std::map<double, double> stackedTops; // area marks: the top reached so far at each position
     std::size_t barSeriesCount = 0;
-    for (const std::string& name : layout.series)
-        barSeriesCount += std::any_of(marks.begin(), marks.end(), [&](const Mark& mark) {
-            return mark.series == name && mark.kind == MarkKind::bar;
-        });
-    double slot = area.width / std::max<std::size_t>(1, layout.categories.size());
+    for (const auto& own : layout.seriesMarks)
+        barSeriesCount += std::any_of(own.begin(), own.end(),
+                                      [](const Mark* mark) { return mark->kind == MarkKind::bar; });
+    double slot = area.width / static_cast<double>(std::max<std::size_t>(1, layout.categories.size()));
     if (layout.categories.empty()) {
         std::vector<double> positions;
         for (const Mark& mark : marks)
@@ -200,51 +257,62 @@ void drawPlot(GraphicsContext& context, Size size, const std::vector<Mark>& mark
         std::sort(positions.begin(), positions.end());
         slot = area.width / 2;
         for (std::size_t index = 1; index < positions.size(); ++index)
-            if (positions[index] - positions[index - 1] > 0.5)
+            if (positions[index] - positions[index - 1] > plotResolution)
                 slot = std::min(slot, positions[index] - positions[index - 1]);
     }
     const double barWidth = slot * 0.7 / static_cast<double>(std::max<std::size_t>(1, barSeriesCount));
     std::size_t barSeriesPosition = 0;
 
-    for (const std::string& name : layout.series) {
-        const Color color = seriesColor(layout.seriesIndex(name));
+    for (std::size_t seriesPosition = 0; seriesPosition < layout.series.size(); ++seriesPosition) {
+        const Color color = seriesColor(seriesPosition);
         std::vector<const Mark*> own;
-        for (const Mark& mark : marks)
-            if (mark.series == name && std::isfinite(mark.y) && std::isfinite(layout.position(mark)))
-                own.push_back(&mark);
+        std::vector<Point> points;
+        for (const Mark* mark : layout.seriesMarks[seriesPosition]) {
+            const Point point{toX(layout.position(*mark)), toY(mark->y)};
+            if (std::isfinite(point.x) && std::isfinite(point.y)) {
+                own.push_back(mark);
+                points.push_back(point);
+            }
+        }
         if (own.empty())
             continue;
-        std::vector<Point> points;
-        for (const Mark* mark : own)
-            points.push_back({toX(layout.position(*mark)), toY(mark->y)});
         switch (own.front()->kind) {
         case MarkKind::line: {
             if (points.size() == 1) {
                 marksContext.fill(Path::ellipse({points[0].x - 2, points[0].y - 2, 4, 4}), color);
                 break;
             }
+            const std::vector<std::size_t> kept = thinnedIndices(points);
             Path line;
-            if (own.front()->smoothed && points.size() > 2) {
+            // A line thinned to its outline has no curve left to smooth.
+            if (own.front()->smoothed && points.size() > 2 && kept.size() == points.size()) {
                 line = smoothPath(points);
             } else {
-                line.addLines(points);
+                std::vector<Point> outline;
+                for (std::size_t index : kept)
+                    outline.push_back(points[index]);
+                line.addLines(outline);
             }
             marksContext.stroke(line, color,
                                 StrokeStyle{.lineWidth = 2, .lineCap = LineCap::round, .lineJoin = LineJoin::round});
             break;
         }
-        case MarkKind::point:
-            for (const Point& point : points)
-                marksContext.fill(Path::ellipse({point.x - 3.5, point.y - 3.5, 7, 7}), color);
+        case MarkKind::point: {
+            Path dots;
+            for (const Point& point : distinctCells(points))
+                dots.addEllipse({point.x - 3.5, point.y - 3.5, 7, 7});
+            marksContext.fill(dots, color);
             break;
+        }
         case MarkKind::bar: {
             const double offset =
                 (static_cast<double>(barSeriesPosition) - static_cast<double>(barSeriesCount - 1) / 2) * barWidth;
             ++barSeriesPosition;
-            for (const Point& point : points)
-                marksContext.fill(Path::rect({point.x + offset - barWidth / 2, std::min(point.y, zeroY), barWidth,
-                                              std::fabs(zeroY - point.y)}),
-                                  color);
+            Path bars;
+            for (const Point& point : distinctCells(points))
+                bars.addRect(
+                    {point.x + offset - barWidth / 2, std::min(point.y, zeroY), barWidth, std::fabs(zeroY - point.y)});
+            marksContext.fill(bars, color);
             break;
         }
         case MarkKind::area: {
@@ -258,10 +326,13 @@ void drawPlot(GraphicsContext& context, Size size, const std::vector<Mark>& mark
                 top += mark->y;
                 tops.push_back({toX(position), toY(top)});
             }
+            const std::vector<std::size_t> kept = thinnedIndices(tops);
             Path shape;
-            shape.addLines(tops);
-            for (auto base = bases.rbegin(); base != bases.rend(); ++base)
-                shape.lineTo(*base);
+            shape.moveTo(tops[kept.front()]);
+            for (std::size_t index : kept)
+                shape.lineTo(tops[index]);
+            for (auto index = kept.rbegin(); index != kept.rend(); ++index)
+                shape.lineTo(bases[*index]);
             shape.closeSubpath();
             marksContext.fill(shape, color);
             break;
@@ -273,8 +344,9 @@ void drawPlot(GraphicsContext& context, Size size, const std::vector<Mark>& mark
 View legend(const std::vector<Mark>& marks)
 {
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
     for (const Mark& mark : marks)
-        if (std::find(names.begin(), names.end(), mark.series) == names.end())
+        if (seen.insert(mark.series).second)
             names.push_back(mark.series);
     std::vector<View> entries;
     for (std::size_t index = 0; index < names.size(); ++index)

@@ -93,6 +93,7 @@ Series pointSeries(std::string name, const Value& object, bool& categorical)
         return series;
     if (points->size() > maximumPointsPerSeries)
         throw Problem("This chart is too large to draw.");
+    series.points.reserve(points->size());
     for (const Value& point : *points) {
         const double index = static_cast<double>(series.points.size());
         const double y = chartNumber(point, "y", 0);

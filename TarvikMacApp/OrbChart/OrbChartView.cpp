@@ -84,6 +84,10 @@ View TarvikOrbChartView::body(ViewContext& context) const
     const ClosedRange domain = settledRange(series);
 
     std::vector<tarvik::charts::Mark> marks;
+    std::size_t markCount = 0;
+    for (const TarvikOrbChart::Series& each : series)
+        markCount += each.points.size();
+    marks.reserve(markCount);
     for (const TarvikOrbChart::Series& each : series)
         for (const TarvikOrbChart::Point& point : each.points)
             marks.push_back(mark(point, each));

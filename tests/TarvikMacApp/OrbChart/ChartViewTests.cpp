@@ -165,6 +165,31 @@ TEST(OrbChartView, MovingAParameterRedrawsTheCurveAndItsDomain)
     EXPECT_NE(TarvikOrbChartView::settledRange(before).lowerBound, TarvikOrbChartView::settledRange(after).lowerBound);
 }
 
+TEST(OrbChartView, DrawsADenseLineWithItsFullOutline)
+{
+    // 10,000 points at 0 with a spike to 10 at every 16th fill a band from the 0 line to the 10
+    // line; drawing fewer points per column must keep each column's lowest and highest.
+    std::string points;
+    for (int index = 0; index < 10'000; ++index)
+        points += (index ? ",{\"y\":" : "{\"y\":") + std::to_string(index % 16 == 8 ? 10 : 0) + "}";
+    ImageHost host(View(chartView(R"({"series": [{"points": [)" + points + "]}]}", {}, 200))
+                       .frame({.width = 300, .height = 200})
+                       .background(Color::white),
+                   {300, 200}, 1);
+    const QImage image = host.render();
+    // A column crossed by the band is coloured over most of the plot's height (about 180 points).
+    int fullColumns = 0;
+    for (int x = 40; x < 280; ++x) {
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            coloured += pixel.blue() > 200 && pixel.red() < 100 ? 1 : 0;
+        }
+        fullColumns += coloured > 120 ? 1 : 0;
+    }
+    EXPECT_GT(fullColumns, 230);
+}
+
 TEST(OrbSlider, PlacesTheKnobAlongItsTravelAndFollowsThePointer)
 {
     double value = 1;
