@@ -8,7 +8,7 @@
 
 #include "TarvikViews/ImageHost.hpp"
 
-#include <QGuiApplication>
+#include "GuiBenchMain.hpp"
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -102,11 +102,5 @@ BENCHMARK(BM_DrawLargestChart)->ArgName("line_bar_scatter_area")->DenseRange(0, 
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }
