@@ -38,6 +38,8 @@ public:
     void drawLayer(const std::function<void(GraphicsContext&)>& content);
     // Draws text with its `anchor` point at `point`.
     void draw(const std::string& text, Point point, Font font, Color color, UnitPoint anchor = UnitPoint::center());
+    // The room `text` takes when drawn in `font`, so that drawings can leave space for labels.
+    Size measure(const std::string& text, Font font) const;
 
     double opacity = 1;
     BlendMode blendMode = BlendMode::normal;

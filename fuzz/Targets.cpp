@@ -15,6 +15,8 @@
 #include "TarvikKit/Model/OpenAIResponsesAdapter.hpp"
 #include "TarvikKit/Model/OpenAIStream.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
+#include "TarvikMacApp/OrbChart/OrbChartCurve.hpp"
+#include "TarvikMacApp/OrbChart/OrbChartView.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -101,6 +103,27 @@ void adapterReplies(std::string_view input)
 void inlineMarkdown(std::string_view input)
 {
     InlineMarkdown::plainText(InlineMarkdown::parse(input));
+}
+
+// A chart either reads into something to draw or is refused with its sentence; either way the
+// drawing's own derivations hold up.
+void chart(std::string_view input)
+{
+    try {
+        const TarvikOrbChartView view{TarvikOrbChart::spec(input), 220, {}, {}};
+        TarvikOrbChartView::settledRange(view.drawn(TarvikOrbChart::valuesOf(view.spec.parameters)));
+    } catch (const TarvikOrbChart::Problem&) {}
+}
+
+void chartExpression(std::string_view input)
+{
+    try {
+        const TarvikOrbChart::Curve curve(input);
+        TarvikOrbChart::Values values;
+        for (const std::string& name : curve.parameters())
+            values[name] = static_cast<double>(name.size());
+        TarvikOrbChart::sample(curve, -10, 10, values);
+    } catch (const TarvikOrbChart::Problem&) {}
 }
 
 void textHelpers(std::string_view input)
@@ -239,6 +262,8 @@ constexpr std::array all{
     Target{"readable", readableMarkup},
     Target{"web-addresses", webAddresses},
     Target{"git-output", gitOutput},
+    Target{"chart", chart},
+    Target{"chart-expression", chartExpression},
 };
 
 } // namespace

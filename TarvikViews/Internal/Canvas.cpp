@@ -145,6 +145,12 @@ void GraphicsContext::draw(const std::string& text, Point point, Font font, Colo
     m_state->end();
 }
 
+Size GraphicsContext::measure(const std::string& text, Font font) const
+{
+    QFontMetricsF metrics(detail::toQFont(font));
+    return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.ascent() + metrics.descent()};
+}
+
 namespace detail {
 namespace {
 struct CanvasPrimitive final : Primitive {
