@@ -8,7 +8,7 @@
 
 using TarvikOrbChart::Kind;
 using TarvikOrbChart::Parameter;
-using TarvikOrbChart::Point;
+using ChartPoint = TarvikOrbChart::Point;
 using TarvikOrbChart::Problem;
 
 namespace {
@@ -109,15 +109,15 @@ TEST(OrbChartReader, ReadsPointsWithTextOrNumberPositions)
     ASSERT_EQ(chart.series.size(), 4u);
     EXPECT_TRUE(chart.categorical);
     EXPECT_EQ(chart.series[0].name, "Sales");
-    EXPECT_EQ(chart.series[0].points, (std::vector<Point>{{0, 12, "Jan"}, {1, 18, "Feb"}}));
+    EXPECT_EQ(chart.series[0].points, (std::vector<ChartPoint>{{0, 12, "Jan"}, {1, 18, "Feb"}}));
     EXPECT_FALSE(chart.series[0].expression.has_value());
     EXPECT_EQ(chart.series[0].from, -10);
     EXPECT_EQ(chart.series[0].to, 10);
     EXPECT_EQ(chart.series[1].name, "Series 2");
-    EXPECT_EQ(chart.series[1].points, (std::vector<Point>{{0, 4.5}, {1, 0}, {7, 0}}));
-    EXPECT_EQ(chart.series[2].points, (std::vector<Point>{{0, 1, "2"}}));
+    EXPECT_EQ(chart.series[1].points, (std::vector<ChartPoint>{{0, 4.5}, {1, 0}, {7, 0}}));
+    EXPECT_EQ(chart.series[2].points, (std::vector<ChartPoint>{{0, 1, "2"}}));
     EXPECT_EQ(chart.series[3].name, "Series 4");
-    EXPECT_EQ(chart.series[3].points, (std::vector<Point>{{0, 1000}}));
+    EXPECT_EQ(chart.series[3].points, (std::vector<ChartPoint>{{0, 1000}}));
 
     EXPECT_FALSE(TarvikOrbChart::spec(R"({"series": [{"points": [{"y": 1}, {"y": 2}]}]})").categorical);
 }
@@ -128,8 +128,8 @@ TEST(OrbChartReader, SamplesFunctionSeriesWithTheDeclaredValues)
     ASSERT_EQ(square.series.size(), 1u);
     const auto& points = square.series[0].points;
     ASSERT_EQ(points.size(), 201u);
-    EXPECT_EQ(points.front(), (Point{-10, 100}));
-    EXPECT_EQ(points.back(), (Point{10, 100}));
+    EXPECT_EQ(points.front(), (ChartPoint{-10, 100}));
+    EXPECT_EQ(points.back(), (ChartPoint{10, 100}));
     EXPECT_EQ(square.series[0].expression, "x^2");
     EXPECT_EQ(square.series[0].name, "Series 1");
 
@@ -140,7 +140,7 @@ TEST(OrbChartReader, SamplesFunctionSeriesWithTheDeclaredValues)
 
     const auto scaled = TarvikOrbChart::spec(
         R"({"series": [{"name": "scaled", "f": "a*x", "from": "0", "to": 2}], "parameters": [{"name": "a", "value": 3}]})");
-    EXPECT_EQ(scaled.series[0].points.back(), (Point{2, 6}));
+    EXPECT_EQ(scaled.series[0].points.back(), (ChartPoint{2, 6}));
     EXPECT_EQ(scaled.series[0].from, 0);
     EXPECT_EQ(scaled.parameters, (std::vector<Parameter>{{"a", -5, 8, 3}}));
 }
