@@ -119,7 +119,8 @@ View OrbBlockTools::button(const std::string& symbol, const std::string& help, s
                                          .frame({.width = 24, .height = 22})
                                          .contentShape(Rectangle()))
         .buttonStyle(PlainButtonStyle{})
-        .help(help);
+        .help(help)
+        .accessibilityLabel(help);
 }
 
 std::optional<std::string> OrbBlockTools::save(const SavePanelKey::Value& savePanel, const Export& file)
@@ -156,11 +157,12 @@ View OrbBlockTools::body(ViewContext& context) const
     const auto schedule = context.scheduler();
 
     std::vector<View> tools;
-    tools.push_back(button(copied.get() ? "checkmark" : "square.on.square", "Copy", [text = copy, copied, schedule] {
+    View copyTool = button(copied.get() ? "checkmark" : "square.on.square", "Copy", [text = copy, copied, schedule] {
         Pasteboard::setString(text);
         copied.set(true);
         schedule(1.4, [copied] { copied.set(false); });
-    }));
+    });
+    tools.push_back(copied.get() ? copyTool.accessibilityValue("Copied") : copyTool);
     if (!files.empty()) {
         std::vector<View> rows;
         for (const Export& file : files) {

@@ -63,7 +63,7 @@ View codeBlockView(const std::optional<std::string>& language, const std::string
                   })
         .frame(replyFullWidth)
         .background(outline.fill(Dad::panelWarm))
-        .overlay(outline.stroke(Dad::hairline, 1));
+        .overlay(outline.stroke(Dad::hairline, 1).allowsHitTesting(false));
 }
 
 View mathBlockView(const std::string& source)
@@ -192,22 +192,23 @@ View TarvikOrbMarkdown::view(const Block& block) const
                 grid.push_back(std::move(cell));
         }
         const std::string markdown = markdownTable(header, rows);
-        return VStack({.alignment = HorizontalAlignment::trailing, .spacing = 4},
-                      {
-                          View(OrbBlockTools{
-                                   .copy = tabular(header, rows, "\t"),
-                                   .files = {{"table.csv", csv(header, rows)}, {"table.md", markdown}},
-                                   .expanded =
-                                       [markdown] {
-                                           return View(TarvikOrbMarkdown{markdown, Dad::ink});
-                                       },
-                                   .title = "Table",
-                               })
-                              .frame({.maxWidth = infinity, .alignment = Alignment::trailing}),
-                          View(OrbSideScroll{CustomLayout(std::make_shared<OrbTableLayout>(std::move(widths), columns),
-                                                          std::move(grid))
-                                                 .overlay(RoundedRectangle(8).stroke(Dad::hairline, 1))}),
-                      })
+        return VStack(
+                   {.alignment = HorizontalAlignment::trailing, .spacing = 4},
+                   {
+                       View(OrbBlockTools{
+                                .copy = tabular(header, rows, "\t"),
+                                .files = {{"table.csv", csv(header, rows)}, {"table.md", markdown}},
+                                .expanded =
+                                    [markdown] {
+                                        return View(TarvikOrbMarkdown{markdown, Dad::ink});
+                                    },
+                                .title = "Table",
+                            })
+                           .frame({.maxWidth = infinity, .alignment = Alignment::trailing}),
+                       View(OrbSideScroll{
+                           CustomLayout(std::make_shared<OrbTableLayout>(std::move(widths), columns), std::move(grid))
+                               .overlay(RoundedRectangle(8).stroke(Dad::hairline, 1).allowsHitTesting(false))}),
+                   })
             .frame(replyFullWidth);
     }
     case Block::Kind::rule: return Rectangle().fill(Dad::hairline).frame({.height = 1}).padding(EdgeInsets{2, 0, 2, 0});
