@@ -219,9 +219,13 @@ View TarvikOrbMarkdown::view(const Block& block) const
 View TarvikOrbMarkdown::body() const
 {
     const auto replyBlocks = std::make_shared<const std::vector<Block>>(blocks(text));
-    const TarvikOrbMarkdown reply = *this;
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
-                  {ForEachIndexed(
-                      replyBlocks->size(), [](std::size_t index) { return std::to_string(index); },
-                      [replyBlocks, reply](std::size_t index) { return reply.view((*replyBlocks)[index]); })});
+    // The block views need only the tint; the reply's text is not copied into every one of them.
+    const auto blockStyle = std::make_shared<const TarvikOrbMarkdown>(TarvikOrbMarkdown{{}, tint});
+    // Lazy, so that in a scroll view only the blocks near the visible part are built and laid out:
+    // a long reply costs a frame no more than a short one.
+    return LazyVStack(
+        {.alignment = HorizontalAlignment::leading, .spacing = 10},
+        {ForEachIndexed(
+            replyBlocks->size(), [](std::size_t index) { return std::to_string(index); },
+            [replyBlocks, blockStyle](std::size_t index) { return blockStyle->view((*replyBlocks)[index]); })});
 }
