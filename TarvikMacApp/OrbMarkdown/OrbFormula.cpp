@@ -313,9 +313,11 @@ private:
     bool m_tooDeep = false;
 };
 
-// The formula of a text, or nothing when it nests deeper than the reader goes.
+// The formula of a text, or nothing when it is longer or nests deeper than the reader goes.
 std::optional<Node> readFormula(std::string_view text)
 {
+    if (text.size() > TarvikOrbFormula::maximumLength)
+        return std::nullopt;
     FormulaReader reader(text);
     Node formula = Node::row(reader.readRow(std::nullopt));
     if (reader.tooDeep())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,10 +46,12 @@ struct TarvikOrbFormula {
     // Groups and arguments nested deeper than this are not read: the whole text then reads as
     // one symbol of itself, so no formula can exhaust the stack of the reader or of its drawing.
     static constexpr int maximumNesting = 64;
+    // Longer texts are not read as formulas either: they too read as one symbol of themselves.
+    static constexpr std::size_t maximumLength = 4096;
 
     static Node parse(std::string_view text);
     // The spaced one-line form of the text's formula ("inline" is a C++ keyword); a text nested too
-    // deep is given back as is.
+    // deep or too long is given back as is.
     static std::string inlineText(std::string_view text);
     static std::string spaced(std::string_view text);
     static std::string plain(const Node& node);

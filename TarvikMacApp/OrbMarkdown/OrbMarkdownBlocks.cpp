@@ -86,15 +86,6 @@ bool isRuleLine(std::string_view trimmed)
     return trimmed.find_first_not_of(trimmed.front()) == std::string_view::npos;
 }
 
-std::string lowercasedAscii(std::string_view text)
-{
-    std::string lowered(text);
-    for (char& character : lowered)
-        if (character >= 'A' && character <= 'Z')
-            character = static_cast<char>(character - 'A' + 'a');
-    return lowered;
-}
-
 // The text from the start of the first line to the end of the last, line ends kept as written.
 std::string_view spanOfLines(const std::vector<std::string_view>& lines, std::size_t first, std::size_t last)
 {
@@ -242,7 +233,7 @@ std::vector<Block> TarvikOrbMarkdown::blocks(std::string_view text)
             while (last < lines.size() && !trimmedWhitespace(lines[last]).starts_with("```"))
                 ++last;
             index = last < lines.size() ? last + 1 : last;
-            const std::string lowered = lowercasedAscii(language);
+            const std::string lowered = tarvik::text::lowercased(language);
             if (lowered == "math" || lowered == "latex" || lowered == "tex" || lowered == "equation") {
                 output.push_back(Block::math(joinedLines({lines.begin() + first, lines.begin() + last}, '\n')));
             } else if (lowered == "chart" || lowered == "plot" || lowered == "graph") {

@@ -104,14 +104,15 @@ TEST(OrbFormulaReader, SpacesOperatorsOnlyBetweenOperands)
         EXPECT_EQ(TarvikOrbFormula::spaced(input), expected) << input;
 }
 
-TEST(OrbFormulaReader, FormulasNestedTooDeepShowAsWritten)
+TEST(OrbFormulaReader, FormulasTooDeepOrTooLongShowAsWritten)
 {
     std::string braces(TarvikOrbFormula::maximumNesting + 1, '{');
     braces += "x";
     std::string fractions;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 800; ++i)
         fractions += "\\frac";
-    for (const std::string& source : {braces, fractions, std::string(200000, '{')}) {
+    const std::string tooLong = "x^2" + std::string(TarvikOrbFormula::maximumLength, ' ');
+    for (const std::string& source : {braces, fractions, std::string(4000, '{'), tooLong}) {
         EXPECT_EQ(TarvikOrbFormula::parse(source), FormulaNode::row({FormulaNode::symbol(source)}));
         EXPECT_EQ(TarvikOrbFormula::inlineText(source), source);
     }
