@@ -429,6 +429,31 @@ std::vector<InlineMarkdown::Run> InlineMarkdown::parse(std::string_view text)
     return parseRange(landmarks, text, 0, text.size(), 0);
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> InlineMarkdown::codeSpans(std::string_view text)
+{
+    Landmarks landmarks(text);
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::size_t i = text.find_first_of("\\`");
+    while (i < text.size()) {
+        if (text[i] == '\\') {
+            i += i + 1 < text.size() && isPunctuation(text[i + 1]) ? 2 : 1;
+        } else {
+            std::size_t ticks = 0;
+            while (i + ticks < text.size() && text[i + ticks] == '`')
+                ++ticks;
+            const std::size_t close = landmarks.codeSpanEnd(i + ticks, ticks, text.size());
+            if (close == std::string_view::npos) {
+                i += ticks;
+            } else {
+                spans.emplace_back(i, close + ticks);
+                i = close + ticks;
+            }
+        }
+        i = text.find_first_of("\\`", i);
+    }
+    return spans;
+}
+
 std::string InlineMarkdown::plainText(const std::vector<Run>& runs)
 {
     std::string text;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -22,6 +23,9 @@ struct InlineMarkdown {
     };
 
     static std::vector<Run> parse(std::string_view text);
+    // Where the code spans of a text lie, backticks included, as byte ranges [begin, end) in
+    // order: what a reader of the text must leave as written.
+    static std::vector<std::pair<std::size_t, std::size_t>> codeSpans(std::string_view text);
     // The characters a reader sees: every run's text joined.
     static std::string plainText(const std::vector<Run>& runs);
 };

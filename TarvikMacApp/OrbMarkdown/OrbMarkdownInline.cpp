@@ -1,0 +1,91 @@
+#include "TarvikMacApp/OrbMarkdown/Characters.hpp"
+#include "TarvikMacApp/OrbMarkdown/OrbFormula.hpp"
+#include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
+#include "TarvikPlatform/InlineMarkdown.hpp"
+#include "TarvikPlatform/Text.hpp"
+
+namespace {
+
+// Replies come from a model: only web and mail addresses may open from them, never a file or one
+// of this application's own links.
+bool opensFromReply(std::string_view address)
+{
+    const std::size_t colon = address.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const std::string scheme = tarvik::text::lowercased(address.substr(0, colon));
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+bool isDollarFormula(std::string_view inner)
+{
+    if (inner.empty() || inner.find('^') != std::string_view::npos || inner.find('\\') != std::string_view::npos)
+        return true;
+    const auto characters = tarvik::text::graphemes(inner.substr(0, std::min<std::size_t>(inner.size(), 16)));
+    return !tarvik::orb::isNumber(characters.front());
+}
+
+} // namespace
+
+std::string TarvikOrbMarkdown::replace(std::string_view text, std::string_view open, std::string_view close)
+{
+    std::string result;
+    std::size_t cursor = 0;
+    while (true) {
+        const std::size_t opening = text.find(open, cursor);
+        if (opening == std::string_view::npos)
+            break;
+        const std::size_t closing = text.find(close, opening + open.size());
+        if (closing == std::string_view::npos)
+            break;
+        result.append(text.substr(cursor, opening - cursor));
+        result += TarvikOrbFormula::inlineText(text.substr(opening + open.size(), closing - opening - open.size()));
+        cursor = closing + close.size();
+    }
+    result.append(text.substr(cursor));
+    return result;
+}
+
+std::string TarvikOrbMarkdown::replaceDollars(std::string_view text)
+{
+    if (text.find('$') == std::string_view::npos)
+        return std::string(text);
+    // Dollar signs inside code spans are code, as in shell text such as `echo $HOME`: they pair
+    // with nothing.
+    const auto spans = tarvik::InlineMarkdown::codeSpans(text);
+    std::vector<std::size_t> signs;
+    std::size_t span = 0;
+    for (std::size_t at = text.find('$'); at != std::string_view::npos; at = text.find('$', at + 1)) {
+        while (span < spans.size() && spans[span].second <= at)
+            ++span;
+        if (span < spans.size() && spans[span].first <= at)
+            continue;
+        signs.push_back(at);
+    }
+    std::string result;
+    std::size_t cursor = 0;
+    for (std::size_t pair = 0; pair + 1 < signs.size(); pair += 2) {
+        const std::size_t first = signs[pair];
+        const std::size_t second = signs[pair + 1];
+        const std::string_view inner = text.substr(first + 1, second - first - 1);
+        result.append(text.substr(cursor, first - cursor));
+        if (isDollarFormula(inner))
+            result += TarvikOrbFormula::inlineText(inner);
+        else
+            result.append("$").append(inner).append("$");
+        cursor = second + 1;
+    }
+    result.append(text.substr(cursor));
+    return result;
+}
+
+tarvik::views::Text TarvikOrbMarkdown::inlineText(std::string_view text)
+{
+    const std::string replaced = replaceDollars(replace(replace(text, "\\(", "\\)"), "\\[", "\\]"));
+    std::vector<tarvik::views::TextRun> runs = tarvik::views::Text::markdown(replaced).runs();
+    for (tarvik::views::TextRun& run : runs) {
+        if (run.link && !opensFromReply(*run.link))
+            run.link.reset();
+    }
+    return tarvik::views::Text(std::move(runs));
+}

@@ -1,0 +1,158 @@
+// Reading a 1 MB reply of mixed blocks (paragraphs with inline styles and formulas, lists, code,
+// tables, display formulas) beside cmark-gfm parsing the same text with its table extension;
+// reading it and setting every block's inline text; and one frame of the reply view scrolled to
+// its middle. Targets: block reading at most twice cmark-gfm's time, a frame under 8 ms. The
+// ratios are printed after the run.
+
+#include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
+#include "TarvikMacApp/OrbTheme/Dad.hpp"
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const std::string& mixedReply()
+{
+    static const std::string text = [] {
+        std::string reply;
+        for (int section = 0; reply.size() < 1'000'000; ++section) {
+            const std::string number = std::to_string(section);
+            reply += "## Part " + number + "\n\n";
+            reply += "The **result** of step " + number + " is $x_" + number +
+                     "^2 + \\frac{a}{b}$, so *each* term stays below `limit` (see "
+                     "[the notes](https://example.com/notes)). It costs $5 and $10 as before.\n"
+                     "A second line of the same paragraph continues the thought without a break.\n\n";
+            reply += "- first point with `code`\n- second point, which runs on\n  over two lines\n"
+                     "- third point\n\n";
+            reply += "1. one\n2. two\n3. three\n\n";
+            reply += "```python\nfor i in range(" + number + "):\n    print(i * i)\n```\n\n";
+            reply += "| Name | Value | Note |\n|---|---:|---|\n| alpha | " + number +
+                     " | first |\n| beta | 2 | second |\n\n";
+            reply += "$$\\sum_{i=1}^{n} i^2 = \\frac{n(n+1)(2n+1)}{6}$$\n\n";
+            reply += "> A quoted remark about step " + number + ".\n\n---\n\n";
+        }
+        return reply;
+    }();
+    return text;
+}
+
+void BM_ReplyBlocks(benchmark::State& state)
+{
+    const std::string& text = mixedReply();
+    for (auto _ : state) {
+        auto blocks = TarvikOrbMarkdown::blocks(text);
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReplyBlocks)->Unit(benchmark::kMillisecond);
+
+void BM_CmarkGfmParse(benchmark::State& state)
+{
+    const std::string& text = mixedReply();
+    cmark_gfm_core_extensions_ensure_registered();
+    for (auto _ : state) {
+        cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension("table"));
+        cmark_parser_feed(parser, text.data(), text.size());
+        cmark_node* document = cmark_parser_finish(parser);
+        benchmark::DoNotOptimize(document);
+        cmark_node_free(document);
+        cmark_parser_free(parser);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CmarkGfmParse)->Unit(benchmark::kMillisecond);
+
+// Blocks and the inline reading of every text in them, as the view does at each drawing.
+void BM_ReplyBlocksAndInline(benchmark::State& state)
+{
+    const std::string& text = mixedReply();
+    for (auto _ : state) {
+        std::size_t runs = 0;
+        for (const auto& block : TarvikOrbMarkdown::blocks(text)) {
+            for (const auto& item : block.items())
+                runs += TarvikOrbMarkdown::inlineText(item).runs().size();
+            for (const auto& item : block.numberedItems())
+                runs += TarvikOrbMarkdown::inlineText(item.text).runs().size();
+            for (const auto& row : block.rows())
+                for (const auto& cell : row)
+                    runs += TarvikOrbMarkdown::inlineText(cell).runs().size();
+            if (block.kind() != TarvikOrbMarkdown::Block::Kind::code)
+                runs += TarvikOrbMarkdown::inlineText(block.text()).runs().size();
+        }
+        benchmark::DoNotOptimize(runs);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReplyBlocksAndInline)->Unit(benchmark::kMillisecond);
+
+void BM_ReplyFrameScrolledToMiddle(benchmark::State& state)
+{
+    using namespace tarvik::views;
+    auto geometry = std::make_shared<ScrollGeometry>();
+    TestHost host(ScrollView(View(TarvikOrbMarkdown{mixedReply(), Dad::ink}).padding(16))
+                      .onScrollGeometryChange([geometry](const ScrollGeometry& now) { *geometry = now; }),
+                  {720, 900});
+    host.setScale(2);
+    host.render();
+    host.scroll({360, 450}, 0, (geometry->contentSize.height - geometry->containerSize.height) / 2);
+    host.render();
+    state.counters["reply height"] = geometry->contentSize.height;
+    bool down = true;
+    for (auto _ : state) {
+        // A small scroll each frame, back and forth around the middle.
+        host.scroll({360, 450}, 0, down ? 40 : -40);
+        down = !down;
+        QImage image = host.render();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ReplyFrameScrolledToMiddle)->Unit(benchmark::kMillisecond);
+
+// Remembers each benchmark's time per iteration, for the ratios printed after the run.
+class ReplyRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    ReplyRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto& times = reporter.times;
+    if (times.contains("BM_ReplyBlocks") && times.contains("BM_CmarkGfmParse"))
+        std::printf("block reading / cmark-gfm: %.2fx (target at most 2x)\n",
+                    times.at("BM_ReplyBlocks") / times.at("BM_CmarkGfmParse"));
+    if (times.contains("BM_ReplyBlocksAndInline") && times.contains("BM_CmarkGfmParse"))
+        std::printf("block and inline reading / cmark-gfm: %.2fx\n",
+                    times.at("BM_ReplyBlocksAndInline") / times.at("BM_CmarkGfmParse"));
+    if (times.contains("BM_ReplyFrameScrolledToMiddle"))
+        std::printf("frame scrolled to the middle: %.2f ms (target under 8 ms)\n",
+                    times.at("BM_ReplyFrameScrolledToMiddle"));
+    return 0;
+}
