@@ -2,6 +2,7 @@
 
 #include "TarvikMacApp/OrbChart/OrbChartCurve.hpp"
 #include "TarvikMacApp/OrbChart/OrbSlider.hpp"
+#include "TarvikMacApp/OrbMarkdown/OrbFormula.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -94,7 +95,8 @@ View TarvikOrbChartView::body(ViewContext& context) const
 
     std::vector<View> parts;
     if (spec.title && !spec.title->empty())
-        parts.push_back(Text(*spec.title).font(Dad::Font::rowSub).foregroundColor(Dad::ink));
+        parts.push_back(
+            Text(TarvikOrbFormula::inlineText(*spec.title)).font(Dad::Font::rowSub).foregroundColor(Dad::ink));
     parts.push_back(tarvik::charts::plot(std::move(marks), {.xTitle = spec.xLabel.value_or(""),
                                                             .yTitle = spec.yLabel.value_or(""),
                                                             .legendShown = spec.series.size() >= 2,

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 
+#include "TarvikMacApp/OrbChart/OrbChartView.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbBlockTools.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbFormulaView.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbTableLayout.hpp"
@@ -106,7 +107,20 @@ View tableCellView(const std::string& cell, bool isHeader, bool leadingLine, Col
 
 View chartBlockView(const std::string& json)
 {
-    return codeBlockView("chart", json, Dad::ink);
+    std::string failure;
+    try {
+        return View(TarvikOrbChartView{TarvikOrbChart::spec(json), 220, {}, {}}).padding(EdgeInsets{4, 0, 4, 0});
+    } catch (const TarvikOrbChart::Problem& problem) {
+        failure = problem.message;
+    } catch (const std::exception&) {
+        failure = "That chart could not be drawn.";
+    }
+    // The rest of the reply is drawn as usual; only this block says what went wrong.
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 4},
+                  {Text(failure).font(Dad::Font::caption).foregroundColor(Dad::inkSecondary),
+                   Text(json).font(Dad::Font::mono).foregroundColor(Dad::inkTertiary).lineLimit(6)})
+        .padding(10)
+        .background(RoundedRectangle(8).fill(Dad::fill));
 }
 
 View TarvikOrbMarkdown::marker(const std::string& mark, Text text) const
