@@ -2,7 +2,9 @@
 
 #include "TarvikViews/View.hpp"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 class QImage;
 
@@ -12,6 +14,8 @@ namespace tarvik::views {
 class LoadedImage {
 public:
     LoadedImage(std::shared_ptr<const QImage> image, double scale);
+    // The image in `file`; nothing when the file is missing or does not decode as an image.
+    static std::optional<LoadedImage> fromFile(const std::filesystem::path& file, double scale = 1);
     // Its size in points.
     Size size() const;
     // The image at its own size, or (`resizable`) taking the size it is offered.

@@ -37,6 +37,14 @@ LoadedImage::LoadedImage(std::shared_ptr<const QImage> image, double scale)
     : m_image(std::move(image)), m_scale(scale > 0 ? scale : 1)
 {}
 
+std::optional<LoadedImage> LoadedImage::fromFile(const std::filesystem::path& file, double scale)
+{
+    auto image = std::make_shared<QImage>();
+    if (!image->load(QString::fromStdString(file.string())))
+        return std::nullopt;
+    return LoadedImage(std::move(image), scale);
+}
+
 Size LoadedImage::size() const
 {
     return {m_image->width() / m_scale, m_image->height() / m_scale};

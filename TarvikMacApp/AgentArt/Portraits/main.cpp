@@ -1,0 +1,170 @@
+// Paints the agent portraits ("agent-<slug>.png") of the interface resources: a bust on a coloured
+// disc, drawn from a few shapes per agent. Run it after changing a recipe:
+//     build/TarvikMacApp/tarvik-portraits TarvikUI/Resources
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Hair { shortCrop, long_, bun, curls, shaved, sidePart };
+
+struct Recipe {
+    const char* slug;
+    QColor backdrop;
+    QColor skin;
+    QColor hair;
+    Hair hairStyle;
+    QColor clothing;
+    bool glasses;
+};
+
+constexpr int side = 256;
+
+void paintHairBack(QPainter& painter, const Recipe& recipe, const QRectF& head)
+{
+    painter.setBrush(recipe.hair);
+    switch (recipe.hairStyle) {
+    case Hair::long_: painter.drawRoundedRect(head.adjusted(-10, 10, 10, 70), 40, 40); break;
+    case Hair::curls:
+        for (int i = 0; i < 9; ++i) {
+            const double angle = 3.14159 * (0.9 + i * 0.15);
+            const QPointF centre = head.center() + QPointF(std::cos(angle) * 58, std::sin(angle) * 62);
+            painter.drawEllipse(centre, 24, 24);
+        }
+        break;
+    case Hair::bun: painter.drawEllipse(QPointF(head.center().x(), head.top() - 8), 26, 24); break;
+    case Hair::shortCrop:
+    case Hair::shaved:
+    case Hair::sidePart: break;
+    }
+}
+
+void paintHairFront(QPainter& painter, const Recipe& recipe, const QRectF& head)
+{
+    painter.setBrush(recipe.hair);
+    QPainterPath cap;
+    switch (recipe.hairStyle) {
+    case Hair::shaved:
+        painter.setBrush(QColor(recipe.hair.red(), recipe.hair.green(), recipe.hair.blue(), 90));
+        painter.drawChord(head.adjusted(2, 0, -2, 0), 20 * 16, 140 * 16);
+        return;
+    case Hair::sidePart:
+        cap.moveTo(head.left() - 2, head.center().y() + 4);
+        cap.cubicTo(head.left() - 6, head.top() - 20, head.right() + 10, head.top() - 24, head.right() + 2,
+                    head.center().y());
+        cap.cubicTo(head.right() - 20, head.top() + 22, head.center().x(), head.top() + 30, head.left() + 18,
+                    head.top() + 30);
+        cap.closeSubpath();
+        painter.drawPath(cap);
+        return;
+    case Hair::shortCrop:
+    case Hair::long_:
+    case Hair::bun:
+    case Hair::curls: painter.drawChord(head.adjusted(-4, -6, 4, 10), 15 * 16, 150 * 16); return;
+    }
+}
+
+QImage paint(const Recipe& recipe)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+
+    QPainterPath disc;
+    disc.addEllipse(QRectF(0, 0, side, side));
+    painter.setClipPath(disc);
+    painter.fillPath(disc, recipe.backdrop);
+
+    const QRectF head(side / 2.0 - 50, 52, 100, 116);
+    paintHairBack(painter, recipe, head);
+
+    painter.setBrush(recipe.clothing);
+    painter.drawRoundedRect(QRectF(side / 2.0 - 92, 190, 184, 120), 70, 70);
+    painter.setBrush(recipe.skin.darker(112));
+    painter.drawRoundedRect(QRectF(side / 2.0 - 20, 150, 40, 50), 14, 14);
+
+    painter.setBrush(recipe.skin);
+    painter.drawEllipse(head);
+    paintHairFront(painter, recipe, head);
+
+    const QColor ink(40, 34, 38);
+    painter.setBrush(ink);
+    painter.drawEllipse(QPointF(head.center().x() - 20, head.center().y() + 6), 6, 7);
+    painter.drawEllipse(QPointF(head.center().x() + 20, head.center().y() + 6), 6, 7);
+    painter.setBrush(QColor(235, 120, 110, 80));
+    painter.drawEllipse(QPointF(head.center().x() - 32, head.center().y() + 24), 10, 6);
+    painter.drawEllipse(QPointF(head.center().x() + 32, head.center().y() + 24), 10, 6);
+
+    QPen smile(ink, 4, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(smile);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(head.center().x() - 14, head.center().y() + 20, 28, 18), 200 * 16, 140 * 16);
+    if (recipe.glasses) {
+        painter.setPen(QPen(ink, 3.5));
+        painter.drawEllipse(QPointF(head.center().x() - 20, head.center().y() + 6), 15, 14);
+        painter.drawEllipse(QPointF(head.center().x() + 20, head.center().y() + 6), 15, 14);
+        painter.drawLine(QPointF(head.center().x() - 5, head.center().y() + 4),
+                         QPointF(head.center().x() + 5, head.center().y() + 4));
+    }
+    return image;
+}
+
+const std::vector<Recipe>& recipes()
+{
+    static const std::vector<Recipe> all{
+        {"ambrel", QColor("#F2D7A7"), QColor("#F5CBA7"), QColor("#8E5B3A"), Hair::bun, QColor("#2E4057"), false},
+        {"luna", QColor("#C9D7F8"), QColor("#F1C27D"), QColor("#2B2B2B"), Hair::long_, QColor("#5B6C8F"), false},
+        {"atlas", QColor("#CDE8D5"), QColor("#C68642"), QColor("#1F1A17"), Hair::shortCrop, QColor("#2F6B4F"), true},
+        {"forge", QColor("#F7C6B4"), QColor("#E0AC69"), QColor("#6B3E26"), Hair::shaved, QColor("#A23E2B"), false},
+        {"nova", QColor("#E4D2F5"), QColor("#FFDBAC"), QColor("#D98C3F"), Hair::curls, QColor("#6D4C9F"), false},
+        {"iris", QColor("#F9E79F"), QColor("#8D5524"), QColor("#111111"), Hair::curls, QColor("#C0392B"), true},
+        {"aegis", QColor("#BFD8E0"), QColor("#F3D2B3"), QColor("#B0B0B0"), Hair::sidePart, QColor("#34495E"), true},
+        {"mira", QColor("#FAD4E0"), QColor("#E8B98A"), QColor("#4A2C2A"), Hair::bun, QColor("#B03A6F"), false},
+        {"product-manager", QColor("#D6EAF8"), QColor("#F0C8A0"), QColor("#3B2F2F"), Hair::sidePart, QColor("#1F618D"),
+         false},
+        {"growth-strategist", QColor("#D5F5E3"), QColor("#A0662F"), QColor("#1B1B1B"), Hair::shortCrop,
+         QColor("#117A65"), false},
+        {"graphic-designer", QColor("#FDEBD0"), QColor("#FFE0BD"), QColor("#C0392B"), Hair::long_, QColor("#AF601A"),
+         true},
+        {"storyteller", QColor("#E8DAEF"), QColor("#D4A373"), QColor("#5D4037"), Hair::curls, QColor("#7D3C98"), false},
+        {"research-agent", QColor("#D1F2EB"), QColor("#F5D0B5"), QColor("#2C3E50"), Hair::shortCrop, QColor("#148F77"),
+         true},
+        {"tutor", QColor("#FCF3CF"), QColor("#9C6B3E"), QColor("#D5D8DC"), Hair::bun, QColor("#B7950B"), true},
+        {"social-media-manager", QColor("#FADBD8"), QColor("#FFDFC4"), QColor("#E67E22"), Hair::long_,
+         QColor("#CB4335"), false},
+        {"seo-agent", QColor("#D6DBDF"), QColor("#C58C5C"), QColor("#17202A"), Hair::shaved, QColor("#283747"), false},
+    };
+    return all;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tarvik-portraits <resource folder>\n");
+        return 2;
+    }
+    QGuiApplication application(argc, argv);
+    const std::string folder = argv[1];
+    for (const auto& recipe : recipes()) {
+        const std::string file = folder + "/agent-" + recipe.slug + ".png";
+        if (!paint(recipe).save(QString::fromStdString(file), "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
