@@ -16,14 +16,6 @@
 
 namespace {
 
-std::optional<std::string> orbAuthStored(const char* account)
-{
-    auto value = TarvikKeychain::get(account);
-    if (value && value->empty())
-        return std::nullopt;
-    return value;
-}
-
 tarvik::http::Request orbAuthRequest(const std::string& key, std::string_view path,
                                      const tarvik::hosted::QueryItems& query, const tarvik::json::Value& body)
 {
@@ -55,10 +47,20 @@ TarvikOrbAuth::~TarvikOrbAuth()
     m_work.clear();
 }
 
-void TarvikOrbAuth::run(std::function<void(std::stop_token)> work)
+void TarvikOrbAuth::answerOnWorker(tarvik::http::Request request,
+                                   std::function<void(const tarvik::http::Response&)> answered)
 {
     std::erase_if(m_work, [](const tarvik::Task& task) { return !task.isRunning(); });
-    m_work.emplace_back(std::move(work));
+    m_work.emplace_back([this, request = std::move(request), answered = std::move(answered)](std::stop_token stop) {
+        try {
+            answered(m_session->send(request, stop));
+        } catch (const tarvik::http::Error& error) {
+            if (error.kind == tarvik::http::Error::Kind::cancelled)
+                return;
+            onMain(
+                [message = orbAuthUnreachable(error)](TarvikOrbAuth& auth) { auth.setStage(Stage::failed(message)); });
+        }
+    });
 }
 
 // Workers hand their results to the main queue; a result that arrives after the object is gone
@@ -101,29 +103,21 @@ void TarvikOrbAuth::sendCode(const std::string& email)
     if (!key)
         return setStage(Stage::failed("This build has no project key, so it cannot sign anybody in."));
     setStage(Stage::working());
-    run([this, address, key = *key](std::stop_token stop) {
-        try {
-            const auto answer = m_session->send(
-                orbAuthRequest(key, "/auth/v1/otp", {}, {{"email", address}, {"create_user", true}}), stop);
-            if (tarvik::hosted::isSuccess(answer.status) || answer.status == 429) {
-                // Too many codes: the last one sent still works, so the person stays at the code step.
-                const bool limited = answer.status == 429;
-                onMain([address, limited](TarvikOrbAuth& auth) {
-                    auth.setStage(Stage::sent(address));
-                    if (limited)
-                        auth.m_notice = std::string(tooManyCodes);
-                });
-                return;
-            }
-            const auto message = reason(answer.body).value_or("The code could not be sent.");
-            onMain([message](TarvikOrbAuth& auth) { auth.setStage(Stage::failed(message)); });
-        } catch (const tarvik::http::Error& error) {
-            if (error.kind == tarvik::http::Error::Kind::cancelled)
-                return;
-            onMain(
-                [message = orbAuthUnreachable(error)](TarvikOrbAuth& auth) { auth.setStage(Stage::failed(message)); });
-        }
-    });
+    answerOnWorker(orbAuthRequest(*key, "/auth/v1/otp", {}, {{"email", address}, {"create_user", true}}),
+                   [this, address](const tarvik::http::Response& answer) {
+                       if (tarvik::hosted::isSuccess(answer.status) || answer.status == 429) {
+                           // Too many codes: the last one sent still works, so the person stays at the code step.
+                           const bool limited = answer.status == 429;
+                           onMain([address, limited](TarvikOrbAuth& auth) {
+                               auth.setStage(Stage::sent(address));
+                               if (limited)
+                                   auth.m_notice = std::string(tooManyCodes);
+                           });
+                           return;
+                       }
+                       const auto message = reason(answer.body).value_or("The code could not be sent.");
+                       onMain([message](TarvikOrbAuth& auth) { auth.setStage(Stage::failed(message)); });
+                   });
 }
 
 void TarvikOrbAuth::verify(const std::string& code)
@@ -138,11 +132,9 @@ void TarvikOrbAuth::verify(const std::string& code)
     if (tarvik::text::graphemeCount(trimmed) < 6)
         return setStage(Stage::failed("The code is six digits."));
     setStage(Stage::working());
-    run([this, address, trimmed, key = *key](std::stop_token stop) {
-        try {
-            const auto answer = m_session->send(
-                orbAuthRequest(key, "/auth/v1/verify", {}, {{"email", address}, {"token", trimmed}, {"type", "email"}}),
-                stop);
+    answerOnWorker(
+        orbAuthRequest(*key, "/auth/v1/verify", {}, {{"email", address}, {"token", trimmed}, {"type", "email"}}),
+        [this, address](const tarvik::http::Response& answer) {
             const auto body = tarvik::json::parseOrNothing(answer.body);
             if (tarvik::hosted::isSuccess(answer.status) && body && body->is_object()) {
                 const auto refresh = tarvik::hosted::text(*body, "refresh_token");
@@ -154,13 +146,7 @@ void TarvikOrbAuth::verify(const std::string& code)
             }
             const auto message = reason(answer.body).value_or("That code was not accepted.");
             onMain([message](TarvikOrbAuth& auth) { auth.setStage(Stage::failed(message)); });
-        } catch (const tarvik::http::Error& error) {
-            if (error.kind == tarvik::http::Error::Kind::cancelled)
-                return;
-            onMain(
-                [message = orbAuthUnreachable(error)](TarvikOrbAuth& auth) { auth.setStage(Stage::failed(message)); });
-        }
-    });
+        });
 }
 
 std::optional<std::string> TarvikOrbAuth::accessToken(std::stop_token stop)
@@ -170,7 +156,7 @@ std::optional<std::string> TarvikOrbAuth::accessToken(std::stop_token stop)
         if (m_access && m_access->expires.secondsSince(m_clock.now()) > 60)
             return m_access->token;
     }
-    const auto sent = orbAuthStored(refreshAccount);
+    const auto sent = tarvik::hosted::storedToken(refreshAccount);
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!sent || !key)
         return std::nullopt;
@@ -200,7 +186,7 @@ std::optional<std::string> TarvikOrbAuth::accessToken(std::stop_token stop)
         }
         if (answer && (answer->status == 400 || answer->status == 401)) {
             // A renewal that raced this one and won has already stored the next refresh token.
-            const auto stored = orbAuthStored(refreshAccount);
+            const auto stored = tarvik::hosted::storedToken(refreshAccount);
             if (stored && stored != sent)
                 return accessToken(stop);
             TarvikKeychain::remove(refreshAccount);
@@ -219,8 +205,8 @@ void TarvikOrbAuth::restore()
 {
     if (stage().kind != Stage::Kind::signedOut)
         return;
-    const auto email = orbAuthStored(emailAccount);
-    const auto refresh = orbAuthStored(refreshAccount);
+    const auto email = tarvik::hosted::storedToken(emailAccount);
+    const auto refresh = tarvik::hosted::storedToken(refreshAccount);
     if (email && refresh)
         setStage(Stage::signedIn(*email));
 }
@@ -305,14 +291,7 @@ std::string TarvikOrbAuth::suggestedName(std::string_view email)
 
 std::optional<std::string> TarvikOrbAuth::emailInJWT(std::string_view token)
 {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= token.size()) {
-        const std::size_t end = std::min(token.find('.', start), token.size());
-        if (end > start)
-            parts.push_back(token.substr(start, end - start));
-        start = end + 1;
-    }
+    const auto parts = tarvik::text::splitDroppingEmpty(token, '.');
     if (parts.size() < 2)
         return std::nullopt;
     std::string payload(parts[1]);

@@ -17,7 +17,9 @@
 
 namespace tarvik::http {
 class Client;
-}
+struct Request;
+struct Response;
+} // namespace tarvik::http
 
 // The Mac application's one sign-in object: whether the person is signed in to the backend, and
 // the bearer token of every hosted call. Stage changes happen on the main queue; the requests run
@@ -79,7 +81,9 @@ private:
         tarvik::Date expires;
     };
 
-    void run(std::function<void(std::stop_token)> work);
+    // Sends on a worker and hands the answer to `answered` there; a request that cannot be sent
+    // fails the stage.
+    void answerOnWorker(tarvik::http::Request request, std::function<void(const tarvik::http::Response&)> answered);
     void onMain(std::function<void(TarvikOrbAuth&)> change);
     void dropCachedToken();
     void storeSignIn(const std::optional<std::string>& refresh, const std::string& email);

@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/Text.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -56,13 +57,8 @@ std::vector<std::string> instanceLinkReceive(int connection)
         received.append(buffer, static_cast<std::size_t>(count));
     }
     std::vector<std::string> links;
-    std::size_t start = 0;
-    while (start < received.size()) {
-        const std::size_t end = std::min(received.find('\n', start), received.size());
-        if (end > start)
-            links.push_back(received.substr(start, end - start));
-        start = end + 1;
-    }
+    for (const auto line : tarvik::text::splitDroppingEmpty(received, '\n'))
+        links.emplace_back(line);
     return links;
 }
 

@@ -107,14 +107,8 @@ std::string TarvikAccount::suggestedHandle() const
 
 std::string initialsOf(std::string_view text)
 {
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
-        if (end > start)
-            words.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    // Only the space character separates words; a tab does not.
+    const auto words = tarvik::text::splitDroppingEmpty(text, ' ');
     std::string result;
     if (words.size() >= 2)
         result = tarvik::text::prefix(words[0], 1) + tarvik::text::prefix(words[1], 1);
@@ -172,16 +166,9 @@ std::optional<std::string> TarvikGoogleConfig::redirectScheme()
     const auto identifier = clientID();
     if (!identifier)
         return std::nullopt;
-    std::vector<std::string> labels;
-    std::size_t start = 0;
-    while (start <= identifier->size()) {
-        const std::size_t end = std::min(identifier->find('.', start), identifier->size());
-        if (end > start)
-            labels.insert(labels.begin(), identifier->substr(start, end - start));
-        start = end + 1;
-    }
+    const auto labels = tarvik::text::splitDroppingEmpty(*identifier, '.');
     std::string scheme;
-    for (const auto& label : labels)
-        scheme += (scheme.empty() ? "" : ".") + label;
+    for (auto label = labels.rbegin(); label != labels.rend(); ++label)
+        scheme += (scheme.empty() ? "" : ".") + std::string(*label);
     return scheme;
 }

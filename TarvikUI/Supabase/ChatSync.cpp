@@ -72,8 +72,7 @@ TarvikChatSync& TarvikChatSync::shared()
 
 bool TarvikChatSync::isAvailable()
 {
-    const auto token = TarvikKeychain::get(TarvikSupabaseSession::accessAccount);
-    return TarvikSupabaseConfig::anonKey() && token && !token->empty();
+    return TarvikSupabaseConfig::anonKey() && tarvik::hosted::storedToken(TarvikSupabaseSession::accessAccount);
 }
 
 bool TarvikChatSync::push(const TarvikSyncedChat& chat, std::stop_token stop) const
@@ -124,8 +123,8 @@ std::string TarvikChatSync::request(const std::string& method, const QueryItems&
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
         throw TarvikChatSyncError::signedOut();
-    auto token = TarvikKeychain::get(TarvikSupabaseSession::accessAccount);
-    if (!token || token->empty())
+    const auto token = tarvik::hosted::storedToken(TarvikSupabaseSession::accessAccount);
+    if (!token)
         throw TarvikChatSyncError::signedOut();
 
     const auto build = [&](const std::string& access) {

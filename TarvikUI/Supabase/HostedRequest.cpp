@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 namespace tarvik::hosted {
@@ -44,6 +45,14 @@ std::optional<std::string> text(const json::Value& object, std::string_view key)
     if (found == object.end() || !found->is_string())
         return std::nullopt;
     return found->get<std::string>();
+}
+
+std::optional<std::string> storedToken(std::string_view account)
+{
+    auto value = TarvikKeychain::get(account);
+    if (value && value->empty())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace tarvik::hosted

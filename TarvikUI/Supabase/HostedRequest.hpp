@@ -34,4 +34,7 @@ json::Value objectOrEmpty(std::string_view body);
 // The member's text when it is one.
 std::optional<std::string> text(const json::Value& object, std::string_view key);
 
+// The text of a keychain item holding a token; an empty item counts as absent.
+std::optional<std::string> storedToken(std::string_view account);
+
 } // namespace tarvik::hosted

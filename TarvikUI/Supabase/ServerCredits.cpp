@@ -73,8 +73,8 @@ std::optional<TarvikServerCredits::Snapshot> TarvikServerCredits::refresh(tarvik
                                                                           std::stop_token stop)
 {
     const auto key = TarvikSupabaseConfig::anonKey();
-    const auto access = TarvikKeychain::get(TarvikSupabaseSession::accessAccount);
-    if (!key || !access || access->empty())
+    const auto access = tarvik::hosted::storedToken(TarvikSupabaseSession::accessAccount);
+    if (!key || !access)
         return std::nullopt;
     const tarvik::http::Request request{
         .method = "GET",

@@ -294,12 +294,7 @@ TarvikSupabaseAuth::Parameters TarvikSupabaseAuth::fragment(const std::string& u
     const auto hash = url.find('#');
     if (hash == std::string::npos)
         return parameters;
-    const std::string_view fragmentText = std::string_view(url).substr(hash + 1);
-    std::size_t start = 0;
-    while (start <= fragmentText.size()) {
-        const std::size_t end = std::min(fragmentText.find('&', start), fragmentText.size());
-        std::string_view piece = fragmentText.substr(start, end - start);
-        start = end + 1;
+    for (std::string_view piece : tarvik::text::splitDroppingEmpty(std::string_view(url).substr(hash + 1), '&')) {
         const auto nameStart = piece.find_first_not_of('=');
         if (nameStart == std::string_view::npos)
             continue;

@@ -13,18 +13,10 @@
 
 namespace {
 
-std::optional<std::string> storedText(const char* account)
-{
-    auto value = TarvikKeychain::get(account);
-    if (value && value->empty())
-        return std::nullopt;
-    return value;
-}
-
 std::string renewOnce(tarvik::http::Client& session, std::stop_token stop)
 {
     const auto key = TarvikSupabaseConfig::anonKey();
-    const auto refreshToken = storedText(TarvikSupabaseSession::refreshAccount);
+    const auto refreshToken = tarvik::hosted::storedToken(TarvikSupabaseSession::refreshAccount);
     if (!key || !refreshToken)
         throw TarvikChatSyncError::signedOut();
     const tarvik::http::Request request{
@@ -54,7 +46,7 @@ std::shared_future<std::string> renewalInFlight;
 
 std::optional<std::string> TarvikSupabaseSession::accessToken()
 {
-    return storedText(accessAccount);
+    return tarvik::hosted::storedToken(accessAccount);
 }
 
 void TarvikSupabaseSession::store(const std::string& access, const std::optional<std::string>& refresh)
