@@ -363,4 +363,17 @@ std::string latin1ToUtf8(std::string_view bytes)
     return result;
 }
 
+std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(separator, start), text.size());
+        if (end > start)
+            pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
 } // namespace tarvik::text

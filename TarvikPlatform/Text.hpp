@@ -74,6 +74,9 @@ inline Lines lines(std::string_view text)
 // The length in bytes of the newline character that starts at `at`, or 0 when none does.
 std::size_t lineBreakLength(std::string_view text, std::size_t at);
 
+// The pieces of `text` between the `separator` bytes, empty pieces left out.
+std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator);
+
 // Removes white space (Unicode space separators and U+0009) from both ends; line breaks stay.
 std::string trimmingWhitespace(std::string_view text);
 // Removes white space and line breaks (all Unicode separators, U+0009 to U+000D, U+0085).

@@ -1,5 +1,8 @@
 #include "TarvikPlatform/Url.hpp"
 
+#include "TarvikPlatform/HexDigit.hpp"
+#include "TarvikPlatform/Text.hpp"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -46,6 +49,29 @@ std::optional<Url> Url::parse(std::string_view text, std::optional<std::string_v
     url.m_scheme = std::move(*scheme);
     url.m_host = part(handle, CURLUPART_HOST).value_or("");
     return url;
+}
+
+std::optional<std::string> percentDecoded(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] != '%') {
+            decoded += text[index];
+            continue;
+        }
+        if (index + 2 >= text.size())
+            return std::nullopt;
+        const int high = hexDigitValue(text[index + 1]);
+        const int low = hexDigitValue(text[index + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        decoded += static_cast<char>(high * 16 + low);
+        index += 2;
+    }
+    if (!text::isValidUtf8(decoded))
+        return std::nullopt;
+    return decoded;
 }
 
 } // namespace tarvik

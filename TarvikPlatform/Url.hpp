@@ -27,4 +27,8 @@ private:
     std::string m_host;
 };
 
+// Percent escapes read back into the bytes they stand for; nothing when an escape is not "%" and two
+// hexadecimal digits or the result is not UTF-8 text. "+" stays a "+".
+std::optional<std::string> percentDecoded(std::string_view text);
+
 } // namespace tarvik

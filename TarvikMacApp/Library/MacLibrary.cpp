@@ -205,12 +205,12 @@ void TarvikMacLibrary::dropEmptyChats()
 
 TarvikMacLibrary TarvikMacLibrary::read(const Value& value, Date now, ReadLosses* losses)
 {
-    const Path root;
+    const tarvik::json::Path root;
     const ObjectReader object(value, root);
     TarvikMacLibrary library;
     library.folders = readWholeArray<TarvikMacFolder>(
         object, "folders", losses,
-        [&](const Value& folder, const Path& at) { return readFolder(folder, at, now, losses); });
+        [&](const Value& folder, const tarvik::json::Path& at) { return readFolder(folder, at, now, losses); });
     if (const Value* settings = object.find("settings"); settings && !settings->is_null()) {
         try {
             library.settings = TarvikMacSettings::read(*settings, root.child("settings"), losses);

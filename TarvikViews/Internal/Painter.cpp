@@ -49,8 +49,10 @@ QPainterPath toQPath(const Path& path)
             }
             double sweepDeg = -sweep * 180 / M_PI;
             QPointF startPoint(cx + r * std::cos(start), cy + r * std::sin(start));
+            // Qt starts the arc where it computes the start itself; a separate point a rounding error
+            // away would add a tiny segment whose miter join draws a spike on stroked arcs.
             if (out.elementCount() == 0)
-                out.moveTo(startPoint);
+                out.arcMoveTo(box, startDeg);
             else
                 out.lineTo(startPoint);
             out.arcTo(box, startDeg, sweepDeg);

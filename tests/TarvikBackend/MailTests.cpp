@@ -1,4 +1,4 @@
-#include "BackendFixture.hpp"
+#include "BackendSupport/BackendFixture.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

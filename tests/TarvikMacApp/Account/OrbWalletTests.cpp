@@ -1,9 +1,9 @@
 #include "TarvikMacApp/Account/OrbWallet.hpp"
 
+#include "BackendSupport/BackendFixture.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/TarvikHome.hpp"
-#include "TarvikBackend/BackendFixture.hpp"
 #include "TarvikBackend/Store.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 

@@ -1,6 +1,6 @@
+#include "BackendSupport/BackendFixture.hpp"
 #include "BackendTesting.hpp"
 #include "Support/ErrorOf.hpp"
-#include "TarvikBackend/BackendFixture.hpp"
 #include "TarvikMacApp/AgentTools/WebClient.hpp"
 
 using tarvik::testing::errorOf;

@@ -1,4 +1,4 @@
-#include "BackendFixture.hpp"
+#include "BackendSupport/BackendFixture.hpp"
 
 namespace tarvik::testing {
 

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/Task.hpp"
+#include "TarvikPlatform/Time.hpp"
+#include "TarvikViews/Observation.hpp"
+
+#include <chrono>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace tarvik::http {
+class Client;
+struct Request;
+struct Response;
+} // namespace tarvik::http
+
+// The Mac application's one sign-in object: whether the person is signed in to the backend, and
+// the bearer token of every hosted call. Stage changes happen on the main queue; the requests run
+// on workers. `accessToken` blocks and may be called from any worker.
+class TarvikOrbAuth {
+public:
+    struct Stage {
+        enum class Kind { sent, signedIn, failed, signedOut, working };
+        Kind kind = Kind::signedOut;
+        // The address of `sent` and `signedIn`, the sentence of `failed`.
+        std::string text;
+
+        static Stage sent(std::string email) { return {Kind::sent, std::move(email)}; }
+        static Stage signedIn(std::string email) { return {Kind::signedIn, std::move(email)}; }
+        static Stage failed(std::string message) { return {Kind::failed, std::move(message)}; }
+        static Stage signedOut() { return {Kind::signedOut, {}}; }
+        static Stage working() { return {Kind::working, {}}; }
+        friend bool operator==(const Stage&, const Stage&) = default;
+    };
+
+    static constexpr const char* refreshAccount = "tarvik.supabase.refresh";
+    static constexpr const char* emailAccount = "tarvik.account.email";
+    static constexpr std::chrono::seconds googleTimeout{180};
+    static constexpr const char* tooManyCodes =
+        "Too many codes were asked for. Use the last one you received, or wait a few minutes.";
+
+    // Waits between renewal attempts; false when stopped.
+    using Pause = std::function<bool(std::chrono::duration<double>, std::stop_token)>;
+
+    TarvikOrbAuth(tarvik::MainQueue& queue, std::shared_ptr<tarvik::http::Client> session,
+                  const tarvik::Clock& clock = tarvik::SystemClock::shared(), Pause pause = {});
+    ~TarvikOrbAuth();
+    TarvikOrbAuth(const TarvikOrbAuth&) = delete;
+    TarvikOrbAuth& operator=(const TarvikOrbAuth&) = delete;
+
+    const Stage& stage() const { return m_stage.get(); }
+    // Setting `signedOut` also drops the cached access token.
+    void setStage(Stage stage);
+    // A sentence shown with the code step, when the code was asked for too often.
+    const std::optional<std::string>& notice() const { return m_notice.get(); }
+
+    void sendCode(const std::string& email);
+    void verify(const std::string& code);
+    std::optional<std::string> accessToken(std::stop_token stop = {});
+    void restore();
+    void continueWithGoogle();
+    // Gives up the browser sign-in the person is waiting for.
+    void cancelGoogle();
+    void handle(const std::string& callback);
+    bool isWaitingForBrowser() const;
+
+    static std::string suggestedName(std::string_view email);
+    static std::optional<std::string> emailInJWT(std::string_view token);
+    static std::optional<std::string> reason(std::string_view body);
+
+private:
+    struct Cached {
+        std::string token;
+        tarvik::Date expires;
+    };
+
+    // Sends on a worker and hands the answer to `answered` there; a request that cannot be sent
+    // fails the stage.
+    void answerOnWorker(tarvik::http::Request request, std::function<void(const tarvik::http::Response&)> answered);
+    void onMain(std::function<void(TarvikOrbAuth&)> change);
+    void dropCachedToken();
+    void storeSignIn(const std::optional<std::string>& refresh, const std::string& email);
+
+    tarvik::MainQueue& m_queue;
+    std::shared_ptr<tarvik::http::Client> m_session;
+    const tarvik::Clock& m_clock;
+    Pause m_pause;
+
+    tarvik::views::Tracked<Stage> m_stage{Stage::signedOut()};
+    tarvik::views::Tracked<std::optional<std::string>> m_notice;
+
+    std::mutex m_accessMutex;
+    std::optional<Cached> m_access;
+
+    // The anti-forgery value of the browser sign-in now waiting, and its time-out.
+    std::optional<std::string> m_googleState;
+    tarvik::MainQueue::Timer m_googleTimeout;
+
+    std::shared_ptr<TarvikOrbAuth*> m_self = std::make_shared<TarvikOrbAuth*>(this);
+    std::list<tarvik::Task> m_work;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "TarvikViews/View.hpp"
+
+class TarvikOrbAuth;
+
+// The screen the main window shows until the person is signed in: the e-mail step, the code step,
+// a spinner while the sign-in object works, and its failure under the e-mail step.
+struct TarvikOrbSignIn {
+    TarvikOrbAuth* auth = nullptr;
+
+    tarvik::views::View body(tarvik::views::ViewContext& context) const;
+};

@@ -1,0 +1,152 @@
+#include "TarvikUI/Supabase/ChatSync.hpp"
+
+#include "TarvikPlatform/Base64.hpp"
+#include "TarvikPlatform/Http.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Supabase/ChatSyncError.hpp"
+#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikUI/Supabase/SupabaseSession.hpp"
+
+namespace {
+
+tarvik::json::Value optionalText(const std::optional<std::string>& value)
+{
+    return value ? tarvik::json::Value(*value) : tarvik::json::Value(nullptr);
+}
+
+// Far enough back that any real change sorts after it.
+const tarvik::Date distantPast{-63'113'904'000};
+
+} // namespace
+
+tarvik::json::Value rowOf(const TarvikSyncedChat& chat)
+{
+    return {{"id", tarvik::text::lowercased(chat.id.string())},
+            {"title", chat.title},
+            {"time_label", chat.time},
+            {"is_pinned", chat.isPinned},
+            {"platform", chat.platform},
+            {"updated_at", tarvik::iso8601(chat.updatedAt)},
+            {"tool", optionalText(chat.tool)},
+            {"transcript", optionalText(chat.transcript)},
+            {"document",
+             chat.document ? tarvik::json::Value(tarvik::base64Encode(*chat.document)) : tarvik::json::Value(nullptr)}};
+}
+
+std::optional<TarvikSyncedChat> chatOf(const tarvik::json::Value& row)
+{
+    const auto id = tarvik::hosted::text(row, "id");
+    const auto uuid = id ? tarvik::Uuid::parse(*id) : std::nullopt;
+    if (!uuid)
+        return std::nullopt;
+    TarvikSyncedChat chat;
+    chat.id = *uuid;
+    const auto updated = tarvik::hosted::text(row, "updated_at");
+    chat.updatedAt = (updated ? tarvik::parseIso8601(*updated) : std::nullopt).value_or(distantPast);
+    chat.title = tarvik::hosted::text(row, "title").value_or("");
+    chat.time = tarvik::hosted::text(row, "time_label").value_or("");
+    const auto pinned = row.find("is_pinned");
+    chat.isPinned = pinned != row.end() && pinned->is_boolean() && pinned->get<bool>();
+    chat.platform = tarvik::hosted::text(row, "platform").value_or("ios");
+    chat.tool = tarvik::hosted::text(row, "tool");
+    chat.transcript = tarvik::hosted::text(row, "transcript");
+    if (const auto document = tarvik::hosted::text(row, "document")) {
+        if (auto bytes = tarvik::base64Decode(*document))
+            chat.document = std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+    }
+    return chat;
+}
+
+TarvikChatSync::TarvikChatSync(std::shared_ptr<tarvik::http::Client> session) : m_session(std::move(session))
+{}
+
+TarvikChatSync& TarvikChatSync::shared()
+{
+    static TarvikChatSync sync(tarvik::hosted::sharedSession());
+    return sync;
+}
+
+bool TarvikChatSync::isAvailable()
+{
+    return TarvikSupabaseConfig::anonKey() && tarvik::hosted::storedToken(TarvikSupabaseSession::accessAccount);
+}
+
+bool TarvikChatSync::push(const TarvikSyncedChat& chat, std::stop_token stop) const
+{
+    try {
+        request("POST", {}, tarvik::json::dump(tarvik::json::Value::array({rowOf(chat)})),
+                {{"Prefer", "resolution=merge-duplicates,return=minimal"}}, stop);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TarvikChatSync::deleteChat(const tarvik::Uuid& id, std::stop_token stop) const
+{
+    try {
+        request("DELETE", {{"id", "eq." + tarvik::text::lowercased(id.string())}}, std::nullopt,
+                {{"Prefer", "return=minimal"}}, stop);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<TarvikSyncedChat> TarvikChatSync::pull(std::stop_token stop) const
+{
+    const std::string body = request("GET", {{"select", "*"}, {"order", "updated_at.desc"}}, std::nullopt, {}, stop);
+    // A successful answer that is not a list of rows is a fault, not an empty table: reading it as
+    // "no chats" would let a caller drop every local chat.
+    const auto parsed = tarvik::json::parseOrNothing(body);
+    const bool isRows = parsed && parsed->is_array() &&
+                        std::all_of(parsed->begin(), parsed->end(), [](const auto& row) { return row.is_object(); });
+    if (!isRows)
+        throw TarvikChatSyncError::message(TarvikL10n::s("sync.failed"));
+    std::vector<TarvikSyncedChat> chats;
+    for (const auto& row : *parsed) {
+        if (auto chat = chatOf(row))
+            chats.push_back(std::move(*chat));
+    }
+    return chats;
+}
+
+std::string TarvikChatSync::request(const std::string& method, const QueryItems& query,
+                                    const std::optional<std::string>& body,
+                                    const std::vector<std::pair<std::string, std::string>>& headers,
+                                    std::stop_token stop) const
+{
+    const auto key = TarvikSupabaseConfig::anonKey();
+    if (!key)
+        throw TarvikChatSyncError::signedOut();
+    const auto token = tarvik::hosted::storedToken(TarvikSupabaseSession::accessAccount);
+    if (!token)
+        throw TarvikChatSyncError::signedOut();
+
+    const auto build = [&](const std::string& access) {
+        tarvik::http::Request request{
+            .method = method,
+            .url = tarvik::hosted::address("/rest/v1/" + std::string(table), query),
+            .headers = {{"apikey", *key}, {"Authorization", "Bearer " + access}, {"content-type", "application/json"}},
+            .body = body.value_or(""),
+            .timeout = std::chrono::seconds(30)};
+        for (const auto& [name, value] : headers)
+            request.headers.push_back({name, value});
+        return request;
+    };
+    auto answer = m_session->send(build(*token), stop);
+    if (answer.status == 401) {
+        const std::string renewed = TarvikSupabaseSession::refresh(*m_session, stop);
+        answer = m_session->send(build(renewed), stop);
+        if (answer.status == 401)
+            throw TarvikChatSyncError::signedOut();
+    }
+    if (tarvik::hosted::isSuccess(answer.status))
+        return answer.body;
+    const auto reason = tarvik::hosted::text(tarvik::hosted::objectOrEmpty(answer.body), "message");
+    throw TarvikChatSyncError::message(reason.value_or(TarvikL10n::s("sync.failed")));
+}

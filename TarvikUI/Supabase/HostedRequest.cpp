@@ -1,0 +1,58 @@
+#include "TarvikUI/Supabase/HostedRequest.hpp"
+
+#include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+
+namespace tarvik::hosted {
+
+std::string address(std::string_view path, const QueryItems& query)
+{
+    std::string result = TarvikSupabaseConfig::projectURL() + std::string(path);
+    char separator = '?';
+    for (const auto& [name, value] : query) {
+        result += separator + http::escapePathSegment(name) + "=" + http::escapePathSegment(value);
+        separator = '&';
+    }
+    return result;
+}
+
+std::shared_ptr<http::Client> sharedSession()
+{
+    static const auto session = std::make_shared<http::CurlHttpClient>();
+    return session;
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+json::Value objectOrEmpty(std::string_view body)
+{
+    auto parsed = json::parseOrNothing(body);
+    if (!parsed || !parsed->is_object())
+        return json::Value::object();
+    return std::move(*parsed);
+}
+
+std::optional<std::string> text(const json::Value& object, std::string_view key)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::optional<std::string> storedToken(std::string_view account)
+{
+    auto value = TarvikKeychain::get(account);
+    if (value && value->empty())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace tarvik::hosted

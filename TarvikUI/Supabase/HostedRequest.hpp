@@ -1,0 +1,40 @@
+#pragma once
+
+#include "TarvikPlatform/JsonFwd.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarvik::http {
+class Client;
+}
+
+// What every client of the hosted backend needs: its addresses, the one shared connection, and
+// lenient reads of the JSON it answers with.
+namespace tarvik::hosted {
+
+using QueryItems = std::vector<std::pair<std::string, std::string>>;
+
+// The project address with `path` appended and the query items in their order, each value escaped
+// so that no outside text can add an item or change the path.
+std::string address(std::string_view path, const QueryItems& query = {});
+
+// The connection every hosted call goes through unless a caller passes its own.
+std::shared_ptr<http::Client> sharedSession();
+
+bool isSuccess(int status);
+
+// The body read as a JSON object; anything else reads as an empty object.
+json::Value objectOrEmpty(std::string_view body);
+
+// The member's text when it is one.
+std::optional<std::string> text(const json::Value& object, std::string_view key);
+
+// The text of a keychain item holding a token; an empty item counts as absent.
+std::optional<std::string> storedToken(std::string_view account);
+
+} // namespace tarvik::hosted

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "BackendSupport/BackendFixture.hpp"
+#include "Support/ScopedEnvironment.hpp"
+#include "TarvikViews/UrlOpener.hpp"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik::testing {
+
+// Stands in for the desktop's browser opener: records each address and lets a test wait for one.
+class RecordingOpener final : public views::UrlOpener {
+public:
+    bool open(const std::string& url) override;
+    // The next address opened after `count` earlier ones, waiting for it for at most a few seconds.
+    std::optional<std::string> waitForOpened(std::size_t count);
+    bool opens = true;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    std::vector<std::string> m_urls;
+};
+
+// The real local backend, the application's backend configuration pointed at it, an in-memory
+// keychain and a recording browser opener.
+class HostedClientFixture : public BackendFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Signs in through the backend directly and stores the session as the sign-in would.
+    SignedIn storeSession(const std::string& email);
+    // The browser half of the backend's sign-in page: the callback link it returns to.
+    std::string finishBrowserSignIn(const std::string& authorizeURL, const std::string& email);
+
+    std::shared_ptr<http::Client> session = std::make_shared<http::CurlHttpClient>();
+    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+
+private:
+    std::optional<ScopedEnvironment> m_url;
+    std::optional<ScopedEnvironment> m_key;
+};
+
+} // namespace tarvik::testing

@@ -1,0 +1,195 @@
+#include "HostedSupport/HostedClientFixture.hpp"
+#include "Support/LoopbackServer.hpp"
+#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
+
+#include <future>
+
+namespace tarvik::testing {
+
+using Stage = TarvikOrbAuth::Stage;
+
+class OrbAuthTest : public HostedClientFixture {
+protected:
+    // Hands the workers' results to the stage, as the main thread's loop does.
+    void settle()
+    {
+        for (int round = 0; round < 50 && auth.stage().kind == Stage::Kind::working; ++round)
+            queue.waitAndDrain(std::chrono::milliseconds(200));
+    }
+
+    void signInByCode(const std::string& email)
+    {
+        auth.sendCode(email);
+        settle();
+        auth.verify(codeFor(email));
+        settle();
+    }
+
+    std::string stateOf(const std::string& url) { return url.substr(url.find("&state=") + 7); }
+
+    ManualMonotonicClock monotonic;
+    MainQueue queue{monotonic};
+    std::vector<double> pauses;
+    TarvikOrbAuth auth{queue, session, clock, [this](std::chrono::duration<double> pause, std::stop_token) {
+                           pauses.push_back(pause.count());
+                           return true;
+                       }};
+};
+
+TEST_F(OrbAuthTest, EmailCodeSignInStaysSignedInAcrossRestarts)
+{
+    auth.sendCode("ada");
+    EXPECT_EQ(auth.stage(), Stage::failed("That does not look like an email address."));
+    auth.sendCode("  Ada@Example.ORG ");
+    EXPECT_EQ(auth.stage(), Stage::working());
+    settle();
+    EXPECT_EQ(auth.stage(), Stage::sent("ada@example.org"));
+    auth.verify(" 12345 ");
+    EXPECT_EQ(auth.stage(), Stage::failed("The code is six digits."));
+    auth.verify(codeFor("ada@example.org"));
+    EXPECT_EQ(auth.stage(), Stage::failed("The code is six digits.")) << "only the code step verifies";
+
+    signInByCode("ada@example.org");
+    EXPECT_EQ(auth.stage(), Stage::signedIn("ada@example.org"));
+    const auto token = auth.accessToken();
+    ASSERT_TRUE(token);
+    EXPECT_EQ(call("GET", "/auth/v1/user", {}, *token).status, 200);
+
+    TarvikOrbAuth restarted{queue, session, clock};
+    restarted.restore();
+    EXPECT_EQ(restarted.stage(), Stage::signedIn("ada@example.org"));
+    clock.advance(3600 - 61);
+    EXPECT_EQ(auth.accessToken(), token) << "a token with more than a minute left is reused";
+    clock.advance(1);
+    const auto renewed = auth.accessToken();
+    ASSERT_TRUE(renewed);
+    EXPECT_NE(renewed, token);
+}
+
+TEST_F(OrbAuthTest, FailuresReadAsSentences)
+{
+    auth.sendCode("ada@example.org");
+    settle();
+    auth.verify("000000");
+    settle();
+    EXPECT_EQ(auth.stage().kind, Stage::Kind::failed);
+    EXPECT_TRUE(auth.stage().text.ends_with('.')) << auth.stage().text;
+    EXPECT_FALSE(auth.stage().text.ends_with("..")) << auth.stage().text;
+
+    for (int sent = 1; sent < 5; ++sent) {
+        auth.sendCode("ada@example.org");
+        settle();
+        EXPECT_FALSE(auth.notice());
+    }
+    auth.sendCode("ada@example.org");
+    settle();
+    EXPECT_EQ(auth.stage(), Stage::sent("ada@example.org")) << "too many codes keeps the code step";
+    EXPECT_EQ(auth.notice(), TarvikOrbAuth::tooManyCodes);
+
+    const struct {
+        const char* body;
+        std::optional<std::string> reason;
+    } cases[] = {
+        {R"({"msg":"bad code"})", "Bad code."},
+        {R"({"msg":"Done.","message":"other"})", "Done."},
+        {R"({"msg":"","error_description":"expired"})", "Expired."},
+        {R"({"error":"x"})", "X."},
+        {R"({"msg":5})", std::nullopt},
+        {"not json", std::nullopt},
+    };
+    for (const auto& example : cases)
+        EXPECT_EQ(TarvikOrbAuth::reason(example.body), example.reason) << example.body;
+}
+
+TEST_F(OrbAuthTest, RenewalOutcomes)
+{
+    LoopbackServer stand;
+    ScopedEnvironment address("TARVIK_BACKEND_URL", stand.url(""));
+    TarvikKeychain::set("ada@example.org", TarvikOrbAuth::emailAccount);
+    auth.setStage(Stage::signedIn("ada@example.org"));
+
+    // Another renewal won the race and stored the next refresh token before this one was refused.
+    int answered = 0;
+    stand.handle("/auth/v1/token", [&](const LoopbackServer::Received& request) -> LoopbackReply {
+        if (++answered == 1) {
+            TarvikKeychain::set("winner", TarvikOrbAuth::refreshAccount);
+            return {.status = 400, .body = R"({"msg":"just used"})"};
+        }
+        EXPECT_NE(request.body.find("winner"), std::string::npos);
+        return {.body = R"({"access_token":"fresh","expires_in":"soon"})"};
+    });
+    TarvikKeychain::set("loser", TarvikOrbAuth::refreshAccount);
+    EXPECT_EQ(auth.accessToken(), "fresh");
+    EXPECT_EQ(auth.stage(), Stage::signedIn("ada@example.org"));
+    clock.advance(3600 - 61);
+    EXPECT_EQ(auth.accessToken(), "fresh") << "a lifetime that is no number counts as an hour";
+    auth.setStage(Stage::signedOut());
+    auth.setStage(Stage::signedIn("ada@example.org"));
+
+    stand.reply("/auth/v1/token", {.status = 500});
+    const std::size_t before = stand.requests().size();
+    EXPECT_FALSE(auth.accessToken());
+    EXPECT_EQ(stand.requests().size(), before + 3);
+    EXPECT_EQ(pauses, (std::vector<double>{0.4, 0.4 * 2, 0.4 * 3}));
+    EXPECT_EQ(TarvikKeychain::get(TarvikOrbAuth::refreshAccount), "winner");
+
+    stand.reply("/auth/v1/token", {.status = 401});
+    EXPECT_FALSE(auth.accessToken());
+    queue.drain();
+    EXPECT_EQ(auth.stage(), Stage::failed("Your session ended, so you will need to sign in again."));
+    EXPECT_FALSE(TarvikKeychain::get(TarvikOrbAuth::refreshAccount));
+    EXPECT_EQ(TarvikKeychain::get(TarvikOrbAuth::emailAccount), "ada@example.org");
+}
+
+TEST_F(OrbAuthTest, OnlyTheBrowserSignInThisAppStartedCanFinish)
+{
+    auth.handle("viruviredaro://auth-callback#refresh_token=unasked&state=x");
+    EXPECT_EQ(auth.stage(), Stage::signedOut());
+
+    auth.continueWithGoogle();
+    EXPECT_EQ(auth.stage(), Stage::working());
+    const auto opened = opener->waitForOpened(0);
+    ASSERT_TRUE(opened);
+    const std::string state = stateOf(*opened);
+    for (const std::string& forged :
+         std::vector<std::string>{"viruviredaro://auth-callback#refresh_token=forged&state=guess",
+                                  "viruviredaro://auth-callback#refresh_token=forged",
+                                  "viruviredaro://other#refresh_token=forged&state=" + state})
+        auth.handle(forged);
+    EXPECT_EQ(auth.stage(), Stage::working());
+    EXPECT_FALSE(TarvikKeychain::get(TarvikOrbAuth::refreshAccount));
+
+    auth.handle(finishBrowserSignIn(*opened, "ada@example.org"));
+    EXPECT_EQ(auth.stage(), Stage::signedIn("ada@example.org"));
+    EXPECT_TRUE(auth.accessToken());
+
+    auth.continueWithGoogle();
+    auth.handle("viruviredaro://auth-callback#error=denied&error_description=Not+allowed&state=" +
+                stateOf(*opener->waitForOpened(1)));
+    EXPECT_EQ(auth.stage(), Stage::failed("Not allowed"));
+
+    auth.continueWithGoogle();
+    auth.cancelGoogle();
+    EXPECT_EQ(auth.stage(), Stage::signedOut());
+
+    auth.continueWithGoogle();
+    monotonic.advance(TarvikOrbAuth::googleTimeout);
+    queue.runDueTimers();
+    EXPECT_EQ(auth.stage(),
+              Stage::failed("The sign-in did not come back. If you finished it in the browser, try once more."));
+    auth.handle("viruviredaro://auth-callback#refresh_token=late&state=" + stateOf(*opener->waitForOpened(3)));
+    EXPECT_EQ(auth.stage().kind, Stage::Kind::failed) << "a link after the time-out is ignored";
+}
+
+TEST(OrbAuthNames, SuggestedNamesAndTheAddressInAToken)
+{
+    EXPECT_EQ(TarvikOrbAuth::suggestedName(""), "AmbrelUser36");
+    EXPECT_EQ(TarvikOrbAuth::suggestedName("abc"), "AmbrelUser67");
+    EXPECT_EQ(TarvikOrbAuth::suggestedName("ABC"), "AmbrelUser67");
+    EXPECT_EQ(TarvikOrbAuth::emailInJWT("x.eyJlbWFpbCI6ImFkYUBleGFtcGxlLm9yZyJ9.y"), "ada@example.org");
+    EXPECT_FALSE(TarvikOrbAuth::emailInJWT("eyJlbWFpbCI6ImEifQ"));
+    EXPECT_FALSE(TarvikOrbAuth::emailInJWT("x.e!!.y"));
+}
+
+} // namespace tarvik::testing
