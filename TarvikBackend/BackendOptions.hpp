@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikBackend/Computer/ComputerFunction.hpp"
+#include "TarvikBackend/Computer/ComputerSettings.hpp"
 #include "TarvikPlatform/Time.hpp"
 
 #include <chrono>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "TarvikBackend/Computer/ComputerSettings.hpp"
 #include "TarvikBackend/Exchange.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"
 
-#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -18,17 +18,6 @@ namespace tarvik::backend {
 
 class Sandbox;
 struct SandboxPrograms;
-
-struct ComputerSettings {
-    // A sandbox without a call for this long ends by itself.
-    std::chrono::seconds idleLimit{30 * 60};
-    // An exec's command is stopped after this; below the client's own wait of 60 seconds.
-    std::chrono::milliseconds execTimeLimit{50'000};
-    int perUser = 2;
-    int perServer = 8;
-    int screenWidth = 1280;
-    int screenHeight = 800;
-};
 
 // /functions/v1/computer: {"verb", "sandbox", "body"} with the verbs create, status, pause, resume,
 // kill, exec, desktop, screenshot and input. Each person reaches only the sandboxes they created;

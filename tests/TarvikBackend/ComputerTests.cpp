@@ -248,30 +248,33 @@ TEST_F(ComputerTest, SandboxesBelongToTheirOwnerAndCannotReachEachOtherOrTheServ
     ASSERT_TRUE(desktop.body.value("ready", false)) << desktop.body.dump();
     const std::string viewerPort = std::to_string(std::stoi(desktop.body.value("url", "").substr(17)));
     const std::string serverPort = std::to_string(server->port());
-    // From inside bob's sandbox: only its own display socket, no display of the host's reachable
-    // through the abstract namespace, and neither alice's viewer nor this server on any loopback.
-    const json::Value run = exec(bob, theirs,
-                                 "ls -A /tmp/.X11-unix; /usr/bin/python3 -c \"\n"
-                                 "import socket\n"
-                                 "reached = []\n"
-                                 "for number in range(1000):\n"
-                                 "    probe = socket.socket(socket.AF_UNIX)\n"
-                                 "    try:\n"
-                                 "        probe.connect('\\0/tmp/.X11-unix/X%d' % number); reached.append(number)\n"
-                                 "    except OSError:\n"
-                                 "        pass\n"
-                                 "print('displays', reached)\n"
-                                 "for host in ('10.0.2.2', '127.0.0.1'):\n"
-                                 "    for port in (" +
-                                     viewerPort + ", " + serverPort +
-                                     "):\n"
-                                     "        try:\n"
-                                     "            socket.create_connection((host, port), timeout=2); print('reached', "
-                                     "host, port)\n"
-                                     "        except OSError:\n"
-                                     "            pass\n"
-                                     "\"");
-    EXPECT_EQ(run.value("stdout", ""), "X0\ndisplays []\n") << run.value("stderr", "");
+    // From inside bob's sandbox: only its own display socket, none of the host's processes, no
+    // display of the host's through the abstract namespace, and neither alice's viewer nor this
+    // server on any loopback.
+    const json::Value run = exec(
+        bob, theirs,
+        "ls -A /tmp/.X11-unix; ps -e -o comm= | grep -c -E 'Xvfb|x11vnc|websockify|TarvikBackend'; "
+        "/usr/bin/python3 -c \"\n"
+        "import socket\n"
+        "reached = []\n"
+        "for number in range(1000):\n"
+        "    probe = socket.socket(socket.AF_UNIX)\n"
+        "    try:\n"
+        "        probe.connect('\\0/tmp/.X11-unix/X%d' % number); reached.append(number)\n"
+        "    except OSError:\n"
+        "        pass\n"
+        "print('displays', reached)\n"
+        "for host in ('10.0.2.2', '127.0.0.1'):\n"
+        "    for port in (" +
+            viewerPort + ", " + serverPort +
+            "):\n"
+            "        try:\n"
+            "            socket.create_connection((host, port), timeout=2); print('reached', "
+            "host, port)\n"
+            "        except OSError:\n"
+            "            pass\n"
+            "\"");
+    EXPECT_EQ(run.value("stdout", ""), "X0\n0\ndisplays []\n") << run.value("stderr", "");
 }
 
 TEST_F(ComputerTest, PausesResumesEndsAndExpiresWhenUnused)

@@ -52,7 +52,7 @@ TEST_F(ServerTest, ASlowClientIsCutOffWhileOthersAreServed)
 TEST_F(ServerTest, UnbuiltFunctionsAndUnknownAddressesAnswerClearly)
 {
     const SignedIn user = signIn("ada@example.org");
-    for (const char* name : {"computer", "google", "link"}) {
+    for (const char* name : {"google", "link"}) {
         const auto answer = call("POST", std::string("/functions/v1/") + name, "{}", user.access);
         EXPECT_EQ(answer.status, 501) << name;
         EXPECT_NE(json::parse(answer.body).at("error").get<std::string>().find("not available on this server"),
