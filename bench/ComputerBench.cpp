@@ -104,8 +104,10 @@ int main()
         std::vector<double> direct;
         for (int run = 0; run < roundTrips; ++run)
             direct.push_back(elapsedMs([] {
-                tarvik::Process::run(
-                    {.arguments = {"/bin/bash", "-c", benchCommand}, .environment = {{"PATH", "/usr/bin:/bin"}}});
+                tarvik::Process::Options options;
+                options.arguments = {"/bin/bash", "-c", benchCommand};
+                options.environment = {{"PATH", "/usr/bin:/bin"}};
+                tarvik::Process::run(options);
             }));
 
         std::vector<double> created;

@@ -198,7 +198,9 @@ const SandboxPrograms& ComputerFunction::programs()
             throw ComputerProblem(503, "The cloud computer cannot run on this server: user namespaces are not "
                                        "available (" +
                                            probe.standardError.substr(0, probe.standardError.find('\n')) + ").");
-        m_runtimeFolder = fs::temp_directory_path() /
+        // Beside the displays' sockets, on the same file system, so that a sandbox's folder can
+        // hold a link to its display's socket.
+        m_runtimeFolder = fs::path("/tmp") /
                           ("tarvik-computer-" + randomText(12, "abcdefghijklmnopqrstuvwxyz0123456789"));
         fs::create_directory(m_runtimeFolder);
         // Each sandbox's own folder inside belongs to its account; only passing through is allowed.

@@ -147,19 +147,23 @@ SandboxPrograms SandboxPrograms::find()
 Sandbox::Sandbox(const SandboxPrograms& programs, const SandboxLayout& layout, fs::path folder)
     : m_programs(programs), m_layout(layout), m_folder(std::move(folder))
 {
-    fs::create_directories(m_folder / "home");
-    for (const fs::path& path : {m_folder, m_folder / "home"}) {
-        fs::permissions(path, fs::perms::owner_all);
-        if (m_layout.user && ::chown(path.c_str(), m_layout.user->uid, m_layout.user->gid) != 0)
-            throw ComputerProblem(503, "The cloud computer's home folder could not be handed to its user.");
-    }
     try {
+        for (const fs::path& path : {m_folder, m_folder / "home", m_folder / "x11"}) {
+            fs::create_directory(path);
+            fs::permissions(path, path == m_folder ? fs::perms::owner_all : fs::perms(0755));
+            if (m_layout.user && ::chown(path.c_str(), m_layout.user->uid, m_layout.user->gid) != 0)
+                throw ComputerProblem(503, "The cloud computer's folders could not be handed to its user.");
+        }
         sandboxWrite(m_folder / "Xauthority", sandboxAuthority(randomBytes(16)), fs::perms::owner_read, m_layout.user);
         // slirp4netns answers name lookups at this address.
         sandboxWrite(m_folder / "resolv.conf", "nameserver 10.0.2.3\n", fs::perms(0644), m_layout.user);
-        startDisplay();
+        // The display comes up while the sandbox and its network are made; its socket is linked
+        // into the sandbox's socket folder once it exists.
+        UniqueFd displayReport = startDisplay();
         startSandbox();
         startNetwork();
+        awaitDisplay(displayReport);
+        startWindowManager();
     } catch (...) {
         end();
         throw;
@@ -177,6 +181,7 @@ void Sandbox::end()
     // Stopped processes take SIGKILL too, and the viewer must not outlive the display it shows.
     m_bridge.end();
     m_viewer.end();
+    m_windowManager.end();
     m_network.end();
     m_sandbox.end();
     if (m_initHandle) {
@@ -204,64 +209,82 @@ std::map<std::string, std::string> Sandbox::displayEnvironment() const
             {"XAUTHORITY", m_folder / "Xauthority"}};
 }
 
-void Sandbox::startDisplay()
+UniqueFd Sandbox::startDisplay()
 {
     auto [reportRead, reportWrite] = sandboxReportPipe();
     const std::string screen = std::to_string(m_layout.screenWidth) + "x" + std::to_string(m_layout.screenHeight) +
                                "x24";
     m_display = ChildGroup({.arguments = {m_programs.display, "-displayfd", "3", "-auth", m_folder / "Xauthority",
-                                          "-nolisten", "tcp", "-screen", "0", screen},
+                                          "-nolisten", "tcp", "-extension", "GLX", "-screen", "0", screen},
                             .environment = {{"PATH", sandboxSearchPath}},
                             .user = m_layout.user,
                             .reportDescriptor = reportWrite.get()});
     reportWrite.reset();
+    return std::move(reportRead);
+}
+
+void Sandbox::awaitDisplay(UniqueFd& report)
+{
     const std::string number = sandboxReport(
-        reportRead, [](const std::string& text) { return text.find('\n') != std::string::npos; }, "display");
+        report, [](const std::string& text) { return text.find('\n') != std::string::npos; }, "display");
     m_displayNumber = std::stoi(number);
+    const fs::path socket = "/tmp/.X11-unix/X" + number.substr(0, number.find('\n'));
+    if (::link(socket.c_str(), (m_folder / "x11" / "X0").c_str()) != 0)
+        throw ComputerProblem(503, "The cloud computer's display could not be handed to its sandbox.");
+}
+
+void Sandbox::startWindowManager()
+{
+    m_windowManager = ChildGroup(
+        {.arguments = insideArguments({"/usr/bin/openbox"}), .environment = insideEnvironment()});
+}
+
+std::vector<std::string> Sandbox::insideArguments(const std::vector<std::string>& command) const
+{
+    std::vector<std::string> arguments = {m_programs.enter,
+                                          "--target",
+                                          std::to_string(m_initPID),
+                                          "--user",
+                                          "--mount",
+                                          "--pid",
+                                          "--net",
+                                          "--ipc",
+                                          "--uts",
+                                          "--root",
+                                          "--wd",
+                                          "--setuid",
+                                          sandboxUserID,
+                                          "--setgid",
+                                          sandboxUserID,
+                                          "--"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return arguments;
+}
+
+std::map<std::string, std::string> Sandbox::insideEnvironment()
+{
+    return {{"PATH", "/usr/local/bin:/usr/bin:/bin"},
+            {"HOME", sandboxHome},
+            {"USER", "user"},
+            {"LOGNAME", "user"},
+            {"SHELL", "/bin/bash"},
+            {"DISPLAY", ":0"},
+            {"XAUTHORITY", sandboxCookie},
+            {"LANG", "C.UTF-8"},
+            {"TERM", "dumb"}};
 }
 
 std::vector<std::string> Sandbox::sandboxArguments() const
 {
-    std::vector<std::string> arguments = {m_programs.bubblewrap,
-                                          "--unshare-all",
-                                          "--die-with-parent",
-                                          "--new-session",
-                                          "--uid",
-                                          sandboxUserID,
-                                          "--gid",
-                                          sandboxUserID,
-                                          "--cap-drop",
-                                          "ALL",
-                                          "--hostname",
-                                          "computer",
-                                          "--info-fd",
-                                          "3",
-                                          "--ro-bind",
-                                          "/usr",
-                                          "/usr",
-                                          "--ro-bind",
-                                          "/etc",
-                                          "/etc",
-                                          "--ro-bind",
-                                          m_folder / "resolv.conf",
-                                          "/etc/resolv.conf",
-                                          "--proc",
-                                          "/proc",
-                                          "--dev",
-                                          "/dev",
-                                          "--tmpfs",
-                                          "/tmp",
-                                          "--bind",
-                                          "/tmp/.X11-unix/X" + std::to_string(m_displayNumber),
-                                          "/tmp/.X11-unix/X0",
-                                          "--ro-bind",
-                                          m_folder / "Xauthority",
-                                          sandboxCookie,
-                                          "--bind",
-                                          m_folder / "home",
-                                          sandboxHome,
-                                          "--chdir",
-                                          sandboxHome};
+    std::vector<std::string> arguments = {
+        m_programs.bubblewrap, "--unshare-all", "--die-with-parent", "--new-session", "--uid", sandboxUserID, "--gid",
+        sandboxUserID, "--cap-drop", "ALL", "--hostname", "computer", "--info-fd", "3", "--ro-bind", "/usr", "/usr",
+        "--ro-bind", "/etc", "/etc", "--ro-bind", m_folder / "resolv.conf", "/etc/resolv.conf",
+        // The host's font cache, so that the first window
+        // opens without scanning every font.
+        "--ro-bind-try", "/var/cache/fontconfig", "/var/cache/fontconfig", "--proc", "/proc", "--dev", "/dev",
+        "--tmpfs", "/tmp", "--bind", m_folder / "x11", "/tmp/.X11-unix", "--ro-bind", m_folder / "Xauthority",
+        sandboxCookie, "--bind", m_folder / "home", sandboxHome, "--chdir", sandboxHome};
     // The top-level program folders as the host has them: links into /usr, or folders of their own.
     for (const char* top : {"bin", "sbin", "lib", "lib32", "lib64", "libx32"}) {
         const fs::path hostPath = fs::path("/") / top;
@@ -271,7 +294,7 @@ std::vector<std::string> Sandbox::sandboxArguments() const
         else if (fs::is_directory(hostPath, error))
             arguments.insert(arguments.end(), {"--ro-bind", hostPath, hostPath});
     }
-    arguments.insert(arguments.end(), {"--", "/bin/sh", "-c", "openbox >/dev/null 2>&1 & exec sleep infinity"});
+    arguments.insert(arguments.end(), {"--", "/usr/bin/sleep", "infinity"});
     return arguments;
 }
 
@@ -279,12 +302,7 @@ void Sandbox::startSandbox()
 {
     auto [reportRead, reportWrite] = sandboxReportPipe();
     m_sandbox = ChildGroup({.arguments = sandboxArguments(),
-                            .environment = {{"PATH", sandboxSearchPath},
-                                            {"HOME", sandboxHome},
-                                            {"USER", "user"},
-                                            {"DISPLAY", ":0"},
-                                            {"XAUTHORITY", sandboxCookie},
-                                            {"LANG", "C.UTF-8"}},
+                            .environment = insideEnvironment(),
                             .user = m_layout.user,
                             .reportDescriptor = reportWrite.get()});
     reportWrite.reset();
@@ -319,18 +337,7 @@ void Sandbox::startNetwork()
 
 CapturedRun Sandbox::exec(const std::string& command, std::chrono::milliseconds timeLimit) const
 {
-    return runCaptured({.arguments = {m_programs.enter, "--target", std::to_string(m_initPID), "--user", "--mount",
-                                      "--pid", "--net", "--ipc", "--uts", "--root", "--wd", "--setuid", sandboxUserID,
-                                      "--setgid", sandboxUserID, "--", "/bin/bash", "-c", command},
-                        .environment = {{"PATH", "/usr/local/bin:/usr/bin:/bin"},
-                                        {"HOME", sandboxHome},
-                                        {"USER", "user"},
-                                        {"LOGNAME", "user"},
-                                        {"SHELL", "/bin/bash"},
-                                        {"DISPLAY", ":0"},
-                                        {"XAUTHORITY", sandboxCookie},
-                                        {"LANG", "C.UTF-8"},
-                                        {"TERM", "dumb"}}},
+    return runCaptured({.arguments = insideArguments({"/bin/bash", "-c", command}), .environment = insideEnvironment()},
                        timeLimit);
 }
 

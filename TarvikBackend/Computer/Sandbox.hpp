@@ -42,7 +42,7 @@ struct SandboxLayout {
 // One cloud computer: a bubblewrap sandbox with its own user (a non-root uid, no capabilities),
 // mount, PID, IPC, UTS and network namespaces, outbound network through slirp4netns without the
 // host's loopback, a private home folder, and its own Xvfb display (no TCP, a cookie) with a
-// window manager. The display's socket is the only one of the host's bound into it, as :0.
+// window manager. The display's socket is the only one of the host's linked into it, as :0.
 // Dropping it ends every process it started and removes its folder.
 class Sandbox {
 public:
@@ -70,10 +70,15 @@ public:
     void end();
 
 private:
-    void startDisplay();
+    UniqueFd startDisplay();
+    void awaitDisplay(UniqueFd& report);
     void startSandbox();
     void startNetwork();
+    void startWindowManager();
     std::vector<std::string> sandboxArguments() const;
+    // `command` run as the sandbox's user in all of its namespaces.
+    std::vector<std::string> insideArguments(const std::vector<std::string>& command) const;
+    static std::map<std::string, std::string> insideEnvironment();
     std::map<std::string, std::string> displayEnvironment() const;
     void signalEverything(int signal) const;
 
@@ -87,6 +92,7 @@ private:
     ChildGroup m_display;
     ChildGroup m_sandbox;
     ChildGroup m_network;
+    ChildGroup m_windowManager;
     ChildGroup m_viewer;
     ChildGroup m_bridge;
     std::uint16_t m_bridgePort = 0;

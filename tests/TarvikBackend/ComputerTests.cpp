@@ -86,14 +86,19 @@ protected:
 
 namespace {
 
-// The host's id of the one process whose command line is exactly `arguments`, or -1.
+// The host's id of the process whose command line is exactly `arguments`, or -1 when none shows
+// up: a background command is still starting when the exec that began it answers.
 pid_t computerProcessWithCommandLine(const std::string& arguments)
 {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream file(entry.path() / "cmdline");
-        const std::string line{std::istreambuf_iterator<char>(file), {}};
-        if (line == arguments)
-            return std::stoi(entry.path().filename().string());
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream file(entry.path() / "cmdline");
+            const std::string line{std::istreambuf_iterator<char>(file), {}};
+            if (line == arguments)
+                return std::stoi(entry.path().filename().string());
+        }
     }
     return -1;
 }
