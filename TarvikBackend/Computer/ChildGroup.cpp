@@ -1,7 +1,5 @@
 #include "TarvikBackend/Computer/ChildGroup.hpp"
 
-#include "TarvikPlatform/UniqueFd.hpp"
-
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -22,14 +20,6 @@ namespace {
 [[noreturn]] void throwChildError(const char* what)
 {
     throw std::system_error(errno, std::generic_category(), what);
-}
-
-std::pair<UniqueFd, UniqueFd> childPipe()
-{
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        throwChildError("pipe");
-    return {UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
 // The argument and environment vectors, built before the fork: the child may only call what is
@@ -91,7 +81,7 @@ pid_t forkChild(const ChildSpec& spec, int output, int error)
     ::_exit(127);
 }
 
-int exitCodeOf(int status)
+int childExitCode(int status)
 {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
@@ -99,7 +89,7 @@ int exitCodeOf(int status)
 }
 
 // Reads what the pipe holds now; false at its end.
-bool readAvailable(UniqueFd& pipe, std::string& into, std::size_t limit)
+bool readChildOutput(UniqueFd& pipe, std::string& into, std::size_t limit)
 {
     std::array<char, 16384> buffer;
     for (;;) {
@@ -119,6 +109,14 @@ bool readAvailable(UniqueFd& pipe, std::string& into, std::size_t limit)
 }
 
 } // namespace
+
+std::pair<UniqueFd, UniqueFd> childPipe()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throwChildError("pipe");
+    return {UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
 
 ChildGroup::ChildGroup(const ChildSpec& spec) : m_pid(forkChild(spec, -1, -1))
 {}
@@ -164,6 +162,12 @@ CapturedRun runCaptured(const ChildSpec& spec, std::chrono::milliseconds timeLim
     outputWrite.reset();
     errorWrite.reset();
     const UniqueFd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!exited) {
+        const int error = errno;
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        throw std::system_error(error, std::generic_category(), "pidfd_open");
+    }
     for (UniqueFd* pipe : {&outputRead, &errorRead})
         ::fcntl(pipe->get(), F_SETFL, O_NONBLOCK);
 
@@ -183,18 +187,18 @@ CapturedRun runCaptured(const ChildSpec& spec, std::chrono::milliseconds timeLim
         if (::poll(watched.data(), watched.size(), static_cast<int>(left.count())) < 0 && errno != EINTR)
             break;
         if (watched[1].revents != 0)
-            readAvailable(outputRead, run.standardOutput, outputLimit);
+            readChildOutput(outputRead, run.standardOutput, outputLimit);
         if (watched[2].revents != 0)
-            readAvailable(errorRead, run.standardError, outputLimit);
+            readChildOutput(errorRead, run.standardError, outputLimit);
         childEnded = watched[0].revents != 0;
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    run.exitCode = exitCodeOf(status);
+    run.exitCode = childExitCode(status);
     if (outputRead)
-        readAvailable(outputRead, run.standardOutput, outputLimit);
+        readChildOutput(outputRead, run.standardOutput, outputLimit);
     if (errorRead)
-        readAvailable(errorRead, run.standardError, outputLimit);
+        readChildOutput(errorRead, run.standardError, outputLimit);
     return run;
 }
 

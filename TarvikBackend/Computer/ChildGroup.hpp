@@ -1,11 +1,14 @@
 #pragma once
 
+#include "TarvikPlatform/UniqueFd.hpp"
+
 #include <sys/types.h>
 
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvik::backend {
@@ -33,6 +36,10 @@ struct CapturedRun {
     int exitCode = 0;
     bool timedOut = false;
 };
+
+// A pipe whose ends close on exec (the read end first); a child gets an end only as its descriptor
+// 3. Throws std::system_error.
+std::pair<UniqueFd, UniqueFd> childPipe();
 
 // One long-lived child, leader of a process group of its own, with standard input, output and
 // error on the null device. It dies with the server, and ends (SIGKILL to its group) when dropped.

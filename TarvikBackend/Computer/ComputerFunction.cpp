@@ -45,7 +45,7 @@ std::optional<std::int64_t> computerInteger(const json::Value& object, const cha
 }
 
 // The xdotool arguments for one screen action, or the reason it cannot be done.
-std::variant<std::vector<std::string>, std::string> inputArguments(const json::Value& body)
+std::variant<std::vector<std::string>, std::string> screenInputArguments(const json::Value& body)
 {
     const auto action = computerText(body, "action");
     if (!action)
@@ -59,9 +59,11 @@ std::variant<std::vector<std::string>, std::string> inputArguments(const json::V
         arguments.insert(arguments.end(), {"click", "--repeat", std::move(repeat), button});
         return arguments;
     };
-    if (*action == "move")
-        return arguments.empty() ? std::variant<std::vector<std::string>, std::string>("A move needs \"x\" and \"y\".")
-                                 : arguments;
+    if (*action == "move") {
+        if (arguments.empty())
+            return std::string("A move needs \"x\" and \"y\".");
+        return arguments;
+    }
     if (*action == "click")
         return clicks("1", "1");
     if (*action == "double_click")
@@ -95,7 +97,7 @@ std::variant<std::vector<std::string>, std::string> inputArguments(const json::V
     return "Unknown action \"" + *action + "\": use move, click, double_click, right_click, scroll, type or key.";
 }
 
-json::Value inputAnswer(const CapturedRun& run)
+json::Value screenInputAnswer(const CapturedRun& run)
 {
     json::Value answer = {{"ok", run.exitCode == 0 && !run.timedOut}};
     if (!run.standardError.empty())
@@ -104,8 +106,8 @@ json::Value inputAnswer(const CapturedRun& run)
 }
 
 // When the server runs as root each sandbox gets a host account of its own from a range no
-// account of this machine uses, so two sandboxes never share one; otherwise the server's own.
-std::optional<HostUser> hostUserFor(unsigned sequence)
+// account of this machine uses, so no two sandboxes of a server share one; otherwise the server's own.
+std::optional<HostUser> sandboxHostUser(unsigned sequence)
 {
     if (::geteuid() != 0)
         return std::nullopt;
@@ -122,7 +124,10 @@ std::optional<HostUser> hostUserFor(unsigned sequence)
 } // namespace
 
 ComputerFunction::ComputerFunction(ComputerSettings settings, const Clock& clock)
-    : m_settings(settings), m_clock(clock), m_sweeper([this](std::stop_token stop) {
+    : m_settings(settings),
+      m_clock(clock),
+      m_nextHostUser(static_cast<unsigned>(::getpid()) * 64),
+      m_sweeper([this](std::stop_token stop) {
           std::mutex sleeping;
           std::unique_lock lock(sleeping);
           while (!m_sweep.wait_for(lock, stop, std::chrono::minutes(1), [] { return false; }) && !stop.stop_requested())
@@ -192,7 +197,7 @@ const SandboxPrograms& ComputerFunction::programs()
         const CapturedRun probe = runCaptured(
             {.arguments = {programs->bubblewrap, "--unshare-user", "--ro-bind", "/", "/", "/bin/true"},
              .environment = {{"PATH", "/usr/bin:/bin"}},
-             .user = hostUserFor(0)},
+             .user = sandboxHostUser(0)},
             std::chrono::seconds(10));
         if (probe.exitCode != 0)
             throw ComputerProblem(503, "The cloud computer cannot run on this server: user namespaces are not "
@@ -232,7 +237,7 @@ ServerResponse ComputerFunction::create(const std::string& userID)
             return ServerResponse::error(503, "This server runs as many computers as it can; try again later.");
         ++m_starting[userID];
         ++m_startingTotal;
-        layout.user = hostUserFor(++m_nextHostUser);
+        layout.user = sandboxHostUser(++m_nextHostUser);
         sandboxID = "sbx-" + randomText(20, "abcdefghijklmnopqrstuvwxyz0123456789");
     }
     std::shared_ptr<Sandbox> sandbox;
@@ -329,10 +334,10 @@ ServerResponse ComputerFunction::act(const std::string& verb, const std::shared_
     }
     if (verb == "screenshot")
         return ServerResponse::json(200, {{"image", base64Encode(sandbox->screenshot())}});
-    const auto arguments = inputArguments(body);
+    const auto arguments = screenInputArguments(body);
     if (const auto* problem = std::get_if<std::string>(&arguments))
         return ServerResponse::json(200, {{"ok", false}, {"stderr", *problem}});
-    return ServerResponse::json(200, inputAnswer(sandbox->input(std::get<std::vector<std::string>>(arguments))));
+    return ServerResponse::json(200, screenInputAnswer(sandbox->input(std::get<std::vector<std::string>>(arguments))));
 }
 
 } // namespace tarvik::backend

@@ -54,7 +54,9 @@ private:
     // Sandboxes being started, counted against the limits before they exist.
     std::map<std::string, int> m_starting;
     int m_startingTotal = 0;
-    unsigned m_nextHostUser = 0;
+    // Where this server starts in the range of host accounts; another server on the same machine
+    // starts elsewhere.
+    unsigned m_nextHostUser;
     std::unique_ptr<SandboxPrograms> m_programs;
     std::optional<std::string> m_unavailable;
     std::filesystem::path m_runtimeFolder;

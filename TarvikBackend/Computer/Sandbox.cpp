@@ -8,7 +8,6 @@
 #include "TarvikPlatform/UniqueFd.hpp"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +16,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <set>
 #include <thread>
 
@@ -48,7 +48,10 @@ std::string sandboxReport(UniqueFd& pipe, bool (*complete)(const std::string&), 
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                 std::chrono::steady_clock::now());
         pollfd watched{pipe.get(), POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) == 0)
+        const int ready = left.count() <= 0 ? 0 : ::poll(&watched, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
             throw ComputerProblem(503, std::string("The cloud computer's ") + what + " did not start in time.");
         std::array<char, 1024> buffer;
         const ssize_t count = ::read(pipe.get(), buffer.data(), buffer.size());
@@ -60,14 +63,6 @@ std::string sandboxReport(UniqueFd& pipe, bool (*complete)(const std::string&), 
     if (!complete(text))
         throw ComputerProblem(503, std::string("The cloud computer's ") + what + " could not start.");
     return text;
-}
-
-std::pair<UniqueFd, UniqueFd> sandboxReportPipe()
-{
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        throw ComputerProblem(503, "The cloud computer could not be started: no pipe.");
-    return {UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
 // An X authority file with one entry for every address and display, so the same file serves the
@@ -95,12 +90,19 @@ void sandboxWrite(const fs::path& path, std::string_view contents, fs::perms per
         throw ComputerProblem(503, "The cloud computer's files could not be handed to its user.");
 }
 
-std::uint16_t freeLoopbackPort()
+sockaddr_in loopbackAddress(std::uint16_t port)
 {
-    const UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+std::uint16_t freeLoopbackPort()
+{
+    const UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address = loopbackAddress(0);
     socklen_t length = sizeof address;
     if (!probe || ::bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -111,11 +113,8 @@ std::uint16_t freeLoopbackPort()
 bool answersOnLoopback(std::uint16_t port)
 {
     const UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return probe && ::connect(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const sockaddr_in address = loopbackAddress(port);
+    return probe && ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
 std::string pidNamespaceOf(pid_t pid)
@@ -211,7 +210,7 @@ std::map<std::string, std::string> Sandbox::displayEnvironment() const
 
 UniqueFd Sandbox::startDisplay()
 {
-    auto [reportRead, reportWrite] = sandboxReportPipe();
+    auto [reportRead, reportWrite] = childPipe();
     const std::string screen = std::to_string(m_layout.screenWidth) + "x" + std::to_string(m_layout.screenHeight) +
                                "x24";
     m_display = ChildGroup({.arguments = {m_programs.display, "-displayfd", "3", "-auth", m_folder / "Xauthority",
@@ -236,7 +235,7 @@ void Sandbox::awaitDisplay(UniqueFd& report)
 void Sandbox::startWindowManager()
 {
     m_windowManager = ChildGroup(
-        {.arguments = insideArguments({"/usr/bin/openbox"}), .environment = insideEnvironment()});
+        {.arguments = insideArguments({m_programs.windowManager}), .environment = insideEnvironment()});
 }
 
 std::vector<std::string> Sandbox::insideArguments(const std::vector<std::string>& command) const
@@ -300,7 +299,7 @@ std::vector<std::string> Sandbox::sandboxArguments() const
 
 void Sandbox::startSandbox()
 {
-    auto [reportRead, reportWrite] = sandboxReportPipe();
+    auto [reportRead, reportWrite] = childPipe();
     m_sandbox = ChildGroup({.arguments = sandboxArguments(),
                             .environment = insideEnvironment(),
                             .user = m_layout.user,
@@ -318,7 +317,7 @@ void Sandbox::startSandbox()
 
 void Sandbox::startNetwork()
 {
-    auto [reportRead, reportWrite] = sandboxReportPipe();
+    auto [reportRead, reportWrite] = childPipe();
     std::vector<std::string> arguments = {m_programs.network, "--configure", "--mtu=65520", "--disable-host-loopback",
                                           "--ready-fd=3"};
     // As root the network namespace is entered directly: the sandbox's own user namespace holds
