@@ -318,7 +318,7 @@ ServerResponse ComputerFunction::act(const std::string& verb, const std::shared_
         if (run.timedOut) {
             const auto limit = std::chrono::duration<double>(m_settings.execTimeLimit).count();
             std::ostringstream note;
-            note << "The command was stopped after " << limit << " seconds.";
+            note << "The command ran past its time limit of " << limit << " s and was stopped.";
             run.standardError += (run.standardError.empty() || run.standardError.ends_with('\n') ? "" : "\n") +
                                  note.str();
             run.exitCode = 124;

@@ -156,7 +156,8 @@ TEST_F(ComputerTest, RunsCommandsInAConfinedShellWithATimeLimit)
          "CapEff:0000000000000000\n"
          "CapAmb:0000000000000000\n",
          "", 0},
-        {"echo started; exec sleep 30", "started\n", "The command was stopped after 1 seconds.", 124},
+        {"echo started; exec sleep 30", "started\n", "The command ran past its time limit of 1 s and was stopped.",
+         124},
     };
     for (const auto& example : cases) {
         const json::Value run = exec(alice, sandbox, example.command);
