@@ -25,12 +25,12 @@ namespace {
 // The argument and environment vectors, built before the fork: the child may only call what is
 // safe between fork and exec.
 struct ChildVectors {
-    explicit ChildVectors(const ChildSpec& spec)
+    explicit ChildVectors(const ChildLaunch& launch)
     {
-        for (const std::string& argument : spec.arguments)
+        for (const std::string& argument : launch.arguments)
             arguments.push_back(const_cast<char*>(argument.c_str()));
         arguments.push_back(nullptr);
-        for (const auto& [name, value] : spec.environment)
+        for (const auto& [name, value] : launch.environment)
             environmentTexts.push_back(name + "=" + value);
         for (const std::string& text : environmentTexts)
             environment.push_back(const_cast<char*>(text.c_str()));
@@ -42,11 +42,11 @@ struct ChildVectors {
 };
 
 // Forks the child with `output` and `error` as its descriptors 1 and 2 (-1: the null device).
-pid_t forkChild(const ChildSpec& spec, int output, int error)
+pid_t forkChild(const ChildLaunch& launch, int output, int error)
 {
-    if (spec.arguments.empty())
+    if (launch.arguments.empty())
         throw std::system_error(EINVAL, std::generic_category(), "no program");
-    const ChildVectors vectors(spec);
+    const ChildVectors vectors(launch);
     const UniqueFd nullDevice(::open("/dev/null", O_RDWR | O_CLOEXEC));
     if (!nullDevice)
         throwChildError("open /dev/null");
@@ -58,9 +58,9 @@ pid_t forkChild(const ChildSpec& spec, int output, int error)
         return pid;
 
     ::setsid();
-    if (spec.user) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(spec.user->gid, spec.user->gid, spec.user->gid) != 0 ||
-            ::setresuid(spec.user->uid, spec.user->uid, spec.user->uid) != 0)
+    if (launch.user) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(launch.user->gid, launch.user->gid, launch.user->gid) != 0 ||
+            ::setresuid(launch.user->uid, launch.user->uid, launch.user->uid) != 0)
             ::_exit(126);
     }
     // Set after the change of user, which clears it.
@@ -71,9 +71,9 @@ pid_t forkChild(const ChildSpec& spec, int output, int error)
     ::dup2(nullDevice.get(), STDIN_FILENO);
     ::dup2(output >= 0 ? output : nullDevice.get(), STDOUT_FILENO);
     ::dup2(error >= 0 ? error : nullDevice.get(), STDERR_FILENO);
-    if (spec.reportDescriptor >= 0)
-        ::dup2(spec.reportDescriptor, 3);
-    ::close_range(spec.reportDescriptor >= 0 ? 4 : 3, ~0U, 0);
+    if (launch.reportDescriptor >= 0)
+        ::dup2(launch.reportDescriptor, 3);
+    ::close_range(launch.reportDescriptor >= 0 ? 4 : 3, ~0U, 0);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -118,7 +118,7 @@ std::pair<UniqueFd, UniqueFd> childPipe()
     return {UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
-ChildGroup::ChildGroup(const ChildSpec& spec) : m_pid(forkChild(spec, -1, -1))
+ChildGroup::ChildGroup(const ChildLaunch& launch) : m_pid(forkChild(launch, -1, -1))
 {}
 
 ChildGroup::ChildGroup(ChildGroup&& other) noexcept : m_pid(std::exchange(other.m_pid, -1))
@@ -154,11 +154,11 @@ void ChildGroup::end()
     m_pid = -1;
 }
 
-CapturedRun runCaptured(const ChildSpec& spec, std::chrono::milliseconds timeLimit, std::size_t outputLimit)
+CapturedRun runCaptured(const ChildLaunch& launch, std::chrono::milliseconds timeLimit, std::size_t outputLimit)
 {
     auto [outputRead, outputWrite] = childPipe();
     auto [errorRead, errorWrite] = childPipe();
-    const pid_t pid = forkChild(spec, outputWrite.get(), errorWrite.get());
+    const pid_t pid = forkChild(launch, outputWrite.get(), errorWrite.get());
     outputWrite.reset();
     errorWrite.reset();
     const UniqueFd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));

@@ -19,7 +19,7 @@ struct HostUser {
     gid_t gid = 0;
 };
 
-struct ChildSpec {
+struct ChildLaunch {
     // arguments[0] is the program's absolute path.
     std::vector<std::string> arguments;
     // The child's whole environment.
@@ -50,7 +50,7 @@ class ChildGroup {
 public:
     ChildGroup() = default;
     // Throws std::system_error when the child cannot be started.
-    explicit ChildGroup(const ChildSpec& spec);
+    explicit ChildGroup(const ChildLaunch& launch);
     ChildGroup(ChildGroup&& other) noexcept;
     ChildGroup& operator=(ChildGroup&& other) noexcept;
     ChildGroup(const ChildGroup&) = delete;
@@ -72,6 +72,7 @@ private:
 // running in the background (a window opened with "&") stays, and so does anything it has not yet
 // written. Each stream keeps at most `outputLimit` bytes. Throws std::system_error when the command
 // cannot be started.
-CapturedRun runCaptured(const ChildSpec& spec, std::chrono::milliseconds timeLimit, std::size_t outputLimit = 4 << 20);
+CapturedRun runCaptured(const ChildLaunch& launch, std::chrono::milliseconds timeLimit,
+                        std::size_t outputLimit = 4 << 20);
 
 } // namespace tarvik::backend
