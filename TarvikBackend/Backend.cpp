@@ -58,6 +58,7 @@ Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, Pr
              options.accessTokenLifetime),
       m_tables(m_store),
       m_web(options.searchURL, options.allowLoopbackFetch),
+      m_computer(options.computer, *options.clock),
       m_relay(relay),
       m_offload(std::move(offload))
 {
@@ -107,7 +108,7 @@ void Backend::route(const ServerRequest& request, const ResponderPointer& respon
     if (!isTable && !isFunction)
         return responder->respond(notFound());
     const std::string name = path.substr(isTable ? 9 : 14);
-    if (isFunction && (name == "computer" || name == "google" || name == "link"))
+    if (isFunction && (name == "google" || name == "link"))
         return responder->respond(
             ServerResponse::error(501, "The " + name + " function is not available on this server."));
 
@@ -123,6 +124,10 @@ void Backend::route(const ServerRequest& request, const ResponderPointer& respon
     if (name == "web") {
         const std::string userID = user->userID;
         return offloaded(responder, [this, request, userID] { return withBalance(m_web.handle(request), userID); });
+    }
+    if (name == "computer") {
+        const std::string userID = user->userID;
+        return offloaded(responder, [this, request, userID] { return m_computer.handle(request, userID); });
     }
     if (name == "account") {
         m_auth.deleteAccount(user->userID);

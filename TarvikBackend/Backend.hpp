@@ -2,6 +2,7 @@
 
 #include "TarvikBackend/Auth.hpp"
 #include "TarvikBackend/BackendOptions.hpp"
+#include "TarvikBackend/Computer/ComputerFunction.hpp"
 #include "TarvikBackend/Exchange.hpp"
 #include "TarvikBackend/InstallationKeys.hpp"
 #include "TarvikBackend/Mailer.hpp"
@@ -44,6 +45,7 @@ private:
     Auth m_auth;
     Tables m_tables;
     WebFunction m_web;
+    ComputerFunction m_computer;
     std::optional<Replays> m_replays;
     ProviderRelay& m_relay;
     Offload m_offload;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikBackend/Computer/ComputerSettings.hpp"
 #include "TarvikPlatform/Time.hpp"
 
 #include <chrono>
@@ -64,6 +65,7 @@ struct BackendOptions {
     MailSettings mail;
     // Lets the web function fetch from loopback; for tests only, never on by default.
     bool allowLoopbackFetch = false;
+    ComputerSettings computer;
 
     int threads = 4;
     std::size_t maxBodyBytes = 1 << 20;

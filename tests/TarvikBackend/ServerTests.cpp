@@ -1,46 +1,10 @@
 #include "BackendSupport/BackendFixture.hpp"
 
+#include "RawConnection.hpp"
 #include "Support/LoopbackServer.hpp"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace tarvik::testing {
 namespace {
-
-// A raw connection, for requests no well-behaved client would send.
-class RawConnection {
-public:
-    explicit RawConnection(int port)
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    }
-    ~RawConnection() { ::close(m_socket); }
-
-    void send(const std::string& bytes)
-    {
-        EXPECT_EQ(::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-    }
-    // Everything until the server closes the connection.
-    std::string readToEnd()
-    {
-        std::string received;
-        char buffer[4096];
-        for (ssize_t count; (count = ::recv(m_socket, buffer, sizeof buffer, 0)) > 0;)
-            received.append(buffer, static_cast<std::size_t>(count));
-        return received;
-    }
-
-private:
-    int m_socket = -1;
-};
 
 class ServerTest : public BackendFixture {
 protected:
@@ -88,7 +52,7 @@ TEST_F(ServerTest, ASlowClientIsCutOffWhileOthersAreServed)
 TEST_F(ServerTest, UnbuiltFunctionsAndUnknownAddressesAnswerClearly)
 {
     const SignedIn user = signIn("ada@example.org");
-    for (const char* name : {"computer", "google", "link"}) {
+    for (const char* name : {"google", "link"}) {
         const auto answer = call("POST", std::string("/functions/v1/") + name, "{}", user.access);
         EXPECT_EQ(answer.status, 501) << name;
         EXPECT_NE(json::parse(answer.body).at("error").get<std::string>().find("not available on this server"),

@@ -1,0 +1,150 @@
+// The cloud computer of tarvik-backend (run in this process, on loopback): the time to create a
+// sandbox and run its first command, and the round trip of one exec, each beside the same command
+// run directly with the platform's process runner. Medians; the targets are create < 1 s and an
+// exec round trip < 20 ms above the direct run.
+
+#include "TarvikBackend/BackendServer.hpp"
+#include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Process.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int sandboxesMade = 5;
+constexpr int roundTrips = 50;
+const std::string benchCommand = "echo hello";
+
+double medianMs(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+template <typename Work>
+double elapsedMs(Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+class ComputerCaller {
+public:
+    ComputerCaller(const tarvik::backend::BackendServer& server, std::string token)
+        : m_server(server), m_token(std::move(token))
+    {}
+
+    tarvik::json::Value call(const tarvik::json::Value& request)
+    {
+        const auto answer = m_client.send({.method = "POST",
+                                           .url = m_server.url() + "/functions/v1/computer",
+                                           .headers = {{"apikey", m_server.publishableKey()},
+                                                       {"Authorization", "Bearer " + m_token},
+                                                       {"content-type", "application/json"}},
+                                           .body = tarvik::json::dump(request)});
+        m_status = answer.status;
+        return tarvik::json::parse(answer.body);
+    }
+    int status() const { return m_status; }
+
+private:
+    const tarvik::backend::BackendServer& m_server;
+    std::string m_token;
+    tarvik::http::CurlHttpClient m_client;
+    int m_status = 0;
+};
+
+} // namespace
+
+int main()
+{
+    using tarvik::json::Value;
+    const auto home = std::filesystem::temp_directory_path() / ("tarvik-computer-bench-" + std::to_string(getpid()));
+    std::mutex consoleMutex;
+    std::string lastLine;
+    tarvik::backend::BackendOptions options;
+    options.port = 0;
+    options.dataFolder = home / "data";
+    options.console = [&](const std::string& line) {
+        std::lock_guard lock(consoleMutex);
+        lastLine = line;
+    };
+    int result = 0;
+    {
+        tarvik::backend::BackendServer server(options);
+        tarvik::http::CurlHttpClient client;
+        const std::vector<tarvik::http::Header> headers{{"apikey", server.publishableKey()},
+                                                        {"content-type", "application/json"}};
+        const std::string email = "bench@example.org";
+        client.send({.method = "POST",
+                     .url = server.url() + "/auth/v1/otp",
+                     .headers = headers,
+                     .body = tarvik::json::dump(Value{{"email", email}})});
+        std::string code;
+        {
+            std::lock_guard lock(consoleMutex);
+            code = lastLine.substr(lastLine.rfind(' ') + 1);
+        }
+        const auto verified = client.send(
+            {.method = "POST",
+             .url = server.url() + "/auth/v1/verify",
+             .headers = headers,
+             .body = tarvik::json::dump(Value{{"email", email}, {"token", code}, {"type", "email"}})});
+        ComputerCaller computer(server, tarvik::json::parse(verified.body).at("access_token").get<std::string>());
+
+        std::vector<double> direct;
+        for (int run = 0; run < roundTrips; ++run)
+            direct.push_back(elapsedMs([] {
+                tarvik::Process::Options options;
+                options.arguments = {"/bin/bash", "-c", benchCommand};
+                options.environment = {{"PATH", "/usr/bin:/bin"}};
+                tarvik::Process::run(options);
+            }));
+
+        std::vector<double> created;
+        std::vector<double> exec;
+        std::string sandbox;
+        for (int made = 0; made < sandboxesMade && result == 0; ++made) {
+            created.push_back(elapsedMs([&] {
+                sandbox = computer.call({{"verb", "create"}}).value("sandboxID", "");
+                if (!sandbox.empty())
+                    computer.call({{"verb", "exec"}, {"sandbox", sandbox}, {"body", {{"command", benchCommand}}}});
+            }));
+            if (sandbox.empty()) {
+                std::printf("computer: no sandbox could be made here (HTTP %d); nothing measured\n", computer.status());
+                result = computer.status() == 503 ? 0 : 1;
+                break;
+            }
+            if (made + 1 == sandboxesMade) {
+                for (int run = 0; run < roundTrips; ++run)
+                    exec.push_back(elapsedMs([&] {
+                        computer.call({{"verb", "exec"}, {"sandbox", sandbox}, {"body", {{"command", benchCommand}}}});
+                    }));
+            }
+            computer.call({{"verb", "kill"}, {"sandbox", sandbox}});
+        }
+        if (!exec.empty()) {
+            const double directMs = medianMs(direct);
+            const double createMs = medianMs(created);
+            const double execMs = medianMs(exec);
+            std::printf("computer: \"%s\", medians\n", benchCommand.c_str());
+            std::printf("  direct run with the process runner: %.2f ms\n", directMs);
+            std::printf("  create and first command: %.1f ms (target < 1000 ms), %.1fx the direct run\n", createMs,
+                        createMs / directMs);
+            std::printf("  exec round trip: %.2f ms, %.2f ms above the direct run (target < 20 ms), %.2fx\n", execMs,
+                        execMs - directMs, execMs / directMs);
+        }
+    }
+    std::filesystem::remove_all(home);
+    return result;
+}
