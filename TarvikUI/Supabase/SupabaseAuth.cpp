@@ -181,9 +181,17 @@ std::string TarvikSupabaseAuth::authenticate(const std::string& url, const std::
     auto result = handoff->continuation->get_future();
     std::shared_ptr<Handoff> replaced;
     {
+        // The wait is timed from before the browser opens, so that no answer can race the timer.
         std::lock_guard guard(m_state->mutex);
         replaced = std::exchange(m_state->handoff, handoff);
-        m_state->timeout = {};
+        m_state->timeout = m_state->queue.after(handoffTimeout, [weakState = std::weak_ptr<State>(m_state), handoff] {
+            auto state = weakState.lock();
+            if (!state || !state->take(handoff))
+                return;
+            trail("nothing came back within three minutes");
+            handoff->finish(TarvikSupabaseError::message(
+                "The sign-in did not come back. If you finished it in the browser, try once more."));
+        });
     }
     if (replaced)
         replaced->finish(TarvikSupabaseError::cancelled());
@@ -193,19 +201,6 @@ std::string TarvikSupabaseAuth::authenticate(const std::string& url, const std::
     if (!opened) {
         m_state->take(handoff);
         handoff->finish(TarvikSupabaseError::message("Could not open your browser to sign in."));
-    } else {
-        std::lock_guard guard(m_state->mutex);
-        if (m_state->handoff == handoff) {
-            m_state->timeout = m_state->queue.after(
-                handoffTimeout, [weakState = std::weak_ptr<State>(m_state), handoff] {
-                    auto state = weakState.lock();
-                    if (!state || !state->take(handoff))
-                        return;
-                    trail("nothing came back within three minutes");
-                    handoff->finish(TarvikSupabaseError::message(
-                        "The sign-in did not come back. If you finished it in the browser, try once more."));
-                });
-        }
     }
     // A caller that gives up cancels its own sign-in.
     std::stop_callback onStop(stop, [this, handoff] {

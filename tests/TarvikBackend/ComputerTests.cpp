@@ -1,4 +1,4 @@
-#include "BackendFixture.hpp"
+#include "BackendSupport/BackendFixture.hpp"
 
 #include "RawConnection.hpp"
 #include "TarvikPlatform/Base64.hpp"
