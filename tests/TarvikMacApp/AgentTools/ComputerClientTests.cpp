@@ -1,4 +1,5 @@
 #include "BackendTesting.hpp"
+#include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/ErrorOf.hpp"
 #include "TarvikMacApp/AgentTools/ComputerClient.hpp"
 
@@ -105,4 +106,38 @@ TEST_F(ComputerClientTest, ExecAnswersBecomeRunsOrFailures)
         EXPECT_EQ(error->status, 502);
         EXPECT_EQ(error->message, "gone");
     }
+}
+
+// The client and the local backend's computer function speak one wire: a real sandbox is made,
+// used and ended through the client alone.
+class ComputerClientOnBackendTest : public tarvik::testing::HostedClientFixture {};
+
+TEST_F(ComputerClientOnBackendTest, DrivesARealSandboxFromCreateToKill)
+{
+    const std::string access = signIn("ada@example.org").access;
+    const TarvikComputerClient::AccessToken token = [access] { return std::optional<std::string>(access); };
+
+    tarvik::json::Value created;
+    try {
+        created = TarvikComputerClient::call(TarvikComputerVerb::create, std::nullopt, std::nullopt, token);
+    } catch (const TarvikComputerError& error) {
+        if (error.status == 503)
+            GTEST_SKIP() << error.message;
+        throw;
+    }
+    const std::string sandbox = created.value("sandboxID", "");
+    ASSERT_FALSE(sandbox.empty()) << created.dump();
+
+    const TarvikComputerRun written = TarvikComputerClient::run("echo kept > note.txt && echo done", sandbox, token);
+    EXPECT_EQ(written, (TarvikComputerRun{"done\n", "", 0}));
+    const TarvikComputerRun failed = TarvikComputerClient::run("cat note.txt; echo oops >&2; exit 3", sandbox, token);
+    EXPECT_EQ(failed, (TarvikComputerRun{"kept\n", "oops\n", 3}));
+
+    TarvikComputerClient::call(TarvikComputerVerb::pause, sandbox, std::nullopt, token);
+    TarvikComputerClient::call(TarvikComputerVerb::resume, sandbox, std::nullopt, token);
+    TarvikComputerClient::call(TarvikComputerVerb::kill, sandbox, std::nullopt, token);
+    const auto afterKill = errorOf<TarvikComputerError>(
+        [&] { TarvikComputerClient::run("echo gone", sandbox, token); });
+    ASSERT_TRUE(afterKill.has_value());
+    EXPECT_EQ(afterKill->status, 404);
 }
