@@ -3,6 +3,8 @@
 #include "TarvikBackend/AccessToken.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 
+#include <functional>
+
 namespace tarvik::backend {
 namespace {
 
