@@ -164,6 +164,7 @@ std::string TarvikAgentRuntime::sentence(const TarvikModelFailure& failure)
             [](const F::RefusedByProvider& c) { return "The provider refused: " + c.message; },
             [](const F::Network& c) { return "Could not reach the model: " + c.message; },
             [](const F::MalformedReply& c) { return "The reply could not be read: " + c.message; },
+            [](const F::PersonNeeded& c) { return c.message; },
         },
         failure.value());
 }
