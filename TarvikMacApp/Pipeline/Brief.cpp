@@ -19,17 +19,6 @@ namespace {
 
 using tarvik::json::Value;
 
-std::string briefJoined(const std::vector<std::string>& pieces, std::string_view separator)
-{
-    std::string joined;
-    for (std::size_t index = 0; index < pieces.size(); ++index) {
-        if (index > 0)
-            joined += separator;
-        joined += pieces[index];
-    }
-    return joined;
-}
-
 // The name, an em dash and the role in small letters.
 std::string briefMemberLine(std::string_view agentID)
 {
@@ -68,7 +57,7 @@ std::string briefRichAnswers()
         "",
         "Neither is decoration. Do not draw a chart of three numbers that would read better as a sentence.",
     };
-    return briefJoined(std::vector<std::string>(lines.begin(), lines.end()), "\n");
+    return tarvik::text::joined(std::vector<std::string>(lines.begin(), lines.end()), "\n");
 }
 
 struct BriefAbility {
@@ -145,12 +134,12 @@ std::string brief(std::string_view agentID)
                 lines.push_back("- " + skill + (note == notes.end() ? "" : ": " + note->second));
             }
             paragraphs.push_back("What you are good at, and what each of these means when you use it:\n" +
-                                 briefJoined(lines, "\n"));
+                                 tarvik::text::joined(lines, "\n"));
             paragraphs.push_back(
                 "If you are asked about one of your skills, answer from the description above rather than from the "
                 "name alone.");
         } else {
-            paragraphs.push_back("What you are good at: " + briefJoined(skills, ", ") + ".");
+            paragraphs.push_back("What you are good at: " + tarvik::text::joined(skills, ", ") + ".");
         }
     }
     paragraphs.push_back("Answer as yourself, from that mission and those skills — not as a generalist who happens "
@@ -159,7 +148,7 @@ std::string brief(std::string_view agentID)
                          "guessing at it.");
     paragraphs.push_back(briefRichAnswers());
     paragraphs.push_back(whoYouAre());
-    return briefJoined(paragraphs, "\n\n");
+    return tarvik::text::joined(paragraphs, "\n\n");
 }
 
 std::string brief(std::string_view teamName, const std::vector<std::string>& members)
@@ -168,7 +157,7 @@ std::string brief(std::string_view teamName, const std::vector<std::string>& mem
     for (const std::string& member : members)
         lines.push_back(briefMemberLine(member));
     return "You are " + std::string(teamName) + ", a team working inside ViruviRedaro. These are its members:\n\n" +
-           briefJoined(lines, "\n") +
+           tarvik::text::joined(lines, "\n") +
            "\n\nAnswer as the team. Take each question to whoever it belongs to, say whose answer it is by name, and "
            "let them disagree where they would. Be concrete and brief — this is a chat window, not a document.\n\n" +
            whoYouAre();
@@ -192,14 +181,15 @@ std::string whenItIsNotYours(const std::vector<std::string>& hired, const std::v
         "If a request is outside your craft, do not attempt it. Say plainly that it is not your field, in one "
         "sentence, without apologising at length — then point at who should do it."};
     if (!hiredLines.empty())
-        paragraphs.push_back("Already on this team, so you can hand the work over:\n" + briefJoined(hiredLines, "\n"));
+        paragraphs.push_back("Already on this team, so you can hand the work over:\n" +
+                             tarvik::text::joined(hiredLines, "\n"));
     if (!catalogueLines.empty())
         paragraphs.push_back(
             "In the marketplace, not hired yet. Name the one that fits and tell the person they can hire it:\n" +
-            briefJoined(catalogueLines, "\n"));
+            tarvik::text::joined(catalogueLines, "\n"));
     paragraphs.push_back("If nobody here fits, say what kind of agent would, and that they can describe it and have "
                          "it built. Never invent a colleague who is not on one of these lists.");
-    return briefJoined(paragraphs, "\n\n");
+    return tarvik::text::joined(paragraphs, "\n\n");
 }
 
 std::string reach(const std::set<TarvikConnectorKind>& connected)
@@ -216,20 +206,20 @@ std::string reach(const std::set<TarvikConnectorKind>& connected)
     std::vector<std::string> paragraphs;
     if (!usable.empty())
         paragraphs.push_back("Connected, and yours to use through the tools you have been given:\n" +
-                             briefJoined(usable, "\n"));
+                             tarvik::text::joined(usable, "\n"));
     else
         paragraphs.push_back(
             "Nothing outside this app is connected to your account yet, so you have no tools for any of it.");
     if (!missing.empty()) {
         paragraphs.push_back("Not connected, so you cannot touch these — but the person can turn any of them on:\n" +
-                             briefJoined(missing, "\n"));
+                             tarvik::text::joined(missing, "\n"));
         paragraphs.push_back(
             "When a request needs one of those, say so in one sentence and name it — \"I can do that once Google "
             "Calendar is connected: it is in Connectors, under the computer button.\" Then do whatever part of the "
             "work does not need it. Never pretend to have looked at something you cannot reach, and do not offer to "
             "connect it yourself — only they can.");
     }
-    return briefJoined(paragraphs, "\n\n");
+    return tarvik::text::joined(paragraphs, "\n\n");
 }
 
 std::vector<TarvikLinkTurn> conversation(const std::vector<TarvikLinkTurn>& turns, const std::string& asking,

@@ -57,14 +57,6 @@ const TarvikStreamDecoder& chatRunDecoder(Shape::Kind kind)
     return chatCompletions;
 }
 
-std::string_view chatRunTrimBlanks(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The state of one attempt's answer, fed line by line.
 class ChatRunStreamReader {
 public:
@@ -81,7 +73,7 @@ public:
             }
             return;
         }
-        const std::string_view payload = chatRunTrimBlanks(line.substr(5));
+        const std::string_view payload = tarvik::text::trimmingSpacesAndTabs(line.substr(5));
         if (payload.empty())
             return;
         if (payload == "[DONE]") {

@@ -21,14 +21,6 @@ bool routingContains(const std::vector<std::string>& list, std::string_view item
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-std::string_view routingTrimBlanks(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // One entry per agent: id, name and role, then what it is for and what it is good at.
 std::string routingRoster(const std::vector<std::string>& agents)
 {
@@ -189,14 +181,15 @@ std::pair<std::string, std::optional<Handoff>> handoff(const std::string& text, 
             break;
         start = end + 1;
     }
-    const auto last = std::find_if(lines.rbegin(), lines.rend(),
-                                   [](std::string_view line) { return !routingTrimBlanks(line).empty(); });
+    const auto last = std::find_if(lines.rbegin(), lines.rend(), [](std::string_view line) {
+        return !tarvik::text::trimmingSpacesAndTabs(line).empty();
+    });
     if (last == lines.rend())
         return {text, std::nullopt};
-    std::string_view line = routingTrimBlanks(*last);
+    std::string_view line = tarvik::text::trimmingSpacesAndTabs(*last);
     if (!line.starts_with(routingHandoffWord))
         return {text, std::nullopt};
-    line = routingTrimBlanks(line.substr(routingHandoffWord.size()));
+    line = tarvik::text::trimmingSpacesAndTabs(line.substr(routingHandoffWord.size()));
 
     std::vector<std::string_view> parts;
     if (const std::size_t colon = line.find(':'); colon == std::string_view::npos) {
@@ -209,19 +202,20 @@ std::pair<std::string, std::optional<Handoff>> handoff(const std::string& text, 
     if (parts.empty())
         return {text, std::nullopt};
 
-    std::string_view target = routingTrimBlanks(parts[0]);
+    std::string_view target = tarvik::text::trimmingSpacesAndTabs(parts[0]);
     while (target.starts_with('@'))
         target.remove_prefix(1);
     while (target.ends_with('@'))
         target.remove_suffix(1);
     if (!routingContains(team, target))
         return {text, std::nullopt};
-    const std::string_view request = parts.size() > 1 ? routingTrimBlanks(parts[1]) : std::string_view();
+    const std::string_view request = parts.size() > 1 ? tarvik::text::trimmingSpacesAndTabs(parts[1])
+                                                      : std::string_view();
     if (request.empty())
         return {text, std::nullopt};
 
-    while (!lines.empty() &&
-           (routingTrimBlanks(lines.back()).empty() || routingTrimBlanks(lines.back()).starts_with(routingHandoffWord)))
+    while (!lines.empty() && (tarvik::text::trimmingSpacesAndTabs(lines.back()).empty() ||
+                              tarvik::text::trimmingSpacesAndTabs(lines.back()).starts_with(routingHandoffWord)))
         lines.pop_back();
     std::string shown;
     for (std::size_t index = 0; index < lines.size(); ++index) {
