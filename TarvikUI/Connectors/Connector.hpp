@@ -12,8 +12,8 @@
 #define TARVIK_ENUMERATE_CONNECTOR_KIND(X)                                                                             \
     X(github)                                                                                                          \
     X(vercel)                                                                                                          \
-    X(sentry) X(linear) X(figma) X(notion) X(slack) X(drive) X(resend) X(stripe) X(supabase) X(gmail) X(outlook)       \
-        X(calendar)
+    X(sentry)                                                                                                          \
+    X(linear) X(figma) X(notion) X(slack) X(drive) X(resend) X(stripe) X(supabase) X(gmail) X(outlook) X(calendar)
 enum class TarvikConnectorKind { TARVIK_ENUMERATE_CONNECTOR_KIND(TARVIK_ENUM_CASE) };
 TARVIK_ENUM_NAMES(TarvikConnectorKind, TARVIK_ENUMERATE_CONNECTOR_KIND)
 
