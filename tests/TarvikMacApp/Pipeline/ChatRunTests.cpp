@@ -5,6 +5,7 @@
 #include "TarvikBackend/BackendFixture.hpp"
 #include "TarvikKit/Link/LinkTurn.hpp"
 
+#include <cmath>
 #include <condition_variable>
 #include <thread>
 
@@ -221,6 +222,15 @@ TEST_F(ChatRunTest, SignedOutUnconfiguredAndUnreachableFailAtOnce)
         ScopedEnvironment noKey("TARVIK_BACKEND_KEY", std::nullopt);
         ScopedEnvironment elsewhere("TARVIK_HOME", (home / "elsewhere").string());
         EXPECT_EQ(failureOfAsk().errorDescription(), "This build has no project, so it cannot reach a model.");
+    }
+
+    const TarvikMacTooling::Tool unwritable{"measure", "Measures.", {{"maximum", std::nan("")}}};
+    try {
+        ask("Claude Haiku 4.5", {unwritable});
+        ADD_FAILURE() << "a request that cannot be written was sent";
+    } catch (const TarvikMacRunError& error) {
+        EXPECT_EQ(error.errorDescription(),
+                  "Could not reach the model — the request holds a value that cannot be written as JSON.");
     }
 
     ScopedEnvironment nowhere("TARVIK_BACKEND_URL", "http://127.0.0.1:1");
