@@ -2,8 +2,10 @@
 // and a loopback provider replaying a recorded Anthropic stream of 200 text events) beside reading
 // the same recording straight from the provider, in one run. Reports the median time to the first
 // text and to the end of the stream of each road, what the pipeline and the server add to each
-// (targets: under 2 ms to the first text, under 5 % to the whole stream), and the median time from
-// cancelling a stalled reply to the call's end (target: under 100 ms).
+// (targets: under 2 ms to the first text, under 5 % to the whole stream), the same whole-stream
+// ratio when the events come 2 ms apart as a provider sends them, the share of the server alone
+// (the build function's answer read raw), and the median time from cancelling a stalled reply to the
+// call's end (target: under 100 ms).
 
 #include "Support/LoopbackServer.hpp"
 #include "Support/RecordedStream.hpp"
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -33,6 +36,7 @@ using tarvik::json::Value;
 constexpr int textEvents = 200;
 constexpr int runs = 25;
 constexpr int cancels = 10;
+constexpr int pacedRuns = 5;
 
 double milliseconds(Clock::duration duration)
 {
@@ -203,6 +207,27 @@ int main()
         pipelineWhole.push_back(piped.whole);
     }
 
+    // As a provider sends it: the same events 2 ms apart, fed while the reader waits.
+    const auto paced = [&](const std::function<Timing()>& read) {
+        auto feed = provider.stream("/v1/messages", {.contentType = "text/event-stream"});
+        std::thread feeder([&] {
+            for (const std::string& event : tarvik::testing::recordedEvents(recording)) {
+                feed->push(event);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            feed->finish();
+        });
+        const Timing timing = read();
+        feeder.join();
+        return timing;
+    };
+    std::vector<double> pacedDirect, pacedPipeline;
+    for (int run = 0; run < pacedRuns; ++run) {
+        pacedDirect.push_back(paced([&] { return readDirectly(*client, provider.url("/v1/messages")); }).whole);
+        pacedPipeline.push_back(paced([&] { return readThroughPipeline(token, connection); }).whole);
+    }
+    tarvik::testing::replayRecording(provider, "/v1/messages", recording);
+
     std::vector<double> cancelling;
     for (int run = 0; run < cancels; ++run) {
         auto stalled = provider.stream("/v1/messages", {.contentType = "text/event-stream"});
@@ -248,6 +273,8 @@ int main()
     std::printf("  added per event: %.1f us\n", perEvent);
     std::printf("  of which the server alone: first text %.3f ms, whole stream %.3f ms\n", median(serverFirst),
                 median(serverWhole));
+    std::printf("  events 2 ms apart: direct %.3f ms, through pipeline and server %.3f ms, ratio %.3f\n",
+                median(pacedDirect), median(pacedPipeline), median(pacedPipeline) / median(pacedDirect));
     std::printf("  cancel to end: %.3f ms (target < 100 ms)\n", median(cancelling));
     std::filesystem::remove_all(home);
     return 0;
