@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Pipeline/FunctionTransport.hpp"
 
+#include "Support/LoopbackServer.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "TarvikBackend/BackendFixture.hpp"
 #include "TarvikKit/Model/ModelFailure.hpp"

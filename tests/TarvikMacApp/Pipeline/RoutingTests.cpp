@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Pipeline/Routing.hpp"
 
+#include "Support/LoopbackServer.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "TarvikBackend/BackendFixture.hpp"
 #include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
