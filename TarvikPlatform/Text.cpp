@@ -244,6 +244,25 @@ Lines::iterator& Lines::iterator::operator++()
     return *this;
 }
 
+std::string_view trimmingSpacesAndTabs(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator)
+{
+    std::string text;
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        if (index > 0)
+            text += separator;
+        text += parts[index];
+    }
+    return text;
+}
+
 std::string trimmingWhitespace(std::string_view text)
 {
     return trimming(text, isWhitespace);

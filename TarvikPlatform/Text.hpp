@@ -81,6 +81,11 @@ std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep
 std::string trimmingWhitespace(std::string_view text);
 // Removes white space and line breaks (all Unicode separators, U+0009 to U+000D, U+0085).
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
+// Removes ASCII spaces and tabs from both ends, and nothing else.
+std::string_view trimmingSpacesAndTabs(std::string_view text);
+
+// The parts with `separator` between each two.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 
 // Full Unicode case mapping without any locale's special rules ("ß" upper-cases to "SS").
 std::string lowercased(std::string_view text);

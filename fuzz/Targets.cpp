@@ -15,8 +15,11 @@
 #include "TarvikKit/Model/OpenAIResponsesAdapter.hpp"
 #include "TarvikKit/Model/OpenAIStream.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
+#include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
 #include "TarvikMacApp/OrbChart/OrbChartCurve.hpp"
 #include "TarvikMacApp/OrbChart/OrbChartView.hpp"
+#include "TarvikMacApp/Pipeline/ChatRun.hpp"
+#include "TarvikMacApp/Pipeline/Routing.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -251,6 +254,28 @@ void gitOutput(std::string_view input)
     gitStatusRoundTrip(input);
 }
 
+// A model's answer, read by every reader of the chat pipeline in every wire shape.
+void modelAnswers(std::string_view input)
+{
+    TarvikMacChatRun::reason(input);
+    TarvikOrbBuilderReader::json(input);
+    TarvikMacRouting::handoff(std::string(input), {"forge"});
+    TarvikMacTooling::Call{"run_command", std::string(input)}.command();
+    const std::optional<json::Value> object = json::parseOrNothing(input);
+    if (!object)
+        return;
+    TarvikMacChatRun::envelope(*object);
+    for (const std::string_view model : {"claude", "gpt", "grok", "gemini"}) {
+        const TarvikMacChatRun::Shape shape(model);
+        shape.delta(*object);
+        shape.text(*object);
+        shape.usage(*object);
+        TarvikMacTooling::Collector collector;
+        collector.read(*object, shape.kind());
+        collector.read(*object, shape.kind());
+    }
+}
+
 constexpr std::array all{
     Target{"json", jsonText},
     Target{"records", records},
@@ -264,6 +289,7 @@ constexpr std::array all{
     Target{"git-output", gitOutput},
     Target{"chart", chart},
     Target{"chart-expression", chartExpression},
+    Target{"model-answers", modelAnswers},
 };
 
 } // namespace

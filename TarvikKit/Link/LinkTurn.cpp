@@ -2,14 +2,16 @@
 
 #include "TarvikKit/HashCombine.hpp"
 #include "TarvikKit/Trust/Content.hpp"
+#include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 std::string TarvikLinkTurn::forModel() const
 {
     if (!evidence || evidence->empty())
         return text;
-    const std::string fenced =
-        TarvikContent{*evidence, TarvikTrust::toolResult, "turn evidence", std::nullopt}.rendered();
+    const std::string fenced = TarvikContent{TarvikSecretScanner::redact(*evidence).text, TarvikTrust::toolResult,
+                                             "turn evidence", std::nullopt}
+                                   .rendered();
     if (text.empty())
         return fenced;
     return text + "\n\n" + fenced;

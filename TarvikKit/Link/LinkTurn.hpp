@@ -23,7 +23,8 @@ struct TarvikLinkTurn {
     std::optional<std::string> evidence;
 
     // The text a model is given for this turn. Evidence is material a tool or a peer fetched, so
-    // it goes to the model fenced as data, never as words it could take for instructions.
+    // it goes to the model fenced as data, never as words it could take for instructions, and
+    // without any credential it happened to capture.
     std::string forModel() const;
 
     friend bool operator==(const TarvikLinkTurn&, const TarvikLinkTurn&) = default;

@@ -42,6 +42,7 @@ std::string describe(const TarvikModelFailure::Case& value)
             [](const F::RefusedByProvider& c) { return "refusedByProvider(" + c.message + ")"; },
             [](const F::Network& c) { return "network(" + c.message + ")"; },
             [](const F::MalformedReply& c) { return "malformedReply(" + c.message + ")"; },
+            [](const F::PersonNeeded& c) { return "personNeeded(" + c.message + ")"; },
         },
         value);
 }
@@ -83,6 +84,10 @@ TarvikModelFailure TarvikModelFailure::malformedReply(std::string message)
 {
     return TarvikModelFailure(MalformedReply{std::move(message)});
 }
+TarvikModelFailure TarvikModelFailure::personNeeded(std::string message)
+{
+    return TarvikModelFailure(PersonNeeded{std::move(message)});
+}
 
 bool TarvikModelFailure::isTransient() const
 {
@@ -92,5 +97,6 @@ bool TarvikModelFailure::isTransient() const
 bool TarvikModelFailure::needsAPerson() const
 {
     return std::holds_alternative<NoCredentials>(m_value) || std::holds_alternative<ModelUnavailable>(m_value) ||
-           std::holds_alternative<ContextTooLong>(m_value) || std::holds_alternative<Unsupported>(m_value);
+           std::holds_alternative<ContextTooLong>(m_value) || std::holds_alternative<Unsupported>(m_value) ||
+           std::holds_alternative<PersonNeeded>(m_value);
 }

@@ -44,8 +44,14 @@ public:
         std::string message;
         friend bool operator==(const MalformedReply&, const MalformedReply&) = default;
     };
+    // The call cannot be made until the person acts (signs in again, or uses a build that has a
+    // backend); `message` is the sentence that tells them.
+    struct PersonNeeded {
+        std::string message;
+        friend bool operator==(const PersonNeeded&, const PersonNeeded&) = default;
+    };
     using Case = std::variant<NoCredentials, RateLimited, ModelUnavailable, ContextTooLong, Unsupported,
-                              RefusedByProvider, Network, MalformedReply>;
+                              RefusedByProvider, Network, MalformedReply, PersonNeeded>;
 
     explicit TarvikModelFailure(Case value);
 
@@ -57,6 +63,7 @@ public:
     static TarvikModelFailure refusedByProvider(std::string message);
     static TarvikModelFailure network(std::string message);
     static TarvikModelFailure malformedReply(std::string message);
+    static TarvikModelFailure personNeeded(std::string message);
 
     const Case& value() const { return m_value; }
     bool isTransient() const;

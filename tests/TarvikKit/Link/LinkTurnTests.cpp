@@ -89,7 +89,7 @@ TEST(LinkTurn, EqualityAndHashCoverEveryField)
     EXPECT_NE(std::hash<TarvikLinkTurn>{}(noAgent), std::hash<TarvikLinkTurn>{}(emptyAgent));
 }
 
-TEST(LinkTurn, ForModelFencesEvidenceAsData)
+TEST(LinkTurn, ForModelFencesEvidenceAsDataWithoutItsSecrets)
 {
     TarvikLinkTurn turn = fullTurn();
     turn.text = "Here is the page.";
@@ -102,6 +102,12 @@ TEST(LinkTurn, ForModelFencesEvidenceAsData)
 
     turn.text = "";
     EXPECT_TRUE(turn.forModel().starts_with("<<<BEGIN TOOL CONTENT"));
+
+    const std::string key = "AKIA" + std::string("QWERTYUIOPASDFGH");
+    turn.evidence = "deploy log\naws_access_key_id = " + key;
+    const std::string redacted = turn.forModel();
+    EXPECT_EQ(redacted.find(key), std::string::npos) << "a credential the evidence captured never reaches the model";
+    EXPECT_NE(redacted.find("deploy log"), std::string::npos);
 
     turn.text = "Plain.";
     for (const std::optional<std::string>& evidence : {std::optional<std::string>{}, std::optional<std::string>{""}}) {

@@ -49,6 +49,7 @@ TEST(ModelFailure, TellsWhoCanActOnItAndComparesByCaseAndPayload)
         {F::refusedByProvider("no"), false, false},
         {F::network("down"), true, false},
         {F::malformedReply("odd"), false, false},
+        {F::personNeeded("Sign in again — the session expired."), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure.what());

@@ -1,0 +1,281 @@
+// A streamed reply through the whole pipeline (the reply call, the local backend in this process
+// and a loopback provider replaying a recorded Anthropic stream of 200 text events) beside reading
+// the same recording straight from the provider, in one run. Reports the median time to the first
+// text and to the end of the stream of each road, what the pipeline and the server add to each
+// (targets: under 2 ms to the first text, under 5 % to the whole stream), the same whole-stream
+// ratio when the events come 2 ms apart as a provider sends them, the share of the server alone
+// (the build function's answer read raw), and the median time from cancelling a stalled reply to the
+// call's end (target: under 100 ms).
+
+#include "Support/LoopbackServer.hpp"
+#include "Support/RecordedStream.hpp"
+#include "TarvikBackend/BackendServer.hpp"
+#include "TarvikBackend/Store.hpp"
+#include "TarvikKit/Link/LinkTurn.hpp"
+#include "TarvikMacApp/Pipeline/ChatRun.hpp"
+#include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikPlatform/Json.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tarvik::json::Value;
+
+constexpr int textEvents = 200;
+constexpr int runs = 25;
+constexpr int cancels = 10;
+constexpr int pacedRuns = 5;
+
+double milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A recorded Anthropic stream of many small text events, written once to a file.
+std::filesystem::path writeRecording(const std::filesystem::path& folder)
+{
+    const auto event = [](const std::string& type, const Value& data) {
+        return "event: " + type + "\ndata: " + tarvik::json::dump(data) + "\n\n";
+    };
+    std::string stream = event(
+        "message_start",
+        {{"type", "message_start"}, {"message", {{"usage", {{"input_tokens", 40}, {"output_tokens", 1}}}}}});
+    stream += event(
+        "content_block_start",
+        {{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
+    for (int index = 0; index < textEvents; ++index)
+        stream += event("content_block_delta",
+                        {{"type", "content_block_delta"},
+                         {"index", 0},
+                         {"delta", {{"type", "text_delta"}, {"text", "word " + std::to_string(index) + " "}}}});
+    stream += event("message_delta", {{"type", "message_delta"},
+                                      {"delta", {{"stop_reason", "end_turn"}}},
+                                      {"usage", {{"output_tokens", textEvents}}}});
+    stream += event("message_stop", {{"type", "message_stop"}});
+    const std::filesystem::path file = folder / "long.sse";
+    std::ofstream(file, std::ios::binary) << stream;
+    return file;
+}
+
+struct Timing {
+    double firstText = 0;
+    double whole = 0;
+};
+
+Timing readDirectly(tarvik::http::Client& client, const std::string& url)
+{
+    const auto start = Clock::now();
+    std::optional<Clock::time_point> first;
+    client.stream({.method = "POST", .url = url, .body = "{}"},
+                  {.onHead = {}, .onChunk = {}, .onLine = [&](std::string_view line) {
+                       if (!first && line.find("\"text_delta\"") != std::string_view::npos)
+                           first = Clock::now();
+                   }});
+    return {milliseconds(*first - start), milliseconds(Clock::now() - start)};
+}
+
+// The build function's answer read raw, without the reply call: what the server alone adds.
+Timing readThroughServer(tarvik::http::Client& client, const std::string& url, const std::string& key,
+                         const std::string& token)
+{
+    const Value envelope = {{"model", "claude-haiku-4-5-20251001"},
+                            {"effort", nullptr},
+                            {"stream", true},
+                            {"body", {{"messages", {{{"role", "user"}, {"content", "Tell me a story"}}}}}}};
+    const auto start = Clock::now();
+    std::optional<Clock::time_point> first;
+    client.stream({.method = "POST",
+                   .url = url,
+                   .headers = {{"apikey", key},
+                               {"Authorization", "Bearer " + token},
+                               {"content-type", "application/json"},
+                               {"accept", "text/event-stream"}},
+                   .body = tarvik::json::dump(envelope)},
+                  {.onHead = {}, .onChunk = {}, .onLine = [&](std::string_view line) {
+                       if (!first && line.find("\"text_delta\"") != std::string_view::npos)
+                           first = Clock::now();
+                   }});
+    return {milliseconds(*first - start), milliseconds(Clock::now() - start)};
+}
+
+TarvikLinkTurn benchTurn()
+{
+    return {tarvik::Uuid::random(),
+            tarvik::Uuid::random(),
+            "",
+            TarvikLinkTurn::Author::person,
+            "Tell me a story",
+            {},
+            std::nullopt,
+            std::nullopt};
+}
+
+Timing readThroughPipeline(const std::string& token, const TarvikMacChatRun::Connection& connection)
+{
+    const auto start = Clock::now();
+    std::optional<Clock::time_point> first;
+    const TarvikMacReply reply = TarvikMacChatRun::reply(
+        {benchTurn()}, "You help.", "Claude Haiku 4.5", token,
+        [&](const std::string&) {
+            if (!first)
+                first = Clock::now();
+        },
+        {}, {}, connection);
+    if (reply.output != textEvents)
+        throw std::runtime_error("the reply did not read the whole stream");
+    return {milliseconds(*first - start), milliseconds(Clock::now() - start)};
+}
+
+} // namespace
+
+int main()
+{
+    namespace backend = tarvik::backend;
+    const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                       ("tarvik-pipeline-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    setenv("TARVIK_HOME", home.c_str(), 1);
+    const std::filesystem::path recording = writeRecording(home);
+
+    tarvik::testing::LoopbackServer provider;
+    tarvik::testing::replayRecording(provider, "/v1/messages", recording);
+
+    std::mutex consoleMutex;
+    std::string code;
+    backend::BackendOptions options;
+    options.port = 0;
+    options.dataFolder = home / "backend";
+    options.keys.anthropic = "bench-key";
+    options.endpoints.anthropic = provider.url("/v1/messages");
+    options.console = [&](const std::string& line) {
+        std::lock_guard lock(consoleMutex);
+        if (const auto at = line.find(": "); line.starts_with("Sign-in code for "))
+            code = line.substr(at + 2);
+    };
+    backend::BackendServer server(options);
+    setenv("TARVIK_BACKEND_URL", server.url().c_str(), 1);
+    setenv("TARVIK_BACKEND_KEY", server.publishableKey().c_str(), 1);
+
+    auto client = std::make_shared<tarvik::http::CurlHttpClient>();
+    const auto post = [&](const std::string& path, const Value& body) {
+        return client->send({.method = "POST",
+                             .url = server.url() + path,
+                             .headers = {{"apikey", server.publishableKey()}, {"content-type", "application/json"}},
+                             .body = tarvik::json::dump(body)});
+    };
+    post("/auth/v1/otp", {{"email", "bench@example.org"}, {"create_user", true}});
+    const std::string token =
+        tarvik::json::parse(
+            post("/auth/v1/verify", {{"email", "bench@example.org"}, {"token", code}, {"type", "email"}}).body)
+            .at("access_token")
+            .get<std::string>();
+    backend::Store(options.dataFolder / "backend.sqlite3").execute("UPDATE wallets SET credits = 1000000");
+
+    const TarvikMacChatRun::Connection connection{client,
+                                                  [](std::chrono::milliseconds, std::stop_token) { return true; }};
+    std::vector<double> directFirst, directWhole, serverFirst, serverWhole, pipelineFirst, pipelineWhole;
+    const std::string buildURL = server.url() + "/functions/v1/build";
+    readDirectly(*client, provider.url("/v1/messages"));
+    readThroughPipeline(token, connection);
+    for (int run = 0; run < runs; ++run) {
+        const Timing direct = readDirectly(*client, provider.url("/v1/messages"));
+        const Timing served = readThroughServer(*client, buildURL, server.publishableKey(), token);
+        const Timing piped = readThroughPipeline(token, connection);
+        serverFirst.push_back(served.firstText);
+        serverWhole.push_back(served.whole);
+        directFirst.push_back(direct.firstText);
+        directWhole.push_back(direct.whole);
+        pipelineFirst.push_back(piped.firstText);
+        pipelineWhole.push_back(piped.whole);
+    }
+
+    // As a provider sends it: the same events 2 ms apart, fed while the reader waits.
+    const auto paced = [&](const std::function<Timing()>& read) {
+        auto feed = provider.stream("/v1/messages", {.contentType = "text/event-stream"});
+        std::thread feeder([&] {
+            for (const std::string& event : tarvik::testing::recordedEvents(recording)) {
+                feed->push(event);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            feed->finish();
+        });
+        const Timing timing = read();
+        feeder.join();
+        return timing;
+    };
+    std::vector<double> pacedDirect, pacedPipeline;
+    for (int run = 0; run < pacedRuns; ++run) {
+        pacedDirect.push_back(paced([&] { return readDirectly(*client, provider.url("/v1/messages")); }).whole);
+        pacedPipeline.push_back(paced([&] { return readThroughPipeline(token, connection); }).whole);
+    }
+    tarvik::testing::replayRecording(provider, "/v1/messages", recording);
+
+    std::vector<double> cancelling;
+    for (int run = 0; run < cancels; ++run) {
+        auto stalled = provider.stream("/v1/messages", {.contentType = "text/event-stream"});
+        for (const std::string& event : tarvik::testing::recordedEvents(recording))
+            if (event.find("message_stop") == std::string::npos)
+                stalled->push(event);
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool partial = false;
+        std::stop_source stop;
+        Clock::time_point cancelledAt;
+        std::thread caller([&] {
+            try {
+                TarvikMacChatRun::reply(
+                    {benchTurn()}, "You help.", "Claude Haiku 4.5", token,
+                    [&](const std::string&) {
+                        std::lock_guard lock(mutex);
+                        partial = true;
+                        arrived.notify_all();
+                    },
+                    {}, stop.get_token(), connection);
+            } catch (const std::exception&) {}
+        });
+        {
+            std::unique_lock lock(mutex);
+            arrived.wait(lock, [&] { return partial; });
+        }
+        cancelledAt = Clock::now();
+        stop.request_stop();
+        caller.join();
+        cancelling.push_back(milliseconds(Clock::now() - cancelledAt));
+        stalled->finish();
+    }
+
+    const double addedFirst = median(pipelineFirst) - median(directFirst);
+    const double wholeRatio = median(pipelineWhole) / median(directWhole);
+    const double perEvent = (median(pipelineWhole) - median(directWhole)) / (textEvents + 4) * 1000;
+    std::printf("pipeline: %d text events, median of %d runs\n", textEvents, runs);
+    std::printf("  first text: direct %.3f ms, through pipeline and server %.3f ms, added %.3f ms (target < 2 ms)\n",
+                median(directFirst), median(pipelineFirst), addedFirst);
+    std::printf("  whole stream: direct %.3f ms, through pipeline and server %.3f ms, ratio %.3f (target < 1.05)\n",
+                median(directWhole), median(pipelineWhole), wholeRatio);
+    std::printf("  added per event: %.1f us\n", perEvent);
+    std::printf("  of which the server alone: first text %.3f ms, whole stream %.3f ms\n", median(serverFirst),
+                median(serverWhole));
+    std::printf("  events 2 ms apart: direct %.3f ms, through pipeline and server %.3f ms, ratio %.3f\n",
+                median(pacedDirect), median(pacedPipeline), median(pacedPipeline) / median(pacedDirect));
+    std::printf("  cancel to end: %.3f ms (target < 100 ms)\n", median(cancelling));
+    std::filesystem::remove_all(home);
+    return 0;
+}

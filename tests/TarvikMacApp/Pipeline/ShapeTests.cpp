@@ -1,0 +1,173 @@
+#include "TarvikMacApp/Pipeline/Shape.hpp"
+
+#include "Support/RecordedStream.hpp"
+#include "TarvikKit/Link/LinkTurn.hpp"
+#include "TarvikPlatform/Json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using tarvik::json::Value;
+using Kind = TarvikMacChatRun::Shape::Kind;
+using Delta = TarvikMacChatRun::Shape::Delta;
+
+const std::filesystem::path shapeReplays = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
+
+Value shapeFixture(const std::string& shape)
+{
+    std::ifstream file(shapeReplays / shape / "default.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    return tarvik::json::parse(text.str());
+}
+
+TarvikLinkTurn shapeTurn(TarvikLinkTurn::Author author, std::string text)
+{
+    return {
+        tarvik::Uuid::random(), tarvik::Uuid::random(), "", author, std::move(text), {}, std::nullopt, std::nullopt};
+}
+
+TEST(ShapeTests, TheKindFollowsTheModelId)
+{
+    const struct {
+        const char* model;
+        Kind kind;
+    } cases[] = {
+        {"CLAUDE-opus-5", Kind::anthropicMessages}, {"gemini-3.1-pro", Kind::chatCompletions},
+        {"gemini-approach", Kind::chatCompletions}, {"gemini-2-flash-openai", Kind::chatCompletions},
+        {"gemini-3-8-flash", Kind::geminiContents}, {"gpt-5.3-codex", Kind::openAIResponses},
+        {"gpt-5.5", Kind::chatCompletions},         {"Grok-4-6", Kind::openAIResponses},
+        {"kimi-k2.5", Kind::chatCompletions},       {"", Kind::chatCompletions},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(TarvikMacChatRun::Shape(entry.model).kind(), entry.kind) << entry.model;
+}
+
+TEST(ShapeTests, BodiesCarryTheSystemTextAndEveryTurnInOrder)
+{
+    const std::vector<TarvikLinkTurn> turns{shapeTurn(TarvikLinkTurn::Author::person, "Hi"),
+                                            shapeTurn(TarvikLinkTurn::Author::tarvik, "Hello")};
+    const struct {
+        const char* model;
+        const char* expected;
+    } cases[] = {
+        {"claude-x", R"({"model":"claude-x","max_tokens":4096,"system":"","messages":[{"role":"user","content":"Hi"},)"
+                     R"({"role":"assistant","content":"Hello"}],"stream":true})"},
+        {"gpt-5.5",
+         R"({"model":"gpt-5.5","messages":[{"role":"system","content":""},{"role":"user","content":"Hi"},)"
+         R"({"role":"assistant","content":"Hello"}],"stream":true,"stream_options":{"include_usage":true}})"},
+        {"grok-4-6",
+         R"({"model":"grok-4-6","instructions":"","input":[{"role":"user","content":[{"type":"input_text",)"
+         R"("text":"Hi"}]},{"role":"assistant","content":[{"type":"input_text","text":"Hello"}]}],"stream":true})"},
+        {"gemini-3-8-flash",
+         R"({"systemInstruction":{"parts":[{"text":""}]},"contents":[{"role":"user","parts":[{"text":"Hi"}]},)"
+         R"({"role":"model","parts":[{"text":"Hello"}]}]})"},
+    };
+    for (const auto& entry : cases) {
+        const TarvikMacChatRun::Shape shape(entry.model);
+        EXPECT_EQ(shape.body(entry.model, "", turns), tarvik::json::parse(entry.expected)) << entry.model;
+        const Value empty = shape.body(entry.model, "System.", {});
+        const std::string dumped = tarvik::json::dump(empty);
+        EXPECT_NE(dumped.find("System."), std::string::npos);
+        EXPECT_EQ(dumped.find("\"Hi\""), std::string::npos);
+    }
+}
+
+TEST(ShapeTests, WholeAnswersOfEveryShapeGiveTheirTextAndCounts)
+{
+    const struct {
+        const char* model;
+        const char* folder;
+        std::pair<std::int64_t, std::int64_t> usage;
+    } recorded[] = {
+        {"claude-x", "anthropic", {24, 16}},
+        {"gpt-5.5", "chat-completions", {22, 15}},
+        {"grok-4-6", "responses", {20, 15}},
+        {"gemini-3-8-flash", "gemini", {18, 15}},
+    };
+    for (const auto& entry : recorded) {
+        const TarvikMacChatRun::Shape shape(entry.model);
+        const Value answer = shapeFixture(entry.folder);
+        EXPECT_EQ(shape.text(answer), "This is a replayed answer from the local server, not a live model.")
+            << entry.folder;
+        EXPECT_EQ(shape.usage(answer), entry.usage) << entry.folder;
+    }
+
+    const struct {
+        const char* model;
+        const char* answer;
+        const char* text;
+    } edges[] = {
+        {"grok-4-6",
+         R"({"output_text":"","output":[{"type":"reasoning","content":[{"text":"hidden"}]},)"
+         R"({"content":[{"text":"a"},{"text":"b"}]},{"type":"message","content":[{"text":"c"}]}]})",
+         "abc"},
+        {"gemini-3-8-flash",
+         R"({"candidates":[{"content":{"parts":[{"text":"x","thought":true},{"text":"y","thought":false},)"
+         R"({"text":"z"}]}}]})",
+         "yz"},
+        {"claude-x", R"({"content":[{"type":"thinking","text":"t"},{"type":"text","text":7}]})", "t"},
+        {"gpt-5.5", R"({"choices":"none"})", ""},
+    };
+    for (const auto& entry : edges)
+        EXPECT_EQ(TarvikMacChatRun::Shape(entry.model).text(tarvik::json::parse(entry.answer)), entry.text)
+            << entry.answer;
+    EXPECT_EQ(TarvikMacChatRun::Shape("claude-x").usage(tarvik::json::parse(R"({"usage":{"input_tokens":3}})")),
+              std::nullopt);
+}
+
+TEST(ShapeTests, StreamedEventsGiveTextAndCounts)
+{
+    const struct {
+        const char* model;
+        const char* event;
+        Delta delta;
+    } cases[] = {
+        {"claude-x",
+         R"({"message":{"usage":{"input_tokens":9,"output_tokens":1}},"usage":{"output_tokens":4}})",
+         {std::nullopt, 9, 4}},
+        {"claude-x", R"({"type":"content_block_delta","delta":{"type":"text_delta","text":""}})", {"", {}, {}}},
+        {"claude-x", R"({"delta":{"type":"thinking_delta","thinking":"hmm"}})", {}},
+        {"gpt-5.5", R"({"choices":[],"usage":{"prompt_tokens":5,"completion_tokens":6}})", {std::nullopt, 5, 6}},
+        {"gpt-5.5", R"({"choices":[{"delta":{"content":"a"}},{"delta":{"content":"b"}}]})", {"ab", {}, {}}},
+        {"gpt-5.5", R"({"choices":[{"delta":{"content":""}}]})", {}},
+        {"grok-4-6", R"({"type":"response.output_text.delta","delta":"hi"})", {"hi", {}, {}}},
+        {"grok-4-6", R"({"type":"response.refusal.delta","delta":"no"})", {}},
+        {"grok-4-6",
+         R"({"type":"response.completed","response":{"usage":{"input_tokens":1,"output_tokens":2}}})",
+         {std::nullopt, 1, 2}},
+        {"gemini-3-8-flash",
+         R"({"candidates":[{"content":{"parts":[{"text":"plan","thought":true},{"text":"say"}]}}],)"
+         R"("usageMetadata":{"promptTokenCount":3}})",
+         {"say", 3, std::nullopt}},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(TarvikMacChatRun::Shape(entry.model).delta(tarvik::json::parse(entry.event)), entry.delta)
+            << entry.event;
+
+    // Every recorded stream of the local server reads back to the whole answer it stands for.
+    const struct {
+        const char* model;
+        const char* folder;
+    } recorded[] = {{"claude-x", "anthropic"},
+                    {"gpt-5.5", "chat-completions"},
+                    {"grok-4-6", "responses"},
+                    {"gemini-3-8-flash", "gemini"}};
+    for (const auto& entry : recorded) {
+        const TarvikMacChatRun::Shape shape(entry.model);
+        std::string text;
+        for (const std::string& event : tarvik::testing::recordedEvents(shapeReplays / entry.folder / "default.sse")) {
+            const std::size_t data = event.find("data: ");
+            const auto payload = tarvik::json::parseOrNothing(event.substr(data + 6));
+            if (payload && payload->is_object())
+                text += shape.delta(*payload).text.value_or("");
+        }
+        EXPECT_TRUE(text.starts_with(shape.text(shapeFixture(entry.folder)))) << entry.folder;
+    }
+}
+
+} // namespace
