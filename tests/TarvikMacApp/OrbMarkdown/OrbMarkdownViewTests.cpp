@@ -182,3 +182,18 @@ TEST(OrbBlockToolsTexts, BuildTableTextsAndNames)
     for (const auto& [name, shown] : labels)
         EXPECT_EQ(OrbBlockTools::exportLabel(name), shown) << name;
 }
+
+TEST(OrbMarkdownView, ChartBlocksDrawTheChartOrSayWhyNot)
+{
+    const std::string reply =
+        "Before.\n\n```chart\n{\"type\": \"line\", \"title\": \"Growth\", \"series\": "
+        "[{\"name\": \"a\", \"points\": [{\"x\": 0, \"y\": 1}, {\"x\": 1, \"y\": 3}]}]}\n```\n\n```chart\n"
+        "{\"type\": \"line\"\n```\n\nAfter.";
+    TestHost host = replyHost(reply);
+    std::filesystem::create_directories("renders");
+    EXPECT_TRUE(host.writePng("renders/reply-charts@2x.png", 2));
+    EXPECT_TRUE(host.find(text("Growth")).exists());
+    EXPECT_TRUE(host.find(text("That chart is not valid JSON.")).exists());
+    EXPECT_TRUE(host.find(text("{\"type\": \"line\"")).exists()) << "the source stays readable under the reason";
+    EXPECT_TRUE(host.find(text("After.")).exists());
+}
