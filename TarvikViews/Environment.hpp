@@ -99,6 +99,11 @@ struct TruncationModeKey {
     using Value = TruncationMode;
     static Value defaultValue() { return TruncationMode::tail; }
 };
+// Extra space between the lines of a text, in points.
+struct LineSpacingKey {
+    using Value = double;
+    static Value defaultValue() { return 0; }
+};
 struct MultilineTextAlignmentKey {
     using Value = TextAlignment;
     static Value defaultValue() { return TextAlignment::leading; }

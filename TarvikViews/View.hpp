@@ -236,6 +236,7 @@ public:
     View lineLimit(int min, int max) const;
     View truncationMode(TruncationMode mode) const;
     View multilineTextAlignment(TextAlignment alignment) const;
+    View lineSpacing(double spacing) const;
     View textSelection(TextSelectability selectability) const;
 
     // Effects.

@@ -133,6 +133,7 @@ View TarvikOrbMarkdown::marker(const std::string& mark, Text text) const
                           .frame({.minWidth = 14, .alignment = Alignment::trailing}),
                       text.font(Dad::Font::body)
                           .foregroundColor(tint)
+                          .lineSpacing(3)
                           .textSelection(TextSelectability::enabled)
                           .fixedSize(false, true)
                           .frame(replyFullWidth),
@@ -157,6 +158,7 @@ View TarvikOrbMarkdown::view(const Block& block) const
         return inlineText(block.text())
             .font(Dad::Font::body)
             .foregroundColor(tint)
+            .lineSpacing(3)
             .textSelection(TextSelectability::enabled)
             .frame(replyFullWidth);
     case Block::Kind::heading: {

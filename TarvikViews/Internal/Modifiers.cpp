@@ -933,6 +933,10 @@ View View::multilineTextAlignment(TextAlignment alignment) const
 {
     return environment<MultilineTextAlignmentKey>(alignment);
 }
+View View::lineSpacing(double spacing) const
+{
+    return environment<LineSpacingKey>(spacing);
+}
 View View::textSelection(TextSelectability selectability) const
 {
     return environment<TextSelectionKey>(selectability);

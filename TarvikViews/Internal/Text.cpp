@@ -75,8 +75,9 @@ std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const Environ
     return out;
 }
 
+// `heights` receives each line's height, with the spacing above it for every line but the first.
 void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, double lineWidth, Qt::Alignment align,
-                 int maxLines, double maxHeight, std::vector<double>& heights, double& natural)
+                 int maxLines, double maxHeight, double lineSpacing, std::vector<double>& heights, double& natural)
 {
     QString text;
     QList<QTextLayout::FormatRange> formats;
@@ -107,10 +108,12 @@ void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, doub
         if (!line.isValid())
             break;
         line.setLineWidth(lineWidth);
+        const double above = heights.empty() ? 0 : lineSpacing;
+        y += above;
         line.setPosition(QPointF(0, y));
         y += line.height();
         natural = std::max(natural, line.naturalTextWidth());
-        heights.push_back(line.height());
+        heights.push_back(above + line.height());
         if (maxLines > 0 && int(heights.size()) > maxLines)
             break;
         if (y > maxHeight + 0.5 && heights.size() > 1)
@@ -178,12 +181,14 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
     auto limits = env.get<LineLimitKey>();
     TextAlignment alignment = env.get<MultilineTextAlignmentKey>();
     TruncationMode truncation = env.get<TruncationModeKey>();
-    key += QString("|%1|%2|%3|%4|%5")
+    const double lineSpacing = env.get<LineSpacingKey>();
+    key += QString("|%1|%2|%3|%4|%5|%6")
                .arg(width ? *width : -1.0, 0, 'f', 3)
                .arg(height ? *height : -1.0, 0, 'f', 3)
                .arg(limits.max.value_or(0))
                .arg(int(alignment))
-               .arg(int(truncation));
+               .arg(int(truncation))
+               .arg(lineSpacing, 0, 'f', 3);
     Cache& c = cache();
     if (auto it = c.map.find(key); it != c.map.end()) {
         c.order.splice(c.order.begin(), c.order, it->second.second);
@@ -205,11 +210,13 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
         std::vector<double> heights;
         double natural = 0;
         result->layout = std::make_unique<QTextLayout>();
-        buildLayout(*result->layout, resolved, lineWidth, Qt::AlignLeft, maxLines, maxHeight, heights, natural);
+        buildLayout(*result->layout, resolved, lineWidth, Qt::AlignLeft, maxLines, maxHeight, lineSpacing, heights,
+                    natural);
         double textWidth = width ? std::min(*width, natural) : natural;
         if (align != Qt::AlignLeft) {
             result->layout = std::make_unique<QTextLayout>();
-            buildLayout(*result->layout, resolved, textWidth + 0.5, align, maxLines, maxHeight, heights, natural);
+            buildLayout(*result->layout, resolved, textWidth + 0.5, align, maxLines, maxHeight, lineSpacing, heights,
+                        natural);
         }
         // How many lines show: the line limit, then what fits the offered height (at least one).
         int total = result->layout->lineCount();
@@ -285,7 +292,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
             }
             std::vector<double> th;
             double tn = 0;
-            buildLayout(*result->tail, tailRuns, 1e7, Qt::AlignLeft, 1, 1e9, th, tn);
+            buildLayout(*result->tail, tailRuns, 1e7, Qt::AlignLeft, 1, 1e9, 0, th, tn);
             result->tailY = last.y();
             result->clipHeight = last.y();
             natural = std::max(natural, 0.0);

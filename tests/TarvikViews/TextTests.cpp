@@ -99,6 +99,25 @@ TEST(Text, TabularDigitsDrawInColumns)
     EXPECT_GT(spanDifference(false), 4.0);
 }
 
+TEST(Text, LineSpacingGoesBetweenLinesOnly)
+{
+    // Each word on a line of its own at this width; a line limit shows how the spacing counts
+    // when lines are cut.
+    const std::string words = "alpha\nbeta\ngamma";
+    struct Case {
+        std::optional<int> lineLimit;
+        int gaps;
+    };
+    for (const Case& testCase : {Case{std::nullopt, 2}, Case{2, 1}, Case{1, 0}}) {
+        SCOPED_TRACE(testCase.lineLimit.value_or(0));
+        const auto heightWith = [&](double spacing) {
+            TestHost host(Text(words).lineLimit(testCase.lineLimit).lineSpacing(spacing).id("t"), {300, 300});
+            return host.find(id("t")).frame().height;
+        };
+        EXPECT_DOUBLE_EQ(heightWith(3), heightWith(0) + 3 * testCase.gaps);
+    }
+}
+
 TEST(Text, MarkdownBecomesAttributedRuns)
 {
     auto run = [](std::string text, auto style) {
