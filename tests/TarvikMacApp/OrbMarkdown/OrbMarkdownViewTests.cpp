@@ -186,7 +186,10 @@ TEST(OrbBlockToolsTexts, BuildTableTextsAndNames)
 TEST(OrbMarkdownView, ChartBlocksDrawTheChartOrSayWhyNot)
 {
     const std::string reply =
-        "Before.\n\n```chart\n{\"type\": \"line\", \"title\": \"Growth\", \"series\": "
+        "A paragraph long enough to run over more than one line of the reply, so that the space between its "
+        "lines shows, and then some more words to be sure of it.\n\n- an item that also wraps onto a second line "
+        "when the reply is as narrow as this one is here\n\n```chart\n{\"type\": \"line\", \"title\": \"Growth\", "
+        "\"series\": "
         "[{\"name\": \"a\", \"points\": [{\"x\": 0, \"y\": 1}, {\"x\": 1, \"y\": 3}]}]}\n```\n\n```chart\n"
         "{\"type\": \"line\"\n```\n\nAfter.";
     TestHost host = replyHost(reply);
