@@ -3,6 +3,7 @@
 #include "TarvikKit/Usage/TokenCount.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <limits>
@@ -20,7 +21,7 @@ std::optional<WalletRows> walletReadTable(tarvik::http::Client& client, const st
     try {
         response = client.send({.method = "GET",
                                 .url = url,
-                                .headers = {{"apikey", key}, {"Authorization", "Bearer " + token}},
+                                .headers = tarvik::hosted::signedHeaders(key, token),
                                 .timeout = std::chrono::seconds(20)},
                                std::move(stop));
     } catch (const tarvik::http::Error&) {

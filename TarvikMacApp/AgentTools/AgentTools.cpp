@@ -5,6 +5,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
+#include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +64,7 @@ public:
     // A string argument, trimmed; nothing when missing or not a string.
     std::optional<std::string> text(const char* name) const
     {
-        auto value = tarvik::backendFunction::text(m_values, name);
+        auto value = tarvik::hosted::text(m_values, name);
         if (!value)
             return std::nullopt;
         return text::trimmingWhitespaceAndNewlines(*value);
@@ -407,10 +408,10 @@ std::optional<Outcome> TarvikMacAgentTools::run(const Call& call, const std::opt
                 return std::nullopt;
             const auto answer = TarvikComputerClient::call(TarvikComputerVerb::screenshot, *machine, std::nullopt,
                                                            token, stop);
-            const auto image = tarvik::backendFunction::text(answer, "image");
+            const auto image = tarvik::hosted::text(answer, "image");
             if (!image || image->empty())
                 return agentToolsRedacted(
-                    failedPlainly(doing, tarvik::backendFunction::text(answer, "error").value_or("nothing came back")));
+                    failedPlainly(doing, tarvik::hosted::text(answer, "error").value_or("nothing came back")));
             std::string seen;
             try {
                 seen = text::trimmingWhitespaceAndNewlines(
@@ -442,7 +443,7 @@ std::optional<Outcome> TarvikMacAgentTools::run(const Call& call, const std::opt
             const auto done = answer.find("ok");
             if (done == answer.end() || !done->is_boolean() || !done->get<bool>())
                 return agentToolsRedacted(
-                    failedPlainly(doing, tarvik::backendFunction::text(answer, "stderr").value_or("it was refused")));
+                    failedPlainly(doing, tarvik::hosted::text(answer, "stderr").value_or("it was refused")));
             const std::string detail = arguments.text("text").value_or(arguments.text("keys").value_or(*action));
             return agentToolsRedacted(
                 {"On the machine's screen: " + *action + " " + (detail != *action ? "“" + detail + "”" : std::string()),

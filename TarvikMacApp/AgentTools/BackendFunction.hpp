@@ -23,10 +23,4 @@ using AccessToken = std::function<std::optional<std::string>()>;
 http::Response post(const std::string& name, const json::Value& body, const std::string& publishableKey,
                     const std::string& accessToken, std::chrono::seconds timeout, std::stop_token stop);
 
-// The answer body as a JSON object; anything else (not JSON, or not an object) reads as the empty object.
-json::Value answerObject(const std::string& body);
-
-// The value under `key` when it is a JSON string.
-std::optional<std::string> text(const json::Value& object, const char* key);
-
 } // namespace tarvik::backendFunction

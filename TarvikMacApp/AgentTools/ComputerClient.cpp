@@ -1,9 +1,11 @@
 #include "TarvikMacApp/AgentTools/ComputerClient.hpp"
 
 #include "TarvikPlatform/Http.hpp"
+#include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 namespace backendFunction = tarvik::backendFunction;
+namespace hosted = tarvik::hosted;
 namespace json = tarvik::json;
 
 std::chrono::seconds TarvikComputerClient::timeout(TarvikComputerVerb verb)
@@ -30,13 +32,13 @@ json::Value TarvikComputerClient::call(TarvikComputerVerb verb, const std::optio
     const auto response = backendFunction::post("computer", request, *key, *accessToken, timeout(verb), stop);
     if (response.status == 0)
         throw TarvikComputerError(0, "No response from the server.");
-    json::Value answer = backendFunction::answerObject(response.body);
+    json::Value answer = hosted::objectOrEmpty(response.body);
     if (response.status >= 200 && response.status <= 299)
         return answer;
     // This function's answers put the readable sentence under "message"; "error" is the fallback.
-    auto message = backendFunction::text(answer, "message");
+    auto message = hosted::text(answer, "message");
     if (!message)
-        message = backendFunction::text(answer, "error");
+        message = hosted::text(answer, "error");
     throw TarvikComputerError(response.status, message.value_or("HTTP " + std::to_string(response.status)));
 }
 
@@ -45,12 +47,12 @@ TarvikComputerRun TarvikComputerClient::run(const std::string& command, const st
 {
     const json::Value answer = call(TarvikComputerVerb::exec, sandbox, json::Value{{"command", command}}, token,
                                     std::move(stop));
-    const auto standardOutput = backendFunction::text(answer, "stdout");
-    if (const auto error = backendFunction::text(answer, "error"); error && !standardOutput)
+    const auto standardOutput = hosted::text(answer, "stdout");
+    if (const auto error = hosted::text(answer, "error"); error && !standardOutput)
         throw TarvikComputerError(502, *error);
     TarvikComputerRun result;
     result.standardOutput = standardOutput.value_or("");
-    result.standardError = backendFunction::text(answer, "stderr").value_or("");
+    result.standardError = hosted::text(answer, "stderr").value_or("");
     if (auto exitCode = answer.find("exitCode"); exitCode != answer.end() && exitCode->is_number_integer())
         result.exitCode = exitCode->get<int>();
     return result;

@@ -2,6 +2,7 @@
 
 #include "TarvikKit/Link/LinkTurn.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/Pipeline/BuildFunction.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -249,21 +250,12 @@ std::string dump(std::string_view model, std::string_view token, bool stream, co
         body["stream"] = false;
         body.erase("stream_options");
     }
-    Value envelope = Value::object();
-    envelope["model"] = modelID;
-    envelope["effort"] = effort ? Value(*effort) : Value(nullptr);
-    envelope["stream"] = stream;
-    envelope["body"] = std::move(body);
+    const Value envelope = tarvik::buildFunction::envelope(modelID, effort ? Value(*effort) : Value(nullptr), stream,
+                                                           std::move(body));
     tarvik::http::Response answer;
     try {
-        answer = connection.client->send({.method = "POST",
-                                          .url = TarvikSupabaseConfig::projectURL() + "/functions/v1/build",
-                                          .headers = {{"apikey", *key},
-                                                      {"Authorization", "Bearer " + std::string(token)},
-                                                      {"content-type", "application/json"}},
-                                          .body = tarvik::json::dump(envelope),
-                                          .timeout = std::chrono::seconds(300)},
-                                         stop);
+        answer = connection.client->send(
+            tarvik::buildFunction::request(envelope, *key, token, std::chrono::seconds(300)), stop);
     } catch (const std::exception&) {
         return "no answer";
     }

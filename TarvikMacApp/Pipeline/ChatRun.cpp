@@ -6,6 +6,7 @@
 #include "TarvikKit/Model/OpenAIResponsesStream.hpp"
 #include "TarvikKit/Model/OpenAIStream.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
+#include "TarvikMacApp/Pipeline/BuildFunction.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Sleep.hpp"
@@ -226,22 +227,13 @@ TarvikMacReply reply(const std::vector<TarvikLinkTurn>& to, std::string_view bri
 
     Value body = shape.body(provider.modelID, brief, window);
     TarvikMacTooling::attach(tools, body, shape.kind());
-    Value envelope = Value::object();
-    envelope["model"] = provider.modelID;
-    envelope["effort"] = provider.effort ? Value(*provider.effort) : Value(nullptr);
-    envelope["stream"] = true;
-    envelope["body"] = std::move(body);
+    const Value envelope = tarvik::buildFunction::envelope(
+        provider.modelID, provider.effort ? Value(*provider.effort) : Value(nullptr), true, std::move(body));
     if (!chatRunHasJSONForm(envelope))
         throw TarvikMacRunError::transport("the request holds a value that cannot be written as JSON");
 
-    const http::Request request{.method = "POST",
-                                .url = TarvikSupabaseConfig::projectURL() + "/functions/v1/build",
-                                .headers = {{"apikey", *key},
-                                            {"Authorization", "Bearer " + std::string(token)},
-                                            {"content-type", "application/json"},
-                                            {"accept", "text/event-stream"}},
-                                .body = tarvik::json::dump(envelope),
-                                .timeout = chatRunTimeout};
+    http::Request request = tarvik::buildFunction::request(envelope, *key, token, chatRunTimeout);
+    request.headers.push_back({"accept", "text/event-stream"});
 
     for (int attempt = 1;; ++attempt) {
         std::optional<TarvikMacRunError> failure;

@@ -2,6 +2,7 @@
 
 #include "TarvikKit/Model/ModelFailure.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
+#include "TarvikMacApp/Pipeline/BuildFunction.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -55,19 +56,12 @@ tarvik::http::Response TarvikFunctionTransport::send(const tarvik::http::Request
     if (!model)
         throw TarvikModelFailure::network("The request named no model.");
 
-    tarvik::json::Value envelope = tarvik::json::Value::object();
-    envelope["model"] = *model;
     const tarvik::json::Value* effort = tarvik::wire::member(*body, "effort");
-    envelope["effort"] = effort ? *effort : tarvik::json::Value(nullptr);
-    envelope["stream"] = false;
-    envelope["body"] = *body;
-
-    const tarvik::http::Request forwarded{
-        .method = "POST",
-        .url = TarvikSupabaseConfig::projectURL() + "/functions/v1/build",
-        .headers = {{"apikey", *key}, {"Authorization", "Bearer " + *token}, {"content-type", "application/json"}},
-        .body = tarvik::json::dump(envelope),
-        .timeout = std::max<std::chrono::duration<double>>(request.timeout, functionTransportLeastTimeout)};
+    const tarvik::json::Value envelope = tarvik::buildFunction::envelope(
+        *model, effort ? *effort : tarvik::json::Value(nullptr), false, *body);
+    const tarvik::http::Request forwarded = tarvik::buildFunction::request(
+        envelope, *key, *token,
+        std::max<std::chrono::duration<double>>(request.timeout, functionTransportLeastTimeout));
     tarvik::http::Response answer = m_session->send(forwarded, stop);
     if (answer.status == 0)
         throw TarvikModelFailure::network("The function answered with nothing.");

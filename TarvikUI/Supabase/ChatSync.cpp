@@ -131,7 +131,7 @@ std::string TarvikChatSync::request(const std::string& method, const QueryItems&
         tarvik::http::Request request{
             .method = method,
             .url = tarvik::hosted::address("/rest/v1/" + std::string(table), query),
-            .headers = {{"apikey", *key}, {"Authorization", "Bearer " + access}, {"content-type", "application/json"}},
+            .headers = tarvik::hosted::signedHeaders(*key, access, {{"content-type", "application/json"}}),
             .body = body.value_or(""),
             .timeout = std::chrono::seconds(30)};
         for (const auto& [name, value] : headers)

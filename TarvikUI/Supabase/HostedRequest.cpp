@@ -18,6 +18,15 @@ std::string address(std::string_view path, const QueryItems& query)
     return result;
 }
 
+std::vector<http::Header> signedHeaders(std::string_view key, std::string_view accessToken,
+                                        std::vector<http::Header> more)
+{
+    std::vector<http::Header> headers{{"apikey", std::string(key)},
+                                      {"Authorization", "Bearer " + std::string(accessToken)}};
+    headers.insert(headers.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    return headers;
+}
+
 std::shared_ptr<http::Client> sharedSession()
 {
     static const auto session = std::make_shared<http::CurlHttpClient>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 
 #include <memory>
@@ -8,10 +9,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-namespace tarvik::http {
-class Client;
-}
 
 // What every client of the hosted backend needs: its addresses, the one shared connection, and
 // lenient reads of the JSON it answers with.
@@ -22,6 +19,11 @@ using QueryItems = std::vector<std::pair<std::string, std::string>>;
 // The project address with `path` appended and the query items in their order, each value escaped
 // so that no outside text can add an item or change the path.
 std::string address(std::string_view path, const QueryItems& query = {});
+
+// The headers of a call made for the signed-in person: the publishable key, the bearer token, then
+// `more` in its order.
+std::vector<http::Header> signedHeaders(std::string_view key, std::string_view accessToken,
+                                        std::vector<http::Header> more = {});
 
 // The connection every hosted call goes through unless a caller passes its own.
 std::shared_ptr<http::Client> sharedSession();

@@ -79,7 +79,7 @@ std::optional<TarvikServerCredits::Snapshot> TarvikServerCredits::refresh(tarvik
     const tarvik::http::Request request{
         .method = "GET",
         .url = tarvik::hosted::address("/rest/v1/wallets", {{"select", "credits"}, {"limit", "1"}}),
-        .headers = {{"apikey", *key}, {"Authorization", "Bearer " + *access}},
+        .headers = tarvik::hosted::signedHeaders(*key, *access),
         .timeout = std::chrono::seconds(20)};
     tarvik::http::Response answer;
     try {

@@ -375,12 +375,11 @@ TarvikAccount TarvikSupabaseAuth::user(const std::string& accessToken, TarvikAut
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
         throw TarvikSupabaseError::notConfigured();
-    const auto answer = m_state->session->send(
-        {.method = "GET",
-         .url = tarvik::hosted::address("/auth/v1/user"),
-         .headers = {{"apikey", *key}, {"Authorization", "Bearer " + accessToken}},
-         .timeout = std::chrono::seconds(60)},
-        stop);
+    const auto answer = m_state->session->send({.method = "GET",
+                                                .url = tarvik::hosted::address("/auth/v1/user"),
+                                                .headers = tarvik::hosted::signedHeaders(*key, accessToken),
+                                                .timeout = std::chrono::seconds(60)},
+                                               stop);
     const auto body = tarvik::hosted::objectOrEmpty(answer.body);
     const auto userID = tarvik::hosted::text(body, "id");
     if (!userID)

@@ -97,7 +97,7 @@ bool TarvikSupabaseSession::deleteAccount(tarvik::http::Client& session, std::st
     const tarvik::http::Request request{
         .method = "POST",
         .url = tarvik::hosted::address("/functions/v1/account"),
-        .headers = {{"apikey", *key}, {"Authorization", "Bearer " + *access}, {"content-type", "application/json"}},
+        .headers = tarvik::hosted::signedHeaders(*key, *access, {{"content-type", "application/json"}}),
         .timeout = std::chrono::seconds(30)};
     const auto answer = session.send(request, stop);
     if (tarvik::hosted::isSuccess(answer.status)) {
