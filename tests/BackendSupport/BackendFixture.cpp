@@ -19,6 +19,12 @@ void BackendFixture::start(const std::function<void(backend::BackendOptions&)>& 
     server = std::make_unique<backend::BackendServer>(options);
 }
 
+void BackendFixture::pointClientsHere()
+{
+    m_clientAddress.emplace("TARVIK_BACKEND_URL", server->url());
+    m_clientKey.emplace("TARVIK_BACKEND_KEY", server->publishableKey());
+}
+
 http::Response BackendFixture::call(const std::string& method, const std::string& path, const std::string& body,
                                     const std::string& bearer, std::vector<http::Header> headers)
 {

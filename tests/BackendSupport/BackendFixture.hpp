@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ protected:
     // The last code the server printed for `email`.
     std::string codeFor(const std::string& email) const;
     SignedIn signIn(const std::string& email);
+    // Points the application's backend configuration (address and publishable key) at this server
+    // for the rest of the test.
+    void pointClientsHere();
 
     TarvikHome home;
     ManualClock clock{Date::fromUnix(1'765'700'000)};
@@ -43,6 +47,8 @@ protected:
     http::CurlHttpClient client;
 
 private:
+    std::optional<ScopedEnvironment> m_clientAddress;
+    std::optional<ScopedEnvironment> m_clientKey;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_console;
 };

@@ -52,8 +52,7 @@ std::optional<std::string> RecordingOpener::waitForOpened(std::size_t count)
 void HostedClientFixture::SetUp()
 {
     start();
-    m_url.emplace("TARVIK_BACKEND_URL", server->url());
-    m_key.emplace("TARVIK_BACKEND_KEY", server->publishableKey());
+    pointClientsHere();
     TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
     views::UrlOpener::setShared(opener);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BackendSupport/BackendFixture.hpp"
-#include "Support/ScopedEnvironment.hpp"
 #include "TarvikViews/UrlOpener.hpp"
 
 #include <condition_variable>
@@ -41,10 +40,6 @@ protected:
 
     std::shared_ptr<http::Client> session = std::make_shared<http::CurlHttpClient>();
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
-
-private:
-    std::optional<ScopedEnvironment> m_url;
-    std::optional<ScopedEnvironment> m_key;
 };
 
 } // namespace tarvik::testing

@@ -41,8 +41,7 @@ protected:
     void SetUp() override
     {
         start();
-        m_url.emplace("TARVIK_BACKEND_URL", server->url());
-        m_key.emplace("TARVIK_BACKEND_KEY", server->publishableKey());
+        pointClientsHere();
         ada = signIn("ada@example.org");
         bob = signIn("bob@example.org");
 
@@ -87,8 +86,6 @@ protected:
     tarvik::testing::SignedIn bob;
 
 private:
-    std::optional<ScopedEnvironment> m_url;
-    std::optional<ScopedEnvironment> m_key;
 };
 
 TEST_F(OrbWalletBackendTest, NoAccountSeesAnothersFigures)

@@ -111,8 +111,7 @@ TEST_F(WebClientOnBackend, SearchesAndReadsThroughTheBackend)
         options.searchURL = web.url("/search");
         options.allowLoopbackFetch = true;
     });
-    ScopedEnvironment address("TARVIK_BACKEND_URL", server->url());
-    ScopedEnvironment key("TARVIK_BACKEND_KEY", server->publishableKey());
+    pointClientsHere();
     const auto access = signIn("reader@example.org").access;
     const auto token = [&]() -> std::optional<std::string> { return access; };
 

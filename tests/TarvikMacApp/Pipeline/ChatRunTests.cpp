@@ -41,8 +41,7 @@ protected:
             options.endpoints.gemini = provider.url("/v1beta");
         });
         user = signIn("ada@example.org");
-        address.emplace("TARVIK_BACKEND_URL", server->url());
-        key.emplace("TARVIK_BACKEND_KEY", server->publishableKey());
+        pointClientsHere();
     }
 
     TarvikMacReply ask(const std::string& model = "Claude Haiku 4.5", std::vector<TarvikMacTooling::Tool> tools = {},
@@ -72,8 +71,6 @@ protected:
 
     LoopbackServer provider;
     SignedIn user;
-    std::optional<ScopedEnvironment> address;
-    std::optional<ScopedEnvironment> key;
     std::vector<std::chrono::milliseconds> pauses;
     TarvikMacChatRun::Connection connection{std::make_shared<http::CurlHttpClient>(),
                                             [this](std::chrono::milliseconds pause, std::stop_token) {

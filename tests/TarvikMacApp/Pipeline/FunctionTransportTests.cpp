@@ -157,8 +157,7 @@ TEST_F(FunctionTransportBackendTest, TheStandardGatewayReachesTheProviderThrough
         options.endpoints.anthropic = provider.url("/v1/messages");
     });
     const SignedIn user = signIn("ada@example.org");
-    ScopedEnvironment address("TARVIK_BACKEND_URL", server->url());
-    ScopedEnvironment key("TARVIK_BACKEND_KEY", server->publishableKey());
+    pointClientsHere();
 
     const auto transport = std::make_shared<TarvikFunctionTransport>(
         [&] { return std::optional<std::string>(user.access); }, std::make_shared<http::CurlHttpClient>());

@@ -2,7 +2,6 @@
 
 #include "BackendSupport/BackendFixture.hpp"
 #include "Support/LoopbackServer.hpp"
-#include "Support/ScopedEnvironment.hpp"
 #include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -22,8 +21,7 @@ protected:
             options.endpoints.anthropic = provider.url("/v1/messages");
         });
         user = signIn("ada@example.org");
-        address.emplace("TARVIK_BACKEND_URL", server->url());
-        key.emplace("TARVIK_BACKEND_KEY", server->publishableKey());
+        pointClientsHere();
     }
 
     void modelAnswers(const std::string& text)
@@ -41,8 +39,6 @@ protected:
 
     LoopbackServer provider;
     SignedIn user;
-    std::optional<ScopedEnvironment> address;
-    std::optional<ScopedEnvironment> key;
     TarvikMacChatRun::Connection connection{std::make_shared<http::CurlHttpClient>(),
                                             [](std::chrono::milliseconds, std::stop_token) { return true; }};
 };
