@@ -6,6 +6,7 @@
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -27,16 +28,10 @@ std::optional<WalletRows> walletReadTable(tarvik::http::Client& client, const st
     } catch (const tarvik::http::Error&) {
         return std::nullopt;
     }
-    auto answer = tarvik::json::parseOrNothing(response.body);
-    if (!answer || !answer->is_array())
+    auto answer = tarvik::hosted::rowsOrNothing(response.body);
+    if (!answer)
         return std::nullopt;
-    WalletRows rows;
-    for (auto& row : *answer) {
-        if (!row.is_object())
-            return std::nullopt;
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return WalletRows(std::make_move_iterator(answer->begin()), std::make_move_iterator(answer->end()));
 }
 
 // A whole number the row holds under `key`; none for a missing key, another type or a number too

@@ -102,10 +102,8 @@ std::vector<TarvikSyncedChat> TarvikChatSync::pull(std::stop_token stop) const
     const std::string body = request("GET", {{"select", "*"}, {"order", "updated_at.desc"}}, std::nullopt, {}, stop);
     // A successful answer that is not a list of rows is a fault, not an empty table: reading it as
     // "no chats" would let a caller drop every local chat.
-    const auto parsed = tarvik::json::parseOrNothing(body);
-    const bool isRows = parsed && parsed->is_array() &&
-                        std::all_of(parsed->begin(), parsed->end(), [](const auto& row) { return row.is_object(); });
-    if (!isRows)
+    const auto parsed = tarvik::hosted::rowsOrNothing(body);
+    if (!parsed)
         throw TarvikChatSyncError::message(TarvikL10n::s("sync.failed"));
     std::vector<TarvikSyncedChat> chats;
     for (const auto& row : *parsed) {

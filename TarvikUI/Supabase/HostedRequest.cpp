@@ -5,6 +5,9 @@
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tarvik::hosted {
 
 std::string address(std::string_view path, const QueryItems& query)
@@ -44,6 +47,15 @@ json::Value objectOrEmpty(std::string_view body)
     if (!parsed || !parsed->is_object())
         return json::Value::object();
     return std::move(*parsed);
+}
+
+std::optional<json::Value> rowsOrNothing(std::string_view body)
+{
+    auto parsed = json::parseOrNothing(body);
+    if (!parsed || !parsed->is_array() ||
+        !std::all_of(parsed->begin(), parsed->end(), [](const json::Value& row) { return row.is_object(); }))
+        return std::nullopt;
+    return parsed;
 }
 
 std::optional<std::string> text(const json::Value& object, std::string_view key)

@@ -33,6 +33,9 @@ bool isSuccess(int status);
 // The body read as a JSON object; anything else reads as an empty object.
 json::Value objectOrEmpty(std::string_view body);
 
+// The body read as table rows: a JSON array of objects; anything else reads as nothing.
+std::optional<json::Value> rowsOrNothing(std::string_view body);
+
 // The member's text when it is one.
 std::optional<std::string> text(const json::Value& object, std::string_view key);
 

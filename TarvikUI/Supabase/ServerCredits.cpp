@@ -89,9 +89,8 @@ std::optional<TarvikServerCredits::Snapshot> TarvikServerCredits::refresh(tarvik
     }
     if (!tarvik::hosted::isSuccess(answer.status))
         return std::nullopt;
-    const auto rows = tarvik::json::parseOrNothing(answer.body);
-    if (!rows || !rows->is_array() ||
-        !std::all_of(rows->begin(), rows->end(), [](const auto& row) { return row.is_object(); }))
+    const auto rows = tarvik::hosted::rowsOrNothing(answer.body);
+    if (!rows)
         return std::nullopt;
     // No wallet row means nothing has been credited yet: the balance is zero, never a made-up grant.
     Snapshot snapshot;
