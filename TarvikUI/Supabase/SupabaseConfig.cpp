@@ -1,12 +1,12 @@
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
+#include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Folders.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -26,14 +26,17 @@ bool isUsableKey(const std::string& key)
 
 std::optional<std::string> localBackendKey()
 {
-    std::ifstream file(tarvik::folders::applicationSupport() / "tarvik-backend" / "publishable-key");
-    if (!file)
+    std::optional<std::string> stored;
+    try {
+        stored = tarvik::readFileIfPresent(tarvik::folders::applicationSupport() / "tarvik-backend" /
+                                           "publishable-key");
+    } catch (const std::exception&) {
+        // An unreadable key file leaves the application unconfigured, which sign-in reports.
         return std::nullopt;
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    std::string key = contents.str();
-    while (!key.empty() && (key.back() == '\n' || key.back() == '\r' || key.back() == ' '))
-        key.pop_back();
+    }
+    if (!stored)
+        return std::nullopt;
+    std::string key = tarvik::text::trimmingWhitespaceAndNewlines(*stored);
     if (!isUsableKey(key))
         return std::nullopt;
     return key;
