@@ -1,9 +1,8 @@
 #include "TarvikUI/Connectors/Keychain.hpp"
 
 #include "TarvikPlatform/SecretStore.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-
-#include <unicode/utf8.h>
 
 #include <mutex>
 
@@ -25,19 +24,6 @@ std::shared_ptr<tarvik::SecretStore> currentKeychainStore()
     return keychainStore;
 }
 
-bool isValidUtf8(std::string_view text)
-{
-    int32_t offset = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (offset < length) {
-        UChar32 character;
-        U8_NEXT(text.data(), offset, length, character);
-        if (character < 0)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<std::string> TarvikKeychain::get(std::string_view account)
@@ -47,7 +33,7 @@ std::optional<std::string> TarvikKeychain::get(std::string_view account)
         return std::nullopt;
     try {
         auto stored = store->get(service, account);
-        if (!stored || !isValidUtf8(*stored))
+        if (!stored || !tarvik::text::isValidUtf8(*stored))
             return std::nullopt;
         return stored;
     } catch (const std::exception&) {
