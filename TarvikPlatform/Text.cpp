@@ -324,6 +324,32 @@ std::string nfc(std::string_view text)
     return result;
 }
 
+namespace {
+
+std::int8_t categoryOfFirst(std::string_view character)
+{
+    if (character.empty())
+        return U_UNASSIGNED;
+    std::int32_t offset = 0;
+    UChar32 codePoint = 0;
+    U8_NEXT(character.data(), offset, static_cast<std::int32_t>(character.size()), codePoint);
+    return codePoint < 0 ? std::int8_t{U_UNASSIGNED} : u_charType(codePoint);
+}
+
+} // namespace
+
+bool isLetter(std::string_view character)
+{
+    const auto category = categoryOfFirst(character);
+    return category >= U_UPPERCASE_LETTER && category <= U_OTHER_LETTER;
+}
+
+bool isNumber(std::string_view character)
+{
+    const auto category = categoryOfFirst(character);
+    return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
+}
+
 bool isValidUtf8(std::string_view bytes)
 {
     constexpr std::uint64_t highBits = 0x8080808080808080;

@@ -94,6 +94,12 @@ std::string uppercased(std::string_view text);
 // Unicode normalisation form C.
 std::string nfc(std::string_view text);
 
+// Letter and number tests of one user-perceived character, by its first code point's general
+// category. Letters are the five letter categories; numbers are digits, letter numbers such as
+// Roman numerals, and other numbers such as "²" or "½". Empty or ill-formed text is neither.
+bool isLetter(std::string_view character);
+bool isNumber(std::string_view character);
+
 // Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 

@@ -8,22 +8,9 @@
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 // The screen's parts; the view names are used unqualified only in here.
 namespace codeFieldViews {
 using namespace tarvik::views;
-
-// A character counts as a number when its first code point is in one of Unicode's number classes.
-bool codeFieldIsNumber(std::string_view character)
-{
-    std::int32_t offset = 0;
-    UChar32 codePoint = 0;
-    U8_NEXT(character.data(), offset, static_cast<std::int32_t>(character.size()), codePoint);
-    const auto type = u_charType(codePoint);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
 
 View codeFieldBox(const std::vector<std::string_view>& characters, int index, int length, bool focused)
 {
@@ -48,7 +35,7 @@ std::string TarvikCodeField::filtered(std::string_view text, int length)
     for (const auto character : tarvik::text::graphemes(text)) {
         if (count == length)
             break;
-        if (!codeFieldViews::codeFieldIsNumber(character))
+        if (!tarvik::text::isNumber(character))
             continue;
         kept += character;
         ++count;

@@ -1,6 +1,5 @@
 #include "TarvikMacApp/OrbMarkdown/OrbFormula.hpp"
 
-#include "TarvikMacApp/OrbMarkdown/Characters.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <optional>
@@ -8,8 +7,8 @@
 #include <unordered_set>
 
 using Node = TarvikOrbFormula::Node;
-using tarvik::orb::isLetter;
-using tarvik::orb::isNumber;
+using tarvik::text::isLetter;
+using tarvik::text::isNumber;
 
 Node Node::row(std::vector<Node> children)
 {

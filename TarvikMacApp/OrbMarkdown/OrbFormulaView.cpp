@@ -1,6 +1,5 @@
 #include "TarvikMacApp/OrbMarkdown/OrbFormulaView.hpp"
 
-#include "TarvikMacApp/OrbMarkdown/Characters.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikViews/Views.hpp"
@@ -19,7 +18,7 @@ View formulaBar()
 
 View formulaSymbolView(const std::string& text, double size)
 {
-    const bool oneLetter = tarvik::text::graphemeCount(text) == 1 && tarvik::orb::isLetter(text);
+    const bool oneLetter = tarvik::text::graphemeCount(text) == 1 && tarvik::text::isLetter(text);
     Text symbol = Text(text).font(Font::system(size, Font::Weight::regular, Font::Design::serif));
     if (oneLetter)
         symbol = symbol.italic();

@@ -158,14 +158,14 @@ std::optional<Block::Item> TarvikOrbMarkdown::numberedBody(std::string_view trim
             ++runEnd;
         if (runEnd < trimmed.size() && static_cast<unsigned char>(trimmed[runEnd]) >= 0x80 && runEnd > 0) {
             for (const std::string_view character : tarvik::text::graphemes(trimmed.substr(runEnd))) {
-                if (!tarvik::orb::isNumber(character))
+                if (!tarvik::text::isNumber(character))
                     break;
                 runEnd += character.size();
             }
         }
     } else {
         for (const std::string_view character : tarvik::text::graphemes(trimmed)) {
-            if (!tarvik::orb::isNumber(character))
+            if (!tarvik::text::isNumber(character))
                 break;
             runEnd += character.size();
         }

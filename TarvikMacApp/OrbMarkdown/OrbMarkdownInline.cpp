@@ -1,4 +1,3 @@
-#include "TarvikMacApp/OrbMarkdown/Characters.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbFormula.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikPlatform/InlineMarkdown.hpp"
@@ -22,7 +21,7 @@ bool isDollarFormula(std::string_view inner)
     if (inner.empty() || inner.find('^') != std::string_view::npos || inner.find('\\') != std::string_view::npos)
         return true;
     const auto characters = tarvik::text::graphemes(inner.substr(0, std::min<std::size_t>(inner.size(), 16)));
-    return !tarvik::orb::isNumber(characters.front());
+    return !tarvik::text::isNumber(characters.front());
 }
 
 } // namespace

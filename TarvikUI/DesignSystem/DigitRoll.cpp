@@ -2,24 +2,12 @@
 
 #include "TarvikPlatform/Text.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <charconv>
 #include <cstdio>
 
 bool TarvikDigitRoll::isNumber(std::string_view character)
 {
-    // A character is a number when its first code point is a numeric one.
-    if (character.empty())
-        return false;
-    UChar32 c = 0;
-    int32_t at = 0;
-    U8_NEXT(character.data(), at, static_cast<int32_t>(character.size()), c);
-    if (c < 0)
-        return false;
-    const auto type = u_charType(c);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+    return tarvik::text::isNumber(character);
 }
 
 bool TarvikDigitRoll::isAllNumbers(std::string_view text)
