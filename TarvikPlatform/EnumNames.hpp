@@ -57,3 +57,14 @@ constexpr std::optional<E> enumFromRawName(std::string_view name)
         using Enumeration = Enum;                                                                                      \
         static constexpr std::array table{ENUMERATE(TARVIK_ENUM_NAME_ENTRY)};                                          \
     };
+
+// For a list whose cases carry a raw name of their own, X(case, "raw name"): a case whose raw name
+// cannot be a C++ name.
+#define TARVIK_ENUM_SPELLED_CASE(name, rawName) name,
+#define TARVIK_ENUM_SPELLED_ENTRY(name, rawName) std::pair{Enumeration::name, std::string_view(rawName)},
+#define TARVIK_ENUM_NAMES_SPELLED(Enum, ENUMERATE)                                                                     \
+    template <>                                                                                                        \
+    struct tarvik::EnumNames<Enum> {                                                                                   \
+        using Enumeration = Enum;                                                                                      \
+        static constexpr std::array table{ENUMERATE(TARVIK_ENUM_SPELLED_ENTRY)};                                       \
+    };

@@ -10,8 +10,9 @@
 
 // One turn of a chat, written by the person or by the agent side; the chat-turn record of the
 // whole application (the library stores it, the link carries it, model requests are built from it).
+#define TARVIK_ENUMERATE_TURN_AUTHORS(X) X(person) X(tarvik)
 struct TarvikLinkTurn {
-    enum class Author { person, tarvik };
+    enum class Author { TARVIK_ENUMERATE_TURN_AUTHORS(TARVIK_ENUM_CASE) };
 
     tarvik::Uuid id;
     tarvik::Uuid chat;
@@ -30,13 +31,7 @@ struct TarvikLinkTurn {
     friend bool operator==(const TarvikLinkTurn&, const TarvikLinkTurn&) = default;
 };
 
-template <>
-struct tarvik::EnumNames<TarvikLinkTurn::Author> {
-    static constexpr std::array<std::pair<TarvikLinkTurn::Author, std::string_view>, 2> table{{
-        {TarvikLinkTurn::Author::person, "person"},
-        {TarvikLinkTurn::Author::tarvik, "tarvik"},
-    }};
-};
+TARVIK_ENUM_NAMES(TarvikLinkTurn::Author, TARVIK_ENUMERATE_TURN_AUTHORS)
 
 template <>
 struct std::hash<TarvikLinkTurn> {

@@ -3,19 +3,8 @@
 #include "TarvikPlatform/EnumNames.hpp"
 
 // When a live plan may take effect.
-enum class TarvikSafeBoundary {
-    now,
-    afterAction,     // when the action in flight has finished
-    afterStage,      // when the stage in flight has finished
-    blockedOnPerson, // waiting for the person; the scheduler never chooses it
-};
-
-template <>
-struct tarvik::EnumNames<TarvikSafeBoundary> {
-    static constexpr std::array<std::pair<TarvikSafeBoundary, std::string_view>, 4> table{{
-        {TarvikSafeBoundary::now, "now"},
-        {TarvikSafeBoundary::afterAction, "afterAction"},
-        {TarvikSafeBoundary::afterStage, "afterStage"},
-        {TarvikSafeBoundary::blockedOnPerson, "blockedOnPerson"},
-    }};
-};
+// afterAction and afterStage wait for the action or stage in flight to finish; blockedOnPerson waits
+// for the person, and the scheduler never chooses it.
+#define TARVIK_ENUMERATE_SAFE_BOUNDARIES(X) X(now) X(afterAction) X(afterStage) X(blockedOnPerson)
+enum class TarvikSafeBoundary { TARVIK_ENUMERATE_SAFE_BOUNDARIES(TARVIK_ENUM_CASE) };
+TARVIK_ENUM_NAMES(TarvikSafeBoundary, TARVIK_ENUMERATE_SAFE_BOUNDARIES)

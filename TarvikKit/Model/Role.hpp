@@ -7,12 +7,6 @@
 #include <utility>
 
 // The author of a message in a model conversation.
-enum class TarvikRole { user, assistant };
-
-template <>
-struct tarvik::EnumNames<TarvikRole> {
-    static constexpr std::array<std::pair<TarvikRole, std::string_view>, 2> table{{
-        {TarvikRole::user, "user"},
-        {TarvikRole::assistant, "assistant"},
-    }};
-};
+#define TARVIK_ENUMERATE_ROLES(X) X(user) X(assistant)
+enum class TarvikRole { TARVIK_ENUMERATE_ROLES(TARVIK_ENUM_CASE) };
+TARVIK_ENUM_NAMES(TarvikRole, TARVIK_ENUMERATE_ROLES)

@@ -8,15 +8,6 @@
 
 // Why a model stopped answering. Raw names equal the case names; `tarvik::enumFromRawName`
 // gives no value for any other text.
-enum class TarvikStopReason { finished, toolUse, lengthCapped, refused, unknown };
-
-template <>
-struct tarvik::EnumNames<TarvikStopReason> {
-    static constexpr std::array<std::pair<TarvikStopReason, std::string_view>, 5> table{{
-        {TarvikStopReason::finished, "finished"},
-        {TarvikStopReason::toolUse, "toolUse"},
-        {TarvikStopReason::lengthCapped, "lengthCapped"},
-        {TarvikStopReason::refused, "refused"},
-        {TarvikStopReason::unknown, "unknown"},
-    }};
-};
+#define TARVIK_ENUMERATE_STOP_REASONS(X) X(finished) X(toolUse) X(lengthCapped) X(refused) X(unknown)
+enum class TarvikStopReason { TARVIK_ENUMERATE_STOP_REASONS(TARVIK_ENUM_CASE) };
+TARVIK_ENUM_NAMES(TarvikStopReason, TARVIK_ENUMERATE_STOP_REASONS)

@@ -8,9 +8,13 @@
 #include <string_view>
 #include <utility>
 
+// "delete" is a keyword, so that case is spelled apart from its raw name.
+#define TARVIK_ENUMERATE_FILE_ACTIONS(X)                                                                               \
+    X(read, "read") X(create, "create") X(edit, "edit") X(delete_, "delete") X(run, "run")
+
 // One wish of an agent to touch a file or run something, put to the permission policy.
 struct TarvikFileRequest {
-    enum class Action { read, create, edit, delete_, run };
+    enum class Action { TARVIK_ENUMERATE_FILE_ACTIONS(TARVIK_ENUM_SPELLED_CASE) };
 
     tarvik::Uuid id;
     Action action;
@@ -23,13 +27,4 @@ struct TarvikFileRequest {
     friend bool operator==(const TarvikFileRequest&, const TarvikFileRequest&) = default;
 };
 
-template <>
-struct tarvik::EnumNames<TarvikFileRequest::Action> {
-    static constexpr std::array<std::pair<TarvikFileRequest::Action, std::string_view>, 5> table{{
-        {TarvikFileRequest::Action::read, "read"},
-        {TarvikFileRequest::Action::create, "create"},
-        {TarvikFileRequest::Action::edit, "edit"},
-        {TarvikFileRequest::Action::delete_, "delete"},
-        {TarvikFileRequest::Action::run, "run"},
-    }};
-};
+TARVIK_ENUM_NAMES_SPELLED(TarvikFileRequest::Action, TARVIK_ENUMERATE_FILE_ACTIONS)
