@@ -23,7 +23,7 @@ using tarvik::testing::TempFolder;
 namespace {
 
 template <typename Operation>
-auto errorOf(Operation&& operation)
+auto fileErrorOf(Operation&& operation)
 {
     return tarvik::testing::errorOf<TarvikFileError>(std::forward<Operation>(operation));
 }
@@ -61,7 +61,7 @@ TEST_F(FilesTest, ReadTakesNumberedLinesWithinTheRange)
     }
     EXPECT_TRUE(TarvikFiles::read("greek.txt", workspace, 2, 2).isPartial());
     EXPECT_FALSE(TarvikFiles::read("greek.txt", workspace, 1, 4).isPartial());
-    EXPECT_EQ(errorOf([&] { TarvikFiles::read("greek.txt", workspace, huge, 1); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::read("greek.txt", workspace, huge, 1); }),
               TarvikFileError::noMatch("line " + std::to_string(huge) + " is past the end of greek.txt"));
 }
 
@@ -73,20 +73,20 @@ TEST_F(FilesTest, ReadRefusesWhatIsNotAReadableTextFile)
     fs::create_directory(temp / "folder");
     ASSERT_EQ(::mkfifo((temp / "pipe").c_str(), 0600), 0);
 
-    EXPECT_EQ(errorOf([&] { TarvikFiles::read("notes.txt", workspace, 9, 1); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::read("notes.txt", workspace, 9, 1); }),
               TarvikFileError::noMatch("line 9 is past the end of notes.txt"));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::read("folder", workspace, 1, 1); }), TarvikFileError::notAFile("folder"));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::read("missing.txt", workspace, 1, 1); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::read("folder", workspace, 1, 1); }), TarvikFileError::notAFile("folder"));
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::read("missing.txt", workspace, 1, 1); }),
               TarvikFileError::notFound("missing.txt"));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::read("../missing.txt", workspace, 1, 1); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::read("../missing.txt", workspace, 1, 1); }),
               TarvikFileError::outsideProject("../missing.txt"));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::read("latin1.txt", workspace, 1, 1); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::read("latin1.txt", workspace, 1, 1); }),
               TarvikFileError::notText("latin1.txt"));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::read("big.txt", workspace, 1, 1); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::read("big.txt", workspace, 1, 1); }),
               TarvikFileError::tooLarge("big.txt", 600000));
     EXPECT_EQ(TarvikFiles::read("big.txt", workspace, 2, 5).totalLines, 2);
     // A pipe would hold the read up for ever.
-    EXPECT_EQ(errorOf([&] { TarvikFiles::read("pipe", workspace, 1, 1); }), TarvikFileError::notAFile("pipe"));
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::read("pipe", workspace, 1, 1); }), TarvikFileError::notAFile("pipe"));
 }
 
 TEST_F(FilesTest, ListShowsFilesOnlySkippingHiddenAndExcludedEntries)
@@ -107,7 +107,7 @@ TEST_F(FilesTest, ListShowsFilesOnlySkippingHiddenAndExcludedEntries)
         EXPECT_TRUE(TarvikFiles::list("", workspace, limit).empty());
     EXPECT_TRUE(TarvikFiles::list("missing", workspace, 100).empty());
     EXPECT_TRUE(TarvikFiles::list("b.txt", workspace, 100).empty());
-    EXPECT_EQ(errorOf([&] { TarvikFiles::list("node_modules", workspace, 100); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::list("node_modules", workspace, 100); }),
               TarvikFileError::outsideProject("node_modules"));
 }
 
@@ -158,12 +158,12 @@ TEST_F(FilesTest, SearchFindsLinesLiterallyOrByExpression)
 TEST_F(FilesTest, SearchErrorsEndTheWholeSearch)
 {
     temp.write("a.txt", std::string(40, 'a') + "!\n");
-    EXPECT_EQ(errorOf([&] { TarvikFiles::search("[unclosed", workspace, "", true, 10); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::search("[unclosed", workspace, "", true, 10); }),
               TarvikFileError::noMatch("invalid pattern"));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::search("x", workspace, ".git", false, 10); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::search("x", workspace, ".git", false, 10); }),
               TarvikFileError::outsideProject(".git"));
     // Backtracks exponentially on the line above; the match time limit ends it.
-    EXPECT_EQ(errorOf([&] { TarvikFiles::search("^(a+)+$", workspace, "", true, 10); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::search("^(a+)+$", workspace, "", true, 10); }),
               TarvikFileError::noMatch("pattern too slow"));
 }
 
@@ -173,15 +173,16 @@ TEST_F(FilesTest, ReplaceChangesExactlyWhatWasAskedFor)
     auto file = temp.write("f.txt", original);
     temp.write("latin1.txt", "caf\xe9\n");
 
-    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("f.txt", "one", "1", workspace, false); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::replace("f.txt", "one", "1", workspace, false); }),
               TarvikFileError::ambiguous("f.txt", 3));
     EXPECT_EQ(temp.read(file), original);
-    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("f.txt", "four", "4", workspace, true); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::replace("f.txt", "four", "4", workspace, true); }),
               TarvikFileError::noMatch("four"));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("f.txt", "", "4", workspace, true); }), TarvikFileError::noMatch(""));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("gone.txt", "x", "y", workspace, true); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::replace("f.txt", "", "4", workspace, true); }),
+              TarvikFileError::noMatch(""));
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::replace("gone.txt", "x", "y", workspace, true); }),
               TarvikFileError::notText("gone.txt"));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::replace("latin1.txt", "caf", "x", workspace, true); }),
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::replace("latin1.txt", "caf", "x", workspace, true); }),
               TarvikFileError::notText("latin1.txt"));
 
     EXPECT_EQ(TarvikFiles::replace("f.txt", "two", "2", workspace, false), 1);
@@ -210,8 +211,8 @@ TEST_F(FilesTest, CreateMakesNewFilesOnly)
     TarvikFiles::create("a/b/c.txt", "hello", workspace);
     EXPECT_EQ(temp.read("a/b/c.txt"), "hello");
     for (const char* path : {"taken.txt", "folder", "a/b/c.txt"})
-        EXPECT_EQ(errorOf([&] { TarvikFiles::create(path, "y", workspace); }), TarvikFileError::exists(path));
-    EXPECT_EQ(errorOf([&] { TarvikFiles::create("/tmp/x.txt", "y", workspace); }),
+        EXPECT_EQ(fileErrorOf([&] { TarvikFiles::create(path, "y", workspace); }), TarvikFileError::exists(path));
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::create("/tmp/x.txt", "y", workspace); }),
               TarvikFileError::outsideProject("/tmp/x.txt"));
     EXPECT_EQ(temp.read("taken.txt"), "x");
 }
@@ -227,9 +228,9 @@ TEST_F(FilesTest, RemoveMovesToTheTrashAndNeverTakesTheRoot)
         inTrash = inTrash || (entry.path().filename() == "a.txt" && temp.read(entry.path()) == "a");
     EXPECT_TRUE(inTrash);
 
-    EXPECT_EQ(errorOf([&] { TarvikFiles::remove("src", workspace); }), TarvikFileError::notFound("src"));
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::remove("src", workspace); }), TarvikFileError::notFound("src"));
     for (const std::string& path : std::vector<std::string>{"", ".", "./", "keep.txt/..", temp.path().string()})
-        EXPECT_EQ(errorOf([&] { TarvikFiles::remove(path, workspace); }), TarvikFileError::outsideProject(path));
+        EXPECT_EQ(fileErrorOf([&] { TarvikFiles::remove(path, workspace); }), TarvikFileError::outsideProject(path));
     EXPECT_TRUE(fs::exists(temp / "keep.txt"));
 }
 

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 namespace {
 
 template <typename Operation>
-auto errorOf(Operation&& operation)
+auto gitErrorOf(Operation&& operation)
 {
     return tarvik::testing::errorOf<TarvikGitError>(std::forward<Operation>(operation));
 }
@@ -54,8 +54,9 @@ TEST_F(GitTest, RepositoryGuardComesFirst)
 {
     TempFolder plain;
     EXPECT_FALSE(TarvikGit::isRepository(plain.path()));
-    EXPECT_EQ(errorOf([&] { runner.stage({}, plain.path()); }), TarvikGitError::notARepository(plain.path().string()));
-    EXPECT_EQ(errorOf([&] { runner.status(plain.path()); }), TarvikGitError::notARepository(plain.path().string()));
+    EXPECT_EQ(gitErrorOf([&] { runner.stage({}, plain.path()); }),
+              TarvikGitError::notARepository(plain.path().string()));
+    EXPECT_EQ(gitErrorOf([&] { runner.status(plain.path()); }), TarvikGitError::notARepository(plain.path().string()));
 
     // A worktree's ".git" is a file.
     TempFolder worktrees;
@@ -148,7 +149,7 @@ TEST_F(GitTest, StageRefusesEverySpellingOfTheWholeTree)
 {
     repo.write("a.txt", "changed\n");
     repo.write("dir/c.txt", "c\n");
-    EXPECT_EQ(errorOf([&] { runner.stage({}, repo.path()); }), TarvikGitError::refused("nothing named to stage"));
+    EXPECT_EQ(gitErrorOf([&] { runner.stage({}, repo.path()); }), TarvikGitError::refused("nothing named to stage"));
     const std::vector<std::string> whole[] = {
         {"."},   {"-A"},     {"a.txt", "--all"},     {"./"}, {":/"}, {":(top)"}, {":!a.txt"}, {"*"}, {"**"},
         {"./*"}, {"dir/.."}, {repo.path().string()}, {""},
@@ -156,14 +157,14 @@ TEST_F(GitTest, StageRefusesEverySpellingOfTheWholeTree)
     for (const auto& paths : whole) {
         SCOPED_TRACE(::testing::PrintToString(paths));
         EXPECT_EQ(
-            errorOf([&] { runner.stage(paths, repo.path()); }),
+            gitErrorOf([&] { runner.stage(paths, repo.path()); }),
             TarvikGitError::refused("staging everything would include work that is not this task's. Name the files."));
     }
     EXPECT_TRUE(runner.status(repo.path()).staged.empty());
 
     runner.stage({"./a.txt", "dir"}, repo.path());
     EXPECT_EQ(runner.status(repo.path()).staged, (std::vector<std::string>{"a.txt", "dir/c.txt"}));
-    EXPECT_EQ(errorOf([&] { runner.stage({"missing.txt"}, repo.path()); })->kind, TarvikGitError::Kind::failed);
+    EXPECT_EQ(gitErrorOf([&] { runner.stage({"missing.txt"}, repo.path()); })->kind, TarvikGitError::Kind::failed);
 }
 
 TEST_F(GitTest, PathsComeBackAsTheyAreAndGoBackInLiterally)
@@ -188,7 +189,7 @@ TEST_F(GitTest, APathspecNamesOneFileNeverAPattern)
     repo.write("y.txt", "y\n");
     for (const char* pattern : {"*.txt", "[a-z].txt", "?.txt"}) {
         SCOPED_TRACE(pattern);
-        EXPECT_EQ(errorOf([&] { runner.stage({pattern}, repo.path()); })->kind, TarvikGitError::Kind::failed);
+        EXPECT_EQ(gitErrorOf([&] { runner.stage({pattern}, repo.path()); })->kind, TarvikGitError::Kind::failed);
         EXPECT_TRUE(runner.status(repo.path()).staged.empty());
     }
     repo.write("*.txt", "literal\n");
@@ -198,9 +199,9 @@ TEST_F(GitTest, APathspecNamesOneFileNeverAPattern)
 
 TEST_F(GitTest, CommitNeedsAMessageAndSomethingStaged)
 {
-    EXPECT_EQ(errorOf([&] { runner.commit(" \n\t", repo.path()); }),
+    EXPECT_EQ(gitErrorOf([&] { runner.commit(" \n\t", repo.path()); }),
               TarvikGitError::refused("a commit needs a message"));
-    EXPECT_EQ(errorOf([&] { runner.commit("Work", repo.path()); }), TarvikGitError::refused("nothing is staged"));
+    EXPECT_EQ(gitErrorOf([&] { runner.commit("Work", repo.path()); }), TarvikGitError::refused("nothing is staged"));
 
     repo.write("a.txt", "changed\n");
     runner.stage({"a.txt"}, repo.path());
@@ -214,10 +215,10 @@ TEST_F(GitTest, CommitNeedsAMessageAndSomethingStaged)
 TEST_F(GitTest, BranchNamesMustBePlain)
 {
     for (const char* name : {"", "   ", "-b", "has blank", "caf\xc3\xa9", "x;rm"})
-        EXPECT_EQ(errorOf([&] { runner.branch(name, repo.path()); }),
+        EXPECT_EQ(gitErrorOf([&] { runner.branch(name, repo.path()); }),
                   TarvikGitError::refused("that is not a usable branch name"))
             << name;
-    EXPECT_EQ(errorOf([&] { runner.branch("a..b", repo.path()); })->kind, TarvikGitError::Kind::failed);
+    EXPECT_EQ(gitErrorOf([&] { runner.branch("a..b", repo.path()); })->kind, TarvikGitError::Kind::failed);
 
     runner.branch("  feature/x-1.2_b \n", repo.path());
     EXPECT_EQ(runner.status(repo.path()).branch, "feature/x-1.2_b");

@@ -24,7 +24,7 @@ TarvikCommand shell(const std::string& script)
 }
 
 template <typename Operation>
-auto errorOf(Operation&& operation)
+auto shellErrorOf(Operation&& operation)
 {
     return tarvik::testing::errorOf<TarvikShellError>(std::forward<Operation>(operation));
 }
@@ -52,7 +52,7 @@ TEST(ShellTest, ResolvesOnlyOnTheFixedSearchPath)
     EXPECT_EQ(TarvikShell::resolve("env"), fs::path("/usr/bin/env"));
     EXPECT_EQ(TarvikShell::resolve(own.string()), own);
     for (std::string missing : {std::string("tarvik-own-tool"), plain.string(), std::string("/usr"), std::string("")})
-        EXPECT_EQ(errorOf([&] { TarvikShell::resolve(missing); }), TarvikShellError::executableNotFound(missing));
+        EXPECT_EQ(shellErrorOf([&] { TarvikShell::resolve(missing); }), TarvikShellError::executableNotFound(missing));
     ::setenv("PATH", path.c_str(), 1);
 }
 
@@ -64,9 +64,10 @@ TEST(ShellTest, RefusesBeforeStartingAnything)
     TarvikShell runner;
     auto touch = TarvikCommand::raw("touch", {marker.string()}, "touch", TarvikCommandApproval::human({}));
     for (const fs::path& folder : {file, temp.path() / "missing"})
-        EXPECT_EQ(errorOf([&] { runner.run(touch, folder, 10s); }), TarvikShellError::notADirectory(folder.string()));
+        EXPECT_EQ(shellErrorOf([&] { runner.run(touch, folder, 10s); }),
+                  TarvikShellError::notADirectory(folder.string()));
     auto unknown = TarvikCommand::raw("tarvik-no-such-tool", {}, "x", TarvikCommandApproval::human({}));
-    EXPECT_EQ(errorOf([&] { runner.run(unknown, temp.path(), 10s); }),
+    EXPECT_EQ(shellErrorOf([&] { runner.run(unknown, temp.path(), 10s); }),
               TarvikShellError::executableNotFound("tarvik-no-such-tool"));
     EXPECT_FALSE(fs::exists(marker));
 }

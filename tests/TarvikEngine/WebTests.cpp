@@ -8,7 +8,7 @@
 namespace {
 
 template <typename Operation>
-auto errorOf(Operation&& operation)
+auto webErrorOf(Operation&& operation)
 {
     return tarvik::testing::errorOf<TarvikWebError>(std::forward<Operation>(operation));
 }
@@ -31,9 +31,9 @@ TEST(WebAddressTest, CheckAcceptsOnlyPublicHttpAddresses)
     };
     for (const auto& [address, expected] : refused) {
         SCOPED_TRACE(address);
-        EXPECT_EQ(errorOf([&address = address] { TarvikWeb::check(address); }), expected);
+        EXPECT_EQ(webErrorOf([&address = address] { TarvikWeb::check(address); }), expected);
     }
-    EXPECT_EQ(errorOf([&] { TarvikWeb::check("http://10.0.0.1/", std::string_view("https://example.com/")); }),
+    EXPECT_EQ(webErrorOf([&] { TarvikWeb::check("http://10.0.0.1/", std::string_view("https://example.com/")); }),
               TarvikWebError::privateAddress("http://10.0.0.1/"));
 }
 
@@ -205,7 +205,7 @@ TEST_F(WebFetchTest, FollowsFiveRedirectsItself)
     const TarvikPage page = fetcher().fetch(server.url("/dir/hop1"));
     EXPECT_EQ(page.text, "arrived");
     EXPECT_EQ(page.finalURL, server.url("/dir/hop6"));
-    EXPECT_EQ(errorOf([&] { fetcher().fetch(server.url("/dir/hop0")); }),
+    EXPECT_EQ(webErrorOf([&] { fetcher().fetch(server.url("/dir/hop0")); }),
               TarvikWebError::unreachable("too many redirects"));
 }
 
@@ -218,25 +218,25 @@ TEST_F(WebFetchTest, RedirectsToPrivateTargetsAreRefusedBeforeTheyAreSent)
         [&](std::string_view address) { return address.starts_with(server.url("/")) || TarvikWeb::isPublic(address); },
         [](std::string_view) { return true; }};
     TarvikWeb web(TarvikWeb::Limits::standard(), nullptr, policy);
-    EXPECT_EQ(errorOf([&] { web.fetch(server.url("/away")); }),
+    EXPECT_EQ(webErrorOf([&] { web.fetch(server.url("/away")); }),
               TarvikWebError::privateAddress("http://10.0.0.1/admin"));
-    EXPECT_EQ(errorOf([&] { web.fetch(server.url("/ftp")); }), TarvikWebError::blockedScheme("ftp"));
+    EXPECT_EQ(webErrorOf([&] { web.fetch(server.url("/ftp")); }), TarvikWebError::blockedScheme("ftp"));
 }
 
 TEST_F(WebFetchTest, DefaultPolicyRefusesLoopbackByNameAndByConnection)
 {
     server.reply("/", {.body = "private"});
-    EXPECT_EQ(errorOf([&] { TarvikWeb().fetch(server.url("/")); }), TarvikWebError::privateAddress(server.url("/")));
+    EXPECT_EQ(webErrorOf([&] { TarvikWeb().fetch(server.url("/")); }), TarvikWebError::privateAddress(server.url("/")));
 
     // A name that passes the text test but leads to loopback is caught where the connection is made.
     TarvikWeb::AddressPolicy textOnly{[](std::string_view) { return true; }, &TarvikWeb::isPublicIP};
     TarvikWeb web(TarvikWeb::Limits::standard(), nullptr, textOnly);
-    EXPECT_EQ(errorOf([&] { web.fetch(server.url("/")); }), TarvikWebError::privateAddress(server.url("/")));
+    EXPECT_EQ(webErrorOf([&] { web.fetch(server.url("/")); }), TarvikWebError::privateAddress(server.url("/")));
     EXPECT_TRUE(server.requests().empty());
 
     // An IPv4-compatible IPv6 literal passes the text test; the connection to it is refused
     // before anything is sent.
-    EXPECT_EQ(errorOf([&] { TarvikWeb().fetch("http://[::127.0.0.1]/"); }),
+    EXPECT_EQ(webErrorOf([&] { TarvikWeb().fetch("http://[::127.0.0.1]/"); }),
               TarvikWebError::privateAddress("http://[::127.0.0.1]/"));
 }
 
@@ -249,14 +249,14 @@ TEST_F(WebFetchTest, StatusSizeAndCharacterLimits)
     server.reply("/latin1", {.body = "caf\xe9"});
     server.reply("/accent", {.body = "abe\xcc\x81"});
 
-    EXPECT_EQ(errorOf([&] { fetcher().fetch(server.url("/missing")); }), TarvikWebError::status(404));
-    EXPECT_EQ(errorOf([&] { fetcher().fetch(server.url("/moved")); }), TarvikWebError::status(302));
+    EXPECT_EQ(webErrorOf([&] { fetcher().fetch(server.url("/missing")); }), TarvikWebError::status(404));
+    EXPECT_EQ(webErrorOf([&] { fetcher().fetch(server.url("/moved")); }), TarvikWebError::status(302));
     EXPECT_EQ(fetcher().fetch(server.url("/empty")).text, "");
     EXPECT_EQ(fetcher().fetch(server.url("/latin1")).text, "caf\xc3\xa9");
 
     EXPECT_EQ(fetcher({.bytes = 10}).fetch(server.url("/ten")).text, "0123456789");
-    EXPECT_EQ(errorOf([&] { fetcher({.bytes = 9}).fetch(server.url("/ten")); }), TarvikWebError::tooLarge(10));
-    EXPECT_EQ(errorOf([&] { fetcher({.bytes = -5}).fetch(server.url("/ten")); }), TarvikWebError::tooLarge(10));
+    EXPECT_EQ(webErrorOf([&] { fetcher({.bytes = 9}).fetch(server.url("/ten")); }), TarvikWebError::tooLarge(10));
+    EXPECT_EQ(webErrorOf([&] { fetcher({.bytes = -5}).fetch(server.url("/ten")); }), TarvikWebError::tooLarge(10));
 
     const TarvikPage whole = fetcher({.characters = 3}).fetch(server.url("/accent"));
     EXPECT_EQ(whole.text, "abe\xcc\x81");
@@ -274,7 +274,7 @@ TEST_F(WebFetchTest, TransferFailuresAreUnreachable)
         LoopbackServer gone;
         closed = gone.url("/");
     }
-    auto error = errorOf([&] { fetcher().fetch(closed); });
+    auto error = webErrorOf([&] { fetcher().fetch(closed); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, TarvikWebError::Kind::unreachable);
     EXPECT_FALSE(error->text.empty());
