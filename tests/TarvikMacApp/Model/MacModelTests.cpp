@@ -1,5 +1,7 @@
 #include "ModelTesting.hpp"
 
+#include "Support/KeptAside.hpp"
+
 #include "TarvikMacApp/Library/Fixtures.hpp"
 #include "TarvikPlatform/Json.hpp"
 
@@ -15,15 +17,6 @@ std::string macModelCompactText(const TarvikMacLibrary& library)
 {
     const nlohmann::json value = tarvik::json::encode(library);
     return value.dump();
-}
-
-std::vector<fs::path> macModelKeptAside(const fs::path& folder)
-{
-    std::vector<fs::path> copies;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
-            copies.push_back(entry.path());
-    return copies;
 }
 
 } // namespace
@@ -98,11 +91,11 @@ TEST_F(MacModelTest, AnUnreadableLibraryIsKeptAsideBeforeItIsSavedOver)
     const auto file = home.write(TarvikMacLibraryStore::url().string(), "{\"folders\": [");
     const auto model = makeModel();
     EXPECT_EQ(model->library.peek(), TarvikMacLibrary{});
-    EXPECT_TRUE(macModelKeptAside(file.parent_path()).empty());
+    EXPECT_TRUE(tarvik::testing::keptAsideCopies(file.parent_path()).empty());
 
     model->newFolder();
 
-    const auto copies = macModelKeptAside(file.parent_path());
+    const auto copies = tarvik::testing::keptAsideCopies(file.parent_path());
     ASSERT_EQ(copies.size(), 1U);
     EXPECT_EQ(home.read(copies.front()), "{\"folders\": [");
     EXPECT_EQ(TarvikMacLibraryStore::load(file).folders.size(), 1U);
