@@ -84,8 +84,8 @@ void TarvikMacModel::rememberReading(const TarvikMacLibraryStore::Reading& readi
 
 void TarvikMacModel::saveLibrary()
 {
-    // After a failed write every change tries again, so nothing the person did waits on a change
-    // that happens to differ.
+    // After a failed write every assignment writes again, so the person's changes reach the disk
+    // as soon as it takes them.
     if (library.peek() != m_previousLibrary || saveProblem.peek())
         writeLibrary();
     m_previousLibrary = library.peek();
