@@ -1,0 +1,19 @@
+#pragma once
+
+#include "TarvikKit/Brain/Brain.hpp"
+#include "TarvikPlatform/Time.hpp"
+#include "TarvikPlatform/Uuid.hpp"
+
+#include <string>
+#include <vector>
+
+// A saved state of a project's brain, with the agents on the team at the time.
+struct TarvikSnapshot {
+    tarvik::Uuid id;
+    tarvik::Date takenAt;
+    std::string label;
+    TarvikBrain brain;
+    std::vector<std::string> agents;
+
+    friend bool operator==(const TarvikSnapshot&, const TarvikSnapshot&) = default;
+};

@@ -1,0 +1,277 @@
+#pragma once
+
+#include "TarvikEngine/Command.hpp"
+#include "TarvikEngine/Project.hpp"
+#include "TarvikEngine/Shell.hpp"
+#include "TarvikKit/Agent/AgentDefinition.hpp"
+#include "TarvikKit/Brain/Brain.hpp"
+#include "TarvikKit/Link/LinkHost.hpp"
+#include "TarvikKit/Link/LinkRelay.hpp"
+#include "TarvikKit/Link/LinkState.hpp"
+#include "TarvikKit/Link/LinkTurn.hpp"
+#include "TarvikKit/Link/PairingCode.hpp"
+#include "TarvikKit/SystemModel/Snapshot.hpp"
+#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/Account/OrbWallet.hpp"
+#include "TarvikMacApp/AgentPage/OrbStore.hpp"
+#include "TarvikMacApp/AgentTools/ComputerClient.hpp"
+#include "TarvikMacApp/AgentTools/MacHere.hpp"
+#include "TarvikMacApp/AgentTools/WebClient.hpp"
+#include "TarvikMacApp/Agents/OrbCustomAgents.hpp"
+#include "TarvikMacApp/Library/MacLibrary.hpp"
+#include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikMacApp/Pipeline/ChatRun.hpp"
+#include "TarvikMacApp/Pipeline/MacReply.hpp"
+#include "TarvikMacApp/Pipeline/Routing.hpp"
+#include "TarvikMacApp/Skills/OrbOverlayStore.hpp"
+#include "TarvikMacApp/Skills/OrbSkillStore.hpp"
+#include "TarvikMacApp/Teams/OrbTeamStore.hpp"
+#include "TarvikMacApp/Teams/TeamModel.hpp"
+#include "TarvikPlatform/EnumNames.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/Task.hpp"
+#include "TarvikPlatform/Time.hpp"
+#include "TarvikPlatform/Uuid.hpp"
+#include "TarvikUI/AppDocument/SourceFile.hpp"
+#include "TarvikViews/Observation.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik::http {
+class Client;
+}
+
+// The one object that holds the state of the application: the chat library with the person's
+// settings, the open chat, the reply being streamed, the sheets shown, the sign-in object, the
+// wallet, the per-account stores, the team roster, the cloud computer, the project folder view and
+// the device link. Every screen reads its state from here and changes lasting state through it or
+// through one of the stores it holds.
+//
+// Confined to the main thread: every field is read and written there, and slow work started here
+// hands its results back through the main queue.
+class TarvikMacModel final {
+public:
+#define TARVIK_ENUMERATE_MAC_MODEL_PANE(X) X(chat) X(system) X(world) X(time) X(team) X(decisions) X(console)
+    // The centre panes of the classic project window, in the order they are listed.
+    enum class Pane { TARVIK_ENUMERATE_MAC_MODEL_PANE(TARVIK_ENUM_CASE) };
+
+    // The reply being produced, drawn as the streaming bubble.
+    struct Live {
+        // Fresh for every bubble put up.
+        tarvik::Uuid id;
+        tarvik::Uuid chat;
+        // A catalogue or custom agent id, "orb", or a team key ("team:" and the team's id).
+        std::string agent;
+        // The visible text so far; empty while waiting, while tools run and after a failure.
+        std::string text;
+        std::optional<std::string> failure;
+
+        friend bool operator==(const Live&, const Live&) = default;
+    };
+
+    // What the model runs on. Tests hand in their own queue, clock and HTTP clients.
+    struct Services {
+        tarvik::MainQueue* queue = nullptr;
+        std::shared_ptr<tarvik::http::Client> session;
+        const tarvik::Clock* clock = nullptr;
+        TarvikMacChatRun::Connection connection;
+
+        // The application's main queue, system clock and shared HTTP clients.
+        static Services standard();
+    };
+
+    // The model of the application, or a scratch one when `scratchRoot` is given: its library,
+    // teams, agents and skills then all live in that folder.
+    TarvikMacModel(std::filesystem::path libraryURL, std::optional<std::filesystem::path> scratchRoot,
+                   Services services = Services::standard());
+    ~TarvikMacModel();
+    TarvikMacModel(const TarvikMacModel&) = delete;
+    TarvikMacModel& operator=(const TarvikMacModel&) = delete;
+
+    // A throw-away model over a new temporary folder.
+    static std::unique_ptr<TarvikMacModel> scratch(Services services = Services::standard());
+
+    // ---- Stored fields, in declaration order ----
+
+    tarvik::views::Tracked<Pane> pane{Pane::chat};
+    tarvik::views::Tracked<std::filesystem::path> libraryURL;
+    // Saved after every change of its folders or settings.
+    tarvik::views::Tracked<TarvikMacLibrary> library;
+    tarvik::views::Tracked<std::optional<tarvik::Uuid>> openChatID;
+    tarvik::views::Tracked<bool> showsSidebar{true};
+    tarvik::views::Tracked<bool> showsSettings{false};
+    tarvik::views::Tracked<bool> showsPet{false};
+    tarvik::views::Tracked<bool> showsProfile{false};
+    tarvik::views::Tracked<bool> showsConnectors{false};
+    tarvik::views::Tracked<std::optional<TarvikComputerSession>> computer;
+    tarvik::views::Tracked<bool> computerBusy{false};
+    tarvik::views::Tracked<std::optional<std::string>> computerError;
+    tarvik::views::Tracked<bool> showsTeams{false};
+    tarvik::views::Tracked<bool> showsUsage{false};
+    tarvik::views::Tracked<bool> petEnabled{false};
+    tarvik::views::Tracked<std::optional<TarvikMacDraft>> composing;
+    // A started chat that has no turn yet; never in the library and never saved.
+    tarvik::views::Tracked<std::optional<TarvikMacChat>> pendingChat;
+    TarvikOrbTeamStore teamStore;
+    TarvikOrbCustomAgentStore customAgentStore;
+    TarvikOrbSkillStore skillStore;
+    TarvikOrbOverlayStore overlayStore;
+    TarvikOrbAuth auth;
+    // Agents received from share links during this run.
+    tarvik::views::Tracked<std::vector<TarvikAgentDefinition>> shared;
+    // Every chat turn recorded during this run.
+    tarvik::views::Tracked<std::vector<TarvikLinkTurn>> turns;
+    tarvik::views::Tracked<std::optional<Live>> live;
+    TarvikOrbWallet wallet;
+    // The running reply step.
+    tarvik::Task replyTask;
+    // Agents run commands in the chosen folder on this computer; every assignment is remembered.
+    tarvik::views::Tracked<bool> workHere{false};
+    tarvik::views::Tracked<std::optional<TarvikMacPermission>> permission;
+    std::vector<TarvikMacSource> sourcesThisTurn;
+    int searchesThisTurn = 0;
+    int commandsLeft = 5;
+    int toolsLeft = 6;
+    tarvik::views::Tracked<std::shared_ptr<TarvikTeamModel>> team;
+    tarvik::views::Tracked<std::optional<TarvikBrain>> brain;
+    tarvik::views::Tracked<std::vector<TarvikSnapshot>> snapshots;
+    tarvik::views::Tracked<std::map<std::string, TarvikBrainState>> states;
+    tarvik::views::Tracked<std::optional<std::string>> projectPath;
+    tarvik::views::Tracked<bool> showsInspector{true};
+    tarvik::views::Tracked<std::optional<TarvikEngine::TarvikProject>> project;
+    tarvik::views::Tracked<std::string> output;
+    tarvik::views::Tracked<std::optional<TarvikCommand>> running;
+    tarvik::views::Tracked<std::optional<TarvikCommandResult>> lastResult;
+    TarvikShell shell;
+    tarvik::views::Tracked<TarvikLinkState> link{TarvikLinkState::idle()};
+    TarvikLinkHost host;
+    TarvikLinkRelay relay;
+    tarvik::views::Tracked<std::optional<TarvikPairingCode>> pairingCode;
+    // Why the library could not be written last time; none once a save works again.
+    tarvik::views::Tracked<std::optional<std::string>> saveProblem;
+
+    // ---- Account, stores and appearance ----
+
+    // Switches the library and the per-account stores to the signed-in account (the guest files
+    // while nobody is signed in), refreshes the wallet and fills the account's defaults.
+    void adoptAccount();
+    // Reloads the credit balance in the background while somebody is signed in.
+    void refreshWallet();
+    // Makes the application dark or light after the theme of the settings.
+    void applyAppearance();
+    // The local agent store, made on first use.
+    TarvikOrbStore& store();
+    // The account name under which the local agent store keeps the person's publications.
+    std::string storeAccount() const;
+
+    // ---- Reply loop ----
+
+    void ask(const std::string& message, const std::string& agent);
+    void answer(const std::string& input, const std::string& agent, const tarvik::Uuid& chat, int hop);
+    void finish(const TarvikMacReply& reply, const std::string& agent, const tarvik::Uuid& chat,
+                const std::string& model);
+    void finish(const std::string& failure);
+    void stop();
+    void clearFailure();
+    std::string brief(const std::string& agent, const std::vector<std::string>& colleagues) const;
+    // The sandbox id of the cloud computer while it is running.
+    std::optional<std::string> runningComputer() const;
+    static std::string credit(const std::vector<TarvikMacSource>& sources);
+    void note(const TarvikMacRouting::Decision& decision, const tarvik::Uuid& chat);
+    void noteCreate(const std::string& agentName, const tarvik::Uuid& chat);
+    void noteHired(const std::string& agent, const tarvik::Uuid& chat);
+
+    // ---- Tool and hand-off loop ----
+
+    static std::string nudge(int afterSearches, int toolsLeft);
+
+    // ---- Chats, folders and turn filing ----
+
+    // Records a turn and files it into the chat its `chat` names.
+    void remember(const TarvikLinkTurn& turn);
+    void open(const tarvik::Uuid& chat);
+    // Opens the agent's empty chat, or a new pending chat for it. The name is the caller's.
+    void startChat(const std::string& agentKey, const std::string& name);
+    void beginNewChat(const std::optional<tarvik::Uuid>& folder);
+    void create(const TarvikMacDraft& draft);
+    std::vector<TarvikMacChat> chats(std::string_view agentKey) const;
+    std::int64_t waiting(std::string_view agentKey) const;
+    void markRead(const tarvik::Uuid& chat);
+    void move(const tarvik::Uuid& chat, const tarvik::Uuid& folder);
+    void deleteChat(const tarvik::Uuid& chat);
+    void renameChat(const tarvik::Uuid& chat, const std::string& title);
+    void newFolder();
+    void renameFolder(const tarvik::Uuid& folder, const std::string& name);
+    void deleteFolder(const tarvik::Uuid& folder);
+    void toggle(const tarvik::Uuid& folder);
+    std::optional<TarvikMacChat> openChat() const;
+
+    // ---- Hired agents, shared agents and teams ----
+
+    // The hired catalogue agents in catalogue order, then the person's own hired agents in hiring
+    // order.
+    std::vector<std::string> hiredTeam() const;
+    void hire(const std::string& agent);
+    void fire(const std::string& agent);
+    void receive(const TarvikAgentDefinition& shared);
+    void disband(const tarvik::Uuid& team);
+
+    // ---- Project folder, brain and console ----
+
+    void open(const std::filesystem::path& folder);
+    static std::vector<TarvikSourceFile> readSources(const std::filesystem::path& folder, std::size_t limit);
+    void run(const TarvikCommand& command);
+    void refreshPet();
+
+    // ---- Cloud computer ----
+
+    void startComputer();
+    void openComputerScreen();
+    void pauseComputer();
+    void resumeComputer();
+    void killComputer();
+
+private:
+    void useLibrary(std::string_view account);
+    // The library's change action: writes it when it changed, or when the last write failed.
+    void saveLibrary();
+    void writeLibrary();
+    // Notes a file that did not read whole, to be kept aside before the first save over it.
+    void rememberReading(const TarvikMacLibraryStore::Reading& reading, const std::filesystem::path& file);
+
+    // Chats and turn filing.
+    void file(const TarvikLinkTurn& turn);
+    void bumpUnread(const tarvik::Uuid& chat);
+
+    // Tool and hand-off loop.
+    void runHere(const std::string& command, const std::filesystem::path& folder, const std::string& agent,
+                 const tarvik::Uuid& chat, int hop);
+    void consent(const std::string& command, const std::string& reason, std::function<void(bool)> answered);
+    void runOnComputer(const std::string& command, const std::string& sandbox, const std::string& agent,
+                       const tarvik::Uuid& chat, int hop);
+    void note(const TarvikMacRouting::Handoff& handoff, const std::string& from, const tarvik::Uuid& chat);
+
+    // Project folder.
+    void rememberIfChanged(const std::optional<TarvikBrain>& previous);
+
+    Services m_services;
+    // The library before its latest change, so that a change that leaves it equal writes nothing.
+    TarvikMacLibrary m_previousLibrary;
+    std::optional<std::filesystem::path> m_keepAsideBeforeSaving;
+    // The local agent store, none until `store` is first used.
+    tarvik::views::Tracked<std::shared_ptr<TarvikOrbStore>> m_store;
+    // Lets work that outlives the model see that it is gone.
+    std::shared_ptr<TarvikMacModel*> m_self = std::make_shared<TarvikMacModel*>(this);
+};
+
+TARVIK_ENUM_NAMES(TarvikMacModel::Pane, TARVIK_ENUMERATE_MAC_MODEL_PANE)
+#undef TARVIK_ENUMERATE_MAC_MODEL_PANE
