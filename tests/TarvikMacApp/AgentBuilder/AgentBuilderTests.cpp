@@ -245,6 +245,9 @@ TEST_F(AgentBuilderTest, AWrittenDraftIsReviewedTrimmedExtendedAndAdded)
                                                       "release notes"}));
     EXPECT_EQ(added.skillNotes.size(), 1u) << "notes stay as reviewed";
     EXPECT_EQ(added.grant, TarvikDomainPacks::pack(TarvikDomain::research).ceiling);
+    const auto hired = [&] { return model->library.get().settings.hiredAgents; };
+    const std::size_t hiredBefore = hired().size();
+    EXPECT_EQ(hired().back(), "custom.clinical-adviser");
 
     // The same agent written again is kept beside the first, not over it.
     auto again = present();
@@ -255,6 +258,8 @@ TEST_F(AgentBuilderTest, AWrittenDraftIsReviewedTrimmedExtendedAndAdded)
     EXPECT_EQ(model->customAgentStore.definitions()[1].id, "custom.clinical-adviser-2");
     EXPECT_EQ(model->customAgentStore.definitions()[1].skills,
               (std::vector<std::string>{"guideline reading", "triage"}));
+    EXPECT_EQ(hired().size(), hiredBefore + 1);
+    EXPECT_EQ(hired().back(), "custom.clinical-adviser-2");
 }
 
 TEST_F(AgentBuilderTest, ImportLinksAreCheckedBeforeAnythingIsAsked)
@@ -309,6 +314,7 @@ TEST_F(AgentBuilderTest, ImportLinksAreCheckedBeforeAnythingIsAsked)
     host->find(label("Close")).tap();
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(model->customAgentStore.definitions().empty()) << "closing saves nothing";
+    EXPECT_EQ(model->library.get().settings.hiredAgents, TarvikMacSettings{}.hiredAgents) << "and hires nobody";
 }
 
 } // namespace tarvik::testing
