@@ -4,6 +4,7 @@
 #include "GitHubReplies.hpp"
 #include "Support/RecordedStream.hpp"
 #include "TarvikKit/Agent/DomainPacks.hpp"
+#include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
@@ -13,6 +14,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <future>
 
 namespace tarvik::testing {
 
@@ -78,12 +80,11 @@ class AgentBuilderTest : public BackendFixture {
 protected:
     void SetUp() override
     {
-        start([&](backend::BackendOptions& options) {
-            options.keys.anthropic = "anthropic-test-key";
-            options.endpoints.anthropic = provider.url(anthropicPath);
-        });
+        startForwardingTo(provider);
         pointClientsHere();
         TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
+        // The registry of agents described at run time lasts as long as the process.
+        std::erase_if(TarvikOrbCopy::extra(), [](const auto& entry) { return entry.first.starts_with("custom."); });
         model = std::make_unique<TarvikMacModel>(home.path() / "library.json", home.path() / "scratch",
                                                  TarvikMacModel::Services{&queue, session, &clock, connection});
     }
@@ -197,14 +198,20 @@ TEST_F(AgentBuilderTest, WritingFailuresShowInTheStatusAndLeaveTheBrief)
     EXPECT_TRUE(provider.requests().empty());
 
     signInModel();
-    provider.reply(anthropicPath, {.status = 400,
-                                   .body = R"({"type":"error","error":{"message":"max_tokens is too large"}})",
-                                   .contentType = "application/json"});
+    // The provider refuses only once the test has seen the writing run.
+    std::promise<void> answer;
+    provider.handle(anthropicPath, [waiting = answer.get_future().share()](const LoopbackRequest&) {
+        waiting.wait();
+        return LoopbackReply{.status = 400,
+                             .body = R"({"type":"error","error":{"message":"max_tokens is too large"}})",
+                             .contentType = "application/json"};
+    });
     host->find(kind("TextField")).press(views::Key::returnKey);
     EXPECT_TRUE(host->contains(text("Writing it…")));
     EXPECT_TRUE(host->contains(text("Working…")));
     EXPECT_FALSE(host->find(text("Working…")).isEnabled());
     host->find(kind("TextField")).press(views::Key::returnKey);
+    answer.set_value();
     settle(*host, [&] { return host->contains(text("max_tokens is too large")); });
     EXPECT_EQ(provider.requests().size(), 1u) << "Return while writing starts no second request";
     EXPECT_EQ(host->find(kind("TextField")).text(), "Plans a family holiday abroad");
@@ -225,11 +232,18 @@ TEST_F(AgentBuilderTest, AWrittenDraftIsReviewedTrimmedExtendedAndAdded)
 
     const auto importButton = [&] { return host->find(text(host->contains(text("Import")) ? "Import" : "Reading…")); };
     EXPECT_FALSE(importButton().isEnabled()) << "nothing typed in the repository field";
-    github.reply("/repos/octo-org/agent-kit/git/trees/main", gitHubReply(200, "tree-skills.json"));
+    // GitHub answers only once the test has seen the import running.
+    std::promise<void> answer;
+    github.handle("/repos/octo-org/agent-kit/git/trees/main",
+                  [waiting = answer.get_future().share()](const LoopbackRequest&) {
+                      waiting.wait();
+                      return gitHubReply(200, "tree-skills.json");
+                  });
     host->find(label("github.com/owner/repo")).type("https://github.com/octo-org/agent-kit.git");
     importButton().tap();
     EXPECT_TRUE(host->contains(text("Reading…")));
     EXPECT_FALSE(importButton().isEnabled());
+    answer.set_value();
     settle(*host, [&] { return host->contains(text("Added 4 skills from agent-kit.")); });
     EXPECT_TRUE(host->contains(text("code review")));
     host->find(label("Remove triage")).tap();

@@ -166,10 +166,7 @@ class OrbBuilderReaderCall : public BackendFixture {
 protected:
     void SetUp() override
     {
-        start([&](backend::BackendOptions& options) {
-            options.keys.anthropic = "anthropic-test-key";
-            options.endpoints.anthropic = provider.url(anthropicPath);
-        });
+        startForwardingTo(provider);
         user = signIn("ada@example.org");
         pointClientsHere();
     }
