@@ -48,6 +48,7 @@ std::optional<Url> Url::parse(std::string_view text, std::optional<std::string_v
     url.m_text = std::move(*absolute);
     url.m_scheme = std::move(*scheme);
     url.m_host = part(handle, CURLUPART_HOST).value_or("");
+    url.m_path = part(handle, CURLUPART_PATH).value_or("/");
     return url;
 }
 

@@ -20,11 +20,14 @@ public:
     const std::string& scheme() const { return m_scheme; }
     // As written, an IPv6 literal with its brackets.
     const std::string& host() const { return m_host; }
+    // Percent escapes kept, dot segments resolved; "/" when the address gives none.
+    const std::string& path() const { return m_path; }
 
 private:
     std::string m_text;
     std::string m_scheme;
     std::string m_host;
+    std::string m_path;
 };
 
 // Percent escapes read back into the bytes they stand for; nothing when an escape is not "%" and two

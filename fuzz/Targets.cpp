@@ -15,6 +15,7 @@
 #include "TarvikKit/Model/OpenAIResponsesAdapter.hpp"
 #include "TarvikKit/Model/OpenAIStream.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
+#include "TarvikMacApp/AgentBuilder/SkillImport.hpp"
 #include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
 #include "TarvikMacApp/OrbChart/OrbChartCurve.hpp"
 #include "TarvikMacApp/OrbChart/OrbChartView.hpp"
@@ -162,6 +163,13 @@ void webAddresses(std::string_view input)
     } catch (const TarvikWebError&) {}
     TarvikWeb::isPublic(input);
     TarvikWeb::isPublicIP(input);
+    // A link to a repository names one only as a single, safe path segment of each part.
+    const auto repository = skillImport::repository(input);
+    if (const auto* named = std::get_if<skillImport::Repository>(&repository))
+        for (const std::string& part : {named->owner, named->name})
+            if (part.empty() || part == "." || part == "..")
+                throw std::logic_error("a link named a repository by a dot segment");
+    skillImport::names({std::string(input)});
 }
 
 // The bytes cut into pieces at U+001E, for targets that build well-formed output from them.
@@ -259,6 +267,9 @@ void modelAnswers(std::string_view input)
 {
     TarvikMacChatRun::reason(input);
     TarvikOrbBuilderReader::json(input);
+    try {
+        TarvikOrbBuilderReader::read(input, "Audits our onboarding emails");
+    } catch (const TarvikOrbBuilderReader::Refused&) {}
     TarvikMacRouting::handoff(std::string(input), {"forge"});
     TarvikMacTooling::Call{"run_command", std::string(input)}.command();
     const std::optional<json::Value> object = json::parseOrNothing(input);

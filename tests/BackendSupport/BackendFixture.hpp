@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/LoopbackServer.hpp"
 #include "Support/TarvikHome.hpp"
 #include "TarvikBackend/BackendServer.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
@@ -28,6 +29,10 @@ struct SignedIn {
 class BackendFixture : public ::testing::Test {
 protected:
     void start(const std::function<void(backend::BackendOptions&)>& configure = {});
+    // Starts the server with a key for every model provider, each provider's address on `provider`
+    // (Anthropic at "/v1/messages", OpenAI at "/v1/chat/completions" and "/v1/responses", Gemini
+    // under "/v1beta").
+    void startForwardingTo(const LoopbackServer& provider);
 
     // Sends a request with the publishable key; `bearer` adds an Authorization header.
     http::Response call(const std::string& method, const std::string& path, const std::string& body = {},

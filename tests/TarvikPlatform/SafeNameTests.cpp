@@ -24,3 +24,17 @@ TEST(SafeName, RefusesWhatCouldLeaveAFolder)
     for (const auto& [name, safe] : cases)
         EXPECT_EQ(tarvik::isSafeNameComponent(name), safe) << name;
 }
+
+TEST(SafeName, MakesANameSafeKeepingWhatItCan)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"clinical-adviser", "clinical-adviser"}, {"c++/c#\\dev", "c++-c#-dev"},
+        {"custom...net", "custom.net"},           {"../../etc", ".-.-etc"},
+        {"tab\there\x7f", "tab-here-"},           {"c1\xc2\x85", "c1-"},
+        {"bad\xff", "bad\xef\xbf\xbd"},           {"café", "café"},
+    };
+    for (const auto& [name, safe] : cases) {
+        EXPECT_EQ(tarvik::safeNameComponent(name), safe) << name;
+        EXPECT_TRUE(tarvik::isSafeNameComponent(tarvik::safeNameComponent(name))) << name;
+    }
+}

@@ -31,15 +31,7 @@ class ChatRunTest : public BackendFixture {
 protected:
     void SetUp() override
     {
-        start([&](backend::BackendOptions& options) {
-            options.keys.anthropic = "anthropic-test-key";
-            options.endpoints.anthropic = provider.url(anthropicPath);
-            options.keys.openAI = "openai-test-key";
-            options.endpoints.openAIChat = provider.url("/v1/chat/completions");
-            options.endpoints.openAIResponses = provider.url("/v1/responses");
-            options.keys.gemini = "gemini-test-key";
-            options.endpoints.gemini = provider.url("/v1beta");
-        });
+        startForwardingTo(provider);
         user = signIn("ada@example.org");
         pointClientsHere();
     }

@@ -152,10 +152,7 @@ TEST_F(FunctionTransportBackendTest, TheStandardGatewayReachesTheProviderThrough
                                     .body = R"({"content":[{"type":"text","text":"Ready."}],"stop_reason":"end_turn",)"
                                             R"("usage":{"input_tokens":5,"output_tokens":2}})",
                                     .contentType = "application/json"});
-    start([&](backend::BackendOptions& options) {
-        options.keys.anthropic = "anthropic-test-key";
-        options.endpoints.anthropic = provider.url("/v1/messages");
-    });
+    startForwardingTo(provider);
     const SignedIn user = signIn("ada@example.org");
     pointClientsHere();
 

@@ -16,10 +16,7 @@ class RoutingTest : public BackendFixture {
 protected:
     void SetUp() override
     {
-        start([&](backend::BackendOptions& options) {
-            options.keys.anthropic = "anthropic-test-key";
-            options.endpoints.anthropic = provider.url("/v1/messages");
-        });
+        startForwardingTo(provider);
         user = signIn("ada@example.org");
         pointClientsHere();
     }
