@@ -3,6 +3,7 @@
 #include "BackendSupport/BackendFixture.hpp"
 #include "Support/RecordedStream.hpp"
 #include "Support/TempFolder.hpp"
+#include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
@@ -49,6 +50,7 @@ protected:
         start([&](backend::BackendOptions& options) {
             options.keys.anthropic = "anthropic-test-key";
             options.endpoints.anthropic = provider.url(replyLoopProviderPath);
+            options.searchURL = search.url("/search");
         });
         pointClientsHere();
         TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
@@ -110,6 +112,8 @@ protected:
     const std::vector<TarvikSpend>& spends() const { return model->library.peek().settings.ledger.spends; }
 
     LoopbackServer provider;
+    // The search service behind the backend's web function.
+    LoopbackServer search;
     TempFolder scratch;
     ManualMonotonicClock monotonic;
     MainQueue queue{monotonic};
@@ -159,21 +163,26 @@ TEST_F(ReplyLoopTest, APlainReplyIsStoredInItsChatAndMetered)
     EXPECT_NE(provider.requests()[0].body.find(message), std::string::npos);
 }
 
-TEST_F(ReplyLoopTest, ACommandInTheChosenFolderRunsOnlyAfterThePersonAllowsIt)
+TEST_F(ReplyLoopTest, ACommandInTheChosenFolderRunsOnlyWhenItsVerdictOrThePersonAllowsIt)
 {
     const struct {
-        bool allow;
+        std::string name;
+        std::string recording;
+        std::optional<bool> allow;
         bool fileRemains;
         std::string note;
         std::string toldTheModel;
         int commandsLeft;
     } cases[] = {
-        {true, false, "On your Mac, in ", "rm draft.txt", 4},
-        {false, true, "You did not allow this on your Mac: `rm draft.txt`",
+        {"allowed", "anthropic-run-remove.sse", true, false, "On your Mac, in ", "rm draft.txt", 4},
+        {"declined", "anthropic-run-remove.sse", false, true, "You did not allow this on your Mac: `rm draft.txt`",
          "They did not allow it. They were asked because: That command deletes files.", 5},
+        {"refused", "anthropic-run-refused.sse", std::nullopt, true,
+         "Refused on your Mac: `cat .ssh/id_rsa`\n\nThat command reaches for .ssh",
+         "They did not allow it. That command reaches for .ssh", 5},
     };
     for (const auto& entry : cases) {
-        SCOPED_TRACE(entry.allow ? "allowed" : "declined");
+        SCOPED_TRACE(entry.name);
         TempFolder folder;
         folder.write("draft.txt", "an early draft");
         TarvikMacHere::setFolder(folder.path());
@@ -181,21 +190,22 @@ TEST_F(ReplyLoopTest, ACommandInTheChosenFolderRunsOnlyAfterThePersonAllowsIt)
         model->openChatID = std::nullopt;
         const std::size_t callsBefore = providerCalls();
         const std::size_t spendsBefore = spends().size();
-        script({replyLoopRecorded(replyLoopRecordings / "anthropic-run-remove.sse"),
+        script({replyLoopRecorded(replyLoopRecordings / entry.recording),
                 replyLoopRecorded(replyLoopRecordings / "anthropic-removed.sse")});
 
         model->ask("Tidy up the folder", "orb");
-        ASSERT_TRUE(settle([&] { return model->permission.peek().has_value(); }));
-        EXPECT_EQ(model->permission.peek()->command, "rm draft.txt");
-        EXPECT_EQ(model->permission.peek()->reason, "That command deletes files.");
-        ASSERT_TRUE(model->live.peek()) << "the bubble waits with the question";
-        EXPECT_EQ(model->live.peek()->text, "");
-        EXPECT_EQ(openTurns().size(), 1u) << "a reply that only asks for a command stores no turn";
-        EXPECT_EQ(spends().size(), spendsBefore + 1) << "but its usage is recorded";
-        EXPECT_TRUE(std::filesystem::exists(folder / "draft.txt"));
-
-        model->permission.peek()->answer(entry.allow);
-        EXPECT_FALSE(model->permission.peek());
+        if (entry.allow) {
+            ASSERT_TRUE(settle([&] { return model->permission.peek().has_value(); }));
+            EXPECT_EQ(model->permission.peek()->command, "rm draft.txt");
+            EXPECT_EQ(model->permission.peek()->reason, "That command deletes files.");
+            ASSERT_TRUE(model->live.peek()) << "the bubble waits with the question";
+            EXPECT_EQ(model->live.peek()->text, "");
+            EXPECT_EQ(openTurns().size(), 1u) << "a reply that only asks for a command stores no turn";
+            EXPECT_EQ(spends().size(), spendsBefore + 1) << "but its usage is recorded";
+            EXPECT_TRUE(std::filesystem::exists(folder / "draft.txt"));
+            model->permission.peek()->answer(*entry.allow);
+            EXPECT_FALSE(model->permission.peek());
+        }
         ASSERT_TRUE(settle([&] { return openTurns().size() == 3; }));
         EXPECT_EQ(std::filesystem::exists(folder / "draft.txt"), entry.fileRemains);
         const auto turns = openTurns();
@@ -206,6 +216,36 @@ TEST_F(ReplyLoopTest, ACommandInTheChosenFolderRunsOnlyAfterThePersonAllowsIt)
         EXPECT_NE(provider.requests().back().body.find(entry.toldTheModel), std::string::npos)
             << provider.requests().back().body;
         EXPECT_FALSE(model->live.peek());
+    }
+}
+
+TEST_F(ReplyLoopTest, ACommandAllowedAfterStopStillRunsButNothingOfItIsRecorded)
+{
+    for (const bool allow : {true, false}) {
+        SCOPED_TRACE(allow ? "allowed" : "declined");
+        TempFolder folder;
+        folder.write("draft.txt", "an early draft");
+        TarvikMacHere::setFolder(folder.path());
+        model->workHere = true;
+        model->openChatID = std::nullopt;
+        const std::size_t callsBefore = providerCalls();
+        script({replyLoopRecorded(replyLoopRecordings / "anthropic-run-remove.sse")});
+        model->ask("Tidy up the folder", "orb");
+        ASSERT_TRUE(settle([&] { return model->permission.peek().has_value(); }));
+
+        model->stop();
+        EXPECT_FALSE(model->live.peek());
+        ASSERT_TRUE(model->permission.peek()) << "the question stays until it is answered";
+        const std::size_t before = posts();
+        model->permission.peek()->answer(allow);
+        if (allow) {
+            ASSERT_TRUE(waitForPostAfter(before)) << "the command's result comes back";
+            queue.drain();
+        }
+        EXPECT_EQ(std::filesystem::exists(folder / "draft.txt"), !allow);
+        EXPECT_EQ(openTurns().size(), 1u);
+        EXPECT_FALSE(model->live.peek());
+        EXPECT_EQ(providerCalls(), callsBefore + 1) << "no step follows a stopped one";
     }
 }
 
@@ -232,6 +272,82 @@ TEST_F(ReplyLoopTest, AnAgentHandsTheRestOfTheWorkToAColleague)
     EXPECT_EQ(second.dump().find("Others on this team"), std::string::npos) << "the router has nobody to hand to";
     EXPECT_EQ(spends().size(), 2u);
     EXPECT_FALSE(model->live.peek());
+}
+
+TEST_F(ReplyLoopTest, AMessageToTheRouterGoesWhereTheDispatcherSends)
+{
+    const struct {
+        std::string recording;
+        std::string note;
+        std::string answering;
+        std::vector<std::string> hired;
+    } cases[] = {
+        {"anthropic-dispatch-member.sse",
+         "Passing this to **" + TarvikOrbCopy::name("nova") + "** — Nova does the research.",
+         "nova",
+         {"nova"}},
+        {"anthropic-dispatch-hire.sse",
+         "Nobody on the team does this, so I have hired **" + TarvikOrbCopy::name("forge") + "** — ",
+         "forge",
+         {"nova", "forge"}},
+        {"anthropic-dispatch-create.sse",
+         "Nobody on your team or in the marketplace does this. It wants **a tax accountant** — you can build one from "
+         "**New agent**. Here is what I can tell you meanwhile.",
+         "orb",
+         {"nova"}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.recording);
+        model->library.mutate([](TarvikMacLibrary& library) { library.settings.hiredAgents = {"nova"}; });
+        model->openChatID = std::nullopt;
+        const std::size_t callsBefore = providerCalls();
+        const std::size_t spendsBefore = spends().size();
+        script({replyLoopRecorded(replyLoopRecordings / entry.recording),
+                replyLoopRecorded(replyLoopRecordings / "anthropic-costs.sse")});
+        model->ask("Compare the plans of our three competitors", "orb");
+        ASSERT_TRUE(settle([&] { return openTurns().size() == 3; }));
+        const auto turns = openTurns();
+        EXPECT_TRUE(turns[1].text.starts_with(entry.note)) << turns[1].text;
+        EXPECT_EQ(turns[1].agent, "orb");
+        EXPECT_EQ(turns[2].agent, entry.answering);
+        EXPECT_EQ(model->library.peek().settings.hiredAgents, entry.hired);
+
+        ASSERT_EQ(providerCalls(), callsBefore + 2);
+        const auto dispatch = json::parse(provider.requests()[callsBefore].body);
+        const auto reply = json::parse(provider.requests()[callsBefore + 1].body);
+        EXPECT_NE(dispatch.dump().find("You are the dispatcher"), std::string::npos);
+        EXPECT_FALSE(dispatch.contains("tools")) << "the dispatcher is offered no tools";
+        EXPECT_NE(dispatch["model"], reply["model"]) << "the dispatcher asks its own small model";
+        EXPECT_EQ(spends().size(), spendsBefore + 1) << "only the reply is metered, not the dispatcher";
+    }
+}
+
+TEST_F(ReplyLoopTest, WebSearchesGatherSourcesAndNudgeTheAgentToAnswer)
+{
+    search.reply("/search", {.body = R"([{"url": "https://example.org/plans", "title": "Plans"},
+                                         {"url": "https://example.org/faq", "title": "Questions"}])",
+                             .contentType = "application/json"});
+    script({replyLoopRecorded(replyLoopRecordings / "anthropic-web-search.sse"),
+            replyLoopRecorded(replyLoopRecordings / "anthropic-web-search.sse"),
+            replyLoopRecorded(replyLoopRecordings / "anthropic-costs.sse")});
+    model->ask("What do the plans cost?", "orb");
+    ASSERT_TRUE(settle([&] { return openTurns().size() == 4; }));
+    const auto turns = openTurns();
+    EXPECT_TRUE(turns[1].text.starts_with("Searched the web for “plan prices”")) << turns[1].text;
+    EXPECT_TRUE(turns[1].evidence) << "the search result is kept as the note's evidence";
+    EXPECT_EQ(turns[3].text, "The plan is free while you try it.\n\n**Sources**\n- [Plans](https://example.org/plans)\n"
+                             "- [Questions](https://example.org/faq)")
+        << "each page is credited once";
+    EXPECT_TRUE(model->sourcesThisTurn.empty());
+    EXPECT_EQ(model->searchesThisTurn, 2);
+    EXPECT_EQ(model->toolsLeft, 4);
+
+    ASSERT_EQ(providerCalls(), 3u);
+    const std::string nudge = "You have already searched 2 times.";
+    EXPECT_EQ(provider.requests()[1].body.find("You have already searched"), std::string::npos);
+    EXPECT_NE(provider.requests()[2].body.find(nudge), std::string::npos);
+    EXPECT_EQ(TarvikMacModel::nudge(1, 6), "");
+    EXPECT_TRUE(TarvikMacModel::nudge(3, 1).starts_with("\n\nYou have searched 3 times and this is your last step."));
 }
 
 TEST_F(ReplyLoopTest, StopKeepsThePartialTextAndALatePartialNeverReachesTheNextBubble)
