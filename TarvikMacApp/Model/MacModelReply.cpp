@@ -84,7 +84,7 @@ void TarvikMacModel::ReplyLoop::start(TarvikMacModel& model, Step step)
 void TarvikMacModel::ReplyLoop::tokenArrived(TarvikMacModel& model, const Step& step,
                                              const std::optional<std::string>& token)
 {
-    // Stopped while the token was fetched: the bubble is whoever stopped it's to deal with.
+    // A step stopped while its token was fetched ends here; stopping has dealt with the bubble.
     if (step.task.stop_requested())
         return;
     if (!token)

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string toolsQuoted(const std::string& text)
+std::string macToolsQuoted(const std::string& text)
 {
     return "`" + text + "`";
 }
@@ -34,7 +34,7 @@ void TarvikMacModel::ReplyLoop::carryOut(TarvikMacModel& model, const Work& work
         }
         // Dropped without a word, the person would see the agent simply stop.
         recordNote(model, work.chat,
-                   "Did not use " + toolsQuoted(work.toolCall->name) +
+                   "Did not use " + macToolsQuoted(work.toolCall->name) +
                        ": this message has used up the tool calls it may make.",
                    work.agent);
         dropped = true;
@@ -55,9 +55,9 @@ void TarvikMacModel::ReplyLoop::nothingToRun(TarvikMacModel& model, const Work& 
 {
     std::string text = "The reply asked to run a command but did not say which one.";
     if (work.command && model.commandsLeft < 1)
-        text = "Did not run " + toolsQuoted(*work.command) + ": this message has used up the commands it may run.";
+        text = "Did not run " + macToolsQuoted(*work.command) + ": this message has used up the commands it may run.";
     else if (work.command)
-        text = "Did not run " + toolsQuoted(*work.command) +
+        text = "Did not run " + macToolsQuoted(*work.command) +
                ": no folder on your Mac is in use and no cloud computer is running.";
     recordNote(model, work.chat, std::move(text), work.agent);
 }
@@ -105,7 +105,7 @@ void TarvikMacModel::ReplyLoop::runTool(TarvikMacModel& model, const TarvikMacTo
                      std::string observation;
                      if (!outcome) {
                          recordNote(model, work.chat,
-                                    "Tried to use " + toolsQuoted(call.name) +
+                                    "Tried to use " + macToolsQuoted(call.name) +
                                         " and could not — the request it made could not be carried out.",
                                     work.agent);
                          observation = "Your " + call.name +
@@ -135,14 +135,8 @@ void TarvikMacModel::ReplyLoop::runTool(TarvikMacModel& model, const TarvikMacTo
 void TarvikMacModel::runHere(const std::string& command, const std::filesystem::path& folder, const std::string& agent,
                              const tarvik::Uuid& chat, int hop)
 {
-    const ReplyLoop::HereCommand here{command,
-                                      folder,
-                                      agent,
-                                      chat,
-                                      hop,
-                                      ReplyLoop::chatTitle(*this, chat),
-                                      ReplyLoop::currentTask(*this),
-                                      ReplyLoop::bubble(*this)};
+    const ReplyLoop::HereCommand here{
+        command, folder, agent, chat, hop, ReplyLoop::currentTask(*this), ReplyLoop::bubble(*this)};
     // The first verdict may probe whether the boundary can be put up, which starts a process.
     ReplyLoop::onWorker(*this, std::nullopt, [here](std::stop_token) -> ReplyLoop::Resume {
         const auto verdict = TarvikMacHere::decision(here.command, TarvikMacHere::boundaryAvailable());
@@ -153,9 +147,12 @@ void TarvikMacModel::runHere(const std::string& command, const std::filesystem::
 void TarvikMacModel::ReplyLoop::judged(TarvikMacModel& model, const HereCommand& here,
                                        const TarvikMacHere::Verdict& verdict)
 {
+    // Stopped while the verdict was made: no question goes up and nothing is reported.
+    if (here.task.stop_requested())
+        return takeDown(model, here.bubble);
     switch (verdict.kind()) {
     case TarvikMacHere::Verdict::Kind::refused:
-        recordNote(model, here.chat, "Refused on your Mac: " + toolsQuoted(here.command) + "\n\n" + verdict.reason(),
+        recordNote(model, here.chat, "Refused on your Mac: " + macToolsQuoted(here.command) + "\n\n" + verdict.reason(),
                    here.agent);
         return model.answer(notAllowed(here.command, verdict.reason()), here.agent, here.chat, here.hop);
     case TarvikMacHere::Verdict::Kind::ask:
@@ -179,7 +176,7 @@ void TarvikMacModel::ReplyLoop::declined(TarvikMacModel& model, const HereComman
 {
     if (here.task.stop_requested())
         return takeDown(model, here.bubble);
-    recordNote(model, here.chat, "You did not allow this on your Mac: " + toolsQuoted(here.command), here.agent);
+    recordNote(model, here.chat, "You did not allow this on your Mac: " + macToolsQuoted(here.command), here.agent);
     model.answer(notAllowed(here.command, "They were asked because: " + reason), here.agent, here.chat, here.hop);
 }
 

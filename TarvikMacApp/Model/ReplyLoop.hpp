@@ -74,7 +74,6 @@ struct TarvikMacModel::ReplyLoop {
         std::string agent;
         tarvik::Uuid chat;
         int hop = 0;
-        std::string title;
         std::stop_source task;
         std::optional<tarvik::Uuid> bubble;
     };
