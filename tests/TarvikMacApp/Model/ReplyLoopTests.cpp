@@ -81,6 +81,30 @@ protected:
         m_answers.insert(m_answers.end(), answers.begin(), answers.end());
     }
 
+    // What the provider and the ledger had seen before a case of a table began.
+    struct Before {
+        std::size_t calls;
+        std::size_t spends;
+    };
+
+    // Starts the next case of a table in a new chat, with the provider answering `answers`.
+    Before nextCase(std::vector<LoopbackReply> answers = {})
+    {
+        model->openChatID = std::nullopt;
+        script(std::move(answers));
+        return {providerCalls(), spends().size()};
+    }
+
+    // A folder on this computer holding "draft.txt", chosen for commands, with work here on.
+    std::unique_ptr<TempFolder> chooseFolderWithDraft()
+    {
+        auto folder = std::make_unique<TempFolder>();
+        folder->write("draft.txt", "an early draft");
+        TarvikMacHere::setFolder(folder->path());
+        model->workHere = true;
+        return folder;
+    }
+
     // Runs the model's main-thread work until `done` holds, or gives up after half a minute.
     bool settle(const std::function<bool()>& done)
     {
@@ -183,15 +207,9 @@ TEST_F(ReplyLoopTest, ACommandInTheChosenFolderRunsOnlyWhenItsVerdictOrThePerson
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        TempFolder folder;
-        folder.write("draft.txt", "an early draft");
-        TarvikMacHere::setFolder(folder.path());
-        model->workHere = true;
-        model->openChatID = std::nullopt;
-        const std::size_t callsBefore = providerCalls();
-        const std::size_t spendsBefore = spends().size();
-        script({replyLoopRecorded(replyLoopRecordings / entry.recording),
-                replyLoopRecorded(replyLoopRecordings / "anthropic-removed.sse")});
+        const auto folder = chooseFolderWithDraft();
+        const Before before = nextCase({replyLoopRecorded(replyLoopRecordings / entry.recording),
+                                        replyLoopRecorded(replyLoopRecordings / "anthropic-removed.sse")});
 
         model->ask("Tidy up the folder", "orb");
         if (entry.allow) {
@@ -201,18 +219,18 @@ TEST_F(ReplyLoopTest, ACommandInTheChosenFolderRunsOnlyWhenItsVerdictOrThePerson
             ASSERT_TRUE(model->live.peek()) << "the bubble waits with the question";
             EXPECT_EQ(model->live.peek()->text, "");
             EXPECT_EQ(openTurns().size(), 1u) << "a reply that only asks for a command stores no turn";
-            EXPECT_EQ(spends().size(), spendsBefore + 1) << "but its usage is recorded";
-            EXPECT_TRUE(std::filesystem::exists(folder / "draft.txt"));
+            EXPECT_EQ(spends().size(), before.spends + 1) << "but its usage is recorded";
+            EXPECT_TRUE(std::filesystem::exists(*folder / "draft.txt"));
             model->permission.peek()->answer(*entry.allow);
             EXPECT_FALSE(model->permission.peek());
         }
         ASSERT_TRUE(settle([&] { return openTurns().size() == 3; }));
-        EXPECT_EQ(std::filesystem::exists(folder / "draft.txt"), entry.fileRemains);
+        EXPECT_EQ(std::filesystem::exists(*folder / "draft.txt"), entry.fileRemains);
         const auto turns = openTurns();
         EXPECT_TRUE(turns[1].text.starts_with(entry.note)) << turns[1].text;
         EXPECT_EQ(turns[2].text, "Removed draft.txt from the folder.");
         EXPECT_EQ(model->commandsLeft, entry.commandsLeft);
-        ASSERT_EQ(providerCalls(), callsBefore + 2);
+        ASSERT_EQ(providerCalls(), before.calls + 2);
         EXPECT_NE(provider.requests().back().body.find(entry.toldTheModel), std::string::npos)
             << provider.requests().back().body;
         EXPECT_FALSE(model->live.peek());
@@ -223,29 +241,24 @@ TEST_F(ReplyLoopTest, ACommandAllowedAfterStopStillRunsButNothingOfItIsRecorded)
 {
     for (const bool allow : {true, false}) {
         SCOPED_TRACE(allow ? "allowed" : "declined");
-        TempFolder folder;
-        folder.write("draft.txt", "an early draft");
-        TarvikMacHere::setFolder(folder.path());
-        model->workHere = true;
-        model->openChatID = std::nullopt;
-        const std::size_t callsBefore = providerCalls();
-        script({replyLoopRecorded(replyLoopRecordings / "anthropic-run-remove.sse")});
+        const auto folder = chooseFolderWithDraft();
+        const Before before = nextCase({replyLoopRecorded(replyLoopRecordings / "anthropic-run-remove.sse")});
         model->ask("Tidy up the folder", "orb");
         ASSERT_TRUE(settle([&] { return model->permission.peek().has_value(); }));
 
         model->stop();
         EXPECT_FALSE(model->live.peek());
         ASSERT_TRUE(model->permission.peek()) << "the question stays until it is answered";
-        const std::size_t before = posts();
+        const std::size_t postsBefore = posts();
         model->permission.peek()->answer(allow);
         if (allow) {
-            ASSERT_TRUE(waitForPostAfter(before)) << "the command's result comes back";
+            ASSERT_TRUE(waitForPostAfter(postsBefore)) << "the command's result comes back";
             queue.drain();
         }
-        EXPECT_EQ(std::filesystem::exists(folder / "draft.txt"), !allow);
+        EXPECT_EQ(std::filesystem::exists(*folder / "draft.txt"), !allow);
         EXPECT_EQ(openTurns().size(), 1u);
         EXPECT_FALSE(model->live.peek());
-        EXPECT_EQ(providerCalls(), callsBefore + 1) << "no step follows a stopped one";
+        EXPECT_EQ(providerCalls(), before.calls + 1) << "no step follows a stopped one";
     }
 }
 
@@ -299,11 +312,8 @@ TEST_F(ReplyLoopTest, AMessageToTheRouterGoesWhereTheDispatcherSends)
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.recording);
         model->library.mutate([](TarvikMacLibrary& library) { library.settings.hiredAgents = {"nova"}; });
-        model->openChatID = std::nullopt;
-        const std::size_t callsBefore = providerCalls();
-        const std::size_t spendsBefore = spends().size();
-        script({replyLoopRecorded(replyLoopRecordings / entry.recording),
-                replyLoopRecorded(replyLoopRecordings / "anthropic-costs.sse")});
+        const Before before = nextCase({replyLoopRecorded(replyLoopRecordings / entry.recording),
+                                        replyLoopRecorded(replyLoopRecordings / "anthropic-costs.sse")});
         model->ask("Compare the plans of our three competitors", "orb");
         ASSERT_TRUE(settle([&] { return openTurns().size() == 3; }));
         const auto turns = openTurns();
@@ -312,13 +322,13 @@ TEST_F(ReplyLoopTest, AMessageToTheRouterGoesWhereTheDispatcherSends)
         EXPECT_EQ(turns[2].agent, entry.answering);
         EXPECT_EQ(model->library.peek().settings.hiredAgents, entry.hired);
 
-        ASSERT_EQ(providerCalls(), callsBefore + 2);
-        const auto dispatch = json::parse(provider.requests()[callsBefore].body);
-        const auto reply = json::parse(provider.requests()[callsBefore + 1].body);
+        ASSERT_EQ(providerCalls(), before.calls + 2);
+        const auto dispatch = json::parse(provider.requests()[before.calls].body);
+        const auto reply = json::parse(provider.requests()[before.calls + 1].body);
         EXPECT_NE(dispatch.dump().find("You are the dispatcher"), std::string::npos);
         EXPECT_FALSE(dispatch.contains("tools")) << "the dispatcher is offered no tools";
         EXPECT_NE(dispatch["model"], reply["model"]) << "the dispatcher asks its own small model";
-        EXPECT_EQ(spends().size(), spendsBefore + 1) << "only the reply is metered, not the dispatcher";
+        EXPECT_EQ(spends().size(), before.spends + 1) << "only the reply is metered, not the dispatcher";
     }
 }
 
@@ -362,9 +372,9 @@ TEST_F(ReplyLoopTest, StopKeepsThePartialTextAndALatePartialNeverReachesTheNextB
     ASSERT_TRUE(settle([&] { return model->live.peek() && model->live.peek()->text == "Removed draft.txt"; }));
 
     // The second piece arrives and is handed to the main thread, but has not been applied yet.
-    const std::size_t before = posts();
+    const std::size_t postsBefore = posts();
     stream->push(events[3]);
-    ASSERT_TRUE(waitForPostAfter(before));
+    ASSERT_TRUE(waitForPostAfter(postsBefore));
 
     model->stop();
     EXPECT_FALSE(model->live.peek());
@@ -407,8 +417,7 @@ TEST_F(ReplyLoopTest, AFailedReplyShowsItsSentenceAndHoldsTheComposerUntilDismis
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        model->openChatID = std::nullopt;
-        const std::size_t callsBefore = providerCalls();
+        const Before before = nextCase();
         entry.arrange();
         model->ask("What does it cost?", "orb");
         ASSERT_TRUE(settle([&] { return model->live.peek() && model->live.peek()->failure; }));
@@ -416,7 +425,7 @@ TEST_F(ReplyLoopTest, AFailedReplyShowsItsSentenceAndHoldsTheComposerUntilDismis
         EXPECT_EQ(model->live.peek()->text, "");
         EXPECT_EQ(replyLoopTexts(openTurns()), std::vector<std::string>{"What does it cost?"});
         EXPECT_TRUE(spends().empty()) << "a failed reply costs nothing";
-        EXPECT_EQ(providerCalls(), callsBefore + entry.providerCalls);
+        EXPECT_EQ(providerCalls(), before.calls + entry.providerCalls);
 
         model->ask("Hello?", "orb");
         EXPECT_EQ(openTurns().size(), 1u) << "a failed bubble holds further messages back";
@@ -444,13 +453,11 @@ TEST_F(ReplyLoopTest, AReplyThatStartsNothingNeverLeavesTheBubbleUp)
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        model->openChatID = std::nullopt;
-        const std::size_t callsBefore = providerCalls();
-        script(entry.answers);
+        const Before before = nextCase(entry.answers);
         model->ask("Look around", "orb");
         ASSERT_TRUE(settle([&] { return !openTurns().empty() && openTurns().back().text == entry.lastNote; }));
         EXPECT_FALSE(model->live.peek());
-        EXPECT_EQ(providerCalls(), callsBefore + entry.providerCalls);
+        EXPECT_EQ(providerCalls(), before.calls + entry.providerCalls);
         const auto turns = openTurns();
         EXPECT_EQ(turns.size(), entry.providerCalls + 1) << "the person's turn and one note per reply";
         for (std::size_t index = 1; index + 1 < turns.size(); ++index)
