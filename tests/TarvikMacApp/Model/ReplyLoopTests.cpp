@@ -262,29 +262,34 @@ TEST_F(ReplyLoopTest, ACommandAllowedAfterStopStillRunsButNothingOfItIsRecorded)
     }
 }
 
-TEST_F(ReplyLoopTest, AnAgentHandsTheRestOfTheWorkToAColleague)
+TEST_F(ReplyLoopTest, AgentsHandWorkOnTwiceAndNoMore)
 {
+    model->library.mutate([](TarvikMacLibrary& library) { library.settings.hiredAgents = {"luna"}; });
     script({replyLoopRecorded(replyLoopRecordings / "anthropic-handoff.sse"),
-            replyLoopRecorded(replyLoopRecordings / "anthropic-costs.sse")});
+            replyLoopRecorded(replyLoopRecordings / "anthropic-handoff-back.sse"),
+            replyLoopRecorded(replyLoopRecordings / "anthropic-handoff-again.sse")});
     model->ask("Outline the launch plan", "luna");
-    ASSERT_TRUE(settle([&] { return openTurns().size() == 4; }));
+    ASSERT_TRUE(settle([&] { return openTurns().size() == 6; }));
     const auto turns = openTurns();
     EXPECT_EQ(replyLoopTexts(turns),
               (std::vector<std::string>{"Outline the launch plan", "The outline is ready: three parts.",
                                         "**Designer** → **Ambrel**: tell them what the plan costs",
-                                        "The plan is free while you try it."}));
-    EXPECT_EQ(turns[1].agent, "luna");
-    EXPECT_EQ(turns[2].agent, "luna");
-    EXPECT_EQ(turns[3].agent, "orb");
-
-    ASSERT_EQ(providerCalls(), 2u);
-    const auto first = json::parse(provider.requests()[0].body);
-    const auto second = json::parse(provider.requests()[1].body);
-    EXPECT_NE(first.dump().find("@handoff <their id>"), std::string::npos) << "the colleague is offered";
-    EXPECT_NE(second["messages"].back().dump().find("tell them what the plan costs"), std::string::npos);
-    EXPECT_EQ(second.dump().find("Others on this team"), std::string::npos) << "the router has nobody to hand to";
-    EXPECT_EQ(spends().size(), 2u);
+                                        "It is free while you try it.",
+                                        "**Ambrel** → **Designer**: draw a cover for the plan", "Here is the cover."}))
+        << "the third agent's hand-off line is taken out of its reply but not acted on";
+    const std::vector<std::optional<std::string>> agents{std::nullopt, "luna", "luna", "orb", "orb", "luna"};
+    for (std::size_t index = 0; index < turns.size(); ++index)
+        EXPECT_EQ(turns[index].agent, agents[index]) << index;
     EXPECT_FALSE(model->live.peek());
+
+    ASSERT_EQ(providerCalls(), 3u);
+    const std::string rule = "If a part of this genuinely belongs to one of them";
+    EXPECT_NE(provider.requests()[0].body.find("Others on this team: orb"), std::string::npos);
+    EXPECT_NE(provider.requests()[1].body.find("Others on this team: luna"), std::string::npos);
+    EXPECT_EQ(provider.requests()[2].body.find(rule), std::string::npos) << "the last hop is offered nobody";
+    const auto second = json::parse(provider.requests()[1].body);
+    EXPECT_NE(second["messages"].back().dump().find("tell them what the plan costs"), std::string::npos);
+    EXPECT_EQ(spends().size(), 3u);
 }
 
 TEST_F(ReplyLoopTest, AMessageToTheRouterGoesWhereTheDispatcherSends)
@@ -388,6 +393,26 @@ TEST_F(ReplyLoopTest, StopKeepsThePartialTextAndALatePartialNeverReachesTheNextB
     queue.drain();
     ASSERT_TRUE(model->live.peek());
     EXPECT_EQ(model->live.peek()->text, "") << "the stopped reply's text stays off the new bubble";
+
+    model->stop();
+    stream->finish();
+}
+
+TEST_F(ReplyLoopTest, WhileAReplyStreamsItsHandOffLineStaysHidden)
+{
+    const auto stream = provider.stream(replyLoopProviderPath, {.contentType = "text/event-stream"});
+    const auto events = recordedEvents(replyLoopRecordings / "anthropic-handoff.sse");
+    for (std::size_t index = 0; index < 3; ++index)
+        stream->push(events[index]);
+    model->ask("Outline the launch plan", "luna");
+    const std::string shown = "The outline is ready: three parts.";
+    ASSERT_TRUE(settle([&] { return model->live.peek() && model->live.peek()->text == shown; }));
+
+    const std::size_t postsBefore = posts();
+    stream->push(events[3]);
+    ASSERT_TRUE(waitForPostAfter(postsBefore));
+    queue.drain();
+    EXPECT_EQ(model->live.peek()->text, shown) << "the partial hand-off line is not shown";
 
     model->stop();
     stream->finish();
