@@ -14,7 +14,6 @@
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Account/OrbWallet.hpp"
 #include "TarvikMacApp/AgentPage/OrbStore.hpp"
-#include "TarvikMacApp/AgentTools/AgentTools.hpp"
 #include "TarvikMacApp/AgentTools/ComputerClient.hpp"
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
 #include "TarvikMacApp/AgentTools/WebClient.hpp"

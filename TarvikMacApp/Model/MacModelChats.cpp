@@ -24,6 +24,20 @@ std::optional<tarvik::Uuid> macChatsFirstFolder(const TarvikMacLibrary& library)
     return library.folders.front().id;
 }
 
+// Visits the chats with an agent or team: the pending chat first, then the library's in folder
+// order.
+template <class Visit>
+void macChatsVisit(const std::optional<TarvikMacChat>& pending, const TarvikMacLibrary& library,
+                   std::string_view agentKey, Visit&& visit)
+{
+    if (pending && macChatsAgentKey(*pending) == agentKey)
+        visit(*pending);
+    for (const auto& folder : library.folders)
+        for (const auto& chat : folder.chats)
+            if (macChatsAgentKey(chat) == agentKey)
+                visit(chat);
+}
+
 bool macChatsHasFolder(const TarvikMacLibrary& library, const tarvik::Uuid& id)
 {
     return std::ranges::find(library.folders, id, &TarvikMacFolder::id) != library.folders.end();
@@ -174,20 +188,16 @@ void TarvikMacModel::create(const TarvikMacDraft& draft)
 std::vector<TarvikMacChat> TarvikMacModel::chats(std::string_view agentKey) const
 {
     std::vector<TarvikMacChat> found;
-    if (const auto& pending = pendingChat.get(); pending && macChatsAgentKey(*pending) == agentKey)
-        found.push_back(*pending);
-    for (const auto& folder : library.get().folders)
-        for (const auto& chat : folder.chats)
-            if (macChatsAgentKey(chat) == agentKey)
-                found.push_back(chat);
+    macChatsVisit(pendingChat.get(), library.get(), agentKey,
+                  [&](const TarvikMacChat& chat) { found.push_back(chat); });
     return found;
 }
 
 std::int64_t TarvikMacModel::waiting(std::string_view agentKey) const
 {
     std::int64_t unread = 0;
-    for (const auto& chat : chats(agentKey))
-        unread += chat.unread;
+    macChatsVisit(pendingChat.get(), library.get(), agentKey,
+                  [&](const TarvikMacChat& chat) { unread += chat.unread; });
     return unread;
 }
 
