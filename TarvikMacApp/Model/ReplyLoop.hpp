@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikMacApp/AgentTools/AgentTools.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 
 #include <filesystem>
