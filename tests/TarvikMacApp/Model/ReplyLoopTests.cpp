@@ -54,7 +54,8 @@ protected:
         });
         pointClientsHere();
         TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
-        TarvikKeychain::set(signIn("ada@example.org").refresh, TarvikOrbAuth::refreshAccount);
+        user = signIn("ada@example.org");
+        TarvikKeychain::set(user.refresh, TarvikOrbAuth::refreshAccount);
         provider.handle(replyLoopProviderPath, [this](const LoopbackRequest&) {
             std::lock_guard lock(m_answersMutex);
             if (m_answers.empty())
@@ -135,6 +136,7 @@ protected:
     std::size_t providerCalls() const { return provider.requests().size(); }
     const std::vector<TarvikSpend>& spends() const { return model->library.peek().settings.ledger.spends; }
 
+    SignedIn user;
     LoopbackServer provider;
     // The search service behind the backend's web function.
     LoopbackServer search;
@@ -260,6 +262,34 @@ TEST_F(ReplyLoopTest, ACommandAllowedAfterStopStillRunsButNothingOfItIsRecorded)
         EXPECT_FALSE(model->live.peek());
         EXPECT_EQ(providerCalls(), before.calls + 1) << "no step follows a stopped one";
     }
+}
+
+TEST_F(ReplyLoopTest, WithWorkHereOffACommandRunsOnTheCloudComputer)
+{
+    const http::Response created = post("/functions/v1/computer", {{"verb", "create"}}, user.access);
+    if (created.status == 503)
+        GTEST_SKIP() << "this machine cannot make a cloud computer: " << created.body;
+    ASSERT_EQ(created.status, 200) << created.body;
+    TarvikComputerSession session;
+    session.sandboxID = json::parse(created.body).value("sandboxID", "");
+    session.state = TarvikComputerSession::State::running();
+    model->computer = session;
+    const auto folder = chooseFolderWithDraft();
+    model->workHere = false;
+
+    script({replyLoopRecorded(std::filesystem::path(TARVIK_SOURCE_DIR) / "tests" / "TarvikMacApp" / "Pipeline" /
+                              "Recordings" / "anthropic-tool.sse"),
+            replyLoopRecorded(replyLoopRecordings / "anthropic-costs.sse")});
+    model->ask("What is in the folder?", "orb");
+    ASSERT_TRUE(settle([&] { return openTurns().size() == 3; }));
+    const auto turns = openTurns();
+    EXPECT_NE(turns[1].text.find("ls -la"), std::string::npos) << turns[1].text;
+    EXPECT_EQ(turns[2].text, "The plan is free while you try it.");
+    EXPECT_EQ(model->commandsLeft, 4);
+    EXPECT_FALSE(model->permission.peek()) << "the cloud computer asks nobody";
+    ASSERT_EQ(providerCalls(), 2u);
+    EXPECT_NE(provider.requests()[0].body.find("run_command"), std::string::npos) << "the command tool is offered";
+    EXPECT_NE(provider.requests()[1].body.find("ls -la"), std::string::npos) << "the result goes back to the model";
 }
 
 TEST_F(ReplyLoopTest, AgentsHandWorkOnTwiceAndNoMore)
