@@ -2,6 +2,7 @@
 
 #include "BackendSupport/BackendFixture.hpp"
 #include "Support/RecordedStream.hpp"
+#include "Support/ScopedEnvironment.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
@@ -136,6 +137,8 @@ protected:
     std::size_t providerCalls() const { return provider.requests().size(); }
     const std::vector<TarvikSpend>& spends() const { return model->library.peek().settings.ledger.spends; }
 
+    // Commands run in the login shell; a plain one keeps the machine's own profile out of the tests.
+    ScopedEnvironment shell{"SHELL", "/bin/sh"};
     SignedIn user;
     LoopbackServer provider;
     // The search service behind the backend's web function.
