@@ -97,7 +97,8 @@ void TarvikMacModel::ReplyLoop::runTool(TarvikMacModel& model, const TarvikMacTo
                  try {
                      outcome = TarvikMacAgentTools::run(call, work.computer, tokenSource(auth, stop), services, stop);
                  } catch (const std::exception&) {
-                     // Only a stopped transfer gets here, and a stopped step records nothing.
+                     // The runner turns a failed service into an outcome; what it still throws is a
+                     // stopped transfer, or a call that could not be carried out, which is said below.
                  }
                  return [call, work, task, shown, outcome = std::move(outcome)](TarvikMacModel& model) {
                      if (task.stop_requested())
