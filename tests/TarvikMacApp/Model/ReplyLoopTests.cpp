@@ -128,6 +128,29 @@ protected:
         return m_posted.wait_for(lock, std::chrono::seconds(10), [&] { return m_posts > count; });
     }
 
+    // The provider streams a recording's opening (the message start, the block start and the first
+    // piece of text) and holds the rest back for `sendUnapplied`.
+    struct HeldStream {
+        std::shared_ptr<LoopbackServer::Stream> stream;
+        std::vector<std::string> events;
+    };
+    HeldStream streamOpening(const std::string& recording)
+    {
+        HeldStream held{provider.stream(replyLoopProviderPath, {.contentType = "text/event-stream"}),
+                        recordedEvents(replyLoopRecordings / recording)};
+        for (std::size_t index = 0; index < 3; ++index)
+            held.stream->push(held.events[index]);
+        return held;
+    }
+
+    // Streams the next piece of text and waits until it is handed to the main thread, not yet applied.
+    bool sendUnapplied(const HeldStream& held)
+    {
+        const std::size_t postsBefore = posts();
+        held.stream->push(held.events[3]);
+        return waitForPostAfter(postsBefore);
+    }
+
     std::vector<TarvikLinkTurn> openTurns() const
     {
         const auto chat = model->openChat();
@@ -400,19 +423,10 @@ TEST_F(ReplyLoopTest, WebSearchesGatherSourcesAndNudgeTheAgentToAnswer)
 
 TEST_F(ReplyLoopTest, StopKeepsThePartialTextAndALatePartialNeverReachesTheNextBubble)
 {
-    const auto stream = provider.stream(replyLoopProviderPath, {.contentType = "text/event-stream"});
-    const auto events = recordedEvents(replyLoopRecordings / "anthropic-removed.sse");
-    // message_start, content_block_start and the first piece of text.
-    for (std::size_t index = 0; index < 3; ++index)
-        stream->push(events[index]);
-
+    const HeldStream held = streamOpening("anthropic-removed.sse");
     model->ask("Tidy up the folder", "orb");
     ASSERT_TRUE(settle([&] { return model->live.peek() && model->live.peek()->text == "Removed draft.txt"; }));
-
-    // The second piece arrives and is handed to the main thread, but has not been applied yet.
-    const std::size_t postsBefore = posts();
-    stream->push(events[3]);
-    ASSERT_TRUE(waitForPostAfter(postsBefore));
+    ASSERT_TRUE(sendUnapplied(held));
 
     model->stop();
     EXPECT_FALSE(model->live.peek());
@@ -428,27 +442,21 @@ TEST_F(ReplyLoopTest, StopKeepsThePartialTextAndALatePartialNeverReachesTheNextB
     EXPECT_EQ(model->live.peek()->text, "") << "the stopped reply's text stays off the new bubble";
 
     model->stop();
-    stream->finish();
+    held.stream->finish();
 }
 
 TEST_F(ReplyLoopTest, WhileAReplyStreamsItsHandOffLineStaysHidden)
 {
-    const auto stream = provider.stream(replyLoopProviderPath, {.contentType = "text/event-stream"});
-    const auto events = recordedEvents(replyLoopRecordings / "anthropic-handoff.sse");
-    for (std::size_t index = 0; index < 3; ++index)
-        stream->push(events[index]);
+    const HeldStream held = streamOpening("anthropic-handoff.sse");
     model->ask("Outline the launch plan", "luna");
     const std::string shown = "The outline is ready: three parts.";
     ASSERT_TRUE(settle([&] { return model->live.peek() && model->live.peek()->text == shown; }));
-
-    const std::size_t postsBefore = posts();
-    stream->push(events[3]);
-    ASSERT_TRUE(waitForPostAfter(postsBefore));
+    ASSERT_TRUE(sendUnapplied(held));
     queue.drain();
     EXPECT_EQ(model->live.peek()->text, shown) << "the partial hand-off line is not shown";
 
     model->stop();
-    stream->finish();
+    held.stream->finish();
 }
 
 TEST_F(ReplyLoopTest, AFailedReplyShowsItsSentenceAndHoldsTheComposerUntilDismissed)
