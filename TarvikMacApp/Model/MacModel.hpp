@@ -39,9 +39,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,8 +134,8 @@ public:
     tarvik::views::Tracked<std::vector<TarvikLinkTurn>> turns;
     tarvik::views::Tracked<std::optional<Live>> live;
     TarvikOrbWallet wallet;
-    // The running reply step.
-    tarvik::Task replyTask;
+    // The latest reply step; replacing it cancels nothing, `stop` cancels it.
+    std::optional<std::stop_source> replyTask;
     // Agents run commands in the chosen folder on this computer; every assignment is remembered.
     tarvik::views::Tracked<bool> workHere{false};
     tarvik::views::Tracked<std::optional<TarvikMacPermission>> permission;
@@ -271,6 +273,12 @@ private:
     tarvik::views::Tracked<std::shared_ptr<TarvikOrbStore>> m_store;
     // Lets work that outlives the model see that it is gone.
     std::shared_ptr<TarvikMacModel*> m_self = std::make_shared<TarvikMacModel*>(this);
+
+    // ---- Reply and tool loop internals (MacModelReply.cpp, MacModelTools.cpp) ----
+    struct ReplyLoop;
+    // The blocking work of reply steps (the access token, model calls, tools, commands). Declared
+    // last, so that it is stopped and joined before the sign-in object it reads is gone.
+    std::list<tarvik::Task> m_replyWork;
 };
 
 TARVIK_ENUM_NAMES(TarvikMacModel::Pane, TARVIK_ENUMERATE_MAC_MODEL_PANE)

@@ -90,20 +90,32 @@ std::optional<Decision> pick(const std::string& question, const std::vector<std:
 {
     if (!token || team.empty())
         return std::nullopt;
+    return decide(prompt(question, team, catalogue), team, catalogue, *token, model, stop, connection);
+}
+
+std::string prompt(const std::string& question, const std::vector<std::string>& team,
+                   const std::vector<std::string>& catalogue)
+{
     std::vector<std::string> hireable;
     for (const std::string& agent : catalogue)
         if (!routingContains(team, agent))
             hireable.push_back(agent);
-    const std::string prompt = "You are the dispatcher for one person's team of AI agents. Decide who answers their "
-                               "next message. You are not answering it yourself.\n\nTheir message:\n\"\"\"\n" +
-                               question + "\n\"\"\"\n\nOn the team:\n" + routingRoster(team) +
-                               "\n\nAvailable to hire, not on the team:\n" + routingRoster(hireable) +
-                               routingGuidance();
+    return "You are the dispatcher for one person's team of AI agents. Decide who answers their next message. You "
+           "are not answering it yourself.\n\nTheir message:\n\"\"\"\n" +
+           question + "\n\"\"\"\n\nOn the team:\n" + routingRoster(team) + "\n\nAvailable to hire, not on the team:\n" +
+           routingRoster(hireable) + routingGuidance();
+}
+
+std::optional<Decision> decide(const std::string& asking, const std::vector<std::string>& team,
+                               const std::vector<std::string>& catalogue, const std::string& token,
+                               std::string_view model, std::stop_token stop,
+                               const TarvikMacChatRun::Connection& connection)
+{
     const TarvikLinkTurn turn{tarvik::Uuid::random(),
                               tarvik::Uuid::random(),
                               "",
                               TarvikLinkTurn::Author::person,
-                              prompt,
+                              asking,
                               tarvik::SystemClock::shared().now(),
                               std::nullopt,
                               std::nullopt};
@@ -114,7 +126,7 @@ std::optional<Decision> pick(const std::string& question, const std::vector<std:
                      {turn},
                      "You route work to the right agent. You answer with JSON and nothing "
                      "else.",
-                     model, *token, [](const std::string&) {}, {}, stop, connection)
+                     model, token, [](const std::string&) {}, {}, stop, connection)
                      .text;
     } catch (const std::exception&) {
         return std::nullopt;

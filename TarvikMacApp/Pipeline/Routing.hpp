@@ -37,6 +37,16 @@ std::optional<Decision> pick(const std::string& question, const std::vector<std:
                              std::string_view model, std::stop_token stop = {},
                              const TarvikMacChatRun::Connection& connection = TarvikMacChatRun::Connection::standard());
 
+// The two halves of `pick`, for a caller that must not block where the rosters are read: the
+// dispatcher's question, which reads the agent catalogue, and the model call that answers it, which
+// blocks and may run on any thread.
+std::string prompt(const std::string& question, const std::vector<std::string>& team,
+                   const std::vector<std::string>& catalogue);
+std::optional<Decision> decide(
+    const std::string& prompt, const std::vector<std::string>& team, const std::vector<std::string>& catalogue,
+    const std::string& token, std::string_view model, std::stop_token stop = {},
+    const TarvikMacChatRun::Connection& connection = TarvikMacChatRun::Connection::standard());
+
 // The paragraph that tells an agent how to hand work to the colleagues named; nothing for none.
 std::optional<std::string> handoffRule(const std::vector<std::string>& colleagues);
 
