@@ -99,7 +99,8 @@ View TarvikOrbSidebar::chatRow(const TarvikMacChat& chat, const Local& local) co
                                                       owner->renameChat(id, title);
                                                   renaming.set(std::nullopt);
                                               })
-                                              .onExitCommand([renaming] { renaming.set(std::nullopt); })})
+                                              .onExitCommand([renaming] { renaming.set(std::nullopt); })
+                                              .focused(local.renameFocused)})
             .padding(Edge::horizontal, 8)
             .frame({.height = 28})
             .background(RoundedRectangle(7).fill(Dad::fillHover))
@@ -109,6 +110,7 @@ View TarvikOrbSidebar::chatRow(const TarvikMacChat& chat, const Local& local) co
     const auto startRename = [local, chat] {
         local.draft.set(chat.title);
         local.renaming.set(chat.id);
+        local.renameFocused.set(true);
     };
     const auto askDelete = [local, chat] { local.confirmingDelete.set(chat); };
     std::vector<View> trailing{OrbCountBadge{chat.unread}};
@@ -269,7 +271,8 @@ View TarvikOrbSidebar::body(ViewContext& context) const
                       context.state<std::optional<tarvik::Uuid>>("renaming", std::nullopt),
                       context.state<std::string>("draft", ""),
                       context.state<std::optional<TarvikMacChat>>("confirmingDelete", std::nullopt),
-                      context.state<std::optional<tarvik::Uuid>>("hoveredChat", std::nullopt)};
+                      context.state<std::optional<tarvik::Uuid>>("hoveredChat", std::nullopt),
+                      context.state<bool>("renameFocused", false)};
 
     const std::optional<TarvikMacChat> doomed = local.confirmingDelete.get();
     const auto confirming = local.confirmingDelete;

@@ -36,6 +36,8 @@ private:
         tarvik::views::Binding<std::string> draft;
         tarvik::views::Binding<std::optional<TarvikMacChat>> confirmingDelete;
         tarvik::views::Binding<std::optional<tarvik::Uuid>> hoveredChat;
+        // The rename field takes the keyboard when it appears, so the new name can be typed at once.
+        tarvik::views::Binding<bool> renameFocused;
     };
 
     tarvik::views::View header() const;

@@ -144,8 +144,7 @@ TEST_F(SidebarFixture, RenameSubmitsTrimmedTextAndEscapeOrBlankKeepsTheTitle)
         const Rect row = host.find(views::id(chat.id.string())).frame();
         host.secondaryClick({row.x + 40, row.midY()});
         host.find(views::text("Rename")).tap();
-        Element field = host.find(views::kind("TextField"));
-        field.tap();
+        // The field takes the keyboard as it appears.
         host.press(Key::end);
         for (std::size_t index = 0; index < 20; ++index)
             host.press(Key::deleteBackward);
