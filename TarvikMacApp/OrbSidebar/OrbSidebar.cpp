@@ -11,6 +11,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
+#include "TarvikViews/RoleButton.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
@@ -138,7 +139,7 @@ View TarvikOrbSidebar::chatRow(const TarvikMacChat& chat, const Local& local) co
             else if (hoveredChat.get() == id)
                 hoveredChat.set(std::nullopt);
         })
-        .contextMenu({Button("Rename", startRename), Divider(), Button("Delete", askDelete)})
+        .contextMenu({Button("Rename", startRename), Divider(), Button("Delete", ButtonRole::destructive, askDelete)})
         .id(id.string());
 }
 

@@ -241,4 +241,10 @@ TEST_F(SidebarFixture, RendersTheSidebar)
     host.find(views::text("Budget review")).hover();
     std::filesystem::create_directories("renders");
     EXPECT_TRUE(host.writePng("renders/sidebar@2x.png", 2));
+
+    const Rect row = host.find(views::text("Budget review")).frame();
+    host.secondaryClick({row.x + 10, row.midY()});
+    EXPECT_TRUE(host.writePng("renders/sidebar-menu@2x.png", 2));
+    host.find(views::text("Delete")).tap();
+    EXPECT_TRUE(host.writePng("renders/sidebar-delete@2x.png", 2));
 }
