@@ -1,10 +1,8 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
-#include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Folders.hpp"
-#include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/KeepAside.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
@@ -27,24 +25,6 @@ std::filesystem::path macModelStoreFile(const std::optional<std::filesystem::pat
     if (scratchRoot)
         return *scratchRoot / (std::string(baseName) + ".json");
     return tarvik::folders::appFolder() / (std::string(baseName) + "-guest.json");
-}
-
-// How many chats the file holds when read without dropping any; none when it is missing or does
-// not read.
-std::optional<std::size_t> macModelChatsOnFile(const std::filesystem::path& file)
-{
-    try {
-        const auto text = tarvik::readFileIfPresent(file);
-        if (!text)
-            return std::nullopt;
-        return TarvikMacLibrary::read(tarvik::json::parse(*text), tarvik::SystemClock::shared().now())
-            .allChats()
-            .size();
-    } catch (const tarvik::FileError&) {
-        return std::nullopt;
-    } catch (const tarvik::json::DecodeError&) {
-        return std::nullopt;
-    }
 }
 
 } // namespace
@@ -75,10 +55,11 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
     const auto& file = this->libraryURL.peek();
     auto reading = TarvikMacLibraryStore::read(file);
     rememberReading(reading, file);
+    const bool droppedChats = reading.emptyChatsDropped > 0;
     library = std::move(reading.library);
     m_previousLibrary = library.peek();
     // Chats that never got a turn are not kept: a file that still holds some is rewritten without.
-    if (const auto onFile = macModelChatsOnFile(file); onFile && *onFile != library.peek().allChats().size())
+    if (droppedChats)
         writeLibrary();
     library.onAssign([this] { saveLibrary(); });
 }
@@ -103,8 +84,8 @@ void TarvikMacModel::rememberReading(const TarvikMacLibraryStore::Reading& readi
 
 void TarvikMacModel::saveLibrary()
 {
-    // After a failed write every change tries again, so nothing the person did waits on a change
-    // that happens to differ.
+    // After a failed write every assignment writes again, so the person's changes reach the disk
+    // as soon as it takes them.
     if (library.peek() != m_previousLibrary || saveProblem.peek())
         writeLibrary();
     m_previousLibrary = library.peek();

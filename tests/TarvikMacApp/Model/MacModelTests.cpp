@@ -5,6 +5,9 @@
 #include "TarvikMacApp/Library/Fixtures.hpp"
 #include "TarvikPlatform/Json.hpp"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
@@ -109,4 +112,18 @@ TEST_F(MacModelTest, WorkHereIsReadFromAndWrittenToTheUserDefaults)
         model->workHere = true;
     }
     EXPECT_TRUE(makeModel()->workHere.peek());
+}
+
+TEST_F(MacModelTest, TheApplicationTurnsDarkWithADarkTheme)
+{
+    const QPalette original = QGuiApplication::palette();
+    const auto model = TarvikMacModel::scratch(services());
+    for (const auto theme : {TarvikMacTheme::Case::black, TarvikMacTheme::Case::grey, TarvikMacTheme::Case::dark}) {
+        model->library.mutate([&](TarvikMacLibrary& library) { library.settings.theme = theme; });
+        model->applyAppearance();
+        EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window).lightness() < 128,
+                  model->library->settings.theme.isDark());
+    }
+    QGuiApplication::setPalette(original);
+    fs::remove_all(model->libraryURL->parent_path());
 }
