@@ -170,8 +170,14 @@ TEST_F(SearchFixture, ChoosingAResultActsAndClosesTheOverlay)
     }
     {
         TestHost host(search(), {660, 480});
-        host.find(views::id("close")).tap();
+        host.find(views::text("Budget review")).tap();
+        EXPECT_EQ(model->openChatID.peek(), chat.id);
         EXPECT_EQ(closed, 3);
+    }
+    {
+        TestHost host(search(), {660, 480});
+        host.find(views::id("close")).tap();
+        EXPECT_EQ(closed, 4);
     }
 }
 
