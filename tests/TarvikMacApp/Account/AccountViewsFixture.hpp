@@ -1,18 +1,17 @@
 #pragma once
 
-#include "Support/TarvikHome.hpp"
+#include "BackendSupport/BackendFixture.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
-#include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
-#include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tarvik::testing {
@@ -30,36 +29,30 @@ struct LibraryChanges {
     }
 };
 
-// A scratch central model in a temporary home, with an in-memory keychain and a clock the test
-// sets, for the account menu and the profile and usage sheets.
-class AccountViewsTest : public ::testing::Test {
+// A scratch central model over the local backend, with an in-memory keychain, for the account
+// menu and the profile and usage sheets. The clock stands at noon UTC on Sunday 14 December 2025,
+// so every day the tests name is the same day in any time zone within eleven hours of UTC.
+class AccountViewsTest : public BackendFixture {
 protected:
-    void SetUp() override { TarvikKeychain::useStore(std::make_shared<MemorySecretStore>()); }
+    static constexpr double day = 86400;
 
-    void changeSettings(const std::function<void(TarvikMacSettings&)>& change)
-    {
-        TarvikMacLibrary library = model->library.peek();
-        change(library.settings);
-        model->library = std::move(library);
-    }
+    void SetUp() override;
+
+    void changeSettings(const std::function<void(TarvikMacSettings&)>& change);
+    // A metered run `daysAgo` days before now; `reported` says whether it had a token count.
+    void recordRun(double daysAgo, bool reported);
+    // Sets Ada's wallet row, and her credit ledger to one row per (days ago, change) pair.
+    void seedWallet(std::int64_t credits, const std::vector<std::pair<double, std::int64_t>>& entries);
+    // Reads the wallet as Ada, or with a token the backend refuses, and waits for the answer.
+    void refreshWallet(bool refused = false);
 
     // Writes the screen at scale 2 in light and dark, for a look by eye.
-    static void render(const views::View& view, views::Size size, const std::string& name)
-    {
-        std::filesystem::create_directories("renders");
-        for (const auto scheme : {views::ColorScheme::light, views::ColorScheme::dark}) {
-            views::ImageHost host(view, size, 2, views::EnvironmentValues().with<views::ColorSchemeKey>(scheme));
-            EXPECT_TRUE(host.writePng("renders/" + name + (scheme == views::ColorScheme::dark ? "-dark" : "-light") +
-                                      "@2x.png"));
-        }
-    }
+    static void render(const views::View& view, views::Size size, const std::string& name);
 
-    TarvikHome home;
     ManualMonotonicClock monotonic;
     MainQueue queue{monotonic};
-    ManualClock clock{Date::fromUnix(1'741'780'800)}; // Wednesday 12 March 2025, noon UTC
-    std::unique_ptr<TarvikMacModel> model = TarvikMacModel::scratch(
-        {&queue, std::make_shared<http::CurlHttpClient>(), &clock, TarvikMacChatRun::Connection::standard()});
+    SignedIn ada;
+    std::unique_ptr<TarvikMacModel> model;
 };
 
 } // namespace tarvik::testing
