@@ -1,9 +1,12 @@
 #include "AccountViewsFixture.hpp"
 #include "TarvikMacApp/Account/OrbAvatarWell.hpp"
 #include "TarvikMacApp/Account/OrbProfile.hpp"
+#include "TarvikMacApp/Library/MacLibraryStore.hpp"
 
 #include <QColor>
 #include <QImage>
+
+#include <sys/stat.h>
 
 namespace tarvik::testing {
 
@@ -64,8 +67,20 @@ TEST_F(OrbProfileTest, ANewRecordShowsPlaceholdersInitialsAndNoAddress)
     EXPECT_EQ(closes, 1);
 }
 
+// Each save writes a new file and renames it over the old one, so a file that keeps its inode was
+// not written again.
+std::uint64_t profileFileIdentity(const std::filesystem::path& file)
+{
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_ino) : 0;
+}
+
 TEST_F(OrbProfileTest, TypingIsStoredOnceWhenItPausesOrOnReturn)
 {
+    changeSettings([](TarvikMacSettings& changed) { changed.handle = "ada"; });
+    const auto file = model->libraryURL.peek();
+    const std::uint64_t written = profileFileIdentity(file);
+    ASSERT_NE(written, 0u);
     TestHost sheetHost = host();
     const int before = *changes;
     sheetHost.find(label("What people should call you")).tap();
@@ -78,13 +93,16 @@ TEST_F(OrbProfileTest, TypingIsStoredOnceWhenItPausesOrOnReturn)
     sheetHost.type(" ");
     sheetHost.advance(TarvikOrbProfileSheet::typingPause * 0.9);
     EXPECT_EQ(*changes, before) << "each key starts the pause again";
+    EXPECT_EQ(profileFileIdentity(file), written) << "the library file is not rewritten while typing";
     sheetHost.advance(TarvikOrbProfileSheet::typingPause * 0.2);
     EXPECT_EQ(settings().displayName, "Ada Lovelace ") << "stored exactly as typed";
     EXPECT_EQ(*changes, before + 1) << "the whole burst is one change";
+    EXPECT_NE(profileFileIdentity(file), written);
+    EXPECT_EQ(TarvikMacLibraryStore::load(file).settings.displayName, "Ada Lovelace ");
 
     sheetHost.find(label("Shown on anything you publish")).tap();
-    sheetHost.type("ada\n");
-    EXPECT_EQ(settings().handle, "ada") << "Return stores at once";
+    sheetHost.type("2\n");
+    EXPECT_EQ(settings().handle, "ada2") << "Return stores at once";
     EXPECT_EQ(*changes, before + 2);
 
     // Clearing the name stores it empty and brings back the initials of "Your account".
