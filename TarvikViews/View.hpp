@@ -258,6 +258,8 @@ public:
     View allowsHitTesting(bool enabled) const;
     View disabled(bool disabled) const;
     View onTapGesture(std::function<void()> action, int count = 1) const;
+    // A tap that reports where it landed, in this view's own coordinates.
+    View onTapGesture(std::function<void(Point)> action) const;
     View onHover(std::function<void(bool)> action) const;
     View onKeyPress(Key key, std::function<KeyPressResult()> action) const;
     View onKeyPress(std::function<KeyPressResult(const KeyPress&)> action) const;

@@ -81,6 +81,12 @@ void TarvikOrbAuth::setStage(Stage stage)
     m_stage = std::move(stage);
 }
 
+void TarvikOrbAuth::signOut()
+{
+    storeSignIn(std::nullopt, {});
+    setStage(Stage::signedOut());
+}
+
 void TarvikOrbAuth::dropCachedToken()
 {
     std::lock_guard lock(m_accessMutex);

@@ -58,6 +58,9 @@ public:
     const Stage& stage() const { return m_stage.get(); }
     // Setting `signedOut` also drops the cached access token.
     void setStage(Stage stage);
+    // Forgets the stored sign-in (both keychain items) and sets the stage to signed out, as the
+    // account menu's "Sign out" and the sign-in screen's "Use another address" do.
+    void signOut();
     // A sentence shown with the code step, when the code was asked for too often.
     const std::optional<std::string>& notice() const { return m_notice.get(); }
 

@@ -2,14 +2,19 @@
 
 #include "TarvikMacApp/OrbSidebar/OrbInitials.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
+#include "TarvikViews/LoadedImage.hpp"
 #include "TarvikViews/Shape.hpp"
 
 using namespace tarvik::views;
 
 View TarvikOrbAvatarWell::body() const
 {
-    return View(TarvikOrbInitials{name, size})
-        .frame({.width = size, .height = size})
+    std::optional<LoadedImage> picture;
+    if (path && !path->empty())
+        picture = LoadedImage::fromFile(*path);
+    View content = picture ? picture->view(true).aspectRatio(std::nullopt, ContentMode::fill)
+                           : View(TarvikOrbInitials{name, size});
+    return content.frame({.width = size, .height = size})
         .clipShape(Circle())
-        .overlay(Circle().strokeBorder(Dad::hairline, 1));
+        .overlay(Circle().stroke(Dad::hairline, 1));
 }

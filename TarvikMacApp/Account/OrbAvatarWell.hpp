@@ -5,12 +5,13 @@
 #include <optional>
 #include <string>
 
-// The person's picture in a circle. The account screens bring the picture; until then the well
-// shows the initials of the name.
+// The person's picture in a circle, or the initials of their name where there is no picture or
+// the file does not read as one.
 struct TarvikOrbAvatarWell {
     std::optional<std::string> path;
     std::string name;
     double size = 26;
 
+    // The file is read at every evaluation, so a picture replaced or moved away shows at once.
     tarvik::views::View body() const;
 };

@@ -4,7 +4,6 @@
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
@@ -84,12 +83,7 @@ View signInCodeStep(TarvikOrbAuth* auth, const std::string& address, Binding<std
         code.set("");
         auth->sendCode(address);
     };
-    // Signing out here is this screen's own: both stored items go, and the stage with them.
-    const auto anotherAddress = [auth] {
-        TarvikKeychain::set(std::nullopt, TarvikOrbAuth::refreshAccount);
-        TarvikKeychain::set(std::nullopt, TarvikOrbAuth::emailAccount);
-        auth->setStage(Stage::signedOut());
-    };
+    const auto anotherAddress = [auth] { auth->signOut(); };
     std::vector<View> parts{
         VStack({.spacing = 3},
                {Text("Enter the code we sent to").font(Font::system(13)).foregroundColor(Dad::inkTertiary),

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/OrbSidebar/OrbProfileBar.hpp"
 
-#include "TarvikMacApp/Account/OrbAccountMenu.hpp"
+#include "TarvikMacApp/Account/OrbAccount.hpp"
 #include "TarvikMacApp/Account/OrbAvatarWell.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"

@@ -86,6 +86,19 @@ struct DragGesturePrimitive final : ContentWrapper {
     }
 };
 
+// A press and a release over the view, reported with the release point.
+struct SpatialTapPrimitive final : ContentWrapper {
+    std::function<void(Point)> action;
+    const char* kind() const override { return "SpatialTap"; }
+
+    bool pointerPressed(Node&, Point, const PointerPress&) const override { return true; }
+    void pointerReleased(Node& node, Point point) const override
+    {
+        if (node.frame.contains(point))
+            action(local(node, point));
+    }
+};
+
 struct DragSourceState {
     Point start;
     Point current;
@@ -230,6 +243,13 @@ View View::gesture(DragGesture gesture) const
 {
     auto p = std::make_shared<detail::DragGesturePrimitive>();
     p->gesture = std::move(gesture);
+    return detail::wrapContent(*this, p);
+}
+
+View View::onTapGesture(std::function<void(Point)> action) const
+{
+    auto p = std::make_shared<detail::SpatialTapPrimitive>();
+    p->action = std::move(action);
     return detail::wrapContent(*this, p);
 }
 

@@ -72,6 +72,28 @@ TEST(Interaction, ContentShapeMakesTransparentAreasTappable)
     EXPECT_EQ(taps, 1);
 }
 
+TEST(Interaction, ALocatedTapReportsWhereItLandedInTheViewsOwnCoordinates)
+{
+    std::vector<Point> taps;
+    TestHost host(VStack({View(Color::clear).frame({.height = 30}),
+                          Rectangle()
+                              .fill(Color::blue)
+                              .frame({.width = 100, .height = 50})
+                              .id("target")
+                              .onTapGesture([&](Point location) { taps.push_back(location); })}),
+                  {300, 200});
+    const Rect target = host.find(id("target")).frame();
+    host.tap({target.x + 10, target.y + 40});
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_NEAR(taps[0].x, 10, 0.01);
+    EXPECT_NEAR(taps[0].y, 40, 0.01);
+
+    // Released outside the view: no tap.
+    host.pointerDown({target.x + 10, target.y + 10});
+    host.pointerUp({target.x + 10, target.maxY() + 20});
+    EXPECT_EQ(taps.size(), 1u);
+}
+
 TEST(Interaction, TapsCloseInTimeAndPlaceCountUpToADoubleTap)
 {
     struct Step {
