@@ -160,15 +160,69 @@ Elided elide(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMod
     return {std::move(cut), width};
 }
 
-struct Cache {
-    std::unordered_map<QString, std::pair<std::shared_ptr<const TextLayoutResult>, std::list<QString>::iterator>> map;
-    std::list<QString> order;
+// Laid-out text, least recently used first out once what it holds passes a memory budget: a long
+// reply's paragraphs stay laid out while it scrolls, and many short labels fit beside them.
+class TextLayoutCache {
+public:
+    static constexpr std::size_t budgetBytes = 64 << 20;
+
+    std::shared_ptr<const TextLayoutResult> find(const QString& key)
+    {
+        auto it = m_map.find(key);
+        if (it == m_map.end())
+            return nullptr;
+        m_order.splice(m_order.begin(), m_order, it->second.position);
+        return it->second.result;
+    }
+    void insert(const QString& key, std::shared_ptr<const TextLayoutResult> result)
+    {
+        const std::size_t cost = costOf(key, *result);
+        while (!m_order.empty() && m_bytes + cost > budgetBytes) {
+            auto last = m_map.find(m_order.back());
+            m_bytes -= last->second.cost;
+            m_map.erase(last);
+            m_order.pop_back();
+        }
+        m_order.push_front(key);
+        m_map.emplace(key, Entry{std::move(result), m_order.begin(), cost});
+        m_bytes += cost;
+    }
+
+private:
+    struct Entry {
+        std::shared_ptr<const TextLayoutResult> result;
+        std::list<QString>::iterator position;
+        std::size_t cost;
+    };
+    // What an entry holds, roughly: its key twice (map and order), the shaped glyphs of each
+    // character and each line, and the fixed parts.
+    static std::size_t costOf(const QString& key, const TextLayoutResult& result)
+    {
+        const std::size_t characters = result.layout ? std::size_t(result.layout->text().size()) : 0;
+        return 4 * std::size_t(key.size()) + 48 * characters + 96 * std::size_t(result.lineCount) + 512;
+    }
+
+    std::unordered_map<QString, Entry> m_map;
+    std::list<QString> m_order;
+    std::size_t m_bytes = 0;
 };
 
-Cache& cache()
+TextLayoutCache& cache()
 {
-    static Cache c;
+    static TextLayoutCache c;
     return c;
+}
+
+QString layoutKey(const QString& content, std::optional<double> width, std::optional<double> height,
+                  const EnvironmentValues& env)
+{
+    return content + QString("|%1|%2|%3|%4|%5|%6")
+                         .arg(width ? *width : -1.0, 0, 'f', 3)
+                         .arg(height ? *height : -1.0, 0, 'f', 3)
+                         .arg(env.get<LineLimitKey>().max.value_or(0))
+                         .arg(int(env.get<MultilineTextAlignmentKey>()))
+                         .arg(int(env.get<TruncationModeKey>()))
+                         .arg(env.get<LineSpacingKey>(), 0, 'f', 3);
 }
 
 } // namespace
@@ -176,23 +230,24 @@ Cache& cache()
 std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
                                                    std::optional<double> width, std::optional<double> height)
 {
-    QString key;
-    auto resolved = resolve(runs, env, key);
+    QString content;
+    auto resolved = resolve(runs, env, content);
     auto limits = env.get<LineLimitKey>();
     TextAlignment alignment = env.get<MultilineTextAlignmentKey>();
     TruncationMode truncation = env.get<TruncationModeKey>();
     const double lineSpacing = env.get<LineSpacingKey>();
-    key += QString("|%1|%2|%3|%4|%5|%6")
-               .arg(width ? *width : -1.0, 0, 'f', 3)
-               .arg(height ? *height : -1.0, 0, 'f', 3)
-               .arg(limits.max.value_or(0))
-               .arg(int(alignment))
-               .arg(int(truncation))
-               .arg(lineSpacing, 0, 'f', 3);
-    Cache& c = cache();
-    if (auto it = c.map.find(key); it != c.map.end()) {
-        c.order.splice(c.order.begin(), c.order, it->second.second);
-        return it->second.first;
+    const QString key = layoutKey(content, width, height, env);
+    TextLayoutCache& c = cache();
+    if (auto found = c.find(key))
+        return found;
+    if (width) {
+        // Text offered at least its ideal width lays out as it does unconstrained: reuse that layout
+        // rather than shape the text again.
+        auto ideal = c.find(layoutKey(content, std::nullopt, height, env));
+        if (ideal && !ideal->tail && *width >= ideal->size.width) {
+            c.insert(key, ideal);
+            return ideal;
+        }
     }
 
     auto result = std::make_shared<TextLayoutResult>();
@@ -311,12 +366,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
         result->size = {reported, h};
     }
 
-    if (c.map.size() >= 4096) {
-        c.map.erase(c.order.back());
-        c.order.pop_back();
-    }
-    c.order.push_front(key);
-    c.map.emplace(key, std::make_pair(result, c.order.begin()));
+    c.insert(key, result);
     return result;
 }
 
