@@ -14,6 +14,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 #include <list>
 #include <unordered_map>
 
@@ -228,8 +229,13 @@ QString layoutKey(const QString& content, std::optional<double> width, std::opti
 } // namespace
 
 std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
-                                                   std::optional<double> width, std::optional<double> height)
+                                                   std::optional<double> proposedWidth,
+                                                   std::optional<double> proposedHeight)
 {
+    // An infinite proposal lays text out as no proposal does: one layout serves both.
+    auto finite = [](std::optional<double> length) { return length && std::isfinite(*length) ? length : std::nullopt; };
+    const std::optional<double> width = finite(proposedWidth);
+    const std::optional<double> height = finite(proposedHeight);
     QString content;
     auto resolved = resolve(runs, env, content);
     auto limits = env.get<LineLimitKey>();
