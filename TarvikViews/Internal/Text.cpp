@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <list>
 #include <unordered_map>
 
@@ -29,14 +30,25 @@ struct ResolvedRun {
     QTextCharFormat format;
 };
 
-std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const EnvironmentValues& env, QString& key)
-{
-    std::vector<ResolvedRun> out;
-    Font base = env.get<FontKey>();
-    double tracking = env.get<TrackingKey>();
-    QBrush foreground = toBrush(ShapeStyle::foreground(), env, {0, 0, 1, 1});
-    for (const auto& run : runs) {
-        Font f = run.font.value_or(base);
+// A run's font, tracking and colour, with what the run leaves open taken from the environment.
+struct RunLook {
+    Font font;
+    double tracking;
+    QBrush foreground;
+};
+
+struct RunDefaults {
+    Font font;
+    double tracking;
+    QBrush foreground;
+    explicit RunDefaults(const EnvironmentValues& env)
+        : font(env.get<FontKey>()),
+          tracking(env.get<TrackingKey>()),
+          foreground(toBrush(ShapeStyle::foreground(), env, {0, 0, 1, 1}))
+    {}
+    RunLook lookOf(const TextRun& run) const
+    {
+        Font f = run.font.value_or(font);
         if (run.weight)
             f.weight = *run.weight;
         if (run.italic)
@@ -45,28 +57,50 @@ std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const Environ
             f.design = Font::Design::monospaced;
         if (run.monospacedDigit)
             f.monospacedDigits = true;
-        QFont q = toQFont(f);
-        double t = run.tracking.value_or(tracking);
-        if (t != 0)
-            q.setLetterSpacing(QFont::AbsoluteSpacing, t);
+        QBrush brush = run.color ? QBrush(toQColor(*run.color)) : run.link ? QBrush(QColor(0, 122, 255)) : foreground;
+        return {f, run.tracking.value_or(tracking), std::move(brush)};
+    }
+};
+
+// What decides how the runs lay out, said without building their fonts, so that text already laid
+// out is found again cheaply.
+QString contentKey(const std::vector<TextRun>& runs, const EnvironmentValues& env)
+{
+    const RunDefaults defaults(env);
+    QString key;
+    for (const auto& run : runs) {
+        const RunLook look = defaults.lookOf(run);
+        key += QString::fromUtf8(run.text);
+        key += QChar(0x1f);
+        if (look.font.family)
+            key += QString::fromUtf8(look.font.family);
+        char style[160];
+        std::snprintf(style, sizeof style, "|%.4f|%d|%d|%d|%d|%.4f|%d|%d|%08x", look.font.size, int(look.font.weight),
+                      int(look.font.design), int(look.font.italic), int(look.font.monospacedDigits), look.tracking,
+                      int(run.strikethrough), int(run.underline || run.link.has_value()),
+                      unsigned(look.foreground.color().rgba()));
+        key += QLatin1String(style);
+        key += QChar(0x1e);
+    }
+    return key;
+}
+
+std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const EnvironmentValues& env)
+{
+    const RunDefaults defaults(env);
+    std::vector<ResolvedRun> out;
+    for (const auto& run : runs) {
+        const RunLook look = defaults.lookOf(run);
+        QFont q = toQFont(look.font);
+        if (look.tracking != 0)
+            q.setLetterSpacing(QFont::AbsoluteSpacing, look.tracking);
         q.setStrikeOut(run.strikethrough);
         q.setUnderline(run.underline || run.link.has_value());
         QTextCharFormat format;
         format.setFont(q);
-        if (run.color)
-            format.setForeground(QBrush(toQColor(*run.color)));
-        else if (run.link)
-            format.setForeground(QBrush(QColor(0, 122, 255)));
-        else
-            format.setForeground(foreground);
+        format.setForeground(look.foreground);
         ResolvedRun r{QString::fromUtf8(run.text), format};
-        key += r.text;
-        key += QChar(0x1f);
-        key += q.key();
-        key += QString::number(t);
-        key += format.foreground().color().name(QColor::HexArgb);
-        key += f.monospacedDigits ? QChar(0x1d) : QChar(0x1e);
-        if (!f.monospacedDigits) {
+        if (!look.font.monospacedDigits) {
             out.push_back(std::move(r));
             continue;
         }
@@ -217,13 +251,11 @@ TextLayoutCache& cache()
 QString layoutKey(const QString& content, std::optional<double> width, std::optional<double> height,
                   const EnvironmentValues& env)
 {
-    return content + QString("|%1|%2|%3|%4|%5|%6")
-                         .arg(width ? *width : -1.0, 0, 'f', 3)
-                         .arg(height ? *height : -1.0, 0, 'f', 3)
-                         .arg(env.get<LineLimitKey>().max.value_or(0))
-                         .arg(int(env.get<MultilineTextAlignmentKey>()))
-                         .arg(int(env.get<TruncationModeKey>()))
-                         .arg(env.get<LineSpacingKey>(), 0, 'f', 3);
+    char limits[160];
+    std::snprintf(limits, sizeof limits, "|%.3f|%.3f|%d|%d|%d|%.3f", width ? *width : -1.0, height ? *height : -1.0,
+                  env.get<LineLimitKey>().max.value_or(0), int(env.get<MultilineTextAlignmentKey>()),
+                  int(env.get<TruncationModeKey>()), env.get<LineSpacingKey>());
+    return content + QLatin1String(limits);
 }
 
 } // namespace
@@ -236,8 +268,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
     auto finite = [](std::optional<double> length) { return length && std::isfinite(*length) ? length : std::nullopt; };
     const std::optional<double> width = finite(proposedWidth);
     const std::optional<double> height = finite(proposedHeight);
-    QString content;
-    auto resolved = resolve(runs, env, content);
+    const QString content = contentKey(runs, env);
     auto limits = env.get<LineLimitKey>();
     TextAlignment alignment = env.get<MultilineTextAlignmentKey>();
     TruncationMode truncation = env.get<TruncationModeKey>();
@@ -256,6 +287,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
         }
     }
 
+    const auto resolved = resolve(runs, env);
     auto result = std::make_shared<TextLayoutResult>();
     bool empty = true;
     for (auto& r : resolved)
