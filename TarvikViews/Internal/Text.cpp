@@ -408,6 +408,64 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
     return result;
 }
 
+namespace {
+
+// The underline and strike-through of a run of glyphs on one line, drawn as Qt draws them for text.
+std::vector<QRectF> decorationLines(const QGlyphRun& run, const QFont& font)
+{
+    const QList<QPointF> positions = run.positions();
+    if ((!font.underline() && !font.strikeOut()) || positions.isEmpty())
+        return {};
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(indexes);
+    const double left = positions.front().x();
+    const double right = positions.back().x() + (advances.isEmpty() ? 0 : advances.back().x());
+    const double baseline = positions.front().y();
+    const QFontMetricsF metrics(font);
+    const double thickness = std::max(1.0, metrics.lineWidth());
+    std::vector<QRectF> lines;
+    if (font.underline())
+        lines.emplace_back(left, baseline + metrics.underlinePos(), right - left, thickness);
+    if (font.strikeOut())
+        lines.emplace_back(left, baseline - metrics.strikeOutPos(), right - left, thickness);
+    return lines;
+}
+
+const std::vector<ColouredGlyphRun>& glyphsOf(const QTextLayout& layout,
+                                              std::optional<std::vector<ColouredGlyphRun>>& glyphs)
+{
+    if (!glyphs) {
+        glyphs.emplace();
+        for (const auto& range : layout.formats()) {
+            const QBrush brush = range.format.foreground();
+            // Digits drawn in their tabular forms are drawn on their own, over clear ones.
+            if (brush.style() == Qt::NoBrush || brush.color().alpha() == 0)
+                continue;
+            const QFont font = range.format.font();
+            for (const QGlyphRun& run : layout.glyphRuns(range.start, range.length))
+                glyphs->push_back({run, brush, decorationLines(run, font)});
+        }
+    }
+    return *glyphs;
+}
+
+void drawLayout(Painter& painter, const QTextLayout& layout, std::optional<std::vector<ColouredGlyphRun>>& glyphs,
+                QPointF at)
+{
+    QPainter& qt = painter.qt();
+    const QPen pen = qt.pen();
+    for (const ColouredGlyphRun& run : glyphsOf(layout, glyphs)) {
+        qt.setPen(QPen(run.brush, 0));
+        painter.drawGlyphRun(at, run.glyphs);
+        for (const QRectF& line : run.lines)
+            qt.fillRect(line.translated(at), run.brush);
+    }
+    qt.setPen(pen);
+    drawTabularDigits(painter, layout, at);
+}
+
+} // namespace
+
 void drawText(Painter& painter, const TextLayoutResult& text, Point origin)
 {
     QPainter& qt = painter.qt();
@@ -418,19 +476,15 @@ void drawText(Painter& painter, const TextLayoutResult& text, Point origin)
         if (text.clipHeight > 0) {
             qt.save();
             qt.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.clipHeight), Qt::IntersectClip);
-            text.layout->draw(&qt, at);
-            drawTabularDigits(painter, *text.layout, at);
+            drawLayout(painter, *text.layout, text.layoutGlyphs, at);
             qt.restore();
         }
-        QPointF tailAt(origin.x, origin.y + text.tailY);
-        text.tail->draw(&qt, tailAt);
-        drawTabularDigits(painter, *text.tail, tailAt);
+        drawLayout(painter, *text.tail, text.tailGlyphs, QPointF(origin.x, origin.y + text.tailY));
         return;
     }
     qt.save();
     qt.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.size.height + 0.5), Qt::IntersectClip);
-    text.layout->draw(&qt, at);
-    drawTabularDigits(painter, *text.layout, at);
+    drawLayout(painter, *text.layout, text.layoutGlyphs, at);
     qt.restore();
 }
 
