@@ -235,8 +235,24 @@ struct LazyPrimitive : Primitive {
     {
         auto& state = node.extra<LazyState>();
         auto lineTracks = tracks(node, crossOf(frame.size()));
-        if (lineTracks.empty())
+        if (lineTracks.empty()) {
+            rebuild(node, state, 0, 0);
             return;
+        }
+        const std::size_t perLine = lineTracks.size();
+        Node* scrollView = enclosingScrollView(node);
+        const Rect view = scrollView ? scrollView->frame : node.graph.root() ? node.graph.root()->frame : frame;
+        const double viewStart = mainOf(view) - mainOf(frame);
+        const double viewLength = lengthOf(view);
+
+        // The first entry in view stays where it is on screen while lines above it are measured, and
+        // across a change of width; it is found in the lines as they were last laid out.
+        const std::size_t shownPerLine = state.measuredTracks.empty() ? perLine : state.measuredTracks.size();
+        updateLines(state, shownPerLine);
+        const std::size_t anchorLine = lineEndingAfter(state, viewStart);
+        const std::size_t anchor = anchorLine * shownPerLine;
+        const double anchorStart = anchorLine + 1 < state.lineStarts.size() ? state.lineStarts[anchorLine] : 0;
+
         std::vector<double> lengths;
         for (auto& t : lineTracks)
             lengths.push_back(t.length);
@@ -245,17 +261,8 @@ struct LazyPrimitive : Primitive {
             state.measuredTracks = lengths;
             state.linesPerLine = 0;
         }
-        const std::size_t perLine = lineTracks.size();
         updateLines(state, perLine);
-
-        Node* scrollView = enclosingScrollView(node);
-        const Rect view = scrollView ? scrollView->frame : node.graph.root() ? node.graph.root()->frame : frame;
-        const double viewStart = mainOf(view) - mainOf(frame);
-        const double viewLength = lengthOf(view);
         const std::size_t lineCount = state.lineStarts.size() - 1;
-        // The first line in view stays where it is on screen while lines above it are measured.
-        const std::size_t anchor = lineEndingAfter(state, viewStart);
-        const double anchorStart = anchor < lineCount ? state.lineStarts[anchor] : 0;
 
         bool changed = false;
         for (int pass = 0; pass < 4; ++pass) {
@@ -272,7 +279,7 @@ struct LazyPrimitive : Primitive {
         }
         if (changed) {
             node.invalidateLayout();
-            const double shift = anchor < lineCount ? state.lineStarts[anchor] - anchorStart : 0;
+            const double shift = anchor < state.entries.size() ? state.lineStarts[anchor / perLine] - anchorStart : 0;
             if (!scrollView || !followLazyContent(*scrollView, axis, shift))
                 node.graph.requestLayout();
         }

@@ -299,13 +299,17 @@ TEST(LazyVStack, AWidthChangeMeasuresTheRowsAgain)
     };
     TestHost host(rows(true), {400, 300});
     host.find(kind("ScrollView")).scroll(0, 2000);
+    const auto [first, before] = firstVisibleLazyRow(host, paragraphs.size());
+    ASSERT_GT(first, 0);
     host.setSize({160, 300});
     host.frame();
 
-    // Every row now in view sits where a plain stack of the same rows puts it at the new width.
+    // The row that was first in view stays where it was; every row now in view sits where a plain
+    // stack of the same rows puts it at the new width.
+    const Rect firstFrame = host.find(id(std::to_string(first))).frame();
+    EXPECT_NEAR(firstFrame.y, before.y, 0.5);
+    EXPECT_GT(firstFrame.height, before.height);
     TestHost reference(rows(false), {160, 300});
-    const auto [first, firstFrame] = firstVisibleLazyRow(host, paragraphs.size());
-    ASSERT_GE(first, 0);
     const double shift = reference.find(id(std::to_string(first))).frame().y - firstFrame.y;
     for (int i : builtLazyRows(host, paragraphs.size())) {
         Rect lazy = host.find(id(std::to_string(i))).frame();
