@@ -6,6 +6,7 @@
 
 #include <QBrush>
 #include <QGlyphRun>
+#include <QRectF>
 #include <QTextLayout>
 
 #include <memory>
