@@ -5,15 +5,47 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// Each benchmark's time per iteration, in the unit it reports, by name.
+using BenchmarkTimes = std::map<std::string, double>;
+
+// The console's report, keeping each benchmark's time for the lines printed after the run.
+class BenchmarkTimesReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    BenchmarkTimes times;
+};
+
+// Prints a frame benchmark's time beside its target, when it ran.
+inline void printFrameTarget(const BenchmarkTimes& times, const std::string& benchmark, const char* what,
+                             double targetMilliseconds)
+{
+    if (auto found = times.find(benchmark); found != times.end())
+        std::printf("%s: %.2f ms (target under %.0f ms)\n", what, found->second, targetMilliseconds);
+}
+
 // The main of a benchmark that draws: a Qt application on the off-screen platform unless another
-// platform is asked for, then every registered benchmark.
-inline int runGuiBenchmarks(int argc, char** argv)
+// platform is asked for, then every registered benchmark; `afterRun` prints from their times.
+inline int runGuiBenchmarks(int argc, char** argv, const std::function<void(const BenchmarkTimes&)>& afterRun = {})
 {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    BenchmarkTimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (afterRun)
+        afterRun(reporter.times);
     return 0;
 }

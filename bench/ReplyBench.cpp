@@ -9,7 +9,7 @@
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
-#include <QGuiApplication>
+#include "GuiBenchMain.hpp"
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -18,7 +18,6 @@
 #include <cmark-gfm.h>
 
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -121,38 +120,17 @@ void BM_ReplyFrameScrolledToMiddle(benchmark::State& state)
 }
 BENCHMARK(BM_ReplyFrameScrolledToMiddle)->Unit(benchmark::kMillisecond);
 
-// Remembers each benchmark's time per iteration, for the ratios printed after the run.
-class ReplyRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    ReplyRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto& times = reporter.times;
-    if (times.contains("BM_ReplyBlocks") && times.contains("BM_CmarkGfmParse"))
-        std::printf("block reading / cmark-gfm: %.2fx (target at most 2x)\n",
-                    times.at("BM_ReplyBlocks") / times.at("BM_CmarkGfmParse"));
-    if (times.contains("BM_ReplyBlocksAndInline") && times.contains("BM_CmarkGfmParse"))
-        std::printf("block and inline reading / cmark-gfm: %.2fx\n",
-                    times.at("BM_ReplyBlocksAndInline") / times.at("BM_CmarkGfmParse"));
-    if (times.contains("BM_ReplyFrameScrolledToMiddle"))
-        std::printf("frame scrolled to the middle: %.2f ms (target under 8 ms)\n",
-                    times.at("BM_ReplyFrameScrolledToMiddle"));
-    return 0;
+    return runGuiBenchmarks(argc, argv, [](const BenchmarkTimes& times) {
+        if (times.contains("BM_ReplyBlocks") && times.contains("BM_CmarkGfmParse"))
+            std::printf("block reading / cmark-gfm: %.2fx (target at most 2x)\n",
+                        times.at("BM_ReplyBlocks") / times.at("BM_CmarkGfmParse"));
+        if (times.contains("BM_ReplyBlocksAndInline") && times.contains("BM_CmarkGfmParse"))
+            std::printf("block and inline reading / cmark-gfm: %.2fx\n",
+                        times.at("BM_ReplyBlocksAndInline") / times.at("BM_CmarkGfmParse"));
+        printFrameTarget(times, "BM_ReplyFrameScrolledToMiddle", "frame scrolled to the middle", 8);
+    });
 }

@@ -340,5 +340,9 @@ BENCHMARK(BM_ScrollTenThousandRowsByAScreen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return runGuiBenchmarks(argc, argv);
+    return runGuiBenchmarks(argc, argv, [](const BenchmarkTimes& times) {
+        printFrameTarget(times, "BM_FrameAfterOneRowChanges", "frame after one row changes", 8);
+        printFrameTarget(times, "BM_KeystrokeFiltersTenThousandRows", "keystroke filtering 10,000 rows", 8);
+        printFrameTarget(times, "BM_ScrollTenThousandRowsByAScreen", "scroll of 10,000 rows by a screen", 8);
+    });
 }

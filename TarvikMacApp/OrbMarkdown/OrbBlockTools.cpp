@@ -227,10 +227,9 @@ View TarvikOrbBigBlock::body() const
         .background(View(Dad::canvas));
 }
 
-View OrbSideScroll::body(ViewContext& context) const
+View OrbSideScroll::body() const
 {
-    const Binding<double> height = context.state<double>("height", 0);
-    return ScrollView({.axis = Axis::horizontal, .showsIndicators = false},
-                      content.fixedSize().onSizeChange([height](Size size) { height.set(size.height); }))
-        .frame({.height = height.get()});
+    // Measured at its content's height from the first layout on, so a lazy list that measures it
+    // once keeps the right height for it.
+    return ScrollView({.axis = Axis::horizontal, .showsIndicators = false}, content.fixedSize()).fixedSize(false, true);
 }

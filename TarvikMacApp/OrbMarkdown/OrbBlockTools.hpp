@@ -44,9 +44,9 @@ struct TarvikOrbBigBlock {
     tarvik::views::View body() const;
 };
 
-// Scrolls its content sideways and is exactly as tall as the content once that has been measured.
+// Scrolls its content sideways and is exactly as tall as the content.
 struct OrbSideScroll {
     tarvik::views::View content;
 
-    tarvik::views::View body(tarvik::views::ViewContext& context) const;
+    tarvik::views::View body() const;
 };

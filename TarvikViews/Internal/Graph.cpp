@@ -179,6 +179,12 @@ void Graph::requestFrame()
         onNeedsFrame();
 }
 
+void Graph::requestLayout()
+{
+    m_layoutRequested = true;
+    requestFrame();
+}
+
 void Graph::update()
 {
     GraphScope scope(this);
@@ -232,6 +238,7 @@ void Graph::layout(Size size)
 {
     GraphScope scope(this);
     m_size = size;
+    m_layoutRequested = false;
     std::erase_if(m_ghosts, [this](const Ghost& g) {
         auto it = g.node->channels.find("transition.remove");
         return !g.parent || it == g.node->channels.end() ||

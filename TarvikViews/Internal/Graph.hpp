@@ -56,13 +56,15 @@ public:
     // Brings the graph up to date with state changes, then lays it out for `size`.
     void update();
     void layout(Size size);
-    bool needsUpdate() const { return !m_dirty.empty() || !m_root; }
+    bool needsUpdate() const { return !m_dirty.empty() || !m_root || m_layoutRequested; }
     Node* root() const { return m_root.get(); }
     Size size() const { return m_size; }
 
     // Invalidation.
     void markDirty(Node& node);
     void requestFrame();
+    // Asks for another layout pass: a size measured while placing changed what was placed before it.
+    void requestLayout();
     std::function<void()> onNeedsFrame;
 
     // Frame clock, timers and the main queue.
@@ -175,6 +177,7 @@ private:
     std::vector<std::function<void()>> m_afterUpdate;
     bool m_updating = false;
     bool m_frameRequested = false;
+    bool m_layoutRequested = false;
 
     double m_now = 0;
     // The frame clock as the graph's own queue sees it, when the graph has one.

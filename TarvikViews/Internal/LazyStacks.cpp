@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <limits>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace tarvik::views {
 
@@ -16,6 +18,7 @@ namespace {
 constexpr double defaultSpacing = 8;
 // The extent a line is assumed to have before any line has been measured.
 constexpr double firstEstimate = 44;
+constexpr double notMeasured = std::numeric_limits<double>::quiet_NaN();
 
 // One slot across the lines of a lazy container: a column of a vertical grid, a row of a horizontal
 // one. A lazy stack has a single slot as wide as itself.
@@ -28,15 +31,29 @@ struct Track {
 struct LazyState {
     StackEnvironment environment;
     std::vector<LazyEntry> entries;
-    // Measured extents of lines along the axis, by the key of a line's first entry, and the track
-    // lengths they were measured with.
-    std::unordered_map<std::string, double> extents;
+    // The extent along the axis each entry had when it was last built, aligned with `entries` and
+    // carried over by key when they change; NaN for entries never measured. Entries off screen keep
+    // their last extent until they are built again, and are measured anew then.
+    std::vector<double> measured;
+    // The track lengths the extents were measured with: at other lengths every entry measures anew.
     std::vector<double> measuredTracks;
+    // Where each line starts along the axis, unmeasured lines counting with the average of the
+    // measured ones; the last value is where a line after the last would start.
+    std::vector<double> lineStarts;
+    std::size_t linesPerLine = 0; // entries per line `lineStarts` was computed for; 0 when stale
+    // The first entry of the built cells: they are the entries from here on, in order.
+    std::size_t firstBuilt = 0;
 };
 
+bool sameKeys(const std::vector<LazyEntry>& left, const std::vector<LazyEntry>& right)
+{
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(),
+                      [](const LazyEntry& a, const LazyEntry& b) { return a.key == b.key; });
+}
+
 // A stack or grid whose lines (rows of a vertical container, columns of a horizontal one) are built
-// only while they are near the visible part of the enclosing scroll view. Lines not measured yet
-// count with the average extent of those that were.
+// only while they are near the visible part of the enclosing scroll view. What a line measured is
+// kept while it is off screen, so a frame lays out only the lines it shows.
 struct LazyPrimitive : Primitive {
     Axis axis = Axis::vertical;
     Alignment alignment;           // of a cell's content in its slot
@@ -49,6 +66,8 @@ struct LazyPrimitive : Primitive {
     bool vertical() const { return axis == Axis::vertical; }
     double mainOf(Size s) const { return vertical() ? s.height : s.width; }
     double crossOf(Size s) const { return vertical() ? s.width : s.height; }
+    double mainOf(Rect r) const { return vertical() ? r.y : r.x; }
+    double lengthOf(Rect r) const { return vertical() ? r.height : r.width; }
     ProposedSize cellProposal(double cross) const
     {
         return vertical() ? ProposedSize{cross, std::nullopt} : ProposedSize{std::nullopt, cross};
@@ -58,16 +77,45 @@ struct LazyPrimitive : Primitive {
     std::vector<ChildSpec> children(Node& node) const override
     {
         auto& state = node.extra<LazyState>();
-        state.entries = expandLazily(views);
+        std::vector<LazyEntry> previous = std::exchange(state.entries, expandLazily(views));
+        std::vector<double> previousMeasured = std::exchange(state.measured, {});
+        state.measured.assign(state.entries.size(), notMeasured);
+        state.linesPerLine = 0;
         // Keep the cells that are built; new ones come in at layout as they scroll into view.
         std::vector<ChildSpec> out;
-        std::map<std::string, bool> built;
-        for (auto& c : node.children)
-            built[c->key] = true;
-        for (auto& e : state.entries) {
-            if (built.count(e.key))
-                out.push_back(ChildSpec{e.key, e.make()});
+        bool builtRun = state.firstBuilt + node.children.size() <= previous.size();
+        for (std::size_t k = 0; builtRun && k < node.children.size(); ++k)
+            builtRun = node.children[k]->key == previous[state.firstBuilt + k].key;
+        if (builtRun && sameKeys(previous, state.entries)) {
+            state.measured = std::move(previousMeasured);
+            for (std::size_t i = state.firstBuilt; i < state.firstBuilt + node.children.size(); ++i)
+                out.push_back(ChildSpec{state.entries[i].key, state.entries[i].make()});
+            return out;
         }
+        struct Kept {
+            double measured = notMeasured;
+            bool built = false;
+        };
+        std::unordered_map<std::string_view, Kept> kept;
+        for (std::size_t i = 0; i < previous.size(); ++i) {
+            if (!std::isnan(previousMeasured[i]))
+                kept.emplace(previous[i].key, Kept{previousMeasured[i], false});
+        }
+        for (auto& child : node.children)
+            kept[child->key].built = true;
+        std::optional<std::size_t> firstBuilt;
+        for (std::size_t i = 0; i < state.entries.size() && !kept.empty(); ++i) {
+            auto found = kept.find(state.entries[i].key);
+            if (found == kept.end())
+                continue;
+            state.measured[i] = found->second.measured;
+            if (found->second.built) {
+                firstBuilt = firstBuilt.value_or(i);
+                out.push_back(ChildSpec{state.entries[i].key, state.entries[i].make()});
+            }
+        }
+        // The cells kept need not be one run of entries any more; layout builds the run it shows.
+        state.firstBuilt = firstBuilt.value_or(0);
         return out;
     }
     EnvironmentValues childEnvironment(Node& node, const EnvironmentValues& env) const override
@@ -75,33 +123,43 @@ struct LazyPrimitive : Primitive {
         return node.extra<LazyState>().environment.of(env, vertical() ? 2 : 1);
     }
 
-    static double estimate(const LazyState& state)
+    // Brings the line starts up to date for `perLine` entries a line.
+    void updateLines(LazyState& state, std::size_t perLine) const
     {
-        if (state.extents.empty())
-            return firstEstimate;
-        double sum = 0;
-        for (auto& [k, v] : state.extents)
-            sum += v;
-        return sum / double(state.extents.size());
-    }
-    static double lineExtent(const LazyState& state, std::size_t first, double estimate)
-    {
-        auto it = state.extents.find(state.entries[first].key);
-        return it != state.extents.end() ? it->second : estimate;
-    }
-    // Calls `visit(first, end, start, extent)` for each line, in order.
-    template <class Visit>
-    static void forEachLine(const LazyState& state, std::size_t perLine, double start, double gap, Visit visit)
-    {
-        if (perLine == 0)
+        if (perLine == 0 || state.linesPerLine == perLine)
             return;
-        double est = estimate(state);
-        double cursor = start;
-        for (std::size_t first = 0; first < state.entries.size(); first += perLine) {
-            double extent = lineExtent(state, first, est);
-            visit(first, std::min(state.entries.size(), first + perLine), cursor, extent);
-            cursor += extent + gap;
+        const std::size_t lineCount = (state.entries.size() + perLine - 1) / perLine;
+        std::vector<double> extents(lineCount, notMeasured);
+        double sum = 0;
+        std::size_t measuredLines = 0;
+        for (std::size_t line = 0; line < lineCount; ++line) {
+            for (std::size_t i = line * perLine; i < std::min(state.entries.size(), (line + 1) * perLine); ++i) {
+                if (!std::isnan(state.measured[i]))
+                    extents[line] = std::isnan(extents[line]) ? state.measured[i]
+                                                              : std::max(extents[line], state.measured[i]);
+            }
+            if (!std::isnan(extents[line])) {
+                sum += extents[line];
+                ++measuredLines;
+            }
         }
+        const double estimate = measuredLines ? sum / double(measuredLines) : firstEstimate;
+        state.lineStarts.assign(lineCount + 1, 0);
+        for (std::size_t line = 0; line < lineCount; ++line) {
+            const double extent = std::isnan(extents[line]) ? estimate : extents[line];
+            state.lineStarts[line + 1] = state.lineStarts[line] + extent + gap();
+        }
+        state.linesPerLine = perLine;
+    }
+    double lineExtent(const LazyState& state, std::size_t line) const
+    {
+        return state.lineStarts[line + 1] - state.lineStarts[line] - gap();
+    }
+    // The first line that ends after `position`, along the axis from the container's start.
+    std::size_t lineEndingAfter(const LazyState& state, double position) const
+    {
+        auto ends = std::upper_bound(state.lineStarts.begin() + 1, state.lineStarts.end(), position + gap());
+        return std::size_t(ends - (state.lineStarts.begin() + 1));
     }
     static double extentOf(const std::vector<Track>& tracks)
     {
@@ -112,119 +170,152 @@ struct LazyPrimitive : Primitive {
     {
         auto& state = node.extra<LazyState>();
         auto lineTracks = tracks(node, vertical() ? p.width : p.height);
-        double main = 0;
-        forEachLine(state, lineTracks.size(), 0, gap(),
-                    [&](std::size_t, std::size_t, double start, double extent) { main = start + extent; });
+        updateLines(state, lineTracks.size());
+        double main = lineTracks.empty() || state.lineStarts.size() < 2 ? 0 : state.lineStarts.back() - gap();
         double cross = extentOf(lineTracks);
         return vertical() ? Size{cross, main} : Size{main, cross};
     }
 
-    static Rect viewport(Node& node)
+    static Node* enclosingScrollView(Node& node)
     {
         for (Node* n = node.parent; n; n = n->parent) {
-            if (std::string(n->desc->kind()) == "ScrollView")
-                return n->frame;
+            if (std::string_view(n->desc->kind()) == "ScrollView")
+                return n;
         }
-        return node.graph.root() ? node.graph.root()->frame : node.frame;
+        return nullptr;
     }
 
-    // Builds the cells of `specs` (keeping those already built) and drops the others.
-    static void rebuild(Node& node, std::vector<ChildSpec> specs)
+    // Builds the cells of entries [first, end) (keeping those already built) and drops the others.
+    static void rebuild(Node& node, LazyState& state, std::size_t first, std::size_t end)
     {
-        bool same = specs.size() == node.children.size();
-        for (std::size_t i = 0; same && i < specs.size(); ++i)
-            same = specs[i].key == node.children[i]->key;
+        bool same = end - first == node.children.size();
+        for (std::size_t i = first; same && i < end; ++i)
+            same = state.entries[i].key == node.children[i - first]->key;
+        state.firstBuilt = first;
         if (same)
             return;
         std::vector<std::unique_ptr<Node>> old = std::move(node.children);
         node.children.clear();
-        std::map<std::string, std::unique_ptr<Node>> byKey;
+        std::unordered_map<std::string_view, std::unique_ptr<Node>> byKey;
         for (auto& c : old) {
-            std::string k = c->key;
-            byKey.emplace(std::move(k), std::move(c));
+            std::string_view k = c->key;
+            byKey.emplace(k, std::move(c));
         }
-        for (auto& spec : specs) {
-            if (auto it = byKey.find(spec.key); it != byKey.end()) {
+        for (std::size_t i = first; i < end; ++i) {
+            if (auto it = byKey.find(state.entries[i].key); it != byKey.end()) {
                 node.children.push_back(std::move(it->second));
                 byKey.erase(it);
             } else {
-                node.graph.materialize(node, node.children, spec, nullptr);
+                node.graph.materialize(node, node.children, ChildSpec{state.entries[i].key, state.entries[i].make()},
+                                       nullptr);
             }
         }
         for (auto& [k, n] : byKey)
             node.graph.retire(std::move(n));
     }
 
+    // Measures the built cells; true when an extent changed.
+    bool measureBuilt(Node& node, LazyState& state, const std::vector<Track>& lineTracks) const
+    {
+        bool changed = false;
+        for (std::size_t k = 0; k < node.children.size(); ++k) {
+            const std::size_t i = state.firstBuilt + k;
+            const Track& track = lineTracks[i % lineTracks.size()];
+            const double extent = mainOf(node.children[k]->sizeThatFits(cellProposal(track.length)));
+            if (state.measured[i] != extent) {
+                state.measured[i] = extent;
+                changed = true;
+            }
+        }
+        if (changed)
+            state.linesPerLine = 0;
+        return changed;
+    }
+
     void place(Node& node, Rect frame) const override
     {
         auto& state = node.extra<LazyState>();
         auto lineTracks = tracks(node, crossOf(frame.size()));
+        if (lineTracks.empty()) {
+            rebuild(node, state, 0, 0);
+            return;
+        }
+        const std::size_t perLine = lineTracks.size();
+        Node* scrollView = enclosingScrollView(node);
+        const Rect view = scrollView ? scrollView->frame : node.graph.root() ? node.graph.root()->frame : frame;
+        const double viewStart = mainOf(view) - mainOf(frame);
+        const double viewLength = lengthOf(view);
+
+        // The first entry in view stays where it is on screen while lines above it are measured, and
+        // across a change of width; it is found in the lines as they were last laid out.
+        const std::size_t shownPerLine = state.measuredTracks.empty() ? perLine : state.measuredTracks.size();
+        updateLines(state, shownPerLine);
+        const std::size_t anchorLine = lineEndingAfter(state, viewStart);
+        const std::size_t anchor = anchorLine * shownPerLine;
+        const double anchorStart = anchorLine + 1 < state.lineStarts.size() ? state.lineStarts[anchorLine] : 0;
+
         std::vector<double> lengths;
         for (auto& t : lineTracks)
             lengths.push_back(t.length);
         if (lengths != state.measuredTracks) {
-            state.extents.clear();
+            std::fill(state.measured.begin(), state.measured.end(), notMeasured);
             state.measuredTracks = lengths;
+            state.linesPerLine = 0;
         }
-        Rect view = viewport(node);
-        double bandStart = vertical() ? view.y - view.height * 0.5 : view.x - view.width * 0.5;
-        double bandEnd = bandStart + 2 * (vertical() ? view.height : view.width);
-        double start = vertical() ? frame.y : frame.x;
-        std::vector<ChildSpec> specs;
-        forEachLine(state, lineTracks.size(), start, gap(),
-                    [&](std::size_t first, std::size_t end, double lo, double extent) {
-                        if (lo + extent < bandStart || lo > bandEnd)
-                            return;
-                        for (std::size_t i = first; i < end; ++i)
-                            specs.push_back(ChildSpec{state.entries[i].key, state.entries[i].make()});
-                    });
-        rebuild(node, std::move(specs));
+        updateLines(state, perLine);
+        const std::size_t lineCount = state.lineStarts.size() - 1;
 
-        std::map<std::string, Node*> built;
-        for (auto& c : node.children)
-            built[c->key] = c.get();
-        auto cellsOf = [&](std::size_t first, std::size_t end, auto visit) {
-            for (std::size_t i = first; i < end; ++i) {
-                if (auto b = built.find(state.entries[i].key); b != built.end()) {
-                    const Track& t = lineTracks[i - first];
-                    visit(*b->second, t, b->second->sizeThatFits(cellProposal(t.length)));
-                }
-            }
-        };
-        forEachLine(state, lineTracks.size(), start, gap(), [&](std::size_t first, std::size_t end, double, double) {
-            std::optional<double> extent;
-            cellsOf(first, end, [&](Node&, const Track&, Size s) { extent = std::max(extent.value_or(0), mainOf(s)); });
-            if (extent)
-                state.extents[state.entries[first].key] = *extent;
-        });
-        double crossStart = vertical() ? frame.x : frame.y;
-        forEachLine(state, lineTracks.size(), start, gap(),
-                    [&](std::size_t first, std::size_t end, double lo, double extent) {
-                        cellsOf(first, end, [&](Node& cell, const Track& t, Size s) {
-                            Rect slot = vertical() ? Rect{crossStart + t.offset, lo, t.length, extent}
-                                                   : Rect{lo, crossStart + t.offset, extent, t.length};
-                            double x = t.alignment.horizontal.value({slot.width, slot.height}) -
-                                       cell.horizontalGuide(t.alignment.horizontal, s);
-                            double y = t.alignment.vertical.value({slot.width, slot.height}) -
-                                       cell.verticalGuide(t.alignment.vertical, s);
-                            cell.place({slot.x + x, slot.y + y, s.width, s.height});
-                        });
-                    });
+        bool changed = false;
+        for (int pass = 0; pass < 4; ++pass) {
+            const std::size_t firstLine = lineEndingAfter(state, viewStart - viewLength * 0.5);
+            std::size_t endLine = firstLine;
+            while (endLine < lineCount && state.lineStarts[endLine] <= viewStart + viewLength * 1.5)
+                ++endLine;
+            rebuild(node, state, std::min(state.entries.size(), firstLine * perLine),
+                    std::min(state.entries.size(), endLine * perLine));
+            if (!measureBuilt(node, state, lineTracks))
+                break;
+            changed = true;
+            updateLines(state, perLine);
+        }
+        if (changed) {
+            node.invalidateLayout();
+            const double shift = anchor < state.entries.size() ? state.lineStarts[anchor / perLine] - anchorStart : 0;
+            if (!scrollView || !followLazyContent(*scrollView, axis, shift))
+                node.graph.requestLayout();
+        }
+
+        const double start = mainOf(frame);
+        const double crossStart = vertical() ? frame.x : frame.y;
+        for (std::size_t k = 0; k < node.children.size(); ++k) {
+            const std::size_t i = state.firstBuilt + k;
+            const std::size_t line = i / perLine;
+            const Track& t = lineTracks[i % perLine];
+            const double lo = start + state.lineStarts[line];
+            const double extent = lineExtent(state, line);
+            Node& cell = *node.children[k];
+            const Size s = cell.sizeThatFits(cellProposal(t.length));
+            Rect slot = vertical() ? Rect{crossStart + t.offset, lo, t.length, extent}
+                                   : Rect{lo, crossStart + t.offset, extent, t.length};
+            double x = t.alignment.horizontal.value({slot.width, slot.height}) -
+                       cell.horizontalGuide(t.alignment.horizontal, s);
+            double y = t.alignment.vertical.value({slot.width, slot.height}) -
+                       cell.verticalGuide(t.alignment.vertical, s);
+            cell.place({slot.x + x, slot.y + y, s.width, s.height});
+        }
     }
 
     std::optional<LazySpan> spanOf(Node& node, const std::string& id) const
     {
         auto& state = node.extra<LazyState>();
-        std::optional<LazySpan> found;
-        forEachLine(state, std::max<std::size_t>(1, state.measuredTracks.size()), 0, gap(),
-                    [&](std::size_t first, std::size_t end, double lo, double extent) {
-                        for (std::size_t i = first; !found && i < end; ++i) {
-                            const std::string& key = state.entries[i].key;
-                            if (key == "@" + id || key.ends_with("#" + id))
-                                found = LazySpan{lo, extent};
-                        }
-                    });
-        return found;
+        const std::size_t perLine = std::max<std::size_t>(1, state.measuredTracks.size());
+        updateLines(state, perLine);
+        for (std::size_t i = 0; i < state.entries.size(); ++i) {
+            const std::string& key = state.entries[i].key;
+            if (key == "@" + id || key.ends_with("#" + id))
+                return LazySpan{state.lineStarts[i / perLine], lineExtent(state, i / perLine)};
+        }
+        return std::nullopt;
     }
 };
 

@@ -105,4 +105,9 @@ std::optional<LazySpan> lazySpanOf(Node& node, const std::string& id);
 // Sets a scroll view inside `root` to bring the node with `id` into view at its next layout.
 void requestScroll(Node& root, const std::string& id, std::optional<UnitPoint> anchor);
 
+// Tells a scroll view that lazy content inside it measured lines while it was being placed: the
+// view lays its content out again in the same frame, its offset moved by `shift` so that what was
+// in view stays put. False when the scroll view does not scroll along `axis`.
+bool followLazyContent(Node& scrollView, Axis axis, double shift);
+
 } // namespace tarvik::views::detail

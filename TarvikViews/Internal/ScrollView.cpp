@@ -4,6 +4,7 @@
 #include "TarvikViews/Stacks.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvik::views {
 
@@ -17,6 +18,9 @@ struct ScrollState {
     Size viewport;
     std::optional<std::pair<std::string, std::optional<UnitPoint>>> pending;
     std::optional<ScrollGeometry> reported;
+    // Set by lazy content that measured lines while it was placed.
+    bool contentMoved = false;
+    double anchorShift = 0;
 };
 
 struct ScrollViewPrimitive final : Primitive {
@@ -48,14 +52,23 @@ struct ScrollViewPrimitive final : Primitive {
     void placeContent(Node& node, Rect f, ScrollState& s) const
     {
         Node& c = *node.children.front();
-        Size size = c.sizeThatFits(contentProposal({f.width, f.height}));
-        s.content = size;
-        s.viewport = f.size();
-        clamp(s);
-        if (vertical())
-            c.place({f.x + std::max(0.0, (f.width - size.width) / 2), f.y - s.offset, size.width, size.height});
-        else
-            c.place({f.x - s.offset, f.y + std::max(0.0, (f.height - size.height) / 2), size.width, size.height});
+        // Lazy content that measured lines on the way asks for another pass, which settles in a few.
+        for (int pass = 0;; ++pass) {
+            Size size = c.sizeThatFits(contentProposal({f.width, f.height}));
+            s.content = size;
+            s.viewport = f.size();
+            clamp(s);
+            if (vertical())
+                c.place({f.x + std::max(0.0, (f.width - size.width) / 2), f.y - s.offset, size.width, size.height});
+            else
+                c.place({f.x - s.offset, f.y + std::max(0.0, (f.height - size.height) / 2), size.width, size.height});
+            if (!s.contentMoved || pass == 3)
+                break;
+            s.contentMoved = false;
+            s.offset += std::exchange(s.anchorShift, 0);
+        }
+        s.contentMoved = false;
+        s.anchorShift = 0;
     }
     std::optional<double> targetOffset(Node& node, const std::string& id, std::optional<UnitPoint> anchor,
                                        const ScrollState& s) const
@@ -156,6 +169,17 @@ struct ReaderPrimitive final : Primitive {
 };
 
 } // namespace
+
+bool followLazyContent(Node& scrollView, Axis axis, double shift)
+{
+    auto* scroll = dynamic_cast<const ScrollViewPrimitive*>(scrollView.desc.get());
+    if (!scroll || scroll->axis != axis)
+        return false;
+    auto& state = scrollView.extra<ScrollState>();
+    state.contentMoved = true;
+    state.anchorShift += shift;
+    return true;
+}
 
 void requestScroll(Node& root, const std::string& id, std::optional<UnitPoint> anchor)
 {

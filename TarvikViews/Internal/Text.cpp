@@ -14,6 +14,8 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <list>
 #include <unordered_map>
 
@@ -28,14 +30,25 @@ struct ResolvedRun {
     QTextCharFormat format;
 };
 
-std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const EnvironmentValues& env, QString& key)
-{
-    std::vector<ResolvedRun> out;
-    Font base = env.get<FontKey>();
-    double tracking = env.get<TrackingKey>();
-    QBrush foreground = toBrush(ShapeStyle::foreground(), env, {0, 0, 1, 1});
-    for (const auto& run : runs) {
-        Font f = run.font.value_or(base);
+// A run's font, tracking and colour, with what the run leaves open taken from the environment.
+struct RunLook {
+    Font font;
+    double tracking;
+    QBrush foreground;
+};
+
+struct RunDefaults {
+    Font font;
+    double tracking;
+    QBrush foreground;
+    explicit RunDefaults(const EnvironmentValues& env)
+        : font(env.get<FontKey>()),
+          tracking(env.get<TrackingKey>()),
+          foreground(toBrush(ShapeStyle::foreground(), env, {0, 0, 1, 1}))
+    {}
+    RunLook lookOf(const TextRun& run) const
+    {
+        Font f = run.font.value_or(font);
         if (run.weight)
             f.weight = *run.weight;
         if (run.italic)
@@ -44,28 +57,50 @@ std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const Environ
             f.design = Font::Design::monospaced;
         if (run.monospacedDigit)
             f.monospacedDigits = true;
-        QFont q = toQFont(f);
-        double t = run.tracking.value_or(tracking);
-        if (t != 0)
-            q.setLetterSpacing(QFont::AbsoluteSpacing, t);
+        QBrush brush = run.color ? QBrush(toQColor(*run.color)) : run.link ? QBrush(QColor(0, 122, 255)) : foreground;
+        return {f, run.tracking.value_or(tracking), std::move(brush)};
+    }
+};
+
+// What decides how the runs lay out, said without building their fonts, so that text already laid
+// out is found again cheaply.
+QString contentKey(const std::vector<TextRun>& runs, const EnvironmentValues& env)
+{
+    const RunDefaults defaults(env);
+    QString key;
+    for (const auto& run : runs) {
+        const RunLook look = defaults.lookOf(run);
+        key += QString::fromUtf8(run.text);
+        key += QChar(0x1f);
+        if (look.font.family)
+            key += QString::fromUtf8(look.font.family);
+        char style[160];
+        std::snprintf(style, sizeof style, "|%.4f|%d|%d|%d|%d|%.4f|%d|%d|%08x", look.font.size, int(look.font.weight),
+                      int(look.font.design), int(look.font.italic), int(look.font.monospacedDigits), look.tracking,
+                      int(run.strikethrough), int(run.underline || run.link.has_value()),
+                      unsigned(look.foreground.color().rgba()));
+        key += QLatin1String(style);
+        key += QChar(0x1e);
+    }
+    return key;
+}
+
+std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const EnvironmentValues& env)
+{
+    const RunDefaults defaults(env);
+    std::vector<ResolvedRun> out;
+    for (const auto& run : runs) {
+        const RunLook look = defaults.lookOf(run);
+        QFont q = toQFont(look.font);
+        if (look.tracking != 0)
+            q.setLetterSpacing(QFont::AbsoluteSpacing, look.tracking);
         q.setStrikeOut(run.strikethrough);
         q.setUnderline(run.underline || run.link.has_value());
         QTextCharFormat format;
         format.setFont(q);
-        if (run.color)
-            format.setForeground(QBrush(toQColor(*run.color)));
-        else if (run.link)
-            format.setForeground(QBrush(QColor(0, 122, 255)));
-        else
-            format.setForeground(foreground);
+        format.setForeground(look.foreground);
         ResolvedRun r{QString::fromUtf8(run.text), format};
-        key += r.text;
-        key += QChar(0x1f);
-        key += q.key();
-        key += QString::number(t);
-        key += format.foreground().color().name(QColor::HexArgb);
-        key += f.monospacedDigits ? QChar(0x1d) : QChar(0x1e);
-        if (!f.monospacedDigits) {
+        if (!look.font.monospacedDigits) {
             out.push_back(std::move(r));
             continue;
         }
@@ -160,41 +195,99 @@ Elided elide(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMod
     return {std::move(cut), width};
 }
 
-struct Cache {
-    std::unordered_map<QString, std::pair<std::shared_ptr<const TextLayoutResult>, std::list<QString>::iterator>> map;
-    std::list<QString> order;
+// Laid-out text, least recently used first out once what it holds passes a memory budget: a long
+// reply's paragraphs stay laid out while it scrolls, and many short labels fit beside them.
+class TextLayoutCache {
+public:
+    static constexpr std::size_t budgetBytes = 64 << 20;
+
+    std::shared_ptr<const TextLayoutResult> find(const QString& key)
+    {
+        auto it = m_map.find(key);
+        if (it == m_map.end())
+            return nullptr;
+        m_order.splice(m_order.begin(), m_order, it->second.position);
+        return it->second.result;
+    }
+    void insert(const QString& key, std::shared_ptr<const TextLayoutResult> result)
+    {
+        const std::size_t cost = costOf(key, *result);
+        while (!m_order.empty() && m_bytes + cost > budgetBytes) {
+            auto last = m_map.find(m_order.back());
+            m_bytes -= last->second.cost;
+            m_map.erase(last);
+            m_order.pop_back();
+        }
+        m_order.push_front(key);
+        m_map.emplace(key, Entry{std::move(result), m_order.begin(), cost});
+        m_bytes += cost;
+    }
+
+private:
+    struct Entry {
+        std::shared_ptr<const TextLayoutResult> result;
+        std::list<QString>::iterator position;
+        std::size_t cost;
+    };
+    // What an entry holds, roughly: its key twice (map and order), the shaped glyphs of each
+    // character and each line, and the fixed parts.
+    static std::size_t costOf(const QString& key, const TextLayoutResult& result)
+    {
+        const std::size_t characters = result.layout ? std::size_t(result.layout->text().size()) : 0;
+        return 4 * std::size_t(key.size()) + 48 * characters + 96 * std::size_t(result.lineCount) + 512;
+    }
+
+    std::unordered_map<QString, Entry> m_map;
+    std::list<QString> m_order;
+    std::size_t m_bytes = 0;
 };
 
-Cache& cache()
+TextLayoutCache& cache()
 {
-    static Cache c;
+    static TextLayoutCache c;
     return c;
+}
+
+QString layoutKey(const QString& content, std::optional<double> width, std::optional<double> height,
+                  const EnvironmentValues& env)
+{
+    char limits[160];
+    std::snprintf(limits, sizeof limits, "|%.3f|%.3f|%d|%d|%d|%.3f", width ? *width : -1.0, height ? *height : -1.0,
+                  env.get<LineLimitKey>().max.value_or(0), int(env.get<MultilineTextAlignmentKey>()),
+                  int(env.get<TruncationModeKey>()), env.get<LineSpacingKey>());
+    return content + QLatin1String(limits);
 }
 
 } // namespace
 
 std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
-                                                   std::optional<double> width, std::optional<double> height)
+                                                   std::optional<double> proposedWidth,
+                                                   std::optional<double> proposedHeight)
 {
-    QString key;
-    auto resolved = resolve(runs, env, key);
+    // An infinite proposal lays text out as no proposal does: one layout serves both.
+    auto finite = [](std::optional<double> length) { return length && std::isfinite(*length) ? length : std::nullopt; };
+    const std::optional<double> width = finite(proposedWidth);
+    const std::optional<double> height = finite(proposedHeight);
+    const QString content = contentKey(runs, env);
     auto limits = env.get<LineLimitKey>();
     TextAlignment alignment = env.get<MultilineTextAlignmentKey>();
     TruncationMode truncation = env.get<TruncationModeKey>();
     const double lineSpacing = env.get<LineSpacingKey>();
-    key += QString("|%1|%2|%3|%4|%5|%6")
-               .arg(width ? *width : -1.0, 0, 'f', 3)
-               .arg(height ? *height : -1.0, 0, 'f', 3)
-               .arg(limits.max.value_or(0))
-               .arg(int(alignment))
-               .arg(int(truncation))
-               .arg(lineSpacing, 0, 'f', 3);
-    Cache& c = cache();
-    if (auto it = c.map.find(key); it != c.map.end()) {
-        c.order.splice(c.order.begin(), c.order, it->second.second);
-        return it->second.first;
+    const QString key = layoutKey(content, width, height, env);
+    TextLayoutCache& c = cache();
+    if (auto found = c.find(key))
+        return found;
+    if (width) {
+        // Text offered at least its ideal width lays out as it does unconstrained: reuse that layout
+        // rather than shape the text again.
+        auto ideal = c.find(layoutKey(content, std::nullopt, height, env));
+        if (ideal && !ideal->tail && *width >= ideal->size.width) {
+            c.insert(key, ideal);
+            return ideal;
+        }
     }
 
+    const auto resolved = resolve(runs, env);
     auto result = std::make_shared<TextLayoutResult>();
     bool empty = true;
     for (auto& r : resolved)
@@ -311,14 +404,67 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
         result->size = {reported, h};
     }
 
-    if (c.map.size() >= 4096) {
-        c.map.erase(c.order.back());
-        c.order.pop_back();
-    }
-    c.order.push_front(key);
-    c.map.emplace(key, std::make_pair(result, c.order.begin()));
+    c.insert(key, result);
     return result;
 }
+
+namespace {
+
+// The underline and strike-through of a run of glyphs on one line, drawn as Qt draws them for text.
+std::vector<QRectF> decorationLines(const QGlyphRun& run, const QFont& font)
+{
+    const QList<QPointF> positions = run.positions();
+    if ((!font.underline() && !font.strikeOut()) || positions.isEmpty())
+        return {};
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(indexes);
+    const double left = positions.front().x();
+    const double right = positions.back().x() + (advances.isEmpty() ? 0 : advances.back().x());
+    const double baseline = positions.front().y();
+    const QFontMetricsF metrics(font);
+    const double thickness = std::max(1.0, metrics.lineWidth());
+    std::vector<QRectF> lines;
+    if (font.underline())
+        lines.emplace_back(left, baseline + metrics.underlinePos(), right - left, thickness);
+    if (font.strikeOut())
+        lines.emplace_back(left, baseline - metrics.strikeOutPos(), right - left, thickness);
+    return lines;
+}
+
+const std::vector<ColouredGlyphRun>& glyphsOf(const QTextLayout& layout,
+                                              std::optional<std::vector<ColouredGlyphRun>>& glyphs)
+{
+    if (!glyphs) {
+        glyphs.emplace();
+        for (const auto& range : layout.formats()) {
+            const QBrush brush = range.format.foreground();
+            // Digits drawn in their tabular forms are drawn on their own, over clear ones.
+            if (brush.style() == Qt::NoBrush || brush.color().alpha() == 0)
+                continue;
+            const QFont font = range.format.font();
+            for (const QGlyphRun& run : layout.glyphRuns(range.start, range.length))
+                glyphs->push_back({run, brush, decorationLines(run, font)});
+        }
+    }
+    return *glyphs;
+}
+
+void drawLayout(Painter& painter, const QTextLayout& layout, std::optional<std::vector<ColouredGlyphRun>>& glyphs,
+                QPointF at)
+{
+    QPainter& qt = painter.qt();
+    const QPen pen = qt.pen();
+    for (const ColouredGlyphRun& run : glyphsOf(layout, glyphs)) {
+        qt.setPen(QPen(run.brush, 0));
+        painter.drawGlyphRun(at, run.glyphs);
+        for (const QRectF& line : run.lines)
+            qt.fillRect(line.translated(at), run.brush);
+    }
+    qt.setPen(pen);
+    drawTabularDigits(painter, layout, at);
+}
+
+} // namespace
 
 void drawText(Painter& painter, const TextLayoutResult& text, Point origin)
 {
@@ -330,19 +476,15 @@ void drawText(Painter& painter, const TextLayoutResult& text, Point origin)
         if (text.clipHeight > 0) {
             qt.save();
             qt.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.clipHeight), Qt::IntersectClip);
-            text.layout->draw(&qt, at);
-            drawTabularDigits(painter, *text.layout, at);
+            drawLayout(painter, *text.layout, text.layoutGlyphs, at);
             qt.restore();
         }
-        QPointF tailAt(origin.x, origin.y + text.tailY);
-        text.tail->draw(&qt, tailAt);
-        drawTabularDigits(painter, *text.tail, tailAt);
+        drawLayout(painter, *text.tail, text.tailGlyphs, QPointF(origin.x, origin.y + text.tailY));
         return;
     }
     qt.save();
     qt.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.size.height + 0.5), Qt::IntersectClip);
-    text.layout->draw(&qt, at);
-    drawTabularDigits(painter, *text.layout, at);
+    drawLayout(painter, *text.layout, text.layoutGlyphs, at);
     qt.restore();
 }
 

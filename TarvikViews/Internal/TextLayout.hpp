@@ -4,6 +4,9 @@
 #include "TarvikViews/Geometry.hpp"
 #include "TarvikViews/Text.hpp"
 
+#include <QBrush>
+#include <QGlyphRun>
+#include <QRectF>
 #include <QTextLayout>
 
 #include <memory>
@@ -11,6 +14,14 @@
 #include <vector>
 
 namespace tarvik::views::detail {
+
+// Glyphs of one format of a layout, with the brush they are drawn in and the lines under or
+// through them (relative to the layout, as the glyphs are).
+struct ColouredGlyphRun {
+    QGlyphRun glyphs;
+    QBrush brush;
+    std::vector<QRectF> lines;
+};
 
 // Text shaped and broken into lines for one width, kept in a cache keyed by content, font and width.
 struct TextLayoutResult {
@@ -22,6 +33,10 @@ struct TextLayoutResult {
     double firstBaseline = 0;
     double lastBaseline = 0;
     int lineCount = 0;
+    // The glyphs of `layout` and `tail`, taken out at the first drawing: a text drawn again after
+    // it moved is not shaped again.
+    mutable std::optional<std::vector<ColouredGlyphRun>> layoutGlyphs;
+    mutable std::optional<std::vector<ColouredGlyphRun>> tailGlyphs;
 };
 
 std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& runs, const EnvironmentValues& env,

@@ -195,3 +195,177 @@ TEST(LazyHStack, BuildsOnlyTheCellsInViewOfAHorizontalScrollViewAndScrollsToIds)
     host.find(id("400")).scroll(60, 0);
     EXPECT_NEAR(host.find(id("402")).frame().x, list.x, 0.5);
 }
+
+namespace {
+
+struct LazyRowsModel {
+    Tracked<std::vector<double>> heights;
+};
+
+// Rows of the model's heights, 4 points apart, in a lazy stack that scrolls.
+struct LazyRows {
+    LazyRowsModel* model;
+    View body() const
+    {
+        const std::vector<double> heights = model->heights.get();
+        return ScrollView(LazyVStack({.spacing = 4}, {ForEach(
+                                                         upTo(int(heights.size())), [](int i) { return i; },
+                                                         [heights](int i) -> View {
+                                                             return fill(heights[std::size_t(i)], std::to_string(i));
+                                                         })}));
+    }
+};
+
+std::vector<double> lazyRowHeights(int count, int seed)
+{
+    std::vector<double> heights;
+    for (int i = 0; i < count; ++i)
+        heights.push_back(20 + (i * seed) % 60);
+    return heights;
+}
+
+// The rows built now, by index.
+std::vector<int> builtLazyRows(TestHost& host, std::size_t count)
+{
+    std::vector<int> built;
+    for (int i = 0; i < int(count); ++i) {
+        if (host.contains(id(std::to_string(i))))
+            built.push_back(i);
+    }
+    return built;
+}
+
+// Every built row has its height and starts 4 points below the row before it.
+void expectRowsInOrder(TestHost& host, const std::vector<double>& heights)
+{
+    std::vector<int> built = builtLazyRows(host, heights.size());
+    ASSERT_GT(built.size(), 3u);
+    for (std::size_t k = 0; k < built.size(); ++k) {
+        Rect row = host.find(id(std::to_string(built[k]))).frame();
+        EXPECT_NEAR(row.height, heights[std::size_t(built[k])], 1e-9) << "row " << built[k];
+        if (k > 0) {
+            ASSERT_EQ(built[k], built[k - 1] + 1) << "the built rows are one run";
+            Rect above = host.find(id(std::to_string(built[k - 1]))).frame();
+            EXPECT_NEAR(row.y, above.maxY() + 4, 1e-9) << "row " << built[k];
+        }
+    }
+}
+
+// The first row whose bottom is inside the scroll view, with its frame.
+std::pair<int, Rect> firstVisibleLazyRow(TestHost& host, std::size_t count)
+{
+    Rect view = host.find(kind("ScrollView")).frame();
+    for (int i : builtLazyRows(host, count)) {
+        Rect row = host.find(id(std::to_string(i))).frame();
+        if (row.maxY() > view.y)
+            return {i, row};
+    }
+    return {-1, {}};
+}
+
+} // namespace
+
+TEST(LazyVStack, ARowThatChangesSizeMovesTheRowsAfterIt)
+{
+    LazyRowsModel model;
+    model.heights = lazyRowHeights(200, 37);
+    TestHost host(LazyRows{&model}, {300, 400});
+    expectRowsInOrder(host, model.heights.get());
+    const double fourth = host.find(id("4")).frame().y;
+
+    std::vector<double> taller = model.heights.get();
+    taller[2] += 50;
+    model.heights = taller;
+    host.frame();
+    EXPECT_NEAR(host.find(id("2")).frame().height, taller[2], 1e-9);
+    EXPECT_NEAR(host.find(id("4")).frame().y, fourth + 50, 1e-9);
+    expectRowsInOrder(host, taller);
+}
+
+TEST(LazyVStack, AWidthChangeMeasuresTheRowsAgain)
+{
+    std::vector<std::string> paragraphs;
+    for (int i = 0; i < 300; ++i) {
+        std::string paragraph = "Paragraph " + std::to_string(i);
+        for (int word = 0; word < i % 7; ++word)
+            paragraph += " and more";
+        paragraphs.push_back(paragraph + " runs on over a few words that wrap when the column narrows");
+    }
+    auto rows = [&paragraphs](bool lazy) {
+        std::vector<View> texts;
+        for (std::size_t i = 0; i < paragraphs.size(); ++i)
+            texts.push_back(Text(paragraphs[i]).id(std::to_string(i)));
+        return ScrollView(lazy ? LazyVStack({.spacing = 4}, texts) : VStack({.spacing = 4}, texts));
+    };
+    TestHost host(rows(true), {400, 300});
+    host.find(kind("ScrollView")).scroll(0, 2000);
+    const auto [first, before] = firstVisibleLazyRow(host, paragraphs.size());
+    ASSERT_GT(first, 0);
+    host.setSize({160, 300});
+    host.frame();
+
+    // The row that was first in view stays where it was; every row now in view sits where a plain
+    // stack of the same rows puts it at the new width.
+    const Rect firstFrame = host.find(id(std::to_string(first))).frame();
+    EXPECT_NEAR(firstFrame.y, before.y, 0.5);
+    EXPECT_GT(firstFrame.height, before.height);
+    TestHost reference(rows(false), {160, 300});
+    const double shift = reference.find(id(std::to_string(first))).frame().y - firstFrame.y;
+    for (int i : builtLazyRows(host, paragraphs.size())) {
+        Rect lazy = host.find(id(std::to_string(i))).frame();
+        Rect plain = reference.find(id(std::to_string(i))).frame();
+        EXPECT_NEAR(lazy.height, plain.height, 1e-9) << "row " << i;
+        EXPECT_NEAR(lazy.y + shift, plain.y, 1e-9) << "row " << i;
+    }
+}
+
+TEST(LazyVStack, RowsMeasuredAboveTheViewLeaveTheVisibleRowsInPlace)
+{
+    LazyRowsModel model;
+    model.heights = lazyRowHeights(2000, 37);
+    TestHost host(LazyRows{&model}, {300, 400});
+    Element scroll = host.find(kind("ScrollView"));
+
+    // A jump far into rows never measured: their heights are guessed until they come into view.
+    scroll.scroll(0, 30000);
+    const auto [anchor, before] = firstVisibleLazyRow(host, 2000);
+    ASSERT_GT(anchor, 0);
+    host.frame();
+    EXPECT_EQ(host.find(id(std::to_string(anchor))).frame(), before);
+
+    // Scrolling back up brings rows never measured into view above; what was in view moves by the
+    // scroll and no more.
+    for (int step = 1; step <= 3; ++step) {
+        scroll.scroll(0, -120);
+        EXPECT_NEAR(host.find(id(std::to_string(anchor))).frame().y, before.y + 120 * step, 0.5) << "step " << step;
+        expectRowsInOrder(host, model.heights.get());
+    }
+}
+
+TEST(LazyVStack, RowsChangedOffScreenShowTheirNewSizesWhenTheyComeIntoView)
+{
+    LazyRowsModel model;
+    model.heights = lazyRowHeights(300, 37);
+    TestHost host(LazyRows{&model}, {300, 400});
+    Element scroll = host.find(kind("ScrollView"));
+    // Measure every row once, then come back to the top.
+    for (int step = 0; step < 60; ++step)
+        scroll.scroll(0, 300);
+    scroll.scroll(0, -1e9);
+
+    // New heights, and a row taken out of the middle: rows further down show the new heights.
+    std::vector<double> changed = lazyRowHeights(300, 53);
+    changed.erase(changed.begin() + 150);
+    model.heights = changed;
+    host.frame();
+    expectRowsInOrder(host, changed);
+    for (double offset : {4000.0, 8000.0, 1e9}) {
+        scroll.scroll(0, offset);
+        expectRowsInOrder(host, changed);
+    }
+    // The end was where the guessed heights put it; measured now, the next scroll reaches it.
+    scroll.scroll(0, 1e9);
+    Rect view = host.find(kind("ScrollView")).frame();
+    EXPECT_NEAR(host.find(id("298")).frame().maxY(), view.maxY(), 0.5);
+    EXPECT_FALSE(host.contains(id("299")));
+}

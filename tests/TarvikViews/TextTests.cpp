@@ -99,6 +99,59 @@ TEST(Text, TabularDigitsDrawInColumns)
     EXPECT_GT(spanDifference(false), 4.0);
 }
 
+namespace {
+
+// The longest row of dark pixels in an image, and the row it is on.
+struct DarkRun {
+    int length = 0;
+    int row = 0;
+};
+
+DarkRun longestDarkRun(const QImage& image)
+{
+    DarkRun longest;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = qGray(image.pixel(x, y)) < 128 ? run + 1 : 0;
+            if (run > longest.length)
+                longest = {run, y};
+        }
+    }
+    return longest;
+}
+
+int lowestDarkRow(const QImage& image)
+{
+    for (int y = image.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                return y;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(Text, UnderlineAndStrikethroughRunAcrossTheText)
+{
+    auto render = [](Text text) {
+        ImageHost host(View(Color::white).overlay(text.font(Font::system(40)), Alignment::leading), {300, 80});
+        return host.render();
+    };
+    // "m" has no descender: its lowest ink is the baseline, and no row of it runs past one letter.
+    const QImage plain = render(Text("mmmm"));
+    const int baseline = lowestDarkRow(plain);
+    const DarkRun letter = longestDarkRun(plain);
+    const DarkRun underline = longestDarkRun(render(Text("mmmm").underline()));
+    const DarkRun strikethrough = longestDarkRun(render(Text("mmmm").strikethrough()));
+    EXPECT_GT(underline.length, 3 * letter.length);
+    EXPECT_GT(underline.row, baseline);
+    EXPECT_GT(strikethrough.length, 3 * letter.length);
+    EXPECT_LT(strikethrough.row, baseline - 5);
+}
+
 TEST(Text, LineSpacingGoesBetweenLinesOnly)
 {
     // Each word on a line of its own at this width; a line limit shows how the spacing counts
