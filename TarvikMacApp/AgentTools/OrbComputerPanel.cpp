@@ -120,6 +120,7 @@ View TarvikOrbComputerPanel::actions() const
 View TarvikOrbComputerPanel::button(const std::string& title, ButtonRole role, std::function<void()> action) const
 {
     const bool destructive = role == ButtonRole::destructive;
+    const bool busy = m_model->computerBusy.get();
     return Button(std::move(action), Text(title)
                                          .font(Font::system(11.5, Weight::medium))
                                          .foregroundColor(destructive ? Dad::inkTertiary : Dad::onAction)
@@ -127,7 +128,9 @@ View TarvikOrbComputerPanel::button(const std::string& title, ButtonRole role, s
                                          .frame({.height = 26})
                                          .background(Capsule().fill(destructive ? Dad::fill : Dad::action)))
         .buttonStyle(PlainButtonStyle{})
-        .disabled(m_model->computerBusy.get());
+        // Dimmed like any control that cannot be pressed.
+        .opacity(busy ? 0.5 : 1)
+        .disabled(busy);
 }
 
 View TarvikOrbComputerPanel::thisMac(ViewContext& context) const
@@ -137,7 +140,14 @@ View TarvikOrbComputerPanel::thisMac(ViewContext& context) const
     const auto folder = TarvikMacHere::folder();
     const std::string description = workHere ? (folder ? computerPanelHereText : computerPanelFolderGoneText)
                                              : computerPanelOffHereText;
-    const auto choose = [openPanel = context.env<OpenPanelKey>()] { return chooseFolder(openPanel); };
+    // The folder lives outside the model, so a new choice asks for a fresh drawing itself.
+    const Binding<int> choices = context.state<int>("folderChoices", 0);
+    const auto choose = [openPanel = context.env<OpenPanelKey>(), choices] {
+        const bool chosen = chooseFolder(openPanel);
+        if (chosen)
+            choices.set(choices.get() + 1);
+        return chosen;
+    };
     const Binding<bool> workHereSwitch([model] { return model->workHere.get(); },
                                        [model, choose](bool on) {
                                            // Working here needs a folder: without one, the switch stays off unless one is chosen now.
