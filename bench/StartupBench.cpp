@@ -1,8 +1,8 @@
 // Cold start of the application to its first drawn frame, off screen, over a library of 2,000
-// chats, with its resident size once that frame is drawn; beside a bare Qt program that opens an
-// empty window, in the same run. Each start is a fresh process: the figure counts loading the
-// program and its libraries, reading the library and drawing. Targets: under 300 ms to the first
-// frame and under 150 MB resident.
+// chats, with its peak resident size; beside the same start with no library and a bare Qt program
+// that opens an empty window, in the same run. Each start is a fresh process: the figure counts
+// loading the program and its libraries, reading the library and drawing. Targets: under 300 ms
+// to the first frame and under 150 MB resident.
 
 #include "BigLibrary.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
@@ -143,34 +143,51 @@ int main(int argc, char** argv)
     std::string pattern = (fs::temp_directory_path() / "tarvik-startup-bench-XXXXXX").string();
     const fs::path folder = ::mkdtemp(pattern.data());
     ::setenv("TARVIK_HOME", (folder / "home").c_str(), 1);
-    TarvikMacLibraryStore::save(tarvik::bench::bigLibrary(), TarvikMacLibraryStore::url());
-    const auto librarySize = fs::file_size(TarvikMacLibraryStore::url());
+    // Written by a child of its own, so that building it leaves this process (and the resident
+    // high-water mark its children start from) small.
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        TarvikMacLibraryStore::save(tarvik::bench::bigLibrary(), TarvikMacLibraryStore::url());
+        ::_exit(0);
+    }
+    int writerStatus = 0;
+    ::waitpid(writer, &writerStatus, 0);
+    std::error_code missing;
+    const auto librarySize = fs::file_size(TarvikMacLibraryStore::url(), missing);
     fs::create_directories(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all);
 
-    const std::vector<std::string> environment = {
-        "QT_QPA_PLATFORM=offscreen",
-        "TARVIK_HOME=" + (folder / "home").string(),
-        "XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
-        "TARVIK_BACKEND_URL=http://127.0.0.1:9",
-        "TARVIK_EXIT_AFTER_FIRST_FRAME=1",
+    const auto environment = [&](const std::string& home) {
+        return std::vector<std::string>{
+            "QT_QPA_PLATFORM=offscreen",
+            "TARVIK_HOME=" + (folder / home).string(),
+            "XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
+            "TARVIK_BACKEND_URL=http://127.0.0.1:9",
+            "TARVIK_EXIT_AFTER_FIRST_FRAME=1",
+        };
     };
-    std::vector<StartupFigures> application;
+    std::vector<StartupFigures> withLibrary;
+    std::vector<StartupFigures> withoutLibrary;
     std::vector<StartupFigures> bare;
     for (int run = 0; run < startupRuns; ++run) {
-        application.push_back(measureStart({TARVIK_VIRUVIREDARO}, environment));
-        bare.push_back(measureStart({fs::canonical("/proc/self/exe").string(), bareWindowFlag}, environment));
+        withLibrary.push_back(measureStart({TARVIK_VIRUVIREDARO}, environment("home")));
+        withoutLibrary.push_back(measureStart({TARVIK_VIRUVIREDARO}, environment("empty-home")));
+        bare.push_back(measureStart({fs::canonical("/proc/self/exe").string(), bareWindowFlag}, environment("home")));
     }
     fs::remove_all(folder);
 
-    const StartupFigures app = summarise(application);
+    const StartupFigures app = summarise(withLibrary);
+    const StartupFigures fresh = summarise(withoutLibrary);
     const StartupFigures empty = summarise(bare);
-    std::printf("Cold start to the first frame, off screen, median of %d starts; resident size at its peak.\n",
-                startupRuns);
-    std::printf("library: %d chats, %.1f MB\n", tarvik::bench::chatCount, static_cast<double>(librarySize) / 1e6);
-    std::printf("%-14s %10s %10s\n", "", "first ms", "RSS MB");
-    std::printf("%-14s %10.1f %10.1f   (targets: < 300 ms, < 150 MB)\n", "viruviredaro", app.firstFrameMilliseconds,
-                app.residentMegabytes);
-    std::printf("%-14s %10.1f %10.1f\n", "bare Qt window", empty.firstFrameMilliseconds, empty.residentMegabytes);
-    return app.firstFrameMilliseconds < 0 || empty.firstFrameMilliseconds < 0 ? 1 : 0;
+    std::printf("Cold start to the first frame, off screen, median of %d starts; peak resident size.\n", startupRuns);
+    std::printf("library: %d chats of %d turns, %.1f MB\n", tarvik::bench::chatCount, tarvik::bench::turnsPerChat,
+                static_cast<double>(librarySize) / 1e6);
+    std::printf("%-28s %10s %10s\n", "", "first ms", "RSS MB");
+    std::printf("%-28s %10.1f %10.1f   (targets: < 300 ms, < 150 MB)\n", "viruviredaro, 2,000 chats",
+                app.firstFrameMilliseconds, app.residentMegabytes);
+    std::printf("%-28s %10.1f %10.1f\n", "viruviredaro, no library", fresh.firstFrameMilliseconds,
+                fresh.residentMegabytes);
+    std::printf("%-28s %10.1f %10.1f\n", "bare Qt window", empty.firstFrameMilliseconds, empty.residentMegabytes);
+    return app.firstFrameMilliseconds < 0 || fresh.firstFrameMilliseconds < 0 || empty.firstFrameMilliseconds < 0 ? 1
+                                                                                                                  : 0;
 }
