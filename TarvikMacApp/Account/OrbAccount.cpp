@@ -139,10 +139,7 @@ View TarvikOrbAccountMenu::body(ViewContext&) const
                        .padding(Edge::horizontal, 6),
                    accountDivider(),
                    accountEntry("Profile", "person.crop.circle", opening(&TarvikMacModel::showsProfile)),
-                   accountEntry("Usage", "chart.bar", opening(&TarvikMacModel::showsUsage)),
-                   accountEntry("Desktop companion", "pawprint", opening(&TarvikMacModel::showsPet)),
-                   accountEntry("Connectors", "puzzlepiece.extension", opening(&TarvikMacModel::showsConnectors)),
-                   accountDivider(),
+                   accountEntry("Usage", "chart.bar", opening(&TarvikMacModel::showsUsage)), accountDivider(),
                    accountEntry("Sign out", "rectangle.portrait.and.arrow.right",
                                 [target, dismiss] {
                                     target->auth.signOut();

@@ -120,7 +120,10 @@ void TarvikMacModel::open(const tarvik::Uuid& chat)
     markRead(chat);
 
     const auto opened = library.peek().chat(chat);
-    if (opened && !opened->repoPath) {
+    if (opened && opened->repoPath) {
+        if (opened->repoPath != projectPath.peek())
+            open(std::filesystem::path(*opened->repoPath));
+    } else if (opened) {
         projectPath = std::nullopt;
         project = std::nullopt;
         brain = std::nullopt;

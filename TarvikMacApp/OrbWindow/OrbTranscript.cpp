@@ -8,17 +8,6 @@
 
 using namespace tarvik::views;
 
-namespace {
-
-// Takes a failed reply down; a reply still being written is never touched.
-void dismissFailure(TarvikMacModel& model)
-{
-    if (model.live.peek() && model.live.peek()->failure)
-        model.live = std::nullopt;
-}
-
-} // namespace
-
 std::string TarvikOrbTranscript::agentOf(const TarvikLinkTurn& turn) const
 {
     if (turn.agent)
@@ -44,7 +33,7 @@ View TarvikOrbTranscript::body() const
             return TarvikOrbTurn{turn, agentOf(turn), teams};
         })};
     if (live && live->chat == chat.id)
-        rows.push_back(View(TarvikOrbLiveTurn{*live, teams, [owner] { dismissFailure(*owner); }}).id("live"));
+        rows.push_back(View(TarvikOrbLiveTurn{*live, teams, [owner] { owner->clearFailure(); }}).id("live"));
 
     View column = LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 18}, std::move(rows))
                       .padding(EdgeInsets{.top = 40, .leading = 34, .bottom = 20, .trailing = 34})

@@ -4,15 +4,10 @@
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
+#include "TarvikPlatform/DateFormat.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
-
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/unistr.h>
-
-#include <memory>
 
 using namespace tarvik::views;
 
@@ -29,19 +24,8 @@ Text turnHeaderName(std::string name)
 
 std::string TarvikOrbTurn::clock(tarvik::Date at)
 {
-    static const std::unique_ptr<icu::SimpleDateFormat> formatter = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("HH:mm"), icu::Locale::getDefault(),
-                                                            status);
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
-    if (!formatter)
-        return {};
-    icu::UnicodeString formatted;
-    formatter->format(at.unixSeconds() * 1000.0, formatted);
-    std::string text;
-    formatted.toUTF8String(text);
-    return text;
+    static const tarvik::DateFormat format = tarvik::DateFormat::pattern("HH:mm");
+    return format.string(at);
 }
 
 std::string TarvikOrbTurn::name(std::string_view id, const std::vector<TarvikOrbTeam>& teams)

@@ -108,8 +108,6 @@ TEST_F(OrbAccountTest, EntriesOpenTheirSheetsAndClose)
     } entries[] = {
         {"Profile", &TarvikMacModel::showsProfile},
         {"Usage", &TarvikMacModel::showsUsage},
-        {"Desktop companion", &TarvikMacModel::showsPet},
-        {"Connectors", &TarvikMacModel::showsConnectors},
     };
     changeSettings([](TarvikMacSettings& settings) { settings.displayName = "Ada Lovelace"; });
     model->auth.setStage(Stage::signedIn("ada@example.org"));
@@ -126,6 +124,10 @@ TEST_F(OrbAccountTest, EntriesOpenTheirSheetsAndClose)
         EXPECT_TRUE(((*model).*(entry.flag)).peek()) << entry.title;
         EXPECT_EQ(dismissals, before + 1) << entry.title;
     }
+    // The desktop companion and the connectors are not part of this build.
+    TestHost host(View(menu()), {268, 360});
+    EXPECT_FALSE(host.contains(text("Desktop companion")));
+    EXPECT_FALSE(host.contains(text("Connectors")));
 }
 
 TEST_F(OrbAccountTest, SigningOutForgetsTheAccountAndItsToken)

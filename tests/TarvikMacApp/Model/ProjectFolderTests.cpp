@@ -1,5 +1,6 @@
 #include "Support/TarvikHome.hpp"
 #include "Support/TempFolder.hpp"
+#include "TarvikMacApp/Library/Fixtures.hpp"
 #include "TarvikMacApp/Model/ComputerTesting.hpp"
 
 #include <sys/stat.h>
@@ -138,4 +139,21 @@ TEST_F(ProjectFolderTest, OneCommandAtATimeAndOnlyWithAFolderOpen)
     std::ofstream(gate) << "let through\n";
     settleConsole();
     EXPECT_TRUE(model().output.peek().starts_with(started + "let through\n\n✓ finished in ")) << model().output.peek();
+}
+
+TEST_F(ProjectFolderTest, OpeningAChatOpensItsProjectFolderOnlyWhenAnotherIsOpen)
+{
+    folder.write("package.json", "{}");
+    auto chat = library::chat(1);
+    chat.repoPath = folder.path().string();
+    model().library = TarvikMacLibrary{{library::folder(100, "Work", {chat})}, {}};
+
+    model().open(chat.id);
+    EXPECT_EQ(model().projectPath.peek(), folder.path().string());
+    ASSERT_TRUE(model().project.peek());
+
+    // The folder is open already: it is not read again, so the console keeps its text.
+    model().output = "built";
+    model().open(chat.id);
+    EXPECT_EQ(model().output.peek(), "built");
 }
