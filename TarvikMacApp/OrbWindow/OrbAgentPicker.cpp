@@ -42,26 +42,27 @@ View TarvikOrbAgentPicker::body(ViewContext& context) const
                          .padding(Edge::horizontal, 10)
                          .frame({.height = 30});
     View rule = Rectangle().fill(Dad::hairline).frame({.height = 1});
-    View rows = ForEach(results(query.get()), [](const std::string& id) { return id; },
-                        [this, isChosen](const std::string& id) -> View {
-                            const bool selected = isChosen(id);
-                            View checkmark = selected ? SystemImage("checkmark")
-                                                            .font(Font::system(9, Font::Weight::bold))
-                                                            .foregroundColor(Dad::inkSecondary)
-                                                      : EmptyView();
-                            return View(OrbSidebarRow{
-                                .leading = View(TarvikAgentFace{.id = id, .size = 26, .teams = {}}),
-                                .title = TarvikOrbCopy::name(id),
-                                .subtitle = std::nullopt,
-                                .selected = selected,
-                                .indent = 0,
-                                .chevron = std::nullopt,
-                                .leadingWidth = 26,
-                                .height = 34,
-                                .trailing = checkmark,
-                                .action = [onPick = onPick, id] { onPick(id); },
-                            });
-                        });
+    View rows = ForEach(
+        results(query.get()), [](const std::string& id) { return id; },
+        [this, isChosen](const std::string& id) -> View {
+            const bool selected = isChosen(id);
+            View checkmark = selected ? SystemImage("checkmark")
+                                            .font(Font::system(9, Font::Weight::bold))
+                                            .foregroundColor(Dad::inkSecondary)
+                                      : EmptyView();
+            return View(OrbSidebarRow{
+                .leading = View(TarvikAgentFace{.id = id, .size = 26, .teams = {}}),
+                .title = TarvikOrbCopy::name(id),
+                .subtitle = std::nullopt,
+                .selected = selected,
+                .indent = 0,
+                .chevron = std::nullopt,
+                .leadingWidth = 26,
+                .height = 34,
+                .trailing = checkmark,
+                .action = [onPick = onPick, id] { onPick(id); },
+            });
+        });
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
                   {searchRow, rule,
                    ScrollView(LazyVStack({.alignment = HorizontalAlignment::center, .spacing = 1}, {rows}).padding(6))})

@@ -29,15 +29,27 @@ std::string orbComposerFileName(const std::string& path)
 // The attached files under the text: their names, so the person sees what goes with the message.
 View orbComposerAttachments(const std::vector<std::string>& paths)
 {
-    View chips = ForEach(paths, [](const std::string& path) { return path; }, [](const std::string& path) {
-        return HStack({.alignment = VerticalAlignment::center, .spacing = 4},
-                      {SystemImage("paperclip").font(Font::system(9)).foregroundColor(Dad::inkTertiary),
-                       Text(orbComposerFileName(path)).font(Font::system(11)).foregroundColor(Dad::ink).lineLimit(1)})
-            .padding(EdgeInsets{.top = 4, .leading = 7, .bottom = 4, .trailing = 7})
-            .background(Capsule().fill(Dad::fill))
-            .help(path);
-    });
+    View chips = ForEach(
+        paths, [](const std::string& path) { return path; },
+        [](const std::string& path) {
+            return HStack(
+                       {.alignment = VerticalAlignment::center, .spacing = 4},
+                       {SystemImage("paperclip").font(Font::system(9)).foregroundColor(Dad::inkTertiary),
+                        Text(orbComposerFileName(path)).font(Font::system(11)).foregroundColor(Dad::ink).lineLimit(1)})
+                .padding(EdgeInsets{.top = 4, .leading = 7, .bottom = 4, .trailing = 7})
+                .background(Capsule().fill(Dad::fill))
+                .help(path);
+        });
     return TarvikOrbFlow(6)({chips});
+}
+
+// Where the panel that chooses where agents work goes, until it is in place.
+View orbComposerComputerPanel(TarvikMacModel*)
+{
+    return Text("Where agents work")
+        .font(Dad::Font::rowSub)
+        .foregroundColor(Dad::inkTertiary)
+        .frame({.width = 300, .height = 200});
 }
 
 } // namespace
@@ -66,7 +78,7 @@ std::string TarvikOrbWindow::computerGlyph() const
     const auto& session = model->computer.get();
     if (!session)
         return "desktopcomputer";
-    switch (session->state.kind) {
+    switch (session->state.kind()) {
     case TarvikComputerSession::State::Kind::creating: return "hourglass";
     case TarvikComputerSession::State::Kind::paused: return "pause.circle";
     case TarvikComputerSession::State::Kind::running:
@@ -166,7 +178,7 @@ View TarvikOrbWindow::computerPill() const
     return Button([shows] { shows.set(true); }, label)
         .buttonStyle(PlainButtonStyle{})
         .help(model->workHere.get() ? "Working on this Mac" : "Cloud Computer")
-        .popover(showsComputer, [central] { return View(TarvikOrbComputerPanel{central}); });
+        .popover(showsComputer, [central] { return orbComposerComputerPanel(central); });
 }
 
 View TarvikOrbWindow::composer() const
@@ -179,61 +191,63 @@ View TarvikOrbWindow::composer() const
     std::vector<View> rows;
     if (!chips.empty())
         rows.push_back(mentionChips().padding(EdgeInsets{.top = 11, .leading = 13, .trailing = 13}));
-    rows.push_back(TextField(chips.empty() ? "Describe the task — or paste a build error" : "What should they do?",
-                             draft, Axis::vertical)
-                       .lineLimit(1, 8)
-                       .font(Dad::Font::body)
-                       .foregroundColor(Dad::ink)
-                       .onSubmit([window] {
-                           if (!window.model->live.get())
-                               window.send();
-                       })
-                       .frame({.minHeight = 46, .alignment = Alignment::topLeading})
-                       .padding(EdgeInsets{.top = chips.empty() ? 16.0 : 8.0, .leading = 16, .bottom = 6, .trailing = 16})
-                       .id("composer.text"));
+    rows.push_back(
+        TextField(chips.empty() ? "Describe the task — or paste a build error" : "What should they do?", draft,
+                  Axis::vertical)
+            .lineLimit(1, 8)
+            .font(Dad::Font::body)
+            .foregroundColor(Dad::ink)
+            .onSubmit([window] {
+                if (!window.model->live.get())
+                    window.send();
+            })
+            .frame({.minHeight = 46, .alignment = Alignment::topLeading})
+            .padding(EdgeInsets{.top = chips.empty() ? 16.0 : 8.0, .leading = 16, .bottom = 6, .trailing = 16})
+            .id("composer.text"));
     if (const auto files = attached.get(); !files.empty())
-        rows.push_back(orbComposerAttachments(files).padding(EdgeInsets{.bottom = 6, .leading = 16, .trailing = 16}));
+        rows.push_back(orbComposerAttachments(files).padding(EdgeInsets{.leading = 16, .bottom = 6, .trailing = 16}));
 
-    const auto hiredTeam = model->hiredTeam.get();
+    const auto hiredTeam = model->hiredTeam();
     const auto mentionedNow = mentioned;
     const auto showsPicker = showsAgentPicker;
-    View agentPill = iconPill("at", [showsPicker] { showsPicker.set(true); })
-                         .accessibilityLabel("Mention an agent")
-                         .popover(showsAgentPicker, [hiredTeam, chips, mentionedNow, showsPicker] {
-                             return View(TarvikOrbAgentPicker{
-                                 .hired = hiredTeam, .chosen = chips, .onPick = [mentionedNow, showsPicker](const std::string& id) {
-                                     auto current = mentionedNow.get();
-                                     if (std::find(current.begin(), current.end(), id) == current.end()) {
-                                         current.push_back(id);
-                                         mentionedNow.set(std::move(current));
-                                     }
-                                     showsPicker.set(false);
-                                 }});
-                         });
+    View agentPill =
+        iconPill("at", [showsPicker] { showsPicker.set(true); })
+            .accessibilityLabel("Mention an agent")
+            .popover(showsAgentPicker, [hiredTeam, chips, mentionedNow, showsPicker] {
+                return View(TarvikOrbAgentPicker{
+                    .hired = hiredTeam, .chosen = chips, .onPick = [mentionedNow, showsPicker](const std::string& id) {
+                        auto current = mentionedNow.get();
+                        if (std::find(current.begin(), current.end(), id) == current.end()) {
+                            current.push_back(id);
+                            mentionedNow.set(std::move(current));
+                        }
+                        showsPicker.set(false);
+                    }});
+            });
 
     const std::string modelName = TarvikModel::resolvedName(model->library.get().settings.modelName);
     const auto showsList = showsModels;
     TarvikMacModel* central = model;
-    View modelPill =
-        Button([showsList] { showsList.set(!showsList.get()); },
-               HStack({.alignment = VerticalAlignment::center, .spacing = 5},
-                      {Text(modelName).font(Dad::Font::rowSub).foregroundColor(Dad::ink),
-                       SystemImage("chevron.down")
-                           .font(Font::system(8, Font::Weight::semibold))
-                           .foregroundColor(Dad::inkTertiary)})
-                   .padding(Edge::horizontal, 9)
-                   .frame({.height = 26})
-                   .background(Capsule().fill(Dad::fill))
-                   .contentShape(Capsule()))
-            .buttonStyle(PlainButtonStyle{})
-            .popover(showsModels, [modelName, central, showsList] {
-                return View(TarvikOrbModelList{.chosen = modelName, .onPick = [central, showsList](const std::string& name) {
-                                                   central->library.mutate([&](TarvikMacLibrary& library) {
-                                                       library.settings.modelName = name;
-                                                   });
-                                                   showsList.set(false);
-                                               }});
-            });
+    View modelPill = Button([showsList] { showsList.set(!showsList.get()); },
+                            HStack({.alignment = VerticalAlignment::center, .spacing = 5},
+                                   {Text(modelName).font(Dad::Font::rowSub).foregroundColor(Dad::ink),
+                                    SystemImage("chevron.down")
+                                        .font(Font::system(8, Font::Weight::semibold))
+                                        .foregroundColor(Dad::inkTertiary)})
+                                .padding(Edge::horizontal, 9)
+                                .frame({.height = 26})
+                                .background(Capsule().fill(Dad::fill))
+                                .contentShape(Capsule()))
+                         .buttonStyle(PlainButtonStyle{})
+                         .popover(showsModels, [modelName, central, showsList] {
+                             return View(TarvikOrbModelList{.chosen = modelName,
+                                                            .onPick = [central, showsList](const std::string& name) {
+                                                                central->library.mutate([&](TarvikMacLibrary& library) {
+                                                                    library.settings.modelName = name;
+                                                                });
+                                                                showsList.set(false);
+                                                            }});
+                         });
 
     View sendButton = Button(
                           [window, live] {

@@ -62,7 +62,7 @@ std::optional<std::string> TarvikOrbWindow::mentionQuery() const
 
 std::vector<std::string> TarvikOrbWindow::mentionMatches() const
 {
-    return mentionMatches(mentionQuery(), model->hiredTeam.get());
+    return mentionMatches(mentionQuery(), model->hiredTeam());
 }
 
 void TarvikOrbWindow::accept(const std::string& mention) const
@@ -83,17 +83,20 @@ View TarvikOrbWindow::mentionList() const
     if (matches.size() > 6)
         matches.resize(6);
     const TarvikOrbWindow window = *this;
-    View rows = ForEach(matches, [](const std::string& id) { return id; }, [window](const std::string& id) -> View {
-        View label = HStack({.alignment = VerticalAlignment::center, .spacing = 8},
-                            {View(TarvikAgentFace{.id = id, .size = 22, .teams = {}}).frame({.width = 22, .height = 22}),
-                             Text(TarvikOrbCopy::name(id)).font(Dad::Font::row).foregroundColor(Dad::ink),
-                             Text("@" + mentionWord(id)).font(Dad::Font::mono).foregroundColor(Dad::inkTertiary),
-                             Spacer(10)})
-                         .padding(Edge::horizontal, 9)
-                         .frame({.height = 32})
-                         .contentShape(Rectangle());
-        return Button([window, id] { window.accept(id); }, label).buttonStyle(PlainButtonStyle{});
-    });
+    View rows = ForEach(
+        matches, [](const std::string& id) { return id; },
+        [window](const std::string& id) -> View {
+            View label =
+                HStack({.alignment = VerticalAlignment::center, .spacing = 8},
+                       {View(TarvikAgentFace{.id = id, .size = 22, .teams = {}}).frame({.width = 22, .height = 22}),
+                        Text(TarvikOrbCopy::name(id)).font(Dad::Font::row).foregroundColor(Dad::ink),
+                        Text("@" + mentionWord(id)).font(Dad::Font::mono).foregroundColor(Dad::inkTertiary),
+                        Spacer(10)})
+                    .padding(Edge::horizontal, 9)
+                    .frame({.height = 32})
+                    .contentShape(Rectangle());
+            return Button([window, id] { window.accept(id); }, label).buttonStyle(PlainButtonStyle{});
+        });
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 1}, {rows})
         .padding(6)
         .frame({.width = 300, .alignment = Alignment::leading})
@@ -104,22 +107,24 @@ View TarvikOrbWindow::mentionList() const
 View TarvikOrbWindow::mentionChips() const
 {
     const auto chosen = mentioned;
-    View chips = ForEach(mentioned.get(), [](const std::string& id) { return id; }, [chosen](const std::string& id) {
-        const auto remove = [chosen, id] {
-            auto chips = chosen.get();
-            std::erase(chips, id);
-            chosen.set(std::move(chips));
-        };
-        return HStack({.alignment = VerticalAlignment::center, .spacing = 5},
-                      {View(TarvikAgentFace{.id = id, .size = 18, .teams = {}}),
-                       Text(TarvikOrbCopy::name(id)).font(Font::system(11)).foregroundColor(Dad::ink),
-                       Button(remove, SystemImage("xmark")
-                                          .font(Font::system(7.5, Font::Weight::bold))
-                                          .foregroundColor(Dad::inkTertiary))
-                           .buttonStyle(PlainButtonStyle{})
-                           .accessibilityLabel("Remove " + TarvikOrbCopy::name(id))})
-            .padding(EdgeInsets{.top = 4, .leading = 7, .bottom = 4, .trailing = 7})
-            .background(Capsule().fill(Dad::fill));
-    });
+    View chips = ForEach(
+        mentioned.get(), [](const std::string& id) { return id; },
+        [chosen](const std::string& id) {
+            const auto remove = [chosen, id] {
+                auto chips = chosen.get();
+                std::erase(chips, id);
+                chosen.set(std::move(chips));
+            };
+            return HStack({.alignment = VerticalAlignment::center, .spacing = 5},
+                          {View(TarvikAgentFace{.id = id, .size = 18, .teams = {}}),
+                           Text(TarvikOrbCopy::name(id)).font(Font::system(11)).foregroundColor(Dad::ink),
+                           Button(remove, SystemImage("xmark")
+                                              .font(Font::system(7.5, Font::Weight::bold))
+                                              .foregroundColor(Dad::inkTertiary))
+                               .buttonStyle(PlainButtonStyle{})
+                               .accessibilityLabel("Remove " + TarvikOrbCopy::name(id))})
+                .padding(EdgeInsets{.top = 4, .leading = 7, .bottom = 4, .trailing = 7})
+                .background(Capsule().fill(Dad::fill));
+        });
     return TarvikOrbFlow(6)({chips});
 }

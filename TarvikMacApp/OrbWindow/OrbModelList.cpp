@@ -34,14 +34,15 @@ View TarvikOrbModelList::row(const TarvikModel& model) const
 
 View TarvikOrbModelList::body() const
 {
-    View entries = ForEach(TarvikModel::sample(), [](const TarvikModel& model) { return model.name; },
-                           [this](const TarvikModel& model) -> View {
-                               const bool wired = TarvikModel::isWired(model.name);
-                               View entry = Button([onPick = onPick, name = model.name] { onPick(name); }, row(model))
-                                                .buttonStyle(PlainButtonStyle{})
-                                                .disabled(!wired);
-                               return wired ? entry : entry.help("Not connected yet — nothing would answer as it.");
-                           });
+    View entries = ForEach(
+        TarvikModel::sample(), [](const TarvikModel& model) { return model.name; },
+        [this](const TarvikModel& model) -> View {
+            const bool wired = TarvikModel::isWired(model.name);
+            View entry = Button([onPick = onPick, name = model.name] { onPick(name); }, row(model))
+                             .buttonStyle(PlainButtonStyle{})
+                             .disabled(!wired);
+            return wired ? entry : entry.help("Not connected yet — nothing would answer as it.");
+        });
     return ZStack({Rectangle().fill(Dad::canvas),
                    ScrollView(VStack({.alignment = HorizontalAlignment::center, .spacing = 1}, {entries}).padding(7))})
         .frame({.width = 240, .height = 340});

@@ -55,16 +55,16 @@ View TarvikOrbWindow::headline() const
 View TarvikOrbWindow::empty() const
 {
     const TarvikOrbWindow window = *this;
-    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
-                  {Spacer(), View(TarvikAgentFace{.id = "orb", .size = 92, .teams = {}}).padding(Edge::bottom, 18),
-                   headline().padding(Edge::bottom, 30), composer().frame({.maxWidth = 580}),
-                   HStack({.alignment = VerticalAlignment::center, .spacing = 8},
-                          {suggestion("Open a project", "folder", [window] { window.chooseProject(); }),
-                           suggestion("Find an agent", "square.grid.2x2",
-                                      [window] { window.screen.set(Screen::marketplace()); }),
-                           suggestion("Pick a team", "person.2", [window] { window.screen.set(Screen::picker()); })})
-                       .padding(Edge::top, 16),
-                   View(Color::clear).frame({.height = 60})});
+    return VStack(
+        {.alignment = HorizontalAlignment::center, .spacing = 0},
+        {Spacer(), View(TarvikAgentFace{.id = "orb", .size = 92, .teams = {}}).padding(Edge::bottom, 18),
+         headline().padding(Edge::bottom, 30), composer().frame({.maxWidth = 580}),
+         HStack({.alignment = VerticalAlignment::center, .spacing = 8},
+                {suggestion("Open a project", "folder", [window] { window.chooseProject(); }),
+                 suggestion("Find an agent", "square.grid.2x2", [window] { window.screen.set(Screen::marketplace()); }),
+                 suggestion("Pick a team", "person.2", [window] { window.screen.set(Screen::picker()); })})
+             .padding(Edge::top, 16),
+         View(Color::clear).frame({.height = 60})});
 }
 
 std::string TarvikOrbWindow::startingAgent(const TarvikMacChat& chat) const
@@ -76,7 +76,16 @@ std::string TarvikOrbWindow::startingAgent(const TarvikMacChat& chat) const
 
 std::optional<std::string> TarvikOrbWindow::teamSummary(std::string_view agent) const
 {
-    const auto team = model->teamStore.team(agent);
+    return teamSummary(model->teamStore.team(agent));
+}
+
+std::optional<std::vector<std::string>> TarvikOrbWindow::teamSkills(std::string_view agent) const
+{
+    return teamSkills(model->teamStore.team(agent));
+}
+
+std::optional<std::string> TarvikOrbWindow::teamSummary(const std::optional<TarvikOrbTeam>& team)
+{
     if (!team)
         return std::nullopt;
     if (team->members.empty())
@@ -87,9 +96,8 @@ std::optional<std::string> TarvikOrbWindow::teamSummary(std::string_view agent) 
     return names + " — working together.";
 }
 
-std::optional<std::vector<std::string>> TarvikOrbWindow::teamSkills(std::string_view agent) const
+std::optional<std::vector<std::string>> TarvikOrbWindow::teamSkills(const std::optional<TarvikOrbTeam>& team)
 {
-    const auto team = model->teamStore.team(agent);
     if (!team)
         return std::nullopt;
     std::vector<std::string> names;
@@ -107,19 +115,22 @@ View TarvikOrbWindow::startOfChat(const TarvikMacChat& chat) const
     const std::vector<std::string> skills = teamSkills(agent).value_or(TarvikOrbCopy::skills(agent));
     const TarvikOrbWindow window = *this;
 
-    View chips = ForEach(skills, [](const std::string& skill) { return skill; }, [](const std::string& skill) {
-        return Text(skill)
-            .font(Font::system(11))
-            .foregroundColor(Dad::inkSecondary)
-            .padding(EdgeInsets{.top = 5, .leading = 9, .bottom = 5, .trailing = 9})
-            .background(Capsule().fill(Dad::fill));
-    });
-    View starters = ForEach(TarvikOrbCopy::starters(agent), [](const std::string& starter) { return starter; },
-                            [window](const std::string& starter) {
-                                return suggestion(starter, "sparkle", [window, starter] { window.draft.set(starter); });
-                            });
+    View chips = ForEach(
+        skills, [](const std::string& skill) { return skill; },
+        [](const std::string& skill) {
+            return Text(skill)
+                .font(Font::system(11))
+                .foregroundColor(Dad::inkSecondary)
+                .padding(EdgeInsets{.top = 5, .leading = 9, .bottom = 5, .trailing = 9})
+                .background(Capsule().fill(Dad::fill));
+        });
+    View starters = ForEach(
+        TarvikOrbCopy::starters(agent), [](const std::string& starter) { return starter; },
+        [window](const std::string& starter) {
+            return suggestion(starter, "sparkle", [window, starter] { window.draft.set(starter); });
+        });
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
-                  {Spacer(), View(TarvikAgentFace{.id = agent, .size = 108, .teams = model->teamStore.teams.get()}),
+                  {Spacer(), View(TarvikAgentFace{.id = agent, .size = 108, .teams = model->teamStore.teams()}),
                    Text(title)
                        .font(Font::system(26, Font::Weight::semibold))
                        .foregroundColor(Dad::ink)

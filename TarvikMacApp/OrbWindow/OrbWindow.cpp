@@ -23,6 +23,8 @@
 
 #include <QCoreApplication>
 
+#include <filesystem>
+
 using namespace tarvik::views;
 
 namespace {
@@ -71,22 +73,29 @@ View orbWindowSearch()
 
 View orbWindowProfileSheet(std::function<void()> onClose)
 {
-    return VStack({orbWindowPlaceholder("Profile"), Button("Done", std::move(onClose))}).frame({.width = 420, .height = 300});
+    return VStack({orbWindowPlaceholder("Profile"), Button("Done", std::move(onClose))})
+        .frame({.width = 420, .height = 300});
 }
 
 View orbWindowUsageSheet(std::function<void()> onClose)
 {
-    return VStack({orbWindowPlaceholder("Usage"), Button("Done", std::move(onClose))}).frame({.width = 420, .height = 300});
+    return VStack({orbWindowPlaceholder("Usage"), Button("Done", std::move(onClose))})
+        .frame({.width = 420, .height = 300});
 }
 
 } // namespace
 
 TarvikOrbWindow::TarvikOrbWindow(TarvikMacModel& model)
-    : model(&model), draft(orbWindowField<std::string>("")), screen(orbWindowField(Screen::chat())),
+    : model(&model),
+      draft(orbWindowField<std::string>("")),
+      screen(orbWindowField(Screen::chat())),
       selectedAgent(orbWindowField<std::optional<std::string>>("orb")),
-      mentioned(orbWindowField<std::vector<std::string>>({})), showsAgentPicker(orbWindowField(false)),
-      showsComputer(orbWindowField(false)), searching(orbWindowField(false)),
-      attached(orbWindowField<std::vector<std::string>>({})), showsModels(orbWindowField(false)),
+      mentioned(orbWindowField<std::vector<std::string>>({})),
+      showsAgentPicker(orbWindowField(false)),
+      showsComputer(orbWindowField(false)),
+      searching(orbWindowField(false)),
+      attached(orbWindowField<std::vector<std::string>>({})),
+      showsModels(orbWindowField(false)),
       openAgent(orbWindowField<std::optional<AgentSheet>>(std::nullopt))
 {}
 
@@ -157,7 +166,8 @@ View TarvikOrbWindow::signedIn() const
                         window.model->adoptAccount();
                         window.showWorkspace();
                     })
-                    .onChange(email, [window](const std::string&, const std::string&) { window.model->adoptAccount(); });
+                    .onChange(email,
+                              [window](const std::string&, const std::string&) { window.model->adoptAccount(); });
     return consentAlert(workspace);
 }
 
@@ -184,7 +194,7 @@ void TarvikOrbWindow::showWorkspace() const
 void TarvikOrbWindow::openLink(const std::string& address) const
 {
     const auto parsed = tarvik::Url::parse(address);
-    if (parsed && parsed->host == "agent") {
+    if (parsed && parsed->host() == "agent") {
         if (auto definition = TarvikOrbShare::agent(address)) {
             // Whatever a link claims, an agent that arrives by link may only read.
             definition->grant = definition->grant.narrowed(TarvikCapabilityGrant::readOnly());
@@ -208,7 +218,7 @@ void TarvikOrbWindow::chooseProject() const
     const auto chosen = FilePanels::shared().runOpenPanel(
         {.canChooseFiles = false, .canChooseDirectories = true, .allowsMultipleSelection = false, .prompt = "Open"});
     if (chosen && !chosen->empty())
-        model->open(chosen->front());
+        model->open(std::filesystem::path(chosen->front()));
 }
 
 void TarvikOrbWindow::assign(const std::string& agent, const std::string& task) const
@@ -257,12 +267,14 @@ View TarvikOrbWindow::chatScreen() const
 {
     const auto chat = model->openChat();
     if (!chat)
-        return VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, {empty()}).padding(Edge::horizontal, 30);
+        return VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, {empty()})
+            .padding(Edge::horizontal, 30);
     if (chat->turns.empty())
         return startOfChat(*chat);
-    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
-                  {orbWindowTranscript(),
-                   composer().frame({.maxWidth = 720}).padding(EdgeInsets{.leading = 30, .bottom = 22, .trailing = 30})});
+    return VStack(
+        {.alignment = HorizontalAlignment::center, .spacing = 0},
+        {orbWindowTranscript(),
+         composer().frame({.maxWidth = 720}).padding(EdgeInsets{.leading = 30, .bottom = 22, .trailing = 30})});
 }
 
 View TarvikOrbWindow::searchOverlay() const
@@ -292,23 +304,25 @@ View TarvikOrbWindow::presentingSheets(View content) const
                 });
             })
         .sheet(Binding<bool>(central->showsPet),
-               [central] { return View(TarvikOrbPetPanel{central, orbWindowClearing(central->showsPet)}); })
+               [central] {
+                   return View(TarvikOrbPetPanel{central, orbWindowClearing(central->showsPet)});
+               })
         .sheet(Binding<bool>(central->showsSettings),
                [central] {
                    return View(TarvikMacSettingsSheet{
-                       Binding<TarvikMacSettings>(
-                           [central] { return central->library.get().settings; },
-                           [central](TarvikMacSettings settings) {
-                               central->library.mutate(
-                                   [&](TarvikMacLibrary& library) { library.settings = std::move(settings); });
-                           }),
+                       Binding<TarvikMacSettings>([central] { return central->library.get().settings; },
+                                                  [central](TarvikMacSettings settings) {
+                                                      central->library.mutate([&](TarvikMacLibrary& library) {
+                                                          library.settings = std::move(settings);
+                                                      });
+                                                  }),
                        orbWindowClearing(central->showsSettings)});
                })
         .sheet(Binding<bool>(central->showsTeams),
                [window, central] {
-                   return View(TarvikOrbTeamsSheet{
-                       central, orbWindowClearing(central->showsTeams),
-                       [window](const std::string& agent) { window.openAgentPage(agent); }});
+                   return View(
+                       TarvikOrbTeamsSheet{central, orbWindowClearing(central->showsTeams),
+                                           [window](const std::string& agent) { window.openAgentPage(agent); }});
                })
         .sheet(Binding<bool>(central->showsProfile),
                [central] { return orbWindowProfileSheet(orbWindowClearing(central->showsProfile)); })
@@ -316,14 +330,12 @@ View TarvikOrbWindow::presentingSheets(View content) const
                [central] {
                    TarvikOrbAuth* auth = &central->auth;
                    TarvikOrbWallet* wallet = &central->wallet;
-                   return orbWindowUsageSheet(orbWindowClearing(central->showsUsage))
-                       .onAppear([auth, wallet] {
-                           wallet->refresh([auth](std::stop_token stop) { return auth->accessToken(stop); });
-                       });
+                   return orbWindowUsageSheet(orbWindowClearing(central->showsUsage)).onAppear([auth, wallet] {
+                       wallet->refresh([auth](std::stop_token stop) { return auth->accessToken(stop); });
+                   });
                })
-        .sheet(Binding<bool>(central->showsConnectors), [central] {
-            return View(TarvikOrbConnectorsSheet{orbWindowClearing(central->showsConnectors)});
-        });
+        .sheet(Binding<bool>(central->showsConnectors),
+               [central] { return View(TarvikOrbConnectorsSheet{orbWindowClearing(central->showsConnectors)}); });
 }
 
 View TarvikOrbWindow::consentAlert(View content) const

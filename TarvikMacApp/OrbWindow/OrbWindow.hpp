@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikMacApp/Teams/OrbTeam.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 
@@ -73,6 +74,9 @@ struct TarvikOrbWindow {
     tarvik::views::View startOfChat(const TarvikMacChat& chat) const;
     std::optional<std::string> teamSummary(std::string_view agent) const;
     std::optional<std::vector<std::string>> teamSkills(std::string_view agent) const;
+    // A team's summary line and chips: its members' names, or a line saying it has none.
+    static std::optional<std::string> teamSummary(const std::optional<TarvikOrbTeam>& team);
+    static std::optional<std::vector<std::string>> teamSkills(const std::optional<TarvikOrbTeam>& team);
     // A symbol and a text on an outlined capsule, running `action` when pressed.
     static tarvik::views::View suggestion(const std::string& text, const std::string& icon,
                                           std::function<void()> action);

@@ -36,14 +36,14 @@ TEST(OrbMentions, TheQueryIsTheLastWordWhenItStartsWithAnAtSign)
     } cases[] = {
         {"@", "", everyone},
         {"no mention", std::nullopt, {}},
-        {"mail me at ada@eng", std::nullopt, {}},               // an at sign inside a word starts nothing
-        {"ask @eng", "eng", {"forge", "iris", "aegis"}},         // names Engineer, QA Engineer, Security Engineer
-        {"ask @ENG", "eng", {"forge", "iris", "aegis"}},         // capitals match as lower case
-        {"ask @eng and", std::nullopt, {}},                      // a space ends the query
-        {"first line\n@arch", "arch", {"atlas"}},                // a line feed starts a word too
-        {"@tech-res", "tech-res", {"nova"}},                     // "-" stands for the space of the name
-        {"@q.a", "q.a", {"qa-lead"}},                            // the dot matches through the name
-        {"@qa-l", "qa-l", {"qa-lead"}},                          // mention words drop the dots
+        {"mail me at ada@eng", std::nullopt, {}},         // an at sign inside a word starts nothing
+        {"ask @eng", "eng", {"forge", "iris", "aegis"}},  // names Engineer, QA Engineer, Security Engineer
+        {"ask @ENG", "eng", {"forge", "iris", "aegis"}},  // capitals match as lower case
+        {"ask @eng and", std::nullopt, {}},               // a space ends the query
+        {"first line\n@arch", "arch", {"atlas", "nova"}}, // a line feed starts a word too
+        {"@tech-res", "tech-res", {"nova"}},              // "-" stands for the space of the name
+        {"@q.a", "q.a", {"qa-lead"}},                     // the dot matches through the name
+        {"@qa-l", "qa-l", {"qa-lead"}},                   // mention words drop the dots
         {"@ambrel", "ambrel", {"orb"}},
         {"@nobody", "nobody", {}},
     };
