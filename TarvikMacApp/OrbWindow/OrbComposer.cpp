@@ -262,9 +262,9 @@ View TarvikOrbWindow::composer() const
                               .frame({.width = 27, .height = 27})
                               .background(Circle().fill(sendable || live ? Dad::action : Dad::fillHover)))
                           .buttonStyle(PlainButtonStyle{})
-                          .disabled(!live && !sendable)
                           .help(live ? "Stop" : "Send")
-                          .accessibilityLabel(live ? "Stop" : "Send");
+                          .accessibilityLabel(live ? "Stop" : "Send")
+                          .disabled(!live && !sendable);
 
     rows.push_back(HStack({.alignment = VerticalAlignment::center, .spacing = 6},
                           {context(), agentPill, computerPill(), Spacer(8), modelPill, sendButton})
@@ -272,12 +272,14 @@ View TarvikOrbWindow::composer() const
 
     View box = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(rows))
                    .background(RoundedRectangle(18).fill(Dad::canvas).shadow(Color::black.opacity(0.07), 16, 0, 4))
-                   .overlay(RoundedRectangle(18).stroke(Dad::hairline, 1));
-    if (mentionMatches().empty())
-        return box;
-    // The list hangs under the composer, 8 points below its bottom edge, outside the layout around it.
-    return box.overlay(mentionList()
-                           .alignmentGuide(VerticalAlignment::bottom, [](ViewDimensions) { return -8.0; })
-                           .padding(Edge::leading, 8),
-                       Alignment::bottomLeading);
+                   .overlay(RoundedRectangle(18).stroke(Dad::hairline, 1).allowsHitTesting(false))
+                   .id("composer");
+    // The list hangs under the composer, 8 points below its bottom edge, outside the layout around
+    // it. The overlay is there even without a list, so the text field keeps its place and focus.
+    View list = mentionMatches().empty()
+                    ? EmptyView()
+                    : mentionList()
+                          .alignmentGuide(VerticalAlignment::bottom, [](ViewDimensions) { return -8.0; })
+                          .padding(Edge::leading, 8);
+    return box.overlay(list, Alignment::bottomLeading);
 }

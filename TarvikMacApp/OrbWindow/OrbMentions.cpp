@@ -101,7 +101,8 @@ View TarvikOrbWindow::mentionList() const
         .padding(6)
         .frame({.width = 300, .alignment = Alignment::leading})
         .background(RoundedRectangle(12).fill(Dad::canvas).shadow(Color::black.opacity(0.16), 22, 0, 6))
-        .overlay(RoundedRectangle(12).stroke(Dad::hairline, 1));
+        .overlay(RoundedRectangle(12).stroke(Dad::hairline, 1).allowsHitTesting(false))
+        .id("mentions");
 }
 
 View TarvikOrbWindow::mentionChips() const

@@ -55,16 +55,14 @@ View TarvikOrbWindow::headline() const
 View TarvikOrbWindow::empty() const
 {
     const TarvikOrbWindow window = *this;
-    return VStack(
-        {.alignment = HorizontalAlignment::center, .spacing = 0},
-        {Spacer(), View(TarvikAgentFace{.id = "orb", .size = 92, .teams = {}}).padding(Edge::bottom, 18),
-         headline().padding(Edge::bottom, 30), composer().frame({.maxWidth = 580}),
-         HStack({.alignment = VerticalAlignment::center, .spacing = 8},
-                {suggestion("Open a project", "folder", [window] { window.chooseProject(); }),
-                 suggestion("Find an agent", "square.grid.2x2", [window] { window.screen.set(Screen::marketplace()); }),
-                 suggestion("Pick a team", "person.2", [window] { window.screen.set(Screen::picker()); })})
-             .padding(Edge::top, 16),
-         View(Color::clear).frame({.height = 60})});
+    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
+                  {Spacer(), View(TarvikAgentFace{.id = "orb", .size = 92, .teams = {}}).padding(Edge::bottom, 18),
+                   headline().padding(Edge::bottom, 30), composer().frame({.maxWidth = 580}).zIndex(1),
+                   // "Find an agent" and "Pick a team" join the row when the marketplace and the team picker are built.
+                   HStack({.alignment = VerticalAlignment::center, .spacing = 8},
+                          {suggestion("Open a project", "folder", [window] { window.chooseProject(); })})
+                       .padding(Edge::top, 16),
+                   View(Color::clear).frame({.height = 60})});
 }
 
 std::string TarvikOrbWindow::startingAgent(const TarvikMacChat& chat) const
@@ -142,7 +140,7 @@ View TarvikOrbWindow::startOfChat(const TarvikMacChat& chat) const
                        .frame({.maxWidth = 420})
                        .padding(Edge::top, 5),
                    TarvikOrbFlow(6)({chips}).frame({.maxWidth = 460}).padding(EdgeInsets{.top = 14, .bottom = 24}),
-                   composer().frame({.maxWidth = 580}),
+                   composer().frame({.maxWidth = 580}).zIndex(1),
                    HStack({.alignment = VerticalAlignment::center, .spacing = 8}, {starters}).padding(Edge::top, 14),
                    View(Color::clear).frame({.height = 60})})
         .padding(Edge::horizontal, 30)

@@ -147,8 +147,13 @@ View TarvikOrbWindow::body(ViewContext& context) const
         model->auth.restore();
     }
 
+    return window.content();
+}
+
+View TarvikOrbWindow::content() const
+{
     if (model->auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn)
-        return window.signedIn();
+        return signedIn();
     TarvikOrbAuth* auth = &model->auth;
     return onOpenURL(View(TarvikOrbSignIn{auth}), [auth](const std::string& address) {
         if (!TarvikSupabaseAuth::shared().deliver(address))
@@ -348,11 +353,8 @@ View TarvikOrbWindow::consentAlert(View content) const
         if (const auto question = central->permission.get())
             question->answer(run);
     };
-    Binding<bool> shown([central] { return central->permission.get().has_value(); },
-                        [answer](bool show) {
-                            if (!show)
-                                answer(false);
-                        });
+    // Buttons answer, and any other way out runs the cancel button; the binding only reports.
+    Binding<bool> shown([central] { return central->permission.get().has_value(); }, [](bool) {});
     const std::string message = permission ? permission->reason + "\n\n" + permission->command : std::string();
     return content.alert("Run this on your Mac?", shown,
                          {AlertButton{"Run it", ButtonRole::none, [answer] { answer(true); }},

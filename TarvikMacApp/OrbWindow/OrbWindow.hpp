@@ -57,7 +57,10 @@ struct TarvikOrbWindow {
     tarvik::views::Binding<bool> showsModels;
     tarvik::views::Binding<std::optional<AgentSheet>> openAgent;
 
+    // Binds the fields to the window's own state and shows `content`.
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
+    // The sign-in screen or the workspace, over the fields as they are bound.
+    tarvik::views::View content() const;
 
     // The screen the "-screen" launch argument asks for, read from the process arguments.
     static std::optional<Screen> launchScreen();

@@ -1,0 +1,330 @@
+#include "OrbWindowTesting.hpp"
+
+#include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikViews/FilePanels.hpp"
+
+namespace tarvik::testing {
+
+using views::id;
+using views::label;
+using views::text;
+using Screen = TarvikOrbWindow::Screen;
+
+namespace {
+
+// Agents registered at run time whose display names hold capitals, spaces and dots.
+class ComposerExtraAgents {
+public:
+    ComposerExtraAgents()
+    {
+        for (const auto& [agent, name] :
+             {std::pair{"code-reviewer", "Code Reviewer"}, std::pair{"qa-lead", "Q.A. Lead"}}) {
+            TarvikAgentDefinition definition;
+            definition.id = agent;
+            definition.name = name;
+            TarvikOrbCopy::extra()[agent] = definition;
+        }
+    }
+    ~ComposerExtraAgents()
+    {
+        TarvikOrbCopy::extra().erase("code-reviewer");
+        TarvikOrbCopy::extra().erase("qa-lead");
+    }
+};
+
+// Answers every open panel with the paths it holds, or cancels when it holds none.
+class ChosenFiles final : public views::FilePanels {
+public:
+    explicit ChosenFiles(std::optional<std::vector<std::string>> paths) : paths(std::move(paths)) {}
+    std::optional<std::vector<std::string>> runOpenPanel(const views::OpenPanelOptions& options) override
+    {
+        asked.push_back(options);
+        return paths;
+    }
+    std::optional<std::string> runSavePanel(const views::SavePanelOptions&) override { return std::nullopt; }
+
+    std::optional<std::vector<std::string>> paths;
+    std::vector<views::OpenPanelOptions> asked;
+};
+
+} // namespace
+
+TEST_F(OrbWindowTest, TheMessageCarriesTheMentionTagsTheTrimmedTextAndTheFiles)
+{
+    const ComposerExtraAgents extras;
+    const struct {
+        const char* draft;
+        std::vector<std::string> mentioned;
+        std::optional<std::string> selected;
+        std::vector<std::string> attached;
+        std::optional<std::pair<std::string, std::string>> message;
+    } cases[] = {
+        {"  check the login flow\n",
+         {"code-reviewer", "qa-lead"},
+         "orb",
+         {},
+         std::pair{"@code-reviewer @qa-lead check the login flow", "code-reviewer"}},
+        {"check it", {"qa-lead", "code-reviewer"}, "orb", {}, std::pair{"@qa-lead @code-reviewer check it", "qa-lead"}},
+        {" hello ", {}, std::nullopt, {}, std::pair{"hello", "orb"}},
+        {"hello", {}, "forge", {}, std::pair{"hello", "forge"}},
+        {"read these",
+         {},
+         "orb",
+         {"/tmp/notes/a.txt", "/tmp/b c.md"},
+         std::pair{"read these\n\nAttached files:\n/tmp/notes/a.txt\n/tmp/b c.md", "orb"}},
+        {" \t", {}, "orb", {}, std::nullopt},
+        {"\n\n", {"forge"}, "orb", {"/tmp/a"}, std::nullopt},
+    };
+    for (const auto& example : cases) {
+        TarvikOrbWindow window(*model);
+        window.draft.set(example.draft);
+        window.mentioned.set(example.mentioned);
+        window.selectedAgent.set(example.selected);
+        window.attached.set(example.attached);
+        EXPECT_EQ(window.message(), example.message) << example.draft;
+    }
+}
+
+TEST_F(OrbWindowTest, SendingEmptiesTheComposerAndBlankDraftsCannotBeSent)
+{
+    signInDirectly();
+    auto host = show();
+    const struct {
+        const char* draft;
+        bool sendable;
+    } drafts[] = {{"", false}, {"   ", false}, {"\n\n", false}, {" \t\n ", false}, {"\nhi\n", true}};
+    for (const auto& example : drafts) {
+        fields.draft = example.draft;
+        host->frame();
+        EXPECT_EQ(host->find(label("Send")).isEnabled(), example.sendable) << '"' << example.draft << '"';
+    }
+
+    fields.draft = "";
+    fields.mentioned = {"forge"};
+    fields.attached = {"/tmp/a.txt"};
+    host->frame();
+    host->find(label("What should they do?")).tap();
+    host->type("fix the build");
+    host->find(label("Send")).tap();
+    EXPECT_EQ(fields.draft.get(), "");
+    EXPECT_TRUE(fields.mentioned.get().empty());
+    EXPECT_TRUE(fields.attached.get().empty());
+    EXPECT_EQ(fields.selectedAgent.get(), "orb"); // sending leaves the selection alone
+}
+
+TEST_F(OrbWindowTest, WhileAReplyIsLiveTheSendButtonStopsAndReturnKeepsTheText)
+{
+    signInDirectly();
+    model->live = TarvikMacModel::Live{Uuid::random(), Uuid::random(), "forge", "Working", std::nullopt};
+    fields.draft = "next question";
+    auto host = show();
+    EXPECT_FALSE(host->contains(label("Send")));
+    auto stop = host->find(label("Stop"));
+    EXPECT_TRUE(stop.isEnabled());
+    stop.hover();
+    EXPECT_EQ(host->tooltip(), "Stop");
+    host->find(id("composer.text")).tap();
+    host->press(views::Key::returnKey);
+    EXPECT_EQ(fields.draft.get(), "next question");
+}
+
+TEST_F(OrbWindowTest, AMentionTypedAndClickedBecomesAChip)
+{
+    signInDirectly();
+    auto host = show();
+    host->find(label("Describe the task — or paste a build error")).tap();
+    host->type("@");
+    // Every candidate matches an empty query; the list shows at most six.
+    const double rows = std::min<double>(6, 1 + model->hiredTeam().size());
+    EXPECT_EQ(host->find(id("mentions")).frame().height, rows * 32 + (rows - 1) * 1 + 2 * 6);
+    host->type("x");
+    EXPECT_FALSE(host->contains(id("mentions")));
+
+    fields.draft = "please look @AMB";
+    host->frame();
+    const views::Rect composer = host->find(id("composer")).frame();
+    const views::Rect list = host->find(id("mentions")).frame();
+    EXPECT_DOUBLE_EQ(list.minY(), composer.maxY() + 8);
+    EXPECT_DOUBLE_EQ(list.minX(), composer.minX() + 8);
+    EXPECT_DOUBLE_EQ(list.width, 300);
+    EXPECT_TRUE(host->contains(text("@ambrel")));
+    render(*host, "mentions");
+
+    host->find(text("@ambrel")).tap();
+    EXPECT_EQ(fields.draft.get(), "please look ");
+    EXPECT_EQ(fields.mentioned.get(), std::vector<std::string>{"orb"});
+    EXPECT_FALSE(host->contains(id("mentions")));
+    EXPECT_TRUE(host->contains(label("What should they do?")));
+
+    // Accepting an agent that is already a chip only removes the typed word.
+    fields.draft = "and @am";
+    host->frame();
+    host->find(text("@ambrel")).tap();
+    EXPECT_EQ(fields.draft.get(), "and ");
+    EXPECT_EQ(fields.mentioned.get(), std::vector<std::string>{"orb"});
+    render(*host, "chips");
+
+    host->find(label("Remove Ambrel")).tap();
+    EXPECT_TRUE(fields.mentioned.get().empty());
+    EXPECT_EQ(fields.draft.get(), "and ");
+}
+
+TEST_F(OrbWindowTest, TheAgentPillAddsAChipOnceAndCloses)
+{
+    signInDirectly();
+    auto host = show();
+    host->find(label("Mention an agent")).tap();
+    EXPECT_TRUE(fields.showsAgentPicker.get());
+    render(*host, "agent-picker");
+    host->find(text("Ambrel")).tap();
+    EXPECT_EQ(fields.mentioned.get(), std::vector<std::string>{"orb"});
+    EXPECT_FALSE(fields.showsAgentPicker.get());
+
+    host->find(label("Mention an agent")).tap();
+    render(*host, "agent-picker-chosen");
+    // The picker's row, above the composer where the chip is.
+    auto ambrels = host->findAll(text("Ambrel"));
+    std::min_element(ambrels.begin(), ambrels.end(), [](const auto& first, const auto& second) {
+        return first.frame().minY() < second.frame().minY();
+    })->tap();
+
+    EXPECT_EQ(fields.mentioned.get(), std::vector<std::string>{"orb"});
+    EXPECT_FALSE(fields.showsAgentPicker.get());
+}
+
+TEST_F(OrbWindowTest, TheModelPillShowsTheResolvedModelAndWritesThePick)
+{
+    signInDirectly();
+    model->library.mutate([](TarvikMacLibrary& library) { library.settings.modelName = "Imaginary 9"; });
+    auto host = show();
+    ASSERT_TRUE(host->contains(text("Claude Haiku 4.5")));
+    host->find(text("Claude Haiku 4.5")).tap();
+    EXPECT_TRUE(fields.showsModels.get());
+    render(*host, "models");
+    host->find(text("Gemini Flash")).tap();
+    EXPECT_EQ(model->library.get().settings.modelName, "Gemini Flash");
+    EXPECT_FALSE(fields.showsModels.get());
+    EXPECT_TRUE(host->contains(text("Gemini Flash")));
+}
+
+TEST_F(OrbWindowTest, TheComputerPillFollowsWhereAgentsWork)
+{
+    signInDirectly();
+    using State = TarvikComputerSession::State;
+    const struct {
+        bool workHere;
+        std::optional<State> session;
+        const char* glyph;
+        const char* tooltip;
+    } cases[] = {
+        {true, State::paused(), "laptopcomputer", "Working on this Mac"},
+        {false, std::nullopt, "desktopcomputer", "Cloud Computer"},
+        {false, State::creating(), "hourglass", "Cloud Computer"},
+        {false, State::paused(), "pause.circle", "Cloud Computer"},
+        {false, State::running(), "desktopcomputer", "Cloud Computer"},
+        {false, State::ended("stopped"), "desktopcomputer", "Cloud Computer"},
+    };
+    for (const auto& example : cases) {
+        model->workHere = example.workHere;
+        if (example.session) {
+            TarvikComputerSession session;
+            session.state = *example.session;
+            model->computer = session;
+        } else
+            model->computer = std::nullopt;
+        TarvikOrbWindow window(*model);
+        EXPECT_EQ(window.computerGlyph(), example.glyph) << example.glyph;
+    }
+    model->workHere = false;
+}
+
+TEST_F(OrbWindowTest, TheProjectNameIsTheFolderNameOrNoFolder)
+{
+    const struct {
+        std::optional<std::string> path;
+        const char* name;
+    } cases[] = {{std::nullopt, "No folder"}, {"/home/ada/src/tarvik", "tarvik"}, {"/home/ada/src/tarvik/", "tarvik"}};
+    for (const auto& example : cases) {
+        model->projectPath = example.path;
+        EXPECT_EQ(TarvikOrbWindow(*model).projectName(), example.name);
+    }
+}
+
+TEST_F(OrbWindowTest, AttachedFilesAreShownAndReplacedByTheNextChoice)
+{
+    signInDirectly();
+    auto panels = std::make_shared<ChosenFiles>(std::vector<std::string>{"/tmp/one/a.txt", "/tmp/two/b.txt"});
+    views::FilePanels::setShared(panels);
+    auto host = show();
+    host->find(label("Add")).tap();
+    host->find(text("Attach files…")).tap();
+    ASSERT_EQ(panels->asked.size(), 1u);
+    EXPECT_TRUE(panels->asked[0].allowsMultipleSelection);
+    EXPECT_FALSE(panels->asked[0].canChooseDirectories);
+    EXPECT_EQ(fields.attached.get(), (std::vector<std::string>{"/tmp/one/a.txt", "/tmp/two/b.txt"}));
+    EXPECT_TRUE(host->contains(text("a.txt")));
+    render(*host, "attached");
+
+    panels->paths = std::vector<std::string>{"/tmp/c.txt"};
+    host->find(label("Add")).tap();
+    host->find(text("Attach files…")).tap();
+    EXPECT_EQ(fields.attached.get(), std::vector<std::string>{"/tmp/c.txt"});
+    panels->paths = std::nullopt;
+    host->find(label("Add")).tap();
+    host->find(text("Attach files…")).tap();
+    EXPECT_EQ(fields.attached.get(), std::vector<std::string>{"/tmp/c.txt"});
+}
+
+TEST_F(OrbWindowTest, ThePlusMenuOffersAFolderToAgentsThatNeedAProject)
+{
+    signInDirectly();
+    auto host = show();
+    host->find(label("Add")).tap();
+    EXPECT_TRUE(host->contains(text("Choose folder…")));
+    EXPECT_FALSE(host->contains(text("No folder")));
+    host->press(views::Key::escape);
+
+    model->projectPath = std::string("/home/ada/src/tarvik");
+    host->frame();
+    host->find(label("Add")).tap();
+    EXPECT_TRUE(host->contains(text("tarvik")));
+}
+
+TEST_F(OrbWindowTest, TheEmptyStateOffersOnlyWhatIsBuilt)
+{
+    signInDirectly();
+    auto host = show();
+    EXPECT_TRUE(host->contains(text("The operating system for AI agents.")));
+    EXPECT_TRUE(host->contains(text("Ambrels")));
+    EXPECT_TRUE(host->contains(text("Open a project")));
+    // The marketplace and the team picker come with their own screens.
+    EXPECT_FALSE(host->contains(text("Find an agent")));
+    EXPECT_FALSE(host->contains(text("Pick a team")));
+    render(*host, "empty");
+
+    // A cancelled folder choice changes nothing.
+    views::FilePanels::setShared(std::make_shared<ChosenFiles>(std::nullopt));
+    host->find(text("Open a project")).tap();
+    EXPECT_EQ(model->projectPath.get(), std::nullopt);
+    EXPECT_EQ(fields.screen.get(), Screen::chat());
+}
+
+TEST(OrbWindowTeams, ATeamIsSummedUpByItsMembers)
+{
+    const struct {
+        std::optional<TarvikOrbTeam> team;
+        std::optional<std::string> summary;
+        std::optional<std::vector<std::string>> chips;
+    } cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt},
+        {TarvikOrbTeam{Uuid::random(), "Empty", {}}, "Nobody on this team yet.", std::vector<std::string>{}},
+        {TarvikOrbTeam{Uuid::random(), "Pair", {"forge", "iris"}}, "Engineer, QA Engineer — working together.",
+         std::vector<std::string>{"Engineer", "QA Engineer"}},
+    };
+    for (const auto& example : cases) {
+        EXPECT_EQ(TarvikOrbWindow::teamSummary(example.team), example.summary);
+        EXPECT_EQ(TarvikOrbWindow::teamSkills(example.team), example.chips);
+    }
+}
+
+} // namespace tarvik::testing
