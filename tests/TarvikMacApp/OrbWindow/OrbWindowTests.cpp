@@ -85,7 +85,7 @@ TEST_F(OrbWindowTest, LinksSignInOnlyForTheBrowserSignInThatIsWaiting)
     ASSERT_TRUE(showsSignIn(*host));
 
     // Nobody asked for this sign-in: the tokens it carries are ignored.
-    IncomingLinks::deliver(std::string(TarvikSupabaseConfig::callbackURL) +
+    views::IncomingLinks::deliver(std::string(TarvikSupabaseConfig::callbackURL) +
                            "#access_token=forged&refresh_token=forged&state=forged");
     host->frame();
     EXPECT_EQ(model->auth.stage().kind, Stage::Kind::signedOut);
@@ -97,12 +97,12 @@ TEST_F(OrbWindowTest, LinksSignInOnlyForTheBrowserSignInThatIsWaiting)
     const auto state = callback.find("state=");
     ASSERT_NE(state, std::string::npos);
     // The same answer for another sign-in's state is not taken either.
-    IncomingLinks::deliver(
+    views::IncomingLinks::deliver(
         callback.substr(0, state) + "state=another" +
         callback.substr(callback.find('&', state) == std::string::npos ? callback.size() : callback.find('&', state)));
     EXPECT_NE(model->auth.stage().kind, Stage::Kind::signedIn);
 
-    IncomingLinks::deliver(callback);
+    views::IncomingLinks::deliver(callback);
     host->frame();
     EXPECT_EQ(model->auth.stage(), Stage::signedIn("grace@example.com"));
     EXPECT_TRUE(showsWorkspace(*host));
@@ -117,7 +117,7 @@ TEST_F(OrbWindowTest, AnAgentLinkNeverBringsMoreThanReadingIntoTheRegistry)
     builder.name = "Linked Builder";
     builder.grant = TarvikCapabilityGrant::builder();
     const std::string carried = base64UrlEncode(json::dump(json::encode(builder)));
-    IncomingLinks::deliver("viruviredaro://agent?d=" + carried);
+    views::IncomingLinks::deliver("viruviredaro://agent?d=" + carried);
     host->frame();
 
     for (const auto& shared : model->shared.get())
