@@ -36,7 +36,15 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::read(const std::filesystem
     } catch (const tarvik::json::DecodeError&) {
         reading.unreadable = true;
     }
+    const auto chatCount = [&] {
+        std::size_t count = 0;
+        for (const auto& folder : reading.library.folders)
+            count += folder.chats.size();
+        return count;
+    };
+    const auto before = chatCount();
     reading.library.dropEmptyChats();
+    reading.emptyChatsDropped = before - chatCount();
     return reading;
 }
 

@@ -2,6 +2,7 @@
 
 #include "TarvikMacApp/Library/MacLibrary.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct TarvikMacLibraryStore {
         bool unreadable = false;
         // Key paths of what the lenient reader dropped from a file that did read.
         tarvik::ReadLosses losses;
+        // How many chats without turns the file held (they are not in `library`).
+        std::size_t emptyChatsDropped = 0;
     };
     // A missing file reads as an empty library; chats without turns are dropped (that is no loss).
     static Reading read(const std::filesystem::path& from);

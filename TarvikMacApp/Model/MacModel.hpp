@@ -14,12 +14,12 @@
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Account/OrbWallet.hpp"
 #include "TarvikMacApp/AgentPage/OrbStore.hpp"
-#include "TarvikMacApp/AgentTools/AgentTools.hpp"
 #include "TarvikMacApp/AgentTools/ComputerClient.hpp"
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
 #include "TarvikMacApp/AgentTools/WebClient.hpp"
 #include "TarvikMacApp/Agents/OrbCustomAgents.hpp"
 #include "TarvikMacApp/Library/MacLibrary.hpp"
+#include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikMacApp/Pipeline/MacReply.hpp"
 #include "TarvikMacApp/Pipeline/Routing.hpp"
@@ -242,7 +242,11 @@ public:
 
 private:
     void useLibrary(std::string_view account);
+    // The library's change action: writes it when it changed, or when the last write failed.
     void saveLibrary();
+    void writeLibrary();
+    // Notes a file that did not read whole, to be kept aside before the first save over it.
+    void rememberReading(const TarvikMacLibraryStore::Reading& reading, const std::filesystem::path& file);
 
     // Chats and turn filing.
     void file(const TarvikLinkTurn& turn);
@@ -260,8 +264,9 @@ private:
     void rememberIfChanged(const std::optional<TarvikBrain>& previous);
 
     Services m_services;
-    // The library as last written (or read), so that a change that leaves it equal writes nothing.
-    TarvikMacLibrary m_savedLibrary;
+    // The library before its latest change, so that a change that leaves it equal writes nothing.
+    TarvikMacLibrary m_previousLibrary;
+    std::optional<std::filesystem::path> m_keepAsideBeforeSaving;
     // The local agent store, none until `store` is first used.
     tarvik::views::Tracked<std::shared_ptr<TarvikOrbStore>> m_store;
     // Lets work that outlives the model see that it is gone.

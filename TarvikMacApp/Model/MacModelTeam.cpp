@@ -1,18 +1,70 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 
-std::vector<std::string> TarvikMacModel::hiredTeam() const
+#include "TarvikMacApp/Agents/OrbCopy.hpp"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view macTeamRouter = "orb";
+
+bool macTeamHolds(const std::vector<std::string>& ids, std::string_view id)
 {
-    return {};
+    return std::ranges::find(ids, id) != ids.end();
 }
 
-void TarvikMacModel::hire(const std::string&)
-{}
+} // namespace
 
-void TarvikMacModel::fire(const std::string&)
-{}
+std::vector<std::string> TarvikMacModel::hiredTeam() const
+{
+    const auto& hired = library.get().settings.hiredAgents;
+    const auto& catalogue = TarvikOrbCopy::everyone();
+    std::vector<std::string> team;
+    for (const auto& id : catalogue)
+        if (macTeamHolds(hired, id))
+            team.push_back(id);
+    // The person's own agents follow, in the order they were hired; an id that names no agent
+    // that can be described (one received by link, or one since deleted) is kept but not listed.
+    const auto& ownAgents = customAgentStore.definitions();
+    for (const auto& id : hired) {
+        const bool ownAgent = std::ranges::any_of(
+            ownAgents, [&](const TarvikAgentDefinition& definition) { return definition.id == id; });
+        if (ownAgent && !macTeamHolds(catalogue, id) && !macTeamHolds(team, id))
+            team.push_back(id);
+    }
+    return team;
+}
 
-void TarvikMacModel::receive(const TarvikAgentDefinition&)
-{}
+void TarvikMacModel::hire(const std::string& agent)
+{
+    if (agent == macTeamRouter || macTeamHolds(library.peek().settings.hiredAgents, agent))
+        return;
+    library.mutate([&](TarvikMacLibrary& current) { current.settings.hiredAgents.push_back(agent); });
+}
 
-void TarvikMacModel::disband(const tarvik::Uuid&)
-{}
+void TarvikMacModel::fire(const std::string& agent)
+{
+    if (!macTeamHolds(library.peek().settings.hiredAgents, agent))
+        return;
+    library.mutate([&](TarvikMacLibrary& current) { std::erase(current.settings.hiredAgents, agent); });
+}
+
+void TarvikMacModel::receive(const TarvikAgentDefinition& definition)
+{
+    if (std::ranges::any_of(shared.peek(), [&](const TarvikAgentDefinition& held) { return held.id == definition.id; }))
+        return;
+    shared.mutate([&](std::vector<TarvikAgentDefinition>& received) { received.push_back(definition); });
+    TarvikOrbCopy::extra().insert_or_assign(definition.id, definition);
+}
+
+void TarvikMacModel::disband(const tarvik::Uuid& team)
+{
+    const std::string key = "team:" + team.string();
+    if (const auto chat = openChat(); chat && chat->model.value_or("") == key) {
+        openChatID = std::nullopt;
+        pendingChat = std::nullopt;
+    }
+    if (const auto& pending = pendingChat.peek(); pending && pending->model.value_or("") == key)
+        pendingChat = std::nullopt;
+    teamStore.remove(team);
+}

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Agents/OrbCustomAgents.hpp"
 
+#include "Support/KeptAside.hpp"
 #include "Support/TarvikHome.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikPlatform/Folders.hpp"
@@ -26,15 +27,6 @@ std::vector<std::string> idsIn(const TarvikOrbCustomAgentStore& store)
     for (const auto& definition : store.definitions())
         ids.push_back(definition.id);
     return ids;
-}
-
-std::vector<fs::path> keptAsideCopies(const fs::path& folder)
-{
-    std::vector<fs::path> copies;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
-            copies.push_back(entry.path());
-    return copies;
 }
 
 } // namespace
@@ -129,7 +121,7 @@ TEST_F(CustomAgentStore, KeepsADamagedFileAsideBeforeSavingOverIt)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        for (const auto& copy : keptAsideCopies(folder()))
+        for (const auto& copy : tarvik::testing::keptAsideCopies(folder()))
             fs::remove(copy);
         writeFile("custom-agents-guest.json", testCase.contents);
         TarvikOrbCustomAgentStore store(TarvikOrbCustomAgentStore::url(std::nullopt));
@@ -138,11 +130,11 @@ TEST_F(CustomAgentStore, KeepsADamagedFileAsideBeforeSavingOverIt)
         ASSERT_TRUE(store.save(agentNamed("new")));
         ASSERT_TRUE(store.keptAside());
         EXPECT_EQ(home.read(*store.keptAside()), testCase.contents);
-        EXPECT_EQ(keptAsideCopies(folder()).size(), 1u);
+        EXPECT_EQ(tarvik::testing::keptAsideCopies(folder()).size(), 1u);
 
         // The copy is made once: the next save writes over the file that now holds all there is.
         ASSERT_TRUE(store.save(agentNamed("newer")));
-        EXPECT_EQ(keptAsideCopies(folder()).size(), 1u);
+        EXPECT_EQ(tarvik::testing::keptAsideCopies(folder()).size(), 1u);
     }
 }
 

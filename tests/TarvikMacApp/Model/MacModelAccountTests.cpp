@@ -1,0 +1,150 @@
+#include "ModelTesting.hpp"
+
+#include "TarvikMacApp/Library/Fixtures.hpp"
+
+namespace fs = std::filesystem;
+
+TEST_F(MacModelTest, AdoptionMovesTheLibraryToTheAccountsFileAndTakesOverTheSharedFileOnce)
+{
+    struct Case {
+        std::string name;
+        std::optional<std::string> sharedEmail; // none: the shared file does not decode
+        std::string account;                    // empty: signed out
+        bool copied;
+    };
+    const std::vector<Case> cases{
+        {"signed out, shared file of nobody", "", "", true},
+        {"signed out, shared file that does not decode", std::nullopt, "", true},
+        {"the owner in another letter case", "Ada@Example.ORG", "ada@example.org", true},
+        {"somebody else's shared file", "bob@example.org", "ada@example.org", false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        tarvik::testing::TarvikHome caseHome;
+        const auto sharedFile = TarvikMacLibraryStore::url();
+        TarvikMacChat emptyChat = library::chat(2);
+        emptyChat.turns.clear();
+        TarvikMacLibrary shared{{library::folder(100, "Work", {library::chat(1), emptyChat})}, {}};
+        shared.settings.email = testCase.sharedEmail.value_or("");
+        const auto sharedText = testCase.sharedEmail ? TarvikMacLibraryStore::encode(shared) : "[1, 2";
+        caseHome.write(sharedFile.string(), sharedText);
+
+        const auto model = makeModel();
+        const auto sharedAfterCreation = caseHome.read(sharedFile);
+        if (!testCase.account.empty())
+            signIn(*model, testCase.account);
+        model->adoptAccount();
+
+        const auto target = TarvikMacLibraryStore::url(testCase.account);
+        EXPECT_EQ(model->libraryURL.peek(), target);
+        EXPECT_EQ(model->customAgentStore.currentFile(), TarvikOrbCustomAgentStore::url(testCase.account));
+        EXPECT_EQ(model->library->settings.email, testCase.account);
+        const bool tookTheChats = model->library->chat(library::uuid(1)).has_value();
+        EXPECT_EQ(tookTheChats, testCase.copied && testCase.sharedEmail.has_value());
+        EXPECT_FALSE(model->library->chat(library::uuid(2))) << "chats without turns are dropped on loading";
+        EXPECT_EQ(caseHome.read(sharedFile), sharedAfterCreation) << "adoption leaves the shared file as it was";
+        EXPECT_EQ(TarvikMacLibraryStore::load(target), model->library.peek());
+    }
+}
+
+TEST_F(MacModelTest, AdoptingTheSameAccountAgainKeepsTheOpenAndPendingChat)
+{
+    const auto model = makeModel();
+    signIn(*model, "ada@example.org");
+    model->adoptAccount();
+    model->remember(library::turn(1, 7, "hello"));
+    model->startChat("luna", "Luna");
+    const auto pending = model->pendingChat.peek();
+    const auto before = model->library.peek();
+
+    model->adoptAccount();
+
+    EXPECT_EQ(model->pendingChat.peek(), pending);
+    EXPECT_EQ(model->openChatID.peek(), pending->id);
+    EXPECT_EQ(model->library.peek(), before);
+}
+
+TEST_F(MacModelTest, AdoptionFillsAnEmptyDisplayNameAndForgetsAMissingAvatar)
+{
+    const auto picture = home.write("me.png", "picture");
+    struct Case {
+        std::string name;
+        std::string account;
+        std::string displayName;
+        std::string avatar;
+        std::string expectedName;
+        bool avatarKept;
+    };
+    const std::vector<Case> cases{
+        {"signed in without a name", "ada@example.org", "", picture.string(),
+         TarvikOrbAuth::suggestedName("ada@example.org"), true},
+        {"a name is never replaced", "ada@example.org", "Ada L.", (home / "gone.png").string(), "Ada L.", false},
+        {"signed out keeps an empty name", "", "", (home / "gone.png").string(), "", false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto model = makeModel();
+        model->library.mutate([&](TarvikMacLibrary& library) {
+            library.settings.displayName = testCase.displayName;
+            library.settings.avatarPath = testCase.avatar;
+        });
+        // The library is the shared one until the first adoption; the account starts from it.
+        model->library.mutate([&](TarvikMacLibrary& library) { library.settings.email = testCase.account; });
+        if (!testCase.account.empty())
+            signIn(*model, testCase.account);
+        model->adoptAccount();
+
+        const auto& settings = model->library->settings;
+        EXPECT_EQ(settings.displayName, testCase.expectedName);
+        EXPECT_EQ(settings.avatarPath.has_value(), testCase.avatarKept);
+        EXPECT_EQ(TarvikMacLibraryStore::load(model->libraryURL.peek()).settings, settings);
+        fs::remove_all(TarvikMacLibraryStore::url().parent_path());
+    }
+}
+
+TEST_F(MacModelTest, AScratchModelKeepsItsFilesThroughAdoption)
+{
+    const auto model = TarvikMacModel::scratch(services());
+    const auto folder = model->libraryURL->parent_path();
+    EXPECT_EQ(folder.parent_path(), tarvik::folders::temporary());
+    EXPECT_EQ(folder.filename().string().rfind("tarvik-scratch-", 0), 0U);
+    signIn(*model, "ada@example.org");
+
+    model->adoptAccount();
+
+    EXPECT_EQ(model->libraryURL.peek(), folder / "library.json");
+    EXPECT_EQ(model->customAgentStore.currentFile(), folder / "custom-agents.json");
+    EXPECT_EQ(TarvikMacLibraryStore::load(folder / "library.json").settings.email, "ada@example.org");
+    fs::remove_all(folder);
+}
+
+TEST_F(MacModelTest, TheStoreAccountFallsBackFromHandleToAddressToDisplayName)
+{
+    struct Case {
+        std::string handle;
+        std::string signedInAs; // empty: signed out
+        std::string displayName;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {" ada.l ", "ada@example.org", "Ada", "ada.l"},
+        {"   ", "ada@example.org", "Ada", "ada"},
+        {"", "@example.org", "Ada", "example.org"},
+        {"", "", " Ada Lovelace ", "Ada Lovelace"},
+        {"  ", "", "  ", "you"},
+    };
+    const auto model = TarvikMacModel::scratch(services());
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.handle + "|" + testCase.signedInAs + "|" + testCase.displayName);
+        model->library.mutate([&](TarvikMacLibrary& library) {
+            library.settings.handle = testCase.handle;
+            library.settings.displayName = testCase.displayName;
+        });
+        model->auth.setStage(testCase.signedInAs.empty() ? TarvikOrbAuth::Stage::signedOut()
+                                                         : TarvikOrbAuth::Stage::signedIn(testCase.signedInAs));
+        EXPECT_EQ(model->storeAccount(), testCase.expected);
+        EXPECT_EQ(model->store().account(), testCase.expected) << "the store is told the account on every use";
+    }
+    EXPECT_EQ(&model->store(), &model->store());
+    fs::remove_all(model->libraryURL->parent_path());
+}

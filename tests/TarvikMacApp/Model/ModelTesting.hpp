@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Support/TarvikHome.hpp"
+#include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/Time.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// A central model over a private home folder, with its own main queue and a clock that stands
+// still, so that every file it writes lands in the test's folder.
+class MacModelTest : public ::testing::Test {
+protected:
+    void TearDown() override { TarvikOrbCopy::extra().clear(); }
+
+    TarvikMacModel::Services services()
+    {
+        return {&queue, std::make_shared<tarvik::http::CurlHttpClient>(), &clock,
+                TarvikMacChatRun::Connection::standard()};
+    }
+
+    // The application's model: the shared library file, the guest stores.
+    std::unique_ptr<TarvikMacModel> makeModel()
+    {
+        return std::make_unique<TarvikMacModel>(TarvikMacLibraryStore::url(), std::nullopt, services());
+    }
+
+    static void signIn(TarvikMacModel& model, const std::string& email)
+    {
+        model.auth.setStage(TarvikOrbAuth::Stage::signedIn(email));
+    }
+
+    tarvik::testing::TarvikHome home;
+    tarvik::MainQueue queue;
+    tarvik::ManualClock clock{tarvik::Date{5000}};
+};
