@@ -128,7 +128,7 @@ View TarvikOrbWindow::startOfChat(const TarvikMacChat& chat) const
             return suggestion(starter, "sparkle", [window, starter] { window.draft.set(starter); });
         });
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
-                  {Spacer(), View(TarvikAgentFace{.id = agent, .size = 108, .teams = model->teamStore.teams()}),
+                  {Spacer(), View(TarvikAgentFace{.id = agent, .size = 108, .teams = {}}),
                    Text(title)
                        .font(Font::system(26, Font::Weight::semibold))
                        .foregroundColor(Dad::ink)

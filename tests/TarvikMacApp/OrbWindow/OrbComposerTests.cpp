@@ -131,12 +131,16 @@ TEST_F(OrbWindowTest, WhileAReplyIsLiveTheSendButtonStopsAndReturnKeepsTheText)
 TEST_F(OrbWindowTest, AMentionTypedAndClickedBecomesAChip)
 {
     signInDirectly();
+    for (const char* agent : {"luna", "atlas", "forge", "nova", "iris", "aegis", "mira"})
+        model->hire(agent);
     auto host = show();
     host->find(label("Describe the task — or paste a build error")).tap();
     host->type("@");
-    // Every candidate matches an empty query; the list shows at most six.
-    const double rows = std::min<double>(6, 1 + model->hiredTeam().size());
-    EXPECT_EQ(host->find(id("mentions")).frame().height, rows * 32 + (rows - 1) * 1 + 2 * 6);
+    // Every candidate matches an empty query; the list shows the first six, the router first.
+    EXPECT_EQ(host->find(id("mentions")).frame().height, 6 * 32 + 5 * 1 + 2 * 6);
+    EXPECT_TRUE(host->contains(text("@ambrel")));
+    EXPECT_TRUE(host->contains(text("@qa-engineer")));
+    EXPECT_FALSE(host->contains(text("@security-engineer")));
     host->type("x");
     EXPECT_FALSE(host->contains(id("mentions")));
 
@@ -307,6 +311,59 @@ TEST_F(OrbWindowTest, TheEmptyStateOffersOnlyWhatIsBuilt)
     host->find(text("Open a project")).tap();
     EXPECT_EQ(model->projectPath.get(), std::nullopt);
     EXPECT_EQ(fields.screen.get(), Screen::chat());
+}
+
+TEST_F(OrbWindowTest, TheStartOfAChatShowsItsAgentAndItsStartersFillTheDraft)
+{
+    signInDirectly();
+    fields.selectedAgent = std::nullopt;
+    model->startChat("forge", "Engineer");
+    auto host = show();
+    EXPECT_TRUE(host->contains(text("Engineer")));
+    EXPECT_TRUE(host->contains(text(TarvikOrbCopy::summary("forge"))));
+    for (const auto& skill : TarvikOrbCopy::skills("forge"))
+        EXPECT_TRUE(host->contains(text(skill))) << skill;
+    EXPECT_EQ(fields.selectedAgent.get(), "forge");
+    render(*host, "start-of-chat");
+
+    const auto starters = TarvikOrbCopy::starters("forge");
+    ASSERT_FALSE(starters.empty());
+    fields.draft = "something else";
+    host->frame();
+    host->find(text(starters.front())).tap();
+    EXPECT_EQ(fields.draft.get(), starters.front());
+
+    // With nothing said of the chat's agent, the composer sends to it.
+    TarvikOrbWindow window = fields.window(*model);
+    fields.selectedAgent = "luna";
+    EXPECT_EQ(window.addressee(), "forge");
+}
+
+TEST_F(OrbWindowTest, AssigningFromAnAgentPageOpensThatAgentsChat)
+{
+    signInDirectly();
+    fields.openAgent = TarvikOrbWindow::AgentSheet{"atlas"};
+    fields.screen = Screen::marketplace();
+    auto host = show();
+    fields.window(*model).assign("atlas", "");
+    host->frame();
+    EXPECT_EQ(fields.openAgent.get(), std::nullopt);
+    EXPECT_EQ(fields.selectedAgent.get(), "atlas");
+    EXPECT_EQ(fields.screen.get(), Screen::chat());
+    ASSERT_TRUE(model->openChat());
+    EXPECT_EQ(model->openChat()->model, "atlas");
+    EXPECT_TRUE(model->openChat()->turns.empty());
+    EXPECT_TRUE(host->contains(text("Architect")));
+}
+
+TEST_F(OrbWindowTest, ATeamChatIsTheAddresseeWithoutMentions)
+{
+    const std::string key = "team:" + Uuid::random().string();
+    model->startChat(key, "Team");
+    TarvikOrbWindow window(*model);
+    window.selectedAgent.set("forge");
+    window.draft.set("plan the release");
+    EXPECT_EQ(window.message(), std::pair(std::string("plan the release"), key));
 }
 
 TEST(OrbWindowTeams, ATeamIsSummedUpByItsMembers)

@@ -86,7 +86,7 @@ TEST_F(OrbWindowTest, LinksSignInOnlyForTheBrowserSignInThatIsWaiting)
 
     // Nobody asked for this sign-in: the tokens it carries are ignored.
     views::IncomingLinks::deliver(std::string(TarvikSupabaseConfig::callbackURL) +
-                           "#access_token=forged&refresh_token=forged&state=forged");
+                                  "#access_token=forged&refresh_token=forged&state=forged");
     host->frame();
     EXPECT_EQ(model->auth.stage().kind, Stage::Kind::signedOut);
 
