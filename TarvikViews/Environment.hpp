@@ -127,6 +127,10 @@ struct OpenPanelOptions {
     std::string prompt = "Open";
     // MIME types ("image/png") or whole families ("image/*"); empty allows every file.
     std::vector<std::string> allowedContentTypes = {};
+    // A line telling the person what the choice is for; empty shows none.
+    std::string message = {};
+    // The folder the panel starts in; none lets the desktop pick.
+    std::optional<std::string> directory = std::nullopt;
 };
 struct OpenPanelKey {
     // Returns the chosen paths, or nothing when the person cancels.

@@ -5,6 +5,7 @@
 #include "TarvikPlatform/Text.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -76,21 +77,28 @@ std::unique_ptr<TarvikInstanceLink> TarvikInstanceLink::becomePrimary(const std:
 {
     if (instanceLinkConnect(socket))
         return nullptr;
-    const auto address = instanceLinkAddress(socket);
-    if (!address)
+    // The socket is bound under a name of its own and moved into place only once it listens, so a
+    // later instance never meets a socket there that refuses it and takes it for a leftover.
+    const std::filesystem::path pending = socket.parent_path() /
+                                          ("." + socket.filename().string() + "." + std::to_string(::getpid()));
+    const auto address = instanceLinkAddress(pending);
+    if (!address || !instanceLinkAddress(socket))
         return nullptr;
     std::error_code ignored;
     tarvik::folders::createPrivately(socket.parent_path(), ignored);
     // Nobody answers, so a socket file left here belongs to an instance that ended without tidying.
     std::filesystem::remove(socket, ignored);
+    std::filesystem::remove(pending, ignored);
 
     tarvik::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const mode_t previousMask = ::umask(0077);
     const bool bound = listener &&
                        ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     ::umask(previousMask);
-    if (!bound || ::listen(listener.get(), 8) != 0)
+    if (!bound || ::listen(listener.get(), 8) != 0 || ::rename(pending.c_str(), socket.c_str()) != 0) {
+        std::filesystem::remove(pending, ignored);
         return nullptr;
+    }
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC) != 0)
         return nullptr;

@@ -29,12 +29,14 @@
 #include "TarvikMacApp/Teams/TeamModel.hpp"
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Task.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/AppDocument/SourceFile.hpp"
 #include "TarvikViews/Observation.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -240,7 +243,29 @@ public:
     void resumeComputer();
     void killComputer();
 
+    // ---- Cloud computer and project console: what their work runs on ----
+
+    // The wait between two requests for the cloud computer's screen; tests make it instant.
+    std::function<bool(std::chrono::duration<double>, std::stop_token)> computerPause = tarvik::sleepFor;
+
 private:
+    // Runs one call of the computer function for the session's sandbox on a worker, then hands
+    // the answer (or the failure's description) to `done` on the main thread while the model lives.
+    void callComputer(
+        TarvikComputerVerb verb, std::optional<std::string> sandbox,
+        std::function<void(TarvikMacModel&, const tarvik::json::Value* answer, const std::string& failure)> done);
+    // Pause, resume and stop: one call for the session's sandbox; `settle` then applies the outcome.
+    void controlComputer(TarvikComputerVerb verb, std::function<void(TarvikMacModel&, bool succeeded)> settle);
+    void waitForComputerScreen(const std::string& sandbox);
+    // Opens the screen viewer's address in the browser, and only a web address.
+    static void openComputerScreenAddress(const std::string& address);
+    // Runs `change` on the main thread while the model still exists.
+    void whileAlive(std::function<void(TarvikMacModel&)> change);
+
+    tarvik::Task m_computerTask;
+    tarvik::Task m_consoleTask;
+    // ---- end of the cloud computer and project console block ----
+
     void useLibrary(std::string_view account);
     // The library's change action: writes it when it changed, or when the last write failed.
     void saveLibrary();

@@ -106,6 +106,10 @@ std::optional<std::vector<std::string>> QtFilePanels::runOpenPanel(const OpenPan
     else
         dialog.setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     configure(dialog, options.allowedContentTypes, options.prompt);
+    if (!options.message.empty())
+        dialog.setWindowTitle(QString::fromStdString(options.message));
+    if (options.directory)
+        dialog.setDirectory(QString::fromStdString(*options.directory));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return chosenPaths(dialog);

@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 namespace tarvik::testing {
@@ -20,6 +23,8 @@ TEST(InstanceLink, ALaterInstanceHandsItsLinksToTheRunningOne)
     struct stat folderStatus {};
     ASSERT_EQ(::stat(socket.parent_path().c_str(), &folderStatus), 0);
     EXPECT_EQ(folderStatus.st_mode & 0777, 0700u) << "no other person can reach the socket";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(socket.parent_path()), {}), 1)
+        << "the socket is moved into place once it listens, and nothing else is left there";
 
     EXPECT_FALSE(TarvikInstanceLink::becomePrimary(socket, queue, [](const std::string&) {}))
         << "a second instance does not take over";

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "TarvikViews/View.hpp"
+
+#include <functional>
+
+class TarvikMacModel;
+
+// The content of the application's one window: the main view over the central model, at least
+// 900 by 600 points, always in the light colour scheme, with the person's settings in the
+// environment. The application's appearance follows the theme from the first appearance on, and
+// `startupTask` runs each time the content appears.
+struct TarvikMacWindowContent {
+    TarvikMacModel* model = nullptr;
+    std::function<void()> startupTask;
+
+    tarvik::views::View body(tarvik::views::ViewContext& context) const;
+};
+
+// Stands where the main window goes: the theme's ground with the application's name on it.
+struct TarvikMacWindowShell {
+    TarvikMacModel* model = nullptr;
+
+    tarvik::views::View body(tarvik::views::ViewContext& context) const;
+};

@@ -1,0 +1,121 @@
+#include "TarvikMacApp/Entry/StartupTask.hpp"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+namespace tarvik {
+
+namespace {
+
+// The developer probes and scenarios in the order they are started, each with the values it
+// needs after its flag.
+struct StartupProbe {
+    std::string_view flag;
+    int valuesNeeded;
+};
+
+constexpr std::array<StartupProbe, 27> startupProbes{{
+    {"-authprobe", 1},  {"-mission", 1},    {"-askprobe", 1},     {"-computerprobe", 1}, {"-buildagent", 1},
+    {"-skillprobe", 2}, {"-routeprobe", 1}, {"-handoffprobe", 1}, {"-toolprobe", 1},     {"-skillimport", 1},
+    {"-skillwrite", 1}, {"-handoff", 0},    {"-vercelwhy", 0},    {"-github", 0},        {"-keyconnectors", 0},
+    {"-sendmail", 0},   {"-desktop", 0},    {"-connectors", 0},   {"-window", 0},        {"-deploy", 0},
+    {"-web", 0},        {"-here", 0},       {"-scenario", 0},     {"-whoami", 0},        {"-credits", 0},
+    {"-wiredump", 1},   {"-runprobe", 1},
+}};
+
+bool startupHasValues(const LaunchArguments& arguments, std::string_view flag, int count)
+{
+    return arguments.has(flag) && (count == 0 || arguments.value(flag, static_cast<std::size_t>(count)));
+}
+
+bool startupProbeApplies(const LaunchArguments& arguments, const StartupProbe& probe)
+{
+    if (!startupHasValues(arguments, probe.flag, probe.valuesNeeded))
+        return false;
+    // The hand-off probe also needs the question it asks.
+    return probe.flag != "-handoffprobe" || arguments.value("-ask");
+}
+
+bool startupEndsProcess(StartupStep::Kind kind)
+{
+    return kind == StartupStep::Kind::printArguments || kind == StartupStep::Kind::unavailable;
+}
+
+void startupPrintUnavailable(const std::string& flag)
+{
+    std::printf("%s is not available in this build.\n", flag.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
+{
+    std::vector<StartupStep> steps;
+    std::vector<StartupStep> probes;
+    const auto add = [&](StartupStep step) {
+        steps.push_back(std::move(step));
+        return startupEndsProcess(steps.back().kind);
+    };
+    const auto unavailable = [&](std::string_view flag) {
+        return add({StartupStep::Kind::unavailable, std::string(flag)});
+    };
+
+    if (const auto path = arguments.value("-out"))
+        add({StartupStep::Kind::redirectOutput, *path});
+    if (arguments.has("-selftest") && unavailable("-selftest"))
+        return steps;
+    if (arguments.has("-args") && add({StartupStep::Kind::printArguments}))
+        return steps;
+    if (startupHasValues(arguments, "-shot", 2) && unavailable("-shot"))
+        return steps;
+    const bool liveHasPath = arguments.value("-png") || arguments.value("-live", 2);
+    if (arguments.value("-live") && liveHasPath && unavailable("-live"))
+        return steps;
+    if (arguments.value("-dmgart") && unavailable("-dmgart"))
+        return steps;
+    add({StartupStep::Kind::installMenuBar});
+    for (const auto& probe : startupProbes) {
+        if (startupProbeApplies(arguments, probe))
+            probes.push_back({StartupStep::Kind::startProbe, std::string(probe.flag)});
+    }
+    for (const std::string_view flag : {"-pet", "-agentsheet", "-orbsheet", "-pair"}) {
+        if (arguments.has(flag) && unavailable(flag))
+            return steps;
+    }
+    steps.insert(steps.end(), probes.begin(), probes.end());
+    return steps;
+}
+
+void runStartupTask(const LaunchArguments& arguments, const StartupHooks& hooks)
+{
+    for (const StartupStep& step : startupSteps(arguments)) {
+        switch (step.kind) {
+        case StartupStep::Kind::redirectOutput:
+            // As on the system this comes from, a file that cannot be opened is not reported.
+            if (std::freopen(step.text.c_str(), "w", stdout))
+                std::setvbuf(stdout, nullptr, _IONBF, 0);
+            break;
+        case StartupStep::Kind::printArguments:
+            std::setvbuf(stdout, nullptr, _IONBF, 0);
+            for (std::size_t index = 0; index < arguments.all().size(); ++index)
+                std::printf("[%zu] %s\n", index, arguments.all()[index].c_str());
+            hooks.endProcess(0);
+            return;
+        case StartupStep::Kind::unavailable:
+            startupPrintUnavailable(step.text);
+            hooks.endProcess(2);
+            return;
+        case StartupStep::Kind::installMenuBar: hooks.installMenuBar(); break;
+        case StartupStep::Kind::startProbe:
+            hooks.startTask([flag = step.text, end = hooks.endProcess] {
+                startupPrintUnavailable(flag);
+                end(2);
+            });
+            break;
+        }
+    }
+}
+
+} // namespace tarvik

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "TarvikMacApp/Entry/LaunchArguments.hpp"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+// One thing the start-up task does for the launch arguments it was given.
+struct StartupStep {
+    enum class Kind {
+        redirectOutput, // standard output onto the file named by `text`
+        printArguments, // every launch argument on a line of its own, then the end, status 0
+        unavailable,    // the mode of the flag in `text` is not part of this build: one line, status 2
+        installMenuBar,
+        startProbe // a task of its own, run once the start-up task is done, for the flag in `text`
+    };
+
+    Kind kind;
+    std::string text = {};
+
+    friend bool operator==(const StartupStep&, const StartupStep&) = default;
+};
+
+// The steps that apply to `arguments`, in the order they run. A flag without the values it needs
+// is left out, as is any argument nobody reads. Steps that end the process stop the walk there;
+// the probes are only started by it, so they run after everything listed behind them.
+std::vector<StartupStep> startupSteps(const LaunchArguments& arguments);
+
+// What the steps do outside standard output.
+struct StartupHooks {
+    std::function<void()> installMenuBar;
+    // Runs `task` on the main thread once the current work there is done.
+    std::function<void(std::function<void()> task)> startTask;
+    // Ends the process with `status`; nothing after it runs.
+    std::function<void(int status)> endProcess;
+};
+
+// Runs the steps for `arguments` on the main thread.
+void runStartupTask(const LaunchArguments& arguments, const StartupHooks& hooks);
+
+} // namespace tarvik

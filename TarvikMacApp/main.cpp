@@ -1,0 +1,131 @@
+// The process entry of ViruviRedaro: one central model for the life of the process, one window
+// over it, and the start-up task that reads the launch arguments.
+
+#include "TarvikMacApp/Entry/InstanceLink.hpp"
+#include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikMacApp/Entry/MacWindowContent.hpp"
+#include "TarvikMacApp/Entry/StartupTask.hpp"
+#include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikMacApp/MacChrome/MenuBar.hpp"
+#include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikViews/WindowHost.hpp"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// SIGTERM and SIGINT end the application the way its quit command does: the event loop stops and
+// the process ends with status 0. The handler only writes a byte; the loop does the rest.
+int quitSignalPipe[2] = {-1, -1};
+
+void installQuitSignals()
+{
+    if (::pipe2(quitSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+        const char byte = 0;
+        static_cast<void>(::write(quitSignalPipe[1], &byte, 1));
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+// The links this launch was given by the desktop (the browser sign-in's way back).
+std::vector<std::string> launchLinks(const tarvik::LaunchArguments& arguments)
+{
+    std::vector<std::string> links;
+    for (std::size_t index = 1; index < arguments.all().size(); ++index) {
+        if (arguments.all()[index].starts_with("viruviredaro://"))
+            links.push_back(arguments.all()[index]);
+    }
+    return links;
+}
+
+// The application object: the central model, the window scene "ViruviRedaro" and its start-up task.
+class ViruviRedaroApplication {
+public:
+    explicit ViruviRedaroApplication(tarvik::LaunchArguments arguments)
+        : m_arguments(std::move(arguments)),
+          m_model(TarvikMacLibraryStore::url(), std::nullopt),
+          m_window(tarvik::views::View(TarvikMacWindowContent{&m_model, [this] { startupTask(); }}),
+                   {.title = "ViruviRedaro", .defaultSize = {1240, 800}, .minimumSize = {900, 600}})
+    {}
+
+    TarvikMacModel& model() { return m_model; }
+    void show() { m_window.show(); }
+
+private:
+    void startupTask()
+    {
+        // For the start-up benchmark: the first frame is being drawn now, so report it once drawn.
+        if (std::getenv("TARVIK_EXIT_AFTER_FIRST_FRAME"))
+            QTimer::singleShot(0, [] {
+                std::fputs("first frame\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        TarvikMacModel* model = &m_model;
+        tarvik::runStartupTask(
+            m_arguments,
+            {
+                .installMenuBar =
+                    [model] {
+                        TarvikMenuBar::shared().show([] {}, [model] { model->petEnabled = !model->petEnabled.peek(); });
+                    },
+                .startTask = [](std::function<void()> task) { QTimer::singleShot(0, std::move(task)); },
+                // Through the loop, so that an end asked for before the loop runs is not lost.
+                .endProcess =
+                    [](int status) {
+                        std::fflush(stdout);
+                        QTimer::singleShot(0, [status] { QCoreApplication::exit(status); });
+                    },
+            });
+    }
+
+    tarvik::LaunchArguments m_arguments;
+    TarvikMacModel m_model;
+    tarvik::views::WindowHost m_window;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    installQuitSignals();
+    tarvik::LaunchArguments arguments(argc, argv);
+    const auto links = launchLinks(arguments);
+    const auto socket = TarvikInstanceLink::defaultSocketPath();
+    // One application per person: a later start hands its links to the running one and ends.
+    if (TarvikInstanceLink::handOff(socket, links))
+        return 0;
+
+    QApplication qtApplication(argc, argv);
+    QApplication::setApplicationName("ViruviRedaro");
+    QSocketNotifier quitSignals(quitSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quitSignals, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+
+    ViruviRedaroApplication application(std::move(arguments));
+    TarvikMacModel& model = application.model();
+    const auto primary = TarvikInstanceLink::becomePrimary(
+        socket, tarvik::MainQueue::shared(), [&model](const std::string& link) { model.auth.handle(link); });
+    for (const auto& link : links)
+        model.auth.handle(link);
+    application.show();
+    return QApplication::exec();
+}

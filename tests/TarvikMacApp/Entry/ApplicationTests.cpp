@@ -1,0 +1,135 @@
+#include "Support/TempFolder.hpp"
+#include "TarvikMacApp/Entry/InstanceLink.hpp"
+#include "TarvikPlatform/Process.hpp"
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarvik::testing {
+
+// The built application, started headless in folders of its own: its data under TARVIK_HOME, its
+// instance socket under XDG_RUNTIME_DIR, and a backend address where nothing answers.
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(runtime());
+        std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
+    }
+
+    Process::Options options(std::vector<std::string> arguments) const
+    {
+        arguments.insert(arguments.begin(), TARVIK_VIRUVIREDARO);
+        Process::Options options;
+        options.arguments = std::move(arguments);
+        options.environment = {
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"TARVIK_HOME", (home / "home").string()},
+            {"XDG_RUNTIME_DIR", runtime().string()},
+            {"TARVIK_BACKEND_URL", "http://127.0.0.1:9"},
+            {"PATH", "/usr/bin:/bin"},
+        };
+        options.timeout = std::chrono::seconds(60);
+        return options;
+    }
+
+    std::filesystem::path runtime() const { return home / "runtime"; }
+    std::filesystem::path socket() const { return runtime() / "viruviredaro" / "instance.sock"; }
+
+    // Waits, without polling, for the running application's instance socket to be put in place:
+    // it appears only once the application listens there.
+    bool waitForInstance() const
+    {
+        std::filesystem::create_directories(socket().parent_path());
+        std::filesystem::permissions(socket().parent_path(), std::filesystem::perms::owner_all);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, socket().parent_path().c_str(), IN_MOVED_TO | IN_CREATE) < 0)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool answered = TarvikInstanceLink::handOff(socket(), {});
+        while (!answered && std::chrono::steady_clock::now() < deadline) {
+            pollfd watched{watch, POLLIN, 0};
+            if (::poll(&watched, 1, 60'000) <= 0)
+                break;
+            char events[4096];
+            static_cast<void>(::read(watch, events, sizeof events));
+            answered = TarvikInstanceLink::handOff(socket(), {});
+        }
+        ::close(watch);
+        return answered;
+    }
+
+    TempFolder home;
+};
+
+TEST_F(ApplicationTest, RunsUntilItIsAskedToEnd)
+{
+    std::optional<Process::Result> result;
+    std::jthread application([&](std::stop_token stop) { result = Process::run(options({}), stop); });
+    ASSERT_TRUE(waitForInstance()) << "the application did not start";
+    application.request_stop();
+    application.join();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->cancelled);
+    EXPECT_TRUE(result->exitedNormally()) << "ended by signal " << result->signal;
+    EXPECT_EQ(result->exitCode, 0) << result->output;
+    EXPECT_EQ(result->output, "") << "a plain start prints nothing";
+}
+
+TEST_F(ApplicationTest, PrintsItsArgumentsIntoTheOutputFile)
+{
+    const auto file = home / "out.txt";
+    const auto result = Process::run(options({"-out", file.string(), "-args", "two words", "-out"}));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "") << "standard output went to the file";
+    EXPECT_EQ(home.read(file), std::string("[0] ") + TARVIK_VIRUVIREDARO + "\n[1] -out\n[2] " + file.string() +
+                                   "\n[3] -args\n[4] two words\n[5] -out\n");
+
+    const auto direct = Process::run(options({"-args", "-out"}));
+    EXPECT_EQ(direct.exitCode, 0);
+    EXPECT_EQ(direct.output, std::string("[0] ") + TARVIK_VIRUVIREDARO + "\n[1] -args\n[2] -out\n")
+        << "an -out without a path leaves standard output where it was";
+}
+
+TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string output;
+    } cases[] = {
+        {{"-selftest", "-args"}, "-selftest is not available in this build.\n"},
+        {{"-whoami"}, "-whoami is not available in this build.\n"},
+    };
+    for (const auto& [arguments, output] : cases) {
+        const auto result = Process::run(options(arguments));
+        EXPECT_EQ(result.exitCode, 2) << output;
+        EXPECT_EQ(result.output, output);
+    }
+}
+
+TEST_F(ApplicationTest, ALaterStartHandsItsLinkToTheRunningOneAndEnds)
+{
+    std::optional<Process::Result> first;
+    std::jthread application([&](std::stop_token stop) { first = Process::run(options({}), stop); });
+    ASSERT_TRUE(waitForInstance());
+    const auto later = Process::run(options({"viruviredaro://auth-callback?state=s"}));
+    EXPECT_EQ(later.exitCode, 0);
+    EXPECT_EQ(later.output, "");
+    application.request_stop();
+    application.join();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->exitCode, 0);
+}
+
+} // namespace tarvik::testing

@@ -1,0 +1,90 @@
+#include "TarvikMacApp/Entry/StartupTask.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using tarvik::LaunchArguments;
+using tarvik::StartupStep;
+using Kind = tarvik::StartupStep::Kind;
+
+namespace {
+
+// The steps written short: "out:PATH", "args", "unavailable:-flag", "menu", "probe:-flag".
+std::vector<std::string> startupStepNames(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "/usr/bin/viruviredaro");
+    std::vector<std::string> names;
+    for (const StartupStep& step : tarvik::startupSteps(LaunchArguments(arguments))) {
+        switch (step.kind) {
+        case Kind::redirectOutput: names.push_back("out:" + step.text); break;
+        case Kind::printArguments: names.push_back("args"); break;
+        case Kind::unavailable: names.push_back("unavailable:" + step.text); break;
+        case Kind::installMenuBar: names.push_back("menu"); break;
+        case Kind::startProbe: names.push_back("probe:" + step.text); break;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {{}, {"menu"}},
+        {{"-unknown", "value"}, {"menu"}},
+        {{"-out"}, {"menu"}},
+        {{"-out", "/tmp/a", "-out", "/tmp/b", "-args"}, {"out:/tmp/a", "args"}},
+        {{"-args", "-selftest"}, {"unavailable:-selftest"}},
+        {{"-shot", "chat"}, {"menu"}},
+        {{"-shot", "chat", "x.png", "-args"}, {"args"}},
+        {{"-shot", "chat", "x.png"}, {"unavailable:-shot"}},
+        {{"-live", "chat"}, {"menu"}},
+        {{"-live", "chat", "x.png"}, {"unavailable:-live"}},
+        {{"-png", "x.png", "-live", "chat"}, {"unavailable:-live"}},
+        {{"-live", "chat", "-png"}, {"unavailable:-live"}}, // "-png" is the path after the screen name
+        {{"-dmgart"}, {"menu"}},
+        {{"-dmgart", "art.png"}, {"unavailable:-dmgart"}},
+        {{"-agentsheet"}, {"menu", "unavailable:-agentsheet"}},
+        {{"-handoffprobe", "coder"}, {"menu"}},
+        {{"-handoffprobe", "coder", "-ask", "why?"}, {"menu", "probe:-handoffprobe"}},
+        {{"-skillprobe", "brief"}, {"menu"}},
+        {{"-whoami", "-authprobe", "a@b.c", "-mission"}, {"menu", "probe:-authprobe", "probe:-whoami"}},
+        // Probes only start once the task is done, so the steps behind them come first and end it.
+        {{"-credits", "-pair", "-code"}, {"menu", "unavailable:-pair"}},
+        {{"-pair", "-pet"}, {"menu", "unavailable:-pet"}},
+    };
+    for (const auto& testCase : cases) {
+        std::string shown;
+        for (const auto& argument : testCase.arguments)
+            shown += argument + " ";
+        EXPECT_EQ(startupStepNames(testCase.arguments), testCase.steps) << shown;
+    }
+}
+
+TEST(StartupTask, AProbeRunsAfterTheTaskAndEndsTheProcess)
+{
+    std::vector<std::string> happened;
+    std::vector<std::function<void()>> started;
+    const tarvik::StartupHooks hooks{
+        .installMenuBar = [&] { happened.push_back("menu"); },
+        .startTask = [&](std::function<void()> task) { started.push_back(std::move(task)); },
+        .endProcess = [&](int status) { happened.push_back("end " + std::to_string(status)); },
+    };
+    tarvik::runStartupTask(LaunchArguments({"app", "-web", "-here"}), hooks);
+    EXPECT_EQ(happened, std::vector<std::string>{"menu"});
+    ASSERT_EQ(started.size(), 2u);
+    started.front()();
+    EXPECT_EQ(happened, (std::vector<std::string>{"menu", "end 2"}));
+
+    happened.clear();
+    tarvik::runStartupTask(LaunchArguments({"app", "-pet", "-dmgart", "art.png"}), hooks);
+    EXPECT_EQ(happened, std::vector<std::string>{"end 2"}) << "the menu-bar item comes after the renderers";
+}

@@ -1,0 +1,141 @@
+#include "Support/TarvikHome.hpp"
+#include "Support/TempFolder.hpp"
+#include "TarvikMacApp/Model/ComputerTesting.hpp"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+using tarvik::testing::TempFolder;
+
+namespace {
+
+TarvikCommand projectShellCommand(const std::string& script)
+{
+    return TarvikCommand::raw("sh", {"-c", script}, "sh", TarvikCommandApproval::human({}));
+}
+
+std::vector<std::string> projectPathsOf(const std::vector<TarvikSourceFile>& files)
+{
+    std::vector<std::string> paths;
+    for (const auto& file : files)
+        paths.push_back(file.path);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+} // namespace
+
+// The central model's project folder and console over real folders and real commands.
+class ProjectFolderTest : public ::testing::Test {
+protected:
+    void settleConsole()
+    {
+        for (int round = 0; round < 600 && model().running.peek(); ++round)
+            harness.queue.waitAndDrain(std::chrono::milliseconds(100));
+        harness.queue.drain();
+    }
+
+    TarvikMacModel& model() { return *harness.model; }
+
+    tarvik::testing::TarvikHome home;
+    TempFolder folder;
+    tarvik::ManualClock clock;
+    ComputerModelHarness harness{clock};
+};
+
+TEST_F(ProjectFolderTest, ReadsTheFourLanguagesOutsideHiddenDependencyAndBuildFolders)
+{
+    folder.write("Package.swift", "// swift-tools-version:5.9");
+    folder.write("Sources/App/Deep/Main.swift", "print(1)");
+    folder.write("web/index.TSX", "export {}");
+    folder.write("web/app.mjs", "export {}");
+    folder.write("android/Main.kt", "fun main() {}");
+    folder.write("node_modules/left-pad/index.js", "module.exports = 1");
+    folder.write("Pods/Lib/Lib.swift", "");
+    folder.write("build/Generated.swift", "");
+    folder.write(".hidden/Secret.swift", "");
+    folder.write(".Dotfile.swift", "");
+    folder.write("notes.md", "# notes");
+    folder.write("data.json", "{}");
+    folder.write("web/broken.ts", std::string("\xff\xfe not text", 11));
+
+    const auto files = TarvikMacModel::readSources(folder.path(), 4000);
+    EXPECT_EQ(projectPathsOf(files), (std::vector<std::string>{"Package.swift", "Sources/App/Deep/Main.swift",
+                                                               "android/Main.kt", "web/app.mjs", "web/index.TSX"}));
+    const auto main = std::find_if(files.begin(), files.end(),
+                                   [](const auto& file) { return file.path == "Sources/App/Deep/Main.swift"; });
+    ASSERT_NE(main, files.end());
+    EXPECT_EQ(main->contents, "print(1)");
+    EXPECT_EQ(TarvikMacModel::readSources(folder.path(), 2).size(), 2u) << "the walk stops at the limit";
+    EXPECT_TRUE(TarvikMacModel::readSources(folder / "missing", 4000).empty());
+}
+
+TEST_F(ProjectFolderTest, OpeningAFolderDetectsItAndBuildsABrainOnlyFromSources)
+{
+    folder.write("docs/notes.md", "# notes");
+    folder.write("package.json", "{}");
+    model().output = "old output";
+    model().open(folder.path());
+    EXPECT_EQ(model().projectPath.peek(), folder.path().string());
+    ASSERT_TRUE(model().project.peek());
+    EXPECT_EQ(model().project.peek()->kind, TarvikEngine::TarvikProjectKind::node);
+    EXPECT_EQ(model().output.peek(), "");
+    EXPECT_EQ(model().brain.peek(), std::nullopt) << "no source file, no brain";
+    EXPECT_TRUE(model().states.peek().empty());
+    EXPECT_TRUE(model().snapshots.peek().empty());
+
+    folder.write("src/index.ts", "export const answer = 42;");
+    model().open(folder.path());
+    ASSERT_TRUE(model().brain.peek());
+    EXPECT_EQ(model().brain.peek()->name, folder.path().filename().string());
+}
+
+TEST_F(ProjectFolderTest, TheConsoleShowsTheCommandItsOutputAndHowItEnded)
+{
+    const struct {
+        std::string script;
+        std::string output;
+    } cases[] = {
+        {"echo built", "\\$ sh -c echo built\nbuilt\n\n✓ finished in [0-9]+s"},
+        {"echo broken >&2; exit 2", "\\$ sh -c echo broken >&2; exit 2\nbroken\n\n✕ exit 2 after [0-9]+s"},
+    };
+    for (const auto& [script, output] : cases) {
+        model().open(folder.path());
+        model().run(projectShellCommand(script));
+        EXPECT_TRUE(model().running.peek());
+        settleConsole();
+        EXPECT_TRUE(std::regex_match(model().output.peek(), std::regex(output))) << model().output.peek();
+        ASSERT_TRUE(model().lastResult.peek());
+        EXPECT_EQ(model().lastResult.peek()->command, projectShellCommand(script));
+    }
+
+    model().run(TarvikCommand::raw("tarvik-no-such-program", {}, "missing", TarvikCommandApproval::human({})));
+    settleConsole();
+    EXPECT_TRUE(model().output.peek().starts_with("$ tarvik-no-such-program\n\n✕ ")) << model().output.peek();
+    EXPECT_EQ(model().lastResult.peek()->exitCode, 2) << "a command that never started keeps the last result";
+}
+
+TEST_F(ProjectFolderTest, OneCommandAtATimeAndOnlyWithAFolderOpen)
+{
+    model().run(projectShellCommand("echo never"));
+    EXPECT_EQ(model().running.peek(), std::nullopt);
+    EXPECT_EQ(model().output.peek(), "");
+
+    const auto gate = folder / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    model().open(folder.path());
+    model().run(projectShellCommand("read line < gate; echo \"$line\""));
+    const std::string started = model().output.peek();
+    model().run(projectShellCommand("echo second"));
+    EXPECT_EQ(model().output.peek(), started) << "a second command while one runs is ignored";
+    std::ofstream(gate) << "let through\n";
+    settleConsole();
+    EXPECT_TRUE(model().output.peek().starts_with(started + "let through\n\n✓ finished in ")) << model().output.peek();
+}
