@@ -1,3 +1,4 @@
+#include "TarvikMacApp/AgentTools/OrbComputerPanel.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
@@ -41,15 +42,6 @@ View orbComposerAttachments(const std::vector<std::string>& paths)
                 .help(path);
         });
     return TarvikOrbFlow(6)({chips});
-}
-
-// Where the panel that chooses where agents work goes, until it is in place.
-View orbComposerComputerPanel(TarvikMacModel*)
-{
-    return Text("Where agents work")
-        .font(Dad::Font::rowSub)
-        .foregroundColor(Dad::inkTertiary)
-        .frame({.width = 300, .height = 200});
 }
 
 } // namespace
@@ -178,7 +170,7 @@ View TarvikOrbWindow::computerPill() const
     return Button([shows] { shows.set(true); }, label)
         .buttonStyle(PlainButtonStyle{})
         .help(model->workHere.get() ? "Working on this Mac" : "Cloud Computer")
-        .popover(showsComputer, [central] { return orbComposerComputerPanel(central); });
+        .popover(showsComputer, [central] { return View(TarvikOrbComputerPanel(*central)); });
 }
 
 View TarvikOrbWindow::composer() const
