@@ -128,6 +128,23 @@ TEST_F(OrbWindowTest, AnAgentLinkNeverBringsMoreThanReadingIntoTheRegistry)
     EXPECT_EQ(model->auth.stage(), Stage::signedIn("ada@example.com"));
 }
 
+TEST_F(OrbWindowTest, TheWorkspaceAdoptsTheSignedInAccountAndEachChangeOfIt)
+{
+    signInDirectly("ada@example.com");
+    auto host = show();
+    EXPECT_EQ(model->library.get().settings.email, "ada@example.com");
+
+    // A new address without passing through the sign-in screen is adopted too.
+    model->auth.setStage(Stage::signedIn("grace@example.com"));
+    host->frame();
+    EXPECT_EQ(model->library.get().settings.email, "grace@example.com");
+
+    // Nothing is adopted while the sign-in screen shows.
+    model->auth.setStage(Stage::working());
+    host->frame();
+    EXPECT_EQ(model->library.get().settings.email, "grace@example.com");
+}
+
 TEST_F(OrbWindowTest, TheConsentAlertAnswersEachQuestionExactlyOnce)
 {
     signInDirectly();
