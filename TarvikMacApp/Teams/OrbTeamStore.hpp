@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The person's teams of agents, one file per account. Teams come with their own screens; until
 // then the store keeps its file name and holds no team.
@@ -17,6 +18,8 @@ public:
     TarvikOrbTeamStore& operator=(const TarvikOrbTeamStore&) = delete;
 
     const std::filesystem::path& currentFile() const { return m_url; }
+    // The person's teams, in store order.
+    const std::vector<TarvikOrbTeam>& teams() const { return m_teams; }
 
     void use(std::string_view) {}
     // The team a chat key ("team:" and the team's id) names.
@@ -25,4 +28,5 @@ public:
 
 private:
     std::filesystem::path m_url;
+    std::vector<TarvikOrbTeam> m_teams;
 };

@@ -212,16 +212,16 @@ struct LazyPrimitive : Primitive {
                     });
     }
 
-    std::optional<double> offsetOf(Node& node, const std::string& id) const
+    std::optional<LazySpan> spanOf(Node& node, const std::string& id) const
     {
         auto& state = node.extra<LazyState>();
-        std::optional<double> found;
+        std::optional<LazySpan> found;
         forEachLine(state, std::max<std::size_t>(1, state.measuredTracks.size()), 0, gap(),
-                    [&](std::size_t first, std::size_t end, double lo, double) {
+                    [&](std::size_t first, std::size_t end, double lo, double extent) {
                         for (std::size_t i = first; !found && i < end; ++i) {
                             const std::string& key = state.entries[i].key;
                             if (key == "@" + id || key.ends_with("#" + id))
-                                found = lo;
+                                found = LazySpan{lo, extent};
                         }
                     });
         return found;
@@ -319,10 +319,10 @@ std::shared_ptr<LazyGridPrimitive> grid(std::vector<GridItem> items)
 
 } // namespace
 
-std::optional<double> lazyOffsetOf(Node& node, const std::string& id)
+std::optional<LazySpan> lazySpanOf(Node& node, const std::string& id)
 {
     if (auto* p = dynamic_cast<const LazyPrimitive*>(node.desc.get()))
-        return p->offsetOf(node, id);
+        return p->spanOf(node, id);
     return std::nullopt;
 }
 

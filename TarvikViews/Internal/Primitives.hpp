@@ -94,8 +94,13 @@ Node* accessibilityActionTarget(Node& node);
 // Walks a subtree in drawing order.
 void forEachNode(Node& node, const std::function<void(Node&)>& visit);
 
-// Where the child with `id` starts along a lazy stack or grid, built or not; nullopt for other nodes.
-std::optional<double> lazyOffsetOf(Node& node, const std::string& id);
+// Where the child with `id` lies along a lazy stack or grid, built or not, and how long its line is
+// (measured once built, else estimated); nullopt for other nodes.
+struct LazySpan {
+    double start = 0;
+    double length = 0;
+};
+std::optional<LazySpan> lazySpanOf(Node& node, const std::string& id);
 
 // Sets a scroll view inside `root` to bring the node with `id` into view at its next layout.
 void requestScroll(Node& root, const std::string& id, std::optional<UnitPoint> anchor);

@@ -68,9 +68,9 @@ struct ScrollViewPrimitive final : Primitive {
             if (n.desc->explicitId(n) == id || n.key == "@" + id) {
                 start = vertical() ? n.frame.y - content.frame.y : n.frame.x - content.frame.x;
                 length = vertical() ? n.frame.height : n.frame.width;
-            } else if (auto lazy = lazyOffsetOf(n, id)) {
-                start = (vertical() ? n.frame.y - content.frame.y : n.frame.x - content.frame.x) + *lazy;
-                length = 0;
+            } else if (auto lazy = lazySpanOf(n, id)) {
+                start = (vertical() ? n.frame.y - content.frame.y : n.frame.x - content.frame.x) + lazy->start;
+                length = lazy->length;
             }
         });
         if (!start)

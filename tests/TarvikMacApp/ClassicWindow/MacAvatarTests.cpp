@@ -35,29 +35,6 @@ QImage renderAvatar(const TarvikMacAvatar& avatar)
 
 } // namespace
 
-TEST(TarvikOrbInitials, FirstLettersOfTheFirstTwoWords)
-{
-    struct Case {
-        const char* name;
-        const char* initials;
-    };
-    const Case cases[] = {
-        {"north wind", "NW"},
-        {"north", "N"},
-        {"  north   wind  sea ", "NW"},
-        {"", "S"},
-        {"    ", "S"},
-        {"étoile noire", "ÉN"},
-        {"ßig deal", "SSD"},
-        {"north\twind", "N"},
-        {"jean-luc", "J"},
-        {"👩‍🚀 crew", "👩‍🚀C"},
-        {"e\u0301clair", "E\u0301"},
-    };
-    for (const auto& entry : cases)
-        EXPECT_EQ(TarvikOrbInitials::initials(entry.name), entry.initials) << entry.name;
-}
-
 TEST(TarvikMacAvatar, InitialsComeFromTheDisplayNameElseTheHandle)
 {
     EXPECT_EQ(TarvikMacAvatar{settingsOf("Ada Lovelace", "countess")}.initials(), "AL");

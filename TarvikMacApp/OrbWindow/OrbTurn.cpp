@@ -1,0 +1,94 @@
+#include "TarvikMacApp/OrbWindow/OrbTurn.hpp"
+
+#include "TarvikMacApp/AgentArt/AgentFace.hpp"
+#include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
+#include "TarvikMacApp/OrbTheme/Dad.hpp"
+#include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Stacks.hpp"
+#include "TarvikViews/Text.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+using namespace tarvik::views;
+
+namespace {
+
+Text turnHeaderName(std::string name)
+{
+    return Text(std::move(name))
+        .font(tarvik::views::Font::system(12.5, tarvik::views::Font::Weight::semibold))
+        .foregroundColor(Dad::ink);
+}
+
+} // namespace
+
+std::string TarvikOrbTurn::clock(tarvik::Date at)
+{
+    static const std::unique_ptr<icu::SimpleDateFormat> formatter = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("HH:mm"), icu::Locale::getDefault(),
+                                                            status);
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    if (!formatter)
+        return {};
+    icu::UnicodeString formatted;
+    formatter->format(at.unixSeconds() * 1000.0, formatted);
+    std::string text;
+    formatted.toUTF8String(text);
+    return text;
+}
+
+std::string TarvikOrbTurn::name(std::string_view id, const std::vector<TarvikOrbTeam>& teams)
+{
+    for (const auto& team : teams)
+        if ("team:" + team.id.string() == id)
+            return team.name;
+    return TarvikOrbCopy::name(id);
+}
+
+View TarvikOrbTurn::header(std::string_view id, const std::vector<TarvikOrbTeam>& teams)
+{
+    return HStack({.alignment = VerticalAlignment::center, .spacing = 7},
+                  {View(TarvikAgentFace{std::string(id), 22, teams}).frame({.width = 22, .height = 22}),
+                   turnHeaderName(name(id, teams))});
+}
+
+View TarvikOrbTurn::body(ViewContext& context) const
+{
+    auto hovering = context.state<bool>("hovering", false);
+    // Hidden rather than left out, so the header keeps its place when the time shows.
+    View time = Text(clock(turn.at))
+                    .font(tarvik::views::Font::system(10.5))
+                    .foregroundColor(Dad::inkTertiary)
+                    .opacity(hovering.get() ? 1 : 0);
+
+    View content;
+    if (turn.author == TarvikLinkTurn::Author::person) {
+        View bubble = Text(turn.text)
+                          .font(Dad::Font::body)
+                          .foregroundColor(Dad::ink)
+                          .textSelection(TextSelectability::enabled)
+                          .multilineTextAlignment(TextAlignment::leading)
+                          .padding(EdgeInsets{.top = 10, .leading = 14, .bottom = 10, .trailing = 14})
+                          .background(RoundedRectangle(16).fill(Dad::fill))
+                          .frame({.maxWidth = 520, .alignment = Alignment::trailing});
+        content = VStack({.alignment = HorizontalAlignment::trailing, .spacing = 6},
+                         {HStack({.alignment = VerticalAlignment::center, .spacing = 7}, {time, turnHeaderName("You")}),
+                          bubble})
+                      .frame({.maxWidth = infinity, .alignment = Alignment::trailing});
+    } else {
+        content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 6},
+                         {HStack({.alignment = VerticalAlignment::center, .spacing = 7}, {header(agent, teams), time}),
+                          View(TarvikOrbMarkdown{turn.text, Dad::ink})
+                              .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                              .padding(Edge::leading, 29)})
+                      .frame({.maxWidth = infinity, .alignment = Alignment::leading});
+    }
+    return content.onHover([hovering](bool inside) { hovering.set(inside); });
+}

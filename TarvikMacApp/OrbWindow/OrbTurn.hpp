@@ -1,0 +1,31 @@
+#pragma once
+
+#include "TarvikKit/Link/LinkTurn.hpp"
+#include "TarvikMacApp/Teams/OrbTeam.hpp"
+#include "TarvikPlatform/Time.hpp"
+#include "TarvikViews/View.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One stored turn of the transcript: the person's message as a bubble at the trailing edge, or an
+// agent's reply (and the notes the application writes into a chat) as markdown under the agent's
+// face and name. The time shows only while the pointer is over the turn.
+struct TarvikOrbTurn {
+    TarvikLinkTurn turn;
+    // The agent drawn in the header of an agent-side turn.
+    std::string agent;
+    // The person's teams, for an `agent` that is a team key.
+    std::vector<TarvikOrbTeam> teams;
+
+    tarvik::views::View body(tarvik::views::ViewContext& context) const;
+
+    // "HH:mm" of `at` in this machine's time zone, through one formatter made on first use.
+    static std::string clock(tarvik::Date at);
+
+    // The name shown for `id`: the name of the team whose key it is, else the agent's name.
+    static std::string name(std::string_view id, const std::vector<TarvikOrbTeam>& teams);
+    // The face and name of `id`, spacing 7, as agent-side turns and the live reply head them.
+    static tarvik::views::View header(std::string_view id, const std::vector<TarvikOrbTeam>& teams);
+};

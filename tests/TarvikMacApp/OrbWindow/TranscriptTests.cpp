@@ -1,0 +1,284 @@
+#include "Support/TarvikHome.hpp"
+#include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikMacApp/OrbTheme/Dad.hpp"
+#include "TarvikMacApp/OrbWindow/OrbLiveTurn.hpp"
+#include "TarvikMacApp/OrbWindow/OrbThinking.hpp"
+#include "TarvikMacApp/OrbWindow/OrbTranscript.hpp"
+#include "TarvikMacApp/OrbWindow/OrbTurn.hpp"
+#include "TarvikUI/Widgets/RenderSupport.hpp"
+
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+using namespace tarvik::views;
+namespace views = tarvik::views;
+
+namespace {
+
+TarvikLinkTurn transcriptTurn(TarvikLinkTurn::Author author, std::string text,
+                              std::optional<std::string> agent = std::nullopt)
+{
+    TarvikLinkTurn turn;
+    turn.id = tarvik::Uuid::random();
+    turn.author = author;
+    turn.text = std::move(text);
+    turn.at = tarvik::Date::fromUnix(1'700'000'000);
+    turn.agent = std::move(agent);
+    return turn;
+}
+
+// The darkest pixel of `area` (in points), as its lightness.
+int darkestIn(const QImage& image, const Rect& area, double scale)
+{
+    int darkest = 255;
+    for (int y = int(area.minY() * scale); y < int(area.maxY() * scale); ++y)
+        for (int x = int(area.minX() * scale); x < int(area.maxX() * scale); ++x)
+            darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+    return darkest;
+}
+
+} // namespace
+
+// The transcript of a chat kept as observed state, as the window draws the open chat.
+struct TranscriptOfChat {
+    TarvikMacModel* model;
+    Tracked<TarvikMacChat>* chat;
+    View body() const { return TarvikOrbTranscript{model, chat->get(), std::nullopt}; }
+};
+
+// A transcript over a scratch model, with one chat in view.
+class TranscriptFixture : public ::testing::Test {
+protected:
+    TranscriptFixture() { chat.id = tarvik::Uuid::random(); }
+
+    View transcript() { return TarvikOrbTranscript{model.get(), chat, selectedAgent}; }
+    void startLive(std::string text = {}, std::optional<std::string> failure = std::nullopt)
+    {
+        model->live = TarvikMacModel::Live{tarvik::Uuid::random(), chat.id, "atlas", std::move(text),
+                                           std::move(failure)};
+    }
+
+    tarvik::testing::TarvikHome home;
+    std::unique_ptr<TarvikMacModel> model = TarvikMacModel::scratch();
+    TarvikMacChat chat;
+    std::optional<std::string> selectedAgent;
+};
+
+TEST(TarvikOrbTurn, ClockShowsTwentyFourHourTimeOfThisMachine)
+{
+    for (double unix : {1'700'000'000.0, 1'700'040'000.0, 1'699'999'999.0}) {
+        const std::time_t seconds = std::time_t(unix);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        char expected[8];
+        std::strftime(expected, sizeof expected, "%H:%M", &local);
+        EXPECT_EQ(TarvikOrbTurn::clock(tarvik::Date::fromUnix(unix)), expected);
+    }
+}
+
+TEST(TarvikOrbTurn, HeaderNamesTheTeamOfATeamKeyElseTheAgent)
+{
+    const TarvikOrbTeam team{tarvik::Uuid::random(), "Launch crew", {"atlas", "nova"}};
+    const std::string key = "team:" + team.id.string();
+    EXPECT_EQ(TarvikOrbTurn::name(key, {team}), "Launch crew");
+    // Once the team is gone the key is named like any other id.
+    EXPECT_EQ(TarvikOrbTurn::name(key, {}), TarvikOrbCopy::name(key));
+    EXPECT_EQ(TarvikOrbTurn::name("atlas", {team}), TarvikOrbCopy::name("atlas"));
+
+    TestHost host(TarvikOrbTurn{transcriptTurn(TarvikLinkTurn::Author::tarvik, "Done."), key, {team}}, {600, 200});
+    EXPECT_TRUE(host.contains(views::text("Launch crew")));
+}
+
+TEST(TarvikOrbTurn, PersonsBubbleSitsAtTheTrailingEdgeAndWrapsAt520Points)
+{
+    TestHost shortHost(TarvikOrbTurn{transcriptTurn(TarvikLinkTurn::Author::person, "Hi"), "orb", {}}, {700, 200});
+    const Rect you = shortHost.find(views::text("You")).frame();
+    const Rect shortText = shortHost.find(views::text("Hi")).frame();
+    EXPECT_NEAR(shortText.maxX(), 700 - 14, 1); // inset 14 inside the bubble at the right edge
+    EXPECT_NEAR(you.maxX(), 700, 1);
+    EXPECT_LT(you.maxY(), shortText.minY());
+    EXPECT_FALSE(shortHost.contains(views::text(TarvikOrbCopy::name("orb"))));
+
+    const std::string longMessage(60, 'w');
+    TestHost longHost(
+        TarvikOrbTurn{transcriptTurn(TarvikLinkTurn::Author::person, longMessage + " " + longMessage), "orb", {}},
+        {900, 300});
+    const Rect longText = longHost.find(views::textContaining("www")).frame();
+    EXPECT_LE(longText.width, 520 - 28 + 0.5);
+    EXPECT_NEAR(longText.maxX(), 900 - 14, 1);
+    EXPECT_GT(longText.height, 30); // more than one line
+}
+
+TEST(TarvikOrbTurn, TimeShowsOnlyWhileHoveredAndMovesNothing)
+{
+    const TarvikLinkTurn turn = transcriptTurn(TarvikLinkTurn::Author::tarvik, "Here is the plan.", "atlas");
+    TestHost host(View(Color::white).overlay(TarvikOrbTurn{turn, "atlas", {}}), {600, 200});
+    host.setScale(1);
+    const Rect time = host.find(views::text(TarvikOrbTurn::clock(turn.at))).frame();
+    const Rect name = host.find(views::text(TarvikOrbCopy::name("atlas"))).frame();
+    EXPECT_GT(darkestIn(host.render(), time, 1), 250);
+
+    host.find(views::text("Here is the plan.")).hover();
+    EXPECT_LT(darkestIn(host.render(), time, 1), 200);
+    EXPECT_EQ(host.find(views::text(TarvikOrbCopy::name("atlas"))).frame(), name);
+    EXPECT_GE(host.find(views::text("Here is the plan.")).frame().minX(), 29);
+}
+
+TEST(TarvikOrbThinking, NeverWrapsAndSweepsItsHighlightAcrossTheWord)
+{
+    TestHost host(View(Color::white).overlay(View(TarvikOrbThinking{"Thinking"}).frame({.width = 20}).id("label")),
+                  {200, 60});
+    host.setScale(2);
+    const Rect word = host.find(views::text("Thinking")).frame();
+    EXPECT_GT(word.width, 40); // its ideal width, beyond the 20 points it was offered
+    EXPECT_LT(word.height, 20);
+    EXPECT_EQ(host.find(views::label("Writing a reply")).frame().width, word.width);
+
+    // The band starts before the word and reaches its middle about half way through a sweep.
+    const int restingInk = darkestIn(host.render(), word, 2);
+    host.advance(0.8);
+    EXPECT_LT(darkestIn(host.render(), word, 2), restingInk - 20);
+    EXPECT_TRUE(host.isAnimating());
+}
+
+TEST(TarvikOrbLiveTurn, ShowsWaitingLabelTextOrFailureByState)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> failure;
+        const char* shown;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {"waiting", "", std::nullopt, "Thinking", {"Dismiss"}},
+        {"streaming", "Half a reply", std::nullopt, "Half a reply", {"Thinking", "Dismiss"}},
+        {"failed", "", "The build function did not answer.", "The build function did not answer.", {"Thinking"}},
+        {"failed with text", "left over", "Stopped.", "Stopped.", {"left over", "Thinking"}},
+    };
+    for (const auto& entry : cases) {
+        int dismissed = 0;
+        TarvikMacModel::Live live{tarvik::Uuid::random(), tarvik::Uuid::random(), "atlas", entry.text, entry.failure};
+        TestHost host(TarvikOrbLiveTurn{live, {}, [&dismissed] { ++dismissed; }}, {600, 300});
+        EXPECT_TRUE(host.contains(views::text(entry.shown))) << entry.name;
+        EXPECT_TRUE(host.contains(views::text(TarvikOrbCopy::name("atlas")))) << entry.name;
+        for (const char* absent : entry.absent)
+            EXPECT_FALSE(host.contains(views::text(absent))) << entry.name << ": " << absent;
+        if (entry.failure) {
+            host.find(views::text("Dismiss")).tap();
+            EXPECT_EQ(dismissed, 1) << entry.name;
+        }
+    }
+}
+
+TEST_F(TranscriptFixture, ShowsTurnsInOrderAndOnlyThisChatsLiveReply)
+{
+    chat.turns = {transcriptTurn(TarvikLinkTurn::Author::person, "First question"),
+                  transcriptTurn(TarvikLinkTurn::Author::tarvik, "First answer"),
+                  transcriptTurn(TarvikLinkTurn::Author::person, "Second question")};
+    model->live = TarvikMacModel::Live{tarvik::Uuid::random(), tarvik::Uuid::random(), "atlas", "", std::nullopt};
+    TestHost host(transcript(), {800, 600});
+    EXPECT_LT(host.find(views::text("First question")).frame().y, host.find(views::text("First answer")).frame().y);
+    EXPECT_LT(host.find(views::text("First answer")).frame().y, host.find(views::text("Second question")).frame().y);
+    EXPECT_FALSE(host.contains(views::id("live")));
+    EXPECT_FALSE(host.contains(views::text("Thinking")));
+
+    startLive();
+    host.frame();
+    EXPECT_TRUE(host.contains(views::id("live")));
+    EXPECT_GT(host.find(views::text("Thinking")).frame().y, host.find(views::text("Second question")).frame().y);
+}
+
+TEST_F(TranscriptFixture, AgentOfATurnFallsBackToTheChatThenTheSelectedAgentThenOrb)
+{
+    struct Case {
+        std::optional<std::string> turnAgent;
+        std::optional<std::string> chatModel;
+        std::optional<std::string> selected;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"nova", "atlas", "forge", "nova"},
+        {std::nullopt, "atlas", "forge", "atlas"},
+        {std::nullopt, std::nullopt, "forge", "forge"},
+        {std::nullopt, std::nullopt, std::nullopt, "orb"},
+    };
+    for (const auto& entry : cases) {
+        chat.model = entry.chatModel;
+        TarvikOrbTranscript view{model.get(), chat, entry.selected};
+        EXPECT_EQ(view.agentOf(transcriptTurn(TarvikLinkTurn::Author::tarvik, "note", entry.turnAgent)),
+                  entry.expected);
+    }
+}
+
+TEST_F(TranscriptFixture, FollowsTheLiveTextButNotOpeningOrStoredTurns)
+{
+    for (int index = 0; index < 30; ++index)
+        chat.turns.push_back(transcriptTurn(index % 2 ? TarvikLinkTurn::Author::tarvik : TarvikLinkTurn::Author::person,
+                                            "Turn number " + std::to_string(index)));
+    Tracked<TarvikMacChat> openChat(chat);
+    TestHost host(TranscriptOfChat{model.get(), &openChat}, {800, 500});
+    const auto viewport = [&] { return host.find(views::kind("ScrollView")).frame(); };
+    // A chat opens at its first turn.
+    EXPECT_TRUE(host.contains(views::text("Turn number 0")));
+
+    startLive();
+    host.frame();
+    const Rect thinking = host.find(views::text("Thinking")).frame();
+    EXPECT_LE(thinking.maxY(), viewport().maxY() + 0.5);
+    EXPECT_FALSE(host.contains(views::text("Turn number 0")));
+
+    // Each streamed piece keeps the bottom of the growing reply in view.
+    std::string streamed;
+    for (int piece = 0; piece < 12; ++piece) {
+        streamed += "Paragraph " + std::to_string(piece) + " of the reply.\n\n";
+        model->live.mutate([&](std::optional<TarvikMacModel::Live>& live) { live->text = streamed; });
+        host.frame();
+    }
+    EXPECT_LE(host.find(views::textContaining("Paragraph 11")).frame().maxY(), viewport().maxY() + 0.5);
+
+    // The person scrolls back up; a stored turn arriving without a change of the live text does
+    // not pull the column down again.
+    host.find(views::kind("ScrollView")).scroll(0, -100000);
+    openChat.mutate([](TarvikMacChat& shown) {
+        shown.turns.push_back(transcriptTurn(TarvikLinkTurn::Author::person, "One more"));
+    });
+    host.frame();
+    EXPECT_TRUE(host.contains(views::text("Turn number 0")));
+}
+
+TEST_F(TranscriptFixture, DismissClearsOnlyAFailedReply)
+{
+    chat.turns = {transcriptTurn(TarvikLinkTurn::Author::person, "Hello")};
+    startLive({}, "No credits left.");
+    TestHost host(transcript(), {800, 400});
+    host.find(views::text("Dismiss")).tap();
+    EXPECT_FALSE(model->live.peek().has_value());
+    EXPECT_FALSE(host.contains(views::text("No credits left.")));
+}
+
+TEST_F(TranscriptFixture, RendersAConversationWithAStreamingReply)
+{
+    chat.model = "atlas";
+    chat.turns = {transcriptTurn(TarvikLinkTurn::Author::person, "Can you sketch the release plan for Friday?"),
+                  transcriptTurn(TarvikLinkTurn::Author::tarvik,
+                                 "Sure. **Three steps:**\n\n1. Freeze the branch\n2. Run the checks\n3. Tag it"),
+                  transcriptTurn(TarvikLinkTurn::Author::person, "And who signs it off?")};
+    startLive("Nova signs off once the checks are green.");
+    TestHost host(View(Dad::canvas).overlay(transcript()), {760, 520});
+    std::filesystem::create_directories("renders");
+    EXPECT_TRUE(host.writePng("renders/transcript@2x.png", 2));
+    startLive();
+    host.frame();
+    EXPECT_TRUE(host.writePng("renders/transcript-thinking@2x.png", 2));
+    startLive({}, "The build function did not answer. Check your connection and try again.");
+    host.frame();
+    EXPECT_TRUE(host.writePng("renders/transcript-failed@2x.png", 2));
+}
