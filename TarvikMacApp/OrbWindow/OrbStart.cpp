@@ -55,14 +55,16 @@ View TarvikOrbWindow::headline() const
 View TarvikOrbWindow::empty() const
 {
     const TarvikOrbWindow window = *this;
-    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
-                  {Spacer(), View(TarvikAgentFace{.id = "orb", .size = 92, .teams = {}}).padding(Edge::bottom, 18),
-                   headline().padding(Edge::bottom, 30), composer().frame({.maxWidth = 580}).zIndex(1),
-                   // "Find an agent" and "Pick a team" join the row when the marketplace and the team picker are built.
-                   HStack({.alignment = VerticalAlignment::center, .spacing = 8},
-                          {suggestion("Open a project", "folder", [window] { window.chooseProject(); })})
-                       .padding(Edge::top, 16),
-                   View(Color::clear).frame({.height = 60})});
+    return VStack(
+        {.alignment = HorizontalAlignment::center, .spacing = 0},
+        {Spacer(),
+         View(TarvikAgentFace{.id = "orb", .size = 92, .teams = model->teamStore.teams()}).padding(Edge::bottom, 18),
+         headline().padding(Edge::bottom, 30), composer().frame({.maxWidth = 580}).zIndex(1),
+         // "Find an agent" and "Pick a team" join the row when the marketplace and the team picker are built.
+         HStack({.alignment = VerticalAlignment::center, .spacing = 8},
+                {suggestion("Open a project", "folder", [window] { window.chooseProject(); })})
+             .padding(Edge::top, 16),
+         View(Color::clear).frame({.height = 60})});
 }
 
 std::string TarvikOrbWindow::startingAgent(const TarvikMacChat& chat) const
@@ -128,7 +130,7 @@ View TarvikOrbWindow::startOfChat(const TarvikMacChat& chat) const
             return suggestion(starter, "sparkle", [window, starter] { window.draft.set(starter); });
         });
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
-                  {Spacer(), View(TarvikAgentFace{.id = agent, .size = 108, .teams = {}}),
+                  {Spacer(), View(TarvikAgentFace{.id = agent, .size = 108, .teams = model->teamStore.teams()}),
                    Text(title)
                        .font(Font::system(26, Font::Weight::semibold))
                        .foregroundColor(Dad::ink)

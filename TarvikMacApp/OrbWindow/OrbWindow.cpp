@@ -9,7 +9,10 @@
 #include "TarvikMacApp/MacChrome/MacSettingsSheet.hpp"
 #include "TarvikMacApp/MacChrome/OrbPetPanel.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikMacApp/OrbSidebar/OrbSidebar.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
+#include "TarvikMacApp/OrbWindow/OrbSearch.hpp"
+#include "TarvikMacApp/OrbWindow/OrbTranscript.hpp"
 #include "TarvikMacApp/Teams/OrbPicker.hpp"
 #include "TarvikMacApp/Teams/OrbTeamsSheet.hpp"
 #include "TarvikPlatform/Url.hpp"
@@ -54,21 +57,6 @@ View orbWindowPlaceholder(const std::string& name)
         .foregroundColor(Dad::inkTertiary)
         .frame({.maxWidth = infinity, .maxHeight = infinity})
         .accessibilityLabel(name);
-}
-
-View orbWindowSidebar()
-{
-    return orbWindowPlaceholder("Sidebar").frame({.width = 260}).background(Dad::panelWarm);
-}
-
-View orbWindowTranscript()
-{
-    return orbWindowPlaceholder("Transcript");
-}
-
-View orbWindowSearch()
-{
-    return orbWindowPlaceholder("Search").background(Dad::canvas);
 }
 
 View orbWindowProfileSheet(std::function<void()> onClose)
@@ -238,7 +226,23 @@ void TarvikOrbWindow::assign(const std::string& agent, const std::string& task) 
 
 View TarvikOrbWindow::window() const
 {
-    View sidebar = orbWindowSidebar();
+    const TarvikOrbWindow window = *this;
+    const auto sheet = openAgent;
+    // The sidebar reads and writes the shown agent page as an agent id.
+    View sidebar = TarvikOrbSidebar{
+        .model = model,
+        .showChat = [window] { window.screen.set(Screen::chat()); },
+        .selectedAgent = selectedAgent,
+        .openAgent = Binding<std::optional<std::string>>(
+            [sheet]() -> std::optional<std::string> {
+                const auto shown = sheet.get();
+                return shown ? std::optional(shown->id) : std::nullopt;
+            },
+            [sheet](std::optional<std::string> agent) {
+                sheet.set(agent ? std::optional(AgentSheet{*agent}) : std::nullopt);
+            }),
+        .onSearch = [window] { window.searching.set(true); },
+    };
     View content = HStack({.alignment = VerticalAlignment::center, .spacing = 0},
                           {sidebar, Rectangle().fill(Dad::hairline).frame({.width = 1, .maxHeight = infinity}),
                            centre().frame({.maxWidth = infinity, .maxHeight = infinity})})
@@ -278,16 +282,22 @@ View TarvikOrbWindow::chatScreen() const
         return startOfChat(*chat);
     return VStack(
         {.alignment = HorizontalAlignment::center, .spacing = 0},
-        {orbWindowTranscript(),
+        {View(TarvikOrbTranscript{.model = model, .chat = *chat, .selectedAgent = selectedAgent.get()}),
          composer().frame({.maxWidth = 720}).padding(EdgeInsets{.leading = 30, .bottom = 22, .trailing = 30})});
 }
 
 View TarvikOrbWindow::searchOverlay() const
 {
     const auto shown = searching;
+    const TarvikOrbWindow window = *this;
     return ZStack({View(Color::black.opacity(0.18)).ignoresSafeArea().onTapGesture([shown] { shown.set(false); }),
-                   orbWindowSearch()
+                   View(TarvikOrbSearch{
+                            .model = model,
+                            .onClose = [shown] { shown.set(false); },
+                            .onOpenAgent = [window](const std::string& agent) { window.openAgentPage(agent); },
+                        })
                        .frame({.width = 660, .height = 480})
+                       .id("search")
                        .clipShape(RoundedRectangle(16))
                        .shadow(Color::black.opacity(0.22), 40, 0, 14)
                        .padding(Edge::bottom, 90)});

@@ -177,21 +177,28 @@ TEST_F(OrbWindowTest, TheAgentPillAddsAChipOnceAndCloses)
 {
     signInDirectly();
     auto host = show();
+    // The picker's row of the router: under the picker's search field, where neither the sidebar's
+    // group nor the chip is.
+    const auto pickRouter = [&] {
+        const views::Rect field = host->find(label("Search agent or team")).frame();
+        for (auto& found : host->findAll(text("Ambrel"))) {
+            const views::Rect row = found.frame();
+            if (row.minX() >= field.minX() - 40 && row.minX() <= field.maxX() && row.minY() > field.maxY() &&
+                row.minY() < field.maxY() + 60)
+                return found.tap(), true;
+        }
+        return false;
+    };
     host->find(label("Mention an agent")).tap();
     EXPECT_TRUE(fields.showsAgentPicker.get());
     render(*host, "agent-picker");
-    host->find(text("Ambrel")).tap();
+    ASSERT_TRUE(pickRouter());
     EXPECT_EQ(fields.mentioned.get(), std::vector<std::string>{"orb"});
     EXPECT_FALSE(fields.showsAgentPicker.get());
 
     host->find(label("Mention an agent")).tap();
     render(*host, "agent-picker-chosen");
-    // The picker's row, above the composer where the chip is.
-    auto ambrels = host->findAll(text("Ambrel"));
-    std::min_element(ambrels.begin(), ambrels.end(), [](const auto& first, const auto& second) {
-        return first.frame().minY() < second.frame().minY();
-    })->tap();
-
+    ASSERT_TRUE(pickRouter());
     EXPECT_EQ(fields.mentioned.get(), std::vector<std::string>{"orb"});
     EXPECT_FALSE(fields.showsAgentPicker.get());
 }

@@ -23,7 +23,7 @@ bool showsSignIn(views::TestHost& host)
 
 bool showsWorkspace(views::TestHost& host)
 {
-    return host.contains(label("Sidebar"));
+    return host.contains(text("New chat"));
 }
 
 } // namespace
@@ -173,13 +173,14 @@ TEST_F(OrbWindowTest, TheConsentAlertAnswersEachQuestionExactlyOnce)
     EXPECT_EQ(answers, (std::vector<bool>{true, false, false}));
 }
 
-TEST_F(OrbWindowTest, TheSearchScrimClosesTheSearchAndNothingElse)
+TEST_F(OrbWindowTest, TheSidebarOpensTheSearchAndItsScrimClosesItAndNothingElse)
 {
     signInDirectly();
-    fields.searching = true;
     auto host = show();
-    ASSERT_TRUE(host->contains(label("Search")));
-    const views::Rect panel = host->find(label("Search")).frame();
+    host->find(text("Search")).tap();
+    EXPECT_TRUE(fields.searching.get());
+    ASSERT_TRUE(host->contains(views::id("search")));
+    const views::Rect panel = host->find(views::id("search")).frame();
     EXPECT_DOUBLE_EQ(panel.width, 660);
     EXPECT_DOUBLE_EQ(panel.height, 480);
     EXPECT_DOUBLE_EQ(panel.midY(), 760.0 / 2 - 45);
@@ -188,7 +189,7 @@ TEST_F(OrbWindowTest, TheSearchScrimClosesTheSearchAndNothingElse)
     host->tap({20, 20});
     EXPECT_FALSE(fields.searching.get());
     EXPECT_EQ(fields.screen.get(), Screen::chat());
-    EXPECT_FALSE(host->contains(label("Search")));
+    EXPECT_FALSE(host->contains(views::id("search")));
 }
 
 } // namespace tarvik::testing
