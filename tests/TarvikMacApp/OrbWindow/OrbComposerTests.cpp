@@ -373,6 +373,32 @@ TEST_F(OrbWindowTest, ATeamChatIsTheAddresseeWithoutMentions)
     EXPECT_EQ(window.message(), std::pair(std::string("plan the release"), key));
 }
 
+TEST_F(OrbWindowTest, ASentMessageKeepsShowingItsAttachedFiles)
+{
+    signInDirectly();
+    model->startChat("forge", "Engineer");
+    fields.draft = "read these";
+    fields.attached = {"/tmp/notes/a.txt"};
+    const auto sent = fields.window(*model).message();
+    ASSERT_TRUE(sent);
+    // As the model files the person's turn of a message into the open chat.
+    const auto chat = *model->openChat();
+    model->remember(TarvikLinkTurn{.id = Uuid::random(),
+                                   .chat = chat.id,
+                                   .chatTitle = chat.title,
+                                   .author = TarvikLinkTurn::Author::person,
+                                   .text = sent->first,
+                                   .at = clock.now(),
+                                   .agent = std::nullopt,
+                                   .evidence = std::nullopt});
+    auto host = show();
+    EXPECT_TRUE(host->contains(views::textContaining("/tmp/notes/a.txt")));
+    const views::Rect composer = host->find(id("composer")).frame();
+    EXPECT_DOUBLE_EQ(composer.maxY(), 760 - 22);
+    EXPECT_LE(composer.width, 720);
+    render(*host, "transcript");
+}
+
 TEST(OrbWindowTeams, ATeamIsSummedUpByItsMembers)
 {
     const struct {
