@@ -9,6 +9,7 @@
 #include "TarvikMacApp/MacChrome/MenuBar.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikViews/IncomingLinks.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
 #include <QApplication>
@@ -122,10 +123,15 @@ int main(int argc, char** argv)
 
     ViruviRedaroApplication application(std::move(arguments));
     TarvikMacModel& model = application.model();
-    const auto primary = TarvikInstanceLink::becomePrimary(
-        socket, tarvik::MainQueue::shared(), [&model](const std::string& link) { model.auth.handle(link); });
+    // Links go to the window, which tells share links from sign-in answers; one that arrives before
+    // the window shows goes to the sign-in, which takes only the answer to its own waiting sign-in.
+    const auto openLink = [&model](const std::string& link) {
+        if (tarvik::views::IncomingLinks::deliver(link) == 0)
+            model.auth.handle(link);
+    };
+    const auto primary = TarvikInstanceLink::becomePrimary(socket, tarvik::MainQueue::shared(), openLink);
     for (const auto& link : links)
-        model.auth.handle(link);
+        openLink(link);
     application.show();
     return QApplication::exec();
 }

@@ -3,8 +3,9 @@
 namespace tarvik::views {
 
 // A font by size, weight and design: the system design draws with Inter, monospaced with
-// DejaVu Sans Mono; `family` names any other face (looked up by name, with the system font as
-// fallback).
+// DejaVu Sans Mono; `family` names any other face (looked up by name; when it is not installed,
+// the nearest installed face of the font's design stands in, and the system font for the default
+// design).
 struct Font {
     enum class Weight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
     enum class Design { defaultDesign, monospaced, rounded, serif };

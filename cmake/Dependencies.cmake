@@ -15,6 +15,8 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 # Qt 6.4 cannot turn on OpenType features; tabular digits are shaped with HarfBuzz directly.
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+# Finds the nearest installed face for a typeface that is not installed.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 # Debian ships cpp-httplib compiled (the header only declares); pkg-config gives the library and
 # the feature switches it was built with, which the header must see too.

@@ -1,6 +1,7 @@
 #include "TarvikViews/Internal/Painter.hpp"
 
 #include "TarvikViews/Internal/DisplayList.hpp"
+#include "TarvikViews/Internal/FontMatch.hpp"
 #include "TarvikViews/Internal/Graph.hpp"
 
 #include <QConicalGradient>
@@ -178,7 +179,7 @@ QFont toQFont(const Font& font)
     const FontFamilies& f = families();
     QFont q;
     if (font.family) {
-        q.setFamilies({QString::fromUtf8(font.family), f.sans});
+        q.setFamilies({installedFamily(font.family, font.design).value_or(QString::fromUtf8(font.family)), f.sans});
     } else {
         q.setFamily(font.design == Font::Design::monospaced ? f.mono : f.sans);
     }

@@ -109,6 +109,7 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"hand.tap", {0xe913}},
         {"heart", {0xe87e}},
         {"heart.fill", {0xe87d}},
+        {"hourglass", {0xe88b}},
         {"house", {0xe88a}},
         {"house.fill", {0xe88a}},
         {"info.circle", {0xe88e}},

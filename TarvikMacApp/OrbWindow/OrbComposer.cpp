@@ -1,0 +1,277 @@
+#include "TarvikMacApp/AgentTools/OrbComputerPanel.hpp"
+#include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikMacApp/OrbTheme/Dad.hpp"
+#include "TarvikMacApp/OrbTheme/OrbFlow.hpp"
+#include "TarvikMacApp/OrbWindow/OrbAgentPicker.hpp"
+#include "TarvikMacApp/OrbWindow/OrbModelList.hpp"
+#include "TarvikMacApp/OrbWindow/OrbWindow.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikViews/Controls.hpp"
+#include "TarvikViews/FilePanels.hpp"
+#include "TarvikViews/Image.hpp"
+#include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Stacks.hpp"
+#include "TarvikViews/Text.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace tarvik::views;
+
+namespace {
+
+std::string orbComposerFileName(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+// The attached files under the text: their names, so the person sees what goes with the message.
+View orbComposerAttachments(const std::vector<std::string>& paths)
+{
+    View chips = ForEach(
+        paths, [](const std::string& path) { return path; },
+        [](const std::string& path) {
+            return HStack(
+                       {.alignment = VerticalAlignment::center, .spacing = 4},
+                       {SystemImage("paperclip").font(Font::system(9)).foregroundColor(Dad::inkTertiary),
+                        Text(orbComposerFileName(path)).font(Font::system(11)).foregroundColor(Dad::ink).lineLimit(1)})
+                .padding(EdgeInsets{.top = 4, .leading = 7, .bottom = 4, .trailing = 7})
+                .background(Capsule().fill(Dad::fill))
+                .help(path);
+        });
+    return TarvikOrbFlow(6)({chips});
+}
+
+} // namespace
+
+bool TarvikOrbWindow::canSend() const
+{
+    // Line breaks count as blank here too, so a draft the send would drop never offers sending.
+    return !tarvik::text::trimmingWhitespaceAndNewlines(draft.get()).empty() && !model->live.get().has_value();
+}
+
+std::string TarvikOrbWindow::projectName() const
+{
+    const auto& path = model->projectPath.get();
+    if (!path)
+        return "No folder";
+    std::filesystem::path folder(*path);
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    return folder.filename().string();
+}
+
+std::string TarvikOrbWindow::computerGlyph() const
+{
+    if (model->workHere.get())
+        return "laptopcomputer";
+    const auto& session = model->computer.get();
+    if (!session)
+        return "desktopcomputer";
+    switch (session->state.kind()) {
+    case TarvikComputerSession::State::Kind::creating: return "hourglass";
+    case TarvikComputerSession::State::Kind::paused: return "pause.circle";
+    case TarvikComputerSession::State::Kind::running:
+    case TarvikComputerSession::State::Kind::ended: break;
+    }
+    return "desktopcomputer";
+}
+
+std::string TarvikOrbWindow::addressee() const
+{
+    const auto chips = mentioned.get();
+    if (!chips.empty())
+        return chips.front();
+    if (const auto chat = model->openChat(); chat && chat->model)
+        return *chat->model;
+    return selectedAgent.get().value_or("orb");
+}
+
+std::optional<std::pair<std::string, std::string>> TarvikOrbWindow::message() const
+{
+    const std::string text = tarvik::text::trimmingWhitespaceAndNewlines(draft.get());
+    if (text.empty())
+        return std::nullopt;
+    std::string tags;
+    for (const auto& agent : mentioned.get())
+        tags += (tags.empty() ? "@" : " @") + mentionWord(agent);
+    std::string body = tags.empty() ? text : tags + " " + text;
+    // The paths travel in the message itself, so the agent's file tools can open the files and the
+    // sent turn keeps showing what was attached.
+    if (const auto files = attached.get(); !files.empty()) {
+        body += "\n\nAttached files:";
+        for (const auto& path : files)
+            body += "\n" + path;
+    }
+    return std::make_pair(std::move(body), addressee());
+}
+
+void TarvikOrbWindow::send() const
+{
+    const auto outgoing = message();
+    if (!outgoing)
+        return;
+    draft.set("");
+    mentioned.set({});
+    attached.set({});
+    model->ask(outgoing->first, outgoing->second);
+}
+
+void TarvikOrbWindow::attachFiles() const
+{
+    const auto chosen = FilePanels::shared().runOpenPanel(
+        {.canChooseFiles = true, .canChooseDirectories = false, .allowsMultipleSelection = true});
+    if (chosen)
+        attached.set(*chosen);
+}
+
+View TarvikOrbWindow::iconPill(const std::string& symbol, std::function<void()> action)
+{
+    return Button(std::move(action), SystemImage(symbol)
+                                         .font(Font::system(11, Font::Weight::medium))
+                                         .foregroundColor(Dad::inkSecondary)
+                                         .frame({.width = 26, .height = 26})
+                                         .background(Circle().fill(Dad::fill)))
+        .buttonStyle(PlainButtonStyle{});
+}
+
+View TarvikOrbWindow::context() const
+{
+    const TarvikOrbWindow window = *this;
+    std::vector<View> items{Button("Attach files…", [window] { window.attachFiles(); })};
+    if (TarvikOrbCopy::needsAProject(selectedAgent.get().value_or("orb"))) {
+        items.push_back(Divider());
+        items.push_back(Button("Choose folder…", [window] { window.chooseProject(); }));
+        if (const std::string name = projectName(); name != "No folder")
+            items.push_back(Text(name));
+    }
+    View label = SystemImage("plus")
+                     .font(Font::system(11, Font::Weight::medium))
+                     .foregroundColor(Dad::inkSecondary)
+                     .frame({.width = 26, .height = 26})
+                     .background(Circle().fill(Dad::fill))
+                     .contentShape(Circle());
+    return Menu(label, std::move(items)).frame({.width = 26, .height = 26}).accessibilityLabel("Add");
+}
+
+View TarvikOrbWindow::computerPill() const
+{
+    const bool inUse = model->workHere.get() || model->computer.get().has_value();
+    const auto shows = showsComputer;
+    View label = SystemImage(computerGlyph())
+                     .font(Font::system(11, Font::Weight::medium))
+                     .foregroundColor(inUse ? Dad::action : Dad::inkSecondary)
+                     .frame({.width = 26, .height = 26})
+                     .background(Circle().fill(Dad::fill))
+                     .contentShape(Circle());
+    TarvikMacModel* central = model;
+    return Button([shows] { shows.set(true); }, label)
+        .buttonStyle(PlainButtonStyle{})
+        .help(model->workHere.get() ? "Working on this Mac" : "Cloud Computer")
+        .popover(showsComputer, [central] { return View(TarvikOrbComputerPanel(*central)); });
+}
+
+View TarvikOrbWindow::composer() const
+{
+    const TarvikOrbWindow window = *this;
+    const bool live = model->live.get().has_value();
+    const bool sendable = canSend();
+    const std::vector<std::string> chips = mentioned.get();
+
+    std::vector<View> rows;
+    if (!chips.empty())
+        rows.push_back(mentionChips().padding(EdgeInsets{.top = 11, .leading = 13, .trailing = 13}));
+    rows.push_back(
+        TextField(chips.empty() ? "Describe the task — or paste a build error" : "What should they do?", draft,
+                  Axis::vertical)
+            .lineLimit(1, 8)
+            .font(Dad::Font::body)
+            .foregroundColor(Dad::ink)
+            .onSubmit([window] {
+                if (!window.model->live.get())
+                    window.send();
+            })
+            .frame({.minHeight = 46, .alignment = Alignment::topLeading})
+            .padding(EdgeInsets{.top = chips.empty() ? 16.0 : 8.0, .leading = 16, .bottom = 6, .trailing = 16})
+            .id("composer.text"));
+    if (const auto files = attached.get(); !files.empty())
+        rows.push_back(orbComposerAttachments(files).padding(EdgeInsets{.leading = 16, .bottom = 6, .trailing = 16}));
+
+    const auto hiredTeam = model->hiredTeam();
+    const auto mentionedNow = mentioned;
+    const auto showsPicker = showsAgentPicker;
+    View agentPill =
+        iconPill("at", [showsPicker] { showsPicker.set(true); })
+            .accessibilityLabel("Mention an agent")
+            .popover(showsAgentPicker, [hiredTeam, chips, mentionedNow, showsPicker] {
+                return View(TarvikOrbAgentPicker{
+                    .hired = hiredTeam, .chosen = chips, .onPick = [mentionedNow, showsPicker](const std::string& id) {
+                        auto current = mentionedNow.get();
+                        if (std::find(current.begin(), current.end(), id) == current.end()) {
+                            current.push_back(id);
+                            mentionedNow.set(std::move(current));
+                        }
+                        showsPicker.set(false);
+                    }});
+            });
+
+    const std::string modelName = TarvikModel::resolvedName(model->library.get().settings.modelName);
+    const auto showsList = showsModels;
+    TarvikMacModel* central = model;
+    View modelPill = Button([showsList] { showsList.set(!showsList.get()); },
+                            HStack({.alignment = VerticalAlignment::center, .spacing = 5},
+                                   {Text(modelName).font(Dad::Font::rowSub).foregroundColor(Dad::ink),
+                                    SystemImage("chevron.down")
+                                        .font(Font::system(8, Font::Weight::semibold))
+                                        .foregroundColor(Dad::inkTertiary)})
+                                .padding(Edge::horizontal, 9)
+                                .frame({.height = 26})
+                                .background(Capsule().fill(Dad::fill))
+                                .contentShape(Capsule()))
+                         .buttonStyle(PlainButtonStyle{})
+                         .popover(showsModels, [modelName, central, showsList] {
+                             return View(TarvikOrbModelList{.chosen = modelName,
+                                                            .onPick = [central, showsList](const std::string& name) {
+                                                                central->library.mutate([&](TarvikMacLibrary& library) {
+                                                                    library.settings.modelName = name;
+                                                                });
+                                                                showsList.set(false);
+                                                            }});
+                         });
+
+    View sendButton = Button(
+                          [window, live] {
+                              if (live)
+                                  window.model->stop();
+                              else
+                                  window.send();
+                          },
+                          SystemImage(live ? "stop.fill" : "arrow.up")
+                              .font(Font::system(live ? 9 : 11, Font::Weight::semibold))
+                              .foregroundColor(Dad::onAction)
+                              .frame({.width = 27, .height = 27})
+                              .background(Circle().fill(sendable || live ? Dad::action : Dad::fillHover)))
+                          .buttonStyle(PlainButtonStyle{})
+                          .help(live ? "Stop" : "Send")
+                          .accessibilityLabel(live ? "Stop" : "Send")
+                          .disabled(!live && !sendable);
+
+    rows.push_back(HStack({.alignment = VerticalAlignment::center, .spacing = 6},
+                          {context(), agentPill, computerPill(), Spacer(8), modelPill, sendButton})
+                       .padding(EdgeInsets{.leading = 11, .bottom = 11, .trailing = 11}));
+
+    View box = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(rows))
+                   .background(RoundedRectangle(18).fill(Dad::canvas).shadow(Color::black.opacity(0.07), 16, 0, 4))
+                   .overlay(RoundedRectangle(18).stroke(Dad::hairline, 1).allowsHitTesting(false))
+                   .id("composer");
+    // The list hangs under the composer, 8 points below its bottom edge, outside the layout around
+    // it. The overlay is there even without a list, so the text field keeps its place and focus.
+    View list = mentionMatches().empty()
+                    ? EmptyView()
+                    : mentionList()
+                          .alignmentGuide(VerticalAlignment::bottom, [](ViewDimensions) { return -8.0; })
+                          .padding(Edge::leading, 8);
+    return box.overlay(list, Alignment::bottomLeading);
+}

@@ -1,0 +1,373 @@
+#include "TarvikMacApp/OrbWindow/OrbWindow.hpp"
+
+#include "TarvikMacApp/Account/OrbSignIn.hpp"
+#include "TarvikMacApp/AgentPage/OrbAgentPage.hpp"
+#include "TarvikMacApp/AgentPage/OrbMarketplace.hpp"
+#include "TarvikMacApp/AgentPage/OrbShare.hpp"
+#include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/Connectors/OrbConnectorsSheet.hpp"
+#include "TarvikMacApp/MacChrome/MacSettingsSheet.hpp"
+#include "TarvikMacApp/MacChrome/OrbPetPanel.hpp"
+#include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikMacApp/OrbSidebar/OrbSidebar.hpp"
+#include "TarvikMacApp/OrbTheme/Dad.hpp"
+#include "TarvikMacApp/OrbWindow/OrbSearch.hpp"
+#include "TarvikMacApp/OrbWindow/OrbTranscript.hpp"
+#include "TarvikMacApp/Teams/OrbPicker.hpp"
+#include "TarvikMacApp/Teams/OrbTeamsSheet.hpp"
+#include "TarvikPlatform/Url.hpp"
+#include "TarvikUI/Supabase/SupabaseAuth.hpp"
+#include "TarvikViews/Controls.hpp"
+#include "TarvikViews/FilePanels.hpp"
+#include "TarvikViews/IncomingLinks.hpp"
+#include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Stacks.hpp"
+#include "TarvikViews/Text.hpp"
+
+#include <QCoreApplication>
+
+#include <filesystem>
+
+using namespace tarvik::views;
+
+namespace {
+
+// Storage of its own for a field of a window used outside a host.
+template <class T>
+Binding<T> orbWindowField(T initial)
+{
+    auto box = std::make_shared<T>(std::move(initial));
+    return Binding<T>([box] { return *box; }, [box](T value) { *box = std::move(value); });
+}
+
+// Clears a model flag only when it is set, so closing a closed sheet changes nothing.
+std::function<void()> orbWindowClearing(tarvik::views::Tracked<bool>& flag)
+{
+    return [&flag] {
+        if (flag.get())
+            flag.set(false);
+    };
+}
+
+// Where a part of the window that is not in place yet goes: its name, quietly.
+View orbWindowPlaceholder(const std::string& name)
+{
+    return Text(name)
+        .font(Dad::Font::rowSub)
+        .foregroundColor(Dad::inkTertiary)
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .accessibilityLabel(name);
+}
+
+View orbWindowProfileSheet(std::function<void()> onClose)
+{
+    return VStack({orbWindowPlaceholder("Profile"), Button("Done", std::move(onClose))})
+        .frame({.width = 420, .height = 300});
+}
+
+View orbWindowUsageSheet(std::function<void()> onClose)
+{
+    return VStack({orbWindowPlaceholder("Usage"), Button("Done", std::move(onClose))})
+        .frame({.width = 420, .height = 300});
+}
+
+} // namespace
+
+TarvikOrbWindow::TarvikOrbWindow(TarvikMacModel& model)
+    : model(&model),
+      draft(orbWindowField<std::string>("")),
+      screen(orbWindowField(Screen::chat())),
+      selectedAgent(orbWindowField<std::optional<std::string>>("orb")),
+      mentioned(orbWindowField<std::vector<std::string>>({})),
+      showsAgentPicker(orbWindowField(false)),
+      showsComputer(orbWindowField(false)),
+      searching(orbWindowField(false)),
+      attached(orbWindowField<std::vector<std::string>>({})),
+      showsModels(orbWindowField(false)),
+      openAgent(orbWindowField<std::optional<AgentSheet>>(std::nullopt))
+{}
+
+std::optional<TarvikOrbWindow::Screen> TarvikOrbWindow::launchScreen()
+{
+    std::vector<std::string> arguments;
+    if (QCoreApplication::instance())
+        for (const QString& argument : QCoreApplication::arguments())
+            arguments.push_back(argument.toStdString());
+    return launchScreen(arguments);
+}
+
+std::optional<TarvikOrbWindow::Screen> TarvikOrbWindow::launchScreen(const std::vector<std::string>& arguments)
+{
+    const auto flag = std::find(arguments.begin(), arguments.end(), "-screen");
+    if (flag == arguments.end() || std::next(flag) == arguments.end())
+        return std::nullopt;
+    const std::string& value = *std::next(flag);
+    if (value == "marketplace")
+        return Screen::marketplace();
+    if (value == "picker")
+        return Screen::picker();
+    if (value == "agent")
+        return Screen::agentPage("forge");
+    if (value == "search")
+        return Screen::search();
+    return Screen::chat();
+}
+
+View TarvikOrbWindow::body(ViewContext& context) const
+{
+    TarvikOrbWindow window = *this;
+    window.draft = context.state<std::string>("draft", "");
+    window.screen = context.state<Screen>("screen", Screen::chat());
+    window.selectedAgent = context.state<std::optional<std::string>>("selectedAgent", "orb");
+    window.mentioned = context.state<std::vector<std::string>>("mentioned", {});
+    window.showsAgentPicker = context.state<bool>("showsAgentPicker", false);
+    window.showsComputer = context.state<bool>("showsComputer", false);
+    window.searching = context.state<bool>("searching", false);
+    window.attached = context.state<std::vector<std::string>>("attached", {});
+    window.showsModels = context.state<bool>("showsModels", false);
+    window.openAgent = context.state<std::optional<AgentSheet>>("openAgent", std::nullopt);
+
+    // A sign-in kept from an earlier run is taken up before the gate decides, so a signed-in
+    // person does not pass through the sign-in screen at every launch.
+    const auto restored = context.state<std::shared_ptr<bool>>("restored", std::make_shared<bool>(false)).get();
+    if (!*restored) {
+        *restored = true;
+        model->auth.restore();
+    }
+
+    return window.content();
+}
+
+View TarvikOrbWindow::content() const
+{
+    if (model->auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn)
+        return signedIn();
+    TarvikOrbAuth* auth = &model->auth;
+    return onOpenURL(View(TarvikOrbSignIn{auth}), [auth](const std::string& address) {
+        if (!TarvikSupabaseAuth::shared().deliver(address))
+            auth->handle(address);
+    });
+}
+
+View TarvikOrbWindow::signedIn() const
+{
+    const TarvikOrbWindow window = *this;
+    const std::string email = model->auth.stage().text;
+    View workspace = onOpenURL(this->window(), [window](const std::string& address) { window.openLink(address); });
+    workspace = workspace
+                    .onAppear([window] {
+                        window.model->adoptAccount();
+                        window.showWorkspace();
+                    })
+                    .onChange(email,
+                              [window](const std::string&, const std::string&) { window.model->adoptAccount(); });
+    return consentAlert(workspace);
+}
+
+void TarvikOrbWindow::showWorkspace() const
+{
+    const auto asked = launchScreen();
+    if (!asked)
+        return;
+    switch (asked->kind) {
+    case Screen::Kind::chat: screen.set(Screen::chat()); break;
+    case Screen::Kind::search:
+        screen.set(Screen::chat());
+        searching.set(true);
+        break;
+    case Screen::Kind::marketplace:
+    case Screen::Kind::picker: screen.set(*asked); break;
+    case Screen::Kind::agent:
+        screen.set(Screen::marketplace());
+        openAgent.set(AgentSheet{asked->agent});
+        break;
+    }
+}
+
+void TarvikOrbWindow::openLink(const std::string& address) const
+{
+    const auto parsed = tarvik::Url::parse(address);
+    if (parsed && parsed->host() == "agent") {
+        if (auto definition = TarvikOrbShare::agent(address)) {
+            // Whatever a link claims, an agent that arrives by link may only read.
+            definition->grant = definition->grant.narrowed(TarvikCapabilityGrant::readOnly());
+            model->receive(*definition);
+            openAgentPage(definition->id);
+            return;
+        }
+    }
+    if (TarvikSupabaseAuth::shared().deliver(address))
+        return;
+    model->auth.handle(address);
+}
+
+void TarvikOrbWindow::openAgentPage(const std::string& agent) const
+{
+    openAgent.set(AgentSheet{agent});
+}
+
+void TarvikOrbWindow::chooseProject() const
+{
+    const auto chosen = FilePanels::shared().runOpenPanel(
+        {.canChooseFiles = false, .canChooseDirectories = true, .allowsMultipleSelection = false, .prompt = "Open"});
+    if (chosen && !chosen->empty())
+        model->open(std::filesystem::path(chosen->front()));
+}
+
+void TarvikOrbWindow::assign(const std::string& agent, const std::string& task) const
+{
+    openAgent.set(std::nullopt);
+    selectedAgent.set(agent);
+    screen.set(Screen::chat());
+    model->startChat(agent, TarvikOrbCopy::name(agent));
+    if (!task.empty())
+        model->ask(task, agent);
+}
+
+View TarvikOrbWindow::window() const
+{
+    const TarvikOrbWindow window = *this;
+    const auto sheet = openAgent;
+    // The sidebar reads and writes the shown agent page as an agent id.
+    View sidebar = TarvikOrbSidebar{
+        .model = model,
+        .showChat = [window] { window.screen.set(Screen::chat()); },
+        .selectedAgent = selectedAgent,
+        .openAgent = Binding<std::optional<std::string>>(
+            [sheet]() -> std::optional<std::string> {
+                const auto shown = sheet.get();
+                return shown ? std::optional(shown->id) : std::nullopt;
+            },
+            [sheet](std::optional<std::string> agent) {
+                sheet.set(agent ? std::optional(AgentSheet{*agent}) : std::nullopt);
+            }),
+        .onSearch = [window] { window.searching.set(true); },
+    };
+    View content = HStack({.alignment = VerticalAlignment::center, .spacing = 0},
+                          {sidebar, Rectangle().fill(Dad::hairline).frame({.width = 1, .maxHeight = infinity}),
+                           centre().frame({.maxWidth = infinity, .maxHeight = infinity})})
+                       .frame({.maxWidth = infinity, .maxHeight = infinity})
+                       .background(Dad::canvas)
+                       .ignoresSafeArea();
+    if (searching.get())
+        content = ZStack({content, searchOverlay().transition(Transition::opacityTransition())});
+    return presentingSheets(content);
+}
+
+View TarvikOrbWindow::centre() const
+{
+    const TarvikOrbWindow window = *this;
+    switch (screen.get().kind) {
+    case Screen::Kind::chat:
+    case Screen::Kind::search: return chatScreen();
+    case Screen::Kind::marketplace:
+    case Screen::Kind::agent:
+        return View(TarvikOrbMarketplace{
+            .model = model,
+            .onClose = [window] { window.screen.set(Screen::chat()); },
+            .onOpen = [window](const std::string& agent) { window.openAgentPage(agent); },
+        });
+    case Screen::Kind::picker: return View(TarvikOrbPicker{.onClose = [window] { window.screen.set(Screen::chat()); }});
+    }
+    return chatScreen();
+}
+
+View TarvikOrbWindow::chatScreen() const
+{
+    const auto chat = model->openChat();
+    if (!chat)
+        return VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, {empty()})
+            .padding(Edge::horizontal, 30);
+    if (chat->turns.empty())
+        return startOfChat(*chat);
+    return VStack(
+        {.alignment = HorizontalAlignment::center, .spacing = 0},
+        {View(TarvikOrbTranscript{.model = model, .chat = *chat, .selectedAgent = selectedAgent.get()}),
+         composer().frame({.maxWidth = 720}).padding(EdgeInsets{.leading = 30, .bottom = 22, .trailing = 30})});
+}
+
+View TarvikOrbWindow::searchOverlay() const
+{
+    const auto shown = searching;
+    const TarvikOrbWindow window = *this;
+    return ZStack({View(Color::black.opacity(0.18)).ignoresSafeArea().onTapGesture([shown] { shown.set(false); }),
+                   View(TarvikOrbSearch{
+                            .model = model,
+                            .onClose = [shown] { shown.set(false); },
+                            .onOpenAgent = [window](const std::string& agent) { window.openAgentPage(agent); },
+                        })
+                       .frame({.width = 660, .height = 480})
+                       .id("search")
+                       .clipShape(RoundedRectangle(16))
+                       .shadow(Color::black.opacity(0.22), 40, 0, 14)
+                       .padding(Edge::bottom, 90)});
+}
+
+View TarvikOrbWindow::presentingSheets(View content) const
+{
+    const TarvikOrbWindow window = *this;
+    TarvikMacModel* central = model;
+    return content
+        .sheet<AgentSheet>(
+            openAgent, [](const AgentSheet& sheet) { return sheet.id; },
+            [window](const AgentSheet& sheet) {
+                return View(TarvikOrbAgentPage{
+                    .model = window.model,
+                    .id = sheet.id,
+                    .onClose = [window] { window.openAgent.set(std::nullopt); },
+                    .onAssign = [window, id = sheet.id](const std::string& task) { window.assign(id, task); },
+                });
+            })
+        .sheet(Binding<bool>(central->showsPet),
+               [central] {
+                   return View(TarvikOrbPetPanel{central, orbWindowClearing(central->showsPet)});
+               })
+        .sheet(Binding<bool>(central->showsSettings),
+               [central] {
+                   return View(TarvikMacSettingsSheet{
+                       Binding<TarvikMacSettings>([central] { return central->library.get().settings; },
+                                                  [central](TarvikMacSettings settings) {
+                                                      central->library.mutate([&](TarvikMacLibrary& library) {
+                                                          library.settings = std::move(settings);
+                                                      });
+                                                  }),
+                       orbWindowClearing(central->showsSettings)});
+               })
+        .sheet(Binding<bool>(central->showsTeams),
+               [window, central] {
+                   return View(
+                       TarvikOrbTeamsSheet{central, orbWindowClearing(central->showsTeams),
+                                           [window](const std::string& agent) { window.openAgentPage(agent); }});
+               })
+        .sheet(Binding<bool>(central->showsProfile),
+               [central] { return orbWindowProfileSheet(orbWindowClearing(central->showsProfile)); })
+        .sheet(Binding<bool>(central->showsUsage),
+               [central] {
+                   TarvikOrbAuth* auth = &central->auth;
+                   TarvikOrbWallet* wallet = &central->wallet;
+                   return orbWindowUsageSheet(orbWindowClearing(central->showsUsage)).onAppear([auth, wallet] {
+                       wallet->refresh([auth](std::stop_token stop) { return auth->accessToken(stop); });
+                   });
+               })
+        .sheet(Binding<bool>(central->showsConnectors),
+               [central] { return View(TarvikOrbConnectorsSheet{orbWindowClearing(central->showsConnectors)}); });
+}
+
+View TarvikOrbWindow::consentAlert(View content) const
+{
+    TarvikMacModel* central = model;
+    const auto& permission = model->permission.get();
+    // The alert is shown exactly while a question waits; any way out of it answers, and answering
+    // clears the question, so each one gets exactly one answer.
+    const auto answer = [central](bool run) {
+        if (const auto question = central->permission.get())
+            question->answer(run);
+    };
+    // Buttons answer, and any other way out runs the cancel button; the binding only reports.
+    Binding<bool> shown([central] { return central->permission.get().has_value(); }, [](bool) {});
+    const std::string message = permission ? permission->reason + "\n\n" + permission->command : std::string();
+    return content.alert("Run this on your Mac?", shown,
+                         {AlertButton{"Run it", ButtonRole::none, [answer] { answer(true); }},
+                          AlertButton{"Don't", ButtonRole::cancel, [answer] { answer(false); }}},
+                         message);
+}

@@ -1,0 +1,420 @@
+#include "OrbWindowTesting.hpp"
+
+#include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikViews/FilePanels.hpp"
+
+namespace tarvik::testing {
+
+using views::id;
+using views::label;
+using views::text;
+using Screen = TarvikOrbWindow::Screen;
+
+namespace {
+
+// Agents registered at run time whose display names hold capitals, spaces and dots.
+class ComposerExtraAgents {
+public:
+    ComposerExtraAgents()
+    {
+        for (const auto& [agent, name] :
+             {std::pair{"code-reviewer", "Code Reviewer"}, std::pair{"qa-lead", "Q.A. Lead"}}) {
+            TarvikAgentDefinition definition;
+            definition.id = agent;
+            definition.name = name;
+            TarvikOrbCopy::extra()[agent] = definition;
+        }
+    }
+    ~ComposerExtraAgents()
+    {
+        TarvikOrbCopy::extra().erase("code-reviewer");
+        TarvikOrbCopy::extra().erase("qa-lead");
+    }
+};
+
+// Answers every open panel with the paths it holds, or cancels when it holds none.
+class ChosenFiles final : public views::FilePanels {
+public:
+    explicit ChosenFiles(std::optional<std::vector<std::string>> paths) : paths(std::move(paths)) {}
+    std::optional<std::vector<std::string>> runOpenPanel(const views::OpenPanelOptions& options) override
+    {
+        asked.push_back(options);
+        return paths;
+    }
+    std::optional<std::string> runSavePanel(const views::SavePanelOptions&) override { return std::nullopt; }
+
+    std::optional<std::vector<std::string>> paths;
+    std::vector<views::OpenPanelOptions> asked;
+};
+
+} // namespace
+
+TEST_F(OrbWindowTest, TheMessageCarriesTheMentionTagsTheTrimmedTextAndTheFiles)
+{
+    const ComposerExtraAgents extras;
+    const struct {
+        const char* draft;
+        std::vector<std::string> mentioned;
+        std::optional<std::string> selected;
+        std::vector<std::string> attached;
+        std::optional<std::pair<std::string, std::string>> message;
+    } cases[] = {
+        {"  check the login flow\n",
+         {"code-reviewer", "qa-lead"},
+         "orb",
+         {},
+         std::pair{"@code-reviewer @qa-lead check the login flow", "code-reviewer"}},
+        {"check it", {"qa-lead", "code-reviewer"}, "orb", {}, std::pair{"@qa-lead @code-reviewer check it", "qa-lead"}},
+        {" hello ", {}, std::nullopt, {}, std::pair{"hello", "orb"}},
+        {"hello", {}, "forge", {}, std::pair{"hello", "forge"}},
+        {"read these",
+         {},
+         "orb",
+         {"/tmp/notes/a.txt", "/tmp/b c.md"},
+         std::pair{"read these\n\nAttached files:\n/tmp/notes/a.txt\n/tmp/b c.md", "orb"}},
+        {" \t", {}, "orb", {}, std::nullopt},
+        {"\n\n", {"forge"}, "orb", {"/tmp/a"}, std::nullopt},
+    };
+    for (const auto& example : cases) {
+        TarvikOrbWindow window(*model);
+        window.draft.set(example.draft);
+        window.mentioned.set(example.mentioned);
+        window.selectedAgent.set(example.selected);
+        window.attached.set(example.attached);
+        EXPECT_EQ(window.message(), example.message) << example.draft;
+    }
+}
+
+TEST_F(OrbWindowTest, SendingEmptiesTheComposerAndBlankDraftsCannotBeSent)
+{
+    signInDirectly();
+    auto host = show();
+    const struct {
+        const char* draft;
+        bool sendable;
+    } drafts[] = {{"", false}, {"   ", false}, {"\n\n", false}, {" \t\n ", false}, {"\nhi\n", true}};
+    for (const auto& example : drafts) {
+        fields.draft = example.draft;
+        host->frame();
+        EXPECT_EQ(host->find(label("Send")).isEnabled(), example.sendable) << '"' << example.draft << '"';
+    }
+
+    fields.draft = "";
+    fields.mentioned = {"forge"};
+    fields.attached = {"/tmp/a.txt"};
+    host->frame();
+    host->find(label("What should they do?")).tap();
+    host->type("fix the build");
+    host->find(label("Send")).tap();
+    EXPECT_EQ(fields.draft.get(), "");
+    EXPECT_TRUE(fields.mentioned.get().empty());
+    EXPECT_TRUE(fields.attached.get().empty());
+    EXPECT_EQ(fields.selectedAgent.get(), "orb"); // sending leaves the selection alone
+}
+
+TEST_F(OrbWindowTest, WhileAReplyIsLiveTheSendButtonStopsAndReturnKeepsTheText)
+{
+    signInDirectly();
+    model->live = TarvikMacModel::Live{Uuid::random(), Uuid::random(), "forge", "Working", std::nullopt};
+    fields.draft = "next question";
+    auto host = show();
+    EXPECT_FALSE(host->contains(label("Send")));
+    auto stop = host->find(label("Stop"));
+    EXPECT_TRUE(stop.isEnabled());
+    stop.hover();
+    EXPECT_EQ(host->tooltip(), "Stop");
+    host->find(id("composer.text")).tap();
+    host->press(views::Key::returnKey);
+    EXPECT_EQ(fields.draft.get(), "next question");
+}
+
+TEST_F(OrbWindowTest, AMentionTypedAndClickedBecomesAChip)
+{
+    signInDirectly();
+    for (const char* agent : {"luna", "atlas", "forge", "nova", "iris", "aegis", "mira"})
+        model->hire(agent);
+    auto host = show();
+    host->find(label("Describe the task — or paste a build error")).tap();
+    host->type("@");
+    // Every candidate matches an empty query; the list shows the first six, the router first.
+    EXPECT_EQ(host->find(id("mentions")).frame().height, 6 * 32 + 5 * 1 + 2 * 6);
+    EXPECT_TRUE(host->contains(text("@ambrel")));
+    EXPECT_TRUE(host->contains(text("@qa-engineer")));
+    EXPECT_FALSE(host->contains(text("@security-engineer")));
+    host->type("x");
+    EXPECT_FALSE(host->contains(id("mentions")));
+
+    fields.draft = "please look @AMB";
+    host->frame();
+    const views::Rect composer = host->find(id("composer")).frame();
+    const views::Rect list = host->find(id("mentions")).frame();
+    EXPECT_DOUBLE_EQ(list.minY(), composer.maxY() + 8);
+    EXPECT_DOUBLE_EQ(list.minX(), composer.minX() + 8);
+    EXPECT_DOUBLE_EQ(list.width, 300);
+    EXPECT_TRUE(host->contains(text("@ambrel")));
+    render(*host, "mentions");
+
+    host->find(text("@ambrel")).tap();
+    EXPECT_EQ(fields.draft.get(), "please look ");
+    EXPECT_EQ(fields.mentioned.get(), std::vector<std::string>{"orb"});
+    EXPECT_FALSE(host->contains(id("mentions")));
+    EXPECT_TRUE(host->contains(label("What should they do?")));
+
+    // Accepting an agent that is already a chip only removes the typed word.
+    fields.draft = "and @am";
+    host->frame();
+    host->find(text("@ambrel")).tap();
+    EXPECT_EQ(fields.draft.get(), "and ");
+    EXPECT_EQ(fields.mentioned.get(), std::vector<std::string>{"orb"});
+    render(*host, "chips");
+
+    host->find(label("Remove Ambrel")).tap();
+    EXPECT_TRUE(fields.mentioned.get().empty());
+    EXPECT_EQ(fields.draft.get(), "and ");
+}
+
+TEST_F(OrbWindowTest, TheAgentPillAddsAChipOnceAndCloses)
+{
+    signInDirectly();
+    auto host = show();
+    // The picker's row of the router: under the picker's search field, where neither the sidebar's
+    // group nor the chip is.
+    const auto pickRouter = [&] {
+        const views::Rect field = host->find(label("Search agent or team")).frame();
+        for (auto& found : host->findAll(text("Ambrel"))) {
+            const views::Rect row = found.frame();
+            if (row.minX() >= field.minX() - 40 && row.minX() <= field.maxX() && row.minY() > field.maxY() &&
+                row.minY() < field.maxY() + 60)
+                return found.tap(), true;
+        }
+        return false;
+    };
+    host->find(label("Mention an agent")).tap();
+    EXPECT_TRUE(fields.showsAgentPicker.get());
+    render(*host, "agent-picker");
+    ASSERT_TRUE(pickRouter());
+    EXPECT_EQ(fields.mentioned.get(), std::vector<std::string>{"orb"});
+    EXPECT_FALSE(fields.showsAgentPicker.get());
+
+    host->find(label("Mention an agent")).tap();
+    render(*host, "agent-picker-chosen");
+    ASSERT_TRUE(pickRouter());
+    EXPECT_EQ(fields.mentioned.get(), std::vector<std::string>{"orb"});
+    EXPECT_FALSE(fields.showsAgentPicker.get());
+}
+
+TEST_F(OrbWindowTest, TheModelPillShowsTheResolvedModelAndWritesThePick)
+{
+    signInDirectly();
+    model->library.mutate([](TarvikMacLibrary& library) { library.settings.modelName = "Imaginary 9"; });
+    auto host = show();
+    ASSERT_TRUE(host->contains(text("Claude Haiku 4.5")));
+    host->find(text("Claude Haiku 4.5")).tap();
+    EXPECT_TRUE(fields.showsModels.get());
+    render(*host, "models");
+    host->find(text("Gemini Flash")).tap();
+    EXPECT_EQ(model->library.get().settings.modelName, "Gemini Flash");
+    EXPECT_FALSE(fields.showsModels.get());
+    EXPECT_TRUE(host->contains(text("Gemini Flash")));
+}
+
+TEST_F(OrbWindowTest, TheComputerPillFollowsWhereAgentsWork)
+{
+    signInDirectly();
+    using State = TarvikComputerSession::State;
+    const struct {
+        bool workHere;
+        std::optional<State> session;
+        const char* glyph;
+        const char* tooltip;
+    } cases[] = {
+        {true, State::paused(), "laptopcomputer", "Working on this Mac"},
+        {false, std::nullopt, "desktopcomputer", "Cloud Computer"},
+        {false, State::creating(), "hourglass", "Cloud Computer"},
+        {false, State::paused(), "pause.circle", "Cloud Computer"},
+        {false, State::running(), "desktopcomputer", "Cloud Computer"},
+        {false, State::ended("stopped"), "desktopcomputer", "Cloud Computer"},
+    };
+    for (const auto& example : cases) {
+        model->workHere = example.workHere;
+        if (example.session) {
+            TarvikComputerSession session;
+            session.state = *example.session;
+            model->computer = session;
+        } else
+            model->computer = std::nullopt;
+        TarvikOrbWindow window(*model);
+        EXPECT_EQ(window.computerGlyph(), example.glyph) << example.glyph;
+    }
+    model->workHere = false;
+}
+
+TEST_F(OrbWindowTest, TheProjectNameIsTheFolderNameOrNoFolder)
+{
+    const struct {
+        std::optional<std::string> path;
+        const char* name;
+    } cases[] = {{std::nullopt, "No folder"}, {"/home/ada/src/tarvik", "tarvik"}, {"/home/ada/src/tarvik/", "tarvik"}};
+    for (const auto& example : cases) {
+        model->projectPath = example.path;
+        EXPECT_EQ(TarvikOrbWindow(*model).projectName(), example.name);
+    }
+}
+
+TEST_F(OrbWindowTest, AttachedFilesAreShownAndReplacedByTheNextChoice)
+{
+    signInDirectly();
+    auto panels = std::make_shared<ChosenFiles>(std::vector<std::string>{"/tmp/one/a.txt", "/tmp/two/b.txt"});
+    views::FilePanels::setShared(panels);
+    auto host = show();
+    host->find(label("Add")).tap();
+    host->find(text("Attach files…")).tap();
+    ASSERT_EQ(panels->asked.size(), 1u);
+    EXPECT_TRUE(panels->asked[0].allowsMultipleSelection);
+    EXPECT_FALSE(panels->asked[0].canChooseDirectories);
+    EXPECT_EQ(fields.attached.get(), (std::vector<std::string>{"/tmp/one/a.txt", "/tmp/two/b.txt"}));
+    EXPECT_TRUE(host->contains(text("a.txt")));
+    render(*host, "attached");
+
+    panels->paths = std::vector<std::string>{"/tmp/c.txt"};
+    host->find(label("Add")).tap();
+    host->find(text("Attach files…")).tap();
+    EXPECT_EQ(fields.attached.get(), std::vector<std::string>{"/tmp/c.txt"});
+    panels->paths = std::nullopt;
+    host->find(label("Add")).tap();
+    host->find(text("Attach files…")).tap();
+    EXPECT_EQ(fields.attached.get(), std::vector<std::string>{"/tmp/c.txt"});
+}
+
+TEST_F(OrbWindowTest, ThePlusMenuOffersAFolderToAgentsThatNeedAProject)
+{
+    signInDirectly();
+    auto host = show();
+    host->find(label("Add")).tap();
+    EXPECT_TRUE(host->contains(text("Choose folder…")));
+    EXPECT_FALSE(host->contains(text("No folder")));
+    host->press(views::Key::escape);
+
+    model->projectPath = std::string("/home/ada/src/tarvik");
+    host->frame();
+    host->find(label("Add")).tap();
+    EXPECT_TRUE(host->contains(text("tarvik")));
+}
+
+TEST_F(OrbWindowTest, TheEmptyStateOffersOnlyWhatIsBuilt)
+{
+    signInDirectly();
+    auto host = show();
+    EXPECT_TRUE(host->contains(text("The operating system for AI agents.")));
+    EXPECT_TRUE(host->contains(text("Ambrels")));
+    EXPECT_TRUE(host->contains(text("Open a project")));
+    // The marketplace and the team picker come with their own screens.
+    EXPECT_FALSE(host->contains(text("Find an agent")));
+    EXPECT_FALSE(host->contains(text("Pick a team")));
+    render(*host, "empty");
+
+    // A cancelled folder choice changes nothing.
+    views::FilePanels::setShared(std::make_shared<ChosenFiles>(std::nullopt));
+    host->find(text("Open a project")).tap();
+    EXPECT_EQ(model->projectPath.get(), std::nullopt);
+    EXPECT_EQ(fields.screen.get(), Screen::chat());
+}
+
+TEST_F(OrbWindowTest, TheStartOfAChatShowsItsAgentAndItsStartersFillTheDraft)
+{
+    signInDirectly();
+    fields.selectedAgent = std::nullopt;
+    model->startChat("forge", "Engineer");
+    auto host = show();
+    EXPECT_TRUE(host->contains(text("Engineer")));
+    EXPECT_TRUE(host->contains(text(TarvikOrbCopy::summary("forge"))));
+    for (const auto& skill : TarvikOrbCopy::skills("forge"))
+        EXPECT_TRUE(host->contains(text(skill))) << skill;
+    EXPECT_EQ(fields.selectedAgent.get(), "forge");
+    render(*host, "start-of-chat");
+
+    const auto starters = TarvikOrbCopy::starters("forge");
+    ASSERT_FALSE(starters.empty());
+    fields.draft = "something else";
+    host->frame();
+    host->find(text(starters.front())).tap();
+    EXPECT_EQ(fields.draft.get(), starters.front());
+
+    // With nothing said of the chat's agent, the composer sends to it.
+    TarvikOrbWindow window = fields.window(*model);
+    fields.selectedAgent = "luna";
+    EXPECT_EQ(window.addressee(), "forge");
+}
+
+TEST_F(OrbWindowTest, AssigningFromAnAgentPageOpensThatAgentsChat)
+{
+    signInDirectly();
+    fields.openAgent = TarvikOrbWindow::AgentSheet{"atlas"};
+    fields.screen = Screen::marketplace();
+    auto host = show();
+    fields.window(*model).assign("atlas", "");
+    host->frame();
+    EXPECT_EQ(fields.openAgent.get(), std::nullopt);
+    EXPECT_EQ(fields.selectedAgent.get(), "atlas");
+    EXPECT_EQ(fields.screen.get(), Screen::chat());
+    ASSERT_TRUE(model->openChat());
+    EXPECT_EQ(model->openChat()->model, "atlas");
+    EXPECT_TRUE(model->openChat()->turns.empty());
+    EXPECT_TRUE(host->contains(text("Architect")));
+}
+
+TEST_F(OrbWindowTest, ATeamChatIsTheAddresseeWithoutMentions)
+{
+    const std::string key = "team:" + Uuid::random().string();
+    model->startChat(key, "Team");
+    TarvikOrbWindow window(*model);
+    window.selectedAgent.set("forge");
+    window.draft.set("plan the release");
+    EXPECT_EQ(window.message(), std::pair(std::string("plan the release"), key));
+}
+
+TEST_F(OrbWindowTest, ASentMessageKeepsShowingItsAttachedFiles)
+{
+    signInDirectly();
+    model->startChat("forge", "Engineer");
+    fields.draft = "read these";
+    fields.attached = {"/tmp/notes/a.txt"};
+    const auto sent = fields.window(*model).message();
+    ASSERT_TRUE(sent);
+    // As the model files the person's turn of a message into the open chat.
+    const auto chat = *model->openChat();
+    model->remember(TarvikLinkTurn{.id = Uuid::random(),
+                                   .chat = chat.id,
+                                   .chatTitle = chat.title,
+                                   .author = TarvikLinkTurn::Author::person,
+                                   .text = sent->first,
+                                   .at = clock.now(),
+                                   .agent = std::nullopt,
+                                   .evidence = std::nullopt});
+    auto host = show();
+    EXPECT_TRUE(host->contains(views::textContaining("/tmp/notes/a.txt")));
+    const views::Rect composer = host->find(id("composer")).frame();
+    EXPECT_DOUBLE_EQ(composer.maxY(), 760 - 22);
+    EXPECT_LE(composer.width, 720);
+    render(*host, "transcript");
+}
+
+TEST(OrbWindowTeams, ATeamIsSummedUpByItsMembers)
+{
+    const struct {
+        std::optional<TarvikOrbTeam> team;
+        std::optional<std::string> summary;
+        std::optional<std::vector<std::string>> chips;
+    } cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt},
+        {TarvikOrbTeam{Uuid::random(), "Empty", {}}, "Nobody on this team yet.", std::vector<std::string>{}},
+        {TarvikOrbTeam{Uuid::random(), "Pair", {"forge", "iris"}}, "Engineer, QA Engineer — working together.",
+         std::vector<std::string>{"Engineer", "QA Engineer"}},
+    };
+    for (const auto& example : cases) {
+        EXPECT_EQ(TarvikOrbWindow::teamSummary(example.team), example.summary);
+        EXPECT_EQ(TarvikOrbWindow::teamSkills(example.team), example.chips);
+    }
+}
+
+} // namespace tarvik::testing

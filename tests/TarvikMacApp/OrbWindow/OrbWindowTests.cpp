@@ -1,0 +1,195 @@
+#include "OrbWindowTesting.hpp"
+
+#include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikPlatform/Base64.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikViews/IncomingLinks.hpp"
+
+namespace tarvik::testing {
+
+using views::label;
+using views::text;
+using Screen = TarvikOrbWindow::Screen;
+using Stage = TarvikOrbAuth::Stage;
+
+namespace {
+
+bool showsSignIn(views::TestHost& host)
+{
+    return host.contains(text("Continue with Google"));
+}
+
+bool showsWorkspace(views::TestHost& host)
+{
+    return host.contains(text("New chat"));
+}
+
+} // namespace
+
+TEST(OrbWindowLaunch, OnlyTheFirstScreenArgumentCounts)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<Screen> screen;
+    } cases[] = {
+        {{"viruviredaro"}, std::nullopt},
+        {{"viruviredaro", "-screen"}, std::nullopt},
+        {{"viruviredaro", "-screen", "marketplace"}, Screen::marketplace()},
+        {{"viruviredaro", "-screen", "picker"}, Screen::picker()},
+        {{"viruviredaro", "-screen", "search"}, Screen::search()},
+        {{"viruviredaro", "-screen", "agent"}, Screen::agentPage("forge")},
+        {{"viruviredaro", "-screen", "settings"}, Screen::chat()},
+        {{"viruviredaro", "-screen", "chat", "-screen", "picker"}, Screen::chat()},
+        {{"viruviredaro", "-out", "x", "-screen", "-screen", "picker"}, Screen::chat()},
+    };
+    for (const auto& example : cases) {
+        std::string line;
+        for (const auto& argument : example.arguments)
+            line += argument + " ";
+        EXPECT_EQ(TarvikOrbWindow::launchScreen(example.arguments), example.screen) << line;
+    }
+}
+
+TEST_F(OrbWindowTest, AKeptSignInIsRestoredBeforeTheGateDecides)
+{
+    TarvikKeychain::set(std::string("ada@example.com"), TarvikOrbAuth::emailAccount);
+    TarvikKeychain::set(std::string("kept-refresh"), TarvikOrbAuth::refreshAccount);
+    views::TestHost host(views::View(TarvikOrbWindow(*model)), {1100, 760});
+    host.frame();
+    EXPECT_EQ(model->auth.stage(), Stage::signedIn("ada@example.com"));
+    EXPECT_TRUE(showsWorkspace(host));
+    EXPECT_FALSE(showsSignIn(host));
+}
+
+TEST_F(OrbWindowTest, WithoutAKeptSignInOnlyTheSignInScreenShows)
+{
+    fields.searching = true;
+    model->showsSettings = true;
+    std::vector<bool> answers;
+    model->permission = TarvikMacPermission{Uuid::random(), "ls", "Look around",
+                                            [&answers](bool run) { answers.push_back(run); }};
+    views::TestHost host(views::View(TarvikOrbWindow(*model)), {1100, 760});
+    host.frame();
+    EXPECT_TRUE(showsSignIn(host));
+    EXPECT_FALSE(showsWorkspace(host));
+    EXPECT_FALSE(host.contains(text("Run this on your Mac?")));
+    EXPECT_TRUE(answers.empty());
+    render(host, "sign-in");
+}
+
+TEST_F(OrbWindowTest, LinksSignInOnlyForTheBrowserSignInThatIsWaiting)
+{
+    auto host = show();
+    ASSERT_TRUE(showsSignIn(*host));
+
+    // Nobody asked for this sign-in: the tokens it carries are ignored.
+    views::IncomingLinks::deliver(std::string(TarvikSupabaseConfig::callbackURL) +
+                                  "#access_token=forged&refresh_token=forged&state=forged");
+    host->frame();
+    EXPECT_EQ(model->auth.stage().kind, Stage::Kind::signedOut);
+
+    model->auth.continueWithGoogle();
+    const auto authorize = opener->waitForOpened(0);
+    ASSERT_TRUE(authorize);
+    const std::string callback = finishBrowserSignIn(*authorize, "grace@example.com");
+    const auto state = callback.find("state=");
+    ASSERT_NE(state, std::string::npos);
+    // The same answer for another sign-in's state is not taken either.
+    views::IncomingLinks::deliver(
+        callback.substr(0, state) + "state=another" +
+        callback.substr(callback.find('&', state) == std::string::npos ? callback.size() : callback.find('&', state)));
+    EXPECT_NE(model->auth.stage().kind, Stage::Kind::signedIn);
+
+    views::IncomingLinks::deliver(callback);
+    host->frame();
+    EXPECT_EQ(model->auth.stage(), Stage::signedIn("grace@example.com"));
+    EXPECT_TRUE(showsWorkspace(*host));
+}
+
+TEST_F(OrbWindowTest, AnAgentLinkNeverBringsMoreThanReadingIntoTheRegistry)
+{
+    signInDirectly();
+    auto host = show();
+    TarvikAgentDefinition builder;
+    builder.id = "linked-builder";
+    builder.name = "Linked Builder";
+    builder.grant = TarvikCapabilityGrant::builder();
+    const std::string carried = base64UrlEncode(json::dump(json::encode(builder)));
+    views::IncomingLinks::deliver("viruviredaro://agent?d=" + carried);
+    host->frame();
+
+    for (const auto& shared : model->shared.get())
+        EXPECT_TRUE(TarvikCapabilityGrant::readOnly().covers(shared.grant)) << shared.id;
+    if (const auto registered = TarvikOrbCopy::definition("linked-builder")) {
+        EXPECT_TRUE(TarvikCapabilityGrant::readOnly().covers(registered->grant));
+    }
+    EXPECT_EQ(model->auth.stage(), Stage::signedIn("ada@example.com"));
+}
+
+TEST_F(OrbWindowTest, TheWorkspaceAdoptsTheSignedInAccountAndEachChangeOfIt)
+{
+    signInDirectly("ada@example.com");
+    auto host = show();
+    EXPECT_EQ(model->library.get().settings.email, "ada@example.com");
+
+    // A new address without passing through the sign-in screen is adopted too.
+    model->auth.setStage(Stage::signedIn("grace@example.com"));
+    host->frame();
+    EXPECT_EQ(model->library.get().settings.email, "grace@example.com");
+
+    // Nothing is adopted while the sign-in screen shows.
+    model->auth.setStage(Stage::working());
+    host->frame();
+    EXPECT_EQ(model->library.get().settings.email, "grace@example.com");
+}
+
+TEST_F(OrbWindowTest, TheConsentAlertAnswersEachQuestionExactlyOnce)
+{
+    signInDirectly();
+    auto host = show();
+    std::vector<bool> answers;
+    const auto ask = [&](const std::string& command) {
+        model->permission = TarvikMacPermission{Uuid::random(), command, "Clean the build folder", [&](bool run) {
+                                                    answers.push_back(run);
+                                                    model->permission = std::nullopt;
+                                                }};
+        host->frame();
+    };
+
+    ask("rm -rf build");
+    ASSERT_TRUE(host->contains(text("Run this on your Mac?")));
+    EXPECT_TRUE(host->contains(text("Clean the build folder\n\nrm -rf build")));
+    render(*host, "consent");
+    host->find(text("Run it")).tap();
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_FALSE(host->contains(text("Run this on your Mac?")));
+
+    ask("make clean");
+    host->find(text("Don't")).tap();
+    ask("git clean -fdx");
+    host->press(views::Key::escape);
+    EXPECT_EQ(answers, (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(OrbWindowTest, TheSidebarOpensTheSearchAndItsScrimClosesItAndNothingElse)
+{
+    signInDirectly();
+    auto host = show();
+    host->find(text("Search")).tap();
+    EXPECT_TRUE(fields.searching.get());
+    ASSERT_TRUE(host->contains(views::id("search")));
+    const views::Rect panel = host->find(views::id("search")).frame();
+    EXPECT_DOUBLE_EQ(panel.width, 660);
+    EXPECT_DOUBLE_EQ(panel.height, 480);
+    EXPECT_DOUBLE_EQ(panel.midY(), 760.0 / 2 - 45);
+    render(*host, "search");
+
+    host->tap({20, 20});
+    EXPECT_FALSE(fields.searching.get());
+    EXPECT_EQ(fields.screen.get(), Screen::chat());
+    EXPECT_FALSE(host->contains(views::id("search")));
+}
+
+} // namespace tarvik::testing
