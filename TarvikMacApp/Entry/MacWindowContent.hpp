@@ -16,10 +16,3 @@ struct TarvikMacWindowContent {
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };
-
-// Stands where the main window goes: the theme's ground with the application's name on it.
-struct TarvikMacWindowShell {
-    TarvikMacModel* model = nullptr;
-
-    tarvik::views::View body(tarvik::views::ViewContext& context) const;
-};

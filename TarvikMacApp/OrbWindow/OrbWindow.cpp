@@ -1,6 +1,8 @@
 #include "TarvikMacApp/OrbWindow/OrbWindow.hpp"
 
+#include "TarvikMacApp/Account/OrbProfile.hpp"
 #include "TarvikMacApp/Account/OrbSignIn.hpp"
+#include "TarvikMacApp/Account/OrbUsage.hpp"
 #include "TarvikMacApp/AgentPage/OrbAgentPage.hpp"
 #include "TarvikMacApp/AgentPage/OrbMarketplace.hpp"
 #include "TarvikMacApp/AgentPage/OrbShare.hpp"
@@ -47,28 +49,6 @@ std::function<void()> orbWindowClearing(tarvik::views::Tracked<bool>& flag)
         if (flag.get())
             flag.set(false);
     };
-}
-
-// Where a part of the window that is not in place yet goes: its name, quietly.
-View orbWindowPlaceholder(const std::string& name)
-{
-    return Text(name)
-        .font(Dad::Font::rowSub)
-        .foregroundColor(Dad::inkTertiary)
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .accessibilityLabel(name);
-}
-
-View orbWindowProfileSheet(std::function<void()> onClose)
-{
-    return VStack({orbWindowPlaceholder("Profile"), Button("Done", std::move(onClose))})
-        .frame({.width = 420, .height = 300});
-}
-
-View orbWindowUsageSheet(std::function<void()> onClose)
-{
-    return VStack({orbWindowPlaceholder("Usage"), Button("Done", std::move(onClose))})
-        .frame({.width = 420, .height = 300});
 }
 
 } // namespace
@@ -340,14 +320,17 @@ View TarvikOrbWindow::presentingSheets(View content) const
                                            [window](const std::string& agent) { window.openAgentPage(agent); }});
                })
         .sheet(Binding<bool>(central->showsProfile),
-               [central] { return orbWindowProfileSheet(orbWindowClearing(central->showsProfile)); })
+               [central] {
+                   return View(TarvikOrbProfileSheet{central, orbWindowClearing(central->showsProfile)});
+               })
         .sheet(Binding<bool>(central->showsUsage),
                [central] {
                    TarvikOrbAuth* auth = &central->auth;
                    TarvikOrbWallet* wallet = &central->wallet;
-                   return orbWindowUsageSheet(orbWindowClearing(central->showsUsage)).onAppear([auth, wallet] {
-                       wallet->refresh([auth](std::stop_token stop) { return auth->accessToken(stop); });
-                   });
+                   return View(TarvikOrbUsageSheet{central, orbWindowClearing(central->showsUsage)})
+                       .onAppear([auth, wallet] {
+                           wallet->refresh([auth](std::stop_token stop) { return auth->accessToken(stop); });
+                       });
                })
         .sheet(Binding<bool>(central->showsConnectors),
                [central] { return View(TarvikOrbConnectorsSheet{orbWindowClearing(central->showsConnectors)}); });

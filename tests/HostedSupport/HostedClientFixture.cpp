@@ -51,7 +51,7 @@ std::optional<std::string> RecordingOpener::waitForOpened(std::size_t count)
 
 void HostedClientFixture::SetUp()
 {
-    start();
+    start(configureBackend);
     pointClientsHere();
     TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
     views::UrlOpener::setShared(opener);

@@ -4,6 +4,7 @@
 #include "TarvikViews/UrlOpener.hpp"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,8 @@ protected:
     // The browser half of the backend's sign-in page: the callback link it returns to.
     std::string finishBrowserSignIn(const std::string& authorizeURL, const std::string& email);
 
+    // Set before SetUp to start the backend with options of a test's own.
+    std::function<void(backend::BackendOptions&)> configureBackend;
     std::shared_ptr<http::Client> session = std::make_shared<http::CurlHttpClient>();
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
 };

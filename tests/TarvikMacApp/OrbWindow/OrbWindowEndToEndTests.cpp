@@ -1,0 +1,63 @@
+#include "OrbWindowTesting.hpp"
+
+#include "TarvikBackend/BackendOptions.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+namespace tarvik::testing {
+
+using views::label;
+using views::text;
+
+// The whole road of one message on one machine: the window signs a person in with the e-mail code
+// the local backend sends, and the reply the backend replays from its recordings is drawn in the
+// transcript.
+class OrbWindowEndToEndTest : public OrbWindowTest {
+protected:
+    OrbWindowEndToEndTest()
+    {
+        configureBackend = [](backend::BackendOptions& options) {
+            options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
+            options.replayPace = std::chrono::milliseconds(1);
+        };
+    }
+
+    // Runs the window's main-thread work and draws frames until `done` holds, for at most half a minute.
+    bool settle(views::TestHost& host, const std::function<bool()>& done)
+    {
+        for (int round = 0; round < 300 && !done(); ++round) {
+            queue.waitAndDrain(std::chrono::milliseconds(100));
+            host.frame();
+        }
+        return done();
+    }
+};
+
+TEST_F(OrbWindowEndToEndTest, APersonSignsInSendsAMessageAndSeesTheReplyDrawn)
+{
+    auto host = show();
+    ASSERT_TRUE(host->contains(text("Continue with Google")));
+
+    host->find(views::kind("TextField")).type("ada@example.org");
+    host->find(text("Continue")).tap();
+    ASSERT_TRUE(settle(*host, [&] { return host->contains(text("Enter the code we sent to")); }));
+    host->type(codeFor("ada@example.org"));
+    ASSERT_TRUE(settle(*host, [&] { return host->contains(text("New chat")); }));
+    EXPECT_EQ(model->auth.stage(), TarvikOrbAuth::Stage::signedIn("ada@example.org"));
+
+    host->find(label("Send")).tap(); // nothing written yet: nothing is sent
+    EXPECT_FALSE(model->live.peek());
+    fields.draft = "What does this plan cost each month?";
+    host->frame();
+    host->find(label("Send")).tap();
+    ASSERT_TRUE(settle(*host, [&] { return host->contains(text("What does this plan cost each month?")); }));
+    ASSERT_TRUE(settle(
+        *host, [&] { return !model->live.peek() && model->openChat() && model->openChat()->turns.size() == 2; }));
+    EXPECT_TRUE(host->contains(views::textContaining("Replayed plan (no live model answered)")));
+    EXPECT_TRUE(host->contains(text("Check the result with the person.")));
+    render(*host, "end-to-end");
+}
+
+} // namespace tarvik::testing
