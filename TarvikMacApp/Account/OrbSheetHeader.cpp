@@ -9,15 +9,20 @@
 
 using namespace tarvik::views;
 
+View TarvikOrbSheetHeader::closeButton(std::function<void()> action)
+{
+    return Button(std::move(action), SystemImage("xmark")
+                                         .font(Font::system(11, Font::Weight::medium))
+                                         .foregroundColor(Dad::inkSecondary)
+                                         .frame({.width = 26, .height = 26})
+                                         .background(Circle().fill(Dad::fill)))
+        .buttonStyle(PlainButtonStyle{})
+        .accessibilityLabel("Close");
+}
+
 View TarvikOrbSheetHeader::body() const
 {
-    View close = Button(onClose, SystemImage("xmark")
-                                     .font(Font::system(11, Font::Weight::medium))
-                                     .foregroundColor(Dad::inkSecondary)
-                                     .frame({.width = 26, .height = 26})
-                                     .background(Circle().fill(Dad::fill)))
-                     .buttonStyle(PlainButtonStyle{})
-                     .accessibilityLabel("Close");
+    View close = closeButton(onClose);
     return HStack(
                {.alignment = VerticalAlignment::center},
                {Text(title).font(Font::system(17, Font::Weight::semibold)).foregroundColor(Dad::ink), Spacer(), close})

@@ -11,4 +11,7 @@ struct TarvikOrbSheetHeader {
     std::function<void()> onClose = [] {};
 
     tarvik::views::View body() const;
+
+    // The round close button of the sheets, labelled "Close".
+    static tarvik::views::View closeButton(std::function<void()> action);
 };

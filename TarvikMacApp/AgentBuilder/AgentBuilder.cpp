@@ -2,6 +2,7 @@
 
 #include "TarvikKit/Agent/DomainPacks.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/Account/OrbSheetHeader.hpp"
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
@@ -179,7 +180,9 @@ tarvik::views::View TarvikOrbAgentBuilder::ask(const State& state) const
                         .frame({.maxWidth = 460});
 
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
-                  {HStack({Spacer(), closeButton(onClose)}).padding(Edge::horizontal, 18).padding(Edge::top, 18),
+                  {HStack({Spacer(), TarvikOrbSheetHeader::closeButton(onClose)})
+                       .padding(Edge::horizontal, 18)
+                       .padding(Edge::top, 18),
                    Spacer(), View(TarvikAgentFace{.id = "orb", .size = 92, .teams = {}}).padding(Edge::bottom, 18),
                    Text("What kind of specialist do you need?")
                        .font(Font::system(21, Font::Weight::semibold))

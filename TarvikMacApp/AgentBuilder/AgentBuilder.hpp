@@ -68,8 +68,6 @@ struct TarvikOrbAgentBuilder {
     // that is free.
     static std::string freeID(const std::string& id, const std::function<bool(std::string_view)>& isTaken);
 
-    // The round close button of both steps.
-    static tarvik::views::View closeButton(std::function<void()> action);
     // A titled section: the title upper-cased above the content.
     static tarvik::views::View labelled(const std::string& title, tarvik::views::View content);
     static tarvik::views::View field(const std::string& title, const std::string& value);

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/AgentBuilder/AgentBuilder.hpp"
 
+#include "TarvikMacApp/Account/OrbSheetHeader.hpp"
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Agents/OrbCustomAgents.hpp"
@@ -149,7 +150,7 @@ tarvik::views::View TarvikOrbAgentBuilder::review(const State& state, const Tarv
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
                   {HStack({.alignment = VerticalAlignment::center},
                           {Text("Ambrel wrote this").font(Dad::Font::title).foregroundColor(Dad::ink), Spacer(),
-                           closeButton(onClose)})
+                           TarvikOrbSheetHeader::closeButton(onClose)})
                        .padding(Edge::horizontal, 22)
                        .padding(Edge::top, 24)
                        .padding(Edge::bottom, 4),
@@ -188,18 +189,6 @@ std::string TarvikOrbAgentBuilder::freeID(const std::string& id, const std::func
         if (!isTaken(candidate))
             return candidate;
     }
-}
-
-tarvik::views::View TarvikOrbAgentBuilder::closeButton(std::function<void()> action)
-{
-    using namespace tarvik::views;
-    return Button(std::move(action), SystemImage("xmark")
-                                         .font(Font::system(11, Font::Weight::medium))
-                                         .foregroundColor(Dad::inkSecondary)
-                                         .frame({.width = 26, .height = 26})
-                                         .background(Circle().fill(Dad::fill)))
-        .buttonStyle(PlainButtonStyle{})
-        .accessibilityLabel("Close");
 }
 
 tarvik::views::View TarvikOrbAgentBuilder::labelled(const std::string& title, tarvik::views::View content)
