@@ -95,9 +95,24 @@ void TarvikOrbAuth::dropCachedToken()
 
 void TarvikOrbAuth::storeSignIn(const std::optional<std::string>& refresh, const std::string& email)
 {
-    TarvikKeychain::set(refresh, refreshAccount);
+    keepRefreshToken(refresh);
     TarvikKeychain::set(email, emailAccount);
     dropCachedToken();
+}
+
+std::optional<std::string> TarvikOrbAuth::refreshToken()
+{
+    if (auto stored = tarvik::hosted::storedToken(refreshAccount))
+        return stored;
+    std::lock_guard lock(m_accessMutex);
+    return m_refresh;
+}
+
+void TarvikOrbAuth::keepRefreshToken(const std::optional<std::string>& refresh)
+{
+    TarvikKeychain::set(refresh, refreshAccount);
+    std::lock_guard lock(m_accessMutex);
+    m_refresh = refresh && !refresh->empty() ? refresh : std::nullopt;
 }
 
 void TarvikOrbAuth::sendCode(const std::string& email)
@@ -162,7 +177,7 @@ std::optional<std::string> TarvikOrbAuth::accessToken(std::stop_token stop)
         if (m_access && m_access->expires.secondsSince(m_clock.now()) > 60)
             return m_access->token;
     }
-    const auto sent = tarvik::hosted::storedToken(refreshAccount);
+    const auto sent = refreshToken();
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!sent || !key)
         return std::nullopt;
@@ -182,7 +197,7 @@ std::optional<std::string> TarvikOrbAuth::accessToken(std::stop_token stop)
             if (!token)
                 return std::nullopt;
             if (const auto rotated = tarvik::hosted::text(body, "refresh_token"); rotated && !rotated->empty())
-                TarvikKeychain::set(*rotated, refreshAccount);
+                keepRefreshToken(*rotated);
             const auto lifetime = body.contains("expires_in") && body["expires_in"].is_number()
                                       ? body["expires_in"].get<double>()
                                       : 3600.0;
@@ -192,10 +207,10 @@ std::optional<std::string> TarvikOrbAuth::accessToken(std::stop_token stop)
         }
         if (answer && (answer->status == 400 || answer->status == 401)) {
             // A renewal that raced this one and won has already stored the next refresh token.
-            const auto stored = tarvik::hosted::storedToken(refreshAccount);
+            const auto stored = refreshToken();
             if (stored && stored != sent)
                 return accessToken(stop);
-            TarvikKeychain::remove(refreshAccount);
+            keepRefreshToken(std::nullopt);
             dropCachedToken();
             onMain([](TarvikOrbAuth& auth) {
                 auth.setStage(Stage::failed("Your session ended, so you will need to sign in again."));

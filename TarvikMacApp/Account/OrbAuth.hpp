@@ -90,6 +90,9 @@ private:
     void onMain(std::function<void(TarvikOrbAuth&)> change);
     void dropCachedToken();
     void storeSignIn(const std::optional<std::string>& refresh, const std::string& email);
+    // The refresh token in the keychain, else the one this run signed in with.
+    std::optional<std::string> refreshToken();
+    void keepRefreshToken(const std::optional<std::string>& refresh);
 
     tarvik::MainQueue& m_queue;
     std::shared_ptr<tarvik::http::Client> m_session;
@@ -101,6 +104,9 @@ private:
 
     std::mutex m_accessMutex;
     std::optional<Cached> m_access;
+    // Kept beside the keychain, so that a session still works for this run where the keychain
+    // cannot keep it (no Secret Service on the desktop).
+    std::optional<std::string> m_refresh;
 
     // The anti-forgery value of the browser sign-in now waiting, and its time-out.
     std::optional<std::string> m_googleState;

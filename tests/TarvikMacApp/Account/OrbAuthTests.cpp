@@ -1,9 +1,11 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikPlatform/SecretStore.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 
 #include <future>
+#include <stdexcept>
 
 namespace tarvik::testing {
 
@@ -65,6 +67,38 @@ TEST_F(OrbAuthTest, EmailCodeSignInStaysSignedInAcrossRestarts)
     const auto renewed = auth.accessToken();
     ASSERT_TRUE(renewed);
     EXPECT_NE(renewed, token);
+}
+
+namespace {
+
+// A keychain that cannot keep anything, as on a desktop without a Secret Service.
+class RefusingSecretStore final : public SecretStore {
+public:
+    std::optional<std::string> get(std::string_view, std::string_view) override { return std::nullopt; }
+    void remove(std::string_view, std::string_view) override {}
+    void store(std::string_view, std::string_view, std::string_view) override
+    {
+        throw std::runtime_error("no Secret Service");
+    }
+};
+
+} // namespace
+
+TEST_F(OrbAuthTest, ASignInWorksForThisRunWhereTheKeychainCannotKeepIt)
+{
+    TarvikKeychain::useStore(std::make_shared<RefusingSecretStore>());
+    signInByCode("ada@example.org");
+    ASSERT_EQ(auth.stage(), Stage::signedIn("ada@example.org"));
+    const auto token = auth.accessToken();
+    ASSERT_TRUE(token);
+    EXPECT_EQ(call("GET", "/auth/v1/user", {}, *token).status, 200);
+
+    TarvikOrbAuth restarted{queue, session, clock};
+    restarted.restore();
+    EXPECT_EQ(restarted.stage(), Stage::signedOut()) << "nothing was kept for the next start";
+
+    auth.signOut();
+    EXPECT_FALSE(auth.accessToken()) << "signing out forgets the session";
 }
 
 TEST_F(OrbAuthTest, FailuresReadAsSentences)
