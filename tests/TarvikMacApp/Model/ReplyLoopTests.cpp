@@ -474,12 +474,7 @@ TEST_F(ReplyLoopTest, AFailedReplyShowsItsSentenceAndHoldsTheComposerUntilDismis
                       .contentType = "application/json"}});
          },
          TarvikMacRunError::http(400, "max_tokens is too large").errorDescription(), 1},
-        {"nobody is signed in",
-         [&] {
-             TarvikKeychain::set(std::nullopt, TarvikOrbAuth::refreshAccount);
-             model->auth.setStage(TarvikOrbAuth::Stage::signedOut());
-         },
-         "Sign in again — the session expired.", 0},
+        {"nobody is signed in", [&] { model->auth.signOut(); }, "Sign in again — the session expired.", 0},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
