@@ -3,6 +3,8 @@
 #include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/Internal/Painter.hpp"
 
+#include <QPainterPath>
+
 #include <algorithm>
 #include <cmath>
 
@@ -301,9 +303,15 @@ struct ShapePrimitive final : Primitive {
     {
         if (!node.frame.contains(p))
             return false;
-        if (mode != Mode::fill)
-            return true;
-        return toQPath(shape.path(node.frame)).contains(QPointF(p.x, p.y));
+        if (mode == Mode::fill)
+            return toQPath(shape.path(node.frame)).contains(QPointF(p.x, p.y));
+        // A stroked shape is its line, not the area inside it: an outline drawn over a field
+        // leaves the field's inside to the field.
+        const double width = std::max(strokeStyle.lineWidth, 1.0);
+        const Rect box = mode == Mode::strokeBorder ? node.frame.insetBy(width / 2, width / 2) : node.frame;
+        QPainterPathStroker line;
+        line.setWidth(width);
+        return line.createStroke(toQPath(shape.path(box))).contains(QPointF(p.x, p.y));
     }
     void draw(Node& node, Painter& painter) const override
     {

@@ -132,3 +132,29 @@ TEST(Focus, RingShowsOnlyWhileFocusCameFromTheKeyboard)
     EXPECT_EQ(ringPixels(host, save), 0);
     EXPECT_EQ(ringPixels(host, name), 0) << "a clicked field shows its caret, not a ring";
 }
+
+// An outline drawn over a view is its line only: a click inside it reaches what lies beneath, as a
+// click inside a field framed by a stroked capsule focuses the field.
+TEST(Focus, AClickInsideAStrokedOutlineReachesTheViewBeneath)
+{
+    int ringTaps = 0;
+    TestHost host(View(VStack({TextField("E-mail", Binding<std::string>::constant(""))
+                                   .padding(12)
+                                   .frame({.width = 240})
+                                   .overlay(Capsule().stroke(Color::gray, 1)),
+                               Circle()
+                                   .stroke(Color::gray, 2)
+                                   .frame({.width = 60, .height = 60})
+                                   .onTapGesture([&ringTaps] { ++ringTaps; })
+                                   .id("ring")})),
+                  {300, 160});
+    const Rect field = host.find(kind("TextField")).frame();
+    host.tap({field.midX(), field.midY()});
+    EXPECT_EQ(focusedName(host), "E-mail");
+
+    const Rect ring = host.find(id("ring")).frame();
+    host.tap({ring.midX(), ring.midY()});
+    EXPECT_EQ(ringTaps, 0) << "the inside of a ring is not the ring";
+    host.tap({ring.minX() + 0.5, ring.midY()});
+    EXPECT_EQ(ringTaps, 1);
+}
