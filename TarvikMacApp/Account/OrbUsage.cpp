@@ -116,21 +116,20 @@ View usageChart(const std::vector<Day>& days, Binding<std::optional<tarvik::Date
 
 } // namespace
 
-std::int64_t TarvikOrbUsageSheet::unreported() const
+std::int64_t TarvikOrbUsageSheet::unreported(const std::vector<Day>& fortnight) const
 {
-    std::set<tarvik::Date> fortnight;
-    for (const Day& day : model->wallet.byDay(days))
-        fortnight.insert(day.first);
+    std::set<tarvik::Date> shownDays;
+    for (const Day& day : fortnight)
+        shownDays.insert(day.first);
     const TarvikCalendar calendar = TarvikCalendar::current();
     const auto& spends = model->library.get().settings.ledger.spends;
     return std::count_if(spends.begin(), spends.end(), [&](const TarvikSpend& spend) {
-        return !spend.reported && fortnight.contains(calendar.startOfDay(spend.at));
+        return !spend.reported && shownDays.contains(calendar.startOfDay(spend.at));
     });
 }
 
-View TarvikOrbUsageSheet::table() const
+View TarvikOrbUsageSheet::table(const std::vector<Day>& fortnight) const
 {
-    const std::vector<Day> fortnight = model->wallet.byDay(days);
     std::vector<View> entries;
     for (auto day = fortnight.rbegin(); day != fortnight.rend(); ++day) {
         if (day->second <= 0)
@@ -175,8 +174,8 @@ View TarvikOrbUsageSheet::body(ViewContext& context) const
             .padding(Edge::bottom, 18),
         usageChart(fortnight, hovered).padding(Edge::horizontal, 24),
         ScrollView({.axis = Axis::vertical, .showsIndicators = true},
-                   table().padding(EdgeInsets{.top = 18, .leading = 24, .bottom = 8, .trailing = 24}))};
-    if (const std::int64_t runs = unreported(); runs >= 1)
+                   table(fortnight).padding(EdgeInsets{.top = 18, .leading = 24, .bottom = 8, .trailing = 24}))};
+    if (const std::int64_t runs = unreported(fortnight); runs >= 1)
         parts.push_back(Text(usageFigure(runs) + " run(s) came back with no token count from the provider. The credits "
                                                  "for them were still charged and are in these totals.")
                             .font(Dad::Font::caption)

@@ -21,8 +21,8 @@ struct TarvikOrbUsageSheet {
     std::function<void()> onClose = [] {};
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
-    // The list of days with spending, or the empty-state text when nothing was spent.
-    tarvik::views::View table() const;
+    // The list of the fortnight's days with spending, or the empty-state text when nothing was spent.
+    tarvik::views::View table(const std::vector<Day>& fortnight) const;
     // Runs of the usage ledger without a token count, among those on the fortnight's days.
-    std::int64_t unreported() const;
+    std::int64_t unreported(const std::vector<Day>& fortnight) const;
 };

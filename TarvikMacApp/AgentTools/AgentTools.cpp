@@ -89,24 +89,13 @@ private:
     json::Value m_values = json::Value::object();
 };
 
-std::string agentToolsJoined(const std::vector<std::string>& lines)
-{
-    std::string joined;
-    for (const auto& line : lines) {
-        if (!joined.empty())
-            joined += '\n';
-        joined += line;
-    }
-    return joined;
-}
-
 std::string agentToolsItemLines(const std::vector<TarvikConnectorItem>& items, std::size_t limit,
                                 const std::function<std::string(const TarvikConnectorItem&)>& line)
 {
     std::vector<std::string> lines;
     for (std::size_t index = 0; index < items.size() && index < limit; ++index)
         lines.push_back(line(items[index]));
-    return agentToolsJoined(lines);
+    return tarvik::text::joined(lines, "\n");
 }
 
 Outcome agentToolsRedacted(Outcome outcome)
@@ -375,7 +364,7 @@ std::optional<Outcome> TarvikMacAgentTools::run(const Call& call, const std::opt
                                 (result.age ? " — " + *result.age : std::string()));
                 outcome.sources.push_back({result.title, result.url, false});
             }
-            const std::string list = agentToolsJoined(lines);
+            const std::string list = tarvik::text::joined(lines, "\n");
             outcome.observation =
                 "You searched the web for: " + *query + "\n\nWhat the pages say:\n" +
                 (found.summary.empty() ? "(no summary)" : found.summary) + "\n\nPages found:\n" +

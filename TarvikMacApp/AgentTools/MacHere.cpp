@@ -51,20 +51,6 @@ std::optional<std::string> hereFirstWordIn(const std::vector<std::string>& words
     return std::nullopt;
 }
 
-std::vector<std::string_view> hereSplitAtSpaces(std::string_view text)
-{
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const auto space = text.find(' ', start);
-        const auto end = space == std::string_view::npos ? text.size() : space;
-        if (end > start)
-            pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
-
 std::map<std::string, std::string> hereEnvironment()
 {
     std::map<std::string, std::string> environment;
@@ -164,7 +150,7 @@ bool TarvikMacHere::leavesFolder(std::string_view command)
 {
     if (command.find("~/") != std::string_view::npos || command.find("..") != std::string_view::npos)
         return true;
-    for (auto piece : hereSplitAtSpaces(command)) {
+    for (auto piece : tarvik::text::splitDroppingEmpty(command, ' ')) {
         if (!piece.starts_with('/'))
             continue;
         const bool system = std::any_of(hereSystemPaths.begin(), hereSystemPaths.end(),

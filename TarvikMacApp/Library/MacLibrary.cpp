@@ -197,10 +197,12 @@ void TarvikMacLibrary::update(const TarvikMacChat& changed)
             }
 }
 
-void TarvikMacLibrary::dropEmptyChats()
+std::size_t TarvikMacLibrary::dropEmptyChats()
 {
+    std::size_t dropped = 0;
     for (auto& folder : folders)
-        std::erase_if(folder.chats, [](const TarvikMacChat& candidate) { return candidate.turns.empty(); });
+        dropped += std::erase_if(folder.chats, [](const TarvikMacChat& candidate) { return candidate.turns.empty(); });
+    return dropped;
 }
 
 TarvikMacLibrary TarvikMacLibrary::read(const Value& value, Date now, ReadLosses* losses)

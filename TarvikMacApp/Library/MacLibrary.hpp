@@ -76,7 +76,8 @@ struct TarvikMacLibrary {
     void remove(const tarvik::Uuid& chat);
     // Replaces the first chat with the same id in place; adds nothing.
     void update(const TarvikMacChat& chat);
-    void dropEmptyChats();
+    // Gives how many chats it dropped.
+    std::size_t dropEmptyChats();
 
     // Lenient: bad keys take their defaults ("created" the moment `now`); an array with one element
     // that does not read reads as empty. Only a value that is not an object fails. What had to be

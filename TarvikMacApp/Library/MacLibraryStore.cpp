@@ -36,15 +36,7 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::read(const std::filesystem
     } catch (const tarvik::json::DecodeError&) {
         reading.unreadable = true;
     }
-    const auto chatCount = [&] {
-        std::size_t count = 0;
-        for (const auto& folder : reading.library.folders)
-            count += folder.chats.size();
-        return count;
-    };
-    const auto before = chatCount();
-    reading.library.dropEmptyChats();
-    reading.emptyChatsDropped = before - chatCount();
+    reading.emptyChatsDropped = reading.library.dropEmptyChats();
     return reading;
 }
 

@@ -89,12 +89,10 @@ void TarvikMacModel::ReplyLoop::tokenArrived(TarvikMacModel& model, const Step& 
         return;
     if (!token)
         return model.finish(TarvikMacRunError::signedOut().errorDescription());
-    const std::vector<std::string> hired = model.hiredTeam();
-    if (step.agent != "orb" || step.hop != 0 || hired.empty())
+    const std::vector<std::string> team = handoffTeam(model);
+    if (step.agent != "orb" || step.hop != 0 || team.size() == 1)
         return callModel(model, step, *token, step.agent);
 
-    std::vector<std::string> team{"orb"};
-    team.insert(team.end(), hired.begin(), hired.end());
     std::vector<std::string> catalogue = TarvikOrbCopy::everyone();
     for (const auto& created : model.team.peek()->created())
         if (std::find(catalogue.begin(), catalogue.end(), created.first) == catalogue.end())
@@ -142,9 +140,12 @@ void TarvikMacModel::ReplyLoop::callModel(TarvikMacModel& model, Step step, cons
     work.agent = agent;
     work.chat = step.chat;
     work.hop = step.hop;
+    // Hand-off lines are read against the team as it was when the step began, once, not at every
+    // streamed piece.
+    work.team = std::make_shared<const std::vector<std::string>>(handoffTeam(model));
     std::vector<std::string> colleagues;
     if (step.hop < 2) {
-        colleagues = handoffTeam(model);
+        colleagues = *work.team;
         std::erase(colleagues, agent);
         work.handoffAllowed = true;
     }
@@ -170,10 +171,10 @@ void TarvikMacModel::ReplyLoop::callModel(TarvikMacModel& model, Step step, cons
              [step, token, agent, work = std::move(work), system, tools, conversation,
               post = model.m_services.queue->poster(), self = std::weak_ptr<TarvikMacModel*>(model.m_self),
               connection = model.m_services.connection](std::stop_token stop) -> Resume {
-                 const auto onPartial = [&post, &self, &step](const std::string& textSoFar) {
-                     post([self, step, textSoFar] {
+                 const auto onPartial = [&post, &self, &step, team = work.team](const std::string& textSoFar) {
+                     post([self, step, team, textSoFar] {
                          if (const auto alive = self.lock(); alive && *alive)
-                             showPartial(**alive, step, textSoFar);
+                             showPartial(**alive, step, *team, textSoFar);
                      });
                  };
                  std::variant<TarvikMacReply, std::string> outcome;
@@ -189,7 +190,8 @@ void TarvikMacModel::ReplyLoop::callModel(TarvikMacModel& model, Step step, cons
              });
 }
 
-void TarvikMacModel::ReplyLoop::showPartial(TarvikMacModel& model, const Step& step, const std::string& textSoFar)
+void TarvikMacModel::ReplyLoop::showPartial(TarvikMacModel& model, const Step& step,
+                                            const std::vector<std::string>& team, const std::string& textSoFar)
 {
     // Only the bubble the text was produced for takes it: a partial that arrives after its step was
     // stopped or moved on must not land on the next bubble of the same chat.
@@ -198,7 +200,7 @@ void TarvikMacModel::ReplyLoop::showPartial(TarvikMacModel& model, const Step& s
         return;
     const auto visible = TarvikMacComputerUse::command(textSoFar).first;
     Live shown = *bubble;
-    shown.text = TarvikMacRouting::handoff(visible, handoffTeam(model)).first;
+    shown.text = TarvikMacRouting::handoff(visible, team).first;
     model.live = std::move(shown);
 }
 
@@ -220,7 +222,7 @@ void TarvikMacModel::ReplyLoop::replied(TarvikMacModel& model, const Step& step,
         work.command = std::move(asked);
     }
     work.toolCall = reply.toolCall;
-    auto [kept, handoff] = TarvikMacRouting::handoff(visible, handoffTeam(model));
+    auto [kept, handoff] = TarvikMacRouting::handoff(visible, *work.team);
     work.handoff = std::move(handoff);
     if (kept.empty())
         kept = reply.text;
@@ -304,12 +306,8 @@ std::string TarvikMacModel::brief(const std::string& agent, const std::vector<st
     std::string text = TarvikMacChatRun::brief(agent);
     if (const auto rule = TarvikMacRouting::handoffRule(colleagues))
         text += "\n\n" + *rule;
-    if (agent != "orb") {
-        std::vector<std::string> hired{"orb"};
-        const auto team = hiredTeam();
-        hired.insert(hired.end(), team.begin(), team.end());
-        text += "\n\n" + TarvikMacChatRun::whenItIsNotYours(hired, TarvikOrbCopy::everyone());
-    }
+    if (agent != "orb")
+        text += "\n\n" + TarvikMacChatRun::whenItIsNotYours(ReplyLoop::handoffTeam(*this), TarvikOrbCopy::everyone());
     return text;
 }
 
@@ -396,10 +394,7 @@ void TarvikMacModel::ReplyLoop::onWorker(TarvikMacModel& model, std::optional<st
 
 void TarvikMacModel::ReplyLoop::onMain(TarvikMacModel& model, Resume job)
 {
-    model.m_services.queue->post([self = std::weak_ptr<TarvikMacModel*>(model.m_self), job = std::move(job)] {
-        if (const auto alive = self.lock(); alive && *alive)
-            job(**alive);
-    });
+    model.whileAlive(std::move(job));
 }
 
 void TarvikMacModel::ReplyLoop::recordLoopTurn(TarvikMacModel& model, TarvikLinkTurn turn)

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -40,6 +41,8 @@ struct TarvikMacModel::ReplyLoop {
         std::string agent;
         tarvik::Uuid chat;
         int hop = 0;
+        // "orb" and the hired agents when the step began: whom a hand-off line may name.
+        std::shared_ptr<const std::vector<std::string>> team;
         // Whether the reply was stored as a turn; a blank one that starts nothing must say why.
         bool stored = false;
     };
@@ -60,7 +63,8 @@ struct TarvikMacModel::ReplyLoop {
     static void callModel(TarvikMacModel& model, Step step, const std::string& token, const std::string& agent);
     static void replied(TarvikMacModel& model, const Step& step, const std::string& agent, Work work,
                         const std::variant<TarvikMacReply, std::string>& outcome);
-    static void showPartial(TarvikMacModel& model, const Step& step, const std::string& textSoFar);
+    static void showPartial(TarvikMacModel& model, const Step& step, const std::vector<std::string>& team,
+                            const std::string& textSoFar);
 
     // The tool and hand-off loop: what comes after a reply.
     static void carryOut(TarvikMacModel& model, const Work& work);

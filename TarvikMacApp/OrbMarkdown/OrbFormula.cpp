@@ -446,10 +446,7 @@ std::string TarvikOrbFormula::spaced(std::string_view text)
         if (result[i] == ' ' && i + 1 < result.size() && result[i + 1] == ' ')
             ++i;
     }
-    const std::size_t start = single.find_first_not_of(" \t");
-    if (start == std::string::npos)
-        return {};
-    return single.substr(start, single.find_last_not_of(" \t") - start + 1);
+    return std::string(tarvik::text::trimmingSpacesAndTabs(single));
 }
 
 std::string TarvikOrbFormula::plain(const Node& node)

@@ -103,8 +103,7 @@ View tableCellView(const std::string& cell, bool isHeader, bool leadingLine, Col
     return text;
 }
 
-} // namespace
-
+// The view of a chart block's JSON text.
 View chartBlockView(const std::string& json)
 {
     std::string failure;
@@ -122,6 +121,8 @@ View chartBlockView(const std::string& json)
         .padding(10)
         .background(RoundedRectangle(8).fill(Dad::fill));
 }
+
+} // namespace
 
 View TarvikOrbMarkdown::marker(const std::string& mark, Text text) const
 {

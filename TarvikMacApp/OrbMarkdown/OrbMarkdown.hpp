@@ -93,6 +93,3 @@ private:
     tarvik::views::View marker(const std::string& mark, tarvik::views::Text text) const;
     std::vector<tarvik::views::View> tableRow(const Cells& cells, bool isHeader, std::size_t columns) const;
 };
-
-// The view of a chart block's JSON text.
-tarvik::views::View chartBlockView(const std::string& json);

@@ -26,9 +26,9 @@ std::string briefMemberLine(std::string_view agentID)
     return TarvikOrbCopy::name(agentID) + " — " + tarvik::text::lowercased(TarvikOrbCopy::role(agentID));
 }
 
-std::string briefRichAnswers()
+const std::string& briefRichAnswers()
 {
-    static const std::array<std::string_view, 19> lines{
+    static constexpr std::array<std::string_view, 19> lines{
         "Two things this window draws properly, when they are the honest way to     answer.",
         "",
         "A formula: write it in LaTeX between $$ on its own line, like     $$x = \\frac{-b \\pm \\sqrt{b^2 - "
@@ -58,7 +58,9 @@ std::string briefRichAnswers()
         "",
         "Neither is decoration. Do not draw a chart of three numbers that would read better as a sentence.",
     };
-    return tarvik::text::joined(std::vector<std::string>(lines.begin(), lines.end()), "\n");
+    static const std::string paragraph = tarvik::text::joined(std::vector<std::string>(lines.begin(), lines.end()),
+                                                              "\n");
+    return paragraph;
 }
 
 struct BriefAbility {

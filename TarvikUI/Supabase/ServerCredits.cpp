@@ -3,8 +3,7 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 #include "TarvikUI/Supabase/SupabaseSession.hpp"
@@ -111,9 +110,9 @@ int TarvikCreditCost::modelMultiplier(std::string_view modelName)
 
 int TarvikCreditCost::effortMultiplier(std::string_view effortLabel)
 {
-    if (effortLabel == TarvikL10n::s("model.effort.ultra"))
+    if (effortLabel == TarvikModel::effortUltra())
         return 3;
-    if (effortLabel == TarvikL10n::s("model.effort.max"))
+    if (effortLabel == TarvikModel::effortMax())
         return 2;
     return 1;
 }

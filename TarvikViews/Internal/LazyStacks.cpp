@@ -310,9 +310,11 @@ struct LazyPrimitive : Primitive {
         auto& state = node.extra<LazyState>();
         const std::size_t perLine = std::max<std::size_t>(1, state.measuredTracks.size());
         updateLines(state, perLine);
+        const std::string explicitKey = "@" + id;
+        const std::string repeatedKey = "#" + id;
         for (std::size_t i = 0; i < state.entries.size(); ++i) {
             const std::string& key = state.entries[i].key;
-            if (key == "@" + id || key.ends_with("#" + id))
+            if (key == explicitKey || key.ends_with(repeatedKey))
                 return LazySpan{state.lineStarts[i / perLine], lineExtent(state, i / perLine)};
         }
         return std::nullopt;
