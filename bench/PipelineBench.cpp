@@ -207,11 +207,13 @@ int main()
         pipelineWhole.push_back(piped.whole);
     }
 
+    // Read once, so that no run reads the file while it is timed.
+    const std::vector<std::string> recordedReply = tarvik::testing::recordedEvents(recording);
     // As a provider sends it: the same events 2 ms apart, fed while the reader waits.
     const auto paced = [&](const std::function<Timing()>& read) {
         auto feed = provider.stream("/v1/messages", {.contentType = "text/event-stream"});
         std::thread feeder([&] {
-            for (const std::string& event : tarvik::testing::recordedEvents(recording)) {
+            for (const std::string& event : recordedReply) {
                 feed->push(event);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -231,7 +233,7 @@ int main()
     std::vector<double> cancelling;
     for (int run = 0; run < cancels; ++run) {
         auto stalled = provider.stream("/v1/messages", {.contentType = "text/event-stream"});
-        for (const std::string& event : tarvik::testing::recordedEvents(recording))
+        for (const std::string& event : recordedReply)
             if (event.find("message_stop") == std::string::npos)
                 stalled->push(event);
         std::mutex mutex;

@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 
 #include "BackendSupport/BackendFixture.hpp"
+#include "Support/ErrorOf.hpp"
 #include "Support/RecordedStream.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "TarvikKit/Link/LinkTurn.hpp"
@@ -52,13 +53,7 @@ protected:
     // Runs `ask` and gives the failure it ends with.
     TarvikMacRunError failureOfAsk(const std::string& model = "Claude Haiku 4.5")
     {
-        try {
-            ask(model);
-        } catch (const TarvikMacRunError& error) {
-            return error;
-        }
-        ADD_FAILURE() << "the call did not fail";
-        return TarvikMacRunError::empty();
+        return tarvik::testing::errorOf<TarvikMacRunError>([&] { ask(model); }).value_or(TarvikMacRunError::empty());
     }
 
     LoopbackServer provider;

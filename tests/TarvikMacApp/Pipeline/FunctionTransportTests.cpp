@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Pipeline/FunctionTransport.hpp"
 
 #include "BackendSupport/BackendFixture.hpp"
+#include "Support/ErrorOf.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "TarvikKit/Model/ModelFailure.hpp"
@@ -29,13 +30,8 @@ protected:
     TarvikModelFailure failureOf(const http::Request& request, std::optional<std::string> token = "access")
     {
         const TarvikFunctionTransport transport([token] { return token; }, client);
-        try {
-            transport.send(request, {});
-        } catch (const TarvikModelFailure& failure) {
-            return failure;
-        }
-        ADD_FAILURE() << "the call did not fail";
-        return TarvikModelFailure::network("");
+        return tarvik::testing::errorOf<TarvikModelFailure>([&] { transport.send(request, {}); })
+            .value_or(TarvikModelFailure::network(""));
     }
 
     http::Response send(const http::Request& request)
