@@ -22,10 +22,17 @@ struct Tab {
 View TabView(Binding<std::string> selection, std::vector<Tab> tabs);
 
 // A stack of screens: `root` at the bottom, above it one screen per entry of `path` (oldest first),
-// made by `destination`; the last one is shown. Above a pushed screen a bar holds the back control,
-// which removes the last entry. Each screen's state lives as long as its place in the path.
+// made by `destination`; the last one is shown. Screens pushed by `navigationDestination(item:…)`
+// lie above the path's. A bar over the shown screen holds the back control, which removes the
+// topmost screen, and the screen's `navigationTitle`; with neither there is no bar. Each screen's
+// state lives as long as its place in the path.
 View NavigationStack(Binding<std::vector<std::string>> path, View root,
                      std::function<View(const std::string&)> destination);
+// The same, with the screens of the path made by the `navigationDestination` a view inside the
+// stack gives.
+View NavigationStack(Binding<std::vector<std::string>> path, View root);
+// A stack that keeps its path itself (empty at first).
+View NavigationStack(View root);
 
 // Pushes `value` onto the path of the enclosing navigation stack when pressed; does nothing
 // outside one.

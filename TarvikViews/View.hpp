@@ -86,6 +86,9 @@ enum class Key {
     rightArrow,
     home,
     end,
+    // The context-menu key (a menu symbol, beside the right-hand Control key), and F10.
+    menu,
+    f10,
     character
 };
 struct KeyModifiers {
@@ -355,6 +358,21 @@ public:
     // Pressing `shortcut` anywhere in the window performs this view's action (a button's).
     View keyboardShortcut(KeyboardShortcut shortcut) const;
 
+    // Navigation (see Navigation.hpp).
+    // The title the enclosing navigation stack shows in its bar while the screen holding this view
+    // is on top; nothing outside a stack.
+    View navigationTitle(std::string title) const;
+    // Makes the screens for the path entries of the enclosing navigation stack, when the stack
+    // was not given a destination of its own.
+    View navigationDestination(std::function<View(const std::string&)> destination) const;
+    // While `item` holds a value, the enclosing navigation stack shows the screen `content` makes
+    // of it pushed over its other screens; the back control sets `item` to none. A value with
+    // another id is another screen (its state starts afresh).
+    template <class T>
+    View navigationDestination(Binding<std::optional<T>> item,
+                               std::type_identity_t<std::function<std::string(const T&)>> idOf,
+                               std::type_identity_t<std::function<View(const T&)>> content) const;
+
     // Scroll views.
     View onScrollGeometryChange(std::function<void(const ScrollGeometry&)> action) const;
 
@@ -371,6 +389,8 @@ private:
     View withButtonStyle(std::function<View(View label, bool isPressed, bool isEnabled)> style) const;
     View withItemSheet(std::function<std::optional<std::string>()> currentId, std::function<void()> dismiss,
                        std::function<View()> content) const;
+    View withItemDestination(std::function<std::optional<std::string>()> currentId, std::function<void()> dismiss,
+                             std::function<View()> content) const;
 
 protected:
     std::shared_ptr<const detail::Primitive> m_primitive;
@@ -545,6 +565,25 @@ View View::sheet(Binding<std::optional<T>> item, std::type_identity_t<std::funct
         [item, content]() -> View {
             auto v = item.get();
             return v ? content(*v) : View();
+        });
+}
+
+template <class T>
+View View::navigationDestination(Binding<std::optional<T>> item,
+                                 std::type_identity_t<std::function<std::string(const T&)>> idOf,
+                                 std::type_identity_t<std::function<View(const T&)>> content) const
+{
+    return withItemDestination(
+        [item, idOf]() -> std::optional<std::string> {
+            auto value = item.get();
+            if (!value)
+                return std::nullopt;
+            return idOf(*value);
+        },
+        [item] { item.set(std::nullopt); },
+        [item, content]() -> View {
+            auto value = item.get();
+            return value ? content(*value) : View();
         });
 }
 

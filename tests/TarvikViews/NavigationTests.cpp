@@ -77,6 +77,97 @@ TEST(Navigation, ThePathBindingDrivesTheStackBothWays)
     EXPECT_FALSE(host.contains(label("Back")));
 }
 
+TEST(Navigation, TheBarShowsTheTitleOfTheScreenOnTopBesideTheBackControl)
+{
+    Tracked<std::vector<std::string>> path;
+    TestHost host(NavigationStack(Binding<std::vector<std::string>>(path), Text("home").navigationTitle("Library"),
+                                  [](const std::string& value) -> View {
+                                      if (value == "untitled")
+                                          return Text("no title here");
+                                      return Text("book " + value).navigationTitle("Book " + value);
+                                  }),
+                  {400, 300});
+    // The root has a title and nothing to go back to: a bar with the title alone.
+    EXPECT_TRUE(host.contains(text("Library")));
+    EXPECT_FALSE(host.contains(label("Back")));
+
+    path.set({"dune"});
+    EXPECT_FALSE(host.contains(text("Library")));
+    Rect back = host.find(label("Back")).frame();
+    Rect title = host.find(text("Book dune")).frame();
+    EXPECT_GT(title.x, back.maxX());
+    EXPECT_LT(title.y, back.maxY());
+    EXPECT_LT(title.maxY(), host.find(text("book dune")).frame().y);
+
+    // A screen without a title shows the back control only, not the title of the screen below.
+    path.set({"dune", "untitled"});
+    EXPECT_TRUE(host.contains(label("Back")));
+    EXPECT_FALSE(host.contains(text("Book dune")));
+
+    host.find(label("Back")).tap();
+    EXPECT_TRUE(host.contains(text("Book dune")));
+    host.find(label("Back")).tap();
+    EXPECT_TRUE(host.contains(text("Library")));
+
+    // Without a title and with nothing pushed there is no bar at all.
+    TestHost bare(NavigationStack(Text("content")), {400, 300});
+    EXPECT_DOUBLE_EQ(bare.find(text("content")).frame().midY(), 150);
+}
+
+TEST(Navigation, ADestinationGivenInsideTheStackMakesTheScreensOfThePath)
+{
+    Tracked<std::vector<std::string>> path;
+    auto root = VStack({Text("home"), NavigationLink("open a", "a")})
+                    .navigationDestination(
+                        [](const std::string& value) -> View { return CountingScreen{"screen " + value}; });
+    TestHost host(NavigationStack(Binding<std::vector<std::string>>(path), root));
+    host.find(text("open a")).tap();
+    EXPECT_EQ(path.peek(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(host.contains(text("screen a")));
+    // A link on the pushed screen pushes through the same destination.
+    host.find(text("open screen a-next")).tap();
+    EXPECT_TRUE(host.contains(text("screen screen a-next")));
+
+    // A stack that keeps its own path pushes the same way.
+    TestHost own(NavigationStack(root));
+    own.find(text("open a")).tap();
+    EXPECT_TRUE(own.contains(text("screen a")));
+    own.find(label("Back")).tap();
+    EXPECT_TRUE(own.contains(text("home")));
+}
+
+TEST(Navigation, AnItemPushesItsScreenWhileItHoldsAValueAndBackClearsIt)
+{
+    Tracked<std::optional<std::string>> openFile;
+    Binding<std::optional<std::string>> item(openFile);
+    auto sheet = VStack({Text("files"), Button("open main.cpp", [item] { item.set("main.cpp"); })})
+                     .navigationTitle("Code")
+                     .navigationDestination<std::string>(
+                         item, [](const std::string& file) { return file; },
+                         [](const std::string& file) -> View {
+                             return View(CountingScreen{file}).navigationTitle(file);
+                         });
+    TestHost host(NavigationStack(sheet));
+    EXPECT_TRUE(host.contains(text("Code")));
+    EXPECT_FALSE(host.contains(label("Back")));
+
+    host.find(text("open main.cpp")).tap();
+    EXPECT_TRUE(host.contains(text("main.cpp taps 0")));
+    EXPECT_TRUE(host.contains(label("Back")));
+    EXPECT_FALSE(host.contains(text("Code")));
+    host.find(text("main.cpp taps 0")).tap();
+
+    // Another value is another screen, its state fresh.
+    openFile.set("view.cpp");
+    EXPECT_TRUE(host.contains(text("view.cpp taps 0")));
+
+    host.find(label("Back")).tap();
+    EXPECT_EQ(openFile.peek(), std::nullopt);
+    EXPECT_TRUE(host.contains(text("files")));
+    EXPECT_TRUE(host.contains(text("Code")));
+    EXPECT_FALSE(host.contains(label("Back")));
+}
+
 TEST(Navigation, ALinkOutsideAStackDoesNothing)
 {
     TestHost host(NavigationLink("go", "somewhere"));
