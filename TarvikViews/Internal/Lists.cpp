@@ -2,6 +2,7 @@
 
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
+#include "TarvikViews/Internal/ControlLook.hpp"
 #include "TarvikViews/Internal/Primitives.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
@@ -20,17 +21,43 @@ struct ContainerKey {
 
 constexpr Color formBackground = Color::grey(0.95);
 constexpr Color secondaryText = Color::grey(0.45);
+constexpr Color selectedRowText = Color::white;
+
+// Whether the rows of the enclosing list can be chosen, and the tag of the chosen one.
+struct ListSelectionState {
+    bool selectable = false;
+    std::optional<std::string> selected;
+    Color accent = Color::black;
+};
+struct ListSelectionKey {
+    using Value = ListSelectionState;
+    static Value defaultValue() { return {}; }
+};
+
+// A row that can be chosen: the tag it stands for.
+struct SelectableRowPrimitive final : detail::ContentWrapper {
+    std::string tag;
+    const char* kind() const override { return "SelectableRow"; }
+};
 
 // The rows one by one (groups and for-each expanded, their identities kept), a hairline between
-// neighbours, each row padded as `padding` says and stretched to the full width.
-std::vector<View> separatedRows(const std::vector<View>& rows, EdgeInsets padding)
+// neighbours, each row padded as `padding` says and stretched to the full width. In a list whose
+// rows can be chosen, a tagged row is marked with its tag and the chosen one drawn selected.
+std::vector<View> separatedRows(const std::vector<View>& rows, EdgeInsets padding, const ListSelectionState& selection)
 {
     std::vector<View> out;
     for (auto& spec : detail::expand(rows)) {
         if (!out.empty())
             out.push_back(Divider().padding(Edge::leading, padding.leading));
-        out.push_back(
-            spec.view.padding(padding).frame({.maxWidth = infinity, .alignment = Alignment::leading}).id(spec.key));
+        View row = spec.view.padding(padding).frame({.maxWidth = infinity, .alignment = Alignment::leading});
+        if (auto tag = detail::tagOf(spec.view); tag && selection.selectable) {
+            if (tag == selection.selected)
+                row = row.foregroundStyle(selectedRowText).background(selection.accent);
+            auto marker = std::make_shared<SelectableRowPrimitive>();
+            marker->tag = *tag;
+            row = detail::wrapContent(row, marker);
+        }
+        out.push_back(row.id(spec.key));
     }
     return out;
 }
@@ -49,9 +76,10 @@ struct SectionView {
     {
         View title = If(!header.empty(), sectionHeader(header));
         View note = If(!footer.empty(), Text(footer).font(Font::system(11)).foregroundStyle(secondaryText));
+        const ListSelectionState selection = context.env<ListSelectionKey>();
         switch (context.env<ContainerKey>()) {
         case Container::form: {
-            View card = VStack({.spacing = 0}, separatedRows(rows, EdgeInsets{8, 12, 8, 12}))
+            View card = VStack({.spacing = 0}, separatedRows(rows, EdgeInsets{8, 12, 8, 12}, {}))
                             .background(RoundedRectangle(8).fill(Color::white))
                             .overlay(RoundedRectangle(8).strokeBorder(Color::grey(0.85), 0.5).allowsHitTesting(false));
             return VStack({.alignment = HorizontalAlignment::leading, .spacing = 6},
@@ -60,7 +88,7 @@ struct SectionView {
         case Container::list:
             return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
                           {title.padding(EdgeInsets{10, 10, 4, 10}),
-                           VStack({.spacing = 0}, separatedRows(rows, EdgeInsets{4, 10, 4, 10})),
+                           VStack({.spacing = 0}, separatedRows(rows, EdgeInsets{4, 10, 4, 10}, selection)),
                            note.padding(EdgeInsets{4, 10, 4, 10})});
         case Container::none: break;
         }
@@ -72,6 +100,7 @@ struct SectionView {
 // Marks a section among a list's rows, so that the list leaves its rows to it.
 struct SectionPrimitive final : detail::Primitive {
     View content;
+    std::vector<View> rows;
     const char* kind() const override { return "Section"; }
     std::vector<detail::ChildSpec> children(detail::Node&) const override { return {{"content", content}}; }
 };
@@ -99,22 +128,26 @@ struct DisclosureGroupView {
     }
 };
 
-} // namespace
-
-View List(std::vector<View> rows)
+const SectionPrimitive* sectionOf(const View& row)
 {
-    // Sections bring their own hairlines and headers; plain rows get them from the list.
+    return dynamic_cast<const SectionPrimitive*>(row.primitive().get());
+}
+
+// The rows of a list in a scrolling column: sections bring their own hairlines and headers, plain
+// rows get them from the list.
+View listColumn(const std::vector<View>& rows, const ListSelectionState& selection)
+{
     std::vector<View> column;
     std::vector<View> plain;
     auto flush = [&] {
         if (plain.empty())
             return;
-        for (auto& row : separatedRows(plain, EdgeInsets{4, 10, 4, 10}))
+        for (auto& row : separatedRows(plain, EdgeInsets{4, 10, 4, 10}, selection))
             column.push_back(std::move(row));
         plain.clear();
     };
-    for (auto& row : rows) {
-        if (row.primitive() && std::string(row.primitive()->kind()) == "Section") {
+    for (const auto& row : rows) {
+        if (sectionOf(row)) {
             flush();
             column.push_back(row);
         } else {
@@ -124,7 +157,94 @@ View List(std::vector<View> rows)
     flush();
     return ScrollView(LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(column)))
         .background(Color::white)
-        .environment<ContainerKey>(Container::list);
+        .environment<ContainerKey>(Container::list)
+        .environment<ListSelectionKey>(selection);
+}
+
+// The rows that can be chosen, in order: their tags and their identities in the column.
+struct SelectableRow {
+    std::string tag;
+    std::string key;
+};
+
+std::vector<SelectableRow> selectableRows(const std::vector<View>& rows)
+{
+    std::vector<SelectableRow> out;
+    for (auto& spec : detail::expand(rows)) {
+        if (const SectionPrimitive* section = sectionOf(spec.view)) {
+            for (auto& inner : selectableRows(section->rows))
+                out.push_back(std::move(inner));
+        } else if (auto tag = detail::tagOf(spec.view)) {
+            out.push_back({*tag, spec.key});
+        }
+    }
+    return out;
+}
+
+// A list whose rows can be chosen: it takes focus, a click on a row chooses it, and the up and
+// down arrows move the choice to the neighbouring row while it has focus.
+struct SelectionListPrimitive final : detail::ContentWrapper {
+    Binding<std::optional<std::string>> selection = Binding<std::optional<std::string>>::constant(std::nullopt);
+    std::vector<SelectableRow> rows;
+    const char* kind() const override { return "SelectionList"; }
+    bool acceptsFocus(const detail::Node& node) const override { return node.isEnabled(); }
+    bool pointerPressed(detail::Node& node, Point point, const PointerPress&) const override
+    {
+        const SelectableRowPrimitive* pressed = nullptr;
+        detail::forEachNode(node, [&](detail::Node& inside) {
+            auto* row = dynamic_cast<const SelectableRowPrimitive*>(inside.desc.get());
+            if (row && inside.placed && inside.frame.contains(point))
+                pressed = row;
+        });
+        if (!pressed)
+            return false;
+        selection.set(pressed->tag);
+        return true;
+    }
+    KeyPressResult keyPress(detail::Node& node, const KeyPress& press) const override
+    {
+        if (press.key != Key::upArrow && press.key != Key::downArrow)
+            return KeyPressResult::ignored;
+        if (rows.empty())
+            return KeyPressResult::handled;
+        const std::optional<std::string> current = selection.get();
+        auto at = std::find_if(rows.begin(), rows.end(), [&](const SelectableRow& row) { return row.tag == current; });
+        std::size_t next = 0;
+        if (at == rows.end())
+            next = press.key == Key::downArrow ? 0 : rows.size() - 1;
+        else if (press.key == Key::downArrow)
+            next = std::min<std::size_t>(at - rows.begin() + 1, rows.size() - 1);
+        else
+            next = at == rows.begin() ? 0 : at - rows.begin() - 1;
+        selection.set(rows[next].tag);
+        detail::requestScroll(node, rows[next].key, std::nullopt);
+        return KeyPressResult::handled;
+    }
+};
+
+struct SelectionListView {
+    Binding<std::optional<std::string>> selection;
+    std::vector<View> rows;
+    View body(ViewContext& context) const
+    {
+        ListSelectionState state{true, selection.get(), detail::accentColor(context.environment())};
+        auto wrapper = std::make_shared<SelectionListPrimitive>();
+        wrapper->selection = selection;
+        wrapper->rows = selectableRows(rows);
+        return detail::wrapContent(listColumn(rows, state), wrapper);
+    }
+};
+
+} // namespace
+
+View List(std::vector<View> rows)
+{
+    return listColumn(rows, {});
+}
+
+View List(Binding<std::optional<std::string>> selection, std::vector<View> rows)
+{
+    return SelectionListView{std::move(selection), std::move(rows)};
 }
 
 View Form(std::vector<View> sections)
@@ -144,6 +264,7 @@ View Section(std::vector<View> rows)
 View Section(std::string header, std::vector<View> rows, std::string footer)
 {
     auto section = std::make_shared<SectionPrimitive>();
+    section->rows = rows;
     section->content = SectionView{std::move(header), std::move(rows), std::move(footer)};
     return View(section);
 }

@@ -1,5 +1,8 @@
+#include "TarvikViews/Internal/Graph.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
+
+#include "PixelTesting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,64 @@ TEST(Lists, RowsAreSeparatedAndSectionsShowTheirHeadersAboveTheirRows)
     EXPECT_EQ(host.findAll(kind("Divider")).size(), 2u);
 }
 
+TEST(Lists, AClickChoosesATaggedRowAndTheArrowsMoveTheChoiceWhileTheListHasFocus)
+{
+    Tracked<std::optional<std::string>> chosen;
+    std::vector<std::string> chats = {"Launch", "Report", "Review"};
+    TestHost host(List(Binding<std::optional<std::string>>(chosen),
+                       {Text("Recent"),
+                        ForEach(
+                            chats, [](const std::string& chat) { return chat; },
+                            [](const std::string& chat) { return Text(chat).tag(chat); }),
+                        Section("Archived", {Text("Ideas").tag("ideas")})}),
+                  {300, 400});
+    // A row without a tag cannot be chosen.
+    host.find(text("Recent")).tap();
+    EXPECT_EQ(chosen.peek(), std::nullopt);
+
+    host.find(text("Report")).tap();
+    EXPECT_EQ(chosen.peek(), "Report");
+    ASSERT_NE(host.focused(), nullptr);
+
+    struct Step {
+        Key key;
+        std::string expected;
+    };
+    // Down runs on into the section's rows and stops at the last row; up stops at the first.
+    for (const Step& step : {Step{Key::downArrow, "Review"}, Step{Key::downArrow, "ideas"},
+                             Step{Key::downArrow, "ideas"}, Step{Key::upArrow, "Review"}, Step{Key::upArrow, "Report"},
+                             Step{Key::upArrow, "Launch"}, Step{Key::upArrow, "Launch"}}) {
+        host.press(step.key);
+        EXPECT_EQ(chosen.peek(), step.expected);
+    }
+
+    // Without focus the arrows do not reach the list.
+    host.graph().setFocus(nullptr);
+    host.press(Key::downArrow);
+    EXPECT_EQ(chosen.peek(), "Launch");
+}
+
+TEST(Lists, TheChosenRowIsFilledWithTheAccentAndItsTextTurnsWhite)
+{
+    Tracked<std::optional<std::string>> chosen(std::optional<std::string>("b"));
+    TestHost host(List(Binding<std::optional<std::string>>(chosen), {Text("Alpha").tag("a"), Text("Beta").tag("b")})
+                      .tint(Color::rgb(1, 0, 0)),
+                  {200, 200});
+    QImage image = host.render();
+    auto colourAt = [&](Point point) { return tarvik::testing::pixelAt(image, point.x, point.y, 1); };
+    Rect beta = host.find(text("Beta")).frame();
+    Rect alpha = host.find(text("Alpha")).frame();
+    // Beside the chosen row's text: the tint; beside the other's: the list's white.
+    EXPECT_EQ(colourAt({beta.maxX() + 20, beta.midY()}), QColor(255, 0, 0));
+    EXPECT_EQ(colourAt({alpha.maxX() + 20, alpha.midY()}), QColor(255, 255, 255));
+    // The chosen row's text is drawn in white on the tint: no dark ink in it.
+    bool darkInk = false;
+    for (int x = int(beta.x); x < int(beta.maxX()); ++x)
+        for (int y = int(beta.y); y < int(beta.maxY()); ++y)
+            darkInk = darkInk || image.pixelColor(x, y).lightness() < 100;
+    EXPECT_FALSE(darkInk);
+}
+
 TEST(Lists, FormSectionsAreCardsWithHeaderAboveAndFooterBelow)
 {
     bool on = false;
@@ -265,10 +326,17 @@ TEST(Navigation, SampleScreenRendersAtScaleTwo)
         TabView(Binding<std::string>::constant("settings"),
                 {Tab{"Inbox", "tray", "inbox", Text("inbox")},
                  Tab{"Settings", "gearshape", "settings",
-                     Form({Section("General", {Toggle("Sounds", Binding<bool>::constant(true)), Text("Version 1.0")},
-                                   "Applies to every window."),
-                           Section("Details", {DisclosureGroup("Advanced", Binding<bool>::constant(true),
-                                                               Text("Cache size: 120 MB"))})})}})
+                     NavigationStack(
+                         Binding<std::vector<std::string>>::constant({"general"}), Text("settings"),
+                         [](const std::string&) -> View {
+                             return Form(
+                                        {Section("General",
+                                                 {Toggle("Sounds", Binding<bool>::constant(true)), Text("Version 1.0")},
+                                                 "Applies to every window."),
+                                         Section("Details", {DisclosureGroup("Advanced", Binding<bool>::constant(true),
+                                                                             Text("Cache size: 120 MB"))})})
+                                 .navigationTitle("General");
+                         })}})
             .background(Color::white);
     ImageHost host(screen, {420, 360}, 2);
     auto path = renderFolder() / "navigation@2x.png";
@@ -279,9 +347,10 @@ TEST(Navigation, SampleScreenRendersAtScaleTwo)
 TEST(Lists, SampleListRendersAtScaleTwo)
 {
     std::vector<std::string> chats = {"Planning the launch", "Weekly report", "Design review"};
-    auto screen = List({ForEach(
-                            chats, [](const std::string& c) { return c; },
-                            [](const std::string& c) { return Label(c, "bubble.left"); }),
+    auto screen = List(Binding<std::optional<std::string>>::constant("Weekly report"),
+                       {ForEach(
+                            chats, [](const std::string& chat) { return chat; },
+                            [](const std::string& chat) { return Label(chat, "bubble.left").tag(chat); }),
                         Section("Archived", {Text("Old ideas"), Text("Travel notes")})});
     ImageHost host(screen, {300, 260}, 2);
     ASSERT_TRUE(host.writePng((renderFolder() / "list@2x.png").string()));
