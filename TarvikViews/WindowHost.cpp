@@ -44,6 +44,8 @@ Key keyOf(int qtKey)
     case Qt::Key_Right: return Key::rightArrow;
     case Qt::Key_Home: return Key::home;
     case Qt::Key_End: return Key::end;
+    case Qt::Key_Menu: return Key::menu;
+    case Qt::Key_F10: return Key::f10;
     default: return Key::character;
     }
 }

@@ -1,10 +1,14 @@
 #include "TarvikViews/Controls.hpp"
+#include "TarvikViews/Internal/ControlLook.hpp"
 #include "TarvikViews/Internal/DesktopEvents.hpp"
 #include "TarvikViews/Internal/Primitives.hpp"
+#include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Text.hpp"
 #include "TarvikViews/Toolbar.hpp"
 
 #include <QString>
+
+#include <algorithm>
 
 namespace tarvik::views {
 
@@ -34,10 +38,132 @@ struct ShortcutPrimitive final : ContentWrapper {
     const char* kind() const override { return "KeyboardShortcut"; }
 };
 
+Node* firstIn(Node& scope, const std::function<bool(Node&)>& wanted)
+{
+    Node* found = nullptr;
+    forEachNode(scope, [&](Node& node) {
+        if (!found && wanted(node))
+            found = &node;
+    });
+    return found;
+}
+
+// Opens the menu at a point of the view (pointer) or at the view itself (keyboard). The Menu key
+// and Shift-F10 open it when the view, or a view inside it, has focus.
 struct ContextMenuPrimitive final : ContentWrapper {
-    std::function<void(Point)> open;
+    std::function<void(Point, bool fromKeyboard)> open;
     const char* kind() const override { return "ContextMenu"; }
+    KeyPressResult keyPress(Node& node, const KeyPress& press) const override
+    {
+        const KeyModifiers& held = press.modifiers;
+        const bool noneHeldButShift = !held.command && !held.control && !held.option;
+        const bool menuKey = press.key == Key::menu && noneHeldButShift && !held.shift;
+        const bool shiftF10 = press.key == Key::f10 && noneHeldButShift && held.shift;
+        if (!menuKey && !shiftF10)
+            return KeyPressResult::ignored;
+        // Hangs below the view's leading edge, as a menu opened from a button does.
+        open({0, node.frame.height}, true);
+        return KeyPressResult::handled;
+    }
 };
+
+// An item of a context menu that can be chosen: its place among the choosable items.
+struct ContextMenuItemPrimitive final : ContentWrapper {
+    int index = 0;
+    const char* kind() const override { return "ContextMenuItem"; }
+};
+
+struct ContextMenuFocus {
+    std::weak_ptr<NodeObserver> before;
+};
+
+// The menu as the keyboard works it: opened from the keyboard it takes focus (and gives it back
+// when it closes); the up and down arrows move the highlight through the choosable items, Return
+// chooses the highlighted one and Escape closes the menu.
+struct ContextMenuKeyboardPrimitive final : ContentWrapper {
+    Binding<int> highlighted = Binding<int>::constant(-1);
+    Binding<bool> isOpen = Binding<bool>::constant(false);
+    int itemCount = 0;
+    bool takesFocus = false;
+    const char* kind() const override { return "ContextMenuKeyboard"; }
+    bool acceptsFocus(const Node&) const override { return takesFocus; }
+    bool takesTabFocus(const Node&) const override { return false; }
+    void didAppear(Node& node) const override
+    {
+        if (!takesFocus)
+            return;
+        Graph& graph = node.graph;
+        Node* before = graph.focused();
+        node.extra<ContextMenuFocus>().before = before ? before->observer : std::weak_ptr<NodeObserver>{};
+        graph.setFocus(&node, Graph::FocusSource::keyboard);
+    }
+    void willDisappear(Node& node) const override
+    {
+        Graph& graph = node.graph;
+        if (graph.focused() != &node)
+            return;
+        auto before = node.extra<ContextMenuFocus>().before.lock();
+        graph.setFocus(before ? before->node : nullptr, Graph::FocusSource::keyboard);
+    }
+    KeyPressResult keyPress(Node& node, const KeyPress& press) const override
+    {
+        switch (press.key) {
+        case Key::downArrow:
+        case Key::upArrow: {
+            if (itemCount == 0)
+                return KeyPressResult::handled;
+            const int current = highlighted.get();
+            if (current < 0)
+                highlighted.set(press.key == Key::downArrow ? 0 : itemCount - 1);
+            else
+                highlighted.set(std::clamp(current + (press.key == Key::downArrow ? 1 : -1), 0, itemCount - 1));
+            return KeyPressResult::handled;
+        }
+        case Key::returnKey: {
+            const int current = highlighted.get();
+            Node* item = firstIn(node, [current](Node& candidate) {
+                auto* marker = dynamic_cast<const ContextMenuItemPrimitive*>(candidate.desc.get());
+                return marker && marker->index == current;
+            });
+            Node* target = item ? firstIn(*item, [](Node& candidate) { return candidate.desc->isTapTarget(candidate); })
+                                : nullptr;
+            if (target)
+                node.graph.activate(*target);
+            return KeyPressResult::handled;
+        }
+        case Key::escape: isOpen.set(false); return KeyPressResult::handled;
+        default: return KeyPressResult::ignored;
+        }
+    }
+};
+
+// A context menu's items, each choosable one marked with its place and the highlighted one drawn
+// in the desktop's selection look.
+View contextMenuContent(const std::vector<View>& items, Binding<bool> isOpen, Binding<int> highlighted, bool takesFocus,
+                        Color accent)
+{
+    std::vector<View> marked;
+    int itemCount = 0;
+    for (auto& spec : expand(items)) {
+        if (std::string(spec.view.primitive() ? spec.view.primitive()->kind() : "") == "Divider") {
+            marked.push_back(spec.view.id(spec.key));
+            continue;
+        }
+        View item = spec.view.frame({.maxWidth = infinity, .alignment = Alignment::leading});
+        if (itemCount == highlighted.get())
+            item = item.foregroundStyle(Color::white)
+                       .background(RoundedRectangle(4).fill(accent).padding(EdgeInsets{-2, -4, -2, -4}));
+        auto marker = std::make_shared<ContextMenuItemPrimitive>();
+        marker->index = itemCount++;
+        marked.push_back(wrapContent(item, marker).id(spec.key));
+    }
+    auto keyboard = std::make_shared<ContextMenuKeyboardPrimitive>();
+    keyboard->highlighted = highlighted;
+    keyboard->isOpen = isOpen;
+    keyboard->itemCount = itemCount;
+    keyboard->takesFocus = takesFocus;
+    return wrapContent(menuContent(marked, isOpen), keyboard);
+}
 
 // A view with a context menu; the menu hangs from an empty anchor placed where the click was.
 struct ContextMenuView {
@@ -47,13 +173,19 @@ struct ContextMenuView {
     {
         Binding<bool> isOpen = context.state<bool>("open", false);
         Binding<Point> at = context.state<Point>("at", {});
-        View menu = menuContent(items, isOpen);
+        Binding<bool> fromKeyboard = context.state<bool>("fromKeyboard", false);
+        Binding<int> highlighted = context.state<int>("highlighted", -1);
+        View menu = contextMenuContent(items, isOpen, highlighted, fromKeyboard.get(),
+                                       accentColor(context.environment()));
         View anchor = presentationView(
             View(Color::clear).frame({.width = 0, .height = 0}), Presentation::Kind::menu,
             [isOpen] { return isOpen.get(); }, nullptr, [isOpen] { isOpen.set(false); }, [menu] { return menu; });
         auto primitive = std::make_shared<ContextMenuPrimitive>();
-        primitive->open = [isOpen, at](Point point) {
+        primitive->open = [isOpen, at, fromKeyboard, highlighted](Point point, bool keyboard) {
             at.set(point);
+            fromKeyboard.set(keyboard);
+            // From the keyboard the first item is highlighted at once, ready for Return.
+            highlighted.set(keyboard ? 0 : -1);
             isOpen.set(true);
         };
         Point point = at.get();
@@ -78,16 +210,6 @@ Node* shortcutScope(Graph& graph)
             return it->content;
     }
     return graph.root();
-}
-
-Node* firstIn(Node& scope, const std::function<bool(Node&)>& wanted)
-{
-    Node* found = nullptr;
-    forEachNode(scope, [&](Node& node) {
-        if (!found && wanted(node))
-            found = &node;
-    });
-    return found;
 }
 
 } // namespace
@@ -115,7 +237,7 @@ bool openContextMenu(Graph& graph, Point point)
     for (Node* node = graph.hitTest(point); node; node = node->parent) {
         const ContextMenuPrimitive* menu = as<ContextMenuPrimitive>(*node);
         if (menu && node->isEnabled()) {
-            menu->open({point.x - node->frame.x, point.y - node->frame.y});
+            menu->open({point.x - node->frame.x, point.y - node->frame.y}, false);
             return true;
         }
     }

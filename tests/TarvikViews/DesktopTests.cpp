@@ -5,6 +5,9 @@
 #include "TarvikViews/Views.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
+#include "PixelTesting.hpp"
+
+#include <QImage>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -93,6 +96,89 @@ TEST(ContextMenu, ASecondaryClickOpensTheMenuWhereTheClickWasAndAChoiceClosesIt)
     Rect elsewhere = host.find(text("Elsewhere")).frame();
     host.secondaryClick({elsewhere.midX(), elsewhere.midY()});
     EXPECT_FALSE(host.contains(text("Rename")));
+}
+
+TEST(ContextMenu, TheMenuKeyOrShiftF10OpensTheFocusedViewsMenuWhichTheKeyboardWorks)
+{
+    std::vector<std::string> log;
+    auto scene = [&] {
+        return VStack({Text("Chat one")
+                           .padding(20)
+                           .focusable()
+                           .contextMenu({Button("Rename", [&] { log.push_back("rename"); }), Divider(),
+                                         Button("Delete", [&] { log.push_back("delete"); })}),
+                       Text("Elsewhere").focusable()});
+    };
+    struct Opening {
+        Key key;
+        KeyModifiers modifiers;
+        bool opens;
+    };
+    for (const Opening& opening : {Opening{Key::menu, {}, true}, Opening{Key::f10, {.shift = true}, true},
+                                   Opening{Key::f10, {}, false}, Opening{Key::menu, {.command = true}, false}}) {
+        TestHost host(scene(), {400, 300});
+        host.press(Key::tab);
+        host.press(opening.key, opening.modifiers);
+        EXPECT_EQ(host.contains(text("Rename")), opening.opens);
+    }
+
+    TestHost host(scene(), {400, 300});
+    // Nothing focused: the keys reach no view's menu.
+    host.press(Key::menu);
+    EXPECT_FALSE(host.contains(text("Rename")));
+
+    host.press(Key::tab);
+    detail::Node* row = host.focused();
+    host.press(Key::menu);
+    ASSERT_TRUE(host.contains(text("Rename")));
+    // The menu hangs below the view, from its leading edge.
+    Rect chat = host.find(text("Chat one")).frame();
+    Rect rename = host.find(text("Rename")).frame();
+    EXPECT_GT(rename.y, chat.maxY());
+    EXPECT_NEAR(rename.x, chat.x - 20, 12);
+    // Up at the first item stays there; down passes over the divider; Return chooses.
+    host.press(Key::upArrow);
+    host.press(Key::downArrow);
+    host.press(Key::downArrow);
+    host.press(Key::returnKey);
+    EXPECT_EQ(log, (std::vector<std::string>{"delete"}));
+    EXPECT_FALSE(host.contains(text("Rename")));
+    EXPECT_EQ(host.focused(), row);
+
+    // Escape closes the menu without a choice; focus goes back to the view.
+    host.press(Key::f10, {.shift = true});
+    host.press(Key::escape);
+    EXPECT_FALSE(host.contains(text("Rename")));
+    EXPECT_EQ(host.focused(), row);
+    // Return right after opening chooses the first item.
+    host.press(Key::menu);
+    host.press(Key::returnKey);
+    EXPECT_EQ(log, (std::vector<std::string>{"delete", "rename"}));
+
+    // The focused view without a menu opens none.
+    host.press(Key::tab);
+    host.press(Key::menu);
+    EXPECT_FALSE(host.contains(text("Rename")));
+}
+
+TEST(ContextMenu, TheHighlightedItemIsFilledWithTheAccent)
+{
+    TestHost host(Text("Chat one")
+                      .padding(20)
+                      .focusable()
+                      .contextMenu({Button("Rename", [] {}), Button("Delete", [] {})})
+                      .tint(Color::rgb(1, 0, 0))
+                      .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading}),
+                  {300, 200});
+    host.press(Key::tab);
+    host.press(Key::menu);
+    host.press(Key::downArrow);
+    QImage image = host.render();
+    Rect rename = host.find(text("Rename")).frame();
+    Rect remove = host.find(text("Delete")).frame();
+    EXPECT_EQ(tarvik::testing::pixelAt(image, remove.maxX() + 2, remove.midY(), 1), QColor(255, 0, 0));
+    EXPECT_NE(tarvik::testing::pixelAt(image, rename.maxX() + 2, rename.midY(), 1), QColor(255, 0, 0));
+    host.writePng((std::filesystem::temp_directory_path() / "tarvik-views-render" / "context-menu@2x.png").string(), 2);
 }
 
 TEST(ConfirmationDialog, OffersTheChoicesWithCancelLastAndEscapeCancels)
