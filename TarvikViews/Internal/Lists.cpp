@@ -8,6 +8,8 @@
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 
+#include <algorithm>
+
 namespace tarvik::views {
 
 namespace {

@@ -206,11 +206,11 @@ TEST(Navigation, TabViewShowsTheSelectedTabWhichKeepsItsStateWhileAnotherIsShown
 TEST(Lists, RowsAreSeparatedAndSectionsShowTheirHeadersAboveTheirRows)
 {
     std::vector<std::string> fruit = {"Apple", "Pear"};
-    TestHost host(
-        List({ForEach(
-                  fruit, [](const std::string& f) { return f; }, [](const std::string& f) { return Text(f); }),
-              Section("Vegetables", {Text("Leek"), Text("Kale")})}),
-        {300, 400});
+    TestHost host(List({ForEach(
+                            fruit, [](const std::string& name) { return name; },
+                            [](const std::string& name) { return Text(name); }),
+                        Section("Vegetables", {Text("Leek"), Text("Kale")})}),
+                  {300, 400});
     Rect apple = host.find(text("Apple")).frame();
     Rect pear = host.find(text("Pear")).frame();
     Rect header = host.find(text("Vegetables")).frame();
@@ -285,11 +285,11 @@ TEST(Lists, TheChosenRowIsFilledWithTheAccentAndItsTextTurnsWhite)
 TEST(Lists, FormSectionsAreCardsWithHeaderAboveAndFooterBelow)
 {
     bool on = false;
-    TestHost host(
-        Form({Section("General",
-                      {Toggle("Sounds", Binding<bool>([&] { return on; }, [&](bool v) { on = v; })), Text("Version 1")},
-                      "Shown in every window.")}),
-        {400, 300});
+    TestHost host(Form({Section("General",
+                                {Toggle("Sounds", Binding<bool>([&] { return on; }, [&](bool value) { on = value; })),
+                                 Text("Version 1")},
+                                "Shown in every window.")}),
+                  {400, 300});
     Rect header = host.find(text("General")).frame();
     Rect sounds = host.find(text("Sounds")).frame();
     Rect footer = host.find(text("Shown in every window.")).frame();
@@ -313,8 +313,8 @@ TEST(Lists, DisclosureGroupShowsItsContentOnlyWhileExpanded)
     EXPECT_FALSE(host.contains(text("hidden setting")));
 
     bool expanded = true;
-    TestHost bound(DisclosureGroup("Bound", Binding<bool>([&] { return expanded; }, [&](bool v) { expanded = v; }),
-                                   Text("inside")));
+    TestHost bound(DisclosureGroup(
+        "Bound", Binding<bool>([&] { return expanded; }, [&](bool value) { expanded = value; }), Text("inside")));
     EXPECT_TRUE(bound.contains(text("inside")));
     bound.find(text("Bound")).tap();
     EXPECT_FALSE(expanded);
