@@ -550,22 +550,39 @@ View View::buttonStyle(S style) const
     });
 }
 
+namespace detail {
+// What a view shown for an optional item is made of: the item's id (none while it holds no
+// value), letting the item go, and the view made of its value.
+struct ItemPresentation {
+    std::function<std::optional<std::string>()> currentId;
+    std::function<void()> dismiss;
+    std::function<View()> content;
+};
+
+template <class T>
+ItemPresentation presentItem(Binding<std::optional<T>> item, std::function<std::string(const T&)> idOf,
+                             std::function<View(const T&)> content)
+{
+    return {[item, idOf]() -> std::optional<std::string> {
+                auto value = item.get();
+                if (!value)
+                    return std::nullopt;
+                return idOf(*value);
+            },
+            [item] { item.set(std::nullopt); },
+            [item, content]() -> View {
+                auto value = item.get();
+                return value ? content(*value) : View();
+            }};
+}
+} // namespace detail
+
 template <class T>
 View View::sheet(Binding<std::optional<T>> item, std::type_identity_t<std::function<std::string(const T&)>> idOf,
                  std::type_identity_t<std::function<View(const T&)>> content) const
 {
-    return withItemSheet(
-        [item, idOf]() -> std::optional<std::string> {
-            auto v = item.get();
-            if (!v)
-                return std::nullopt;
-            return idOf(*v);
-        },
-        [item] { item.set(std::nullopt); },
-        [item, content]() -> View {
-            auto v = item.get();
-            return v ? content(*v) : View();
-        });
+    auto presented = detail::presentItem<T>(std::move(item), std::move(idOf), std::move(content));
+    return withItemSheet(std::move(presented.currentId), std::move(presented.dismiss), std::move(presented.content));
 }
 
 template <class T>
@@ -573,18 +590,9 @@ View View::navigationDestination(Binding<std::optional<T>> item,
                                  std::type_identity_t<std::function<std::string(const T&)>> idOf,
                                  std::type_identity_t<std::function<View(const T&)>> content) const
 {
-    return withItemDestination(
-        [item, idOf]() -> std::optional<std::string> {
-            auto value = item.get();
-            if (!value)
-                return std::nullopt;
-            return idOf(*value);
-        },
-        [item] { item.set(std::nullopt); },
-        [item, content]() -> View {
-            auto value = item.get();
-            return value ? content(*value) : View();
-        });
+    auto presented = detail::presentItem<T>(std::move(item), std::move(idOf), std::move(content));
+    return withItemDestination(std::move(presented.currentId), std::move(presented.dismiss),
+                               std::move(presented.content));
 }
 
 } // namespace tarvik::views

@@ -55,16 +55,13 @@ struct ContextMenuPrimitive final : ContentWrapper {
     const char* kind() const override { return "ContextMenu"; }
     KeyPressResult keyPress(Node& node, const KeyPress& press) const override
     {
-        const KeyModifiers& held = press.modifiers;
-        const bool noneHeldButShift = !held.command && !held.control && !held.option;
-        const bool menuKey = press.key == Key::menu && noneHeldButShift && !held.shift;
-        const bool shiftF10 = press.key == Key::f10 && noneHeldButShift && held.shift;
-        if (!menuKey && !shiftF10)
+        if (!isContextMenuKey(press))
             return KeyPressResult::ignored;
-        // Hangs below the view's leading edge, as a menu opened from a button does.
-        open({0, node.frame.height}, true);
+        openAtView(node);
         return KeyPressResult::handled;
     }
+    // Hangs below the view's leading edge, as a menu opened from a button does.
+    void openAtView(const Node& node) const { open({0, node.frame.height}, true); }
 };
 
 // An item of a context menu that can be chosen: its place among the choosable items.
@@ -229,6 +226,23 @@ bool performKeyboardShortcut(Graph& graph, const KeyPress& press)
     if (!target)
         return false;
     graph.activate(*target);
+    return true;
+}
+
+bool isContextMenuKey(const KeyPress& press)
+{
+    const KeyModifiers& held = press.modifiers;
+    if (held.command || held.control || held.option)
+        return false;
+    return (press.key == Key::menu && !held.shift) || (press.key == Key::f10 && held.shift);
+}
+
+bool openContextMenuWithin(Node& scope)
+{
+    Node* owner = firstIn(scope, [](Node& node) { return as<ContextMenuPrimitive>(node) && node.isEnabled(); });
+    if (!owner)
+        return false;
+    as<ContextMenuPrimitive>(*owner)->openAtView(*owner);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Internal/ControlLook.hpp"
+#include "TarvikViews/Internal/DesktopEvents.hpp"
 #include "TarvikViews/Internal/Primitives.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
@@ -205,6 +206,8 @@ struct SelectionListPrimitive final : detail::ContentWrapper {
     }
     KeyPressResult keyPress(detail::Node& node, const KeyPress& press) const override
     {
+        if (detail::isContextMenuKey(press))
+            return openChosenRowMenu(node) ? KeyPressResult::handled : KeyPressResult::ignored;
         if (press.key != Key::upArrow && press.key != Key::downArrow)
             return KeyPressResult::ignored;
         if (rows.empty())
@@ -221,6 +224,18 @@ struct SelectionListPrimitive final : detail::ContentWrapper {
         selection.set(rows[next].tag);
         detail::requestScroll(node, rows[next].key, std::nullopt);
         return KeyPressResult::handled;
+    }
+    // The keys that open a focused view's context menu open the chosen row's.
+    bool openChosenRowMenu(detail::Node& node) const
+    {
+        const std::optional<std::string> current = selection.get();
+        detail::Node* chosen = nullptr;
+        detail::forEachNode(node, [&](detail::Node& inside) {
+            auto* row = dynamic_cast<const SelectableRowPrimitive*>(inside.desc.get());
+            if (!chosen && row && row->tag == current)
+                chosen = &inside;
+        });
+        return chosen && detail::openContextMenuWithin(*chosen);
     }
 };
 

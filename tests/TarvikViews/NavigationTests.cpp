@@ -261,6 +261,26 @@ TEST(Lists, AClickChoosesATaggedRowAndTheArrowsMoveTheChoiceWhileTheListHasFocus
     EXPECT_EQ(chosen.peek(), "Launch");
 }
 
+TEST(Lists, TheMenuKeyOpensTheContextMenuOfTheChosenRow)
+{
+    std::vector<std::string> deleted;
+    Tracked<std::optional<std::string>> chosen;
+    auto row = [&deleted](const std::string& name) {
+        return Text(name)
+            .contextMenu({Button("Delete " + name, [&deleted, name] { deleted.push_back(name); })})
+            .tag(name);
+    };
+    TestHost host(List(Binding<std::optional<std::string>>(chosen), {row("first"), row("second")}), {300, 300});
+    host.find(text("first")).tap();
+    host.press(Key::downArrow);
+    host.press(Key::menu);
+    EXPECT_TRUE(host.contains(text("Delete second")));
+    EXPECT_FALSE(host.contains(text("Delete first")));
+    host.press(Key::returnKey);
+    EXPECT_EQ(deleted, std::vector<std::string>{"second"});
+    EXPECT_EQ(chosen.peek(), "second");
+}
+
 TEST(Lists, TheChosenRowIsFilledWithTheAccentAndItsTextTurnsWhite)
 {
     Tracked<std::optional<std::string>> chosen(std::optional<std::string>("b"));
