@@ -226,4 +226,16 @@ private:
 // The graph whose body or handlers are running on this thread, if any.
 Graph* currentGraph();
 
+// Makes a graph the current one on this thread while the scope lasts.
+class GraphScope {
+public:
+    explicit GraphScope(Graph* graph);
+    ~GraphScope();
+    GraphScope(const GraphScope&) = delete;
+    GraphScope& operator=(const GraphScope&) = delete;
+
+private:
+    Graph* m_saved;
+};
+
 } // namespace tarvik::views::detail

@@ -1,6 +1,8 @@
 #include "TarvikViews/Internal/Sheets.hpp"
 
+#include "TarvikViews/Internal/Modifiers.hpp"
 #include "TarvikViews/Internal/Painter.hpp"
+#include "TarvikViews/Internal/Primitives.hpp"
 #include "TarvikViews/Shape.hpp"
 
 #include <algorithm>
@@ -130,6 +132,20 @@ void endSheetDrag(Presentation& sheet, Size scene)
         sheet.draggedDetent = nearest;
 }
 
+Rect popoverFrame(const Presentation& popover, Node& content, Size scene)
+{
+    Size ideal = content.sizeThatFits({});
+    double w = std::min(ideal.width, scene.width), h = std::min(ideal.height, scene.height);
+    Rect a = popover.anchor->frame;
+    double x = popover.kind == Presentation::Kind::menu ? a.x : a.midX() - w / 2;
+    double y = a.maxY() + 6;
+    if (y + h > scene.height && a.y - h - 6 >= 0)
+        y = a.y - h - 6;
+    x = std::clamp(x, 0.0, std::max(0.0, scene.width - w));
+    y = std::clamp(y, 0.0, std::max(0.0, scene.height - h));
+    return {x, y, w, h};
+}
+
 void drawPresentation(Painter& painter, const Presentation& presentation, Size scene, bool dark)
 {
     QPainter& q = painter.qt();
@@ -160,5 +176,130 @@ void drawPresentation(Painter& painter, const Presentation& presentation, Size s
     }
 }
 
+namespace {
+
+// What a sheet's content asks of its presentation; layout and drawing pass through.
+struct PresentationOptionsPrimitive final : Wrapper {
+    PresentationOptions options;
+    const char* kind() const override { return "PresentationOptions"; }
+    const PresentationOptions* presentationOptions() const override { return &options; }
+};
+
+// Sheets, popovers and alerts: content kept as presented children while the flag is set.
+struct PresentationPrimitive final : Wrapper {
+    Presentation::Kind presentation = Presentation::Kind::sheet;
+    std::function<bool()> isPresented;
+    std::function<std::string()> identity;
+    std::function<void()> dismiss;
+    std::function<View()> makeContent;
+    const char* kind() const override { return "Presentation"; }
+
+    std::vector<ChildSpec> children(Node& node) const override
+    {
+        bool shown = isPresented();
+        std::vector<ChildSpec> content;
+        if (shown) {
+            View v = makeContent();
+            content.push_back(ChildSpec{(identity ? identity() : std::string("content")) + ":" + kindKey(v), v});
+        }
+        Graph& g = node.graph;
+        g.reconcileList(node, node.presented, std::move(content));
+        if (shown && !node.presented.empty())
+            g.setPresentation(node, presentation, node.presented.front().get(), dismiss);
+        else
+            g.clearPresentation(node, presentation);
+        return Wrapper::children(node);
+    }
+    void willDisappear(Node& node) const override { node.graph.clearPresentation(node, presentation); }
+};
+
+View withPresentationOptions(const View& content, const std::function<void(PresentationOptions&)>& configure)
+{
+    auto p = std::make_shared<PresentationOptionsPrimitive>();
+    configure(p->options);
+    return wrap(content, p);
+}
+
+} // namespace
+
+View presentationView(const View& content, Presentation::Kind kind, std::function<bool()> isPresented,
+                      std::function<std::string()> identity, std::function<void()> dismiss,
+                      std::function<View()> makeContent)
+{
+    auto p = std::make_shared<PresentationPrimitive>();
+    p->presentation = kind;
+    p->isPresented = std::move(isPresented);
+    p->identity = std::move(identity);
+    p->dismiss = std::move(dismiss);
+    p->makeContent = std::move(makeContent);
+    return wrap(content, p);
+}
+
 } // namespace detail
+
+using namespace detail;
+
+View View::sheet(Binding<bool> isPresented, std::function<View()> content) const
+{
+    return presentationView(
+        *this, Presentation::Kind::sheet, [isPresented] { return isPresented.get(); }, nullptr,
+        [isPresented] { isPresented.set(false); }, std::move(content));
+}
+View View::withItemSheet(std::function<std::optional<std::string>()> currentId, std::function<void()> dismiss,
+                         std::function<View()> content) const
+{
+    return presentationView(
+        *this, Presentation::Kind::sheet, [currentId] { return currentId().has_value(); },
+        [currentId] { return currentId().value_or(""); }, std::move(dismiss), std::move(content));
+}
+View View::popover(Binding<bool> isPresented, std::function<View()> content) const
+{
+    return presentationView(
+        *this, Presentation::Kind::popover, [isPresented] { return isPresented.get(); }, nullptr,
+        [isPresented] { isPresented.set(false); }, std::move(content));
+}
+
+View View::alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
+                 std::string message) const
+{
+    // Any dismissal other than a button runs the cancel button's action.
+    std::function<void()> cancel;
+    for (auto& b : buttons) {
+        if (b.role == ButtonRole::cancel)
+            cancel = b.action;
+    }
+    auto dismiss = [isPresented, cancel] {
+        isPresented.set(false);
+        if (cancel)
+            cancel();
+    };
+    return presentationView(
+        *this, Presentation::Kind::alert, [isPresented] { return isPresented.get(); }, nullptr, dismiss,
+        [title, message, buttons, isPresented] { return alertContent(title, message, buttons, isPresented); });
+}
+
+View View::presentationDetents(std::vector<PresentationDetent> detents) const
+{
+    return withPresentationOptions(*this, [&](PresentationOptions& o) { o.detents = std::move(detents); });
+}
+View View::presentationDetents(std::vector<PresentationDetent> detents, Binding<PresentationDetent> selection) const
+{
+    return withPresentationOptions(*this, [&](PresentationOptions& o) {
+        o.detents = std::move(detents);
+        o.selection = std::move(selection);
+    });
+}
+View View::presentationDragIndicator(Visibility visibility) const
+{
+    return withPresentationOptions(*this, [&](PresentationOptions& o) { o.dragIndicator = visibility; });
+}
+View View::presentationBackground(ShapeStyle style) const
+{
+    return withPresentationOptions(*this, [&](PresentationOptions& o) { o.background = std::move(style); });
+}
+View View::presentationCornerRadius(std::optional<double> radius) const
+{
+    return withPresentationOptions(*this, [&](PresentationOptions& o) { o.cornerRadius = radius; });
+}
+
 } // namespace tarvik::views

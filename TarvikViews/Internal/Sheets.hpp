@@ -18,6 +18,10 @@ bool startsSheetDrag(const Presentation& sheet, Point point);
 // Settles a dragged sheet at the detent nearest to where the drag left it.
 void endSheetDrag(Presentation& sheet, Size scene);
 
+// Where a popover or menu goes: below its anchor (a popover centred on it, a menu at its leading
+// edge), above it when it does not fit below, and always inside the scene.
+Rect popoverFrame(const Presentation& popover, Node& content, Size scene);
+
 // The dimming behind a modal layer, the layer's surface and its content.
 void drawPresentation(Painter& painter, const Presentation& presentation, Size scene, bool dark);
 
