@@ -334,6 +334,10 @@ bool Graph::keyPress(const KeyPress& press)
             return true;
         }
     }
+    // A menu around the focused view took the key above; here one inside it (a menu given
+    // before `focusable`) opens.
+    if (isContextMenuKey(press) && start == focused() && openContextMenuWithin(*start))
+        return true;
     if (performKeyboardShortcut(*this, press))
         return true;
     if (press.key == Key::escape && !m_presentations.empty()) {

@@ -159,6 +159,12 @@ TEST(ContextMenu, TheMenuKeyOrShiftF10OpensTheFocusedViewsMenuWhichTheKeyboardWo
     host.press(Key::tab);
     host.press(Key::menu);
     EXPECT_FALSE(host.contains(text("Rename")));
+
+    // A menu given inside the focusable view opens as well.
+    TestHost inner(Text("Chat two").contextMenu({Button("Archive", [] {})}).focusable(), {300, 200});
+    inner.press(Key::tab);
+    inner.press(Key::menu);
+    EXPECT_TRUE(inner.contains(text("Archive")));
 }
 
 TEST(ContextMenu, TheHighlightedItemIsFilledWithTheAccent)
