@@ -347,7 +347,9 @@ public:
                 std::function<bool(const std::vector<DropItem>& items, Point location)> perform) const;
 
     // Desktop.
-    // A secondary click (the right button) opens a menu of `items` (buttons and dividers) there.
+    // A secondary click (the right button) opens a menu of `items` (buttons and dividers) there;
+    // the Menu key or Shift-F10 opens it below the view while the view, or one inside or around
+    // it, has focus. The arrows move through the items, Return chooses, Escape closes.
     View contextMenu(std::vector<View> items) const;
     // A dialog of choices over the window; any choice closes it, and a Cancel choice is added
     // when none has the cancel role.
