@@ -61,9 +61,9 @@ TEST(PictureFiles, DecodesAFileAgainOnlyWhenItChanged)
     ASSERT_TRUE(first);
     EXPECT_EQ(files.picture(file), first) << "the same decoded image, not read again";
 
-    // Saved again with the same size, a second later: a new picture all the same.
+    // Saved again a second later, the same bytes and so the same size: read again all the same.
     const auto savedAt = std::filesystem::last_write_time(file);
-    writePicture(file, 8, 8, Qt::blue);
+    writePicture(file, 8, 8, Qt::red);
     std::filesystem::last_write_time(file, savedAt + std::chrono::seconds(1));
     const auto second = files.picture(file);
     ASSERT_TRUE(second);
@@ -73,7 +73,9 @@ TEST(PictureFiles, DecodesAFileAgainOnlyWhenItChanged)
     // Replaced by a larger picture with the old time; then moved away.
     writePicture(file, 12, 12);
     std::filesystem::last_write_time(file, savedAt + std::chrono::seconds(1));
-    EXPECT_EQ(files.picture(file)->size(), (Size{12, 12}));
+    const auto larger = files.picture(file);
+    ASSERT_TRUE(larger);
+    EXPECT_EQ(larger->size(), (Size{12, 12}));
     std::filesystem::remove(file);
     EXPECT_FALSE(files.picture(file));
 
