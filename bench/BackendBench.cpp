@@ -6,6 +6,7 @@
 // what one event costs and the largest what the machine's cores can carry.
 // Reports errors, added latency per event (p50, p99), and the server's peak RSS and threads.
 
+#include "BenchSupport.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/ExecutablePath.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -196,18 +197,8 @@ int main()
         std::vector<std::string> tokens;
         for (int account = 0; account < accounts; ++account) {
             const std::string email = "bench" + std::to_string(account) + "@example.org";
-            const std::vector<tarvik::http::Header> headers{{"apikey", key}, {"content-type", "application/json"}};
-            client.send({.method = "POST",
-                         .url = address + "/auth/v1/otp",
-                         .headers = headers,
-                         .body = tarvik::json::dump(Value{{"email", email}})});
-            const std::string code = server.waitFor("Sign-in code for " + email + ": ");
-            const auto verified = client.send(
-                {.method = "POST",
-                 .url = address + "/auth/v1/verify",
-                 .headers = headers,
-                 .body = tarvik::json::dump(Value{{"email", email}, {"token", code}, {"type", "email"}})});
-            tokens.push_back(tarvik::json::parse(verified.body).at("access_token").get<std::string>());
+            tokens.push_back(tarvik::bench::signInToBackend(
+                client, address, key, email, [&] { return server.waitFor("Sign-in code for " + email + ": "); }));
         }
         std::printf("backend: build streams of %d events, one every %lld ms\n", eventsPerStream,
                     static_cast<long long>(eventPause.count()));

@@ -3,12 +3,12 @@
 // run directly with the platform's process runner. Medians; the targets are create < 1 s and an
 // exec round trip < 20 ms above the direct run.
 
+#include "BenchSupport.hpp"
 #include "TarvikBackend/BackendServer.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,12 +23,6 @@ namespace {
 constexpr int sandboxesMade = 5;
 constexpr int roundTrips = 50;
 const std::string benchCommand = "echo hello";
-
-double medianMs(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
 
 template <typename Work>
 double elapsedMs(Work&& work)
@@ -68,7 +62,6 @@ private:
 
 int main()
 {
-    using tarvik::json::Value;
     const auto home = std::filesystem::temp_directory_path() / ("tarvik-computer-bench-" + std::to_string(getpid()));
     std::mutex consoleMutex;
     std::string lastLine;
@@ -83,24 +76,11 @@ int main()
     {
         tarvik::backend::BackendServer server(options);
         tarvik::http::CurlHttpClient client;
-        const std::vector<tarvik::http::Header> headers{{"apikey", server.publishableKey()},
-                                                        {"content-type", "application/json"}};
-        const std::string email = "bench@example.org";
-        client.send({.method = "POST",
-                     .url = server.url() + "/auth/v1/otp",
-                     .headers = headers,
-                     .body = tarvik::json::dump(Value{{"email", email}})});
-        std::string code;
-        {
-            std::lock_guard lock(consoleMutex);
-            code = lastLine.substr(lastLine.rfind(' ') + 1);
-        }
-        const auto verified = client.send(
-            {.method = "POST",
-             .url = server.url() + "/auth/v1/verify",
-             .headers = headers,
-             .body = tarvik::json::dump(Value{{"email", email}, {"token", code}, {"type", "email"}})});
-        ComputerCaller computer(server, tarvik::json::parse(verified.body).at("access_token").get<std::string>());
+        ComputerCaller computer(server, tarvik::bench::signInToBackend(
+                                            client, server.url(), server.publishableKey(), "bench@example.org", [&] {
+                                                std::lock_guard lock(consoleMutex);
+                                                return lastLine.substr(lastLine.rfind(' ') + 1);
+                                            }));
 
         std::vector<double> direct;
         for (int run = 0; run < roundTrips; ++run)
@@ -134,9 +114,9 @@ int main()
             computer.call({{"verb", "kill"}, {"sandbox", sandbox}});
         }
         if (!exec.empty()) {
-            const double directMs = medianMs(direct);
-            const double createMs = medianMs(created);
-            const double execMs = medianMs(exec);
+            const double directMs = tarvik::bench::median(direct);
+            const double createMs = tarvik::bench::median(created);
+            const double execMs = tarvik::bench::median(exec);
             std::printf("computer: \"%s\", medians\n", benchCommand.c_str());
             std::printf("  direct run with the process runner: %.2f ms\n", directMs);
             std::printf("  create and first command: %.1f ms (target < 1000 ms), %.1fx the direct run\n", createMs,

@@ -7,6 +7,7 @@
 // (the build function's answer read raw), and the median time from cancelling a stalled reply to the
 // call's end (target: under 100 ms).
 
+#include "BenchSupport.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "Support/RecordedStream.hpp"
 #include "TarvikBackend/BackendServer.hpp"
@@ -16,7 +17,6 @@
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -31,6 +31,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tarvik::bench::median;
 using tarvik::json::Value;
 
 constexpr int textEvents = 200;
@@ -41,12 +42,6 @@ constexpr int pacedRuns = 5;
 double milliseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // A recorded Anthropic stream of many small text events, written once to a file.
@@ -175,18 +170,11 @@ int main()
     setenv("TARVIK_BACKEND_KEY", server.publishableKey().c_str(), 1);
 
     auto client = std::make_shared<tarvik::http::CurlHttpClient>();
-    const auto post = [&](const std::string& path, const Value& body) {
-        return client->send({.method = "POST",
-                             .url = server.url() + path,
-                             .headers = {{"apikey", server.publishableKey()}, {"content-type", "application/json"}},
-                             .body = tarvik::json::dump(body)});
-    };
-    post("/auth/v1/otp", {{"email", "bench@example.org"}, {"create_user", true}});
-    const std::string token =
-        tarvik::json::parse(
-            post("/auth/v1/verify", {{"email", "bench@example.org"}, {"token", code}, {"type", "email"}}).body)
-            .at("access_token")
-            .get<std::string>();
+    const std::string token = tarvik::bench::signInToBackend(*client, server.url(), server.publishableKey(),
+                                                             "bench@example.org", [&] {
+                                                                 std::lock_guard lock(consoleMutex);
+                                                                 return code;
+                                                             });
     backend::Store(options.dataFolder / "backend.sqlite3").execute("UPDATE wallets SET credits = 1000000");
 
     const TarvikMacChatRun::Connection connection{client,

@@ -148,7 +148,6 @@ ComputerFunction::~ComputerFunction()
 
 ServerResponse ComputerFunction::handle(const ServerRequest& request, const std::string& userID)
 {
-    endIdle();
     json::Value call;
     try {
         call = json::parse(request.body);
@@ -221,6 +220,9 @@ const SandboxPrograms& ComputerFunction::programs()
 ServerResponse ComputerFunction::create(const std::string& userID)
 {
     const SandboxPrograms& sandboxPrograms = programs();
+    // Sandboxes past their idle limit are over even if the sweeper has not come by yet: they must
+    // not count against the limits below.
+    endIdle();
     std::string sandboxID;
     SandboxLayout layout{.screenWidth = m_settings.screenWidth,
                          .screenHeight = m_settings.screenHeight,
@@ -261,23 +263,48 @@ ServerResponse ComputerFunction::create(const std::string& userID)
 
 std::shared_ptr<Sandbox> ComputerFunction::reach(const std::string& sandboxID, const std::string& userID)
 {
-    std::lock_guard lock(m_mutex);
-    const auto found = m_sandboxes.find(sandboxID);
-    if (found == m_sandboxes.end() || found->second.owner != userID)
-        return nullptr;
-    found->second.lastCall = m_clock.now();
-    return found->second.sandbox;
+    std::shared_ptr<Sandbox> expired;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_sandboxes.find(sandboxID);
+        if (found == m_sandboxes.end() || found->second.owner != userID)
+            return nullptr;
+        const Date now = m_clock.now();
+        // A call ends the idle period, unless it came too late: the sandbox is over, whether or
+        // not the sweeper has come by yet.
+        if (!isIdle(found->second, now)) {
+            found->second.lastCall = now;
+            return found->second.sandbox;
+        }
+        expired = std::move(found->second.sandbox);
+        m_sandboxes.erase(found);
+    }
+    expired->end();
+    return nullptr;
 }
 
 std::shared_ptr<Sandbox> ComputerFunction::remove(const std::string& sandboxID, const std::string& userID)
 {
-    std::lock_guard lock(m_mutex);
-    const auto found = m_sandboxes.find(sandboxID);
-    if (found == m_sandboxes.end() || found->second.owner != userID)
-        return nullptr;
-    auto sandbox = std::move(found->second.sandbox);
-    m_sandboxes.erase(found);
-    return sandbox;
+    std::shared_ptr<Sandbox> sandbox;
+    bool expired = false;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_sandboxes.find(sandboxID);
+        if (found == m_sandboxes.end() || found->second.owner != userID)
+            return nullptr;
+        expired = isIdle(found->second, m_clock.now());
+        sandbox = std::move(found->second.sandbox);
+        m_sandboxes.erase(found);
+    }
+    if (!expired)
+        return sandbox;
+    sandbox->end();
+    return nullptr;
+}
+
+bool ComputerFunction::isIdle(const Entry& entry, Date now) const
+{
+    return now.secondsSince(entry.lastCall) >= static_cast<double>(m_settings.idleLimit.count());
 }
 
 void ComputerFunction::endIdle()
@@ -287,7 +314,7 @@ void ComputerFunction::endIdle()
         std::lock_guard lock(m_mutex);
         const Date now = m_clock.now();
         for (auto entry = m_sandboxes.begin(); entry != m_sandboxes.end();) {
-            if (now.secondsSince(entry->second.lastCall) >= static_cast<double>(m_settings.idleLimit.count())) {
+            if (isIdle(entry->second, now)) {
                 ending.push_back(std::move(entry->second.sandbox));
                 entry = m_sandboxes.erase(entry);
             } else {

@@ -31,7 +31,8 @@ public:
 
     // Blocks while a sandbox starts or a command runs.
     ServerResponse handle(const ServerRequest& request, const std::string& userID);
-    // Ends every sandbox that has had no call for the idle limit.
+    // Ends every sandbox that has had no call for the idle limit. A sweeper runs it every minute;
+    // a call that reaches a sandbox past the limit ends that one at once.
     void endIdle();
 
 private:
@@ -45,6 +46,8 @@ private:
     ServerResponse act(const std::string& verb, const std::shared_ptr<Sandbox>& sandbox, const json::Value& body);
     std::shared_ptr<Sandbox> reach(const std::string& sandboxID, const std::string& userID);
     std::shared_ptr<Sandbox> remove(const std::string& sandboxID, const std::string& userID);
+    // Whether the sandbox has had no call for the idle limit by `now`.
+    bool isIdle(const Entry& entry, Date now) const;
     const SandboxPrograms& programs();
 
     ComputerSettings m_settings;

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Account/OrbAvatarWell.hpp"
 
+#include "TarvikMacApp/AgentArt/PictureFiles.hpp"
 #include "TarvikMacApp/OrbSidebar/OrbInitials.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikViews/LoadedImage.hpp"
@@ -11,7 +12,7 @@ View TarvikOrbAvatarWell::body() const
 {
     std::optional<LoadedImage> picture;
     if (path && !path->empty())
-        picture = LoadedImage::fromFile(*path);
+        picture = tarvik::PictureFiles::shared().picture(*path);
     View content = picture ? picture->view(true).aspectRatio(std::nullopt, ContentMode::fill)
                            : View(TarvikOrbInitials{name, size});
     return content.frame({.width = size, .height = size})

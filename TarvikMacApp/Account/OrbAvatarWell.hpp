@@ -12,6 +12,7 @@ struct TarvikOrbAvatarWell {
     std::string name;
     double size = 26;
 
-    // The file is read at every evaluation, so a picture replaced or moved away shows at once.
+    // The file is looked at on every evaluation and decoded again only when it changed, so a
+    // picture replaced or moved away shows at once.
     tarvik::views::View body() const;
 };

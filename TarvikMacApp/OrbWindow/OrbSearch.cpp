@@ -13,6 +13,8 @@
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 
+#include <algorithm>
+
 using namespace tarvik::views;
 
 namespace {
@@ -49,19 +51,29 @@ std::vector<TarvikMacChat> TarvikOrbSearch::chats(std::string_view query, Filter
 {
     if (!searchAllows(filter, Filter::chats))
         return {};
-    std::vector<TarvikMacChat> all = model->library.get().allChats();
     const std::string wanted = needle(query);
-    if (wanted.empty()) {
-        if (all.size() > 6)
-            all.resize(6);
-        return all;
-    }
-    std::erase_if(all, [&wanted](const TarvikMacChat& chat) {
-        return !searchContains(chat.title, wanted) &&
-               std::none_of(chat.turns.begin(), chat.turns.end(),
-                            [&wanted](const TarvikLinkTurn& turn) { return searchContains(turn.text, wanted); });
+    const auto matches = [&wanted](const TarvikMacChat& chat) {
+        return wanted.empty() || searchContains(chat.title, wanted) ||
+               std::any_of(chat.turns.begin(), chat.turns.end(),
+                           [&wanted](const TarvikLinkTurn& turn) { return searchContains(turn.text, wanted); });
+    };
+    // One pass over the library that keeps only the matches, and copies only the chats shown.
+    std::vector<const TarvikMacChat*> found;
+    for (const TarvikMacFolder& folder : model->library.get().folders)
+        for (const TarvikMacChat& chat : folder.chats)
+            if (matches(chat))
+                found.push_back(&chat);
+    // Most recently active first, as the library lists them.
+    std::stable_sort(found.begin(), found.end(), [](const TarvikMacChat* left, const TarvikMacChat* right) {
+        return left->lastActive > right->lastActive;
     });
-    return all;
+    if (wanted.empty() && found.size() > 6)
+        found.resize(6);
+    std::vector<TarvikMacChat> chosen;
+    chosen.reserve(found.size());
+    for (const TarvikMacChat* chat : found)
+        chosen.push_back(*chat);
+    return chosen;
 }
 
 std::vector<std::string> TarvikOrbSearch::agents(std::string_view query, Filter filter)

@@ -19,17 +19,20 @@ void BackendFixture::start(const std::function<void(backend::BackendOptions&)>& 
     server = std::make_unique<backend::BackendServer>(options);
 }
 
+void BackendFixture::forwardModelsTo(const LoopbackServer& provider, backend::BackendOptions& options)
+{
+    options.keys.anthropic = "anthropic-test-key";
+    options.endpoints.anthropic = provider.url("/v1/messages");
+    options.keys.openAI = "openai-test-key";
+    options.endpoints.openAIChat = provider.url("/v1/chat/completions");
+    options.endpoints.openAIResponses = provider.url("/v1/responses");
+    options.keys.gemini = "gemini-test-key";
+    options.endpoints.gemini = provider.url("/v1beta");
+}
+
 void BackendFixture::startForwardingTo(const LoopbackServer& provider)
 {
-    start([&](backend::BackendOptions& options) {
-        options.keys.anthropic = "anthropic-test-key";
-        options.endpoints.anthropic = provider.url("/v1/messages");
-        options.keys.openAI = "openai-test-key";
-        options.endpoints.openAIChat = provider.url("/v1/chat/completions");
-        options.endpoints.openAIResponses = provider.url("/v1/responses");
-        options.keys.gemini = "gemini-test-key";
-        options.endpoints.gemini = provider.url("/v1beta");
-    });
+    start([&](backend::BackendOptions& options) { forwardModelsTo(provider, options); });
 }
 
 void BackendFixture::pointClientsHere()

@@ -29,9 +29,11 @@ struct SignedIn {
 class BackendFixture : public ::testing::Test {
 protected:
     void start(const std::function<void(backend::BackendOptions&)>& configure = {});
-    // Starts the server with a key for every model provider, each provider's address on `provider`
+    // Gives the server a key for every model provider, each provider's address on `provider`
     // (Anthropic at "/v1/messages", OpenAI at "/v1/chat/completions" and "/v1/responses", Gemini
     // under "/v1beta").
+    static void forwardModelsTo(const LoopbackServer& provider, backend::BackendOptions& options);
+    // Starts the server forwarding every model provider to `provider`.
     void startForwardingTo(const LoopbackServer& provider);
 
     // Sends a request with the publishable key; `bearer` adds an Authorization header.

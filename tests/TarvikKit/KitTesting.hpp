@@ -1,23 +1,17 @@
 #pragma once
 
 #include "Support/ErrorOf.hpp"
+#include "Support/FixedUuid.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace kit {
 
-// A fixed id whose last digits are `n`, so fixtures can spell it.
-inline tarvik::Uuid uuid(unsigned n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012u", n);
-    return *tarvik::Uuid::parse(text);
-}
+using tarvik::testing::uuid;
 
 template <class T>
 T read(std::string_view text)

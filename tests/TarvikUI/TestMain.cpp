@@ -1,13 +1,6 @@
-#include <QGuiApplication>
-
-#include <gtest/gtest.h>
+#include "Support/GuiTestMain.hpp"
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Test discovery runs this executable without the test environment; draw off screen there too.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return tarvik::testing::runGuiTests(argc, argv);
 }

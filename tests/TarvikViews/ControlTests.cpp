@@ -9,10 +9,10 @@
 #include <QImage>
 
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 
 using namespace tarvik::views;
+using tarvik::testing::writeRender;
 
 // Records what it is asked to open.
 struct RecordingOpener final : UrlOpener {
@@ -204,7 +204,5 @@ TEST(Controls, SampleScreenRendersAtScaleTwo)
                       .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})
                       .background(Color::white);
     ImageHost host(screen, {320, 440}, 2);
-    auto dir = std::filesystem::temp_directory_path() / "tarvik-views-render";
-    std::filesystem::create_directories(dir);
-    ASSERT_TRUE(host.writePng((dir / "controls@2x.png").string()));
+    writeRender(host, "controls");
 }

@@ -7,11 +7,8 @@
 
 #include <QImage>
 
-#include <filesystem>
-
 using namespace tarvik::views;
-
-namespace {} // namespace
+using tarvik::testing::writeRender;
 
 TEST(GeometryReader, BuildsItsContentFromTheSpaceItIsGivenAndAgainWhenItChanges)
 {
@@ -116,7 +113,5 @@ TEST(Gradients, SampleRendersAtScaleTwo)
                          {{{Color::red, 0}, {Color::hex(0xffd000), 0.33}, {Color::blue, 0.66}, {Color::red, 1}}}})
                      .frame({.width = s, .height = s});
     ImageHost host(HStack({icon, wheel}).padding(16).background(Color::white), {300, 160}, 2);
-    auto dir = std::filesystem::temp_directory_path() / "tarvik-views-render";
-    std::filesystem::create_directories(dir);
-    ASSERT_TRUE(host.writePng((dir / "gradients@2x.png").string()));
+    writeRender(host, "gradients");
 }

@@ -1,6 +1,7 @@
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
+#include "PixelTesting.hpp"
 #include "Support/LoopbackServer.hpp"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include <filesystem>
 #include <future>
 
 using namespace tarvik::views;
 using tarvik::testing::LoopbackServer;
+using tarvik::testing::writeRender;
 
 namespace {
 
@@ -165,7 +166,5 @@ TEST(AsyncImage, SampleRendersAtScaleTwo)
                       .padding(16)
                       .background(Color::white),
                   {360, 160});
-    auto dir = std::filesystem::temp_directory_path() / "tarvik-views-render";
-    std::filesystem::create_directories(dir);
-    ASSERT_TRUE(host.writePng((dir / "images@2x.png").string(), 2));
+    writeRender(host, "images");
 }

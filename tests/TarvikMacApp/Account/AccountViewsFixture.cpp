@@ -1,23 +1,16 @@
 #include "AccountViewsFixture.hpp"
 
 #include "TarvikBackend/Store.hpp"
-#include "TarvikPlatform/CurlHttpClient.hpp"
-#include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
-
-#include <filesystem>
+#include "TarvikViews/PixelTesting.hpp"
 
 namespace tarvik::testing {
 
 void AccountViewsTest::SetUp()
 {
     clock.set(Date::fromUnix(1'765'713'600));
-    start();
-    pointClientsHere();
-    TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
+    HostedClientFixture::SetUp();
     ada = signIn("ada@example.org");
-    model = TarvikMacModel::scratch(
-        {&queue, std::make_shared<http::CurlHttpClient>(), &clock, TarvikMacChatRun::Connection::standard()});
+    model = TarvikMacModel::scratch({&queue, session, &clock, TarvikMacChatRun::Connection::standard()});
 }
 
 void AccountViewsTest::changeSettings(const std::function<void(TarvikMacSettings&)>& change)
@@ -59,11 +52,9 @@ void AccountViewsTest::refreshWallet(bool refused)
 
 void AccountViewsTest::render(const views::View& view, views::Size size, const std::string& name)
 {
-    std::filesystem::create_directories("renders");
     for (const auto scheme : {views::ColorScheme::light, views::ColorScheme::dark}) {
         views::ImageHost host(view, size, 2, views::EnvironmentValues().with<views::ColorSchemeKey>(scheme));
-        EXPECT_TRUE(
-            host.writePng("renders/" + name + (scheme == views::ColorScheme::dark ? "-dark" : "-light") + "@2x.png"));
+        writeRender(host, name + (scheme == views::ColorScheme::dark ? "-dark" : "-light"));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BackendSupport/BackendFixture.hpp"
+#include "HostedSupport/HostedClientFixture.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikViews/TestHost.hpp"
@@ -32,7 +32,7 @@ struct LibraryChanges {
 // A scratch central model over the local backend, with an in-memory keychain, for the account
 // menu and the profile and usage sheets. The clock stands at noon UTC on Sunday 14 December 2025,
 // so every day the tests name is the same day in any time zone within eleven hours of UTC.
-class AccountViewsTest : public BackendFixture {
+class AccountViewsTest : public HostedClientFixture {
 protected:
     static constexpr double day = 86400;
 

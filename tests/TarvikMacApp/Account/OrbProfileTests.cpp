@@ -2,6 +2,7 @@
 #include "TarvikMacApp/Account/OrbAvatarWell.hpp"
 #include "TarvikMacApp/Account/OrbProfile.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 
 #include <QColor>
 #include <QImage>
@@ -37,10 +38,8 @@ protected:
 
     std::filesystem::path picture(const std::string& name, QColor color)
     {
-        QImage image(90, 60, QImage::Format_RGB32);
-        image.fill(color);
         const auto file = home.path() / name;
-        EXPECT_TRUE(image.save(QString::fromStdString(file.string())));
+        writePicture(file, 90, 60, color);
         return file;
     }
 

@@ -4,10 +4,9 @@
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Account/OrbSignIn.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
-
-#include <filesystem>
 
 namespace tarvik::testing {
 
@@ -66,11 +65,7 @@ protected:
         host.frame();
     }
 
-    void render(TestHost& host, const std::string& name)
-    {
-        std::filesystem::create_directories("renders");
-        EXPECT_TRUE(host.writePng("renders/sign-in-" + name + "@2x.png", 2));
-    }
+    void render(TestHost& host, const std::string& name) { writeRender(host, "sign-in-" + name); }
 
     ManualMonotonicClock monotonic;
     MainQueue queue{monotonic};

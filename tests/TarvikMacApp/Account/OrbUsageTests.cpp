@@ -1,6 +1,7 @@
 #include "AccountViewsFixture.hpp"
 #include "TarvikMacApp/Account/OrbUsage.hpp"
 #include "TarvikPlatform/DateFormat.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 
 namespace tarvik::testing {
 
@@ -81,7 +82,7 @@ TEST_F(OrbUsageTest, HoverShowsADaysCreditsAndTooltipUntilThePointerLeaves)
     EXPECT_EQ(host.tooltip(),
               DateFormat::pattern("EEE d MMM").string(clock.now().adding(-4 * day)) + " · 30 credit(s)");
     render(sheet(), {560, 520}, "usage-sheet");
-    EXPECT_TRUE(host.writePng("renders/usage-sheet-hover@2x.png", 2));
+    writeRender(host, "usage-sheet-hover");
 
     const Rect idle = column(host, 1);
     host.hover({idle.midX(), idle.midY()});

@@ -1,9 +1,8 @@
 #include "TarvikMacApp/Account/OrbWallet.hpp"
 
 #include "BackendSupport/BackendFixture.hpp"
-#include "Support/LoopbackServer.hpp"
+#include "HostedSupport/StandInBackend.hpp"
 #include "Support/ScopedEnvironment.hpp"
-#include "Support/TarvikHome.hpp"
 #include "TarvikBackend/Store.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 
@@ -161,17 +160,8 @@ TEST_F(OrbWalletBackendTest, ARefreshOfAWalletThatIsGoneChangesNothing)
 }
 
 // The wallet against a server whose answers the test writes, for rows the backend never sends.
-class OrbWalletAnswersTest : public ::testing::Test {
+class OrbWalletAnswersTest : public tarvik::testing::StandInBackendTest {
 protected:
-    void answer(const std::string& path, int status, const std::string& body)
-    {
-        server.reply(path, {.status = status, .body = body, .contentType = "application/json"});
-    }
-
-    tarvik::testing::TarvikHome home;
-    tarvik::testing::LoopbackServer server;
-    ScopedEnvironment url{"TARVIK_BACKEND_URL", server.url("")};
-    ScopedEnvironment key{"TARVIK_BACKEND_KEY", "publishable-test-key"};
     tarvik::ManualClock clock{Date::fromUnix(1'765'700'000)};
     tarvik::MainQueue queue;
     TarvikOrbWallet wallet{queue, clock};
@@ -192,9 +182,9 @@ TEST_F(OrbWalletAnswersTest, ReadsTheBalanceFromWhateverRowComesBack)
         {R"([{"credits": 9223372036854775807, "topups": 9223372036854775807}])",
          std::numeric_limits<std::int64_t>::max()},
     };
-    answer("/rest/v1/credit_entries", 200, "[]");
+    answerAt("/rest/v1/credit_entries", 200, "[]");
     for (const Case& test : cases) {
-        answer("/rest/v1/wallets", 200, test.rows);
+        answerAt("/rest/v1/wallets", 200, test.rows);
         refreshAndWait(wallet, queue, walletToken("access-token"));
         EXPECT_EQ(wallet.balance(), test.balance) << test.rows;
         EXPECT_EQ(wallet.lastError(), std::nullopt) << test.rows;
@@ -202,7 +192,7 @@ TEST_F(OrbWalletAnswersTest, ReadsTheBalanceFromWhateverRowComesBack)
 
     const auto sent = server.requests().front();
     EXPECT_EQ(sent.target, "/rest/v1/wallets?select=credits,topups");
-    EXPECT_EQ(sent.header("apikey"), "publishable-test-key");
+    EXPECT_EQ(sent.header("apikey"), publishableKey);
     EXPECT_EQ(sent.header("authorization"), "Bearer access-token");
     EXPECT_EQ(server.requests()[1].target,
               "/rest/v1/credit_entries?select=id,delta,reason,model,created_at&order=created_at.desc&limit=500");
@@ -210,8 +200,8 @@ TEST_F(OrbWalletAnswersTest, ReadsTheBalanceFromWhateverRowComesBack)
 
 TEST_F(OrbWalletAnswersTest, SkipsLedgerRowsThatDoNotRead)
 {
-    answer("/rest/v1/wallets", 200, R"([{"credits": 1, "topups": 0}])");
-    answer("/rest/v1/credit_entries", 200, R"([
+    answerAt("/rest/v1/wallets", 200, R"([{"credits": 1, "topups": 0}])");
+    answerAt("/rest/v1/credit_entries", 200, R"([
         {"id": 1, "delta": -2, "reason": "build", "model": "m", "created_at": "2025-03-01T10:00:00.123Z"},
         {"id": 2, "delta": -1, "created_at": "2025-03-01T10:00:00Z"},
         {"id": 3, "delta": -1, "created_at": "2025-03-01"},
@@ -240,15 +230,15 @@ TEST_F(OrbWalletAnswersTest, SkipsLedgerRowsThatDoNotRead)
 
 TEST_F(OrbWalletAnswersTest, AFailedLedgerReadIsAnErrorNotAnEmptyLedger)
 {
-    answer("/rest/v1/wallets", 200, R"([{"credits": 10}])");
-    answer("/rest/v1/credit_entries", 200,
-           R"([{"id": 1, "delta": -4, "reason": "build", "created_at": "2025-03-01T10:00:00Z"}])");
+    answerAt("/rest/v1/wallets", 200, R"([{"credits": 10}])");
+    answerAt("/rest/v1/credit_entries", 200,
+             R"([{"id": 1, "delta": -4, "reason": "build", "created_at": "2025-03-01T10:00:00Z"}])");
     refreshAndWait(wallet, queue, walletToken("access-token"));
     ASSERT_EQ(wallet.entries().size(), 1u);
 
-    answer("/rest/v1/wallets", 200, R"([{"credits": 6}])");
+    answerAt("/rest/v1/wallets", 200, R"([{"credits": 6}])");
     for (const auto& [status, body] : {std::pair(500, R"({"message": "down"})"), std::pair(200, "not json")}) {
-        answer("/rest/v1/credit_entries", status, body);
+        answerAt("/rest/v1/credit_entries", status, body);
         refreshAndWait(wallet, queue, walletToken("access-token"));
         EXPECT_EQ(wallet.balance(), 6) << body;
         EXPECT_EQ(wallet.lastError(), TarvikOrbWallet::unreachableMessage) << body;

@@ -1,35 +1,29 @@
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/AgentArt/AgentArt.hpp"
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"
+#include "TarvikMacApp/AgentArt/PictureFiles.hpp"
 #include "TarvikPlatform/Hash.hpp"
 #include "TarvikUI/DesignSystem/UIBundle.hpp"
 
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
 #include <QColor>
-#include <QImage>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 using namespace tarvik::views;
 using tarvik::AgentPictures;
 using tarvik::testing::TempFolder;
+using tarvik::testing::writePicture;
+using tarvik::testing::writeRender;
 namespace views = tarvik::views;
 
 namespace {
-
-// A picture `width` by `height` pixels in one colour, written as `file` (the format follows the
-// extension).
-void writePicture(const std::filesystem::path& file, int width, int height, QColor color = Qt::darkCyan)
-{
-    std::filesystem::create_directories(file.parent_path());
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
-}
 
 // A bundle folder inside a temporary folder, so that names can be tried that would climb out.
 struct PictureFolder {
@@ -57,14 +51,47 @@ TEST(TarvikAgentArt, SlugsAliasOnlyTheRouterAgentExactly)
     EXPECT_EQ(TarvikAgentArt::slug("luna"), "luna");
 }
 
-TEST(TarvikAgentArt, KeepsLoadedPicturesAndLooksAgainForMissingOnes)
+TEST(PictureFiles, DecodesAFileAgainOnlyWhenItChanged)
+{
+    TempFolder folder;
+    const std::filesystem::path file = folder / "me.png";
+    const tarvik::PictureFiles& files = tarvik::PictureFiles::shared();
+    writePicture(file, 8, 8, Qt::red);
+    const auto first = files.picture(file);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(files.picture(file), first) << "the same decoded image, not read again";
+
+    // Saved again a second later, the same bytes and so the same size: read again all the same.
+    const auto savedAt = std::filesystem::last_write_time(file);
+    writePicture(file, 8, 8, Qt::red);
+    std::filesystem::last_write_time(file, savedAt + std::chrono::seconds(1));
+    const auto second = files.picture(file);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(files.picture(file), second);
+
+    // Replaced by a larger picture with the old time; then moved away.
+    writePicture(file, 12, 12);
+    std::filesystem::last_write_time(file, savedAt + std::chrono::seconds(1));
+    const auto larger = files.picture(file);
+    ASSERT_TRUE(larger);
+    EXPECT_EQ(larger->size(), (Size{12, 12}));
+    std::filesystem::remove(file);
+    EXPECT_FALSE(files.picture(file));
+
+    folder.write("me.png", "not a picture");
+    EXPECT_FALSE(files.picture(file));
+}
+
+TEST(TarvikAgentArt, KeepsDecodedPicturesWhileTheirFilesStayAndLooksAgainForMissingOnes)
 {
     PictureFolder shelf;
     shelf.add("agent-luna.png");
     const auto first = shelf.pictures.image("agent-luna", "png");
     ASSERT_TRUE(first);
+    EXPECT_EQ(shelf.pictures.image("agent-luna", "png"), first);
     std::filesystem::remove(shelf.folder / "agent-luna.png");
-    EXPECT_EQ(shelf.pictures.image("agent-luna", "png"), first); // from memory, not the file
+    EXPECT_FALSE(shelf.pictures.image("agent-luna", "png"));
 
     EXPECT_FALSE(shelf.pictures.image("agent-atlas", "png"));
     shelf.add("agent-atlas.png");
@@ -200,6 +227,5 @@ TEST(TarvikAgentFace, RendersFaces)
                       .overlay(VStack({.spacing = 8}, {HStack({.spacing = 8}, std::move(faces)),
                                                        HStack({.spacing = 8}, std::move(fallbacks))})),
                   {460, 130});
-    std::filesystem::create_directories("renders");
-    EXPECT_TRUE(host.writePng("renders/agent-faces@2x.png", 2));
+    writeRender(host, "agent-faces");
 }

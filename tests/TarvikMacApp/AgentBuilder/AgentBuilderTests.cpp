@@ -1,13 +1,13 @@
 #include "TarvikMacApp/AgentBuilder/AgentBuilder.hpp"
 
-#include "BackendSupport/BackendFixture.hpp"
 #include "GitHubReplies.hpp"
+#include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/RecordedStream.hpp"
 #include "TarvikKit/Agent/DomainPacks.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
-#include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -76,13 +76,12 @@ TEST(AgentBuilderDraft, WrittenAgentsBecomeDraftsWithinTheirDomainsCeiling)
 
 // The builder over a central model signed in to the real backend, which forwards model calls to a
 // loopback provider; GitHub's REST interface is played back from another loopback server.
-class AgentBuilderTest : public BackendFixture {
+class AgentBuilderTest : public HostedClientFixture {
 protected:
     void SetUp() override
     {
-        startForwardingTo(provider);
-        pointClientsHere();
-        TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
+        configureBackend = [this](backend::BackendOptions& options) { forwardModelsTo(provider, options); };
+        HostedClientFixture::SetUp();
         // The registry of agents described at run time lasts as long as the process.
         std::erase_if(TarvikOrbCopy::extra(), [](const auto& entry) { return entry.first.starts_with("custom."); });
         model = std::make_unique<TarvikMacModel>(home.path() / "library.json", home.path() / "scratch",
@@ -137,11 +136,7 @@ protected:
         settle(host, [&] { return host.contains(text("Ambrel wrote this")); });
     }
 
-    void render(TestHost& host, const std::string& name)
-    {
-        std::filesystem::create_directories("renders");
-        EXPECT_TRUE(host.writePng("renders/agent-builder-" + name + "@2x.png", 2));
-    }
+    void render(TestHost& host, const std::string& name) { writeRender(host, "agent-builder-" + name); }
 
     static constexpr const char* anthropicPath = "/v1/messages";
     const std::filesystem::path builderRecordings = std::filesystem::path(TARVIK_SOURCE_DIR) / "tests" /
@@ -150,7 +145,6 @@ protected:
     LoopbackServer github;
     ManualMonotonicClock monotonic;
     MainQueue queue{monotonic};
-    std::shared_ptr<http::Client> session = std::make_shared<http::CurlHttpClient>();
     TarvikMacChatRun::Connection connection{session, [](std::chrono::milliseconds, std::stop_token) { return true; }};
     std::unique_ptr<TarvikMacModel> model;
     int closed = 0;

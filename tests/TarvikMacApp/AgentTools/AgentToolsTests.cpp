@@ -1,4 +1,4 @@
-#include "BackendTesting.hpp"
+#include "HostedSupport/StandInBackend.hpp"
 #include "TarvikMacApp/AgentTools/AgentTools.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
 
@@ -38,7 +38,7 @@ private:
     std::string m_fetched;
 };
 
-class AgentToolsTest : public AgentToolsBackendTest {
+class AgentToolsTest : public tarvik::testing::StandInBackendTest {
 protected:
     std::optional<Outcome> run(const std::string& name, const json::Value& arguments,
                                std::optional<std::string> machine = std::nullopt)

@@ -1,5 +1,5 @@
-#include "BackendTesting.hpp"
 #include "HostedSupport/HostedClientFixture.hpp"
+#include "HostedSupport/StandInBackend.hpp"
 #include "Support/ErrorOf.hpp"
 #include "TarvikMacApp/AgentTools/ComputerClient.hpp"
 
@@ -7,7 +7,7 @@ using tarvik::testing::errorOf;
 using tarvik::testing::ScopedEnvironment;
 namespace json = tarvik::json;
 
-class ComputerClientTest : public AgentToolsBackendTest {};
+class ComputerClientTest : public tarvik::testing::StandInBackendTest {};
 
 TEST_F(ComputerClientTest, SendsTheVerbWithTheKeyAndTokenAndOnlyTheGivenParts)
 {
@@ -19,7 +19,7 @@ TEST_F(ComputerClientTest, SendsTheVerbWithTheKeyAndTokenAndOnlyTheGivenParts)
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/functions/v1/computer");
     EXPECT_EQ(request.body, R"({"verb":"create"})");
-    EXPECT_EQ(request.header("apikey"), "publishable-key");
+    EXPECT_EQ(request.header("apikey"), publishableKey);
     EXPECT_EQ(request.header("Authorization"), "Bearer access-token");
     EXPECT_EQ(request.header("content-type"), "application/json");
 

@@ -3,11 +3,11 @@
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 using namespace tarvik::views;
@@ -35,11 +35,7 @@ protected:
         host.frame();
     }
 
-    void render(TestHost& host, const std::string& name)
-    {
-        std::filesystem::create_directories("renders");
-        EXPECT_TRUE(host.writePng("renders/computer-panel-real-" + name + "@2x.png", 2));
-    }
+    void render(TestHost& host, const std::string& name) { writeRender(host, "computer-panel-real-" + name); }
 
     ComputerModelHarness harness{clock};
 };

@@ -4,6 +4,7 @@
 #include "TarvikMacApp/Model/ComputerTesting.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace tarvik::views;
+using tarvik::testing::writeRender;
 using State = TarvikComputerSession::State;
 
 namespace {
@@ -41,11 +43,7 @@ protected:
                         EnvironmentValues{}.with<OpenPanelKey>(chooser));
     }
 
-    void render(TestHost& host, const std::string& name)
-    {
-        std::filesystem::create_directories("renders");
-        EXPECT_TRUE(host.writePng("renders/computer-panel-" + name + "@2x.png", 2));
-    }
+    void render(TestHost& host, const std::string& name) { writeRender(host, "computer-panel-" + name); }
 
     TarvikMacModel& model() { return *harness.model; }
 

@@ -1,5 +1,5 @@
 #include "BackendSupport/BackendFixture.hpp"
-#include "BackendTesting.hpp"
+#include "HostedSupport/StandInBackend.hpp"
 #include "Support/ErrorOf.hpp"
 #include "TarvikMacApp/AgentTools/WebClient.hpp"
 
@@ -7,7 +7,7 @@ using tarvik::testing::errorOf;
 using tarvik::testing::ScopedEnvironment;
 namespace json = tarvik::json;
 
-class WebClientTest : public AgentToolsBackendTest {
+class WebClientTest : public tarvik::testing::StandInBackendTest {
 protected:
     std::string failureOf(const std::function<void()>& operation)
     {
@@ -23,7 +23,7 @@ TEST_F(WebClientTest, SendsExactlyTheVerbAndItsOneArgument)
     auto request = server.requests().back();
     EXPECT_EQ(request.target, "/functions/v1/web");
     EXPECT_EQ(lastBody(), (json::Value{{"verb", "search"}, {"query", "  café prices "}}));
-    EXPECT_EQ(request.header("apikey"), "publishable-key");
+    EXPECT_EQ(request.header("apikey"), publishableKey);
     EXPECT_EQ(request.header("Authorization"), "Bearer access-token");
     EXPECT_EQ(request.header("content-type"), "application/json");
 

@@ -1,8 +1,8 @@
 #include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
 
-#include "BackendSupport/BackendFixture.hpp"
 #include "Support/ErrorOf.hpp"
 #include "Support/RecordedStream.hpp"
+#include "TarvikMacApp/Pipeline/ProviderBackend.hpp"
 
 #include <filesystem>
 
@@ -162,20 +162,9 @@ TEST(OrbBuilderReader, AnswersAreReadWithFallbacksForEveryGap)
 }
 
 // The builder's model call through the real backend, which forwards to a loopback provider.
-class OrbBuilderReaderCall : public BackendFixture {
+class OrbBuilderReaderCall : public ProviderBackendTest {
 protected:
-    void SetUp() override
-    {
-        startForwardingTo(provider);
-        user = signIn("ada@example.org");
-        pointClientsHere();
-    }
-
     static constexpr const char* anthropicPath = "/v1/messages";
-    LoopbackServer provider;
-    SignedIn user;
-    TarvikMacChatRun::Connection connection{std::make_shared<http::CurlHttpClient>(),
-                                            [](std::chrono::milliseconds, std::stop_token) { return true; }};
 };
 
 TEST_F(OrbBuilderReaderCall, TheModelWritesTheAgentFromOnePromptTurn)

@@ -3,6 +3,7 @@
 #include "TarvikMacApp/ClassicWindow/MacPalette.hpp"
 #include "TarvikMacApp/OrbSidebar/OrbInitials.hpp"
 
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -12,6 +13,7 @@
 
 using namespace tarvik::views;
 using tarvik::testing::TempFolder;
+using tarvik::testing::writeRender;
 namespace views = tarvik::views;
 
 namespace {
@@ -126,6 +128,5 @@ TEST(TarvikMacAvatar, RendersAvatars)
                     .background(View(Color::grey(0.12))),
                 View(TarvikOrbInitials{"North Wind", 48}).padding(10).background(View(Color::white))}),
         {272, 68});
-    std::filesystem::create_directories("renders");
-    EXPECT_TRUE(host.writePng("renders/mac-avatars@2x.png", 2));
+    writeRender(host, "mac-avatars");
 }

@@ -1,13 +1,13 @@
 #include "Support/TarvikHome.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
 #include "TarvikMacApp/Model/ComputerTesting.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 using namespace tarvik::views;
+using tarvik::testing::writeRender;
 
 TEST(MacWindowContent, RunsTheStartupTaskWhenItAppearsAndFollowsTheTheme)
 {
@@ -24,6 +24,5 @@ TEST(MacWindowContent, RunsTheStartupTaskWhenItAppearsAndFollowsTheTheme)
         [](TarvikMacLibrary& library) { library.settings.theme = TarvikMacTheme::Case::dark; });
     host.frame();
     EXPECT_EQ(startups, 1) << "a theme change does not run the start-up task again";
-    std::filesystem::create_directories("renders");
-    EXPECT_TRUE(host.writePng("renders/window-shell-dark@2x.png", 2));
+    writeRender(host, "window-shell-dark");
 }

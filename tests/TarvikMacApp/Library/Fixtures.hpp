@@ -1,18 +1,11 @@
 #pragma once
 
+#include "Support/FixedUuid.hpp"
 #include "TarvikMacApp/Library/MacLibrary.hpp"
-
-#include <cstdio>
 
 namespace library {
 
-// A fixed id whose last digits are `n`, so fixtures can spell it.
-inline tarvik::Uuid uuid(unsigned n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012u", n);
-    return *tarvik::Uuid::parse(text);
-}
+using tarvik::testing::uuid;
 
 inline TarvikLinkTurn turn(unsigned id, unsigned chat, std::string text)
 {

@@ -1,7 +1,5 @@
 #include "ComputerTesting.hpp"
-#include "Support/LoopbackServer.hpp"
-#include "Support/ScopedEnvironment.hpp"
-#include "Support/TarvikHome.hpp"
+#include "HostedSupport/StandInBackend.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
@@ -20,7 +18,7 @@ namespace json = tarvik::json;
 
 // The central model's cloud computer actions against a stand-in of the computer function that
 // answers each call from a list the test writes, behind a real sign-in token.
-class ComputerActionsTest : public ::testing::Test {
+class ComputerActionsTest : public tarvik::testing::StandInBackendTest {
 protected:
     void SetUp() override
     {
@@ -75,10 +73,6 @@ protected:
 
     TarvikMacModel& model() { return *harness.model; }
 
-    tarvik::testing::TarvikHome home;
-    tarvik::testing::LoopbackServer server;
-    tarvik::testing::ScopedEnvironment address{"TARVIK_BACKEND_URL", server.url("")};
-    tarvik::testing::ScopedEnvironment key{"TARVIK_BACKEND_KEY", "publishable-key"};
     tarvik::ManualClock clock{tarvik::Date::fromUnix(1'765'700'000)};
     std::shared_ptr<tarvik::testing::RecordingOpener> opener = std::make_shared<tarvik::testing::RecordingOpener>();
     std::mutex mutex;

@@ -1,13 +1,12 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 
-#include "BackendSupport/BackendFixture.hpp"
+#include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/RecordedStream.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
-#include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 
 #include <condition_variable>
@@ -44,17 +43,16 @@ std::vector<std::string> replyLoopTexts(const std::vector<TarvikLinkTurn>& turns
 // The central model against the real local backend, whose build function forwards to a loopback
 // provider that answers each request with the next recorded answer. The model's main-thread work
 // runs on the test's own queue, which the test drives until what it waits for has happened.
-class ReplyLoopTest : public BackendFixture {
+class ReplyLoopTest : public HostedClientFixture {
 protected:
     void SetUp() override
     {
-        start([&](backend::BackendOptions& options) {
+        configureBackend = [this](backend::BackendOptions& options) {
             options.keys.anthropic = "anthropic-test-key";
             options.endpoints.anthropic = provider.url(replyLoopProviderPath);
             options.searchURL = search.url("/search");
-        });
-        pointClientsHere();
-        TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
+        };
+        HostedClientFixture::SetUp();
         user = signIn("ada@example.org");
         TarvikKeychain::set(user.refresh, TarvikOrbAuth::refreshAccount);
         provider.handle(replyLoopProviderPath, [this](const LoopbackRequest&) {
@@ -74,7 +72,11 @@ protected:
         model->library.mutate([](TarvikMacLibrary& library) { library.settings.hiredAgents.clear(); });
     }
 
-    void TearDown() override { model.reset(); }
+    void TearDown() override
+    {
+        model.reset();
+        HostedClientFixture::TearDown();
+    }
 
     // The provider answers the next requests with these, in order.
     void script(std::vector<LoopbackReply> answers)

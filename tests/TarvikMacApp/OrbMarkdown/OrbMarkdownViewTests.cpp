@@ -3,6 +3,7 @@
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikViews/Pasteboard.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -13,6 +14,7 @@
 #include <sstream>
 
 using namespace tarvik::views;
+using tarvik::testing::writeRender;
 
 namespace {
 
@@ -193,8 +195,7 @@ TEST(OrbMarkdownView, ChartBlocksDrawTheChartOrSayWhyNot)
         "[{\"name\": \"a\", \"points\": [{\"x\": 0, \"y\": 1}, {\"x\": 1, \"y\": 3}]}]}\n```\n\n```chart\n"
         "{\"type\": \"line\"\n```\n\nAfter.";
     TestHost host = replyHost(reply);
-    std::filesystem::create_directories("renders");
-    EXPECT_TRUE(host.writePng("renders/reply-charts@2x.png", 2));
+    writeRender(host, "reply-charts");
     EXPECT_TRUE(host.find(text("Growth")).exists());
     EXPECT_TRUE(host.find(text("That chart is not valid JSON.")).exists());
     EXPECT_TRUE(host.find(text("{\"type\": \"line\"")).exists()) << "the source stays readable under the reason";

@@ -3,14 +3,14 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbSidebar/OrbSidebar.hpp"
 
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 using namespace tarvik::views;
+using tarvik::testing::writeRender;
 namespace views = tarvik::views;
 
 namespace {
@@ -239,12 +239,11 @@ TEST_F(SidebarFixture, RendersTheSidebar)
          {"atlas", "nova"});
     TestHost host(sidebar(), {244, 640});
     host.find(views::text("Budget review")).hover();
-    std::filesystem::create_directories("renders");
-    EXPECT_TRUE(host.writePng("renders/sidebar@2x.png", 2));
+    writeRender(host, "sidebar");
 
     const Rect row = host.find(views::text("Budget review")).frame();
     host.secondaryClick({row.x + 10, row.midY()});
-    EXPECT_TRUE(host.writePng("renders/sidebar-menu@2x.png", 2));
+    writeRender(host, "sidebar-menu");
     host.find(views::text("Delete")).tap();
-    EXPECT_TRUE(host.writePng("renders/sidebar-delete@2x.png", 2));
+    writeRender(host, "sidebar-delete");
 }

@@ -3,6 +3,7 @@
 #include "TarvikMacApp/OrbTheme/OrbSidebarRow.hpp"
 #include "TarvikUI/Widgets/RenderSupport.hpp"
 
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -11,7 +12,8 @@
 
 using namespace tarvik::views;
 using tarvik::testing::near;
-using tarvik::testing::pixel;
+using tarvik::testing::pixelAt;
+using tarvik::testing::writeRender;
 namespace views = tarvik::views;
 
 namespace {
@@ -32,7 +34,7 @@ OrbSidebarRow plainRow(std::function<void()> action = [] {})
 QColor highlightAt(TestHost& host)
 {
     const Rect row = host.find(views::id("row")).frame();
-    return pixel(host.render(), row.maxX() - 4, row.midY(), 1);
+    return pixelAt(host.render(), row.maxX() - 4, row.midY(), 1);
 }
 
 // The extent of the pixels darker than `lightness` inside `area` (in pixels).
@@ -130,8 +132,8 @@ TEST(OrbSidebarRow, IndentLiesOutsideTheHighlightAndTheClickArea)
     TestHost host(View(Color::white).overlay(View(row).id("row")), rowHostSize);
     const Rect frame = host.find(views::id("row")).frame();
     const QImage image = host.render();
-    EXPECT_TRUE(near(pixel(image, frame.minX() + 10, frame.midY(), 1), Color::white, 1));
-    EXPECT_FALSE(near(pixel(image, frame.minX() + 24, frame.midY(), 1), Color::white, 1));
+    EXPECT_TRUE(near(pixelAt(image, frame.minX() + 10, frame.midY(), 1), Color::white, 1));
+    EXPECT_FALSE(near(pixelAt(image, frame.minX() + 24, frame.midY(), 1), Color::white, 1));
 
     host.tap({frame.minX() + 10, frame.midY()});
     EXPECT_EQ(clicks, 0);
@@ -183,7 +185,7 @@ TEST(OrbRowParts, IconSlotDotAndCaption)
         const QImage image = host.render();
         const QRect dot = inkBounds(image, {0, 0, double(image.width()), double(image.height())}, 254);
         EXPECT_NEAR(dot.width(), unread ? 12 : 8, 1);
-        EXPECT_EQ(pixel(image, 50, 20, 2).lightness() < 60, unread);
+        EXPECT_EQ(pixelAt(image, 50, 20, 2).lightness() < 60, unread);
     }
 
     TestHost caption(OrbSectionLabel{"Teams & straße"}, {300, 60});
@@ -219,6 +221,5 @@ TEST(OrbSidebarRow, RendersTheSidebarPieces)
     };
     TestHost host(View(Color::white).overlay(Gallery{}), {276, 260});
     host.find(views::text("Hovered group")).hover();
-    std::filesystem::create_directories("renders");
-    EXPECT_TRUE(host.writePng("renders/orb-rows@2x.png", 2));
+    writeRender(host, "orb-rows");
 }

@@ -2,25 +2,19 @@
 #include "TarvikMacApp/OrbWindow/OrbModelList.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 using namespace tarvik::views;
+using tarvik::testing::writeRender;
 namespace views = tarvik::views;
 
 namespace {
 
 const std::vector<std::string> pickerHired{"luna", "atlas", "forge", "nova", "iris", "aegis", "mira"};
-
-void renderPicker(TestHost& host, const std::string& name)
-{
-    std::filesystem::create_directories("renders");
-    EXPECT_TRUE(host.writePng("renders/" + name + "@2x.png", 2));
-}
 
 } // namespace
 
@@ -57,7 +51,7 @@ TEST(OrbAgentPicker, ShowsChosenAgentsCheckedAndReportsPicks)
     host.find(text("Engineer")).tap();
     host.find(text("Ambrel")).tap();
     EXPECT_EQ(picked, (std::vector<std::string>{"forge", "orb"}));
-    renderPicker(host, "agent-picker");
+    writeRender(host, "agent-picker");
 
     host.find(label("Search agent or team")).tap();
     host.type("secu");
@@ -78,7 +72,7 @@ TEST(OrbModelList, PicksConnectedModelsAndMarksTheChosenOne)
     EXPECT_EQ(host.find(kind("Symbol")).frame().midY(), host.find(text(models[1].name)).frame().midY());
     host.find(text(models[0].name)).tap();
     EXPECT_EQ(picked, std::vector<std::string>{models[0].name});
-    renderPicker(host, "model-list");
+    writeRender(host, "model-list");
 }
 
 TEST(OrbModelList, AModelNotConnectedIsMarkedSoon)

@@ -1,6 +1,7 @@
 #include "OrbWindowTesting.hpp"
 
 #include "TarvikViews/FilePanels.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 
 namespace tarvik::testing {
 
@@ -51,8 +52,7 @@ std::unique_ptr<views::TestHost> OrbWindowTest::show(views::Size size)
 
 void OrbWindowTest::render(views::TestHost& host, const std::string& name)
 {
-    std::filesystem::create_directories("renders");
-    EXPECT_TRUE(host.writePng("renders/orb-window-" + name + "@2x.png", 2));
+    writeRender(host, "orb-window-" + name);
 }
 
 } // namespace tarvik::testing

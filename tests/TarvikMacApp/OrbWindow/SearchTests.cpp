@@ -4,14 +4,14 @@
 #include "TarvikMacApp/OrbWindow/OrbSearch.hpp"
 #include "TarvikPlatform/Text.hpp"
 
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 using namespace tarvik::views;
+using tarvik::testing::writeRender;
 namespace views = tarvik::views;
 
 namespace {
@@ -186,11 +186,10 @@ TEST_F(SearchFixture, RendersRecentChatsAndResults)
     file({searchChat("Budget review", 3, {"Can you check the Q3 numbers?", "The totals add up; travel is 12% over."}),
           searchChat("Launch checklist", 2, {"List what is left before Friday."}),
           searchChat("Team offsite", 1, {"Where do we meet?"})});
-    std::filesystem::create_directories("renders");
     TestHost recent(search(), {660, 480});
-    EXPECT_TRUE(recent.writePng("renders/search-recent@2x.png", 2));
+    writeRender(recent, "search-recent");
     TestHost found(search(), {660, 480});
     found.find(views::kind("TextField")).tap();
     found.type("a");
-    EXPECT_TRUE(found.writePng("renders/search-results@2x.png", 2));
+    writeRender(found, "search-results");
 }

@@ -8,6 +8,7 @@
 #include "TarvikMacApp/OrbWindow/OrbTurn.hpp"
 #include "TarvikUI/Widgets/RenderSupport.hpp"
 
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -15,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <filesystem>
 
 using namespace tarvik::views;
+using tarvik::testing::writeRender;
 namespace views = tarvik::views;
 
 namespace {
@@ -273,12 +274,11 @@ TEST_F(TranscriptFixture, RendersAConversationWithAStreamingReply)
                   transcriptTurn(TarvikLinkTurn::Author::person, "And who signs it off?")};
     startLive("Nova signs off once the checks are green.");
     TestHost host(View(Dad::canvas).overlay(transcript()), {760, 520});
-    std::filesystem::create_directories("renders");
-    EXPECT_TRUE(host.writePng("renders/transcript@2x.png", 2));
+    writeRender(host, "transcript");
     startLive();
     host.frame();
-    EXPECT_TRUE(host.writePng("renders/transcript-thinking@2x.png", 2));
+    writeRender(host, "transcript-thinking");
     startLive({}, "The build function did not answer. Check your connection and try again.");
     host.frame();
-    EXPECT_TRUE(host.writePng("renders/transcript-failed@2x.png", 2));
+    writeRender(host, "transcript-failed");
 }

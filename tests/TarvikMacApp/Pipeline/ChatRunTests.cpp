@@ -1,10 +1,10 @@
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 
-#include "BackendSupport/BackendFixture.hpp"
 #include "Support/ErrorOf.hpp"
 #include "Support/RecordedStream.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "TarvikKit/Link/LinkTurn.hpp"
+#include "TarvikMacApp/Pipeline/ProviderBackend.hpp"
 
 #include <cmath>
 #include <condition_variable>
@@ -28,13 +28,15 @@ TarvikLinkTurn chatRunTurn(TarvikLinkTurn::Author author, std::string text)
 } // namespace
 
 // The pipeline against the real backend, which forwards to a loopback provider replaying recordings.
-class ChatRunTest : public BackendFixture {
+class ChatRunTest : public ProviderBackendTest {
 protected:
     void SetUp() override
     {
-        startForwardingTo(provider);
-        user = signIn("ada@example.org");
-        pointClientsHere();
+        ProviderBackendTest::SetUp();
+        connection.pause = [this](std::chrono::milliseconds pause, std::stop_token) {
+            pauses.push_back(pause);
+            return true;
+        };
     }
 
     TarvikMacReply ask(const std::string& model = "Claude Haiku 4.5", std::vector<TarvikMacTooling::Tool> tools = {},
@@ -56,14 +58,8 @@ protected:
         return tarvik::testing::errorOf<TarvikMacRunError>([&] { ask(model); }).value_or(TarvikMacRunError::empty());
     }
 
-    LoopbackServer provider;
-    SignedIn user;
+    // The waits between attempts, which the connection records instead of waiting.
     std::vector<std::chrono::milliseconds> pauses;
-    TarvikMacChatRun::Connection connection{std::make_shared<http::CurlHttpClient>(),
-                                            [this](std::chrono::milliseconds pause, std::stop_token) {
-                                                pauses.push_back(pause);
-                                                return true;
-                                            }};
     std::mutex partialsMutex;
     std::condition_variable partialArrived;
     std::vector<std::string> partials;

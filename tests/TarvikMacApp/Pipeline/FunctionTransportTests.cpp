@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Pipeline/FunctionTransport.hpp"
 
 #include "BackendSupport/BackendFixture.hpp"
+#include "HostedSupport/StandInBackend.hpp"
 #include "Support/ErrorOf.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "Support/ScopedEnvironment.hpp"
@@ -25,7 +26,7 @@ http::Request functionTransportRequest(std::string url, std::string body,
 } // namespace
 
 // The transport in front of a stand-in build function that records what it is sent.
-class FunctionTransportTest : public ::testing::Test {
+class FunctionTransportTest : public StandInBackendTest {
 protected:
     TarvikModelFailure failureOf(const http::Request& request, std::optional<std::string> token = "access")
     {
@@ -39,15 +40,12 @@ protected:
         return TarvikFunctionTransport([] { return std::optional<std::string>("access"); }, client).send(request, {});
     }
 
-    LoopbackServer backend;
-    ScopedEnvironment address{"TARVIK_BACKEND_URL", backend.url("")};
-    ScopedEnvironment key{"TARVIK_BACKEND_KEY", "publishable"};
     std::shared_ptr<http::Client> client = std::make_shared<http::CurlHttpClient>();
 };
 
 TEST_F(FunctionTransportTest, ForwardsOnlyTheBodyInAnEnvelope)
 {
-    backend.reply("/functions/v1/build", {.status = 200, .body = R"({"content":[]})"});
+    server.reply("/functions/v1/build", {.status = 200, .body = R"({"content":[]})"});
     const struct {
         std::string url;
         std::string body;
@@ -65,13 +63,13 @@ TEST_F(FunctionTransportTest, ForwardsOnlyTheBodyInAnEnvelope)
         const http::Response answer = send(functionTransportRequest(entry.url, entry.body));
         EXPECT_EQ(answer.status, 200);
         EXPECT_EQ(answer.body, R"({"content":[]})");
-        const LoopbackRequest forwarded = backend.requests().back();
+        const LoopbackRequest forwarded = server.requests().back();
         EXPECT_EQ(json::parse(forwarded.body), (json::Value{{"model", entry.model},
                                                             {"effort", entry.effort},
                                                             {"stream", false},
                                                             {"body", json::parse(entry.body)}}))
             << entry.url;
-        EXPECT_EQ(forwarded.header("apikey"), "publishable");
+        EXPECT_EQ(forwarded.header("apikey"), publishableKey);
         EXPECT_EQ(forwarded.header("authorization"), "Bearer access");
         EXPECT_EQ(forwarded.header("x-api-key"), "") << "the provider's headers stay behind";
         EXPECT_NE(forwarded.header("accept"), "text/event-stream") << "the answer is not a stream";
@@ -97,7 +95,7 @@ TEST_F(FunctionTransportTest, RefusesWhatItCannotForwardInOrder)
         EXPECT_FALSE(unconfigured.isTransient());
         EXPECT_TRUE(unconfigured.needsAPerson());
     }
-    EXPECT_TRUE(backend.requests().empty());
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(FunctionTransportTest, ReadsRefusalsAndPassesEverythingElseOn)
@@ -116,7 +114,7 @@ TEST_F(FunctionTransportTest, ReadsRefusalsAndPassesEverythingElseOn)
         {502, R"({"error":{"message":"Bad gateway"}})", std::nullopt},
     };
     for (const auto& entry : cases) {
-        backend.reply("/functions/v1/build", {.status = entry.status, .body = entry.body});
+        server.reply("/functions/v1/build", {.status = entry.status, .body = entry.body});
         if (entry.failure) {
             EXPECT_EQ(failureOf(request), *entry.failure) << entry.body;
         } else {

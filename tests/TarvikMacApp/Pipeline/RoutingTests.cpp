@@ -1,9 +1,8 @@
 #include "TarvikMacApp/Pipeline/Routing.hpp"
 
-#include "BackendSupport/BackendFixture.hpp"
-#include "Support/LoopbackServer.hpp"
 #include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/Pipeline/ProviderBackend.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 namespace tarvik::testing {
@@ -12,15 +11,8 @@ using Decision = TarvikMacRouting::Decision;
 using Handoff = TarvikMacRouting::Handoff;
 
 // The dispatcher against the real backend, whose provider answers each case's text whole.
-class RoutingTest : public BackendFixture {
+class RoutingTest : public ProviderBackendTest {
 protected:
-    void SetUp() override
-    {
-        startForwardingTo(provider);
-        user = signIn("ada@example.org");
-        pointClientsHere();
-    }
-
     void modelAnswers(const std::string& text)
     {
         const json::Value answer = {{"content", {{{"type", "text"}, {"text", text}}}},
@@ -33,11 +25,6 @@ protected:
         return TarvikMacRouting::pick("Write tests for the parser", team, {"forge", "nova", "luna"}, token,
                                       "Claude Haiku 4.5", {}, connection);
     }
-
-    LoopbackServer provider;
-    SignedIn user;
-    TarvikMacChatRun::Connection connection{std::make_shared<http::CurlHttpClient>(),
-                                            [](std::chrono::milliseconds, std::stop_token) { return true; }};
 };
 
 TEST_F(RoutingTest, TheDecisionIsReadFromTheFirstBalancedObject)

@@ -2,12 +2,11 @@
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/PhoneStart/UsageMap.hpp"
 #include "TarvikUI/PhoneStart/UsageScreen.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace tarvik::testing {
 
@@ -43,12 +42,6 @@ protected:
     static EnvironmentValues scheme(ColorScheme colorScheme)
     {
         return EnvironmentValues().with<ColorSchemeKey>(colorScheme);
-    }
-
-    static void render(TestHost& host, const std::string& name)
-    {
-        std::filesystem::create_directories("renders");
-        EXPECT_TRUE(host.writePng("renders/" + name + "@2x.png", 2));
     }
 
     TarvikUsageLedger fortnight() const
@@ -106,7 +99,7 @@ TEST_F(UsageViewsTest, HoverMovesTheReadoutAndTapsOnDaysOfThePeriodAreReported)
     auto picks = std::make_shared<std::vector<TarvikUsageDay>>();
     TestHost host(View(UsageMapOwner{fortnight(), TarvikUsageScreen::mapDays, utc, picks}), {360, 200});
     EXPECT_TRUE(host.contains(text("Tap a day to see what was used.")));
-    render(host, "usage-map-light");
+    writeRender(host, "usage-map-light");
 
     // Days outside the fortnight are there, named, and take neither hover nor tap.
     const Rect padding = host.find(label("Nothing used on Sep 8")).frame();
@@ -158,7 +151,7 @@ TEST_F(UsageViewsTest, ScreenWithoutSpendsShowsTheHeaderAndTheEmptyText)
     EXPECT_FALSE(host.contains(views::textContaining("without a token count")));
     EXPECT_TRUE(host.contains(views::textContaining("Nothing used yet.")));
     EXPECT_FALSE(host.contains(text("Tap a day to see what was used.")));
-    render(host, "usage-screen-empty");
+    writeRender(host, "usage-screen-empty");
     host.find(label("Close")).tap();
     EXPECT_EQ(closed, 1);
 }
@@ -183,7 +176,7 @@ TEST_F(UsageViewsTest, ScreenShowsTheTappedDaysCallsUntilADayWithoutUseIsTapped)
         EXPECT_NEAR(later.maxX(), earlier.maxX(), 0.5);
         EXPECT_GE(host.find(views::textContaining("write a plan")).frame().height, 2 * earlier.height)
             << "a long reason wraps within its row";
-        render(host, colorScheme == ColorScheme::dark ? "usage-screen-dark" : "usage-screen-light");
+        writeRender(host, colorScheme == ColorScheme::dark ? "usage-screen-dark" : "usage-screen-light");
 
         // A hover moves only the map's readout; the detail keeps the tapped day.
         const Rect monday = host.find(id(dayId(3))).frame();

@@ -2,11 +2,11 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/SignIn/SignInScreen.hpp"
 #include "TarvikUI/Widgets/RenderSupport.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
 #include <QImage>
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace tarvik::testing {
@@ -46,8 +46,7 @@ TEST(SignInScreen, ControlsFollowTheFieldAndReportWhatCannotBeDone)
     host.find(text(TarvikL10n::s("auth.later"))).tap();
     EXPECT_EQ(skipped, 1);
     host.advance(1); // the message line's arrival settles before the picture is taken
-    std::filesystem::create_directories("renders");
-    EXPECT_TRUE(host.writePng("renders/phone-sign-in@2x.png", 2));
+    writeRender(host, "phone-sign-in");
 
     TestHost withoutSkip(View(TarvikSignInScreen{[](const TarvikAccount&) {}, std::nullopt}), {390, 760});
     EXPECT_FALSE(withoutSkip.contains(text(TarvikL10n::s("auth.later"))));
@@ -57,7 +56,7 @@ TEST(GoogleGlyph, AnOpenGWithItsBarInsideTheCanvas)
 {
     const double scale = 4;
     const QImage image = renderOnWhite(View(TarvikGoogleGlyph{18}), {18, 18}, scale, "google-glyph");
-    const auto inked = [&](double x, double y) { return pixel(image, x, y, scale).lightness() < 128; };
+    const auto inked = [&](double x, double y) { return pixelAt(image, x, y, scale).lightness() < 128; };
     EXPECT_TRUE(inked(1.98, 9)) << "left of the arc";
     EXPECT_TRUE(inked(9, 16.02)) << "bottom of the arc";
     EXPECT_TRUE(inked(14, 9)) << "the bar";
@@ -73,8 +72,7 @@ TEST(Avatar, InitialsOnACircleUntilAPictureLoads)
                   {140, 44});
     EXPECT_TRUE(host.contains(text("NS")));
     EXPECT_TRUE(host.contains(text("N"))) << "a picture that cannot load leaves the initials";
-    std::filesystem::create_directories("renders");
-    EXPECT_TRUE(host.writePng("renders/avatars@2x.png", 2));
+    writeRender(host, "avatars");
 }
 
 } // namespace tarvik::testing

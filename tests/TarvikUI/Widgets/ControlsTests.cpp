@@ -17,7 +17,7 @@
 using namespace tarvik::views;
 namespace views = tarvik::views;
 using tarvik::testing::near;
-using tarvik::testing::pixel;
+using tarvik::testing::pixelAt;
 using tarvik::testing::renderOnWhite;
 
 namespace {
@@ -59,10 +59,10 @@ TEST(Glass, OpaqueLookUsesTintAndStrokeOrTheSheetTokens)
                                        TarvikGlassStyle::clearInteractive, Rectangle(), c.tint, c.stroke)
                                .environment<TarvikForceOpaqueGlassKey>(force);
             const QImage image = renderOnWhite(surface, {60, 40}, 2, "glass");
-            EXPECT_TRUE(near(pixel(image, 30, 20, 2), c.fill));
+            EXPECT_TRUE(near(pixelAt(image, 30, 20, 2), c.fill));
             // The one-point stroke is centred on the outline: half of it lies outside the shape.
             if (c.stroke) {
-                EXPECT_TRUE(near(pixel(image, 9.75, 20, 2), c.outline));
+                EXPECT_TRUE(near(pixelAt(image, 9.75, 20, 2), c.outline));
             }
         }
     }

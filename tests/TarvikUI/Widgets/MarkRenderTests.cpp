@@ -14,7 +14,7 @@
 
 using namespace tarvik::views;
 using tarvik::testing::near;
-using tarvik::testing::pixel;
+using tarvik::testing::pixelAt;
 using tarvik::testing::renderOnWhite;
 
 namespace {
@@ -38,8 +38,8 @@ void expectProbes(View mark, double side, const std::vector<Probe>& probes, cons
         const QImage image = renderOnWhite(mark.frame({.width = side, .height = side}), {side, side}, scale, name);
         ASSERT_EQ(image.width(), int(side * scale));
         for (const auto& p : probes)
-            EXPECT_TRUE(near(pixel(image, p.x, p.y, scale), p.expected))
-                << "(" << p.x << ", " << p.y << ") is " << pixel(image, p.x, p.y, scale).name().toStdString();
+            EXPECT_TRUE(near(pixelAt(image, p.x, p.y, scale), p.expected))
+                << "(" << p.x << ", " << p.y << ") is " << pixelAt(image, p.x, p.y, scale).name().toStdString();
     }
 }
 
@@ -72,7 +72,7 @@ TEST(MarkRender, WarningStripesKeepTheirSpacingAtEverySize)
         int runs = 0;
         bool inside = false;
         for (double x = side / 2 - 14; x < side / 2 + 14; x += 0.25) {
-            const bool dark = pixel(image, x, side / 2, 2).red() < 160;
+            const bool dark = pixelAt(image, x, side / 2, 2).red() < 160;
             runs += dark && !inside;
             inside = dark;
         }
@@ -149,16 +149,16 @@ TEST(MarkRender, OrbAndFaces)
     expectProbes(TarvikOrbAvatar{look, side, false}, side, {{25, 75, look.body}, {5, 5, white}}, "face-plain");
     // With a backing the face is inset by a tenth and a faint disc of the body colour fills the square.
     const QImage backed = renderOnWhite(TarvikOrbAvatar{look, side, true}, {side, side}, 1, "face-backed");
-    EXPECT_FALSE(near(pixel(backed, 52, 6, 1), white, 3));
-    EXPECT_TRUE(near(pixel(backed, 2, 2, 1), white));
+    EXPECT_FALSE(near(pixelAt(backed, 52, 6, 1), white, 3));
+    EXPECT_TRUE(near(pixelAt(backed, 2, 2, 1), white));
 }
 
 TEST(MarkRender, NewChatGlyphStaysInTheSquareOfTheShorterSide)
 {
     const QImage image = renderOnWhite(View(TarvikNewChatGlyph{Color::black, 40}).frame({.width = 40, .height = 40}),
                                        {40, 40}, 2, "new-chat");
-    EXPECT_TRUE(near(pixel(image, 0.5 * 40, 0.44 * 40, 2), Color::black));    // the plus sign's centre
-    EXPECT_TRUE(near(pixel(image, 0.1 * 40, 0.9 * 40, 2), Color::black, 80)); // the tail tip
+    EXPECT_TRUE(near(pixelAt(image, 0.5 * 40, 0.44 * 40, 2), Color::black));    // the plus sign's centre
+    EXPECT_TRUE(near(pixelAt(image, 0.1 * 40, 0.9 * 40, 2), Color::black, 80)); // the tail tip
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "TarvikViews/ImageHost.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/Views.hpp"
 
 #include <QColor>
 #include <QImage>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace tarvik::testing {
@@ -17,16 +17,9 @@ inline QImage renderOnWhite(views::View view, views::Size size, double scale, co
 {
     views::ImageHost host(views::View(views::Color::white).overlay(std::move(view)), size, scale);
     QImage image = host.render();
-    if (!name.empty()) {
-        std::filesystem::create_directories("renders");
-        image.save(QString::fromStdString("renders/" + name + "@" + std::to_string(int(scale)) + "x.png"));
-    }
+    if (!name.empty())
+        image.save(QString::fromStdString(renderPath(name, scale)));
     return image;
-}
-
-inline QColor pixel(const QImage& image, double x, double y, double scale)
-{
-    return image.pixelColor(int(x * scale), int(y * scale));
 }
 
 inline bool near(QColor c, views::Color expected, int tolerance = 24)
