@@ -18,10 +18,20 @@ std::optional<LoadedImage> AgentPictures::image(std::string_view name, std::stri
     // Names are made from agent ids, which arrive from outside (shared links, model output).
     if (!isSafeNameComponent(name) || !isSafeNameComponent(extension))
         return std::nullopt;
+    const std::string key = std::string(name) + "." + std::string(extension);
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto cached = m_cache.find(key); cached != m_cache.end())
+            return cached->second;
+    }
     const auto file = m_bundle.resource(name, extension);
     if (!file)
         return std::nullopt;
-    return m_files.picture(*file);
+    auto loaded = LoadedImage::fromFile(*file);
+    if (!loaded)
+        return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    return m_cache.try_emplace(key, *loaded).first->second;
 }
 
 std::optional<LoadedImage> AgentPictures::portrait(std::string_view id) const

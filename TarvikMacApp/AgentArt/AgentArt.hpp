@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TarvikMacApp/AgentArt/PictureFiles.hpp"
 #include "TarvikViews/LoadedImage.hpp"
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +13,9 @@ class TarvikUIBundle;
 
 namespace tarvik {
 
-// The agent pictures of one resource bundle. A decoded picture is kept while its file stays as it
-// was, so lists of faces do not decode files again while scrolling; a missing one is looked for
-// again on every request.
+// The agent pictures of one resource bundle. A loaded picture is kept for the life of the object,
+// so lists of faces do not read files again while scrolling; a missing one is looked for again on
+// every request.
 class AgentPictures {
 public:
     explicit AgentPictures(const TarvikUIBundle& bundle) : m_bundle(bundle) {}
@@ -33,7 +33,8 @@ private:
     std::optional<views::LoadedImage> portrait(std::string_view id) const;
 
     const TarvikUIBundle& m_bundle;
-    PictureFiles m_files;
+    mutable std::mutex m_mutex;
+    mutable std::map<std::string, views::LoadedImage, std::less<>> m_cache;
 };
 
 } // namespace tarvik

@@ -83,15 +83,14 @@ TEST(PictureFiles, DecodesAFileAgainOnlyWhenItChanged)
     EXPECT_FALSE(files.picture(file));
 }
 
-TEST(TarvikAgentArt, KeepsDecodedPicturesWhileTheirFilesStayAndLooksAgainForMissingOnes)
+TEST(TarvikAgentArt, KeepsLoadedPicturesAndLooksAgainForMissingOnes)
 {
     PictureFolder shelf;
     shelf.add("agent-luna.png");
     const auto first = shelf.pictures.image("agent-luna", "png");
     ASSERT_TRUE(first);
-    EXPECT_EQ(shelf.pictures.image("agent-luna", "png"), first);
     std::filesystem::remove(shelf.folder / "agent-luna.png");
-    EXPECT_FALSE(shelf.pictures.image("agent-luna", "png"));
+    EXPECT_EQ(shelf.pictures.image("agent-luna", "png"), first); // from memory, not the file
 
     EXPECT_FALSE(shelf.pictures.image("agent-atlas", "png"));
     shelf.add("agent-atlas.png");
