@@ -251,7 +251,66 @@ public:
         return state;
     }
 
+    // Assistive technologies keep what they have read and update it from events, so every frame
+    // tells them which elements changed their name, description (value and hint) or state, and
+    // whether the set of elements changed.
+    void announceChanges()
+    {
+        std::erase_if(m_announced, [](const auto& entry) { return entry.second.observer.expired(); });
+        std::vector<const NodeObserver*> order;
+        std::map<const NodeObserver*, AnnouncedElement> announced;
+        for (Node* node : elements()) {
+            QAccessibleInterface* element = interfaceFor(*node);
+            AnnouncedElement current = announcedElement(*node, *element);
+            if (auto before = m_announced.find(node->observer.get()); before != m_announced.end())
+                announceDifferences(*element, before->second, current);
+            order.push_back(node->observer.get());
+            announced.emplace(node->observer.get(), std::move(current));
+        }
+        m_announced = std::move(announced);
+        if (order != m_announcedOrder) {
+            m_announcedOrder = std::move(order);
+            QAccessibleEvent event(m_window, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
 private:
+    struct AnnouncedElement {
+        std::weak_ptr<NodeObserver> observer;
+        QString name;
+        QString description;
+        QAccessible::State state;
+    };
+
+    static AnnouncedElement announcedElement(Node& node, QAccessibleInterface& element)
+    {
+        return {node.observer, element.text(QAccessible::Name), element.text(QAccessible::Description),
+                element.state()};
+    }
+
+    static void announceDifferences(QAccessibleInterface& element, const AnnouncedElement& before,
+                                    const AnnouncedElement& now)
+    {
+        if (before.name != now.name) {
+            QAccessibleEvent event(&element, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (before.description != now.description) {
+            QAccessibleEvent event(&element, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        QAccessible::State changed;
+        changed.checked = before.state.checked != now.state.checked;
+        changed.disabled = before.state.disabled != now.state.disabled;
+        changed.selected = before.state.selected != now.state.selected;
+        changed.focused = before.state.focused != now.state.focused;
+        if (changed != QAccessible::State()) {
+            QAccessibleStateChangeEvent event(&element, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
     Graph* graph() const
     {
         return m_window ? static_cast<Graph*>(m_window->property(graphProperty).value<void*>()) : nullptr;
@@ -277,11 +336,15 @@ private:
         auto* element = new ElementAccessible(m_window, node);
         const QAccessible::Id id = QAccessible::registerAccessibleInterface(element);
         m_interfaces[node.observer.get()] = {node.observer, id};
+        // What the element shows as it is handed out is what the next frame's changes are told against.
+        m_announced.emplace(node.observer.get(), announcedElement(node, *element));
         return element;
     }
 
     QWindow* m_window;
     mutable std::map<const NodeObserver*, std::pair<std::weak_ptr<NodeObserver>, QAccessible::Id>> m_interfaces;
+    mutable std::map<const NodeObserver*, AnnouncedElement> m_announced;
+    std::vector<const NodeObserver*> m_announcedOrder;
 };
 
 QAccessibleInterface* windowFactory(const QString&, QObject* object)
@@ -308,8 +371,8 @@ void accessibilityChanged(QWindow& window)
 {
     if (!QAccessible::isActive())
         return;
-    QAccessibleEvent event(&window, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
+    if (auto* exported = dynamic_cast<WindowAccessible*>(QAccessible::queryAccessibleInterface(&window)))
+        exported->announceChanges();
 }
 
 } // namespace tarvik::views::detail

@@ -23,12 +23,17 @@ struct AccessibleSettingsScreen {
     View body(ViewContext& context) const
     {
         auto dark = context.state<bool>("dark", true);
+        auto count = context.state<int>("saves", 0);
         auto counter = saves;
         return VStack({Text("Appearance").accessibilityAddTraits(AccessibilityTrait::isHeader),
                        Toggle("Dark mode", dark),
-                       Button("Save", [counter] { ++*counter; })
+                       Button("Save",
+                              [count, counter] {
+                                  count.set(count.get() + 1);
+                                  *counter = count.get();
+                              })
                            .accessibilityHint("Keeps the settings")
-                           .accessibilityValue(std::to_string(*counter) + " saved"),
+                           .accessibilityValue(std::to_string(count.get()) + " saved"),
                        Text("Decoration").accessibilityHidden(), Button("Later", [] {}).disabled(true)});
     }
 };
@@ -45,8 +50,8 @@ QJsonObject elementNamed(const QJsonArray& elements, const QString& name)
 } // namespace
 
 // What a screen reader such as Orca gets: the window's elements on the desktop's accessibility
-// bus, read and operated from another process.
-TEST_F(AccessibilityBus, AScreenReaderReadsTheWindowAndPressesAButton)
+// bus, read and operated from another process, and told when they change.
+TEST_F(AccessibilityBus, AScreenReaderReadsTheWindowPressesAButtonAndHearsItsNewValue)
 {
     auto saves = std::make_shared<int>(0);
     WindowHost window(AccessibleSettingsScreen{saves},
@@ -84,7 +89,9 @@ TEST_F(AccessibilityBus, AScreenReaderReadsTheWindowAndPressesAButton)
     EXPECT_FALSE(elementNamed(elements, "Later")["states"].toArray().contains("enabled"));
 
     ASSERT_TRUE(reader.waitFor("pressed")) << reader.errors().toStdString();
-    ASSERT_TRUE(reader.waitForExit());
-    QCoreApplication::processEvents();
+    // The press ran the button's action, and the new value reached the reader as a change.
+    const auto changed = reader.waitFor("changed");
+    ASSERT_TRUE(changed) << reader.errors().toStdString();
     EXPECT_EQ(*saves, 1);
+    EXPECT_EQ((*changed)["changed"].toString(), "1 saved. Keeps the settings");
 }

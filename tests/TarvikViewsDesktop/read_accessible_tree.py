@@ -2,7 +2,8 @@
 
 Arguments: the application's process id, the window's name and the name of a button to press.
 Reports the window's elements ("tree": role, name, description, value, states and actions of each)
-as one JSON line, presses the button through its accessible action ("pressed"), and exits.
+as one JSON line, presses the button through its accessible action ("pressed"), reports the
+button's description as the application announces its change ("changed"), and exits.
 """
 
 import json
@@ -10,6 +11,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 # Applications join the accessibility bus shortly after they start; this only bounds the wait.
 PATIENCE_SECONDS = 30
@@ -70,15 +72,29 @@ def main():
         return 1
     elements = [window.getChildAtIndex(index) for index in range(window.childCount)]
     report(tree={"role": window.getRoleName(), "name": window.name, "children": [describe(e) for e in elements]})
-    for element in elements:
-        if element.name == button_name:
-            action = element.queryAction()
-            names = [action.getName(index) for index in range(action.nActions)]
-            action.doAction(names.index("Press"))
-            report(pressed=button_name)
-            return 0
-    report(error="no element named %r" % button_name)
-    return 1
+    buttons = [element for element in elements if element.name == button_name]
+    if not buttons:
+        report(error="no element named %r" % button_name)
+        return 1
+    button = buttons[0]
+
+    def on_description_change(event):
+        if event.source == button:
+            report(changed=event.source.description)
+            pyatspi.Registry.stop()
+
+    def give_up():
+        report(error="no change of %r was announced" % button_name)
+        pyatspi.Registry.stop()
+
+    pyatspi.Registry.registerEventListener(on_description_change, "object:property-change:accessible-description")
+    GLib.timeout_add_seconds(PATIENCE_SECONDS, give_up)
+    action = button.queryAction()
+    names = [action.getName(index) for index in range(action.nActions)]
+    action.doAction(names.index("Press"))
+    report(pressed=button_name)
+    pyatspi.Registry.start()
+    return 0
 
 
 if __name__ == "__main__":
