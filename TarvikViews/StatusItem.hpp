@@ -37,7 +37,8 @@ public:
 
     // The picture of the face: a symbol (SystemImage) or a bitmap's view. A template picture only
     // gives coverage: the whole face is drawn in the desktop's text colour, so that it reads on
-    // light and dark panels alike.
+    // light and dark panels alike. The face is drawn off screen, so drawing it with a symbol name
+    // that has no symbol throws std::invalid_argument, as in tests.
     void setImage(std::optional<View> image, bool isTemplate = false);
     // Text shown after the picture.
     void setTitle(std::string title);

@@ -14,8 +14,9 @@ using namespace tarvik::views;
 class StatusItemTray : public PrivateDesktopTest {};
 
 // The panel's side of the tray: a watcher on the private bus sees the item register, reads its
-// menu from the bus and clicks an entry, which must run that entry's action in the application.
-TEST_F(StatusItemTray, APanelSeesTheItemAndItsMenuRunsActions)
+// menu from the bus and clicks an entry, which must run that entry's action in the application,
+// and sees the item go when it is hidden.
+TEST_F(StatusItemTray, APanelSeesTheItemRunsItsMenuAndLosesItWhenHidden)
 {
     DesktopScript watcher("status_notifier_watcher.py", {"Companion"});
     ASSERT_TRUE(watcher.waitFor("ready")) << watcher.errors().toStdString();
@@ -49,7 +50,10 @@ TEST_F(StatusItemTray, APanelSeesTheItemAndItsMenuRunsActions)
     EXPECT_EQ(quitShortcut, controlQ);
 
     ASSERT_TRUE(watcher.waitFor("clicked")) << watcher.errors().toStdString();
-    ASSERT_TRUE(watcher.waitForExit());
     QCoreApplication::processEvents();
     EXPECT_EQ(performed, std::vector<std::string>{"companion"});
+
+    // A hidden item leaves the bus, and with it the panel.
+    item.hide();
+    EXPECT_TRUE(watcher.waitFor("vanished")) << watcher.errors().toStdString();
 }

@@ -2,7 +2,8 @@
 
 It owns the watcher's name on the session bus and says so ("ready"), then waits for one item to
 register, reports the item's tooltip and the entries of its exported menu (com.canonical.dbusmenu),
-clicks the entry whose label is the first argument, and exits. Every report is one JSON line.
+clicks the entry whose label is the first argument, and exits once the item leaves the bus
+("vanished"), as panels drop an item whose name has gone. Every report is one JSON line.
 """
 
 import json
@@ -112,8 +113,15 @@ class Watcher(dbus.service.Object):
                 report(clicked=self.label_to_click)
         except dbus.DBusException as error:
             report(error=str(error))
-        self.loop.quit()
+            self.loop.quit()
+            return False
+        self.bus.watch_name_owner(name, self.owner_changed)
         return False
+
+    def owner_changed(self, owner):
+        if not owner:
+            report(vanished=True)
+            self.loop.quit()
 
 
 def main():
