@@ -44,7 +44,7 @@ TEST_F(StatusItemTray, APanelSeesTheItemRunsItsMenuAndLosesItWhenHidden)
         const QJsonObject fields = entry.toObject();
         entries.push_back(fields["separator"].toBool() ? "—" : fields["label"].toString().toStdString());
     }
-    EXPECT_EQ(entries, (std::vector<std::string>{"Open", "Companion", "—", "Quit"}));
+    ASSERT_EQ(entries, (std::vector<std::string>{"Open", "Companion", "—", "Quit"}));
     const QJsonArray quitShortcut = (*menu)["menu"].toArray()[3].toObject()["shortcut"].toArray();
     const QJsonArray controlQ{QJsonArray{"Control", "Q"}};
     EXPECT_EQ(quitShortcut, controlQ);
