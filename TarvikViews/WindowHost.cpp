@@ -8,6 +8,7 @@
 #include "TarvikViews/Internal/Painter.hpp"
 #include "TarvikViews/Internal/SceneRenderer.hpp"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -88,8 +89,8 @@ public:
         const QSize size(int(std::ceil(textSize.width() + 2 * horizontalPadding)),
                          int(std::ceil(textSize.height() + 2 * verticalPadding)));
         QRect area(pointer + QPoint(0, belowPointer), size);
-        if (QScreen* s = screen()) {
-            const QRect available = s->availableGeometry();
+        if (QScreen* windowScreen = screen()) {
+            const QRect available = windowScreen->availableGeometry();
             area.moveLeft(std::clamp(area.left(), available.left(),
                                      std::max(available.left(), available.right() - size.width())));
             if (area.bottom() > available.bottom())
@@ -171,6 +172,13 @@ public:
 
     detail::Graph& graph() { return m_graph; }
 
+    // The application's accessible object lists its windows through their roots; a plain window
+    // has none, and assistive technologies walking from the application would miss this one.
+    QAccessibleInterface* accessibleRoot() const override
+    {
+        return QAccessible::queryAccessibleInterface(const_cast<Window*>(this));
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -191,43 +199,44 @@ protected:
         updateTooltip();
     }
     void resizeEvent(QResizeEvent*) override { update(); }
-    void mousePressEvent(QMouseEvent* e) override
+    void mousePressEvent(QMouseEvent* event) override
     {
-        if (e->button() == Qt::RightButton) {
-            detail::openContextMenu(m_graph, point(e->position()));
+        if (event->button() == Qt::RightButton) {
+            detail::openContextMenu(m_graph, point(event->position()));
             update();
             return;
         }
-        m_graph.pointerDown(point(e->position()), modifiersOf(e->modifiers()));
+        m_graph.pointerDown(point(event->position()), modifiersOf(event->modifiers()));
         update();
     }
-    void mouseReleaseEvent(QMouseEvent* e) override
+    void mouseReleaseEvent(QMouseEvent* event) override
     {
-        m_graph.pointerUp(point(e->position()));
+        m_graph.pointerUp(point(event->position()));
         update();
     }
-    void mouseMoveEvent(QMouseEvent* e) override
+    void mouseMoveEvent(QMouseEvent* event) override
     {
-        m_pointer = e->globalPosition().toPoint();
-        m_graph.pointerMove(point(e->position()));
+        m_pointer = event->globalPosition().toPoint();
+        m_graph.pointerMove(point(event->position()));
         updateCursor();
         update();
     }
-    void wheelEvent(QWheelEvent* e) override
+    void wheelEvent(QWheelEvent* event) override
     {
-        QPointF delta = e->pixelDelta().isNull() ? QPointF(e->angleDelta()) / 4.0 : QPointF(e->pixelDelta());
-        m_graph.scroll(point(e->position()), -delta.x(), -delta.y());
+        QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 4.0
+                                                     : QPointF(event->pixelDelta());
+        m_graph.scroll(point(event->position()), -delta.x(), -delta.y());
         update();
     }
-    void keyPressEvent(QKeyEvent* e) override
+    void keyPressEvent(QKeyEvent* event) override
     {
         KeyPress press;
-        press.key = keyOf(e->key());
-        press.characters = e->text().toStdString();
-        press.modifiers = modifiersOf(e->modifiers());
+        press.key = keyOf(event->key());
+        press.characters = event->text().toStdString();
+        press.modifiers = modifiersOf(event->modifiers());
         // With Control held the text is a control character; shortcuts name the letter.
-        if (press.modifiers.command && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
-            press.characters = std::string(1, char('a' + (e->key() - Qt::Key_A)));
+        if (press.modifiers.command && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+            press.characters = std::string(1, char('a' + (event->key() - Qt::Key_A)));
         if (press.key == Key::character && press.characters.empty())
             return;
         if (press.key == Key::character && !press.characters.empty() &&
@@ -237,37 +246,37 @@ protected:
         m_graph.keyPress(press);
         update();
     }
-    bool event(QEvent* e) override
+    bool event(QEvent* event) override
     {
-        if (e->type() == QEvent::Leave) {
+        if (event->type() == QEvent::Leave) {
             m_graph.pointerExit();
             updateCursor();
             update();
             return true;
         }
-        if (e->type() == QEvent::InputMethod) {
-            auto* im = static_cast<QInputMethodEvent*>(e);
-            if (!im->commitString().isEmpty())
-                m_graph.insertText(im->commitString().toStdString());
-            m_graph.setPreedit(im->preeditString().toStdString());
+        if (event->type() == QEvent::InputMethod) {
+            auto* inputMethod = static_cast<QInputMethodEvent*>(event);
+            if (!inputMethod->commitString().isEmpty())
+                m_graph.insertText(inputMethod->commitString().toStdString());
+            m_graph.setPreedit(inputMethod->preeditString().toStdString());
             update();
             return true;
         }
-        if (e->type() == QEvent::InputMethodQuery) {
-            auto* query = static_cast<QInputMethodQueryEvent*>(e);
+        if (event->type() == QEvent::InputMethodQuery) {
+            auto* query = static_cast<QInputMethodQueryEvent*>(event);
             query->setValue(Qt::ImEnabled, m_graph.focused() != nullptr);
             query->accept();
             return true;
         }
-        if (detail::handleOutsideDrag(m_graph, m_outsideDrag, *e)) {
+        if (detail::handleOutsideDrag(m_graph, m_outsideDrag, *event)) {
             update();
             return true;
         }
-        return QRasterWindow::event(e);
+        return QRasterWindow::event(event);
     }
 
 private:
-    static Point point(QPointF p) { return {p.x(), p.y()}; }
+    static Point point(QPointF position) { return {position.x(), position.y()}; }
 
     void frame()
     {

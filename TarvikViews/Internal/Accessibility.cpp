@@ -14,12 +14,12 @@ Node& elementTop(Node& node)
 }
 
 // Visits the nodes of the element `node` belongs to, outermost first.
-template <class F>
-void forEachInElement(Node& node, F visit)
+template <class Visitor>
+void forEachInElement(Node& node, Visitor visit)
 {
-    for (Node* n = &elementTop(node);; n = n->children.front().get()) {
-        visit(*n);
-        if (n->children.size() != 1)
+    for (Node* layer = &elementTop(node);; layer = layer->children.front().get()) {
+        visit(*layer);
+        if (layer->children.size() != 1)
             return;
     }
 }
@@ -34,10 +34,10 @@ Node& accessibilityElementOf(Node& node)
 AccessibilityDescription describeAccessibility(Node& node)
 {
     AccessibilityDescription description;
-    forEachInElement(node, [&](Node& n) {
+    forEachInElement(node, [&](Node& layer) {
         if (!description.label)
-            description.label = n.desc->accessibilityLabel(n);
-        n.desc->describeAccessibility(n, description);
+            description.label = layer.desc->accessibilityLabel(layer);
+        layer.desc->describeAccessibility(layer, description);
     });
     return description;
 }
@@ -45,9 +45,9 @@ AccessibilityDescription describeAccessibility(Node& node)
 Node* accessibilityActionTarget(Node& node)
 {
     Node* target = nullptr;
-    forEachInElement(node, [&](Node& n) {
-        if (!target && n.desc->isTapTarget(n))
-            target = &n;
+    forEachInElement(node, [&](Node& layer) {
+        if (!target && layer.desc->isTapTarget(layer))
+            target = &layer;
     });
     return target;
 }

@@ -54,6 +54,19 @@ std::vector<Node*> elementsOf(Graph& graph)
     return elements;
 }
 
+// What a screen reader says after an element's name and role. The desktop's accessibility bus
+// carries no value text (only numbers), so an element's value goes first, then its hint; a
+// toggle's value is its checked state already.
+std::string spokenDescription(const AccessibilityDescription& description)
+{
+    std::string spoken;
+    if (description.value && !description.value->empty() && !hasTrait(description, AccessibilityTrait::isToggle))
+        spoken = *description.value;
+    if (description.hint && !description.hint->empty())
+        spoken += (spoken.empty() ? "" : ". ") + *description.hint;
+    return spoken;
+}
+
 // The text an element shows when it has no label: its own, or that of the views inside it.
 std::string shownText(Node& node)
 {
@@ -81,14 +94,14 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        Node* n = node();
-        if (!n)
+        Node* element = node();
+        if (!element)
             return {};
-        const AccessibilityDescription description = describeAccessibility(*n);
+        const AccessibilityDescription description = describeAccessibility(*element);
         switch (kind) {
-        case QAccessible::Name: return QString::fromStdString(description.label.value_or(shownText(*n)));
+        case QAccessible::Name: return QString::fromStdString(description.label.value_or(shownText(*element)));
         case QAccessible::Value: return QString::fromStdString(description.value.value_or(""));
-        case QAccessible::Description:
+        case QAccessible::Description: return QString::fromStdString(spokenDescription(description));
         case QAccessible::Help: return QString::fromStdString(description.hint.value_or(""));
         default: return {};
         }
@@ -97,23 +110,24 @@ public:
 
     QRect rect() const override
     {
-        Node* n = node();
-        if (!n || !m_window)
+        Node* element = node();
+        if (!element || !m_window)
             return {};
         const QPoint origin = m_window->mapToGlobal(QPoint(0, 0));
-        return QRectF(origin.x() + n->frame.x, origin.y() + n->frame.y, n->frame.width, n->frame.height)
+        return QRectF(origin.x() + element->frame.x, origin.y() + element->frame.y, element->frame.width,
+                      element->frame.height)
             .toAlignedRect();
     }
 
     QAccessible::Role role() const override
     {
-        Node* n = node();
-        if (!n)
+        Node* element = node();
+        if (!element)
             return QAccessible::NoRole;
-        const AccessibilityDescription description = describeAccessibility(*n);
+        const AccessibilityDescription description = describeAccessibility(*element);
         if (hasTrait(description, AccessibilityTrait::isToggle))
             return QAccessible::CheckBox;
-        if (hasTrait(description, AccessibilityTrait::isButton) || accessibilityActionTarget(*n))
+        if (hasTrait(description, AccessibilityTrait::isButton) || accessibilityActionTarget(*element))
             return QAccessible::Button;
         if (hasTrait(description, AccessibilityTrait::isHeader))
             return QAccessible::Heading;
@@ -125,21 +139,22 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        Node* n = node();
-        if (!n) {
+        Node* element = node();
+        if (!element) {
             state.invalid = true;
             return state;
         }
-        const AccessibilityDescription description = describeAccessibility(*n);
+        const AccessibilityDescription description = describeAccessibility(*element);
         // A disabled modifier sits around the control: ask the node that acts.
-        Node* target = accessibilityActionTarget(*n);
-        state.disabled = !(target ? target : n)->isEnabled();
+        Node* target = accessibilityActionTarget(*element);
+        state.disabled = !(target ? target : element)->isEnabled();
         state.selected = hasTrait(description, AccessibilityTrait::isSelected);
         if (hasTrait(description, AccessibilityTrait::isToggle)) {
             state.checkable = true;
             state.checked = description.value == "on";
         }
-        state.focusable = n->graph.focused() != nullptr && &accessibilityElementOf(*n->graph.focused()) == n;
+        state.focusable = element->graph.focused() != nullptr &&
+                          &accessibilityElementOf(*element->graph.focused()) == element;
         state.focused = state.focusable;
         return state;
     }
@@ -153,18 +168,18 @@ public:
 
     QStringList actionNames() const override
     {
-        Node* n = node();
-        if (!n || !accessibilityActionTarget(*n))
+        Node* element = node();
+        if (!element || !accessibilityActionTarget(*element))
             return {};
         return {role() == QAccessible::CheckBox ? toggleAction() : pressAction()};
     }
     void doAction(const QString& name) override
     {
-        Node* n = node();
-        if (!n || !actionNames().contains(name))
+        Node* element = node();
+        if (!element || !actionNames().contains(name))
             return;
-        if (Node* target = accessibilityActionTarget(*n))
-            n->graph.activate(*target);
+        if (Node* target = accessibilityActionTarget(*element))
+            element->graph.activate(*target);
         if (m_window)
             m_window->requestUpdate();
     }
@@ -213,11 +228,11 @@ public:
         }
         return -1;
     }
-    QAccessibleInterface* childAt(int x, int y) const override
+    QAccessibleInterface* childAt(int globalX, int globalY) const override
     {
         for (int i = 0, count = childCount(); i < count; ++i) {
             QAccessibleInterface* element = child(i);
-            if (element && element->rect().contains(x, y))
+            if (element && element->rect().contains(globalX, globalY))
                 return element;
         }
         return nullptr;
@@ -236,15 +251,74 @@ public:
         return state;
     }
 
+    // Assistive technologies keep what they have read and update it from events, so every frame
+    // tells them which elements changed their name, description (value and hint) or state, and
+    // whether the set of elements changed.
+    void announceChanges()
+    {
+        std::erase_if(m_announced, [](const auto& entry) { return entry.second.observer.expired(); });
+        std::vector<const NodeObserver*> order;
+        std::map<const NodeObserver*, AnnouncedElement> announced;
+        for (Node* node : elements()) {
+            QAccessibleInterface* element = interfaceFor(*node);
+            AnnouncedElement current = announcedElement(*node, *element);
+            if (auto before = m_announced.find(node->observer.get()); before != m_announced.end())
+                announceDifferences(*element, before->second, current);
+            order.push_back(node->observer.get());
+            announced.emplace(node->observer.get(), std::move(current));
+        }
+        m_announced = std::move(announced);
+        if (order != m_announcedOrder) {
+            m_announcedOrder = std::move(order);
+            QAccessibleEvent event(m_window, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
 private:
+    struct AnnouncedElement {
+        std::weak_ptr<NodeObserver> observer;
+        QString name;
+        QString description;
+        QAccessible::State state;
+    };
+
+    static AnnouncedElement announcedElement(Node& node, QAccessibleInterface& element)
+    {
+        return {node.observer, element.text(QAccessible::Name), element.text(QAccessible::Description),
+                element.state()};
+    }
+
+    static void announceDifferences(QAccessibleInterface& element, const AnnouncedElement& before,
+                                    const AnnouncedElement& now)
+    {
+        if (before.name != now.name) {
+            QAccessibleEvent event(&element, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (before.description != now.description) {
+            QAccessibleEvent event(&element, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        QAccessible::State changed;
+        changed.checked = before.state.checked != now.state.checked;
+        changed.disabled = before.state.disabled != now.state.disabled;
+        changed.selected = before.state.selected != now.state.selected;
+        changed.focused = before.state.focused != now.state.focused;
+        if (changed != QAccessible::State()) {
+            QAccessibleStateChangeEvent event(&element, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
     Graph* graph() const
     {
         return m_window ? static_cast<Graph*>(m_window->property(graphProperty).value<void*>()) : nullptr;
     }
     std::vector<Node*> elements() const
     {
-        Graph* g = graph();
-        return g ? elementsOf(*g) : std::vector<Node*>{};
+        Graph* shownGraph = graph();
+        return shownGraph ? elementsOf(*shownGraph) : std::vector<Node*>{};
     }
     // One interface per element for as long as the element lives, as assistive technologies
     // hold on to the identities they are given.
@@ -262,11 +336,15 @@ private:
         auto* element = new ElementAccessible(m_window, node);
         const QAccessible::Id id = QAccessible::registerAccessibleInterface(element);
         m_interfaces[node.observer.get()] = {node.observer, id};
+        // What the element shows as it is handed out is what the next frame's changes are told against.
+        m_announced.emplace(node.observer.get(), announcedElement(node, *element));
         return element;
     }
 
     QWindow* m_window;
     mutable std::map<const NodeObserver*, std::pair<std::weak_ptr<NodeObserver>, QAccessible::Id>> m_interfaces;
+    mutable std::map<const NodeObserver*, AnnouncedElement> m_announced;
+    std::vector<const NodeObserver*> m_announcedOrder;
 };
 
 QAccessibleInterface* windowFactory(const QString&, QObject* object)
@@ -293,8 +371,8 @@ void accessibilityChanged(QWindow& window)
 {
     if (!QAccessible::isActive())
         return;
-    QAccessibleEvent event(&window, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
+    if (auto* exported = dynamic_cast<WindowAccessible*>(QAccessible::queryAccessibleInterface(&window)))
+        exported->announceChanges();
 }
 
 } // namespace tarvik::views::detail

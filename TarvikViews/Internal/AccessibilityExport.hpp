@@ -9,7 +9,8 @@ class Graph;
 // Shows `graph`'s accessibility elements (labels, values, hints, traits and actions) to the
 // desktop's assistive technologies as the accessible children of `window`.
 void exportAccessibility(QWindow& window, Graph& graph);
-// Tells assistive technologies that the window's elements may have changed.
+// Tells assistive technologies what changed among the window's elements since the last call: their
+// set and order, and each one's name, description and state.
 void accessibilityChanged(QWindow& window);
 
 } // namespace tarvik::views::detail

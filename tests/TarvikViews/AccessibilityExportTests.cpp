@@ -67,7 +67,10 @@ TEST(AccessibilityExport, TheWindowShowsItsElementsToAssistiveTechnologies)
     QAccessibleInterface* save = childNamed(*root, "Save");
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->text(QAccessible::Value), "0 saved");
-    EXPECT_EQ(save->text(QAccessible::Description), "Keeps the settings");
+    EXPECT_EQ(save->text(QAccessible::Help), "Keeps the settings");
+    // The bus carries no value text, so screen readers hear the value with the hint.
+    EXPECT_EQ(save->text(QAccessible::Description), "0 saved. Keeps the settings");
+    EXPECT_EQ(childNamed(*root, "Dark mode")->text(QAccessible::Description), "");
     EXPECT_TRUE(childNamed(*root, "Later")->state().disabled);
     EXPECT_FALSE(save->state().disabled);
 }

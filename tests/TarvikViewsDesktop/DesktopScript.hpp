@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+// Tests that need the desktop made by run-on-private-desktop (an X server, a private session bus
+// and the accessibility bus); run any other way, they skip.
+class PrivateDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+
+// A Python helper run beside the test. It reports in JSON lines; while the test waits for them its
+// event loop keeps running, so the application goes on answering the helper over the bus.
+class DesktopScript {
+public:
+    DesktopScript(const QString& script, const QStringList& arguments);
+    ~DesktopScript();
+    DesktopScript(const DesktopScript&) = delete;
+    DesktopScript& operator=(const DesktopScript&) = delete;
+
+    // The first report that has `key`; nothing when the helper ends (or fails to within a minute)
+    // without one.
+    std::optional<QJsonObject> waitFor(const QString& key);
+    // Waits for the helper to end; false when it is still running after a minute.
+    bool waitForExit();
+    // What the helper wrote to its error stream, to show beside a failure.
+    QString errors();
+
+private:
+    void readReports();
+
+    QProcess m_process;
+    std::vector<QJsonObject> m_reports;
+    QByteArray m_partialLine;
+};
