@@ -442,6 +442,52 @@ void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEnt
     }
 }
 
+namespace {
+
+// The rectangle a path outlines, when it is nothing but one axis-aligned rectangle.
+std::optional<QRectF> rectangleOf(const QPainterPath& path)
+{
+    if (path.elementCount() != 5 || !path.elementAt(0).isMoveTo())
+        return std::nullopt;
+    const QRectF bounds = path.controlPointRect();
+    for (int index = 1; index < 5; ++index) {
+        const QPainterPath::Element element = path.elementAt(index);
+        if (!element.isLineTo())
+            return std::nullopt;
+        const QPainterPath::Element previous = path.elementAt(index - 1);
+        if (element.x != previous.x && element.y != previous.y)
+            return std::nullopt;
+    }
+    const QPainterPath::Element first = path.elementAt(0);
+    const QPainterPath::Element last = path.elementAt(4);
+    if (first.x != last.x || first.y != last.y)
+        return std::nullopt;
+    return bounds;
+}
+
+} // namespace
+
+bool coversOpaquely(const DisplayList& list, const QTransform& base, const QRect& area)
+{
+    if (list.items.empty())
+        return false;
+    const DisplayItem& item = list.items.front();
+    const PaintState& state = list.states[item.state];
+    // Whatever fades, blends other than over, is clipped or turns may leave the pixels below showing.
+    if (state.clip || state.opacity != 1 || state.composition != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform transform = state.transform * base;
+    if (transform.type() > QTransform::TxScale)
+        return false;
+    if (auto* node = std::get_if<NodeItem>(&item.op))
+        return coversOpaquely(*node->node->drawing->list, transform, area);
+    auto* fill = std::get_if<PathItem>(&item.op);
+    if (!fill || state.brush.style() != Qt::SolidPattern || state.brush.color().alpha() != 255)
+        return false;
+    const std::optional<QRectF> rectangle = rectangleOf(fill->path);
+    return rectangle && transform.mapRect(*rectangle).contains(QRectF(area));
+}
+
 // ---- preparing a frame ----
 
 ScenePlacement ScenePlacement::inside(const PaintState& state) const

@@ -57,11 +57,15 @@ QRect SceneRenderer::render(Graph& graph, QImage& image, double scale)
     if (dirty.isEmpty())
         return {};
     QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(dirty, Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     ReplayEntry entry;
     entry.base = QTransform::fromScale(scale, scale);
+    // A scene under an opaque background paints every pixel itself: clearing first would only
+    // write the whole area twice.
+    if (!coversOpaquely(scene, entry.base, dirty)) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(dirty, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     entry.deviceClip = dirty;
     std::optional<QRectF> cull;
     if (!full)
