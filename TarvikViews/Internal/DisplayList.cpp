@@ -247,14 +247,59 @@ ReplayEntry ReplayEntry::inside(const PaintState& state) const
 
 namespace {
 
+// The rectangle a path outlines, when it is nothing but one axis-aligned rectangle.
+std::optional<QRectF> rectangleOf(const QPainterPath& path)
+{
+    if (path.elementCount() != 5 || !path.elementAt(0).isMoveTo())
+        return std::nullopt;
+    const QRectF bounds = path.controlPointRect();
+    for (int index = 1; index < 5; ++index) {
+        const QPainterPath::Element element = path.elementAt(index);
+        if (!element.isLineTo())
+            return std::nullopt;
+        const QPainterPath::Element previous = path.elementAt(index - 1);
+        if (element.x != previous.x && element.y != previous.y)
+            return std::nullopt;
+    }
+    const QPainterPath::Element first = path.elementAt(0);
+    const QPainterPath::Element last = path.elementAt(4);
+    if (first.x != last.x || first.y != last.y)
+        return std::nullopt;
+    return bounds;
+}
+
+// The device pixels a rectangular clip keeps, when its edges fall between pixels: such a clip is
+// set as a rectangle, which keeps exactly the pixels the path would at a fraction of the cost.
+std::optional<QRect> pixelAlignedRectangle(const QTransform& transform, const QPainterPath& path)
+{
+    if (transform.type() > QTransform::TxScale)
+        return std::nullopt;
+    const std::optional<QRectF> rectangle = rectangleOf(path);
+    if (!rectangle)
+        return std::nullopt;
+    const QRectF mapped = transform.mapRect(*rectangle);
+    const QRect rounded = mapped.toRect();
+    const double tolerance = 1e-6;
+    if (std::abs(mapped.left() - rounded.left()) > tolerance || std::abs(mapped.top() - rounded.top()) > tolerance ||
+        std::abs(mapped.right() - (rounded.right() + 1)) > tolerance ||
+        std::abs(mapped.bottom() - (rounded.bottom() + 1)) > tolerance)
+        return std::nullopt;
+    return rounded;
+}
+
 void applyClip(QPainter& painter, const PaintState& state, const ReplayEntry& entry)
 {
     painter.resetTransform();
     Qt::ClipOperation operation = Qt::ReplaceClip;
     bool clipped = false;
     auto clip = [&](const QTransform& transform, const QPainterPath& path) {
-        painter.setWorldTransform(transform);
-        painter.setClipPath(path, operation);
+        if (const std::optional<QRect> pixels = pixelAlignedRectangle(transform, path)) {
+            painter.resetTransform();
+            painter.setClipRect(*pixels, operation);
+        } else {
+            painter.setWorldTransform(transform);
+            painter.setClipPath(path, operation);
+        }
         operation = Qt::IntersectClip;
         clipped = true;
     };
@@ -441,31 +486,6 @@ void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEnt
             item.op);
     }
 }
-
-namespace {
-
-// The rectangle a path outlines, when it is nothing but one axis-aligned rectangle.
-std::optional<QRectF> rectangleOf(const QPainterPath& path)
-{
-    if (path.elementCount() != 5 || !path.elementAt(0).isMoveTo())
-        return std::nullopt;
-    const QRectF bounds = path.controlPointRect();
-    for (int index = 1; index < 5; ++index) {
-        const QPainterPath::Element element = path.elementAt(index);
-        if (!element.isLineTo())
-            return std::nullopt;
-        const QPainterPath::Element previous = path.elementAt(index - 1);
-        if (element.x != previous.x && element.y != previous.y)
-            return std::nullopt;
-    }
-    const QPainterPath::Element first = path.elementAt(0);
-    const QPainterPath::Element last = path.elementAt(4);
-    if (first.x != last.x || first.y != last.y)
-        return std::nullopt;
-    return bounds;
-}
-
-} // namespace
 
 bool coversOpaquely(const DisplayList& list, const QTransform& base, const QRect& area)
 {
