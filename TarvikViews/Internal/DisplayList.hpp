@@ -178,6 +178,6 @@ QRectF prepare(const DisplayList& list, const ScenePlacement& at, double scale, 
 
 // Shared helpers of layers and bounds.
 double layerMargin(const Painter::LayerEffects& effects); // points the effects spread beyond the bounds
-QRectF unite(const QRectF& a, const QRectF& b);           // ignores empty rectangles
+QRectF unite(const QRectF& first, const QRectF& second);  // ignores empty rectangles
 
 } // namespace tarvik::views::detail

@@ -11,13 +11,13 @@ namespace {
 // The tree, then its sheets, popovers and alerts, each on its surface.
 void recordScene(Graph& graph, DisplayList& scene, double scale)
 {
-    Painter p(scene, scale);
+    Painter painter(scene, scale);
     if (graph.root())
-        p.drawNode(*graph.root());
+        painter.drawNode(*graph.root());
     bool dark = graph.environment().get<ColorSchemeKey>() == ColorScheme::dark;
     for (auto& presentation : graph.presentations()) {
         if (presentation.content)
-            drawPresentation(p, presentation, graph.size(), dark);
+            drawPresentation(painter, presentation, graph.size(), dark);
     }
 }
 
@@ -26,8 +26,8 @@ void recordScene(Graph& graph, DisplayList& scene, double scale)
 std::vector<SceneRenderer::Presented> SceneRenderer::presentedLayers(Graph& graph)
 {
     std::vector<Presented> out;
-    for (auto& p : graph.presentations())
-        out.emplace_back(int(p.kind), p.content, p.frame);
+    for (auto& presentation : graph.presentations())
+        out.emplace_back(int(presentation.kind), presentation.content, presentation.frame);
     return out;
 }
 
