@@ -41,8 +41,8 @@ struct ScrollViewPrimitive final : Primitive {
     }
     Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
-        Size content = node.children.front()->sizeThatFits(contentProposal(proposal));
-        return {proposal.width.value_or(content.width), proposal.height.value_or(content.height)};
+        Size contentSize = node.children.front()->sizeThatFits(contentProposal(proposal));
+        return {proposal.width.value_or(contentSize.width), proposal.height.value_or(contentSize.height)};
     }
     void clamp(ScrollState& scroll) const
     {
