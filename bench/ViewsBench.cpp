@@ -60,12 +60,12 @@ struct Transcript {
     View body() const
     {
         std::vector<RowModel*> items;
-        for (auto& r : *rows)
-            items.push_back(r.get());
+        for (auto& row : *rows)
+            items.push_back(row.get());
         return ScrollView(LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
                                      {ForEach(
-                                         items, [](RowModel* r) { return r->index; },
-                                         [](RowModel* r) -> View { return TranscriptRow{r}; })})
+                                         items, [](RowModel* row) { return row->index; },
+                                         [](RowModel* row) -> View { return TranscriptRow{row}; })})
                               .padding(20))
             .background(Color::white);
     }
@@ -75,13 +75,13 @@ std::vector<std::unique_ptr<RowModel>> makeRows()
 {
     std::vector<std::unique_ptr<RowModel>> rows;
     for (int i = 0; i < 500; ++i) {
-        auto r = std::make_unique<RowModel>();
-        r->index = i;
+        auto row = std::make_unique<RowModel>();
+        row->index = i;
         std::string text = "Row " + std::to_string(i) + ": ";
-        for (int w = 0; w < 10 + (i * 7) % 40; ++w)
-            text += (w % 5 == 0) ? "reviewing " : "the change ";
-        r->text = text;
-        rows.push_back(std::move(r));
+        for (int word = 0; word < 10 + (i * 7) % 40; ++word)
+            text += (word % 5 == 0) ? "reviewing " : "the change ";
+        row->text = text;
+        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -155,15 +155,15 @@ public:
         m_icon.setFamily(icons >= 0 ? QFontDatabase::applicationFontFamilies(icons).value(0) : "Material Icons");
         m_icon.setPixelSize(17);
         const double textWidth = 1200 - 28 - 10 - 10 - 8 - 16.8 - 10;
-        double y = 20;
+        double top = 20;
         for (const auto& row : rows) {
             Row drawn;
             drawn.title = shaped(m_title, QString("Agent %1").arg(row->index), textWidth);
             drawn.text = shaped(m_body, QString::fromStdString(row->text.get()), textWidth);
             drawn.done = row->done.get();
             const double height = 20 + drawn.title->boundingRect().height() + 4 + drawn.text->boundingRect().height();
-            drawn.frame = QRectF(20, y, 1200, height);
-            y += height + 8;
+            drawn.frame = QRectF(20, top, 1200, height);
+            top += height + 8;
             m_rows.push_back(std::move(drawn));
         }
     }
@@ -209,11 +209,11 @@ private:
     {
         auto layout = std::make_unique<QTextLayout>(text, font);
         layout->beginLayout();
-        double y = 0;
+        double top = 0;
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             line.setLineWidth(width);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
+            line.setPosition(QPointF(0, top));
+            top += line.height();
         }
         layout->endLayout();
         return layout;

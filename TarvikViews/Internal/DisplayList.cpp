@@ -27,23 +27,23 @@ double penReach(const QPen& pen)
     return width * join + 1;
 }
 
-bool sameState(const PaintState& a, const PaintState& b)
+bool sameState(const PaintState& first, const PaintState& second)
 {
-    bool sameClip = a.clip == b.clip || (a.clip && b.clip && *a.clip == *b.clip);
-    return sameClip && a.transform == b.transform && a.pen == b.pen && a.brush == b.brush &&
-           a.brushOrigin == b.brushOrigin && a.opacity == b.opacity && a.composition == b.composition &&
-           a.hints == b.hints;
+    bool sameClip = first.clip == second.clip || (first.clip && second.clip && *first.clip == *second.clip);
+    return sameClip && first.transform == second.transform && first.pen == second.pen && first.brush == second.brush &&
+           first.brushOrigin == second.brushOrigin && first.opacity == second.opacity &&
+           first.composition == second.composition && first.hints == second.hints;
 }
 
 } // namespace
 
-QRectF unite(const QRectF& a, const QRectF& b)
+QRectF unite(const QRectF& first, const QRectF& second)
 {
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return a.united(b);
+    if (first.isEmpty())
+        return second;
+    if (second.isEmpty())
+        return first;
+    return first.united(second);
 }
 
 double layerMargin(const Painter::LayerEffects& fx)
@@ -161,20 +161,20 @@ int Recorder::currentState(bool forceSnapshot)
 {
     if (!m_stateDirty && !forceSnapshot && !m_list.states.empty())
         return int(m_list.states.size()) - 1;
-    PaintState s;
-    s.transform = m_painter.deviceTransform();
+    PaintState snapshot;
+    snapshot.transform = m_painter.deviceTransform();
     if (m_painter.hasClipping())
-        s.clip = std::make_shared<const QPainterPath>(s.transform.map(m_painter.clipPath()));
-    s.pen = m_painter.pen();
-    s.brush = m_painter.brush();
-    s.brushOrigin = m_painter.brushOrigin();
-    s.opacity = m_painter.opacity();
-    s.composition = m_painter.compositionMode();
-    s.hints = m_painter.renderHints();
+        snapshot.clip = std::make_shared<const QPainterPath>(snapshot.transform.map(m_painter.clipPath()));
+    snapshot.pen = m_painter.pen();
+    snapshot.brush = m_painter.brush();
+    snapshot.brushOrigin = m_painter.brushOrigin();
+    snapshot.opacity = m_painter.opacity();
+    snapshot.composition = m_painter.compositionMode();
+    snapshot.hints = m_painter.renderHints();
     m_stateDirty = false;
-    if (!m_list.states.empty() && sameState(m_list.states.back(), s))
+    if (!m_list.states.empty() && sameState(m_list.states.back(), snapshot))
         return int(m_list.states.size()) - 1;
-    m_list.states.push_back(std::move(s));
+    m_list.states.push_back(std::move(snapshot));
     return int(m_list.states.size()) - 1;
 }
 
@@ -199,10 +199,10 @@ void Recorder::addGlyphRun(GlyphRunItem glyphs)
 
 void Recorder::push(int state, DrawnItem op, QRectF bounds)
 {
-    const PaintState& s = m_list.states[state];
+    const PaintState& paintState = m_list.states[state];
     bool stroked = !std::holds_alternative<ImageItem>(op) && !std::holds_alternative<PixmapItem>(op);
-    double reach = stroked ? penReach(s.pen) : 0;
-    include(s, bounds.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1));
+    double reach = stroked ? penReach(paintState.pen) : 0;
+    include(paintState, bounds.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1));
     std::visit([&](auto& item) { m_list.items.push_back(DisplayItem{state, std::move(item)}); }, op);
 }
 
@@ -214,9 +214,10 @@ void Recorder::addNode(Node& node)
 void Recorder::addLayer(std::shared_ptr<const Layer> layer)
 {
     int state = currentState(true);
-    const Rect& b = layer->effects.bounds;
+    const Rect& bounds = layer->effects.bounds;
     double reach = layerMargin(layer->effects) + 2;
-    include(m_list.states[state], QRectF(b.x, b.y, b.width, b.height).adjusted(-reach, -reach, reach, reach));
+    include(m_list.states[state],
+            QRectF(bounds.x, bounds.y, bounds.width, bounds.height).adjusted(-reach, -reach, reach, reach));
     m_list.items.push_back(DisplayItem{state, LayerItem{std::move(layer)}});
 }
 
@@ -247,14 +248,59 @@ ReplayEntry ReplayEntry::inside(const PaintState& state) const
 
 namespace {
 
+// The rectangle a path outlines, when it is nothing but one axis-aligned rectangle.
+std::optional<QRectF> rectangleOf(const QPainterPath& path)
+{
+    if (path.elementCount() != 5 || !path.elementAt(0).isMoveTo())
+        return std::nullopt;
+    const QRectF bounds = path.controlPointRect();
+    for (int index = 1; index < 5; ++index) {
+        const QPainterPath::Element element = path.elementAt(index);
+        if (!element.isLineTo())
+            return std::nullopt;
+        const QPainterPath::Element previous = path.elementAt(index - 1);
+        if (element.x != previous.x && element.y != previous.y)
+            return std::nullopt;
+    }
+    const QPainterPath::Element first = path.elementAt(0);
+    const QPainterPath::Element last = path.elementAt(4);
+    if (first.x != last.x || first.y != last.y)
+        return std::nullopt;
+    return bounds;
+}
+
+// The device pixels a rectangular clip keeps, when its edges fall between pixels: such a clip is
+// set as a rectangle, which keeps exactly the pixels the path would at a fraction of the cost.
+std::optional<QRect> pixelAlignedRectangle(const QTransform& transform, const QPainterPath& path)
+{
+    if (transform.type() > QTransform::TxScale)
+        return std::nullopt;
+    const std::optional<QRectF> rectangle = rectangleOf(path);
+    if (!rectangle)
+        return std::nullopt;
+    const QRectF mapped = transform.mapRect(*rectangle);
+    const QRect rounded = mapped.toRect();
+    const double tolerance = 1e-6;
+    if (std::abs(mapped.left() - rounded.left()) > tolerance || std::abs(mapped.top() - rounded.top()) > tolerance ||
+        std::abs(mapped.right() - (rounded.right() + 1)) > tolerance ||
+        std::abs(mapped.bottom() - (rounded.bottom() + 1)) > tolerance)
+        return std::nullopt;
+    return rounded;
+}
+
 void applyClip(QPainter& painter, const PaintState& state, const ReplayEntry& entry)
 {
     painter.resetTransform();
     Qt::ClipOperation operation = Qt::ReplaceClip;
     bool clipped = false;
     auto clip = [&](const QTransform& transform, const QPainterPath& path) {
-        painter.setWorldTransform(transform);
-        painter.setClipPath(path, operation);
+        if (const std::optional<QRect> pixels = pixelAlignedRectangle(transform, path)) {
+            painter.resetTransform();
+            painter.setClipRect(*pixels, operation);
+        } else {
+            painter.setWorldTransform(transform);
+            painter.setClipPath(path, operation);
+        }
         operation = Qt::IntersectClip;
         clipped = true;
     };
@@ -289,11 +335,12 @@ void applyState(QPainter& painter, const PaintState& state, const ReplayEntry& e
 void makeOpaque(QImage& image)
 {
     for (int y = 0; y < image.height(); ++y) {
-        auto* px = reinterpret_cast<QRgb*>(image.scanLine(y));
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            int a = qAlpha(px[x]);
-            if (a > 0 && a < 255)
-                px[x] = qRgba(qRed(px[x]) * 255 / a, qGreen(px[x]) * 255 / a, qBlue(px[x]) * 255 / a, 255);
+            int alpha = qAlpha(pixels[x]);
+            if (alpha > 0 && alpha < 255)
+                pixels[x] = qRgba(qRed(pixels[x]) * 255 / alpha, qGreen(pixels[x]) * 255 / alpha,
+                                  qBlue(pixels[x]) * 255 / alpha, 255);
         }
     }
 }
@@ -315,17 +362,17 @@ void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget
         QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
-            QPainter p(&image);
-            replay(list, ReplayTarget{p, target.scale, image.rect(), std::nullopt}, inner);
+            QPainter layerPainter(&image);
+            replay(list, ReplayTarget{layerPainter, target.scale, image.rect(), std::nullopt}, inner);
         }
         return image;
     };
     QImage layerImage = offscreen(layer.content);
     if (layer.mask) {
         QImage maskImage = offscreen(*layer.mask);
-        QPainter p(&layerImage);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, maskImage);
+        QPainter layerPainter(&layerImage);
+        layerPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        layerPainter.drawImage(0, 0, maskImage);
     }
     if (fx.blur > 0) {
         blurImage(layerImage, fx.blur * target.scale);
@@ -340,10 +387,10 @@ void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget
         QImage shadow(layerImage.size(), QImage::Format_ARGB32_Premultiplied);
         shadow.fill(Qt::transparent);
         {
-            QPainter sp(&shadow);
-            sp.drawImage(0, 0, layerImage);
-            sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            sp.fillRect(shadow.rect(), toQColor(*fx.shadowColor));
+            QPainter shadowPainter(&shadow);
+            shadowPainter.drawImage(0, 0, layerImage);
+            shadowPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            shadowPainter.fillRect(shadow.rect(), toQColor(*fx.shadowColor));
         }
         blurImage(shadow, fx.shadowRadius * target.scale);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -410,8 +457,8 @@ void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEnt
     bool clipApplied = false;
     for (const DisplayItem& item : list.items) {
         const PaintState& state = list.states[item.state];
-        if (auto* n = std::get_if<NodeItem>(&item.op)) {
-            const NodeDrawing& drawing = *n->node->drawing;
+        if (auto* nodeItem = std::get_if<NodeItem>(&item.op)) {
+            const NodeDrawing& drawing = *nodeItem->node->drawing;
             if (target.cull && !drawing.paintedBounds.intersects(*target.cull))
                 continue;
             replay(*drawing.list, target, entry.inside(state));
@@ -419,8 +466,8 @@ void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEnt
             clipApplied = false;
             continue;
         }
-        if (auto* l = std::get_if<LayerItem>(&item.op)) {
-            replayLayer(*l->layer, state, target, entry);
+        if (auto* layerItem = std::get_if<LayerItem>(&item.op)) {
+            replayLayer(*layerItem->layer, state, target, entry);
             applied = -1;
             clipApplied = false;
             continue;
@@ -440,6 +487,27 @@ void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEnt
             },
             item.op);
     }
+}
+
+bool coversOpaquely(const DisplayList& list, const QTransform& base, const QRect& area)
+{
+    if (list.items.empty())
+        return false;
+    const DisplayItem& item = list.items.front();
+    const PaintState& state = list.states[item.state];
+    // Whatever fades, blends other than over, is clipped or turns may leave the pixels below showing.
+    if (state.clip || state.opacity != 1 || state.composition != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform transform = state.transform * base;
+    if (transform.type() > QTransform::TxScale)
+        return false;
+    if (auto* node = std::get_if<NodeItem>(&item.op))
+        return coversOpaquely(*node->node->drawing->list, transform, area);
+    auto* fill = std::get_if<PathItem>(&item.op);
+    if (!fill || state.brush.style() != Qt::SolidPattern || state.brush.color().alpha() != 255)
+        return false;
+    const std::optional<QRectF> rectangle = rectangleOf(fill->path);
+    return rectangle && transform.mapRect(*rectangle).contains(QRectF(area));
 }
 
 // ---- preparing a frame ----
@@ -469,8 +537,8 @@ std::vector<std::pair<const Node*, bool>> drawnNodes(Node& node)
 {
     std::vector<std::pair<const Node*, bool>> out;
     out.reserve(node.children.size());
-    for (Node* c : drawingOrder(node))
-        out.emplace_back(c, c->placed);
+    for (Node* child : drawingOrder(node))
+        out.emplace_back(child, child->placed);
     for (auto& ghost : node.graph.ghosts()) {
         if (ghost.parent == &node && ghost.node)
             out.emplace_back(ghost.node.get(), ghost.node->placed);
@@ -480,7 +548,8 @@ std::vector<std::pair<const Node*, bool>> drawnNodes(Node& node)
 
 bool isAnimating(const Node& node)
 {
-    return std::any_of(node.channels.begin(), node.channels.end(), [](const auto& c) { return c.second.active; });
+    return std::any_of(node.channels.begin(), node.channels.end(),
+                       [](const auto& channel) { return channel.second.active; });
 }
 
 NodeDrawing& freshDrawing(Node& node, double scale)
@@ -488,35 +557,37 @@ NodeDrawing& freshDrawing(Node& node, double scale)
     static unsigned long versions = 0;
     if (!node.drawing)
         node.drawing = std::make_unique<NodeDrawing>();
-    NodeDrawing& d = *node.drawing;
+    NodeDrawing& drawing = *node.drawing;
     auto drawn = drawnNodes(node);
-    if (node.needsRedraw || !d.list || d.scale != scale || isAnimating(node) || drawn != d.drawnNodes) {
+    if (node.needsRedraw || !drawing.list || drawing.scale != scale || isAnimating(node) ||
+        drawn != drawing.drawnNodes) {
         auto list = std::make_shared<DisplayList>();
         {
             Painter painter(*list, scale);
             node.desc->draw(node, painter);
         }
-        d.list = std::move(list);
-        d.version = ++versions;
-        d.scale = scale;
-        d.drawnNodes = std::move(drawn);
+        drawing.list = std::move(list);
+        drawing.version = ++versions;
+        drawing.scale = scale;
+        drawing.drawnNodes = std::move(drawn);
         node.needsRedraw = false;
     }
-    return d;
+    return drawing;
 }
 
 QRectF prepareNode(Node& node, const ScenePlacement& at, double scale, QRectF* damage)
 {
-    NodeDrawing& d = freshDrawing(node, scale);
-    const auto& p = at.placement;
-    QRectF own = p.layerArea ? *p.layerArea : p.transform.mapRect(d.list->bounds).intersected(p.clip);
-    QRectF painted = unite(own, prepare(*d.list, at, scale, damage));
+    NodeDrawing& drawing = freshDrawing(node, scale);
+    const auto& placement = at.placement;
+    QRectF own = placement.layerArea ? *placement.layerArea
+                                     : placement.transform.mapRect(drawing.list->bounds).intersected(placement.clip);
+    QRectF painted = unite(own, prepare(*drawing.list, at, scale, damage));
     if (damage) {
-        if (d.version != d.paintedVersion || !(p == d.paintedPlacement))
-            *damage = unite(*damage, unite(d.paintedBounds, painted));
-        d.paintedVersion = d.version;
-        d.paintedPlacement = p;
-        d.paintedBounds = painted;
+        if (drawing.version != drawing.paintedVersion || !(placement == drawing.paintedPlacement))
+            *damage = unite(*damage, unite(drawing.paintedBounds, painted));
+        drawing.paintedVersion = drawing.version;
+        drawing.paintedPlacement = placement;
+        drawing.paintedBounds = painted;
     }
     return painted;
 }
@@ -528,17 +599,18 @@ QRectF prepare(const DisplayList& list, const ScenePlacement& at, double scale, 
     QRectF painted;
     for (const DisplayItem& item : list.items) {
         const PaintState& state = list.states[item.state];
-        if (auto* n = std::get_if<NodeItem>(&item.op)) {
-            painted = unite(painted, prepareNode(*n->node, at.inside(state), scale, damage));
-        } else if (auto* l = std::get_if<LayerItem>(&item.op)) {
+        if (auto* nodeItem = std::get_if<NodeItem>(&item.op)) {
+            painted = unite(painted, prepareNode(*nodeItem->node, at.inside(state), scale, damage));
+        } else if (auto* layerItem = std::get_if<LayerItem>(&item.op)) {
             // Everything inside a layer shows through its effects: any change repaints the whole layer.
-            const Layer& layer = *l->layer;
-            const Rect& b = layer.effects.bounds;
+            const Layer& layer = *layerItem->layer;
+            const Rect& bounds = layer.effects.bounds;
             double reach = layerMargin(layer.effects) + 2;
             ScenePlacement inLayer = at;
             inLayer.placement.layerArea =
                 (state.transform * at.placement.transform)
-                    .mapRect(QRectF(b.x, b.y, b.width, b.height).adjusted(-reach, -reach, reach, reach))
+                    .mapRect(
+                        QRectF(bounds.x, bounds.y, bounds.width, bounds.height).adjusted(-reach, -reach, reach, reach))
                     .intersected(at.inside(state).placement.clip);
             painted = unite(painted, prepare(layer.content, inLayer, scale, damage));
             if (layer.mask)

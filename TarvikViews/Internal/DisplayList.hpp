@@ -140,6 +140,10 @@ struct ReplayEntry {
 };
 void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEntry& entry);
 
+// Whether the first thing a list draws is an opaque colour filling all of `area` (device pixels,
+// `base` mapping the list's coordinates to them): what lay there before then never shows.
+bool coversOpaquely(const DisplayList& list, const QTransform& base, const QRect& area);
+
 // A node's recorded drawing and what the last painted frame showed of it.
 struct NodeDrawing {
     std::shared_ptr<const DisplayList> list;
@@ -174,6 +178,6 @@ QRectF prepare(const DisplayList& list, const ScenePlacement& at, double scale, 
 
 // Shared helpers of layers and bounds.
 double layerMargin(const Painter::LayerEffects& effects); // points the effects spread beyond the bounds
-QRectF unite(const QRectF& a, const QRectF& b);           // ignores empty rectangles
+QRectF unite(const QRectF& first, const QRectF& second);  // ignores empty rectangles
 
 } // namespace tarvik::views::detail

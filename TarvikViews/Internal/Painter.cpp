@@ -16,29 +16,29 @@
 
 namespace tarvik::views::detail {
 
-QColor toQColor(const Color& c)
+QColor toQColor(const Color& color)
 {
-    return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
-                            float(std::clamp(c.b, 0.0, 1.0)), float(std::clamp(c.a, 0.0, 1.0)));
+    return QColor::fromRgbF(float(std::clamp(color.r, 0.0, 1.0)), float(std::clamp(color.g, 0.0, 1.0)),
+                            float(std::clamp(color.b, 0.0, 1.0)), float(std::clamp(color.a, 0.0, 1.0)));
 }
 
 QPainterPath toQPath(const Path& path)
 {
     QPainterPath out;
-    for (const auto& e : path.elements()) {
-        const double* v = e.v;
-        switch (e.op) {
-        case Path::Op::move: out.moveTo(v[0], v[1]); break;
-        case Path::Op::line: out.lineTo(v[0], v[1]); break;
-        case Path::Op::quad: out.quadTo(v[2], v[3], v[0], v[1]); break;
-        case Path::Op::cubic: out.cubicTo(v[2], v[3], v[4], v[5], v[0], v[1]); break;
+    for (const auto& element : path.elements()) {
+        const double* values = element.v;
+        switch (element.op) {
+        case Path::Op::move: out.moveTo(values[0], values[1]); break;
+        case Path::Op::line: out.lineTo(values[0], values[1]); break;
+        case Path::Op::quad: out.quadTo(values[2], values[3], values[0], values[1]); break;
+        case Path::Op::cubic: out.cubicTo(values[2], values[3], values[4], values[5], values[0], values[1]); break;
         case Path::Op::close: out.closeSubpath(); break;
         case Path::Op::arc: {
-            // v: cx, cy, r, start, end (radians, clockwise on screen when v[5] != 0)
-            double cx = v[0], cy = v[1], r = v[2];
-            double start = v[3], end = v[4];
-            bool clockwise = v[5] != 0;
-            QRectF box(cx - r, cy - r, 2 * r, 2 * r);
+            // values: cx, cy, radius, start, end (radians, clockwise on screen when values[5] != 0)
+            double cx = values[0], cy = values[1], radius = values[2];
+            double start = values[3], end = values[4];
+            bool clockwise = values[5] != 0;
+            QRectF box(cx - radius, cy - radius, 2 * radius, 2 * radius);
             double startDeg = -start * 180 / M_PI; // Qt measures counter-clockwise on screen
             double sweep = (end - start);
             if (clockwise) {
@@ -49,7 +49,7 @@ QPainterPath toQPath(const Path& path)
                     sweep -= 2 * M_PI;
             }
             double sweepDeg = -sweep * 180 / M_PI;
-            QPointF startPoint(cx + r * std::cos(start), cy + r * std::sin(start));
+            QPointF startPoint(cx + radius * std::cos(start), cy + radius * std::sin(start));
             // Qt starts the arc where it computes the start itself; a separate point a rounding error
             // away would add a tiny segment whose miter join draws a spike on stroked arcs.
             if (out.elementCount() == 0)
@@ -59,9 +59,11 @@ QPainterPath toQPath(const Path& path)
             out.arcTo(box, startDeg, sweepDeg);
             break;
         }
-        case Path::Op::ellipse: out.addEllipse(QRectF(v[0], v[1], v[2], v[3])); break;
-        case Path::Op::rect: out.addRect(QRectF(v[0], v[1], v[2], v[3])); break;
-        case Path::Op::roundedRect: out.addRoundedRect(QRectF(v[0], v[1], v[2], v[3]), v[4], v[4]); break;
+        case Path::Op::ellipse: out.addEllipse(QRectF(values[0], values[1], values[2], values[3])); break;
+        case Path::Op::rect: out.addRect(QRectF(values[0], values[1], values[2], values[3])); break;
+        case Path::Op::roundedRect:
+            out.addRoundedRect(QRectF(values[0], values[1], values[2], values[3]), values[4], values[4]);
+            break;
         case Path::Op::addPath: break;
         }
     }
@@ -80,8 +82,8 @@ QPen toQPen(const StrokeStyle& stroke, const QBrush& brush)
     pen.setMiterLimit(stroke.miterLimit / 2); // Qt's limit is in half line widths
     if (!stroke.dash.empty() && stroke.lineWidth > 0) {
         QList<qreal> pattern;
-        for (double d : stroke.dash)
-            pattern.push_back(d / stroke.lineWidth);
+        for (double length : stroke.dash)
+            pattern.push_back(length / stroke.lineWidth);
         if (pattern.size() % 2 == 1)
             pattern.append(pattern); // an odd list repeats
         pen.setDashPattern(pattern);
@@ -129,13 +131,14 @@ struct FontFamilies {
 
 const FontFamilies& families()
 {
-    static FontFamilies f = [] {
+    static FontFamilies found = [] {
         FontFamilies out;
         const char* interFiles[] = {"Thin",         "ExtraLight",     "Light",     "Regular", "Medium",
                                     "SemiBold",     "Bold",           "ExtraBold", "Black",   "Italic",
                                     "MediumItalic", "SemiBoldItalic", "BoldItalic"};
-        for (const char* w : interFiles) {
-            int id = QFontDatabase::addApplicationFont(QString("/usr/share/fonts/opentype/inter/Inter-%1.otf").arg(w));
+        for (const char* weight : interFiles) {
+            int id = QFontDatabase::addApplicationFont(
+                QString("/usr/share/fonts/opentype/inter/Inter-%1.otf").arg(weight));
             if (id >= 0) {
                 auto fams = QFontDatabase::applicationFontFamilies(id);
                 if (!fams.isEmpty())
@@ -143,8 +146,8 @@ const FontFamilies& families()
             }
         }
         const char* monoFiles[] = {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf"};
-        for (const char* m : monoFiles) {
-            int id = QFontDatabase::addApplicationFont(QString("/usr/share/fonts/truetype/dejavu/%1").arg(m));
+        for (const char* file : monoFiles) {
+            int id = QFontDatabase::addApplicationFont(QString("/usr/share/fonts/truetype/dejavu/%1").arg(file));
             if (id >= 0) {
                 auto fams = QFontDatabase::applicationFontFamilies(id);
                 if (!fams.isEmpty())
@@ -153,12 +156,12 @@ const FontFamilies& families()
         }
         return out;
     }();
-    return f;
+    return found;
 }
 
-int qtWeight(Font::Weight w)
+int qtWeight(Font::Weight weight)
 {
-    switch (w) {
+    switch (weight) {
     case Font::Weight::ultraLight: return QFont::ExtraLight;
     case Font::Weight::thin: return QFont::Thin;
     case Font::Weight::light: return QFont::Light;
@@ -176,28 +179,30 @@ int qtWeight(Font::Weight w)
 
 QFont toQFont(const Font& font)
 {
-    const FontFamilies& f = families();
-    QFont q;
+    const FontFamilies& fontFamilies = families();
+    QFont qtFont;
     if (font.family) {
-        q.setFamilies({installedFamily(font.family, font.design).value_or(QString::fromUtf8(font.family)), f.sans});
+        qtFont.setFamilies(
+            {installedFamily(font.family, font.design).value_or(QString::fromUtf8(font.family)), fontFamilies.sans});
     } else {
-        q.setFamily(font.design == Font::Design::monospaced ? f.mono : f.sans);
+        qtFont.setFamily(font.design == Font::Design::monospaced ? fontFamilies.mono : fontFamilies.sans);
     }
-    q.setPixelSize(1); // replaced below; pixel sizes must be integers, point sizes need not be
-    q.setPointSizeF(font.size * 72.0 / 96.0);
-    q.setWeight(QFont::Weight(qtWeight(font.weight)));
-    q.setItalic(font.italic);
-    q.setHintingPreference(QFont::PreferNoHinting);
-    q.setStyleStrategy(QFont::PreferAntialias);
-    return q;
+    qtFont.setPixelSize(1); // replaced below; pixel sizes must be integers, point sizes need not be
+    qtFont.setPointSizeF(font.size * 72.0 / 96.0);
+    qtFont.setWeight(QFont::Weight(qtWeight(font.weight)));
+    qtFont.setItalic(font.italic);
+    qtFont.setHintingPreference(QFont::PreferNoHinting);
+    qtFont.setStyleStrategy(QFont::PreferAntialias);
+    return qtFont;
 }
 
 ShapeStyle resolveStyle(const ShapeStyle& style, const EnvironmentValues& env)
 {
     if (style.kind() != ShapeStyle::Kind::foreground)
         return style;
-    if (auto fg = env.get<ForegroundStyleKey>(); fg && fg->kind() != ShapeStyle::Kind::foreground)
-        return *fg;
+    if (auto foreground = env.get<ForegroundStyleKey>();
+        foreground && foreground->kind() != ShapeStyle::Kind::foreground)
+        return *foreground;
     return env.get<ColorSchemeKey>() == ColorScheme::dark ? Color::white : Color::black;
 }
 
@@ -206,42 +211,44 @@ namespace {
 // Qt's conical gradient turns counter-clockwise from its angle over a whole turn; an angular
 // gradient turns clockwise over its own span, so locations run backwards from the start angle and
 // the part of the turn outside the span keeps the last colour.
-QBrush angularBrush(const AngularGradient& g, const Rect& b)
+QBrush angularBrush(const AngularGradient& angular, const Rect& bounds)
 {
-    double start = g.startAngle.degreesValue();
-    double span = std::clamp(g.endAngle.degreesValue() - start, 0.0, 360.0);
-    QConicalGradient q(QPointF(b.x + g.center.x * b.width, b.y + g.center.y * b.height), -start);
-    if (!g.gradient.stops.empty() && span < 360)
-        q.setColorAt(0, toQColor(g.gradient.stops.back().color));
-    for (const auto& stop : g.gradient.stops)
-        q.setColorAt(1 - std::clamp(stop.location, 0.0, 1.0) * span / 360, toQColor(stop.color));
-    return QBrush(q);
+    double start = angular.startAngle.degreesValue();
+    double span = std::clamp(angular.endAngle.degreesValue() - start, 0.0, 360.0);
+    QConicalGradient conical(
+        QPointF(bounds.x + angular.center.x * bounds.width, bounds.y + angular.center.y * bounds.height), -start);
+    if (!angular.gradient.stops.empty() && span < 360)
+        conical.setColorAt(0, toQColor(angular.gradient.stops.back().color));
+    for (const auto& stop : angular.gradient.stops)
+        conical.setColorAt(1 - std::clamp(stop.location, 0.0, 1.0) * span / 360, toQColor(stop.color));
+    return QBrush(conical);
 }
 
 } // namespace
 
-QBrush toBrush(const ShapeStyle& style, const EnvironmentValues& env, const Rect& b)
+QBrush toBrush(const ShapeStyle& style, const EnvironmentValues& env, const Rect& bounds)
 {
-    ShapeStyle s = resolveStyle(style, env);
-    if (s.kind() == ShapeStyle::Kind::gradient) {
-        const LinearGradient& g = s.gradient();
-        QLinearGradient q(QPointF(b.x + g.startPoint.x * b.width, b.y + g.startPoint.y * b.height),
-                          QPointF(b.x + g.endPoint.x * b.width, b.y + g.endPoint.y * b.height));
-        for (const auto& stop : g.gradient.stops)
-            q.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
-        return QBrush(q);
+    ShapeStyle resolved = resolveStyle(style, env);
+    if (resolved.kind() == ShapeStyle::Kind::gradient) {
+        const LinearGradient& gradient = resolved.gradient();
+        QLinearGradient qtGradient(
+            QPointF(bounds.x + gradient.startPoint.x * bounds.width, bounds.y + gradient.startPoint.y * bounds.height),
+            QPointF(bounds.x + gradient.endPoint.x * bounds.width, bounds.y + gradient.endPoint.y * bounds.height));
+        for (const auto& stop : gradient.gradient.stops)
+            qtGradient.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
+        return QBrush(qtGradient);
     }
-    if (s.kind() == ShapeStyle::Kind::radialGradient) {
-        const RadialGradient& g = s.radialGradient();
-        QPointF center(b.x + g.center.x * b.width, b.y + g.center.y * b.height);
-        QRadialGradient q(center, g.endRadius, center, g.startRadius);
-        for (const auto& stop : g.gradient.stops)
-            q.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
-        return QBrush(q);
+    if (resolved.kind() == ShapeStyle::Kind::radialGradient) {
+        const RadialGradient& gradient = resolved.radialGradient();
+        QPointF center(bounds.x + gradient.center.x * bounds.width, bounds.y + gradient.center.y * bounds.height);
+        QRadialGradient qtGradient(center, gradient.endRadius, center, gradient.startRadius);
+        for (const auto& stop : gradient.gradient.stops)
+            qtGradient.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
+        return QBrush(qtGradient);
     }
-    if (s.kind() == ShapeStyle::Kind::angularGradient)
-        return angularBrush(s.angularGradient(), b);
-    return QBrush(toQColor(s.color()));
+    if (resolved.kind() == ShapeStyle::Kind::angularGradient)
+        return angularBrush(resolved.angularGradient(), bounds);
+    return QBrush(toQColor(resolved.color()));
 }
 
 Painter::Painter(QPainter& painter, double scale) : m_painter(&painter), m_scale(scale)
@@ -257,9 +264,9 @@ Rect Painter::presented(Node& node)
 {
     if (!node.channels.count("x"))
         return node.frame;
-    const Rect& f = node.frame;
-    return {node.animated("x", f.x), node.animated("y", f.y), node.animated("w", f.width),
-            node.animated("h", f.height)};
+    const Rect& frame = node.frame;
+    return {node.animated("x", frame.x), node.animated("y", frame.y), node.animated("w", frame.width),
+            node.animated("h", frame.height)};
 }
 
 void Painter::drawNow(const std::function<void(Painter&)>& draw)
@@ -292,13 +299,13 @@ void Painter::drawNode(Node& node)
     if (m_recorder)
         m_recorder->addNode(node);
     else
-        drawNow([&](Painter& p) { p.drawNode(node); });
+        drawNow([&](Painter& recording) { recording.drawNode(node); });
 }
 
 void Painter::drawChildren(Node& node)
 {
-    for (Node* c : drawingOrder(node))
-        drawNode(*c);
+    for (Node* child : drawingOrder(node))
+        drawNode(*child);
     for (auto& ghost : node.graph.ghosts()) {
         if (ghost.parent == &node && ghost.node)
             drawNode(*ghost.node);
@@ -308,7 +315,7 @@ void Painter::drawChildren(Node& node)
 void Painter::layer(const LayerEffects& effects, const std::function<void(Painter&)>& content)
 {
     if (!m_recorder)
-        return drawNow([&](Painter& p) { p.layer(effects, content); });
+        return drawNow([&](Painter& recording) { recording.layer(effects, content); });
     auto layer = std::make_shared<Layer>();
     layer->effects = effects;
     layer->effects.mask = nullptr;
@@ -329,54 +336,54 @@ void blurImage(QImage& image, double radius)
     if (radius <= 0.3)
         return;
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int w = image.width(), h = image.height();
+    int width = image.width(), height = image.height();
     // Three box blurs approximate a Gaussian of standard deviation radius/2.
     double sigma = radius / 2;
     int box = std::max(1, int(std::round(std::sqrt(12 * sigma * sigma / 3 + 1))));
-    int r = box / 2;
+    int reach = box / 2;
     std::vector<int> acc(4);
-    std::vector<uchar> line(std::max(w, h) * 4);
+    std::vector<uchar> line(std::max(width, height) * 4);
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y) {
+        for (int y = 0; y < height; ++y) {
             uchar* row = image.scanLine(y);
-            std::copy(row, row + w * 4, line.begin());
+            std::copy(row, row + width * 4, line.begin());
             int sum[4] = {0, 0, 0, 0};
-            for (int i = -r; i <= r; ++i) {
-                int x = std::clamp(i, 0, w - 1);
+            for (int i = -reach; i <= reach; ++i) {
+                int column = std::clamp(i, 0, width - 1);
                 for (int c = 0; c < 4; ++c)
-                    sum[c] += (i >= 0 && i < w) ? line[x * 4 + c] : 0;
+                    sum[c] += (i >= 0 && i < width) ? line[column * 4 + c] : 0;
             }
-            int n = 2 * r + 1;
-            for (int x = 0; x < w; ++x) {
+            int window = 2 * reach + 1;
+            for (int x = 0; x < width; ++x) {
                 for (int c = 0; c < 4; ++c)
-                    row[x * 4 + c] = uchar(sum[c] / n);
-                int out = x - r, in = x + r + 1;
+                    row[x * 4 + c] = uchar(sum[c] / window);
+                int out = x - reach, in = x + reach + 1;
                 for (int c = 0; c < 4; ++c) {
                     if (out >= 0)
                         sum[c] -= line[out * 4 + c];
-                    if (in < w)
+                    if (in < width)
                         sum[c] += line[in * 4 + c];
                 }
             }
         }
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y)
+        for (int x = 0; x < width; ++x) {
+            for (int y = 0; y < height; ++y)
                 std::copy(image.scanLine(y) + x * 4, image.scanLine(y) + x * 4 + 4, line.begin() + y * 4);
             int sum[4] = {0, 0, 0, 0};
-            for (int i = -r; i <= r; ++i) {
+            for (int i = -reach; i <= reach; ++i) {
                 for (int c = 0; c < 4; ++c)
-                    sum[c] += (i >= 0 && i < h) ? line[i * 4 + c] : 0;
+                    sum[c] += (i >= 0 && i < height) ? line[i * 4 + c] : 0;
             }
-            int n = 2 * r + 1;
-            for (int y = 0; y < h; ++y) {
-                uchar* px = image.scanLine(y) + x * 4;
+            int window = 2 * reach + 1;
+            for (int y = 0; y < height; ++y) {
+                uchar* pixel = image.scanLine(y) + x * 4;
                 for (int c = 0; c < 4; ++c)
-                    px[c] = uchar(sum[c] / n);
-                int out = y - r, in = y + r + 1;
+                    pixel[c] = uchar(sum[c] / window);
+                int out = y - reach, in = y + reach + 1;
                 for (int c = 0; c < 4; ++c) {
                     if (out >= 0)
                         sum[c] -= line[out * 4 + c];
-                    if (in < h)
+                    if (in < height)
                         sum[c] += line[in * 4 + c];
                 }
             }

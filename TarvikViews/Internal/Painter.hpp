@@ -19,7 +19,7 @@
 
 namespace tarvik::views::detail {
 
-QColor toQColor(const Color& c);
+QColor toQColor(const Color& color);
 QPainterPath toQPath(const Path& path);
 QPen toQPen(const StrokeStyle& stroke, const QBrush& brush);
 QPainter::CompositionMode toComposition(BlendMode mode);

@@ -11,13 +11,13 @@ namespace {
 // The tree, then its sheets, popovers and alerts, each on its surface.
 void recordScene(Graph& graph, DisplayList& scene, double scale)
 {
-    Painter p(scene, scale);
+    Painter painter(scene, scale);
     if (graph.root())
-        p.drawNode(*graph.root());
+        painter.drawNode(*graph.root());
     bool dark = graph.environment().get<ColorSchemeKey>() == ColorScheme::dark;
     for (auto& presentation : graph.presentations()) {
         if (presentation.content)
-            drawPresentation(p, presentation, graph.size(), dark);
+            drawPresentation(painter, presentation, graph.size(), dark);
     }
 }
 
@@ -26,8 +26,8 @@ void recordScene(Graph& graph, DisplayList& scene, double scale)
 std::vector<SceneRenderer::Presented> SceneRenderer::presentedLayers(Graph& graph)
 {
     std::vector<Presented> out;
-    for (auto& p : graph.presentations())
-        out.emplace_back(int(p.kind), p.content, p.frame);
+    for (auto& presentation : graph.presentations())
+        out.emplace_back(int(presentation.kind), presentation.content, presentation.frame);
     return out;
 }
 
@@ -57,11 +57,15 @@ QRect SceneRenderer::render(Graph& graph, QImage& image, double scale)
     if (dirty.isEmpty())
         return {};
     QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(dirty, Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     ReplayEntry entry;
     entry.base = QTransform::fromScale(scale, scale);
+    // A scene under an opaque background paints every pixel itself: clearing first would only
+    // write the whole area twice.
+    if (!coversOpaquely(scene, entry.base, dirty)) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(dirty, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     entry.deviceClip = dirty;
     std::optional<QRectF> cull;
     if (!full)

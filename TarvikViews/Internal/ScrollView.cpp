@@ -35,95 +35,101 @@ struct ScrollViewPrimitive final : Primitive {
         return env.with<ScrollGeometryActionKey>(nullptr);
     }
     bool vertical() const { return axis == Axis::vertical; }
-    ProposedSize contentProposal(ProposedSize p) const
+    ProposedSize contentProposal(ProposedSize proposal) const
     {
-        return vertical() ? ProposedSize{p.width, std::nullopt} : ProposedSize{std::nullopt, p.height};
+        return vertical() ? ProposedSize{proposal.width, std::nullopt} : ProposedSize{std::nullopt, proposal.height};
     }
-    Size sizeThatFits(Node& node, ProposedSize p) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
-        Size c = node.children.front()->sizeThatFits(contentProposal(p));
-        return {p.width.value_or(c.width), p.height.value_or(c.height)};
+        Size contentSize = node.children.front()->sizeThatFits(contentProposal(proposal));
+        return {proposal.width.value_or(contentSize.width), proposal.height.value_or(contentSize.height)};
     }
-    void clamp(ScrollState& s) const
+    void clamp(ScrollState& scroll) const
     {
-        double limit = vertical() ? s.content.height - s.viewport.height : s.content.width - s.viewport.width;
-        s.offset = std::clamp(s.offset, 0.0, std::max(0.0, limit));
+        double limit = vertical() ? scroll.content.height - scroll.viewport.height
+                                  : scroll.content.width - scroll.viewport.width;
+        scroll.offset = std::clamp(scroll.offset, 0.0, std::max(0.0, limit));
     }
-    void placeContent(Node& node, Rect f, ScrollState& s) const
+    void placeContent(Node& node, Rect frame, ScrollState& scroll) const
     {
-        Node& c = *node.children.front();
+        Node& content = *node.children.front();
         // Lazy content that measured lines on the way asks for another pass, which settles in a few.
         for (int pass = 0;; ++pass) {
-            Size size = c.sizeThatFits(contentProposal({f.width, f.height}));
-            s.content = size;
-            s.viewport = f.size();
-            clamp(s);
+            Size size = content.sizeThatFits(contentProposal({frame.width, frame.height}));
+            scroll.content = size;
+            scroll.viewport = frame.size();
+            clamp(scroll);
             if (vertical())
-                c.place({f.x + std::max(0.0, (f.width - size.width) / 2), f.y - s.offset, size.width, size.height});
+                content.place({frame.x + std::max(0.0, (frame.width - size.width) / 2), frame.y - scroll.offset,
+                               size.width, size.height});
             else
-                c.place({f.x - s.offset, f.y + std::max(0.0, (f.height - size.height) / 2), size.width, size.height});
-            if (!s.contentMoved || pass == 3)
+                content.place({frame.x - scroll.offset, frame.y + std::max(0.0, (frame.height - size.height) / 2),
+                               size.width, size.height});
+            if (!scroll.contentMoved || pass == 3)
                 break;
-            s.contentMoved = false;
-            s.offset += std::exchange(s.anchorShift, 0);
+            scroll.contentMoved = false;
+            scroll.offset += std::exchange(scroll.anchorShift, 0);
         }
-        s.contentMoved = false;
-        s.anchorShift = 0;
+        scroll.contentMoved = false;
+        scroll.anchorShift = 0;
     }
     std::optional<double> targetOffset(Node& node, const std::string& id, std::optional<UnitPoint> anchor,
-                                       const ScrollState& s) const
+                                       const ScrollState& scroll) const
     {
         Node& content = *node.children.front();
         std::optional<double> start, length;
-        forEachNode(content, [&](Node& n) {
+        forEachNode(content, [&](Node& candidate) {
             if (start)
                 return;
-            if (n.desc->explicitId(n) == id || n.key == "@" + id) {
-                start = vertical() ? n.frame.y - content.frame.y : n.frame.x - content.frame.x;
-                length = vertical() ? n.frame.height : n.frame.width;
-            } else if (auto lazy = lazySpanOf(n, id)) {
-                start = (vertical() ? n.frame.y - content.frame.y : n.frame.x - content.frame.x) + lazy->start;
+            if (candidate.desc->explicitId(candidate) == id || candidate.key == "@" + id) {
+                start = vertical() ? candidate.frame.y - content.frame.y : candidate.frame.x - content.frame.x;
+                length = vertical() ? candidate.frame.height : candidate.frame.width;
+            } else if (auto lazy = lazySpanOf(candidate, id)) {
+                start = (vertical() ? candidate.frame.y - content.frame.y : candidate.frame.x - content.frame.x) +
+                        lazy->start;
                 length = lazy->length;
             }
         });
         if (!start)
             return std::nullopt;
-        double view = vertical() ? s.viewport.height : s.viewport.width;
-        double a = anchor ? (vertical() ? anchor->y : anchor->x) : -1;
-        if (a < 0) {
+        double view = vertical() ? scroll.viewport.height : scroll.viewport.width;
+        double fraction = anchor ? (vertical() ? anchor->y : anchor->x) : -1;
+        if (fraction < 0) {
             // Without an anchor: the least scrolling that shows the whole row.
-            if (*start < s.offset)
+            if (*start < scroll.offset)
                 return *start;
-            if (*start + *length > s.offset + view)
+            if (*start + *length > scroll.offset + view)
                 return *start + *length - view;
-            return s.offset;
+            return scroll.offset;
         }
-        return *start + a * *length - a * view;
+        return *start + fraction * *length - fraction * view;
     }
-    void place(Node& node, Rect f) const override
+    void place(Node& node, Rect frame) const override
     {
-        auto& s = node.extra<ScrollState>();
-        placeContent(node, f, s);
-        if (s.pending) {
+        auto& scroll = node.extra<ScrollState>();
+        placeContent(node, frame, scroll);
+        if (scroll.pending) {
             // Lazy rows measured on the way move the target; settle in a few passes.
             for (int pass = 0; pass < 4; ++pass) {
-                auto target = targetOffset(node, s.pending->first, s.pending->second, s);
+                auto target = targetOffset(node, scroll.pending->first, scroll.pending->second, scroll);
                 if (!target)
                     break;
-                double before = s.offset;
-                s.offset = *target;
-                placeContent(node, f, s);
-                if (std::abs(before - s.offset) < 0.5 && pass > 0)
+                double before = scroll.offset;
+                scroll.offset = *target;
+                placeContent(node, frame, scroll);
+                if (std::abs(before - scroll.offset) < 0.5 && pass > 0)
                     break;
             }
-            s.pending.reset();
+            scroll.pending.reset();
         }
         if (auto action = node.env.get<ScrollGeometryActionKey>()) {
-            ScrollGeometry g{vertical() ? Point{0, s.offset} : Point{s.offset, 0}, s.content, s.viewport};
-            if (!s.reported || s.reported->contentOffset != g.contentOffset ||
-                s.reported->contentSize != g.contentSize || s.reported->containerSize != g.containerSize) {
-                s.reported = g;
-                action(g);
+            ScrollGeometry geometry{vertical() ? Point{0, scroll.offset} : Point{scroll.offset, 0}, scroll.content,
+                                    scroll.viewport};
+            if (!scroll.reported || scroll.reported->contentOffset != geometry.contentOffset ||
+                scroll.reported->contentSize != geometry.contentSize ||
+                scroll.reported->containerSize != geometry.containerSize) {
+                scroll.reported = geometry;
+                action(geometry);
             }
         }
     }
@@ -131,20 +137,20 @@ struct ScrollViewPrimitive final : Primitive {
     bool takesWheelEverywhere() const override { return true; }
     void draw(Node& node, Painter& painter) const override
     {
-        Rect r = painter.presented(node);
-        QPainter& q = painter.qt();
-        q.save();
-        q.setClipRect(QRectF(r.x, r.y, r.width, r.height), Qt::IntersectClip);
+        Rect shown = painter.presented(node);
+        QPainter& qt = painter.qt();
+        qt.save();
+        qt.setClipRect(QRectF(shown.x, shown.y, shown.width, shown.height), Qt::IntersectClip);
         painter.drawChildren(node);
-        q.restore();
+        qt.restore();
     }
     bool scrollBy(Node& node, double dx, double dy) const override
     {
-        auto& s = node.extra<ScrollState>();
-        double before = s.offset;
-        s.offset += vertical() ? dy : dx;
-        clamp(s);
-        if (s.offset == before)
+        auto& scroll = node.extra<ScrollState>();
+        double before = scroll.offset;
+        scroll.offset += vertical() ? dy : dx;
+        clamp(scroll);
+        if (scroll.offset == before)
             return false;
         node.graph.requestFrame();
         return true;
@@ -159,12 +165,12 @@ struct ReaderPrimitive final : Primitive {
         std::weak_ptr<NodeObserver> weak = node.observer;
         auto scroll = std::make_shared<std::function<void(const std::string&, std::optional<UnitPoint>)>>(
             [weak](const std::string& id, std::optional<UnitPoint> anchor) {
-                auto o = weak.lock();
-                if (o && o->node)
-                    requestScroll(*o->node, id, anchor);
+                auto observer = weak.lock();
+                if (observer && observer->node)
+                    requestScroll(*observer->node, id, anchor);
             });
-        View v = content(ScrollViewProxy(scroll));
-        return {ChildSpec{kindKey(v), v}};
+        View view = content(ScrollViewProxy(scroll));
+        return {ChildSpec{kindKey(view), view}};
     }
 };
 
@@ -183,9 +189,9 @@ bool followLazyContent(Node& scrollView, Axis axis, double shift)
 
 void requestScroll(Node& root, const std::string& id, std::optional<UnitPoint> anchor)
 {
-    forEachNode(root, [&](Node& n) {
-        if (dynamic_cast<const ScrollViewPrimitive*>(n.desc.get()))
-            n.extra<ScrollState>().pending = std::make_pair(id, anchor);
+    forEachNode(root, [&](Node& candidate) {
+        if (dynamic_cast<const ScrollViewPrimitive*>(candidate.desc.get()))
+            candidate.extra<ScrollState>().pending = std::make_pair(id, anchor);
     });
     root.graph.requestFrame();
 }
@@ -205,17 +211,17 @@ View ScrollView(View content)
 
 View ScrollView(ScrollViewOptions options, View content)
 {
-    auto p = std::make_shared<detail::ScrollViewPrimitive>();
-    p->axis = options.axis;
-    p->content = std::move(content);
-    return View(p);
+    auto primitive = std::make_shared<detail::ScrollViewPrimitive>();
+    primitive->axis = options.axis;
+    primitive->content = std::move(content);
+    return View(primitive);
 }
 
 View ScrollViewReader(std::function<View(ScrollViewProxy)> content)
 {
-    auto p = std::make_shared<detail::ReaderPrimitive>();
-    p->content = std::move(content);
-    return View(p);
+    auto primitive = std::make_shared<detail::ReaderPrimitive>();
+    primitive->content = std::move(content);
+    return View(primitive);
 }
 
 } // namespace tarvik::views

@@ -134,6 +134,60 @@ TEST(Repaint, ARepaintOfWhatChangedMatchesAFullRender)
     }
 }
 
+namespace {
+
+// A long lazy list over a background, the way a searchable list sits in a window.
+struct LongList {
+    std::function<View(View)> backdrop;
+    View body() const
+    {
+        std::vector<int> rows;
+        for (int i = 0; i < 400; ++i)
+            rows.push_back(i);
+        return backdrop(ScrollView(
+            LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                       {ForEach(
+                           rows, [](int i) { return i; },
+                           [](int i) -> View {
+                               return HStack({Circle().fill(Color::hex(0x2a6df4)).frame({.width = 10, .height = 10}),
+                                              Text("Person " + std::to_string(i)), Spacer()})
+                                   .padding(EdgeInsets{6, 14, 6, 14});
+                           })})));
+    }
+};
+
+struct Backdrop {
+    const char* name;
+    std::function<View(View)> apply;
+};
+
+} // namespace
+
+// Rows over an opaque background are painted without clearing first; rows over anything that
+// lets the previous frame show through must still be cleared.
+TEST(Repaint, AListScrolledByAScreenMatchesAFullRender)
+{
+    const std::vector<Backdrop> backdrops = {
+        {"opaque colour", [](View list) { return list.background(Color::white); }},
+        {"no background", [](View list) { return list; }},
+        {"translucent colour", [](View list) { return list.background(Color::white.opacity(0.5)); }},
+        {"opaque colour short of the edges", [](View list) { return list.background(Color::white).padding(3.3); }},
+        {"opaque colour faded", [](View list) { return list.background(Color::white).opacity(0.9); }},
+        {"opaque rounded rectangle",
+         [](View list) { return list.background(RoundedRectangle(20).fill(Color::white)); }},
+    };
+    for (const Backdrop& backdrop : backdrops) {
+        SCOPED_TRACE(backdrop.name);
+        TestHost host(LongList{backdrop.apply}, {240, 300});
+        host.setScale(2);
+        QImage before = host.render().copy();
+        host.scroll({120, 150}, 0, 290);
+        QImage scrolled = host.render();
+        EXPECT_GT(differingPixels(scrolled, before), 0);
+        EXPECT_EQ(differingPixels(scrolled, fullRender(host)), 0);
+    }
+}
+
 TEST(Repaint, OnlyWhatChangedIsRepainted)
 {
     Board board;
