@@ -13,49 +13,50 @@ thread_local Transaction t_transaction;
 // Cubic Bézier timing curve from (0,0) to (1,1) with control points (x1,y1), (x2,y2).
 double bezier(double x, double x1, double y1, double x2, double y2)
 {
-    auto curve = [](double t, double a, double b) {
-        return 3 * a * t * (1 - t) * (1 - t) + 3 * b * t * t * (1 - t) + t * t * t;
+    auto curve = [](double along, double firstControl, double secondControl) {
+        return 3 * firstControl * along * (1 - along) * (1 - along) + 3 * secondControl * along * along * (1 - along) +
+               along * along * along;
     };
-    double lo = 0, hi = 1, t = x;
+    double lo = 0, hi = 1, along = x;
     for (int i = 0; i < 40; ++i) {
-        double cx = curve(t, x1, x2);
+        double cx = curve(along, x1, x2);
         if (std::abs(cx - x) < 1e-7)
             break;
         if (cx < x)
-            lo = t;
+            lo = along;
         else
-            hi = t;
-        t = (lo + hi) / 2;
+            hi = along;
+        along = (lo + hi) / 2;
     }
-    return curve(t, y1, y2);
+    return curve(along, y1, y2);
 }
 
 } // namespace
 
 Animation Animation::linear(double duration)
 {
-    Animation a;
-    a.m_kind = Kind::linear;
-    a.m_duration = duration;
-    return a;
+    Animation animation;
+    animation.m_kind = Kind::linear;
+    animation.m_duration = duration;
+    return animation;
 }
 Animation Animation::easeIn(double duration)
 {
-    Animation a = linear(duration);
-    a.m_kind = Kind::easeIn;
-    return a;
+    Animation animation = linear(duration);
+    animation.m_kind = Kind::easeIn;
+    return animation;
 }
 Animation Animation::easeOut(double duration)
 {
-    Animation a = linear(duration);
-    a.m_kind = Kind::easeOut;
-    return a;
+    Animation animation = linear(duration);
+    animation.m_kind = Kind::easeOut;
+    return animation;
 }
 Animation Animation::easeInOut(double duration)
 {
-    Animation a = linear(duration);
-    a.m_kind = Kind::easeInOut;
-    return a;
+    Animation animation = linear(duration);
+    animation.m_kind = Kind::easeInOut;
+    return animation;
 }
 
 Animation Animation::spring(double response, double dampingFraction, double blendDuration)
@@ -67,78 +68,79 @@ Animation Animation::spring(double response, double dampingFraction, double blen
 
 Animation Animation::interpolatingSpring(double mass, double stiffness, double damping, double initialVelocity)
 {
-    Animation a;
-    a.m_kind = Kind::spring;
-    a.m_mass = mass;
-    a.m_stiffness = stiffness;
-    a.m_damping = damping;
-    a.m_initialVelocity = initialVelocity;
-    a.m_duration = a.singleLength();
-    return a;
+    Animation animation;
+    animation.m_kind = Kind::spring;
+    animation.m_mass = mass;
+    animation.m_stiffness = stiffness;
+    animation.m_damping = damping;
+    animation.m_initialVelocity = initialVelocity;
+    animation.m_duration = animation.singleLength();
+    return animation;
 }
 
 Animation Animation::repeatForever(bool autoreverses) const
 {
-    Animation a = *this;
-    a.m_repeat = -1;
-    a.m_autoreverses = autoreverses;
-    return a;
+    Animation animation = *this;
+    animation.m_repeat = -1;
+    animation.m_autoreverses = autoreverses;
+    return animation;
 }
 Animation Animation::repeatCount(int count, bool autoreverses) const
 {
-    Animation a = *this;
-    a.m_repeat = std::max(count - 1, 0);
-    a.m_autoreverses = autoreverses;
-    return a;
+    Animation animation = *this;
+    animation.m_repeat = std::max(count - 1, 0);
+    animation.m_autoreverses = autoreverses;
+    return animation;
 }
 Animation Animation::delay(double seconds) const
 {
-    Animation a = *this;
-    a.m_delay = seconds;
-    return a;
+    Animation animation = *this;
+    animation.m_delay = seconds;
+    return animation;
 }
 Animation Animation::speed(double factor) const
 {
-    Animation a = *this;
-    a.m_speed = factor;
-    return a;
+    Animation animation = *this;
+    animation.m_speed = factor;
+    return animation;
 }
 
 // The exact solution of the damped oscillator m·x'' + c·x' + k·x = 0 for the displacement from
 // the target, starting at -1 (progress 0) with velocity v0.
-double Animation::single(double t, double v0) const
+double Animation::single(double time, double v0) const
 {
     switch (m_kind) {
-    case Kind::linear: return std::clamp(t / m_duration, 0.0, 1.0);
-    case Kind::easeIn: return bezier(std::clamp(t / m_duration, 0.0, 1.0), 0.42, 0, 1, 1);
-    case Kind::easeOut: return bezier(std::clamp(t / m_duration, 0.0, 1.0), 0, 0, 0.58, 1);
-    case Kind::easeInOut: return bezier(std::clamp(t / m_duration, 0.0, 1.0), 0.42, 0, 0.58, 1);
+    case Kind::linear: return std::clamp(time / m_duration, 0.0, 1.0);
+    case Kind::easeIn: return bezier(std::clamp(time / m_duration, 0.0, 1.0), 0.42, 0, 1, 1);
+    case Kind::easeOut: return bezier(std::clamp(time / m_duration, 0.0, 1.0), 0, 0, 0.58, 1);
+    case Kind::easeInOut: return bezier(std::clamp(time / m_duration, 0.0, 1.0), 0.42, 0, 0.58, 1);
     case Kind::spring: break;
     }
     double x0 = -1;
-    double v = v0 + m_initialVelocity;
+    double startVelocity = v0 + m_initialVelocity;
     double w0 = std::sqrt(m_stiffness / m_mass);
     double zeta = m_damping / (2 * std::sqrt(m_stiffness * m_mass));
     double x;
     if (zeta < 1 - 1e-9) {
         double wd = w0 * std::sqrt(1 - zeta * zeta);
-        x = std::exp(-zeta * w0 * t) * (x0 * std::cos(wd * t) + (v + zeta * w0 * x0) / wd * std::sin(wd * t));
+        x = std::exp(-zeta * w0 * time) *
+            (x0 * std::cos(wd * time) + (startVelocity + zeta * w0 * x0) / wd * std::sin(wd * time));
     } else if (zeta <= 1 + 1e-9) {
-        x = std::exp(-w0 * t) * (x0 + (v + w0 * x0) * t);
+        x = std::exp(-w0 * time) * (x0 + (startVelocity + w0 * x0) * time);
     } else {
-        double s = std::sqrt(zeta * zeta - 1);
-        double r1 = -w0 * (zeta - s), r2 = -w0 * (zeta + s);
-        double c2 = (v - r1 * x0) / (r2 - r1);
+        double spread = std::sqrt(zeta * zeta - 1);
+        double r1 = -w0 * (zeta - spread), r2 = -w0 * (zeta + spread);
+        double c2 = (startVelocity - r1 * x0) / (r2 - r1);
         double c1 = x0 - c2;
-        x = c1 * std::exp(r1 * t) + c2 * std::exp(r2 * t);
+        x = c1 * std::exp(r1 * time) + c2 * std::exp(r2 * time);
     }
     return 1 + x;
 }
 
-double Animation::singleVelocity(double t, double v0) const
+double Animation::singleVelocity(double time, double v0) const
 {
     constexpr double h = 1e-4;
-    return (single(t + h, v0) - single(std::max(t - h, 0.0), v0)) / (t + h - std::max(t - h, 0.0));
+    return (single(time + h, v0) - single(std::max(time - h, 0.0), v0)) / (time + h - std::max(time - h, 0.0));
 }
 
 double Animation::singleLength() const
@@ -146,31 +148,31 @@ double Animation::singleLength() const
     if (m_kind != Kind::spring)
         return m_duration;
     // Settled once the displacement and velocity stay below a thousandth of the move.
-    double t = 0;
+    double time = 0;
     double settled = 0;
-    for (; t < 60 && t - settled < 1; t += 1.0 / 120) {
-        bool still = std::abs(1 - single(t, 0)) < 1e-3 && std::abs(singleVelocity(t, 0)) < 1e-2;
+    for (; time < 60 && time - settled < 1; time += 1.0 / 120) {
+        bool still = std::abs(1 - single(time, 0)) < 1e-3 && std::abs(singleVelocity(time, 0)) < 1e-2;
         if (!still)
-            settled = t + 1.0 / 120;
+            settled = time + 1.0 / 120;
     }
     return settled;
 }
 
 double Animation::progress(double elapsed, double v0) const
 {
-    double t = (elapsed - m_delay) * m_speed;
-    if (t <= 0)
+    double time = (elapsed - m_delay) * m_speed;
+    if (time <= 0)
         return 0;
     double length = m_duration;
     if (m_repeat == 0 || length <= 0)
-        return single(t, v0);
-    double cycle = std::floor(t / length);
+        return single(time, v0);
+    double cycle = std::floor(time / length);
     if (m_repeat > 0 && cycle > m_repeat)
         return (m_autoreverses && m_repeat % 2 == 1) ? 0 : 1;
-    double local = t - cycle * length;
+    double local = time - cycle * length;
     bool reversed = m_autoreverses && (static_cast<long long>(cycle) % 2 == 1);
-    double p = single(local, cycle == 0 ? v0 : 0);
-    return reversed ? 1 - p : p;
+    double cycleProgress = single(local, cycle == 0 ? v0 : 0);
+    return reversed ? 1 - cycleProgress : cycleProgress;
 }
 
 double Animation::velocity(double elapsed, double v0) const
@@ -183,12 +185,12 @@ bool Animation::isFinished(double elapsed, double v0) const
 {
     if (m_repeat < 0)
         return false;
-    double t = (elapsed - m_delay) * m_speed;
+    double time = (elapsed - m_delay) * m_speed;
     double length = m_duration;
     if (m_kind == Kind::spring && v0 != 0 && m_repeat == 0) {
-        return t > length && std::abs(1 - single(t, v0)) < 1e-3 && std::abs(singleVelocity(t, v0)) < 1e-2;
+        return time > length && std::abs(1 - single(time, v0)) < 1e-3 && std::abs(singleVelocity(time, v0)) < 1e-2;
     }
-    return t >= length * (m_repeat + 1);
+    return time >= length * (m_repeat + 1);
 }
 
 void withAnimation(const std::optional<Animation>& animation, const std::function<void()>& body)

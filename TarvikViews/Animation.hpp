@@ -39,8 +39,8 @@ public:
     friend bool operator==(const Animation&, const Animation&) = default;
 
 private:
-    double single(double t, double v0) const;
-    double singleVelocity(double t, double v0) const;
+    double single(double time, double v0) const;
+    double singleVelocity(double time, double v0) const;
     double singleLength() const;
 
     Kind m_kind = Kind::easeInOut;

@@ -17,7 +17,7 @@ public:
         : m_access(std::make_shared<Access>(Access{std::move(get), std::move(set)}))
     {}
     Binding(Tracked<T>& tracked)
-        : Binding([&tracked] { return tracked.get(); }, [&tracked](T v) { tracked.set(std::move(v)); })
+        : Binding([&tracked] { return tracked.get(); }, [&tracked](T newValue) { tracked.set(std::move(newValue)); })
     {}
 
     static Binding constant(T value)
@@ -36,9 +36,9 @@ public:
     {
         auto self = *this;
         return Binding<U>([self, member] { return self.get().*member; },
-                          [self, member](U v) {
+                          [self, member](U newValue) {
                               T whole = self.get();
-                              whole.*member = std::move(v);
+                              whole.*member = std::move(newValue);
                               self.set(std::move(whole));
                           });
     }

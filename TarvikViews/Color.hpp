@@ -11,16 +11,19 @@ struct Color {
     double b = 0;
     double a = 1;
 
-    static constexpr Color rgb(double r, double g, double b, double a = 1) { return {r, g, b, a}; }
-    static constexpr Color grey(double w, double a = 1) { return {w, w, w, a}; }
-    static constexpr Color hex(std::uint32_t rgb, double a = 1)
+    static constexpr Color rgb(double redValue, double greenValue, double blueValue, double alpha = 1)
     {
-        return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, a};
+        return {redValue, greenValue, blueValue, alpha};
+    }
+    static constexpr Color grey(double level, double alpha = 1) { return {level, level, level, alpha}; }
+    static constexpr Color hex(std::uint32_t rgb, double alpha = 1)
+    {
+        return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, alpha};
     }
 
     static const Color clear, black, white, red, green, blue, gray;
 
-    constexpr Color opacity(double o) const { return {r, g, b, a * o}; }
+    constexpr Color opacity(double factor) const { return {r, g, b, a * factor}; }
     friend bool operator==(const Color&, const Color&) = default;
 };
 inline constexpr Color Color::clear{0, 0, 0, 0};

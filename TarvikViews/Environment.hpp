@@ -18,9 +18,9 @@ public:
     template <class K>
     typename K::Value get() const
     {
-        for (const Entry* e = m_head.get(); e; e = e->parent.get()) {
-            if (e->key == keyId<K>())
-                return *static_cast<const typename K::Value*>(e->value.get());
+        for (const Entry* entry = m_head.get(); entry; entry = entry->parent.get()) {
+            if (entry->key == keyId<K>())
+                return *static_cast<const typename K::Value*>(entry->value.get());
         }
         return K::defaultValue();
     }

@@ -23,31 +23,31 @@ struct Font {
     }
     static constexpr Font custom(const char* family, double size)
     {
-        Font f{size};
-        f.family = family;
-        return f;
+        Font font{size};
+        font.family = family;
+        return font;
     }
     // The platform's default body font.
     static constexpr Font body() { return Font{13}; }
 
-    constexpr Font withWeight(Weight w) const
+    constexpr Font withWeight(Weight chosen) const
     {
-        Font f = *this;
-        f.weight = w;
-        return f;
+        Font font = *this;
+        font.weight = chosen;
+        return font;
     }
     constexpr Font bold() const { return withWeight(Weight::bold); }
     constexpr Font italicised() const
     {
-        Font f = *this;
-        f.italic = true;
-        return f;
+        Font font = *this;
+        font.italic = true;
+        return font;
     }
     constexpr Font monospacedDigit() const
     {
-        Font f = *this;
-        f.monospacedDigits = true;
-        return f;
+        Font font = *this;
+        font.monospacedDigits = true;
+        return font;
     }
     friend bool operator==(const Font&, const Font&) = default;
 };

@@ -34,10 +34,13 @@ struct Rect {
     double maxY() const { return y + height; }
     Size size() const { return {width, height}; }
     Point origin() const { return {x, y}; }
-    bool contains(Point p) const { return p.x >= x && p.x < maxX() && p.y >= y && p.y < maxY(); }
+    bool contains(Point point) const { return point.x >= x && point.x < maxX() && point.y >= y && point.y < maxY(); }
     Rect insetBy(double dx, double dy) const { return {x + dx, y + dy, width - 2 * dx, height - 2 * dy}; }
     Rect offsetBy(double dx, double dy) const { return {x + dx, y + dy, width, height}; }
-    bool intersects(const Rect& o) const { return x < o.maxX() && o.x < maxX() && y < o.maxY() && o.y < maxY(); }
+    bool intersects(const Rect& other) const
+    {
+        return x < other.maxX() && other.x < maxX() && y < other.maxY() && other.y < maxY();
+    }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
@@ -51,13 +54,13 @@ enum class Edge : unsigned {
     vertical = 1 | 4,
     all = 15
 };
-inline constexpr Edge operator|(Edge a, Edge b)
+inline constexpr Edge operator|(Edge left, Edge right)
 {
-    return Edge(unsigned(a) | unsigned(b));
+    return Edge(unsigned(left) | unsigned(right));
 }
-inline constexpr bool contains(Edge set, Edge e)
+inline constexpr bool contains(Edge set, Edge edge)
 {
-    return (unsigned(set) & unsigned(e)) != 0;
+    return (unsigned(set) & unsigned(edge)) != 0;
 }
 
 struct EdgeInsets {
@@ -95,13 +98,16 @@ struct HorizontalAlignment {
     static const HorizontalAlignment center;
     static const HorizontalAlignment trailing;
 
-    double value(ViewDimensions d) const
+    double value(ViewDimensions dimensions) const
     {
         if (defaultValue)
-            return defaultValue(d);
-        return id == 0 ? 0 : id == 2 ? d.width : d.width / 2;
+            return defaultValue(dimensions);
+        return id == 0 ? 0 : id == 2 ? dimensions.width : dimensions.width / 2;
     }
-    friend bool operator==(const HorizontalAlignment& a, const HorizontalAlignment& b) { return a.id == b.id; }
+    friend bool operator==(const HorizontalAlignment& left, const HorizontalAlignment& right)
+    {
+        return left.id == right.id;
+    }
 };
 inline constexpr HorizontalAlignment HorizontalAlignment::leading{0};
 inline constexpr HorizontalAlignment HorizontalAlignment::center{1};
@@ -117,13 +123,16 @@ struct VerticalAlignment {
     static const VerticalAlignment firstTextBaseline;
     static const VerticalAlignment lastTextBaseline;
 
-    double value(ViewDimensions d) const
+    double value(ViewDimensions dimensions) const
     {
         if (defaultValue)
-            return defaultValue(d);
-        return id == 0 ? 0 : (id == 2 || id == 3 || id == 4) ? d.height : d.height / 2;
+            return defaultValue(dimensions);
+        return id == 0 ? 0 : (id == 2 || id == 3 || id == 4) ? dimensions.height : dimensions.height / 2;
     }
-    friend bool operator==(const VerticalAlignment& a, const VerticalAlignment& b) { return a.id == b.id; }
+    friend bool operator==(const VerticalAlignment& left, const VerticalAlignment& right)
+    {
+        return left.id == right.id;
+    }
 };
 inline constexpr VerticalAlignment VerticalAlignment::top{0};
 inline constexpr VerticalAlignment VerticalAlignment::center{1};
@@ -165,8 +174,8 @@ struct UnitPoint {
 
 struct Angle {
     double radians = 0;
-    static constexpr Angle degrees(double d) { return {d * 3.14159265358979323846 / 180.0}; }
-    static constexpr Angle fromRadians(double r) { return {r}; }
+    static constexpr Angle degrees(double value) { return {value * 3.14159265358979323846 / 180.0}; }
+    static constexpr Angle fromRadians(double value) { return {value}; }
     double degreesValue() const { return radians * 180.0 / 3.14159265358979323846; }
     friend bool operator==(const Angle&, const Angle&) = default;
 };

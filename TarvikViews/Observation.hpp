@@ -12,9 +12,9 @@ namespace detail {
 
 // Kept out of line: inlined string comparisons in setters trip a false uninitialised-use warning.
 template <class T>
-[[gnu::noinline]] bool sameValue(const T& a, const T& b)
+[[gnu::noinline]] bool sameValue(const T& left, const T& right)
 {
-    return a == b;
+    return left == right;
 }
 
 // Something that depends on observed values: a view node whose body read them.

@@ -17,21 +17,21 @@ public:
     };
 
     Path() = default;
-    static Path rect(Rect r);
-    static Path ellipse(Rect r);
+    static Path rect(Rect bounds);
+    static Path ellipse(Rect bounds);
     // A rectangle with corners of radius `radius`; `continuous` smooths the corner curvature.
-    static Path roundedRect(Rect r, double radius, bool continuous = true);
-    static Path unevenRoundedRect(Rect r, double topLeading, double bottomLeading, double bottomTrailing,
+    static Path roundedRect(Rect bounds, double radius, bool continuous = true);
+    static Path unevenRoundedRect(Rect bounds, double topLeading, double bottomLeading, double bottomTrailing,
                                   double topTrailing);
 
-    void moveTo(Point p);
-    void lineTo(Point p);
+    void moveTo(Point point);
+    void lineTo(Point point);
     void quadTo(Point to, Point control);
     void cubicTo(Point to, Point c1, Point c2);
     void addArc(Point center, double radius, Angle start, Angle end, bool clockwise = true);
-    void addEllipse(Rect r);
-    void addRect(Rect r);
-    void addRoundedRect(Rect r, double radius);
+    void addEllipse(Rect bounds);
+    void addRect(Rect bounds);
+    void addRoundedRect(Rect bounds, double radius);
     void addLines(const std::vector<Point>& points);
     void addPath(const Path& other);
     void closeSubpath();

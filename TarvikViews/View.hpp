@@ -47,16 +47,16 @@ struct StateSlotData {
 
 // A composite view: any type with `View body(ViewContext&) const` (or `View body() const`).
 template <class T>
-concept CompositeView = requires(const T& t, ViewContext& c)
+concept CompositeView = requires(const T& view, ViewContext& context)
 {
     {
-        t.body(c)
+        view.body(context)
         } -> std::convertible_to<View>;
 }
-|| requires(const T& t)
+|| requires(const T& view)
 {
     {
-        t.body()
+        view.body()
         } -> std::convertible_to<View>;
 };
 
@@ -442,7 +442,7 @@ struct ButtonConfiguration {
 namespace detail {
 template <class T>
 struct CompositeHolder final : CompositeOps {
-    explicit CompositeHolder(T v) : value(std::move(v)) {}
+    explicit CompositeHolder(T composite) : value(std::move(composite)) {}
     View evaluate(ViewContext& context) const override
     {
         if constexpr (requires { value.body(context); })
@@ -453,8 +453,8 @@ struct CompositeHolder final : CompositeOps {
     bool equals(const CompositeOps& other) const override
     {
         if constexpr (std::equality_comparable<T>) {
-            auto* o = dynamic_cast<const CompositeHolder<T>*>(&other);
-            return o && o->value == value;
+            auto* same = dynamic_cast<const CompositeHolder<T>*>(&other);
+            return same && same->value == value;
         } else {
             (void)other;
             return false;
@@ -468,6 +468,14 @@ template <class T>
 struct StateBox {
     T value;
 };
+
+// Compares two values of type T held behind untyped pointers.
+template <class T>
+bool equalValues(const void* left, const void* right)
+{
+    return *static_cast<const T*>(left) == *static_cast<const T*>(right);
+}
+
 } // namespace detail
 
 template <CompositeView T>
@@ -484,14 +492,14 @@ Binding<T> ViewContext::state(std::string_view name, T initial)
     auto box = std::static_pointer_cast<detail::StateBox<T>>(slot.box);
     std::weak_ptr<detail::Observer> owner = slot.owner;
     return Binding<T>([box] { return box->value; },
-                      [box, owner](T v) {
+                      [box, owner](T newValue) {
                           if constexpr (std::equality_comparable<T>) {
-                              if (detail::sameValue(v, box->value))
+                              if (detail::sameValue(newValue, box->value))
                                   return;
                           }
-                          box->value = std::move(v);
-                          if (auto o = owner.lock())
-                              o->invalidate();
+                          box->value = std::move(newValue);
+                          if (auto observer = owner.lock())
+                              observer->invalidate();
                       });
 }
 
@@ -505,29 +513,28 @@ template <std::equality_comparable T>
 View View::onChange(const T& value, std::type_identity_t<std::function<void(const T&, const T&)>> action,
                     bool initial) const
 {
-    ChangeWatcher w;
-    w.value = std::make_shared<const T>(value);
-    w.equal = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
-    w.fire = [action](const void* a, const void* b) { action(*static_cast<const T*>(a), *static_cast<const T*>(b)); };
-    return withChangeWatcher(std::move(w), initial, false, std::nullopt);
+    ChangeWatcher watcher;
+    watcher.value = std::make_shared<const T>(value);
+    watcher.equal = &detail::equalValues<T>;
+    watcher.fire = [action](const void* old, const void* now) {
+        action(*static_cast<const T*>(old), *static_cast<const T*>(now));
+    };
+    return withChangeWatcher(std::move(watcher), initial, false, std::nullopt);
 }
 
 template <std::equality_comparable T>
 View View::animation(std::optional<Animation> animation, const T& value) const
 {
-    ChangeWatcher w;
-    w.value = std::make_shared<const T>(value);
-    w.equal = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
-    return withChangeWatcher(std::move(w), false, true, std::move(animation));
+    ChangeWatcher watcher;
+    watcher.value = std::make_shared<const T>(value);
+    watcher.equal = &detail::equalValues<T>;
+    return withChangeWatcher(std::move(watcher), false, true, std::move(animation));
 }
 
 template <std::equality_comparable T>
 View View::task(const T& id, std::function<void(std::stop_token)> work) const
 {
-    return withTask(
-        std::make_shared<const T>(id),
-        [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); },
-        std::move(work));
+    return withTask(std::make_shared<const T>(id), &detail::equalValues<T>, std::move(work));
 }
 
 template <std::equality_comparable T>

@@ -30,24 +30,24 @@ struct AspectRatioPrimitive final : Primitive {
     // content's ideal width sets the size.
     ProposedSize offered(Node& node, ProposedSize proposal) const
     {
-        double r = widthOverHeight(node);
+        double aspect = widthOverHeight(node);
         auto bounded = [](std::optional<double> length) {
             return length && std::isfinite(*length) ? length : std::nullopt;
         };
         std::optional<double> width = bounded(proposal.width);
         std::optional<double> height = bounded(proposal.height);
         if (width && height) {
-            bool widerThanRatio = *width / std::max(*height, 1e-9) > r;
+            bool widerThanRatio = *width / std::max(*height, 1e-9) > aspect;
             if (widerThanRatio == (mode == ContentMode::fit))
-                return {*height * r, *height};
-            return {*width, *width / r};
+                return {*height * aspect, *height};
+            return {*width, *width / aspect};
         }
         if (width)
-            return {*width, *width / r};
+            return {*width, *width / aspect};
         if (height)
-            return {*height * r, *height};
+            return {*height * aspect, *height};
         double idealWidth = node.children.empty() ? 0 : node.children.front()->sizeThatFits({}).width;
-        return {idealWidth, idealWidth / r};
+        return {idealWidth, idealWidth / aspect};
     }
     Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
@@ -70,11 +70,11 @@ struct AspectRatioPrimitive final : Primitive {
 
 View View::aspectRatio(std::optional<double> ratio, ContentMode mode) const
 {
-    auto p = std::make_shared<detail::AspectRatioPrimitive>();
-    p->content = *this;
-    p->ratio = ratio;
-    p->mode = mode;
-    return View(p);
+    auto primitive = std::make_shared<detail::AspectRatioPrimitive>();
+    primitive->content = *this;
+    primitive->ratio = ratio;
+    primitive->mode = mode;
+    return View(primitive);
 }
 
 } // namespace tarvik::views

@@ -16,38 +16,39 @@ struct CanvasState {
     Rect bounds;
     EnvironmentValues env;
 
-    static QTransform transformOf(const GraphicsContext& c)
+    static QTransform transformOf(const GraphicsContext& context)
     {
-        const double* m = c.m_transform;
-        return QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+        const double* matrix = context.m_transform;
+        return QTransform(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
     }
-    static void setTransform(GraphicsContext& c, const QTransform& t)
+    static void setTransform(GraphicsContext& context, const QTransform& transform)
     {
-        double v[6] = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
-        std::copy(v, v + 6, c.m_transform);
+        double values[6] = {transform.m11(), transform.m12(), transform.m21(),
+                            transform.m22(), transform.dx(),  transform.dy()};
+        std::copy(values, values + 6, context.m_transform);
     }
-    static const QPainterPath* clipOf(const GraphicsContext& c)
+    static const QPainterPath* clipOf(const GraphicsContext& context)
     {
-        return static_cast<const QPainterPath*>(c.m_clip.get());
+        return static_cast<const QPainterPath*>(context.m_clip.get());
     }
-    static void setClip(GraphicsContext& c, QPainterPath path)
+    static void setClip(GraphicsContext& context, QPainterPath path)
     {
-        c.m_clip = std::make_shared<const QPainterPath>(std::move(path));
+        context.m_clip = std::make_shared<const QPainterPath>(std::move(path));
     }
 
     // Applies a context's state to the painter for one drawing call.
-    void begin(const GraphicsContext& c)
+    void begin(const GraphicsContext& context)
     {
         painter->save();
         QTransform base = painter->transform();
         QTransform origin = QTransform::fromTranslate(bounds.x, bounds.y);
-        if (auto* clip = clipOf(c)) {
+        if (auto* clip = clipOf(context)) {
             painter->setTransform(origin * base);
             painter->setClipPath(*clip, Qt::IntersectClip);
         }
-        painter->setTransform(transformOf(c) * origin * base);
-        painter->setOpacity(painter->opacity() * c.opacity);
-        painter->setCompositionMode(toComposition(c.blendMode));
+        painter->setTransform(transformOf(context) * origin * base);
+        painter->setOpacity(painter->opacity() * context.opacity);
+        painter->setCompositionMode(toComposition(context.blendMode));
     }
     void end() { painter->restore(); }
 };
@@ -63,15 +64,15 @@ GraphicsContext::~GraphicsContext() = default;
 void GraphicsContext::fill(const Path& path, const ShapeStyle& style, FillStyle fillStyle)
 {
     m_state->begin(*this);
-    QPainterPath p = detail::toQPath(path);
-    p.setFillRule(fillStyle.eoFill ? Qt::OddEvenFill : Qt::WindingFill);
+    QPainterPath qtPath = detail::toQPath(path);
+    qtPath.setFillRule(fillStyle.eoFill ? Qt::OddEvenFill : Qt::WindingFill);
     m_state->painter->setRenderHint(QPainter::Antialiasing, fillStyle.antialiased);
     if (blendMode == BlendMode::clear) {
         m_state->painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        m_state->painter->fillPath(p, QBrush(Qt::black));
+        m_state->painter->fillPath(qtPath, QBrush(Qt::black));
     } else {
-        Rect b{0, 0, m_state->bounds.width, m_state->bounds.height};
-        m_state->painter->fillPath(p, detail::toBrush(style, m_state->env, b));
+        Rect whole{0, 0, m_state->bounds.width, m_state->bounds.height};
+        m_state->painter->fillPath(qtPath, detail::toBrush(style, m_state->env, whole));
     }
     m_state->end();
 }
@@ -79,8 +80,8 @@ void GraphicsContext::fill(const Path& path, const ShapeStyle& style, FillStyle 
 void GraphicsContext::stroke(const Path& path, const ShapeStyle& style, const StrokeStyle& stroke)
 {
     m_state->begin(*this);
-    Rect b{0, 0, m_state->bounds.width, m_state->bounds.height};
-    QBrush brush = blendMode == BlendMode::clear ? QBrush(Qt::black) : detail::toBrush(style, m_state->env, b);
+    Rect whole{0, 0, m_state->bounds.width, m_state->bounds.height};
+    QBrush brush = blendMode == BlendMode::clear ? QBrush(Qt::black) : detail::toBrush(style, m_state->env, whole);
     if (blendMode == BlendMode::clear)
         m_state->painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
     m_state->painter->strokePath(detail::toQPath(path), detail::toQPen(stroke, brush));
@@ -89,11 +90,11 @@ void GraphicsContext::stroke(const Path& path, const ShapeStyle& style, const St
 
 void GraphicsContext::clip(const Path& path, FillStyle fillStyle)
 {
-    QPainterPath p = detail::CanvasState::transformOf(*this).map(detail::toQPath(path));
-    p.setFillRule(fillStyle.eoFill ? Qt::OddEvenFill : Qt::WindingFill);
+    QPainterPath qtPath = detail::CanvasState::transformOf(*this).map(detail::toQPath(path));
+    qtPath.setFillRule(fillStyle.eoFill ? Qt::OddEvenFill : Qt::WindingFill);
     if (auto* existing = detail::CanvasState::clipOf(*this))
-        p = existing->intersected(p);
-    detail::CanvasState::setClip(*this, std::move(p));
+        qtPath = existing->intersected(qtPath);
+    detail::CanvasState::setClip(*this, std::move(qtPath));
 }
 
 void GraphicsContext::translateBy(double x, double y)
@@ -106,9 +107,9 @@ void GraphicsContext::scaleBy(double x, double y)
 }
 void GraphicsContext::rotate(Angle angle)
 {
-    QTransform r;
-    r.rotateRadians(angle.radians);
-    detail::CanvasState::setTransform(*this, r * detail::CanvasState::transformOf(*this));
+    QTransform rotation;
+    rotation.rotateRadians(angle.radians);
+    detail::CanvasState::setTransform(*this, rotation * detail::CanvasState::transformOf(*this));
 }
 
 void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& content)
@@ -133,15 +134,15 @@ void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& con
 void GraphicsContext::draw(const std::string& text, Point point, Font font, Color color, UnitPoint anchor)
 {
     m_state->begin(*this);
-    QPainter& q = *m_state->painter;
-    QFont f = detail::toQFont(font);
-    QFontMetricsF metrics(f);
-    QString s = QString::fromStdString(text);
-    double w = metrics.horizontalAdvance(s), h = metrics.ascent() + metrics.descent();
+    QPainter& qt = *m_state->painter;
+    QFont qtFont = detail::toQFont(font);
+    QFontMetricsF metrics(qtFont);
+    QString qtText = QString::fromStdString(text);
+    double w = metrics.horizontalAdvance(qtText), h = metrics.ascent() + metrics.descent();
     double x = point.x - anchor.x * w, y = point.y - anchor.y * h + metrics.ascent();
-    q.setFont(f);
-    q.setPen(detail::toQColor(color));
-    q.drawText(QPointF(x, y), s);
+    qt.setFont(qtFont);
+    qt.setPen(detail::toQColor(color));
+    qt.drawText(QPointF(x, y), qtText);
     m_state->end();
 }
 
@@ -156,24 +157,27 @@ namespace {
 struct CanvasPrimitive final : Primitive {
     std::function<void(GraphicsContext&, Size)> renderer;
     const char* kind() const override { return "Canvas"; }
-    Size sizeThatFits(Node&, ProposedSize p) const override { return {p.width.value_or(10), p.height.value_or(10)}; }
+    Size sizeThatFits(Node&, ProposedSize proposal) const override
+    {
+        return {proposal.width.value_or(10), proposal.height.value_or(10)};
+    }
     void place(Node&, Rect) const override {}
     void draw(Node& node, Painter& painter) const override
     {
-        Rect r = painter.presented(node);
+        Rect bounds = painter.presented(node);
         // Drawn in a layer of its own so that clear and other blend modes act on the canvas only.
         Painter::LayerEffects fx;
-        fx.bounds = r;
+        fx.bounds = bounds;
         painter.layer(fx, [&](Painter& inner) {
             auto state = std::make_shared<CanvasState>();
             state->painter = &inner.qt();
             state->owner = &inner;
-            state->bounds = r;
+            state->bounds = bounds;
             state->env = node.env;
             GraphicsContext context(state);
             inner.qt().save();
-            inner.qt().setClipRect(QRectF(r.x, r.y, r.width, r.height), Qt::IntersectClip);
-            renderer(context, r.size());
+            inner.qt().setClipRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height), Qt::IntersectClip);
+            renderer(context, bounds.size());
             inner.qt().restore();
         });
     }
@@ -183,9 +187,9 @@ struct CanvasPrimitive final : Primitive {
 
 View Canvas(std::function<void(GraphicsContext&, Size)> renderer)
 {
-    auto p = std::make_shared<detail::CanvasPrimitive>();
-    p->renderer = std::move(renderer);
-    return View(p);
+    auto primitive = std::make_shared<detail::CanvasPrimitive>();
+    primitive->renderer = std::move(renderer);
+    return View(primitive);
 }
 
 } // namespace tarvik::views

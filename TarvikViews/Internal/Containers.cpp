@@ -30,8 +30,8 @@ bool Primitive::isEmpty(const Node& node) const
 {
     if (node.children.size() != 1)
         return false;
-    const Node& c = *node.children.front();
-    return c.desc->isEmpty(c);
+    const Node& content = *node.children.front();
+    return content.desc->isEmpty(content);
 }
 double Primitive::layoutPriority(const Node& node) const
 {
@@ -46,35 +46,36 @@ double Primitive::zIndex(const Node& node) const
     return 0;
 }
 
-Size Primitive::sizeThatFits(Node& node, ProposedSize p) const
+Size Primitive::sizeThatFits(Node& node, ProposedSize proposal) const
 {
     if (node.children.empty())
-        return {p.width.value_or(0), p.height.value_or(0)};
-    return node.children.front()->sizeThatFits(p);
+        return {proposal.width.value_or(0), proposal.height.value_or(0)};
+    return node.children.front()->sizeThatFits(proposal);
 }
 
 void Primitive::place(Node& node, Rect frame) const
 {
-    for (auto& c : node.children) {
-        Size s = c->sizeThatFits({frame.width, frame.height});
-        c->place({frame.x + (frame.width - s.width) / 2, frame.y + (frame.height - s.height) / 2, s.width, s.height});
+    for (auto& child : node.children) {
+        Size fitted = child->sizeThatFits({frame.width, frame.height});
+        child->place({frame.x + (frame.width - fitted.width) / 2, frame.y + (frame.height - fitted.height) / 2,
+                      fitted.width, fitted.height});
     }
 }
 
-std::optional<double> Primitive::horizontalGuide(Node& node, HorizontalAlignment g, Size size) const
+std::optional<double> Primitive::horizontalGuide(Node& node, HorizontalAlignment guide, Size size) const
 {
     if (node.children.size() != 1)
         return std::nullopt;
-    Node& c = *node.children.front();
-    return c.desc->horizontalGuide(c, g, size);
+    Node& content = *node.children.front();
+    return content.desc->horizontalGuide(content, guide, size);
 }
 
-std::optional<double> Primitive::verticalGuide(Node& node, VerticalAlignment g, Size size) const
+std::optional<double> Primitive::verticalGuide(Node& node, VerticalAlignment guide, Size size) const
 {
     if (node.children.size() != 1)
         return std::nullopt;
-    Node& c = *node.children.front();
-    return c.desc->verticalGuide(c, g, size);
+    Node& content = *node.children.front();
+    return content.desc->verticalGuide(content, guide, size);
 }
 
 void Primitive::draw(Node& node, Painter& painter) const
@@ -84,64 +85,65 @@ void Primitive::draw(Node& node, Painter& painter) const
 
 // ---- node layout ----
 
-Size Node::sizeThatFits(ProposedSize p)
+Size Node::sizeThatFits(ProposedSize proposal)
 {
     for (auto& [pp, s] : cache) {
-        if (pp == p)
+        if (pp == proposal)
             return s;
     }
-    Size s = desc->sizeThatFits(*this, p);
+    Size fitted = desc->sizeThatFits(*this, proposal);
     if (cache.size() >= 12)
         cache.erase(cache.begin());
-    cache.emplace_back(p, s);
-    return s;
+    cache.emplace_back(proposal, fitted);
+    return fitted;
 }
 
-void Node::place(Rect f)
+void Node::place(Rect newFrame)
 {
     // A frame that changes while an animation is in effect moves there over time.
-    if (placed && !(f == frame) && (channels.count("x") || graph.hasAnimationInEffect())) {
-        animated("x", f.x, frame.x);
-        animated("y", f.y, frame.y);
-        animated("w", f.width, frame.width);
-        animated("h", f.height, frame.height);
+    if (placed && !(newFrame == frame) && (channels.count("x") || graph.hasAnimationInEffect())) {
+        animated("x", newFrame.x, frame.x);
+        animated("y", newFrame.y, frame.y);
+        animated("w", newFrame.width, frame.width);
+        animated("h", newFrame.height, frame.height);
     }
-    if (!placed || !(f == frame))
+    if (!placed || !(newFrame == frame))
         needsRedraw = true;
-    frame = f;
+    frame = newFrame;
     placed = true;
-    desc->place(*this, f);
+    desc->place(*this, newFrame);
 }
 
-double Node::horizontalGuide(HorizontalAlignment g, Size size)
+double Node::horizontalGuide(HorizontalAlignment guide, Size size)
 {
-    if (auto v = desc->horizontalGuide(*this, g, size))
-        return *v;
-    return g.value({size.width, size.height});
+    if (auto position = desc->horizontalGuide(*this, guide, size))
+        return *position;
+    return guide.value({size.width, size.height});
 }
 
-double Node::verticalGuide(VerticalAlignment g, Size size)
+double Node::verticalGuide(VerticalAlignment guide, Size size)
 {
-    if (auto v = desc->verticalGuide(*this, g, size))
-        return *v;
-    return g.value({size.width, size.height});
+    if (auto position = desc->verticalGuide(*this, guide, size))
+        return *position;
+    return guide.value({size.width, size.height});
 }
 
 void Node::invalidateLayout()
 {
-    for (Node* n = this; n; n = n->parent)
-        n->cache.clear();
+    for (Node* ancestor = this; ancestor; ancestor = ancestor->parent)
+        ancestor->cache.clear();
 }
 
 std::vector<Node*> drawingOrder(Node& node)
 {
     std::vector<Node*> out;
     out.reserve(node.children.size());
-    for (auto& c : node.children)
-        out.push_back(c.get());
-    if (std::any_of(out.begin(), out.end(), [](Node* c) { return c->desc->zIndex(*c) != 0; })) {
-        std::stable_sort(out.begin(), out.end(),
-                         [](Node* a, Node* b) { return a->desc->zIndex(*a) < b->desc->zIndex(*b); });
+    for (auto& child : node.children)
+        out.push_back(child.get());
+    if (std::any_of(out.begin(), out.end(), [](Node* child) { return child->desc->zIndex(*child) != 0; })) {
+        std::stable_sort(out.begin(), out.end(), [](Node* left, Node* right) {
+            return left->desc->zIndex(*left) < right->desc->zIndex(*right);
+        });
     }
     return out;
 }
@@ -149,10 +151,10 @@ std::vector<Node*> drawingOrder(Node& node)
 void forEachNode(Node& node, const std::function<void(Node&)>& visit)
 {
     visit(node);
-    for (auto& c : node.children)
-        forEachNode(*c, visit);
-    for (auto& c : node.presented)
-        forEachNode(*c, visit);
+    for (auto& child : node.children)
+        forEachNode(*child, visit);
+    for (auto& child : node.presented)
+        forEachNode(*child, visit);
 }
 
 // ---- composite ----
@@ -178,8 +180,8 @@ struct CompositePrimitive final : Primitive {
     }
     bool equivalent(const Primitive& other) const override
     {
-        auto* o = dynamic_cast<const CompositePrimitive*>(&other);
-        return o && (o->ops == ops || ops->equals(*o->ops));
+        auto* same = dynamic_cast<const CompositePrimitive*>(&other);
+        return same && (same->ops == ops || ops->equals(*same->ops));
     }
 };
 
@@ -194,13 +196,13 @@ struct GroupPrimitive final : Primitive {
     std::vector<View> views;
     const char* kind() const override { return "Group"; }
     std::vector<ChildSpec> children(Node&) const override { return expand(views); }
-    Size sizeThatFits(Node& node, ProposedSize p) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
         Size out;
-        for (auto& c : node.children) {
-            Size s = c->sizeThatFits(p);
-            out.width = std::max(out.width, s.width);
-            out.height = std::max(out.height, s.height);
+        for (auto& child : node.children) {
+            Size fitted = child->sizeThatFits(proposal);
+            out.width = std::max(out.width, fitted.width);
+            out.height = std::max(out.height, fitted.height);
         }
         return out;
     }
@@ -213,8 +215,8 @@ struct IfPrimitive final : Primitive {
     const char* kind() const override { return "If"; }
     std::vector<ChildSpec> children(Node&) const override
     {
-        const View& v = condition ? then : otherwise;
-        return {ChildSpec{(condition ? "T:" : "F:") + kindKey(v), v}};
+        const View& shown = condition ? then : otherwise;
+        return {ChildSpec{(condition ? "T:" : "F:") + kindKey(shown), shown}};
     }
 };
 
@@ -233,18 +235,18 @@ std::vector<ChildSpec> ForEachPrimitive::children(Node&) const
     std::vector<ChildSpec> out;
     out.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        View v = make(i);
-        out.push_back(ChildSpec{"@" + idOf(i), std::move(v)});
+        View view = make(i);
+        out.push_back(ChildSpec{"@" + idOf(i), std::move(view)});
     }
     return out;
 }
 
 std::string kindKey(const View& view)
 {
-    const Primitive* p = view.primitive().get();
-    if (auto* c = dynamic_cast<const CompositePrimitive*>(p))
-        return c->ops->type().name();
-    return p->kind();
+    const Primitive* primitive = view.primitive().get();
+    if (auto* composite = dynamic_cast<const CompositePrimitive*>(primitive))
+        return composite->ops->type().name();
+    return primitive->kind();
 }
 
 std::optional<std::string> explicitIdOf(const View& view)
@@ -259,11 +261,11 @@ std::vector<ChildSpec> expand(const std::vector<View>& views)
     std::vector<ChildSpec> out;
     out.reserve(views.size());
     for (std::size_t i = 0; i < views.size(); ++i) {
-        const Primitive* p = views[i].primitive().get();
-        if (auto* each = dynamic_cast<const ForEachPrimitive*>(p)) {
+        const Primitive* primitive = views[i].primitive().get();
+        if (auto* each = dynamic_cast<const ForEachPrimitive*>(primitive)) {
             for (std::size_t j = 0; j < each->count; ++j)
                 out.push_back(ChildSpec{"@" + each->idOf(j), each->make(j)});
-        } else if (auto* group = dynamic_cast<const GroupPrimitive*>(p)) {
+        } else if (auto* group = dynamic_cast<const GroupPrimitive*>(primitive)) {
             for (auto& spec : expand(group->views)) {
                 spec.key = "g" + std::to_string(i) + "." + spec.key;
                 out.push_back(std::move(spec));
@@ -281,16 +283,16 @@ std::vector<LazyEntry> expandLazily(const std::vector<View>& views)
 {
     std::vector<LazyEntry> out;
     for (std::size_t i = 0; i < views.size(); ++i) {
-        const Primitive* p = views[i].primitive().get();
-        if (auto* each = dynamic_cast<const ForEachPrimitive*>(p)) {
+        const Primitive* primitive = views[i].primitive().get();
+        if (auto* each = dynamic_cast<const ForEachPrimitive*>(primitive)) {
             auto make = each->make;
             for (std::size_t j = 0; j < each->count; ++j) {
                 out.push_back(LazyEntry{"@" + each->idOf(j), [make, j] { return make(j); }});
             }
         } else {
             for (auto& spec : expand({views[i]})) {
-                View v = spec.view;
-                out.push_back(LazyEntry{std::to_string(i) + "." + spec.key, [v] { return v; }});
+                View view = spec.view;
+                out.push_back(LazyEntry{std::to_string(i) + "." + spec.key, [view] { return view; }});
             }
         }
     }
@@ -309,9 +311,9 @@ const EnvironmentValues& StackEnvironment::of(const EnvironmentValues& env, int 
 
 std::shared_ptr<const Primitive> makeComposite(std::shared_ptr<const CompositeOps> ops)
 {
-    auto p = std::make_shared<CompositePrimitive>();
-    p->ops = std::move(ops);
-    return p;
+    auto primitive = std::make_shared<CompositePrimitive>();
+    primitive->ops = std::move(ops);
+    return primitive;
 }
 
 // ---- stacks ----
@@ -320,17 +322,17 @@ namespace {
 
 enum class StackAxis { horizontal, vertical, depth };
 
-double mainOf(StackAxis a, Size s)
+double mainOf(StackAxis axis, Size size)
 {
-    return a == StackAxis::horizontal ? s.width : s.height;
+    return axis == StackAxis::horizontal ? size.width : size.height;
 }
-double crossOf(StackAxis a, Size s)
+double crossOf(StackAxis axis, Size size)
 {
-    return a == StackAxis::horizontal ? s.height : s.width;
+    return axis == StackAxis::horizontal ? size.height : size.width;
 }
-ProposedSize proposal(StackAxis a, std::optional<double> main, std::optional<double> cross)
+ProposedSize proposal(StackAxis axis, std::optional<double> main, std::optional<double> cross)
 {
-    return a == StackAxis::horizontal ? ProposedSize{main, cross} : ProposedSize{cross, main};
+    return axis == StackAxis::horizontal ? ProposedSize{main, cross} : ProposedSize{cross, main};
 }
 
 struct StackPrimitive : Primitive {
@@ -354,27 +356,27 @@ struct StackPrimitive : Primitive {
     std::vector<Node*> active(Node& node) const
     {
         std::vector<Node*> out;
-        for (auto& c : node.children) {
-            if (!c->desc->isEmpty(*c))
-                out.push_back(c.get());
+        for (auto& child : node.children) {
+            if (!child->desc->isEmpty(*child))
+                out.push_back(child.get());
         }
         return out;
     }
 
-    double spacingBetween(const Node& a, const Node& b) const
+    double spacingBetween(const Node& first, const Node& second) const
     {
         if (spacing)
             return *spacing;
-        if (a.desc->isSpacer() || b.desc->isSpacer())
+        if (first.desc->isSpacer() || second.desc->isSpacer())
             return 0;
         return 8;
     }
 
-    std::vector<Size> distribute(const std::vector<Node*>& kids, ProposedSize p) const
+    std::vector<Size> distribute(const std::vector<Node*>& kids, ProposedSize offered) const
     {
         std::vector<Size> sizes(kids.size());
-        std::optional<double> main = axis == StackAxis::horizontal ? p.width : p.height;
-        std::optional<double> cross = axis == StackAxis::horizontal ? p.height : p.width;
+        std::optional<double> main = axis == StackAxis::horizontal ? offered.width : offered.height;
+        std::optional<double> cross = axis == StackAxis::horizontal ? offered.height : offered.width;
         if (!main) {
             for (std::size_t i = 0; i < kids.size(); ++i)
                 sizes[i] = kids[i]->sizeThatFits(proposal(axis, std::nullopt, cross));
@@ -405,8 +407,9 @@ struct StackPrimitive : Primitive {
         std::sort(levels.begin(), levels.end(), std::greater<>());
         levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
         auto offerInTurn = [&](std::vector<std::size_t> group, double left) {
-            std::stable_sort(group.begin(), group.end(),
-                             [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
+            std::stable_sort(group.begin(), group.end(), [&](std::size_t first, std::size_t second) {
+                return flexibility[first] < flexibility[second];
+            });
             // When every child of the group fits at its full length, each gets at least that: an
             // even share could cut a child short when the stack is placed in exactly the length it
             // asked for (a label beside a row of a dot and a word).
@@ -466,14 +469,14 @@ struct StackPrimitive : Primitive {
         return extent;
     }
 
-    Size sizeThatFits(Node& node, ProposedSize p) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
         auto kids = active(node);
         if (kids.empty())
             return {};
         if (axis == StackAxis::depth)
-            return zSize(kids, p, nullptr);
-        auto sizes = distribute(kids, p);
+            return zSize(kids, proposal, nullptr);
+        auto sizes = distribute(kids, proposal);
         double main = 0;
         for (std::size_t i = 0; i < kids.size(); ++i) {
             main += mainOf(axis, sizes[i]);
@@ -486,15 +489,15 @@ struct StackPrimitive : Primitive {
         return axis == StackAxis::horizontal ? Size{main, cross} : Size{cross, main};
     }
 
-    Size zSize(const std::vector<Node*>& kids, ProposedSize p, std::vector<Rect>* rects) const
+    Size zSize(const std::vector<Node*>& kids, ProposedSize proposal, std::vector<Rect>* rects) const
     {
         std::vector<Size> sizes;
         double gx = 0, gy = 0;
         for (Node* k : kids) {
-            Size s = k->sizeThatFits(p);
-            sizes.push_back(s);
-            gx = std::max(gx, k->horizontalGuide(alignment.horizontal, s));
-            gy = std::max(gy, k->verticalGuide(alignment.vertical, s));
+            Size fitted = k->sizeThatFits(proposal);
+            sizes.push_back(fitted);
+            gx = std::max(gx, k->horizontalGuide(alignment.horizontal, fitted));
+            gy = std::max(gy, k->verticalGuide(alignment.vertical, fitted));
         }
         double minX = 0, minY = 0, maxX = 0, maxY = 0;
         std::vector<Rect> local;
@@ -515,8 +518,8 @@ struct StackPrimitive : Primitive {
             }
         }
         if (rects) {
-            for (auto& r : local)
-                rects->push_back(r.offsetBy(-minX, -minY));
+            for (auto& rect : local)
+                rects->push_back(rect.offsetBy(-minX, -minY));
         }
         return {maxX - minX, maxY - minY};
     }
@@ -524,16 +527,16 @@ struct StackPrimitive : Primitive {
     void place(Node& node, Rect frame) const override
     {
         auto kids = active(node);
-        for (auto& c : node.children) {
-            if (c->desc->isEmpty(*c))
-                c->place({frame.x, frame.y, 0, 0});
+        for (auto& child : node.children) {
+            if (child->desc->isEmpty(*child))
+                child->place({frame.x, frame.y, 0, 0});
         }
         if (kids.empty())
             return;
-        ProposedSize p{frame.width, frame.height};
+        ProposedSize proposal{frame.width, frame.height};
         if (axis == StackAxis::depth) {
             std::vector<Rect> rects;
-            Size total = zSize(kids, p, &rects);
+            Size total = zSize(kids, proposal, &rects);
             double dx = alignment.horizontal.value({frame.width, frame.height}) -
                         alignment.horizontal.value({total.width, total.height});
             double dy = alignment.vertical.value({frame.width, frame.height}) -
@@ -542,7 +545,7 @@ struct StackPrimitive : Primitive {
                 kids[i]->place(rects[i].offsetBy(frame.x + dx, frame.y + dy));
             return;
         }
-        auto sizes = distribute(kids, p);
+        auto sizes = distribute(kids, proposal);
         std::vector<double> offsets;
         double line;
         double cross = crossOffsets(kids, sizes, offsets, line);
@@ -556,12 +559,12 @@ struct StackPrimitive : Primitive {
         for (std::size_t i = 0; i < kids.size(); ++i) {
             if (i > 0)
                 cursor += spacingBetween(*kids[i - 1], *kids[i]);
-            Size s = sizes[i];
+            Size fitted = sizes[i];
             if (axis == StackAxis::horizontal)
-                kids[i]->place({frame.x + cursor, frame.y + shift + offsets[i], s.width, s.height});
+                kids[i]->place({frame.x + cursor, frame.y + shift + offsets[i], fitted.width, fitted.height});
             else
-                kids[i]->place({frame.x + shift + offsets[i], frame.y + cursor, s.width, s.height});
-            cursor += mainOf(axis, s);
+                kids[i]->place({frame.x + shift + offsets[i], frame.y + cursor, fitted.width, fitted.height});
+            cursor += mainOf(axis, fitted);
         }
     }
 
@@ -570,8 +573,8 @@ struct StackPrimitive : Primitive {
         auto kids = active(node);
         if (kids.empty())
             return std::nullopt;
-        ProposedSize p{size.width, size.height};
-        auto sizes = distribute(kids, p);
+        ProposedSize proposal{size.width, size.height};
+        auto sizes = distribute(kids, proposal);
         if (axis == StackAxis::horizontal && vertical) {
             std::vector<double> offsets;
             double line;
@@ -579,9 +582,9 @@ struct StackPrimitive : Primitive {
             if (guideId == alignment.vertical.id)
                 return line;
             for (std::size_t i = 0; i < kids.size(); ++i) {
-                VerticalAlignment g{guideId};
-                if (auto v = kids[i]->desc->verticalGuide(*kids[i], g, sizes[i]))
-                    return offsets[i] + *v;
+                VerticalAlignment guide{guideId};
+                if (auto position = kids[i]->desc->verticalGuide(*kids[i], guide, sizes[i]))
+                    return offsets[i] + *position;
             }
             return std::nullopt;
         }
@@ -596,24 +599,24 @@ struct StackPrimitive : Primitive {
                 cursor += sizes[i].height;
             }
             std::size_t i = guideId == VerticalAlignment::lastTextBaseline.id ? kids.size() - 1 : 0;
-            VerticalAlignment g{guideId};
-            if (auto v = kids[i]->desc->verticalGuide(*kids[i], g, sizes[i]))
-                return starts[i] + *v;
+            VerticalAlignment guide{guideId};
+            if (auto position = kids[i]->desc->verticalGuide(*kids[i], guide, sizes[i]))
+                return starts[i] + *position;
             return std::nullopt;
         }
         return std::nullopt;
     }
 
-    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment guide, Size size) const override
     {
         // Built-in edges and centres equal their defaults; baselines and custom guides come from children.
-        if (axis == StackAxis::depth || g.id < 3)
+        if (axis == StackAxis::depth || guide.id < 3)
             return std::nullopt;
-        return guideAlongCross(node, true, g.id, size);
+        return guideAlongCross(node, true, guide.id, size);
     }
-    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override
+    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment guide, Size size) const override
     {
-        if (axis != StackAxis::vertical || g.id < 3 || !(g == alignment.horizontal))
+        if (axis != StackAxis::vertical || guide.id < 3 || !(guide == alignment.horizontal))
             return std::nullopt;
         auto kids = active(node);
         auto sizes = distribute(kids, {size.width, size.height});
@@ -630,30 +633,30 @@ struct SpacerPrimitive final : Primitive {
     bool isSpacer() const override { return true; }
     std::optional<double> spacerMinLength() const override { return minLength; }
     bool allowsHitTesting(const Node&) const override { return false; }
-    Size sizeThatFits(Node& node, ProposedSize p) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
-        double m = minLength.value_or(8);
+        double length = minLength.value_or(8);
         int axis = node.env.get<LayoutAxisKey>();
         if (axis == 1)
-            return {std::max(m, p.width.value_or(m)), 0};
+            return {std::max(length, proposal.width.value_or(length)), 0};
         if (axis == 2)
-            return {0, std::max(m, p.height.value_or(m))};
-        return {std::max(m, p.width.value_or(m)), std::max(m, p.height.value_or(m))};
+            return {0, std::max(length, proposal.height.value_or(length))};
+        return {std::max(length, proposal.width.value_or(length)), std::max(length, proposal.height.value_or(length))};
     }
 };
 
 struct DividerPrimitive final : Primitive {
     const char* kind() const override { return "Divider"; }
-    Size sizeThatFits(Node& node, ProposedSize p) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
         if (node.env.get<LayoutAxisKey>() == 1)
-            return {1, p.height.value_or(0)};
-        return {p.width.value_or(0), 1};
+            return {1, proposal.height.value_or(0)};
+        return {proposal.width.value_or(0), 1};
     }
     void draw(Node& node, Painter& painter) const override
     {
-        Rect r = painter.presented(node);
-        painter.qt().fillRect(QRectF(r.x, r.y, r.width, r.height), QColor(0, 0, 0, 30));
+        Rect bounds = painter.presented(node);
+        painter.qt().fillRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height), QColor(0, 0, 0, 30));
     }
 };
 
@@ -663,23 +666,24 @@ struct ViewThatFitsPrimitive final : Primitive {
     bool vertical = true;
     const char* kind() const override { return "ViewThatFits"; }
     std::vector<ChildSpec> children(Node&) const override { return expand(views); }
-    std::size_t choose(Node& node, ProposedSize p) const
+    std::size_t choose(Node& node, ProposedSize proposal) const
     {
         for (std::size_t i = 0; i < node.children.size(); ++i) {
-            Node& c = *node.children[i];
-            Size ideal = c.sizeThatFits({horizontal ? std::nullopt : p.width, vertical ? std::nullopt : p.height});
-            bool fitsW = !horizontal || !p.width || ideal.width <= *p.width + 1e-9;
-            bool fitsH = !vertical || !p.height || ideal.height <= *p.height + 1e-9;
+            Node& candidate = *node.children[i];
+            Size ideal = candidate.sizeThatFits(
+                {horizontal ? std::nullopt : proposal.width, vertical ? std::nullopt : proposal.height});
+            bool fitsW = !horizontal || !proposal.width || ideal.width <= *proposal.width + 1e-9;
+            bool fitsH = !vertical || !proposal.height || ideal.height <= *proposal.height + 1e-9;
             if (fitsW && fitsH)
                 return i;
         }
         return node.children.empty() ? 0 : node.children.size() - 1;
     }
-    Size sizeThatFits(Node& node, ProposedSize p) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
         if (node.children.empty())
             return {};
-        return node.children[choose(node, p)]->sizeThatFits(p);
+        return node.children[choose(node, proposal)]->sizeThatFits(proposal);
     }
     void place(Node& node, Rect frame) const override
     {
@@ -703,11 +707,14 @@ struct CustomLayoutPrimitive final : Primitive {
     LayoutSubviews subviews(Node& node) const
     {
         LayoutSubviews out;
-        for (auto& c : node.children)
-            out.emplace_back(*c);
+        for (auto& child : node.children)
+            out.emplace_back(*child);
         return out;
     }
-    Size sizeThatFits(Node& node, ProposedSize p) const override { return layout->sizeThatFits(p, subviews(node)); }
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
+    {
+        return layout->sizeThatFits(proposal, subviews(node));
+    }
     void place(Node& node, Rect frame) const override
     {
         layout->placeSubviews(frame, {frame.width, frame.height}, subviews(node));
@@ -730,47 +737,47 @@ View EmptyView()
 
 View Group(std::vector<View> children)
 {
-    auto p = std::make_shared<GroupPrimitive>();
-    p->views = std::move(children);
-    return View(p);
+    auto primitive = std::make_shared<GroupPrimitive>();
+    primitive->views = std::move(children);
+    return View(primitive);
 }
 
 View If(bool condition, View then, View otherwise)
 {
-    auto p = std::make_shared<IfPrimitive>();
-    p->condition = condition;
-    p->then = std::move(then);
-    p->otherwise = std::move(otherwise);
-    return View(p);
+    auto primitive = std::make_shared<IfPrimitive>();
+    primitive->condition = condition;
+    primitive->then = std::move(then);
+    primitive->otherwise = std::move(otherwise);
+    return View(primitive);
 }
 
 View View::id(std::string id) const
 {
-    auto p = std::make_shared<IdPrimitive>();
-    p->id = std::move(id);
-    p->content = *this;
-    return View(p);
+    auto primitive = std::make_shared<IdPrimitive>();
+    primitive->id = std::move(id);
+    primitive->content = *this;
+    return View(primitive);
 }
 
 View ForEachIndexed(std::size_t count, std::function<std::string(std::size_t)> idOf,
                     std::function<View(std::size_t)> make)
 {
-    auto p = std::make_shared<ForEachPrimitive>();
-    p->count = count;
-    p->idOf = std::move(idOf);
-    p->make = std::move(make);
-    return View(p);
+    auto primitive = std::make_shared<ForEachPrimitive>();
+    primitive->count = count;
+    primitive->idOf = std::move(idOf);
+    primitive->make = std::move(make);
+    return View(primitive);
 }
 
 namespace {
 View stack(StackAxis axis, Alignment alignment, std::optional<double> spacing, std::vector<View> children)
 {
-    auto p = std::make_shared<StackPrimitive>();
-    p->axis = axis;
-    p->alignment = alignment;
-    p->spacing = spacing;
-    p->views = std::move(children);
-    return View(p);
+    auto primitive = std::make_shared<StackPrimitive>();
+    primitive->axis = axis;
+    primitive->alignment = alignment;
+    primitive->spacing = spacing;
+    primitive->views = std::move(children);
+    return View(primitive);
 }
 } // namespace
 
@@ -778,31 +785,33 @@ View HStack(std::vector<View> children)
 {
     return HStack(HStackOptions{}, std::move(children));
 }
-View HStack(HStackOptions o, std::vector<View> children)
+View HStack(HStackOptions options, std::vector<View> children)
 {
-    return stack(StackAxis::horizontal, {HorizontalAlignment::center, o.alignment}, o.spacing, std::move(children));
+    return stack(StackAxis::horizontal, {HorizontalAlignment::center, options.alignment}, options.spacing,
+                 std::move(children));
 }
 View VStack(std::vector<View> children)
 {
     return VStack(VStackOptions{}, std::move(children));
 }
-View VStack(VStackOptions o, std::vector<View> children)
+View VStack(VStackOptions options, std::vector<View> children)
 {
-    return stack(StackAxis::vertical, {o.alignment, VerticalAlignment::center}, o.spacing, std::move(children));
+    return stack(StackAxis::vertical, {options.alignment, VerticalAlignment::center}, options.spacing,
+                 std::move(children));
 }
 View ZStack(std::vector<View> children)
 {
     return ZStack(ZStackOptions{}, std::move(children));
 }
-View ZStack(ZStackOptions o, std::vector<View> children)
+View ZStack(ZStackOptions options, std::vector<View> children)
 {
-    return stack(StackAxis::depth, o.alignment, 0.0, std::move(children));
+    return stack(StackAxis::depth, options.alignment, 0.0, std::move(children));
 }
 View Spacer(std::optional<double> minLength)
 {
-    auto p = std::make_shared<SpacerPrimitive>();
-    p->minLength = minLength;
-    return View(p);
+    auto primitive = std::make_shared<SpacerPrimitive>();
+    primitive->minLength = minLength;
+    return View(primitive);
 }
 
 View Divider()
@@ -812,19 +821,19 @@ View Divider()
 
 View ViewThatFits(std::vector<View> children, bool horizontal, bool vertical)
 {
-    auto p = std::make_shared<ViewThatFitsPrimitive>();
-    p->views = std::move(children);
-    p->horizontal = horizontal;
-    p->vertical = vertical;
-    return View(p);
+    auto primitive = std::make_shared<ViewThatFitsPrimitive>();
+    primitive->views = std::move(children);
+    primitive->horizontal = horizontal;
+    primitive->vertical = vertical;
+    return View(primitive);
 }
 
 View CustomLayout(std::shared_ptr<const Layout> layout, std::vector<View> children)
 {
-    auto p = std::make_shared<CustomLayoutPrimitive>();
-    p->layout = std::move(layout);
-    p->views = std::move(children);
-    return View(p);
+    auto primitive = std::make_shared<CustomLayoutPrimitive>();
+    primitive->layout = std::move(layout);
+    primitive->views = std::move(children);
+    return View(primitive);
 }
 
 Size LayoutSubview::sizeThatFits(ProposedSize proposal) const
@@ -834,8 +843,9 @@ Size LayoutSubview::sizeThatFits(ProposedSize proposal) const
 
 void LayoutSubview::place(Point position, UnitPoint anchor, ProposedSize proposal) const
 {
-    Size s = m_node->sizeThatFits(proposal);
-    m_node->place({position.x - anchor.x * s.width, position.y - anchor.y * s.height, s.width, s.height});
+    Size fitted = m_node->sizeThatFits(proposal);
+    m_node->place(
+        {position.x - anchor.x * fitted.width, position.y - anchor.y * fitted.height, fitted.width, fitted.height});
 }
 
 double LayoutSubview::priority() const

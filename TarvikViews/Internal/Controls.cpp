@@ -90,13 +90,13 @@ struct TextFieldPrimitive final : Primitive {
 
     EditorState& editor(Node& node) const
     {
-        auto& e = node.extra<EditorState>();
+        auto& state = node.extra<EditorState>();
         QString value = QString::fromStdString(binding.get());
-        if (value != e.text) {
-            e.text = value;
-            e.cursor = e.anchor = int(value.size());
+        if (value != state.text) {
+            state.text = value;
+            state.cursor = state.anchor = int(value.size());
         }
-        return e;
+        return state;
     }
     void didUpdate(Node& node, const Primitive*) const override { editor(node); }
 
@@ -123,14 +123,14 @@ struct TextFieldPrimitive final : Primitive {
     {
         return layoutText({TextRun{"Ag"}}, node.env.with<LineLimitKey>({}), std::nullopt, std::nullopt)->size.height;
     }
-    Size sizeThatFits(Node& node, ProposedSize p) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
-        EditorState& e = editor(node);
-        QString shown = e.text.isEmpty() ? QString::fromStdString(placeholder) : e.text;
+        EditorState& state = editor(node);
+        QString shown = state.text.isEmpty() ? QString::fromStdString(placeholder) : state.text;
         double line = lineHeight(node);
         auto env = node.env.with<LineLimitKey>({});
         auto natural = layoutText(runs(shown), env, std::nullopt, std::nullopt);
-        double width = p.width.value_or(std::max(natural->size.width + 2, 100.0));
+        double width = proposal.width.value_or(std::max(natural->size.width + 2, 100.0));
         auto [minLines, maxLines] = lineRange(node);
         double height = line;
         if (axis == Axis::vertical) {
@@ -144,83 +144,83 @@ struct TextFieldPrimitive final : Primitive {
     void place(Node&, Rect) const override {}
     void draw(Node& node, Painter& painter) const override
     {
-        EditorState& e = editor(node);
-        Rect r = painter.presented(node);
-        QPainter& q = painter.qt();
+        EditorState& state = editor(node);
+        Rect bounds = painter.presented(node);
+        QPainter& qt = painter.qt();
         auto env = node.env.with<LineLimitKey>({});
-        QString display = e.text;
-        display.insert(e.cursor, e.preedit);
-        q.save();
-        q.setClipRect(QRectF(r.x, r.y, r.width + 2, r.height), Qt::IntersectClip);
-        std::optional<double> wrap = wrapWidth(r.width);
+        QString display = state.text;
+        display.insert(state.cursor, state.preedit);
+        qt.save();
+        qt.setClipRect(QRectF(bounds.x, bounds.y, bounds.width + 2, bounds.height), Qt::IntersectClip);
+        std::optional<double> wrap = wrapWidth(bounds.width);
         if (display.isEmpty()) {
             auto placeholderEnv = env.with<ForegroundStyleKey>(std::optional<ShapeStyle>(Color::gray));
-            auto t = layoutText(runs(QString::fromStdString(placeholder)), placeholderEnv, wrap, std::nullopt);
-            drawText(painter, *t, {r.x, r.y});
+            auto layout = layoutText(runs(QString::fromStdString(placeholder)), placeholderEnv, wrap, std::nullopt);
+            drawText(painter, *layout, {bounds.x, bounds.y});
         } else {
-            auto t = layoutText(runs(display), env, wrap, std::nullopt);
-            if (e.focused)
-                drawSelection(q, *t, {r.x, r.y}, e.start(), e.end());
-            drawText(painter, *t, {r.x, r.y});
+            auto layout = layoutText(runs(display), env, wrap, std::nullopt);
+            if (state.focused)
+                drawSelection(qt, *layout, {bounds.x, bounds.y}, state.start(), state.end());
+            drawText(painter, *layout, {bounds.x, bounds.y});
         }
-        if (e.focused) {
-            auto t = layoutText(runs(display.isEmpty() ? QString(" ") : display), env, wrap, std::nullopt);
-            int pos = e.cursor + int(e.preedit.size());
-            if (t->layout && t->layout->lineCount() > 0) {
-                QTextLine line = t->layout->lineForTextPosition(std::min(pos, int(display.size())));
+        if (state.focused) {
+            auto layout = layoutText(runs(display.isEmpty() ? QString(" ") : display), env, wrap, std::nullopt);
+            int pos = state.cursor + int(state.preedit.size());
+            if (layout->layout && layout->layout->lineCount() > 0) {
+                QTextLine line = layout->layout->lineForTextPosition(std::min(pos, int(display.size())));
                 if (!line.isValid())
-                    line = t->layout->lineAt(t->layout->lineCount() - 1);
+                    line = layout->layout->lineAt(layout->layout->lineCount() - 1);
                 double x = display.isEmpty() ? 0 : line.cursorToX(pos);
-                q.fillRect(QRectF(r.x + x, r.y + line.y(), 1, line.height()),
-                           toBrush(ShapeStyle::foreground(), node.env, r));
+                qt.fillRect(QRectF(bounds.x + x, bounds.y + line.y(), 1, line.height()),
+                            toBrush(ShapeStyle::foreground(), node.env, bounds));
             }
         }
-        q.restore();
+        qt.restore();
     }
-    std::optional<bool> contains(const Node& node, Point p) const override { return node.frame.contains(p); }
+    std::optional<bool> contains(const Node& node, Point point) const override { return node.frame.contains(point); }
     bool pointerPressed(Node& node, Point point, const PointerPress& press) const override
     {
-        EditorState& e = editor(node);
-        e.press(*editedLayout(node, e.text), {point.x - node.frame.x, point.y - node.frame.y}, press);
+        EditorState& state = editor(node);
+        state.press(*editedLayout(node, state.text), {point.x - node.frame.x, point.y - node.frame.y}, press);
         node.graph.requestFrame();
         return true;
     }
     void pointerDragged(Node& node, Point point) const override
     {
-        EditorState& e = editor(node);
-        e.drag(*editedLayout(node, e.text), {point.x - node.frame.x, point.y - node.frame.y});
+        EditorState& state = editor(node);
+        state.drag(*editedLayout(node, state.text), {point.x - node.frame.x, point.y - node.frame.y});
         node.graph.requestFrame();
     }
     bool acceptsFocus(const Node& node) const override { return node.env.get<IsEnabledKey>(); }
     void focusChanged(Node& node, bool focused) const override
     {
-        auto& e = node.extra<EditorState>();
-        e.focused = focused;
+        auto& state = node.extra<EditorState>();
+        state.focused = focused;
         if (!focused)
-            e.preedit.clear();
+            state.preedit.clear();
         node.graph.requestFrame();
     }
-    void commit(Node& node, EditorState& e) const
+    void commit(Node& node, EditorState& state) const
     {
-        binding.set(e.text.toStdString());
+        binding.set(state.text.toStdString());
         node.invalidateLayout();
         node.graph.requestFrame();
     }
-    void replaceSelection(Node& node, EditorState& e, const QString& with) const
+    void replaceSelection(Node& node, EditorState& state, const QString& with) const
     {
-        int a = e.start();
-        e.text.replace(a, e.end() - a, with);
-        e.cursor = e.anchor = a + int(with.size());
-        commit(node, e);
+        int start = state.start();
+        state.text.replace(start, state.end() - start, with);
+        state.cursor = state.anchor = start + int(with.size());
+        commit(node, state);
     }
     void insertText(Node& node, const std::string& text) const override
     {
-        EditorState& e = editor(node);
-        e.preedit.clear();
+        EditorState& state = editor(node);
+        state.preedit.clear();
         QString insert = QString::fromStdString(text);
         if (axis == Axis::horizontal)
             insert.replace('\n', ' ');
-        replaceSelection(node, e, insert);
+        replaceSelection(node, state, insert);
     }
     void setPreedit(Node& node, const std::string& text) const override
     {
@@ -231,57 +231,57 @@ struct TextFieldPrimitive final : Primitive {
     {
         if (node.graph.focused() != &node)
             return KeyPressResult::ignored;
-        EditorState& e = editor(node);
-        const auto& m = press.modifiers;
+        EditorState& state = editor(node);
+        const auto& modifiers = press.modifiers;
         auto move = [&](int to) {
-            e.cursor = std::clamp(to, 0, int(e.text.size()));
-            if (!m.shift)
-                e.anchor = e.cursor;
+            state.cursor = std::clamp(to, 0, int(state.text.size()));
+            if (!modifiers.shift)
+                state.anchor = state.cursor;
             node.graph.requestFrame();
             return KeyPressResult::handled;
         };
         switch (press.key) {
         case Key::returnKey:
-            if (axis == Axis::vertical && (m.shift || m.option)) {
-                replaceSelection(node, e, "\n");
+            if (axis == Axis::vertical && (modifiers.shift || modifiers.option)) {
+                replaceSelection(node, state, "\n");
                 return KeyPressResult::handled;
             }
             if (auto submit = node.env.get<SubmitActionKey>())
                 submit();
             return KeyPressResult::handled;
         case Key::deleteBackward:
-            if (e.cursor == e.anchor && e.cursor > 0)
-                e.anchor = e.cursor - 1;
-            replaceSelection(node, e, "");
+            if (state.cursor == state.anchor && state.cursor > 0)
+                state.anchor = state.cursor - 1;
+            replaceSelection(node, state, "");
             return KeyPressResult::handled;
         case Key::deleteForward:
-            if (e.cursor == e.anchor && e.cursor < e.text.size())
-                e.anchor = e.cursor + 1;
-            replaceSelection(node, e, "");
+            if (state.cursor == state.anchor && state.cursor < state.text.size())
+                state.anchor = state.cursor + 1;
+            replaceSelection(node, state, "");
             return KeyPressResult::handled;
-        case Key::leftArrow: return move(e.cursor - 1);
-        case Key::rightArrow: return move(e.cursor + 1);
+        case Key::leftArrow: return move(state.cursor - 1);
+        case Key::rightArrow: return move(state.cursor + 1);
         case Key::home:
         case Key::upArrow: return move(0);
         case Key::end:
-        case Key::downArrow: return move(int(e.text.size()));
+        case Key::downArrow: return move(int(state.text.size()));
         case Key::character: {
             if (isShortcut(press, 'a')) {
-                e.selectAll(int(e.text.size()));
+                state.selectAll(int(state.text.size()));
                 node.graph.requestFrame();
                 return KeyPressResult::handled;
             }
             if (!secure && (isShortcut(press, 'c') || isShortcut(press, 'x'))) {
-                copyToClipboard(e.text.mid(e.start(), e.end() - e.start()));
+                copyToClipboard(state.text.mid(state.start(), state.end() - state.start()));
                 if (isShortcut(press, 'x'))
-                    replaceSelection(node, e, "");
+                    replaceSelection(node, state, "");
                 return KeyPressResult::handled;
             }
             if (isShortcut(press, 'v')) {
                 insertText(node, clipboardText().toStdString());
                 return KeyPressResult::handled;
             }
-            if (m.command || m.control)
+            if (modifiers.command || modifiers.control)
                 return KeyPressResult::ignored;
             if (press.characters.empty())
                 return KeyPressResult::ignored;
@@ -306,19 +306,19 @@ struct SpinnerPrimitive final : Primitive {
     void place(Node&, Rect) const override {}
     void draw(Node& node, Painter& painter) const override
     {
-        Rect r = painter.presented(node);
-        QPainter& q = painter.qt();
+        Rect bounds = painter.presented(node);
+        QPainter& qt = painter.qt();
         int step = int(node.graph.now() * 12) % 8;
-        QBrush brush = toBrush(ShapeStyle::foreground(), node.env, r);
+        QBrush brush = toBrush(ShapeStyle::foreground(), node.env, bounds);
         for (int i = 0; i < 8; ++i) {
             double angle = i * M_PI / 4;
-            QColor c = brush.color();
-            c.setAlphaF(float(0.25 + 0.75 * (((i - step + 8) % 8) / 7.0)));
-            QPen pen(c, r.width / 9, Qt::SolidLine, Qt::RoundCap);
-            q.setPen(pen);
-            double cx = r.midX(), cy = r.midY(), r1 = r.width * 0.22, r2 = r.width * 0.45;
-            q.drawLine(QPointF(cx + r1 * std::cos(angle), cy + r1 * std::sin(angle)),
-                       QPointF(cx + r2 * std::cos(angle), cy + r2 * std::sin(angle)));
+            QColor color = brush.color();
+            color.setAlphaF(float(0.25 + 0.75 * (((i - step + 8) % 8) / 7.0)));
+            QPen pen(color, bounds.width / 9, Qt::SolidLine, Qt::RoundCap);
+            qt.setPen(pen);
+            double cx = bounds.midX(), cy = bounds.midY(), r1 = bounds.width * 0.22, r2 = bounds.width * 0.45;
+            qt.drawLine(QPointF(cx + r1 * std::cos(angle), cy + r1 * std::sin(angle)),
+                        QPointF(cx + r2 * std::cos(angle), cy + r2 * std::sin(angle)));
         }
     }
 };
@@ -331,10 +331,10 @@ using namespace detail;
 
 View Button(std::function<void()> action, View label)
 {
-    auto p = std::make_shared<ButtonPrimitive>();
-    p->action = std::move(action);
-    p->label = std::move(label);
-    return View(p);
+    auto primitive = std::make_shared<ButtonPrimitive>();
+    primitive->action = std::move(action);
+    primitive->label = std::move(label);
+    return View(primitive);
 }
 
 View Button(std::string title, std::function<void()> action)
@@ -342,35 +342,35 @@ View Button(std::string title, std::function<void()> action)
     return Button(std::move(action), Text(std::move(title)));
 }
 
-View PlainButtonStyle::makeBody(const ButtonConfiguration& c) const
+View PlainButtonStyle::makeBody(const ButtonConfiguration& configuration) const
 {
-    return c.label;
+    return configuration.label;
 }
 
-View BorderedButtonStyle::makeBody(const ButtonConfiguration& c) const
+View BorderedButtonStyle::makeBody(const ButtonConfiguration& configuration) const
 {
-    return c.label.padding(EdgeInsets{4, 10, 4, 10})
-        .background(RoundedRectangle(6).fill(Color::grey(c.isPressed ? 0.82 : 0.92)))
+    return configuration.label.padding(EdgeInsets{4, 10, 4, 10})
+        .background(RoundedRectangle(6).fill(Color::grey(configuration.isPressed ? 0.82 : 0.92)))
         .overlay(RoundedRectangle(6).strokeBorder(Color::grey(0.75), 0.5))
-        .opacity(c.isEnabled ? 1 : 0.5);
+        .opacity(configuration.isEnabled ? 1 : 0.5);
 }
 
 View TextField(std::string placeholder, Binding<std::string> text, Axis axis)
 {
-    auto p = std::make_shared<TextFieldPrimitive>();
-    p->placeholder = std::move(placeholder);
-    p->binding = std::move(text);
-    p->axis = axis;
-    return View(p);
+    auto primitive = std::make_shared<TextFieldPrimitive>();
+    primitive->placeholder = std::move(placeholder);
+    primitive->binding = std::move(text);
+    primitive->axis = axis;
+    return View(primitive);
 }
 
 View SecureField(std::string placeholder, Binding<std::string> text)
 {
-    auto p = std::make_shared<TextFieldPrimitive>();
-    p->placeholder = std::move(placeholder);
-    p->binding = std::move(text);
-    p->secure = true;
-    return View(p);
+    auto primitive = std::make_shared<TextFieldPrimitive>();
+    primitive->placeholder = std::move(placeholder);
+    primitive->binding = std::move(text);
+    primitive->secure = true;
+    return View(primitive);
 }
 
 View Toggle(std::string label, Binding<bool> isOn)
@@ -455,9 +455,9 @@ View Picker(std::string label, Binding<std::string> selection, std::vector<View>
 View Picker(std::string label, Binding<int> selection, std::vector<View> options)
 {
     Binding<std::string> text([selection] { return std::to_string(selection.get()); },
-                              [selection](std::string v) {
+                              [selection](std::string choice) {
                                   try {
-                                      selection.set(std::stoi(v));
+                                      selection.set(std::stoi(choice));
                                   } catch (const std::exception&) {
                                       // a tag that is not a number chooses nothing
                                   }
@@ -481,15 +481,15 @@ View alertContent(const std::string& title, const std::string& message, const st
                   Binding<bool> isPresented)
 {
     std::vector<View> row;
-    for (const auto& b : buttons) {
-        auto action = b.action;
+    for (const auto& button : buttons) {
+        auto action = button.action;
         row.push_back(Button(
                           [isPresented, action] {
                               isPresented.set(false);
                               if (action)
                                   action();
                           },
-                          Text(b.label))
+                          Text(button.label))
                           .buttonStyle(BorderedButtonStyle{}));
     }
     return VStack({.spacing = 10},

@@ -262,9 +262,9 @@ bool openContextMenu(Graph& graph, Point point)
 
 View View::keyboardShortcut(KeyboardShortcut shortcut) const
 {
-    auto p = std::make_shared<detail::ShortcutPrimitive>();
-    p->shortcut = std::move(shortcut);
-    return detail::wrapContent(*this, p);
+    auto primitive = std::make_shared<detail::ShortcutPrimitive>();
+    primitive->shortcut = std::move(shortcut);
+    return detail::wrapContent(*this, primitive);
 }
 
 View View::contextMenu(std::vector<View> items) const
@@ -276,12 +276,12 @@ View View::confirmationDialog(std::string title, Binding<bool> isPresented, std:
                               std::string message, Visibility titleVisibility) const
 {
     const bool hasCancel = std::any_of(actions.begin(), actions.end(),
-                                       [](const AlertButton& b) { return b.role == ButtonRole::cancel; });
+                                       [](const AlertButton& button) { return button.role == ButtonRole::cancel; });
     if (!hasCancel)
         actions.push_back({"Cancel", ButtonRole::cancel, {}});
     // The cancel choice comes last; a dismissal without a choice (Escape) performs it.
     std::stable_partition(actions.begin(), actions.end(),
-                          [](const AlertButton& b) { return b.role != ButtonRole::cancel; });
+                          [](const AlertButton& button) { return button.role != ButtonRole::cancel; });
     std::function<void()> cancel = actions.back().action;
     auto dismiss = [isPresented, cancel] {
         isPresented.set(false);

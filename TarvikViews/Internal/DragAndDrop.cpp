@@ -17,9 +17,9 @@ namespace {
 constexpr double dragStartDistance = 4;
 constexpr double dragPreviewOpacity = 0.5;
 
-double distance(Point a, Point b)
+double distance(Point from, Point to)
 {
-    return std::hypot(b.x - a.x, b.y - a.y);
+    return std::hypot(to.x - from.x, to.y - from.y);
 }
 
 Point local(const Node& node, Point point)
@@ -67,16 +67,17 @@ struct DragGesturePrimitive final : ContentWrapper {
     DragGestureValue value(Node& node, Point point) const
     {
         const auto& state = node.extra<DragGestureState>();
-        DragGestureValue v;
-        v.startLocation = local(node, state.start);
-        v.location = local(node, point);
-        v.translation = {point.x - state.start.x, point.y - state.start.y};
-        v.velocity = state.velocity;
-        v.predictedEndTranslation = {v.translation.width + state.velocity.width * DragGesture::predictionSeconds,
-                                     v.translation.height + state.velocity.height * DragGesture::predictionSeconds};
-        v.predictedEndLocation = {v.startLocation.x + v.predictedEndTranslation.width,
-                                  v.startLocation.y + v.predictedEndTranslation.height};
-        return v;
+        DragGestureValue value;
+        value.startLocation = local(node, state.start);
+        value.location = local(node, point);
+        value.translation = {point.x - state.start.x, point.y - state.start.y};
+        value.velocity = state.velocity;
+        value.predictedEndTranslation = {
+            value.translation.width + state.velocity.width * DragGesture::predictionSeconds,
+            value.translation.height + state.velocity.height * DragGesture::predictionSeconds};
+        value.predictedEndLocation = {value.startLocation.x + value.predictedEndTranslation.width,
+                                      value.startLocation.y + value.predictedEndTranslation.height};
+        return value;
     }
     void report(Node& node, Point point, const std::function<void(const DragGestureValue&)>& action) const
     {
@@ -147,12 +148,12 @@ struct DragSourcePrimitive final : ContentWrapper {
         if (!state.dragging)
             return;
         // The dragged view follows the pointer as a faint copy; the original stays in place.
-        QPainter& q = painter.qt();
-        q.save();
-        q.translate(state.current.x - state.start.x, state.current.y - state.start.y);
-        q.setOpacity(q.opacity() * dragPreviewOpacity);
+        QPainter& qt = painter.qt();
+        qt.save();
+        qt.translate(state.current.x - state.start.x, state.current.y - state.start.y);
+        qt.setOpacity(qt.opacity() * dragPreviewOpacity);
         painter.drawNode(*node.children.front());
-        q.restore();
+        qt.restore();
     }
 };
 
@@ -180,10 +181,10 @@ const DropDestinationPrimitive* destinationOf(const Node& node)
 // The innermost destination under `point` that takes one of `items`.
 Node* destinationAt(Graph& graph, Point point, const std::vector<DropItem>& items)
 {
-    for (Node* n = graph.hitTest(point); n; n = n->parent) {
-        const DropDestinationPrimitive* destination = destinationOf(*n);
-        if (destination && n->isEnabled() && !destination->accepted(items).empty())
-            return n;
+    for (Node* candidate = graph.hitTest(point); candidate; candidate = candidate->parent) {
+        const DropDestinationPrimitive* destination = destinationOf(*candidate);
+        if (destination && candidate->isEnabled() && !destination->accepted(items).empty())
+            return candidate;
     }
     return nullptr;
 }
@@ -241,23 +242,23 @@ void DropTracker::exit()
 
 View View::gesture(DragGesture gesture) const
 {
-    auto p = std::make_shared<detail::DragGesturePrimitive>();
-    p->gesture = std::move(gesture);
-    return detail::wrapContent(*this, p);
+    auto primitive = std::make_shared<detail::DragGesturePrimitive>();
+    primitive->gesture = std::move(gesture);
+    return detail::wrapContent(*this, primitive);
 }
 
 View View::onTapGesture(std::function<void(Point)> action) const
 {
-    auto p = std::make_shared<detail::SpatialTapPrimitive>();
-    p->action = std::move(action);
-    return detail::wrapContent(*this, p);
+    auto primitive = std::make_shared<detail::SpatialTapPrimitive>();
+    primitive->action = std::move(action);
+    return detail::wrapContent(*this, primitive);
 }
 
 View View::onDrag(std::function<std::vector<DropItem>()> provide) const
 {
-    auto p = std::make_shared<detail::DragSourcePrimitive>();
-    p->provide = std::move(provide);
-    return detail::wrapContent(*this, p);
+    auto primitive = std::make_shared<detail::DragSourcePrimitive>();
+    primitive->provide = std::move(provide);
+    return detail::wrapContent(*this, primitive);
 }
 
 View View::draggable(std::string text) const
@@ -268,11 +269,11 @@ View View::draggable(std::string text) const
 View View::onDrop(std::vector<DropContentType> types, std::optional<Binding<bool>> isTargeted,
                   std::function<bool(const std::vector<DropItem>&, Point)> perform) const
 {
-    auto p = std::make_shared<detail::DropDestinationPrimitive>();
-    p->types = std::move(types);
-    p->isTargeted = std::move(isTargeted);
-    p->perform = std::move(perform);
-    return detail::wrapContent(*this, p);
+    auto primitive = std::make_shared<detail::DropDestinationPrimitive>();
+    primitive->types = std::move(types);
+    primitive->isTargeted = std::move(isTargeted);
+    primitive->perform = std::move(perform);
+    return detail::wrapContent(*this, primitive);
 }
 
 } // namespace tarvik::views

@@ -16,10 +16,10 @@ namespace {
 // Drawing effects around the content; layout passes through.
 struct EffectWrapper : Wrapper {
     const char* kind() const override { return "Effect"; }
-    void place(Node& node, Rect f) const override
+    void place(Node& node, Rect frame) const override
     {
-        for (auto& c : node.children)
-            c->place(f);
+        for (auto& child : node.children)
+            child->place(frame);
     }
 };
 
@@ -29,21 +29,21 @@ struct OpacityPrimitive final : EffectWrapper {
     void didUpdate(Node& node, const Primitive*) const override { node.animated("opacity", opacity); }
     void draw(Node& node, Painter& painter) const override
     {
-        double o = node.animated("opacity", opacity);
-        if (o <= 0)
+        double shown = node.animated("opacity", opacity);
+        if (shown <= 0)
             return;
-        Node* content = child(node);
-        if (content && content->children.empty()) {
-            QPainter& q = painter.qt();
-            q.save();
-            q.setOpacity(q.opacity() * o);
-            painter.drawNode(*content);
-            q.restore();
+        Node* contentNode = child(node);
+        if (contentNode && contentNode->children.empty()) {
+            QPainter& qt = painter.qt();
+            qt.save();
+            qt.setOpacity(qt.opacity() * shown);
+            painter.drawNode(*contentNode);
+            qt.restore();
         } else {
             Painter::LayerEffects fx;
-            fx.opacity = o;
+            fx.opacity = shown;
             fx.bounds = painter.presented(node);
-            painter.layer(fx, [&](Painter& p) { p.drawNode(*content); });
+            painter.layer(fx, [&](Painter& layer) { layer.drawNode(*contentNode); });
         }
     }
 };
@@ -52,33 +52,36 @@ struct OpacityPrimitive final : EffectWrapper {
 // values set; drawing shows the animated ones.
 struct TransformEffect : EffectWrapper {
     UnitPoint anchor;
-    Point anchorIn(Rect r) const { return {r.x + anchor.x * r.width, r.y + anchor.y * r.height}; }
-    virtual void turn(QTransform& transform) const = 0;
-    virtual void turn(QPainter& q, Node& node) const = 0;
-
-    std::optional<Point> contentPoint(const Node& node, Point p) const override
+    Point anchorIn(Rect bounds) const
     {
-        Point a = anchorIn(node.frame);
+        return {bounds.x + anchor.x * bounds.width, bounds.y + anchor.y * bounds.height};
+    }
+    virtual void turn(QTransform& transform) const = 0;
+    virtual void turn(QPainter& qt, Node& node) const = 0;
+
+    std::optional<Point> contentPoint(const Node& node, Point point) const override
+    {
+        Point pivot = anchorIn(node.frame);
         QTransform shown;
-        shown.translate(a.x, a.y);
+        shown.translate(pivot.x, pivot.y);
         turn(shown);
-        shown.translate(-a.x, -a.y);
+        shown.translate(-pivot.x, -pivot.y);
         bool invertible = false;
-        QPointF local = shown.inverted(&invertible).map(QPointF(p.x, p.y));
+        QPointF local = shown.inverted(&invertible).map(QPointF(point.x, point.y));
         if (!invertible)
             return std::nullopt;
         return Point{local.x(), local.y()};
     }
     void draw(Node& node, Painter& painter) const override
     {
-        Point a = anchorIn(painter.presented(node));
-        QPainter& q = painter.qt();
-        q.save();
-        q.translate(a.x, a.y);
-        turn(q, node);
-        q.translate(-a.x, -a.y);
+        Point pivot = anchorIn(painter.presented(node));
+        QPainter& qt = painter.qt();
+        qt.save();
+        qt.translate(pivot.x, pivot.y);
+        turn(qt, node);
+        qt.translate(-pivot.x, -pivot.y);
         painter.drawNode(*child(node));
-        q.restore();
+        qt.restore();
     }
 };
 
@@ -90,11 +93,11 @@ struct ScalePrimitive final : TransformEffect {
         node.animated("scaleY", scaleY);
     }
     void turn(QTransform& transform) const override { transform.scale(scaleX, scaleY); }
-    void turn(QPainter& q, Node& node) const override
+    void turn(QPainter& qt, Node& node) const override
     {
         double sx = node.animated("scaleX", scaleX);
         double sy = node.animated("scaleY", scaleY);
-        q.scale(sx, sy);
+        qt.scale(sx, sy);
     }
 };
 
@@ -102,7 +105,7 @@ struct RotationPrimitive final : TransformEffect {
     double radians = 0;
     void didUpdate(Node& node, const Primitive*) const override { node.animated("rotation", radians); }
     void turn(QTransform& transform) const override { transform.rotateRadians(radians); }
-    void turn(QPainter& q, Node& node) const override { q.rotate(node.animated("rotation", radians) * 180 / M_PI); }
+    void turn(QPainter& qt, Node& node) const override { qt.rotate(node.animated("rotation", radians) * 180 / M_PI); }
 };
 
 struct BlurPrimitive final : EffectWrapper {
@@ -111,17 +114,17 @@ struct BlurPrimitive final : EffectWrapper {
     void didUpdate(Node& node, const Primitive*) const override { node.animated("blur", radius); }
     void draw(Node& node, Painter& painter) const override
     {
-        Node* content = child(node);
+        Node* contentNode = child(node);
         double shown = node.animated("blur", radius);
         if (shown <= 0.01) {
-            painter.drawNode(*content);
+            painter.drawNode(*contentNode);
             return;
         }
         Painter::LayerEffects fx;
         fx.blur = shown;
         fx.blurOpaque = opaque;
         fx.bounds = painter.presented(node);
-        painter.layer(fx, [&](Painter& p) { p.drawNode(*content); });
+        painter.layer(fx, [&](Painter& layer) { layer.drawNode(*contentNode); });
     }
 };
 
@@ -131,14 +134,14 @@ struct ShadowPrimitive final : EffectWrapper {
     double x = 0, y = 0;
     void draw(Node& node, Painter& painter) const override
     {
-        Node* content = child(node);
+        Node* contentNode = child(node);
         Painter::LayerEffects fx;
         fx.shadowColor = color;
         fx.shadowRadius = radius;
         fx.shadowX = x;
         fx.shadowY = y;
         fx.bounds = painter.presented(node);
-        painter.layer(fx, [&](Painter& p) { p.drawNode(*content); });
+        painter.layer(fx, [&](Painter& layer) { layer.drawNode(*contentNode); });
     }
 };
 
@@ -146,26 +149,26 @@ struct ShadowPrimitive final : EffectWrapper {
 struct ClipPrimitive final : EffectWrapper {
     std::optional<Shape> shape;
     bool clipsHitTesting(const Node&) const override { return true; }
-    std::optional<bool> contains(const Node& node, Point p) const override
+    std::optional<bool> contains(const Node& node, Point point) const override
     {
-        if (!node.frame.contains(p))
+        if (!node.frame.contains(point))
             return false;
         if (!shape)
             return std::nullopt;
         QPainterPath path = toQPath(shape->path(node.frame));
-        return path.contains(QPointF(p.x, p.y)) ? std::nullopt : std::optional(false);
+        return path.contains(QPointF(point.x, point.y)) ? std::nullopt : std::optional(false);
     }
     void draw(Node& node, Painter& painter) const override
     {
-        Rect r = painter.presented(node);
-        QPainter& q = painter.qt();
-        q.save();
+        Rect bounds = painter.presented(node);
+        QPainter& qt = painter.qt();
+        qt.save();
         if (shape)
-            q.setClipPath(toQPath(shape->path(r)), Qt::IntersectClip);
+            qt.setClipPath(toQPath(shape->path(bounds)), Qt::IntersectClip);
         else
-            q.setClipRect(QRectF(r.x, r.y, r.width, r.height), Qt::IntersectClip);
+            qt.setClipRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height), Qt::IntersectClip);
         painter.drawNode(*child(node));
-        q.restore();
+        qt.restore();
     }
 };
 
@@ -179,16 +182,16 @@ struct MaskPrimitive final : EffectWrapper {
     }
     void draw(Node& node, Painter& painter) const override
     {
-        Node* content = child(node);
-        Node* m = node.children.size() > 1 ? node.children[1].get() : nullptr;
-        std::function<void(Painter&)> drawMask = [m](Painter& p) {
-            if (m)
-                p.drawNode(*m);
+        Node* contentNode = child(node);
+        Node* maskNode = node.children.size() > 1 ? node.children[1].get() : nullptr;
+        std::function<void(Painter&)> drawMask = [maskNode](Painter& layer) {
+            if (maskNode)
+                layer.drawNode(*maskNode);
         };
         Painter::LayerEffects fx;
         fx.mask = &drawMask;
         fx.bounds = painter.presented(node);
-        painter.layer(fx, [&](Painter& p) { p.drawNode(*content); });
+        painter.layer(fx, [&](Painter& layer) { layer.drawNode(*contentNode); });
     }
 };
 
@@ -198,11 +201,11 @@ struct BlendPrimitive final : EffectWrapper {
     BlendMode blendMode = BlendMode::normal;
     void draw(Node& node, Painter& painter) const override
     {
-        Node* content = child(node);
+        Node* contentNode = child(node);
         Painter::LayerEffects fx;
         fx.blendMode = blendMode;
         fx.bounds = painter.presented(node);
-        painter.layer(fx, [&](Painter& p) { p.drawNode(*content); });
+        painter.layer(fx, [&](Painter& layer) { layer.drawNode(*contentNode); });
     }
 };
 
@@ -228,22 +231,22 @@ using namespace detail;
 
 View View::opacity(double value) const
 {
-    return withEffect<OpacityPrimitive>(*this, [value](OpacityPrimitive& e) { e.opacity = value; });
+    return withEffect<OpacityPrimitive>(*this, [value](OpacityPrimitive& effect) { effect.opacity = value; });
 }
 View View::shadow(Color color, double radius, double x, double y) const
 {
-    return withEffect<ShadowPrimitive>(*this, [=](ShadowPrimitive& e) {
-        e.color = color;
-        e.radius = radius;
-        e.x = x;
-        e.y = y;
+    return withEffect<ShadowPrimitive>(*this, [=](ShadowPrimitive& effect) {
+        effect.color = color;
+        effect.radius = radius;
+        effect.x = x;
+        effect.y = y;
     });
 }
 View View::blur(double radius, bool opaque) const
 {
-    return withEffect<BlurPrimitive>(*this, [=](BlurPrimitive& e) {
-        e.radius = radius;
-        e.opaque = opaque;
+    return withEffect<BlurPrimitive>(*this, [=](BlurPrimitive& effect) {
+        effect.radius = radius;
+        effect.opaque = opaque;
     });
 }
 View View::scaleEffect(double scale, UnitPoint anchor) const
@@ -252,22 +255,22 @@ View View::scaleEffect(double scale, UnitPoint anchor) const
 }
 View View::scaleEffect(double x, double y, UnitPoint anchor) const
 {
-    return withEffect<ScalePrimitive>(*this, [=](ScalePrimitive& e) {
-        e.scaleX = x;
-        e.scaleY = y;
-        e.anchor = anchor;
+    return withEffect<ScalePrimitive>(*this, [=](ScalePrimitive& effect) {
+        effect.scaleX = x;
+        effect.scaleY = y;
+        effect.anchor = anchor;
     });
 }
 View View::rotationEffect(Angle angle, UnitPoint anchor) const
 {
-    return withEffect<RotationPrimitive>(*this, [=](RotationPrimitive& e) {
-        e.radians = angle.radians;
-        e.anchor = anchor;
+    return withEffect<RotationPrimitive>(*this, [=](RotationPrimitive& effect) {
+        effect.radians = angle.radians;
+        effect.anchor = anchor;
     });
 }
 View View::clipShape(const Shape& shape) const
 {
-    return withEffect<ClipPrimitive>(*this, [&](ClipPrimitive& e) { e.shape = shape; });
+    return withEffect<ClipPrimitive>(*this, [&](ClipPrimitive& effect) { effect.shape = shape; });
 }
 View View::clipped() const
 {
@@ -275,11 +278,11 @@ View View::clipped() const
 }
 View View::mask(View mask) const
 {
-    return withEffect<MaskPrimitive>(*this, [&](MaskPrimitive& e) { e.maskView = std::move(mask); });
+    return withEffect<MaskPrimitive>(*this, [&](MaskPrimitive& effect) { effect.maskView = std::move(mask); });
 }
 View View::blendMode(BlendMode mode) const
 {
-    return withEffect<BlendPrimitive>(*this, [=](BlendPrimitive& e) { e.blendMode = mode; });
+    return withEffect<BlendPrimitive>(*this, [=](BlendPrimitive& effect) { effect.blendMode = mode; });
 }
 View View::compositingGroup() const
 {

@@ -25,8 +25,8 @@ Node& handledInput(Node& node)
 std::vector<Node*> Graph::chainFrom(Node* node) const
 {
     std::vector<Node*> chain;
-    for (Node* n = node; n; n = n->parent)
-        chain.push_back(n);
+    for (Node* link = node; link; link = link->parent)
+        chain.push_back(link);
     return chain;
 }
 
@@ -91,27 +91,29 @@ void Graph::pointerDown(Point point, KeyModifiers modifiers)
     }
     Node* target = hitTest(point);
     auto chain = chainFrom(target);
-    for (Node* n : chain) {
-        if (n->desc->acceptsFocus(*n)) {
-            if (n->isEnabled())
-                setFocus(n, FocusSource::pointer);
+    for (Node* candidate : chain) {
+        if (candidate->desc->acceptsFocus(*candidate)) {
+            if (candidate->isEnabled())
+                setFocus(candidate, FocusSource::pointer);
             break;
         }
         // A click presses a button and leaves focus where it was, as on this desktop.
-        if (n->desc->isTapTarget(*n))
+        if (candidate->desc->isTapTarget(*candidate))
             break;
     }
-    for (Node* n : chain) {
-        if (n->desc->isTapTarget(*n)) {
-            if (!n->isEnabled())
+    for (Node* candidate : chain) {
+        if (candidate->desc->isTapTarget(*candidate)) {
+            if (!candidate->isEnabled())
                 return;
-            m_pressed = n->observer;
-            handledInput(*n).desc->pressChanged(*n, true);
+            m_pressed = candidate->observer;
+            handledInput(*candidate).desc->pressChanged(*candidate, true);
             return;
         }
-        if (n->isEnabled() && handledInput(*n).desc->pointerPressed(*n, point, {tapsInRow(*n, point), modifiers})) {
-            countTap(*n, point);
-            m_dragging = n->observer;
+        if (candidate->isEnabled() &&
+            handledInput(*candidate)
+                .desc->pointerPressed(*candidate, point, {tapsInRow(*candidate, point), modifiers})) {
+            countTap(*candidate, point);
+            m_dragging = candidate->observer;
             return;
         }
     }
@@ -145,15 +147,15 @@ void Graph::pointerUp(Point point)
     int count = countTap(*node, point);
     // The innermost handler that takes this many taps wins; single-tap handlers take every tap.
     for (auto it = at; it != chain.end(); ++it) {
-        Node* n = *it;
-        if (!n->desc->isTapTarget(*n) || !n->isEnabled())
+        Node* candidate = *it;
+        if (!candidate->desc->isTapTarget(*candidate) || !candidate->isEnabled())
             continue;
-        int wanted = n->desc->tapCount(*n);
+        int wanted = candidate->desc->tapCount(*candidate);
         if (wanted != 1 && wanted != count)
             continue;
         if (wanted > 1)
             m_tapRun.count = 0;
-        handledInput(*n).desc->activate(*n);
+        handledInput(*candidate).desc->activate(*candidate);
         return;
     }
 }
@@ -192,25 +194,25 @@ void Graph::pointerMove(Point point)
         handledInput(*dragging->node).desc->pointerDragged(*dragging->node, point);
     auto chain = chainFrom(hitTest(point));
     std::vector<std::weak_ptr<NodeObserver>> next;
-    for (Node* n : chain)
-        next.push_back(n->observer);
-    auto contains = [](const std::vector<std::weak_ptr<NodeObserver>>& list, Node* n) {
+    for (Node* candidate : chain)
+        next.push_back(candidate->observer);
+    auto contains = [](const std::vector<std::weak_ptr<NodeObserver>>& list, Node* target) {
         for (auto& w : list) {
-            auto o = w.lock();
-            if (o && o->node == n)
+            auto observer = w.lock();
+            if (observer && observer->node == target)
                 return true;
         }
         return false;
     };
     auto previous = std::exchange(m_hoverChain, next);
     for (auto& w : previous) {
-        auto o = w.lock();
-        if (o && o->node && !contains(next, o->node))
-            handledInput(*o->node).desc->hoverChanged(*o->node, false);
+        auto observer = w.lock();
+        if (observer && observer->node && !contains(next, observer->node))
+            handledInput(*observer->node).desc->hoverChanged(*observer->node, false);
     }
-    for (Node* n : chain) {
-        if (!contains(previous, n))
-            handledInput(*n).desc->hoverChanged(*n, true);
+    for (Node* candidate : chain) {
+        if (!contains(previous, candidate))
+            handledInput(*candidate).desc->hoverChanged(*candidate, true);
     }
     followTooltip();
 }
@@ -219,8 +221,8 @@ void Graph::pointerExit()
 {
     GraphScope scope(this);
     for (auto& w : std::exchange(m_hoverChain, {})) {
-        if (auto o = w.lock(); o && o->node)
-            handledInput(*o->node).desc->hoverChanged(*o->node, false);
+        if (auto observer = w.lock(); observer && observer->node)
+            handledInput(*observer->node).desc->hoverChanged(*observer->node, false);
     }
     hideTooltip(false);
 }
@@ -229,18 +231,18 @@ Node* Graph::hovered() const
 {
     if (m_hoverChain.empty())
         return nullptr;
-    auto o = m_hoverChain.front().lock();
-    return o ? o->node : nullptr;
+    auto observer = m_hoverChain.front().lock();
+    return observer ? observer->node : nullptr;
 }
 
 std::optional<std::string> Graph::tooltip() const
 {
     for (auto& w : m_hoverChain) {
-        auto o = w.lock();
-        if (!o || !o->node)
+        auto observer = w.lock();
+        if (!observer || !observer->node)
             continue;
-        if (auto t = o->node->desc->tooltip(*o->node))
-            return t;
+        if (auto text = observer->node->desc->tooltip(*observer->node))
+            return text;
     }
     return std::nullopt;
 }
@@ -287,10 +289,10 @@ void Graph::hideTooltip(bool untilAnotherIsHovered)
 PointerStyle Graph::pointerStyle() const
 {
     for (auto& w : m_hoverChain) {
-        auto o = w.lock();
-        if (!o || !o->node)
+        auto observer = w.lock();
+        if (!observer || !observer->node)
             continue;
-        if (auto style = o->node->desc->pointerStyle(*o->node, m_hoverPoint))
+        if (auto style = observer->node->desc->pointerStyle(*observer->node, m_hoverPoint))
             return *style;
     }
     return PointerStyle::arrow;
@@ -299,8 +301,8 @@ PointerStyle Graph::pointerStyle() const
 void Graph::scroll(Point point, double dx, double dy)
 {
     GraphScope scope(this);
-    for (Node* n : chainFrom(hitTest(point, HitPurpose::wheel))) {
-        if (handledInput(*n).desc->scrollBy(*n, dx, dy))
+    for (Node* candidate : chainFrom(hitTest(point, HitPurpose::wheel))) {
+        if (handledInput(*candidate).desc->scrollBy(*candidate, dx, dy))
             return;
     }
 }
@@ -313,8 +315,9 @@ bool Graph::keyPress(const KeyPress& press)
         start = m_presentations.back().content;
     if (!start)
         start = m_root.get();
-    for (Node* n : chainFrom(start)) {
-        if (n->isEnabled() && handledInput(*n).desc->keyPress(*n, press) == KeyPressResult::handled)
+    for (Node* candidate : chainFrom(start)) {
+        if (candidate->isEnabled() &&
+            handledInput(*candidate).desc->keyPress(*candidate, press) == KeyPressResult::handled)
             return true;
     }
     const bool plain = !(press.modifiers.command || press.modifiers.control || press.modifiers.option);
@@ -325,9 +328,9 @@ bool Graph::keyPress(const KeyPress& press)
     if (press.key == Key::space && plain && start == focused()) {
         // Space presses the focused button.
         Node* button = nullptr;
-        forEachNode(*start, [&](Node& n) {
-            if (!button && n.desc->isTapTarget(n))
-                button = &n;
+        forEachNode(*start, [&](Node& candidate) {
+            if (!button && candidate.desc->isTapTarget(candidate))
+                button = &candidate;
         });
         if (button && button->isEnabled()) {
             activate(*button);
@@ -353,21 +356,21 @@ bool Graph::keyPress(const KeyPress& press)
 void Graph::insertText(const std::string& text)
 {
     GraphScope scope(this);
-    if (Node* f = focused())
-        handledInput(*f).desc->insertText(*f, text);
+    if (Node* focusedNode = focused())
+        handledInput(*focusedNode).desc->insertText(*focusedNode, text);
 }
 
 void Graph::setPreedit(const std::string& text)
 {
     GraphScope scope(this);
-    if (Node* f = focused())
-        handledInput(*f).desc->setPreedit(*f, text);
+    if (Node* focusedNode = focused())
+        handledInput(*focusedNode).desc->setPreedit(*focusedNode, text);
 }
 
 Node* Graph::focused() const
 {
-    auto o = m_focused.lock();
-    return o ? o->node : nullptr;
+    auto observer = m_focused.lock();
+    return observer ? observer->node : nullptr;
 }
 
 void Graph::setFocus(Node* node, FocusSource source)
@@ -421,13 +424,13 @@ void Graph::updateFocusBindings(Node* old, Node* now)
 {
     auto oldChain = chainFrom(old);
     auto newChain = chainFrom(now);
-    for (Node* n : oldChain) {
-        if (std::find(newChain.begin(), newChain.end(), n) == newChain.end())
-            handledInput(*n).desc->focusChanged(*n, false);
+    for (Node* leaving : oldChain) {
+        if (std::find(newChain.begin(), newChain.end(), leaving) == newChain.end())
+            handledInput(*leaving).desc->focusChanged(*leaving, false);
     }
-    for (Node* n : newChain) {
-        if (std::find(oldChain.begin(), oldChain.end(), n) == oldChain.end())
-            handledInput(*n).desc->focusChanged(*n, true);
+    for (Node* entering : newChain) {
+        if (std::find(oldChain.begin(), oldChain.end(), entering) == oldChain.end())
+            handledInput(*entering).desc->focusChanged(*entering, true);
     }
 }
 

@@ -33,8 +33,8 @@ QList<QMimeType> typesFor(const QString& pattern)
 QStringList qtNameFilters(const std::vector<std::string>& contentTypes)
 {
     QStringList filters;
-    for (const std::string& f : nameFiltersFor(contentTypes))
-        filters.push_back(QString::fromStdString(f));
+    for (const std::string& filter : nameFiltersFor(contentTypes))
+        filters.push_back(QString::fromStdString(filter));
     return filters;
 }
 

@@ -45,9 +45,9 @@ struct GeometryReaderPrimitive final : Primitive {
 
 View GeometryReader(std::function<View(const GeometryProxy&)> content)
 {
-    auto p = std::make_shared<detail::GeometryReaderPrimitive>();
-    p->content = std::move(content);
-    return View(p);
+    auto primitive = std::make_shared<detail::GeometryReaderPrimitive>();
+    primitive->content = std::move(content);
+    return View(primitive);
 }
 
 } // namespace tarvik::views

@@ -69,8 +69,8 @@ void ObservationRegistrar::notify() const
     auto observers = std::move(m_observers);
     m_observers.clear();
     for (auto& w : observers) {
-        if (auto o = w.lock())
-            o->invalidate();
+        if (auto observer = w.lock())
+            observer->invalidate();
     }
 }
 
@@ -84,11 +84,11 @@ void NodeObserver::invalidate()
         node->graph.markDirty(*node);
 }
 
-Node::Node(Graph& g, Node* p, std::string k)
-    : graph(g),
-      parent(p),
+Node::Node(Graph& owner, Node* parentNode, std::string k)
+    : graph(owner),
+      parent(parentNode),
       key(std::move(k)),
-      depth(p ? p->depth + 1 : 0),
+      depth(parentNode ? parentNode->depth + 1 : 0),
       observer(std::make_shared<NodeObserver>()),
       evaluation(std::make_shared<NodeObserver>())
 {
@@ -156,9 +156,9 @@ void Graph::markDirty(Node& node)
 {
     node.needsEvaluation = true;
     m_dirty.push_back(node.observer);
-    const Transaction& t = currentTransaction();
-    if (t.animation && !t.disablesAnimations)
-        m_transactionAnimation = t.animation;
+    const Transaction& transaction = currentTransaction();
+    if (transaction.animation && !transaction.disablesAnimations)
+        m_transactionAnimation = transaction.animation;
     requestFrame();
 }
 
@@ -198,22 +198,22 @@ void Graph::update()
         auto dirty = std::exchange(m_dirty, {});
         std::vector<Node*> nodes;
         for (auto& w : dirty) {
-            if (auto o = w.lock(); o && o->node && o->node->needsEvaluation)
-                nodes.push_back(o->node);
+            if (auto observer = w.lock(); observer && observer->node && observer->node->needsEvaluation)
+                nodes.push_back(observer->node);
         }
-        std::sort(nodes.begin(), nodes.end(), [](Node* a, Node* b) { return a->depth < b->depth; });
+        std::sort(nodes.begin(), nodes.end(), [](Node* left, Node* right) { return left->depth < right->depth; });
         std::vector<std::weak_ptr<NodeObserver>> alive;
-        for (Node* n : nodes)
-            alive.push_back(n->observer);
+        for (Node* dirtyNode : nodes)
+            alive.push_back(dirtyNode->observer);
         for (auto& w : alive) {
-            auto o = w.lock();
-            if (!o || !o->node || !o->node->needsEvaluation)
+            auto observer = w.lock();
+            if (!observer || !observer->node || !observer->node->needsEvaluation)
                 continue;
-            Node& n = *o->node;
-            if (&n == m_root.get())
-                reconcile(n, m_rootView.primitive(), m_environment);
+            Node& dirtyNode = *observer->node;
+            if (&dirtyNode == m_root.get())
+                reconcile(dirtyNode, m_rootView.primitive(), m_environment);
             else
-                reconcile(n, n.desc, n.env);
+                reconcile(dirtyNode, dirtyNode.desc, dirtyNode.env);
         }
         runLifecycleQueue();
         if (m_transactionAnimation && !m_layoutAnimation)
@@ -231,35 +231,36 @@ void Graph::layout(Size size)
     GraphScope scope(this);
     m_size = size;
     m_layoutRequested = false;
-    std::erase_if(m_ghosts, [this](const Ghost& g) {
-        auto it = g.node->channels.find("transition.remove");
-        return !g.parent || it == g.node->channels.end() ||
+    std::erase_if(m_ghosts, [this](const Ghost& ghost) {
+        auto it = ghost.node->channels.find("transition.remove");
+        return !ghost.parent || it == ghost.node->channels.end() ||
                it->second.animation.isFinished(m_now - it->second.start, it->second.velocity);
     });
     if (!m_root)
         return;
-    Size s = m_root->sizeThatFits({size.width, size.height});
-    m_root->place({(size.width - s.width) / 2, (size.height - s.height) / 2, s.width, s.height});
-    for (auto& p : m_presentations) {
-        Node* c = p.content;
-        if (!c)
+    Size fitted = m_root->sizeThatFits({size.width, size.height});
+    m_root->place({(size.width - fitted.width) / 2, (size.height - fitted.height) / 2, fitted.width, fitted.height});
+    for (auto& presentation : m_presentations) {
+        Node* content = presentation.content;
+        if (!content)
             continue;
-        Rect f;
-        switch (p.kind) {
+        Rect frame;
+        switch (presentation.kind) {
         case Presentation::Kind::alert: {
-            Size a = c->sizeThatFits({260.0, std::nullopt});
-            f = {(size.width - a.width) / 2, (size.height - a.height) / 2, a.width, a.height};
+            Size alertSize = content->sizeThatFits({260.0, std::nullopt});
+            frame = {(size.width - alertSize.width) / 2, (size.height - alertSize.height) / 2, alertSize.width,
+                     alertSize.height};
             break;
         }
         case Presentation::Kind::sheet:
-            p.options = collectPresentationOptions(*c);
-            f = sheetFrame(p, *c, size);
+            presentation.options = collectPresentationOptions(*content);
+            frame = sheetFrame(presentation, *content, size);
             break;
         case Presentation::Kind::popover:
-        case Presentation::Kind::menu: f = popoverFrame(p, *c, size); break;
+        case Presentation::Kind::menu: frame = popoverFrame(presentation, *content, size); break;
         }
-        p.frame = f;
-        c->place(f);
+        presentation.frame = frame;
+        content->place(frame);
     }
     runLifecycleQueue();
 }
@@ -286,9 +287,9 @@ void Graph::reconcileList(Node& node, std::vector<std::unique_ptr<Node>>& list, 
 {
     std::unordered_map<std::string, std::unique_ptr<Node>> old;
     old.reserve(list.size());
-    for (auto& c : list) {
-        std::string k = c->key;
-        old.emplace(std::move(k), std::move(c));
+    for (auto& child : list) {
+        std::string k = child->key;
+        old.emplace(std::move(k), std::move(child));
     }
     list.clear();
     list.reserve(specs.size());
@@ -313,19 +314,19 @@ Node& Graph::materialize(Node& parent, std::vector<std::unique_ptr<Node>>& into,
 {
     const auto& desc = spec.view.primitive();
     if (reuse) {
-        Node& n = *reuse;
+        Node& reused = *reuse;
         into.push_back(std::move(reuse));
-        bool same = n.desc && (n.desc == desc || n.desc->equivalent(*desc));
-        if (!same || n.needsEvaluation || !n.env.sameStorage(parent.childEnv))
-            reconcile(n, desc, parent.childEnv);
-        return n;
+        bool same = reused.desc && (reused.desc == desc || reused.desc->equivalent(*desc));
+        if (!same || reused.needsEvaluation || !reused.env.sameStorage(parent.childEnv))
+            reconcile(reused, desc, parent.childEnv);
+        return reused;
     }
     auto created = std::make_unique<Node>(*this, &parent, spec.key);
-    Node& n = *created;
+    Node& fresh = *created;
     into.push_back(std::move(created));
-    reconcile(n, desc, parent.childEnv);
-    queueAppear(n);
-    return n;
+    reconcile(fresh, desc, parent.childEnv);
+    queueAppear(fresh);
+    return fresh;
 }
 
 void Graph::queueAppear(Node& node)
@@ -340,15 +341,15 @@ void Graph::retire(std::unique_ptr<Node> node)
     bool hasTransition = node->channels.count("transition.insert") || node->desc->kind() == std::string("Transition");
     if (hasTransition && parent) {
         if (auto anim = animationFor(*parent)) {
-            AnimatedChannel c;
-            c.from = 1;
-            c.to = 0;
-            c.start = m_now;
-            c.animation = *anim;
-            c.active = true;
-            node->channels["transition.remove"] = c;
-            Rect f = node->frame;
-            m_ghosts.push_back(Ghost{std::move(node), parent, f});
+            AnimatedChannel channel;
+            channel.from = 1;
+            channel.to = 0;
+            channel.start = m_now;
+            channel.animation = *anim;
+            channel.active = true;
+            node->channels["transition.remove"] = channel;
+            Rect frame = node->frame;
+            m_ghosts.push_back(Ghost{std::move(node), parent, frame});
             requestFrame();
             return;
         }
@@ -358,10 +359,10 @@ void Graph::retire(std::unique_ptr<Node> node)
 
 void Graph::disappear(Node& node)
 {
-    for (auto& c : node.children)
-        disappear(*c);
-    for (auto& c : node.presented)
-        disappear(*c);
+    for (auto& child : node.children)
+        disappear(*child);
+    for (auto& child : node.presented)
+        disappear(*child);
     if (node.appeared)
         node.desc->willDisappear(node);
     node.appeared = false;
@@ -372,22 +373,22 @@ void Graph::disappear(Node& node)
     clearPresentation(node, Presentation::Kind::menu);
     detachFocus(node);
     m_layoutScoped.erase(&node);
-    for (auto& g : m_ghosts) {
-        if (g.parent == &node)
-            g.parent = nullptr;
+    for (auto& ghost : m_ghosts) {
+        if (ghost.parent == &node)
+            ghost.parent = nullptr;
     }
 }
 
 void Graph::detachFocus(Node& node)
 {
-    auto f = m_focused.lock();
-    if (f && f->node == &node)
+    auto focusedObserver = m_focused.lock();
+    if (focusedObserver && focusedObserver->node == &node)
         m_focused.reset();
-    auto p = m_pressed.lock();
-    if (p && p->node == &node)
+    auto pressedObserver = m_pressed.lock();
+    if (pressedObserver && pressedObserver->node == &node)
         m_pressed.reset();
-    auto d = m_dragging.lock();
-    if (d && d->node == &node)
+    auto draggingObserver = m_dragging.lock();
+    if (draggingObserver && draggingObserver->node == &node)
         m_dragging.reset();
 }
 
@@ -396,11 +397,11 @@ void Graph::runLifecycleQueue()
     for (int round = 0; round < 16 && (!m_appearQueue.empty() || !m_afterUpdate.empty()); ++round) {
         auto appear = std::exchange(m_appearQueue, {});
         for (auto& w : appear) {
-            auto o = w.lock();
-            if (!o || !o->node || o->node->appeared)
+            auto observer = w.lock();
+            if (!observer || !observer->node || observer->node->appeared)
                 continue;
-            o->node->appeared = true;
-            o->node->desc->didAppear(*o->node);
+            observer->node->appeared = true;
+            observer->node->desc->didAppear(*observer->node);
         }
         auto after = std::exchange(m_afterUpdate, {});
         for (auto& action : after)
@@ -452,7 +453,7 @@ bool Graph::runPending()
             break;
         ran = true;
     }
-    std::erase_if(m_retiredTasks, [](const TaskEntry& t) { return t.done->load(); });
+    std::erase_if(m_retiredTasks, [](const TaskEntry& task) { return task.done->load(); });
     return ran;
 }
 
@@ -476,25 +477,25 @@ bool Graph::waitForPosted(std::chrono::milliseconds timeout)
 bool Graph::isAnimating() const
 {
     bool any = false;
-    std::function<void(const Node&)> visit = [&](const Node& n) {
+    std::function<void(const Node&)> visit = [&](const Node& visited) {
         if (any)
             return;
-        for (auto& [name, c] : n.channels) {
+        for (auto& [name, c] : visited.channels) {
             if (c.active && !c.animation.isFinished(m_now - c.start, c.velocity)) {
                 any = true;
                 return;
             }
         }
-        for (auto& c : n.children)
-            visit(*c);
-        for (auto& c : n.presented)
-            visit(*c);
+        for (auto& child : visited.children)
+            visit(*child);
+        for (auto& child : visited.presented)
+            visit(*child);
     };
     if (m_root)
         visit(*m_root);
-    for (auto& g : m_ghosts) {
-        if (g.node)
-            visit(*g.node);
+    for (auto& ghost : m_ghosts) {
+        if (ghost.node)
+            visit(*ghost.node);
     }
     return any;
 }
@@ -503,8 +504,8 @@ bool Graph::isAnimating() const
 
 std::optional<Animation> Graph::animationFor(const Node& node) const
 {
-    for (const Node* n = &node; n; n = n->parent) {
-        if (auto it = m_layoutScoped.find(const_cast<Node*>(n)); it != m_layoutScoped.end())
+    for (const Node* ancestor = &node; ancestor; ancestor = ancestor->parent) {
+        if (auto it = m_layoutScoped.find(const_cast<Node*>(ancestor)); it != m_layoutScoped.end())
             return it->second;
     }
     return m_layoutAnimation;
@@ -524,8 +525,8 @@ double AnimatedChannel::value(double now) const
 {
     if (!active)
         return to;
-    double p = animation.progress(now - start, velocity);
-    return from + (to - from) * p;
+    double progress = animation.progress(now - start, velocity);
+    return from + (to - from) * progress;
 }
 
 double AnimatedChannel::velocityAt(double now) const
@@ -539,33 +540,33 @@ double Node::animated(const std::string& name, double target, std::optional<doub
 {
     auto it = channels.find(name);
     if (it == channels.end()) {
-        AnimatedChannel c;
-        c.from = c.to = previous.value_or(target);
-        it = channels.emplace(name, c).first;
+        AnimatedChannel channel;
+        channel.from = channel.to = previous.value_or(target);
+        it = channels.emplace(name, channel).first;
     }
-    AnimatedChannel& c = it->second;
+    AnimatedChannel& channel = it->second;
     double now = graph.now();
-    if (c.to != target) {
+    if (channel.to != target) {
         if (auto anim = graph.animationFor(*this)) {
-            double current = c.value(now);
-            double v = c.velocityAt(now);
-            c.from = current;
-            c.to = target;
-            c.start = now;
-            c.animation = *anim;
-            c.velocity = (target != current) ? v / (target - current) : 0;
-            c.active = true;
+            double current = channel.value(now);
+            double currentVelocity = channel.velocityAt(now);
+            channel.from = current;
+            channel.to = target;
+            channel.start = now;
+            channel.animation = *anim;
+            channel.velocity = (target != current) ? currentVelocity / (target - current) : 0;
+            channel.active = true;
             graph.requestFrame();
         } else {
-            c.from = c.to = target;
-            c.active = false;
+            channel.from = channel.to = target;
+            channel.active = false;
         }
     }
-    if (c.active && c.animation.isFinished(now - c.start, c.velocity)) {
-        c.active = false;
-        return c.to;
+    if (channel.active && channel.animation.isFinished(now - channel.start, channel.velocity)) {
+        channel.active = false;
+        return channel.to;
     }
-    return c.value(now);
+    return channel.value(now);
 }
 
 // ---- tasks ----
@@ -603,10 +604,10 @@ void Graph::cancelTasks(Node& node)
 
 void Graph::setPresentation(Node& anchor, Presentation::Kind kind, Node* content, std::function<void()> dismiss)
 {
-    for (auto& p : m_presentations) {
-        if (p.anchor == &anchor && p.kind == kind) {
-            p.content = content;
-            p.dismiss = std::move(dismiss);
+    for (auto& presentation : m_presentations) {
+        if (presentation.anchor == &anchor && presentation.kind == kind) {
+            presentation.content = content;
+            presentation.dismiss = std::move(dismiss);
             return;
         }
     }
@@ -615,7 +616,9 @@ void Graph::setPresentation(Node& anchor, Presentation::Kind kind, Node* content
 
 void Graph::clearPresentation(Node& anchor, Presentation::Kind kind)
 {
-    std::erase_if(m_presentations, [&](const Presentation& p) { return p.anchor == &anchor && p.kind == kind; });
+    std::erase_if(m_presentations, [&](const Presentation& presentation) {
+        return presentation.anchor == &anchor && presentation.kind == kind;
+    });
 }
 
 } // namespace detail

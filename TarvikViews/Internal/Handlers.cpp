@@ -24,27 +24,27 @@ double AttachPrimitive::zIndex(const Node& node) const
     return Wrapper::zIndex(node);
 }
 
-std::optional<double> AttachPrimitive::horizontalGuide(Node& node, HorizontalAlignment g, Size size) const
+std::optional<double> AttachPrimitive::horizontalGuide(Node& node, HorizontalAlignment guide, Size size) const
 {
-    if (hGuide && *hGuide == g)
+    if (hGuide && *hGuide == guide)
         return guideValue({size.width, size.height});
-    return Wrapper::horizontalGuide(node, g, size);
+    return Wrapper::horizontalGuide(node, guide, size);
 }
 
-std::optional<double> AttachPrimitive::verticalGuide(Node& node, VerticalAlignment g, Size size) const
+std::optional<double> AttachPrimitive::verticalGuide(Node& node, VerticalAlignment guide, Size size) const
 {
-    if (vGuide && *vGuide == g)
+    if (vGuide && *vGuide == guide)
         return guideValue({size.width, size.height});
-    return Wrapper::verticalGuide(node, g, size);
+    return Wrapper::verticalGuide(node, guide, size);
 }
 
-std::optional<bool> AttachPrimitive::contains(const Node& node, Point p) const
+std::optional<bool> AttachPrimitive::contains(const Node& node, Point point) const
 {
     if (!contentShape)
         return std::nullopt;
-    if (!node.frame.contains(p))
+    if (!node.frame.contains(point))
         return false;
-    return toQPath(contentShape->path(node.frame)).contains(QPointF(p.x, p.y));
+    return toQPath(contentShape->path(node.frame)).contains(QPointF(point.x, point.y));
 }
 
 void AttachPrimitive::activate(Node&) const
@@ -85,8 +85,8 @@ void AttachPrimitive::draw(Node& node, Painter& painter) const
 
 bool AttachPrimitive::bindsFocus(const Node& node) const
 {
-    for (const Node* n = &node; n; n = n->parent) {
-        auto* attached = dynamic_cast<const AttachPrimitive*>(n->desc.get());
+    for (const Node* ancestor = &node; ancestor; ancestor = ancestor->parent) {
+        auto* attached = dynamic_cast<const AttachPrimitive*>(ancestor->desc.get());
         if (!attached)
             return false;
         if (attached->focusBinding)
@@ -138,37 +138,37 @@ void AttachPrimitive::didUpdate(Node& node, const Primitive*) const
 {
     if (focusBinding) {
         bool wants = focusBinding->get();
-        Graph& g = node.graph;
+        Graph& graph = node.graph;
         auto observer = node.observer;
-        g.afterUpdate([observer, wants, &g] {
-            Node* n = observer->node;
-            if (!n)
+        graph.afterUpdate([observer, wants, &graph] {
+            Node* bound = observer->node;
+            if (!bound)
                 return;
-            Node* f = g.focused();
+            Node* focusedNode = graph.focused();
             bool inside = false;
-            for (Node* a = f; a; a = a->parent)
-                inside = inside || a == n;
+            for (Node* ancestor = focusedNode; ancestor; ancestor = ancestor->parent)
+                inside = inside || ancestor == bound;
             if (wants && !inside) {
                 Node* target = nullptr;
-                forEachNode(*n, [&](Node& c) {
-                    if (!target && c.desc->acceptsFocus(c))
-                        target = &c;
+                forEachNode(*bound, [&](Node& candidate) {
+                    if (!target && candidate.desc->acceptsFocus(candidate))
+                        target = &candidate;
                 });
-                g.setFocus(target ? target : n);
+                graph.setFocus(target ? target : bound);
             } else if (!wants && inside) {
-                g.setFocus(nullptr);
+                graph.setFocus(nullptr);
             }
         });
     }
     if (transition && !node.appeared) {
         if (auto anim = node.graph.animationFor(node)) {
-            AnimatedChannel c;
-            c.from = 0;
-            c.to = 1;
-            c.start = node.graph.now();
-            c.animation = *anim;
-            c.active = true;
-            node.channels["transition.insert"] = c;
+            AnimatedChannel channel;
+            channel.from = 0;
+            channel.to = 1;
+            channel.start = node.graph.now();
+            channel.animation = *anim;
+            channel.active = true;
+            node.channels["transition.insert"] = channel;
         }
     }
 }
@@ -185,14 +185,14 @@ void AttachPrimitive::willDisappear(Node&) const
         onDisappear();
 }
 
-void AttachPrimitive::place(Node& node, Rect f) const
+void AttachPrimitive::place(Node& node, Rect frame) const
 {
-    Wrapper::place(node, f);
+    Wrapper::place(node, frame);
     if (onSize) {
         auto& last = node.extra<std::optional<Size>>();
-        if (!last || *last != f.size()) {
-            last = f.size();
-            onSize(f.size());
+        if (!last || *last != frame.size()) {
+            last = frame.size();
+            onSize(frame.size());
         }
     }
 }
@@ -204,29 +204,29 @@ void AttachPrimitive::drawContent(Node& node, Painter& painter) const
         return;
     auto insert = node.channels.find("transition.insert");
     auto remove = node.channels.find("transition.remove");
-    double t = 1;
+    double progress = 1;
     if (remove != node.channels.end())
-        t = remove->second.value(node.graph.now());
+        progress = remove->second.value(node.graph.now());
     else if (insert != node.channels.end())
-        t = node.animated("transition.insert", 1);
-    if (!transition || t >= 1) {
+        progress = node.animated("transition.insert", 1);
+    if (!transition || progress >= 1) {
         painter.drawNode(*content);
         return;
     }
-    t = std::max(0.0, t);
-    Rect r = node.frame;
-    double opacity = transition->opacity + (1 - transition->opacity) * t;
-    double scale = transition->scale + (1 - transition->scale) * t;
-    QPainter& q = painter.qt();
-    q.save();
-    q.setOpacity(q.opacity() * opacity);
-    double ax = r.x + transition->anchor.x * r.width, ay = r.y + transition->anchor.y * r.height;
-    q.translate(transition->offset.x * (1 - t), transition->offset.y * (1 - t));
-    q.translate(ax, ay);
-    q.scale(scale, scale);
-    q.translate(-ax, -ay);
+    progress = std::max(0.0, progress);
+    Rect rect = node.frame;
+    double opacity = transition->opacity + (1 - transition->opacity) * progress;
+    double scale = transition->scale + (1 - transition->scale) * progress;
+    QPainter& qt = painter.qt();
+    qt.save();
+    qt.setOpacity(qt.opacity() * opacity);
+    double ax = rect.x + transition->anchor.x * rect.width, ay = rect.y + transition->anchor.y * rect.height;
+    qt.translate(transition->offset.x * (1 - progress), transition->offset.y * (1 - progress));
+    qt.translate(ax, ay);
+    qt.scale(scale, scale);
+    qt.translate(-ax, -ay);
     painter.drawNode(*content);
-    q.restore();
+    qt.restore();
 }
 
 namespace {
@@ -250,9 +250,9 @@ struct ChangePrimitive final : Wrapper {
         if (!seen.value) {
             seen.value = value;
             if (initial && fire) {
-                auto v = value;
-                auto f = fire;
-                node.graph.afterUpdate([v, f] { f(v.get(), v.get()); });
+                auto current = value;
+                auto action = fire;
+                node.graph.afterUpdate([current, action] { action(current.get(), current.get()); });
             }
             return;
         }
@@ -265,9 +265,9 @@ struct ChangePrimitive final : Wrapper {
                 node.graph.registerScopedAnimation(node, *animation);
             return;
         }
-        auto v = value;
-        auto f = fire;
-        node.graph.afterUpdate([old, v, f] { f(old.get(), v.get()); });
+        auto current = value;
+        auto action = fire;
+        node.graph.afterUpdate([old, current, action] { action(old.get(), current.get()); });
     }
 };
 
@@ -307,15 +307,15 @@ struct AccessibilityRepresentationPrimitive final : Wrapper {
         out.push_back(ChildSpec{"representation:" + kindKey(representation), representation.allowsHitTesting(false)});
         return out;
     }
-    void place(Node& node, Rect f) const override
+    void place(Node& node, Rect frame) const override
     {
-        for (auto& c : node.children)
-            c->place(f);
+        for (auto& child : node.children)
+            child->place(frame);
     }
     void draw(Node& node, Painter& painter) const override { painter.drawNode(*child(node)); }
-    bool showsChild(const Node& node, const Node& c, QueryAudience audience) const override
+    bool showsChild(const Node& node, const Node& shown, QueryAudience audience) const override
     {
-        const bool isContent = &c == node.children.front().get();
+        const bool isContent = &shown == node.children.front().get();
         return isContent == (audience == QueryAudience::screen);
     }
 };
@@ -324,14 +324,14 @@ struct AccessibilityRepresentationPrimitive final : Wrapper {
 
 std::optional<std::string> tagOf(const View& view)
 {
-    const Primitive* p = view.primitive().get();
-    while (p) {
-        if (auto* a = dynamic_cast<const AttachPrimitive*>(p); a && a->tagValue)
-            return a->tagValue;
-        auto* w = dynamic_cast<const Wrapper*>(p);
+    const Primitive* primitive = view.primitive().get();
+    while (primitive) {
+        if (auto* attached = dynamic_cast<const AttachPrimitive*>(primitive); attached && attached->tagValue)
+            return attached->tagValue;
+        auto* w = dynamic_cast<const Wrapper*>(primitive);
         if (!w)
             break;
-        p = w->content.primitive().get();
+        primitive = w->content.primitive().get();
     }
     return std::nullopt;
 }
@@ -342,33 +342,33 @@ using namespace detail;
 
 View View::contentShape(const Shape& shape) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.contentShape = shape; });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.contentShape = shape; });
 }
 View View::allowsHitTesting(bool enabled) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.hitTesting = enabled; });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.hitTesting = enabled; });
 }
 View View::onTapGesture(std::function<void()> action, int count) const
 {
-    return attach(*this, [&](AttachPrimitive& a) {
-        a.onTap = std::move(action);
-        a.taps = count;
+    return attach(*this, [&](AttachPrimitive& attached) {
+        attached.onTap = std::move(action);
+        attached.taps = count;
     });
 }
 View View::onHover(std::function<void(bool)> action) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.onHover = std::move(action); });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.onHover = std::move(action); });
 }
 View View::onKeyPress(Key key, std::function<KeyPressResult()> action) const
 {
-    return attach(*this, [&](AttachPrimitive& a) {
-        a.key = key;
-        a.onKey = std::move(action);
+    return attach(*this, [&](AttachPrimitive& attached) {
+        attached.key = key;
+        attached.onKey = std::move(action);
     });
 }
 View View::onKeyPress(std::function<KeyPressResult(const KeyPress&)> action) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.onAnyKey = std::move(action); });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.onAnyKey = std::move(action); });
 }
 View View::onExitCommand(std::function<void()> action) const
 {
@@ -379,19 +379,19 @@ View View::onExitCommand(std::function<void()> action) const
 }
 View View::help(std::string tooltip) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.tooltipText = std::move(tooltip); });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.tooltipText = std::move(tooltip); });
 }
 View View::pointerStyle(PointerStyle style) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.pointer = style; });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.pointer = style; });
 }
 View View::focused(Binding<bool> focus) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.focusBinding = focus; });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.focusBinding = focus; });
 }
 View View::focusable(bool focusable) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.focusable = focusable; });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.focusable = focusable; });
 }
 View View::onSubmit(std::function<void()> action) const
 {
@@ -404,23 +404,23 @@ View View::withButtonStyle(std::function<View(View, bool, bool)> style) const
 
 View View::onAppear(std::function<void()> action) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.onAppear = std::move(action); });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.onAppear = std::move(action); });
 }
 View View::onDisappear(std::function<void()> action) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.onDisappear = std::move(action); });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.onDisappear = std::move(action); });
 }
 View View::withChangeWatcher(ChangeWatcher watcher, bool initial, bool animationOnly,
                              std::optional<Animation> animation) const
 {
-    auto p = std::make_shared<ChangePrimitive>();
-    p->value = std::move(watcher.value);
-    p->equal = std::move(watcher.equal);
-    p->fire = std::move(watcher.fire);
-    p->initial = initial;
-    p->animationOnly = animationOnly;
-    p->animation = std::move(animation);
-    return wrap(*this, p);
+    auto primitive = std::make_shared<ChangePrimitive>();
+    primitive->value = std::move(watcher.value);
+    primitive->equal = std::move(watcher.equal);
+    primitive->fire = std::move(watcher.fire);
+    primitive->initial = initial;
+    primitive->animationOnly = animationOnly;
+    primitive->animation = std::move(animation);
+    return wrap(*this, primitive);
 }
 View View::task(std::function<void(std::stop_token)> work) const
 {
@@ -429,50 +429,50 @@ View View::task(std::function<void(std::stop_token)> work) const
 View View::withTask(std::shared_ptr<const void> id, std::function<bool(const void*, const void*)> equal,
                     std::function<void(std::stop_token)> work) const
 {
-    auto p = std::make_shared<TaskPrimitive>();
-    p->id = std::move(id);
-    p->equal = std::move(equal);
-    p->work = std::move(work);
-    return wrap(*this, p);
+    auto primitive = std::make_shared<TaskPrimitive>();
+    primitive->id = std::move(id);
+    primitive->equal = std::move(equal);
+    primitive->work = std::move(work);
+    return wrap(*this, primitive);
 }
 View View::onSizeChange(std::function<void(Size)> action) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.onSize = std::move(action); });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.onSize = std::move(action); });
 }
 
 View View::accessibilityLabel(std::string label) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.label = std::move(label); });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.label = std::move(label); });
 }
 View View::accessibilityHidden(bool hidden) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.hiddenFromAccessibility = hidden; });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.hiddenFromAccessibility = hidden; });
 }
 View View::accessibilityAddTraits(AccessibilityTrait trait) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.trait = trait; });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.trait = trait; });
 }
 View View::accessibilityValue(std::string value) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.value = std::move(value); });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.value = std::move(value); });
 }
 View View::accessibilityHint(std::string hint) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.hint = std::move(hint); });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.hint = std::move(hint); });
 }
 View View::accessibilityRepresentation(View representation) const
 {
-    auto p = std::make_shared<AccessibilityRepresentationPrimitive>();
-    p->representation = std::move(representation);
-    return wrap(*this, p);
+    auto primitive = std::make_shared<AccessibilityRepresentationPrimitive>();
+    primitive->representation = std::move(representation);
+    return wrap(*this, primitive);
 }
 View View::tag(std::string tag) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.tagValue = std::move(tag); });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.tagValue = std::move(tag); });
 }
 View View::transition(Transition transition) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.transition = transition; });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.transition = transition; });
 }
 
 View View::onScrollGeometryChange(std::function<void(const ScrollGeometry&)> action) const

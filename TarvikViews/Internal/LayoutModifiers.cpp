@@ -13,43 +13,44 @@ namespace {
 struct PaddingPrimitive final : Wrapper {
     EdgeInsets insets;
     const char* kind() const override { return "Padding"; }
-    Size sizeThatFits(Node& node, ProposedSize p) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
-        double h = insets.leading + insets.trailing, v = insets.top + insets.bottom;
-        ProposedSize inner{p.width ? std::optional(std::max(0.0, *p.width - h)) : std::nullopt,
-                           p.height ? std::optional(std::max(0.0, *p.height - v)) : std::nullopt};
-        Size s = child(node)->sizeThatFits(inner);
-        return {s.width + h, s.height + v};
+        double horizontalInsets = insets.leading + insets.trailing, verticalInsets = insets.top + insets.bottom;
+        ProposedSize inner{
+            proposal.width ? std::optional(std::max(0.0, *proposal.width - horizontalInsets)) : std::nullopt,
+            proposal.height ? std::optional(std::max(0.0, *proposal.height - verticalInsets)) : std::nullopt};
+        Size fitted = child(node)->sizeThatFits(inner);
+        return {fitted.width + horizontalInsets, fitted.height + verticalInsets};
     }
-    void place(Node& node, Rect f) const override
+    void place(Node& node, Rect frame) const override
     {
-        child(node)->place({f.x + insets.leading, f.y + insets.top,
-                            std::max(0.0, f.width - insets.leading - insets.trailing),
-                            std::max(0.0, f.height - insets.top - insets.bottom)});
+        child(node)->place({frame.x + insets.leading, frame.y + insets.top,
+                            std::max(0.0, frame.width - insets.leading - insets.trailing),
+                            std::max(0.0, frame.height - insets.top - insets.bottom)});
     }
-    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override
+    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment guide, Size size) const override
     {
         Size inner{size.width - insets.leading - insets.trailing, size.height - insets.top - insets.bottom};
-        if (auto v = child(node)->desc->horizontalGuide(*child(node), g, inner))
-            return *v + insets.leading;
+        if (auto position = child(node)->desc->horizontalGuide(*child(node), guide, inner))
+            return *position + insets.leading;
         return std::nullopt;
     }
-    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment guide, Size size) const override
     {
         Size inner{size.width - insets.leading - insets.trailing, size.height - insets.top - insets.bottom};
-        if (auto v = child(node)->desc->verticalGuide(*child(node), g, inner))
-            return *v + insets.top;
+        if (auto position = child(node)->desc->verticalGuide(*child(node), guide, inner))
+            return *position + insets.top;
         return std::nullopt;
     }
 };
 
-double clampAxis(double v, std::optional<double> lo, std::optional<double> hi)
+double clampAxis(double value, std::optional<double> lo, std::optional<double> hi)
 {
     if (hi)
-        v = std::min(v, *hi);
+        value = std::min(value, *hi);
     if (lo)
-        v = std::max(v, *lo);
-    return v;
+        value = std::max(value, *lo);
+    return value;
 }
 
 struct FramePrimitive final : Wrapper {
@@ -63,60 +64,64 @@ struct FramePrimitive final : Wrapper {
     Axis horizontal() const { return {o.width, o.minWidth, o.idealWidth, o.maxWidth}; }
     Axis vertical() const { return {o.height, o.minHeight, o.idealHeight, o.maxHeight}; }
 
-    static std::optional<double> childProposal(const Axis& a, std::optional<double> p)
+    static std::optional<double> childProposal(const Axis& axis, std::optional<double> offered)
     {
-        if (a.fixed)
-            return a.fixed;
-        if (!a.flexible())
-            return p;
-        if (!p)
-            return a.ideal ? a.ideal : std::nullopt;
-        return clampAxis(*p, a.min, a.max);
+        if (axis.fixed)
+            return axis.fixed;
+        if (!axis.flexible())
+            return offered;
+        if (!offered)
+            return axis.ideal ? axis.ideal : std::nullopt;
+        return clampAxis(*offered, axis.min, axis.max);
     }
-    static double result(const Axis& a, std::optional<double> p, double childSize)
+    static double result(const Axis& axis, std::optional<double> offered, double childSize)
     {
-        if (a.fixed)
-            return *a.fixed;
-        if (!a.flexible())
+        if (axis.fixed)
+            return *axis.fixed;
+        if (!axis.flexible())
             return childSize;
-        double proposed = p ? *p : (a.ideal ? *a.ideal : childSize);
-        double r = childSize;
-        if (a.min)
-            r = std::max(*a.min, std::min(r, proposed));
-        if (a.max)
-            r = std::min(*a.max, std::max(r, proposed));
-        return r;
+        double proposed = offered ? *offered : (axis.ideal ? *axis.ideal : childSize);
+        double size = childSize;
+        if (axis.min)
+            size = std::max(*axis.min, std::min(size, proposed));
+        if (axis.max)
+            size = std::min(*axis.max, std::max(size, proposed));
+        return size;
     }
-    Size sizeThatFits(Node& node, ProposedSize p) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
-        Axis h = horizontal(), v = vertical();
-        ProposedSize inner{childProposal(h, p.width), childProposal(v, p.height)};
-        if (h.fixed && v.fixed)
-            return {*h.fixed, *v.fixed};
-        Size s = child(node)->sizeThatFits(inner);
-        return {result(h, p.width, s.width), result(v, p.height, s.height)};
+        Axis horizontalAxis = horizontal(), verticalAxis = vertical();
+        ProposedSize inner{childProposal(horizontalAxis, proposal.width), childProposal(verticalAxis, proposal.height)};
+        if (horizontalAxis.fixed && verticalAxis.fixed)
+            return {*horizontalAxis.fixed, *verticalAxis.fixed};
+        Size fitted = child(node)->sizeThatFits(inner);
+        return {result(horizontalAxis, proposal.width, fitted.width),
+                result(verticalAxis, proposal.height, fitted.height)};
     }
-    void place(Node& node, Rect f) const override
+    void place(Node& node, Rect frame) const override
     {
-        Node* c = child(node);
-        ProposedSize inner{childProposal(horizontal(), f.width), childProposal(vertical(), f.height)};
-        Size s = c->sizeThatFits(inner);
-        double x = o.alignment.horizontal.value({f.width, f.height}) - c->horizontalGuide(o.alignment.horizontal, s);
-        double y = o.alignment.vertical.value({f.width, f.height}) - c->verticalGuide(o.alignment.vertical, s);
-        c->place({f.x + x, f.y + y, s.width, s.height});
+        Node* contentNode = child(node);
+        ProposedSize inner{childProposal(horizontal(), frame.width), childProposal(vertical(), frame.height)};
+        Size fitted = contentNode->sizeThatFits(inner);
+        double x = o.alignment.horizontal.value({frame.width, frame.height}) -
+                   contentNode->horizontalGuide(o.alignment.horizontal, fitted);
+        double y = o.alignment.vertical.value({frame.width, frame.height}) -
+                   contentNode->verticalGuide(o.alignment.vertical, fitted);
+        contentNode->place({frame.x + x, frame.y + y, fitted.width, fitted.height});
     }
-    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment guide, Size size) const override
     {
-        if (g.id < 3)
+        if (guide.id < 3)
             return std::nullopt;
-        Node* c = child(node);
+        Node* contentNode = child(node);
         ProposedSize inner{childProposal(horizontal(), size.width), childProposal(vertical(), size.height)};
-        Size s = c->sizeThatFits(inner);
-        auto v = c->desc->verticalGuide(*c, g, s);
-        if (!v)
+        Size fitted = contentNode->sizeThatFits(inner);
+        auto position = contentNode->desc->verticalGuide(*contentNode, guide, fitted);
+        if (!position)
             return std::nullopt;
-        double y = o.alignment.vertical.value({size.width, size.height}) - c->verticalGuide(o.alignment.vertical, s);
-        return y + *v;
+        double y = o.alignment.vertical.value({size.width, size.height}) -
+                   contentNode->verticalGuide(o.alignment.vertical, fitted);
+        return y + *position;
     }
 };
 
@@ -124,15 +129,19 @@ struct FixedSizePrimitive final : Wrapper {
     bool horizontal = true;
     bool vertical = true;
     const char* kind() const override { return "FixedSize"; }
-    ProposedSize inner(ProposedSize p) const
+    ProposedSize inner(ProposedSize proposal) const
     {
-        return {horizontal ? std::nullopt : p.width, vertical ? std::nullopt : p.height};
+        return {horizontal ? std::nullopt : proposal.width, vertical ? std::nullopt : proposal.height};
     }
-    Size sizeThatFits(Node& node, ProposedSize p) const override { return child(node)->sizeThatFits(inner(p)); }
-    void place(Node& node, Rect f) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
-        Size s = child(node)->sizeThatFits(inner({f.width, f.height}));
-        child(node)->place({f.x + (f.width - s.width) / 2, f.y + (f.height - s.height) / 2, s.width, s.height});
+        return child(node)->sizeThatFits(inner(proposal));
+    }
+    void place(Node& node, Rect frame) const override
+    {
+        Size fitted = child(node)->sizeThatFits(inner({frame.width, frame.height}));
+        child(node)->place({frame.x + (frame.width - fitted.width) / 2, frame.y + (frame.height - fitted.height) / 2,
+                            fitted.width, fitted.height});
     }
 };
 
@@ -155,43 +164,45 @@ struct DecorationPrimitive final : Primitive {
     Node* deco(Node& node) const { return node.children[overlay ? 1 : 0].get(); }
     bool isEmpty(const Node& node) const override
     {
-        const Node& m = *node.children[overlay ? 0 : 1];
-        return m.desc->isEmpty(m);
+        const Node& contentNode = *node.children[overlay ? 0 : 1];
+        return contentNode.desc->isEmpty(contentNode);
     }
     double layoutPriority(const Node& node) const override
     {
-        const Node& m = *node.children[overlay ? 0 : 1];
-        return m.desc->layoutPriority(m);
+        const Node& contentNode = *node.children[overlay ? 0 : 1];
+        return contentNode.desc->layoutPriority(contentNode);
     }
     double zIndex(const Node& node) const override
     {
-        const Node& m = *node.children[overlay ? 0 : 1];
-        return m.desc->zIndex(m);
+        const Node& contentNode = *node.children[overlay ? 0 : 1];
+        return contentNode.desc->zIndex(contentNode);
     }
-    Size sizeThatFits(Node& node, ProposedSize p) const override { return main(node)->sizeThatFits(p); }
-    void place(Node& node, Rect f) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override { return main(node)->sizeThatFits(proposal); }
+    void place(Node& node, Rect frame) const override
     {
-        main(node)->place(f);
-        Node* d = deco(node);
-        Size s = d->sizeThatFits({f.width, f.height});
-        double x = alignment.horizontal.value({f.width, f.height}) - d->horizontalGuide(alignment.horizontal, s);
-        double y = alignment.vertical.value({f.width, f.height}) - d->verticalGuide(alignment.vertical, s);
-        d->place({f.x + x, f.y + y, s.width, s.height});
+        main(node)->place(frame);
+        Node* decorationNode = deco(node);
+        Size fitted = decorationNode->sizeThatFits({frame.width, frame.height});
+        double x = alignment.horizontal.value({frame.width, frame.height}) -
+                   decorationNode->horizontalGuide(alignment.horizontal, fitted);
+        double y = alignment.vertical.value({frame.width, frame.height}) -
+                   decorationNode->verticalGuide(alignment.vertical, fitted);
+        decorationNode->place({frame.x + x, frame.y + y, fitted.width, fitted.height});
     }
-    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override
+    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment guide, Size size) const override
     {
-        return main(node)->desc->horizontalGuide(*main(node), g, size);
+        return main(node)->desc->horizontalGuide(*main(node), guide, size);
     }
-    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment guide, Size size) const override
     {
-        return main(node)->desc->verticalGuide(*main(node), g, size);
+        return main(node)->desc->verticalGuide(*main(node), guide, size);
     }
 };
 
 struct OffsetPrimitive final : Wrapper {
     double dx = 0, dy = 0;
     const char* kind() const override { return "Offset"; }
-    void place(Node& node, Rect f) const override { child(node)->place(f.offsetBy(dx, dy)); }
+    void place(Node& node, Rect frame) const override { child(node)->place(frame.offsetBy(dx, dy)); }
 };
 
 struct EnvironmentPrimitive final : Wrapper {
@@ -224,76 +235,76 @@ View View::padding(Edge edges, double length) const
 }
 View View::padding(EdgeInsets insets) const
 {
-    auto p = std::make_shared<PaddingPrimitive>();
-    p->insets = insets;
-    return wrap(*this, p);
+    auto primitive = std::make_shared<PaddingPrimitive>();
+    primitive->insets = insets;
+    return wrap(*this, primitive);
 }
 View View::frame(FrameOptions options) const
 {
-    auto p = std::make_shared<FramePrimitive>();
-    p->o = options;
-    return wrap(*this, p);
+    auto primitive = std::make_shared<FramePrimitive>();
+    primitive->o = options;
+    return wrap(*this, primitive);
 }
 View View::fixedSize(bool horizontal, bool vertical) const
 {
-    auto p = std::make_shared<FixedSizePrimitive>();
-    p->horizontal = horizontal;
-    p->vertical = vertical;
-    return wrap(*this, p);
+    auto primitive = std::make_shared<FixedSizePrimitive>();
+    primitive->horizontal = horizontal;
+    primitive->vertical = vertical;
+    return wrap(*this, primitive);
 }
 View View::layoutPriority(double priority) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.priority = priority; });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.priority = priority; });
 }
 View View::alignmentGuide(HorizontalAlignment guide, std::function<double(ViewDimensions)> value) const
 {
-    return attach(*this, [&](AttachPrimitive& a) {
-        a.hGuide = guide;
-        a.guideValue = std::move(value);
+    return attach(*this, [&](AttachPrimitive& attached) {
+        attached.hGuide = guide;
+        attached.guideValue = std::move(value);
     });
 }
 View View::alignmentGuide(VerticalAlignment guide, std::function<double(ViewDimensions)> value) const
 {
-    return attach(*this, [&](AttachPrimitive& a) {
-        a.vGuide = guide;
-        a.guideValue = std::move(value);
+    return attach(*this, [&](AttachPrimitive& attached) {
+        attached.vGuide = guide;
+        attached.guideValue = std::move(value);
     });
 }
 View View::offset(double x, double y) const
 {
-    auto p = std::make_shared<OffsetPrimitive>();
-    p->dx = x;
-    p->dy = y;
-    return wrap(*this, p);
+    auto primitive = std::make_shared<OffsetPrimitive>();
+    primitive->dx = x;
+    primitive->dy = y;
+    return wrap(*this, primitive);
 }
 View View::zIndex(double z) const
 {
-    return attach(*this, [&](AttachPrimitive& a) { a.z = z; });
+    return attach(*this, [&](AttachPrimitive& attached) { attached.z = z; });
 }
 
 View View::background(View content, Alignment alignment) const
 {
-    auto p = std::make_shared<DecorationPrimitive>();
-    p->content = *this;
-    p->decoration = std::move(content);
-    p->alignment = alignment;
-    return View(p);
+    auto primitive = std::make_shared<DecorationPrimitive>();
+    primitive->content = *this;
+    primitive->decoration = std::move(content);
+    primitive->alignment = alignment;
+    return View(primitive);
 }
 View View::overlay(View content, Alignment alignment) const
 {
-    auto p = std::make_shared<DecorationPrimitive>();
-    p->content = *this;
-    p->decoration = std::move(content);
-    p->alignment = alignment;
-    p->overlay = true;
-    return View(p);
+    auto primitive = std::make_shared<DecorationPrimitive>();
+    primitive->content = *this;
+    primitive->decoration = std::move(content);
+    primitive->alignment = alignment;
+    primitive->overlay = true;
+    return View(primitive);
 }
 
 View View::transformEnvironment(std::function<EnvironmentValues(const EnvironmentValues&)> change) const
 {
-    auto p = std::make_shared<EnvironmentPrimitive>();
-    p->change = std::move(change);
-    return wrap(*this, p);
+    auto primitive = std::make_shared<EnvironmentPrimitive>();
+    primitive->change = std::move(change);
+    return wrap(*this, primitive);
 }
 View View::foregroundStyle(ShapeStyle style) const
 {

@@ -25,8 +25,8 @@ struct MemoryImagePrimitive final : Primitive {
     void place(Node&, Rect) const override {}
     void draw(Node& node, Painter& painter) const override
     {
-        Rect r = painter.presented(node);
-        painter.qt().drawImage(QRectF(r.x, r.y, r.width, r.height), *image);
+        Rect bounds = painter.presented(node);
+        painter.qt().drawImage(QRectF(bounds.x, bounds.y, bounds.width, bounds.height), *image);
     }
 };
 
@@ -52,11 +52,11 @@ Size LoadedImage::size() const
 
 View LoadedImage::view(bool resizable) const
 {
-    auto p = std::make_shared<detail::MemoryImagePrimitive>();
-    p->image = m_image;
-    p->scale = m_scale;
-    p->resizable = resizable;
-    return View(p);
+    auto primitive = std::make_shared<detail::MemoryImagePrimitive>();
+    primitive->image = m_image;
+    primitive->scale = m_scale;
+    primitive->resizable = resizable;
+    return View(primitive);
 }
 
 } // namespace tarvik::views

@@ -36,10 +36,10 @@ struct MatchedGeometryPrimitive final : Primitive {
 
 View View::matchedGeometryEffect(std::string id, Namespace ns) const
 {
-    auto p = std::make_shared<detail::MatchedGeometryPrimitive>();
-    p->content = *this;
-    p->key = ns.name + "\n" + id;
-    return View(p);
+    auto primitive = std::make_shared<detail::MatchedGeometryPrimitive>();
+    primitive->content = *this;
+    primitive->key = ns.name + "\n" + id;
+    return View(primitive);
 }
 
 } // namespace tarvik::views

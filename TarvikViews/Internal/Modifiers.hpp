@@ -57,10 +57,10 @@ struct AttachPrimitive final : Wrapper {
     const char* kind() const override { return transition ? "Transition" : "Attach"; }
     double layoutPriority(const Node& node) const override;
     double zIndex(const Node& node) const override;
-    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment g, Size size) const override;
-    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override;
+    std::optional<double> horizontalGuide(Node& node, HorizontalAlignment guide, Size size) const override;
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment guide, Size size) const override;
     bool allowsHitTesting(const Node&) const override { return hitTesting.value_or(true); }
-    std::optional<bool> contains(const Node& node, Point p) const override;
+    std::optional<bool> contains(const Node& node, Point point) const override;
     bool isTapTarget(const Node&) const override { return onTap != nullptr; }
     int tapCount(const Node&) const override { return taps; }
     void activate(Node&) const override;
@@ -81,7 +81,7 @@ struct AttachPrimitive final : Wrapper {
     void didUpdate(Node& node, const Primitive*) const override;
     void didAppear(Node&) const override;
     void willDisappear(Node&) const override;
-    void place(Node& node, Rect f) const override;
+    void place(Node& node, Rect frame) const override;
     // The content, faded, scaled and moved while a transition inserts or removes it.
     void drawContent(Node& node, Painter& painter) const;
 };

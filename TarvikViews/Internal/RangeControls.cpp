@@ -45,19 +45,19 @@ std::string numberText(double value)
 }
 
 // A capsule track with its first `filled` points in `fill`, as sliders and progress bars draw it.
-void drawFilledTrack(QPainter& q, const QRectF& track, double filled, const Color& fill)
+void drawFilledTrack(QPainter& qt, const QRectF& track, double filled, const Color& fill)
 {
     double radius = track.height() / 2;
-    q.save();
-    q.setRenderHint(QPainter::Antialiasing);
-    q.setPen(Qt::NoPen);
-    q.setBrush(toQColor(controlTrack));
-    q.drawRoundedRect(track, radius, radius);
+    qt.save();
+    qt.setRenderHint(QPainter::Antialiasing);
+    qt.setPen(Qt::NoPen);
+    qt.setBrush(toQColor(controlTrack));
+    qt.drawRoundedRect(track, radius, radius);
     if (filled > 0) {
-        q.setBrush(toQColor(fill));
-        q.drawRoundedRect(QRectF(track.x(), track.y(), filled, track.height()), radius, radius);
+        qt.setBrush(toQColor(fill));
+        qt.drawRoundedRect(QRectF(track.x(), track.y(), filled, track.height()), radius, radius);
     }
-    q.restore();
+    qt.restore();
 }
 
 struct SliderPrimitive final : Primitive {
@@ -94,17 +94,17 @@ struct SliderPrimitive final : Primitive {
 
     void draw(Node& node, Painter& painter) const override
     {
-        Rect r = painter.presented(node);
-        QPainter& q = painter.qt();
-        double knobX = r.x + fraction() * (r.width - knobDiameter);
-        drawFilledTrack(q, QRectF(r.x, r.midY() - trackHeight / 2, r.width, trackHeight),
-                        knobX + knobDiameter / 2 - r.x, accentColor(node.env).opacity(node.isEnabled() ? 1 : 0.5));
-        q.save();
-        q.setRenderHint(QPainter::Antialiasing);
-        q.setPen(QPen(toQColor(controlBorder), 0.5));
-        q.setBrush(Qt::white);
-        q.drawEllipse(QRectF(knobX + 0.5, r.midY() - knobDiameter / 2 + 0.5, knobDiameter - 1, knobDiameter - 1));
-        q.restore();
+        Rect bounds = painter.presented(node);
+        QPainter& qt = painter.qt();
+        double knobX = bounds.x + fraction() * (bounds.width - knobDiameter);
+        drawFilledTrack(qt, QRectF(bounds.x, bounds.midY() - trackHeight / 2, bounds.width, trackHeight),
+                        knobX + knobDiameter / 2 - bounds.x, accentColor(node.env).opacity(node.isEnabled() ? 1 : 0.5));
+        qt.save();
+        qt.setRenderHint(QPainter::Antialiasing);
+        qt.setPen(QPen(toQColor(controlBorder), 0.5));
+        qt.setBrush(Qt::white);
+        qt.drawEllipse(QRectF(knobX + 0.5, bounds.midY() - knobDiameter / 2 + 0.5, knobDiameter - 1, knobDiameter - 1));
+        qt.restore();
     }
 
     std::optional<bool> contains(const Node& node, Point point) const override { return node.frame.contains(point); }
@@ -147,9 +147,10 @@ struct ProgressBarPrimitive final : Primitive {
     void place(Node&, Rect) const override {}
     void draw(Node& node, Painter& painter) const override
     {
-        Rect r = painter.presented(node);
-        double filled = fraction > 0 ? std::max(r.width * fraction, r.height) : 0;
-        drawFilledTrack(painter.qt(), QRectF(r.x, r.y, r.width, r.height), filled, accentColor(node.env));
+        Rect bounds = painter.presented(node);
+        double filled = fraction > 0 ? std::max(bounds.width * fraction, bounds.height) : 0;
+        drawFilledTrack(painter.qt(), QRectF(bounds.x, bounds.y, bounds.width, bounds.height), filled,
+                        accentColor(node.env));
     }
     void describeAccessibility(const Node&, AccessibilityDescription& description) const override
     {
@@ -174,12 +175,12 @@ struct SliderView {
     std::optional<double> step;
     View body() const
     {
-        auto p = std::make_shared<SliderPrimitive>();
-        p->value = value;
-        p->shown = value.get();
-        p->range = range;
-        p->step = step;
-        return View(p);
+        auto primitive = std::make_shared<SliderPrimitive>();
+        primitive->value = value;
+        primitive->shown = value.get();
+        primitive->range = range;
+        primitive->step = step;
+        return View(primitive);
     }
 };
 
@@ -224,15 +225,15 @@ View Stepper(std::string label, Binding<double> value, ClosedRange range, double
 View Stepper(std::string label, Binding<int> value, ClosedRange range, int step)
 {
     Binding<double> asDouble([value] { return double(value.get()); },
-                             [value](double v) { value.set(int(std::lround(v))); });
+                             [value](double newValue) { value.set(int(std::lround(newValue))); });
     return Stepper(std::move(label), std::move(asDouble), range, double(step));
 }
 
 View ProgressView(double value, double total)
 {
-    auto p = std::make_shared<ProgressBarPrimitive>();
-    p->fraction = total > 0 ? std::clamp(value / total, 0.0, 1.0) : 0;
-    return View(p);
+    auto primitive = std::make_shared<ProgressBarPrimitive>();
+    primitive->fraction = total > 0 ? std::clamp(value / total, 0.0, 1.0) : 0;
+    return View(primitive);
 }
 
 } // namespace tarvik::views

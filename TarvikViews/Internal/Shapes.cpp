@@ -15,34 +15,35 @@ namespace tarvik::views {
 namespace {
 Path::Element element(Path::Op op, std::initializer_list<double> values)
 {
-    Path::Element e{op};
+    Path::Element made{op};
     int i = 0;
-    for (double v : values)
-        e.v[i++] = v;
-    return e;
+    for (double value : values)
+        made.v[i++] = value;
+    return made;
 }
 constexpr double kappa = 0.5522847498307936; // cubic control distance of a quarter circle
 } // namespace
 
-void Path::moveTo(Point p)
+void Path::moveTo(Point point)
 {
-    m_elements.push_back(element(Op::move, {p.x, p.y}));
+    m_elements.push_back(element(Op::move, {point.x, point.y}));
 }
-void Path::lineTo(Point p)
+void Path::lineTo(Point point)
 {
-    m_elements.push_back(element(Op::line, {p.x, p.y}));
+    m_elements.push_back(element(Op::line, {point.x, point.y}));
 }
-void Path::quadTo(Point to, Point c)
+void Path::quadTo(Point to, Point control)
 {
-    m_elements.push_back(element(Op::quad, {to.x, to.y, c.x, c.y}));
+    m_elements.push_back(element(Op::quad, {to.x, to.y, control.x, control.y}));
 }
 void Path::cubicTo(Point to, Point c1, Point c2)
 {
     m_elements.push_back(element(Op::cubic, {to.x, to.y, c1.x, c1.y, c2.x, c2.y}));
 }
-void Path::addArc(Point c, double r, Angle start, Angle end, bool clockwise)
+void Path::addArc(Point center, double radius, Angle start, Angle end, bool clockwise)
 {
-    m_elements.push_back(element(Op::arc, {c.x, c.y, r, start.radians, end.radians, clockwise ? 1.0 : 0.0}));
+    m_elements.push_back(
+        element(Op::arc, {center.x, center.y, radius, start.radians, end.radians, clockwise ? 1.0 : 0.0}));
 }
 void Path::closeSubpath()
 {
@@ -63,9 +64,9 @@ void Path::addPath(const Path& other)
 }
 
 // Ellipses start at their rightmost point and run clockwise on screen.
-void Path::addEllipse(Rect r)
+void Path::addEllipse(Rect bounds)
 {
-    double cx = r.midX(), cy = r.midY(), rx = r.width / 2, ry = r.height / 2;
+    double cx = bounds.midX(), cy = bounds.midY(), rx = bounds.width / 2, ry = bounds.height / 2;
     moveTo({cx + rx, cy});
     cubicTo({cx, cy + ry}, {cx + rx, cy + ry * kappa}, {cx + rx * kappa, cy + ry});
     cubicTo({cx - rx, cy}, {cx - rx * kappa, cy + ry}, {cx - rx, cy + ry * kappa});
@@ -74,75 +75,79 @@ void Path::addEllipse(Rect r)
     closeSubpath();
 }
 
-void Path::addRect(Rect r)
+void Path::addRect(Rect bounds)
 {
-    moveTo({r.x, r.y});
-    lineTo({r.maxX(), r.y});
-    lineTo({r.maxX(), r.maxY()});
-    lineTo({r.x, r.maxY()});
+    moveTo({bounds.x, bounds.y});
+    lineTo({bounds.maxX(), bounds.y});
+    lineTo({bounds.maxX(), bounds.maxY()});
+    lineTo({bounds.x, bounds.maxY()});
     closeSubpath();
 }
 
 namespace {
 // One corner from the end of an edge to the start of the next, turning about `corner`.
-void corner(Path& p, Point from, Point cornerPoint, Point to, bool continuous)
+void corner(Path& path, Point from, Point cornerPoint, Point to, bool continuous)
 {
     // Continuous corners pull the curve's handles towards the corner for a smoother start.
     double k = continuous ? 0.64 : kappa;
     Point c1{from.x + (cornerPoint.x - from.x) * k, from.y + (cornerPoint.y - from.y) * k};
     Point c2{to.x + (cornerPoint.x - to.x) * k, to.y + (cornerPoint.y - to.y) * k};
-    p.cubicTo(to, c1, c2);
+    path.cubicTo(to, c1, c2);
 }
 
-Path roundedPath(Rect r, double tl, double bl, double br, double tr, bool continuous)
+Path roundedPath(Rect bounds, double tl, double bl, double br, double tr, bool continuous)
 {
-    double limit = std::min(r.width, r.height) / 2;
+    double limit = std::min(bounds.width, bounds.height) / 2;
     double grow = continuous ? 1.25 : 1.0; // continuous corners start further along the edge
     auto reach = [&](double radius) { return std::min(std::max(radius, 0.0) * grow, limit); };
-    double a = reach(tl), b = reach(bl), c = reach(br), d = reach(tr);
-    Path p;
-    p.moveTo({r.x + a, r.y});
-    p.lineTo({r.maxX() - d, r.y});
-    if (d > 0)
-        corner(p, {r.maxX() - d, r.y}, {r.maxX(), r.y}, {r.maxX(), r.y + d}, continuous);
-    p.lineTo({r.maxX(), r.maxY() - c});
-    if (c > 0)
-        corner(p, {r.maxX(), r.maxY() - c}, {r.maxX(), r.maxY()}, {r.maxX() - c, r.maxY()}, continuous);
-    p.lineTo({r.x + b, r.maxY()});
-    if (b > 0)
-        corner(p, {r.x + b, r.maxY()}, {r.x, r.maxY()}, {r.x, r.maxY() - b}, continuous);
-    p.lineTo({r.x, r.y + a});
-    if (a > 0)
-        corner(p, {r.x, r.y + a}, {r.x, r.y}, {r.x + a, r.y}, continuous);
-    p.closeSubpath();
-    return p;
+    double topLeading = reach(tl), bottomLeading = reach(bl), bottomTrailing = reach(br), topTrailing = reach(tr);
+    Path path;
+    path.moveTo({bounds.x + topLeading, bounds.y});
+    path.lineTo({bounds.maxX() - topTrailing, bounds.y});
+    if (topTrailing > 0)
+        corner(path, {bounds.maxX() - topTrailing, bounds.y}, {bounds.maxX(), bounds.y},
+               {bounds.maxX(), bounds.y + topTrailing}, continuous);
+    path.lineTo({bounds.maxX(), bounds.maxY() - bottomTrailing});
+    if (bottomTrailing > 0)
+        corner(path, {bounds.maxX(), bounds.maxY() - bottomTrailing}, {bounds.maxX(), bounds.maxY()},
+               {bounds.maxX() - bottomTrailing, bounds.maxY()}, continuous);
+    path.lineTo({bounds.x + bottomLeading, bounds.maxY()});
+    if (bottomLeading > 0)
+        corner(path, {bounds.x + bottomLeading, bounds.maxY()}, {bounds.x, bounds.maxY()},
+               {bounds.x, bounds.maxY() - bottomLeading}, continuous);
+    path.lineTo({bounds.x, bounds.y + topLeading});
+    if (topLeading > 0)
+        corner(path, {bounds.x, bounds.y + topLeading}, {bounds.x, bounds.y}, {bounds.x + topLeading, bounds.y},
+               continuous);
+    path.closeSubpath();
+    return path;
 }
 } // namespace
 
-void Path::addRoundedRect(Rect r, double radius)
+void Path::addRoundedRect(Rect bounds, double radius)
 {
-    addPath(roundedPath(r, radius, radius, radius, radius, false));
+    addPath(roundedPath(bounds, radius, radius, radius, radius, false));
 }
 
-Path Path::rect(Rect r)
+Path Path::rect(Rect bounds)
 {
-    Path p;
-    p.addRect(r);
-    return p;
+    Path path;
+    path.addRect(bounds);
+    return path;
 }
-Path Path::ellipse(Rect r)
+Path Path::ellipse(Rect bounds)
 {
-    Path p;
-    p.addEllipse(r);
-    return p;
+    Path path;
+    path.addEllipse(bounds);
+    return path;
 }
-Path Path::roundedRect(Rect r, double radius, bool continuous)
+Path Path::roundedRect(Rect bounds, double radius, bool continuous)
 {
-    return roundedPath(r, radius, radius, radius, radius, continuous);
+    return roundedPath(bounds, radius, radius, radius, radius, continuous);
 }
-Path Path::unevenRoundedRect(Rect r, double tl, double bl, double br, double tr)
+Path Path::unevenRoundedRect(Rect bounds, double tl, double bl, double br, double tr)
 {
-    return roundedPath(r, tl, bl, br, tr, true);
+    return roundedPath(bounds, tl, bl, br, tr, true);
 }
 
 // ---- shapes ----
@@ -154,87 +159,89 @@ Shape::Shape(std::function<Path(Rect)> path) : m_path(std::make_shared<std::func
 
 Path Shape::path(Rect rect) const
 {
-    Rect r = m_inset != 0 ? rect.insetBy(m_inset, m_inset) : rect;
-    return (*m_path)(r);
+    Rect insetRect = m_inset != 0 ? rect.insetBy(m_inset, m_inset) : rect;
+    return (*m_path)(insetRect);
 }
 
 Shape Shape::trim(double from, double to) const
 {
-    Shape s = *this;
+    Shape shape = *this;
     double span = m_trimTo - m_trimFrom;
-    s.m_trimFrom = m_trimFrom + span * std::clamp(from, 0.0, 1.0);
-    s.m_trimTo = m_trimFrom + span * std::clamp(to, 0.0, 1.0);
-    s.m_primitive = s.fill().primitive();
-    return s;
+    shape.m_trimFrom = m_trimFrom + span * std::clamp(from, 0.0, 1.0);
+    shape.m_trimTo = m_trimFrom + span * std::clamp(to, 0.0, 1.0);
+    shape.m_primitive = shape.fill().primitive();
+    return shape;
 }
 
 Shape Shape::inset(double amount) const
 {
-    Shape s = *this;
-    s.m_inset += amount;
-    s.m_primitive = s.fill().primitive();
-    return s;
+    Shape shape = *this;
+    shape.m_inset += amount;
+    shape.m_primitive = shape.fill().primitive();
+    return shape;
 }
 
 Shape Shape::rotation(Angle angle, UnitPoint anchor) const
 {
     Shape inner = *this;
-    return Shape([inner, angle, anchor](Rect r) {
-        QTransform t;
-        double ax = r.x + anchor.x * r.width, ay = r.y + anchor.y * r.height;
-        t.translate(ax, ay);
-        t.rotateRadians(angle.radians);
-        t.translate(-ax, -ay);
-        Path p;
-        QPainterPath q = t.map(detail::toQPath(inner.path(r)));
-        for (int i = 0; i < q.elementCount(); ++i) {
-            auto e = q.elementAt(i);
-            if (e.isMoveTo())
-                p.moveTo({e.x, e.y});
-            else if (e.isLineTo())
-                p.lineTo({e.x, e.y});
-            else if (e.isCurveTo()) {
-                auto c2 = q.elementAt(i + 1), to = q.elementAt(i + 2);
-                p.cubicTo({to.x, to.y}, {e.x, e.y}, {c2.x, c2.y});
+    return Shape([inner, angle, anchor](Rect bounds) {
+        QTransform transform;
+        double ax = bounds.x + anchor.x * bounds.width, ay = bounds.y + anchor.y * bounds.height;
+        transform.translate(ax, ay);
+        transform.rotateRadians(angle.radians);
+        transform.translate(-ax, -ay);
+        Path path;
+        QPainterPath turned = transform.map(detail::toQPath(inner.path(bounds)));
+        for (int i = 0; i < turned.elementCount(); ++i) {
+            auto element = turned.elementAt(i);
+            if (element.isMoveTo())
+                path.moveTo({element.x, element.y});
+            else if (element.isLineTo())
+                path.lineTo({element.x, element.y});
+            else if (element.isCurveTo()) {
+                auto c2 = turned.elementAt(i + 1), to = turned.elementAt(i + 2);
+                path.cubicTo({to.x, to.y}, {element.x, element.y}, {c2.x, c2.y});
                 i += 2;
             }
         }
-        return p;
+        return path;
     });
 }
 
 Shape Shape::offset(double x, double y) const
 {
     Shape inner = *this;
-    return Shape([inner, x, y](Rect r) { return inner.path(r.offsetBy(x, y)); });
+    return Shape([inner, x, y](Rect bounds) { return inner.path(bounds.offsetBy(x, y)); });
 }
 
 Shape Rectangle()
 {
-    return Shape([](Rect r) { return Path::rect(r); });
+    return Shape([](Rect bounds) { return Path::rect(bounds); });
 }
 Shape RoundedRectangle(double cornerRadius, bool continuous)
 {
-    return Shape([cornerRadius, continuous](Rect r) { return Path::roundedRect(r, cornerRadius, continuous); });
+    return Shape(
+        [cornerRadius, continuous](Rect bounds) { return Path::roundedRect(bounds, cornerRadius, continuous); });
 }
 Shape UnevenRoundedRectangle(double tl, double bl, double br, double tr)
 {
-    return Shape([=](Rect r) { return Path::unevenRoundedRect(r, tl, bl, br, tr); });
+    return Shape([=](Rect bounds) { return Path::unevenRoundedRect(bounds, tl, bl, br, tr); });
 }
 Shape Capsule()
 {
-    return Shape([](Rect r) { return Path::roundedRect(r, std::min(r.width, r.height) / 2, false); });
+    return Shape(
+        [](Rect bounds) { return Path::roundedRect(bounds, std::min(bounds.width, bounds.height) / 2, false); });
 }
 Shape Circle()
 {
-    return Shape([](Rect r) {
-        double d = std::min(r.width, r.height);
-        return Path::ellipse({r.midX() - d / 2, r.midY() - d / 2, d, d});
+    return Shape([](Rect bounds) {
+        double diameter = std::min(bounds.width, bounds.height);
+        return Path::ellipse({bounds.midX() - diameter / 2, bounds.midY() - diameter / 2, diameter, diameter});
     });
 }
 Shape Ellipse()
 {
-    return Shape([](Rect r) { return Path::ellipse(r); });
+    return Shape([](Rect bounds) { return Path::ellipse(bounds); });
 }
 Shape CustomShape(std::function<Path(Rect)> path)
 {
@@ -263,13 +270,13 @@ QPainterPath trimmed(const QPainterPath& path, double from, double to)
         for (int i = 1; i < poly.size(); ++i) {
             QLineF seg(poly[i - 1], poly[i]);
             double len = seg.length();
-            double a = walked, b = walked + len;
-            walked = b;
-            if (b <= start || a >= end || len <= 0) {
+            double segmentStart = walked, segmentEnd = walked + len;
+            walked = segmentEnd;
+            if (segmentEnd <= start || segmentStart >= end || len <= 0) {
                 open = false;
                 continue;
             }
-            double t0 = std::max(0.0, (start - a) / len), t1 = std::min(1.0, (end - a) / len);
+            double t0 = std::max(0.0, (start - segmentStart) / len), t1 = std::min(1.0, (end - segmentStart) / len);
             if (!open) {
                 out.moveTo(seg.pointAt(t0));
                 open = true;
@@ -290,46 +297,50 @@ struct ShapePrimitive final : Primitive {
     FillStyle fillStyle;
     StrokeStyle strokeStyle;
 
-    explicit ShapePrimitive(Shape s) : shape(std::move(s)) {}
+    explicit ShapePrimitive(Shape drawn) : shape(std::move(drawn)) {}
     const char* kind() const override { return "Shape"; }
-    Size sizeThatFits(Node&, ProposedSize p) const override { return {p.width.value_or(10), p.height.value_or(10)}; }
+    Size sizeThatFits(Node&, ProposedSize proposal) const override
+    {
+        return {proposal.width.value_or(10), proposal.height.value_or(10)};
+    }
     void place(Node&, Rect) const override {}
     void didUpdate(Node& node, const Primitive*) const override
     {
         node.animated("trimFrom", shape.trimFrom());
         node.animated("trimTo", shape.trimTo());
     }
-    std::optional<bool> contains(const Node& node, Point p) const override
+    std::optional<bool> contains(const Node& node, Point point) const override
     {
-        if (!node.frame.contains(p))
+        if (!node.frame.contains(point))
             return false;
         if (mode == Mode::fill)
-            return toQPath(shape.path(node.frame)).contains(QPointF(p.x, p.y));
+            return toQPath(shape.path(node.frame)).contains(QPointF(point.x, point.y));
         // A stroked shape is its line, not the area inside it: an outline drawn over a field
         // leaves the field's inside to the field.
         const double width = std::max(strokeStyle.lineWidth, 1.0);
         const Rect box = mode == Mode::strokeBorder ? node.frame.insetBy(width / 2, width / 2) : node.frame;
         QPainterPathStroker line;
         line.setWidth(width);
-        return line.createStroke(toQPath(shape.path(box))).contains(QPointF(p.x, p.y));
+        return line.createStroke(toQPath(shape.path(box))).contains(QPointF(point.x, point.y));
     }
     void draw(Node& node, Painter& painter) const override
     {
-        Rect r = painter.presented(node);
+        Rect bounds = painter.presented(node);
         double from = node.animated("trimFrom", shape.trimFrom());
         double to = node.animated("trimTo", shape.trimTo());
-        Rect box = mode == Mode::strokeBorder ? r.insetBy(strokeStyle.lineWidth / 2, strokeStyle.lineWidth / 2) : r;
+        Rect box = mode == Mode::strokeBorder ? bounds.insetBy(strokeStyle.lineWidth / 2, strokeStyle.lineWidth / 2)
+                                              : bounds;
         QPainterPath path = trimmed(toQPath(shape.path(box)), from, to);
-        QPainter& q = painter.qt();
-        QBrush brush = toBrush(style, node.env, r);
+        QPainter& qt = painter.qt();
+        QBrush brush = toBrush(style, node.env, bounds);
         if (mode == Mode::fill) {
             path.setFillRule(fillStyle.eoFill ? Qt::OddEvenFill : Qt::WindingFill);
-            q.save();
-            q.setRenderHint(QPainter::Antialiasing, fillStyle.antialiased);
-            q.fillPath(path, brush);
-            q.restore();
+            qt.save();
+            qt.setRenderHint(QPainter::Antialiasing, fillStyle.antialiased);
+            qt.fillPath(path, brush);
+            qt.restore();
         } else {
-            q.strokePath(path, toQPen(strokeStyle, brush));
+            qt.strokePath(path, toQPen(strokeStyle, brush));
         }
     }
 };
@@ -339,28 +350,28 @@ struct ShapePrimitive final : Primitive {
 
 View Shape::fill(ShapeStyle style, FillStyle fillStyle) const
 {
-    auto p = std::make_shared<detail::ShapePrimitive>(*this);
-    p->style = std::move(style);
-    p->fillStyle = fillStyle;
-    return View(p);
+    auto primitive = std::make_shared<detail::ShapePrimitive>(*this);
+    primitive->style = std::move(style);
+    primitive->fillStyle = fillStyle;
+    return View(primitive);
 }
 
 View Shape::stroke(ShapeStyle style, StrokeStyle stroke) const
 {
-    auto p = std::make_shared<detail::ShapePrimitive>(*this);
-    p->mode = detail::ShapePrimitive::Mode::stroke;
-    p->style = std::move(style);
-    p->strokeStyle = std::move(stroke);
-    return View(p);
+    auto primitive = std::make_shared<detail::ShapePrimitive>(*this);
+    primitive->mode = detail::ShapePrimitive::Mode::stroke;
+    primitive->style = std::move(style);
+    primitive->strokeStyle = std::move(stroke);
+    return View(primitive);
 }
 
 View Shape::strokeBorder(ShapeStyle style, StrokeStyle stroke) const
 {
-    auto p = std::make_shared<detail::ShapePrimitive>(*this);
-    p->mode = detail::ShapePrimitive::Mode::strokeBorder;
-    p->style = std::move(style);
-    p->strokeStyle = std::move(stroke);
-    return View(p);
+    auto primitive = std::make_shared<detail::ShapePrimitive>(*this);
+    primitive->mode = detail::ShapePrimitive::Mode::strokeBorder;
+    primitive->style = std::move(style);
+    primitive->strokeStyle = std::move(stroke);
+    return View(primitive);
 }
 
 namespace detail {
@@ -368,18 +379,22 @@ namespace {
 struct ColorPrimitive final : Primitive {
     ShapeStyle style;
     const char* kind() const override { return "Color"; }
-    Size sizeThatFits(Node&, ProposedSize p) const override { return {p.width.value_or(10), p.height.value_or(10)}; }
+    Size sizeThatFits(Node&, ProposedSize proposal) const override
+    {
+        return {proposal.width.value_or(10), proposal.height.value_or(10)};
+    }
     void place(Node&, Rect) const override {}
-    std::optional<bool> contains(const Node& node, Point p) const override
+    std::optional<bool> contains(const Node& node, Point point) const override
     {
         if (style.kind() == ShapeStyle::Kind::color && style.color().a == 0)
             return false;
-        return node.frame.contains(p);
+        return node.frame.contains(point);
     }
     void draw(Node& node, Painter& painter) const override
     {
-        Rect r = painter.presented(node);
-        painter.qt().fillRect(QRectF(r.x, r.y, r.width, r.height), toBrush(style, node.env, r));
+        Rect bounds = painter.presented(node);
+        painter.qt().fillRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height),
+                              toBrush(style, node.env, bounds));
     }
 };
 } // namespace
@@ -387,30 +402,30 @@ struct ColorPrimitive final : Primitive {
 
 View::View(Color color)
 {
-    auto p = std::make_shared<detail::ColorPrimitive>();
-    p->style = color;
-    m_primitive = p;
+    auto primitive = std::make_shared<detail::ColorPrimitive>();
+    primitive->style = color;
+    m_primitive = primitive;
 }
 
 View::View(LinearGradient gradient)
 {
-    auto p = std::make_shared<detail::ColorPrimitive>();
-    p->style = std::move(gradient);
-    m_primitive = p;
+    auto primitive = std::make_shared<detail::ColorPrimitive>();
+    primitive->style = std::move(gradient);
+    m_primitive = primitive;
 }
 
 View::View(RadialGradient gradient)
 {
-    auto p = std::make_shared<detail::ColorPrimitive>();
-    p->style = std::move(gradient);
-    m_primitive = p;
+    auto primitive = std::make_shared<detail::ColorPrimitive>();
+    primitive->style = std::move(gradient);
+    m_primitive = primitive;
 }
 
 View::View(AngularGradient gradient)
 {
-    auto p = std::make_shared<detail::ColorPrimitive>();
-    p->style = std::move(gradient);
-    m_primitive = p;
+    auto primitive = std::make_shared<detail::ColorPrimitive>();
+    primitive->style = std::move(gradient);
+    m_primitive = primitive;
 }
 
 } // namespace tarvik::views

@@ -66,8 +66,8 @@ double availableHeight(Size scene)
 PresentationDetent restingDetent(const Presentation& sheet)
 {
     const auto& detents = *sheet.options.detents;
-    auto offered = [&](const PresentationDetent& d) {
-        return std::find(detents.begin(), detents.end(), d) != detents.end();
+    auto offered = [&](const PresentationDetent& detent) {
+        return std::find(detents.begin(), detents.end(), detent) != detents.end();
     };
     if (sheet.options.selection) {
         if (PresentationDetent selected = sheet.options.selection->get(); offered(selected))
@@ -123,9 +123,10 @@ void endSheetDrag(Presentation& sheet, Size scene)
     const double height = std::clamp(sheet.drag->height, 0.0, available);
     sheet.drag.reset();
     const auto& detents = *sheet.options.detents;
-    PresentationDetent nearest = *std::min_element(detents.begin(), detents.end(), [&](const auto& a, const auto& b) {
-        return std::abs(a.resolve(available) - height) < std::abs(b.resolve(available) - height);
-    });
+    PresentationDetent nearest = *std::min_element(
+        detents.begin(), detents.end(), [&](const auto& left, const auto& right) {
+            return std::abs(left.resolve(available) - height) < std::abs(right.resolve(available) - height);
+        });
     if (sheet.options.selection)
         sheet.options.selection->set(nearest);
     else
@@ -136,11 +137,11 @@ Rect popoverFrame(const Presentation& popover, Node& content, Size scene)
 {
     Size ideal = content.sizeThatFits({});
     double w = std::min(ideal.width, scene.width), h = std::min(ideal.height, scene.height);
-    Rect a = popover.anchor->frame;
-    double x = popover.kind == Presentation::Kind::menu ? a.x : a.midX() - w / 2;
-    double y = a.maxY() + 6;
-    if (y + h > scene.height && a.y - h - 6 >= 0)
-        y = a.y - h - 6;
+    Rect anchor = popover.anchor->frame;
+    double x = popover.kind == Presentation::Kind::menu ? anchor.x : anchor.midX() - w / 2;
+    double y = anchor.maxY() + 6;
+    if (y + h > scene.height && anchor.y - h - 6 >= 0)
+        y = anchor.y - h - 6;
     x = std::clamp(x, 0.0, std::max(0.0, scene.width - w));
     y = std::clamp(y, 0.0, std::max(0.0, scene.height - h));
     return {x, y, w, h};
@@ -148,31 +149,32 @@ Rect popoverFrame(const Presentation& popover, Node& content, Size scene)
 
 void drawPresentation(Painter& painter, const Presentation& presentation, Size scene, bool dark)
 {
-    QPainter& q = painter.qt();
+    QPainter& qt = painter.qt();
     const PresentationOptions& options = presentation.options;
     if (presentation.kind == Presentation::Kind::sheet || presentation.kind == Presentation::Kind::alert)
-        q.fillRect(QRectF(0, 0, scene.width, scene.height), QColor(0, 0, 0, 50));
-    const Rect f = presentation.frame;
+        qt.fillRect(QRectF(0, 0, scene.width, scene.height), QColor(0, 0, 0, 50));
+    const Rect frame = presentation.frame;
     const double radius = options.cornerRadius.value_or(defaultCornerRadius);
     // A sheet on the bottom edge rounds only the corners away from the edge.
     const Shape shape = hasDetents(options) ? UnevenRoundedRectangle(radius, 0, 0, radius)
                                             : RoundedRectangle(radius, false);
-    const QPainterPath surface = toQPath(shape.path(f));
+    const QPainterPath surface = toQPath(shape.path(frame));
     if (options.background) {
-        q.fillPath(surface, toBrush(*options.background, presentation.content->env, f));
+        qt.fillPath(surface, toBrush(*options.background, presentation.content->env, frame));
     } else {
-        q.fillPath(surface, dark ? QColor(40, 40, 42) : QColor(250, 250, 250));
-        q.strokePath(surface, QPen(QColor(0, 0, 0, 40), 0.5));
+        qt.fillPath(surface, dark ? QColor(40, 40, 42) : QColor(250, 250, 250));
+        qt.strokePath(surface, QPen(QColor(0, 0, 0, 40), 0.5));
     }
-    q.save();
-    q.setClipPath(surface, Qt::IntersectClip);
+    qt.save();
+    qt.setClipPath(surface, Qt::IntersectClip);
     painter.drawNode(*presentation.content);
-    q.restore();
+    qt.restore();
     if (showsDragIndicator(options)) {
-        const QRectF grabber(f.midX() - grabberSize.width / 2, f.y + grabberTop, grabberSize.width, grabberSize.height);
+        const QRectF grabber(frame.midX() - grabberSize.width / 2, frame.y + grabberTop, grabberSize.width,
+                             grabberSize.height);
         QPainterPath capsule;
         capsule.addRoundedRect(grabber, grabberSize.height / 2, grabberSize.height / 2);
-        q.fillPath(capsule, dark ? QColor(255, 255, 255, 77) : QColor(0, 0, 0, 64));
+        qt.fillPath(capsule, dark ? QColor(255, 255, 255, 77) : QColor(0, 0, 0, 64));
     }
 }
 
@@ -199,15 +201,15 @@ struct PresentationPrimitive final : Wrapper {
         bool shown = isPresented();
         std::vector<ChildSpec> content;
         if (shown) {
-            View v = makeContent();
-            content.push_back(ChildSpec{(identity ? identity() : std::string("content")) + ":" + kindKey(v), v});
+            View view = makeContent();
+            content.push_back(ChildSpec{(identity ? identity() : std::string("content")) + ":" + kindKey(view), view});
         }
-        Graph& g = node.graph;
-        g.reconcileList(node, node.presented, std::move(content));
+        Graph& graph = node.graph;
+        graph.reconcileList(node, node.presented, std::move(content));
         if (shown && !node.presented.empty())
-            g.setPresentation(node, presentation, node.presented.front().get(), dismiss);
+            graph.setPresentation(node, presentation, node.presented.front().get(), dismiss);
         else
-            g.clearPresentation(node, presentation);
+            graph.clearPresentation(node, presentation);
         return Wrapper::children(node);
     }
     void willDisappear(Node& node) const override { node.graph.clearPresentation(node, presentation); }
@@ -215,9 +217,9 @@ struct PresentationPrimitive final : Wrapper {
 
 View withPresentationOptions(const View& content, const std::function<void(PresentationOptions&)>& configure)
 {
-    auto p = std::make_shared<PresentationOptionsPrimitive>();
-    configure(p->options);
-    return wrap(content, p);
+    auto primitive = std::make_shared<PresentationOptionsPrimitive>();
+    configure(primitive->options);
+    return wrap(content, primitive);
 }
 
 } // namespace
@@ -226,13 +228,13 @@ View presentationView(const View& content, Presentation::Kind kind, std::functio
                       std::function<std::string()> identity, std::function<void()> dismiss,
                       std::function<View()> makeContent)
 {
-    auto p = std::make_shared<PresentationPrimitive>();
-    p->presentation = kind;
-    p->isPresented = std::move(isPresented);
-    p->identity = std::move(identity);
-    p->dismiss = std::move(dismiss);
-    p->makeContent = std::move(makeContent);
-    return wrap(content, p);
+    auto primitive = std::make_shared<PresentationPrimitive>();
+    primitive->presentation = kind;
+    primitive->isPresented = std::move(isPresented);
+    primitive->identity = std::move(identity);
+    primitive->dismiss = std::move(dismiss);
+    primitive->makeContent = std::move(makeContent);
+    return wrap(content, primitive);
 }
 
 } // namespace detail
@@ -264,9 +266,9 @@ View View::alert(std::string title, Binding<bool> isPresented, std::vector<Alert
 {
     // Any dismissal other than a button runs the cancel button's action.
     std::function<void()> cancel;
-    for (auto& b : buttons) {
-        if (b.role == ButtonRole::cancel)
-            cancel = b.action;
+    for (auto& button : buttons) {
+        if (button.role == ButtonRole::cancel)
+            cancel = button.action;
     }
     auto dismiss = [isPresented, cancel] {
         isPresented.set(false);
@@ -280,26 +282,26 @@ View View::alert(std::string title, Binding<bool> isPresented, std::vector<Alert
 
 View View::presentationDetents(std::vector<PresentationDetent> detents) const
 {
-    return withPresentationOptions(*this, [&](PresentationOptions& o) { o.detents = std::move(detents); });
+    return withPresentationOptions(*this, [&](PresentationOptions& options) { options.detents = std::move(detents); });
 }
 View View::presentationDetents(std::vector<PresentationDetent> detents, Binding<PresentationDetent> selection) const
 {
-    return withPresentationOptions(*this, [&](PresentationOptions& o) {
-        o.detents = std::move(detents);
-        o.selection = std::move(selection);
+    return withPresentationOptions(*this, [&](PresentationOptions& options) {
+        options.detents = std::move(detents);
+        options.selection = std::move(selection);
     });
 }
 View View::presentationDragIndicator(Visibility visibility) const
 {
-    return withPresentationOptions(*this, [&](PresentationOptions& o) { o.dragIndicator = visibility; });
+    return withPresentationOptions(*this, [&](PresentationOptions& options) { options.dragIndicator = visibility; });
 }
 View View::presentationBackground(ShapeStyle style) const
 {
-    return withPresentationOptions(*this, [&](PresentationOptions& o) { o.background = std::move(style); });
+    return withPresentationOptions(*this, [&](PresentationOptions& options) { options.background = std::move(style); });
 }
 View View::presentationCornerRadius(std::optional<double> radius) const
 {
-    return withPresentationOptions(*this, [&](PresentationOptions& o) { o.cornerRadius = radius; });
+    return withPresentationOptions(*this, [&](PresentationOptions& options) { options.cornerRadius = radius; });
 }
 
 } // namespace tarvik::views

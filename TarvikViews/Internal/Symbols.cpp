@@ -213,30 +213,30 @@ QString iconFamily()
 }
 
 // Drawn on the icon font's grid: 24 units a side, outlines 2 units wide, 3 units in from the edge.
-void drawSymbolPath(QPainter& q, DrawnSymbol symbol, QRectF square, const QBrush& brush)
+void drawSymbolPath(QPainter& qt, DrawnSymbol symbol, QRectF square, const QBrush& brush)
 {
     const double unit = square.width() / 24;
     const QRectF inner = square.adjusted(3 * unit, 3 * unit, -3 * unit, -3 * unit);
-    q.save();
-    q.setRenderHint(QPainter::Antialiasing);
+    qt.save();
+    qt.setRenderHint(QPainter::Antialiasing);
     QPen dashed(brush, 2 * unit);
     dashed.setDashPattern({1.5, 1.2});
     switch (symbol) {
     case DrawnSymbol::none: break;
     case DrawnSymbol::dashedCircle:
-        q.setPen(dashed);
-        q.setBrush(Qt::NoBrush);
-        q.drawEllipse(inner);
+        qt.setPen(dashed);
+        qt.setBrush(Qt::NoBrush);
+        qt.drawEllipse(inner);
         break;
     case DrawnSymbol::dashedSquare:
-        q.setPen(dashed);
-        q.setBrush(Qt::NoBrush);
-        q.drawRect(inner);
+        qt.setPen(dashed);
+        qt.setBrush(Qt::NoBrush);
+        qt.drawRect(inner);
         break;
     case DrawnSymbol::dashedRoundedSquare:
-        q.setPen(dashed);
-        q.setBrush(Qt::NoBrush);
-        q.drawRoundedRect(inner, 4 * unit, 4 * unit);
+        qt.setPen(dashed);
+        qt.setBrush(Qt::NoBrush);
+        qt.drawRoundedRect(inner, 4 * unit, 4 * unit);
         break;
     case DrawnSymbol::fourPointStar: {
         // Four points joined by curves that bow in towards the centre.
@@ -249,13 +249,13 @@ void drawSymbolPath(QPainter& q, DrawnSymbol symbol, QRectF square, const QBrush
         star.quadTo(centre, bottom);
         star.quadTo(centre, left);
         star.quadTo(centre, top);
-        q.setPen(Qt::NoPen);
-        q.setBrush(brush);
-        q.drawPath(star);
+        qt.setPen(Qt::NoPen);
+        qt.setBrush(brush);
+        qt.drawPath(star);
         break;
     }
     }
-    q.restore();
+    qt.restore();
 }
 
 struct SymbolPrimitive final : Primitive {
@@ -264,8 +264,8 @@ struct SymbolPrimitive final : Primitive {
     double side(const Node& node) const { return std::round(node.env.get<FontKey>().size * 1.2 * 100) / 100; }
     Size sizeThatFits(Node& node, ProposedSize) const override
     {
-        double s = side(node);
-        return {s, s};
+        double length = side(node);
+        return {length, length};
     }
     void place(Node&, Rect) const override {}
     // Offscreen hosts refuse a name without a symbol, so that tests catch it; a window draws
@@ -277,38 +277,39 @@ struct SymbolPrimitive final : Primitive {
     }
     void draw(Node& node, Painter& painter) const override
     {
-        Rect r = painter.presented(node);
-        QPainter& q = painter.qt();
-        QBrush brush = toBrush(ShapeStyle::foreground(), node.env, r);
+        Rect bounds = painter.presented(node);
+        QPainter& qt = painter.qt();
+        QBrush brush = toBrush(ShapeStyle::foreground(), node.env, bounds);
         auto it = symbolTable().find(name);
         if (it == symbolTable().end()) {
-            QPen pen(brush, std::max(1.0, r.width / 12));
-            q.save();
-            q.setPen(pen);
-            q.setBrush(Qt::NoBrush);
-            QRectF box(r.x + r.width * 0.12, r.y + r.height * 0.12, r.width * 0.76, r.height * 0.76);
-            q.drawRect(box);
-            q.drawLine(box.topLeft(), box.bottomRight());
-            q.drawLine(box.topRight(), box.bottomLeft());
-            q.restore();
+            QPen pen(brush, std::max(1.0, bounds.width / 12));
+            qt.save();
+            qt.setPen(pen);
+            qt.setBrush(Qt::NoBrush);
+            QRectF box(bounds.x + bounds.width * 0.12, bounds.y + bounds.height * 0.12, bounds.width * 0.76,
+                       bounds.height * 0.76);
+            qt.drawRect(box);
+            qt.drawLine(box.topLeft(), box.bottomRight());
+            qt.drawLine(box.topRight(), box.bottomLeft());
+            qt.restore();
             return;
         }
         if (it->second.drawn != DrawnSymbol::none) {
-            drawSymbolPath(q, it->second.drawn, QRectF(r.x, r.y, r.width, r.height), brush);
+            drawSymbolPath(qt, it->second.drawn, QRectF(bounds.x, bounds.y, bounds.width, bounds.height), brush);
             return;
         }
-        q.save();
+        qt.save();
         // Glyphs are sized in whole pixels of the painter's own space so small icons stay crisp;
         // a recording painter works in points and the replay scales them.
-        QTransform t = q.transform();
-        q.resetTransform();
-        QRectF device = t.mapRect(QRectF(r.x, r.y, r.width, r.height));
+        QTransform transform = qt.transform();
+        qt.resetTransform();
+        QRectF device = transform.mapRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height));
         QFont font(iconFamily());
         font.setPixelSize(std::max(1, int(std::lround(device.height()))));
-        q.setFont(font);
-        q.setPen(QPen(brush, 1));
-        q.drawText(device, Qt::AlignCenter, QString(QChar(it->second.codepoint)));
-        q.restore();
+        qt.setFont(font);
+        qt.setPen(QPen(brush, 1));
+        qt.drawText(device, Qt::AlignCenter, QString(QChar(it->second.codepoint)));
+        qt.restore();
     }
     std::optional<std::string> text(const Node&) const override { return std::nullopt; }
 };
@@ -318,9 +319,9 @@ struct SymbolPrimitive final : Primitive {
 
 View SystemImage(std::string name)
 {
-    auto p = std::make_shared<detail::SymbolPrimitive>();
-    p->name = std::move(name);
-    return View(p);
+    auto primitive = std::make_shared<detail::SymbolPrimitive>();
+    primitive->name = std::move(name);
+    return View(primitive);
 }
 
 bool hasSystemImage(const std::string& name)

@@ -61,10 +61,10 @@ std::optional<DigitForms> digitForms(const QRawFont& font)
     hb_font_t* shaper = hb_font_create(face);
     DigitForms forms{};
     bool differs = false;
-    for (int d = 0; d < 10; ++d) {
-        forms.proportional[d] = shapeDigit(shaper, char('0' + d), false);
-        forms.tabular[d] = shapeDigit(shaper, char('0' + d), true);
-        differs = differs || forms.proportional[d] != forms.tabular[d];
+    for (int digit = 0; digit < 10; ++digit) {
+        forms.proportional[digit] = shapeDigit(shaper, char('0' + digit), false);
+        forms.tabular[digit] = shapeDigit(shaper, char('0' + digit), true);
+        differs = differs || forms.proportional[digit] != forms.tabular[digit];
     }
     hb_font_destroy(shaper);
     hb_face_destroy(face);
@@ -94,17 +94,17 @@ std::optional<std::array<double, 10>> advanceAdjustments(const QFont& font)
         const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
         if (advances.size() == 20) {
             result.emplace();
-            for (int d = 0; d < 10; ++d)
-                (*result)[d] = onPixelGrid(advances[10 + d].x()) - onPixelGrid(advances[d].x());
+            for (int digit = 0; digit < 10; ++digit)
+                (*result)[digit] = onPixelGrid(advances[10 + digit].x()) - onPixelGrid(advances[digit].x());
         }
     }
     cache.insert(key, result);
     return result;
 }
 
-bool isDigit(QChar c)
+bool isDigit(QChar character)
 {
-    return c >= u'0' && c <= u'9';
+    return character >= u'0' && character <= u'9';
 }
 
 } // namespace

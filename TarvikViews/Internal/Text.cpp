@@ -48,17 +48,17 @@ struct RunDefaults {
     {}
     RunLook lookOf(const TextRun& run) const
     {
-        Font f = run.font.value_or(font);
+        Font runFont = run.font.value_or(font);
         if (run.weight)
-            f.weight = *run.weight;
+            runFont.weight = *run.weight;
         if (run.italic)
-            f.italic = true;
+            runFont.italic = true;
         if (run.code)
-            f.design = Font::Design::monospaced;
+            runFont.design = Font::Design::monospaced;
         if (run.monospacedDigit)
-            f.monospacedDigits = true;
+            runFont.monospacedDigits = true;
         QBrush brush = run.color ? QBrush(toQColor(*run.color)) : run.link ? QBrush(QColor(0, 122, 255)) : foreground;
-        return {f, run.tracking.value_or(tracking), std::move(brush)};
+        return {runFont, run.tracking.value_or(tracking), std::move(brush)};
     }
 };
 
@@ -91,21 +91,21 @@ std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const Environ
     std::vector<ResolvedRun> out;
     for (const auto& run : runs) {
         const RunLook look = defaults.lookOf(run);
-        QFont q = toQFont(look.font);
+        QFont qtFont = toQFont(look.font);
         if (look.tracking != 0)
-            q.setLetterSpacing(QFont::AbsoluteSpacing, look.tracking);
-        q.setStrikeOut(run.strikethrough);
-        q.setUnderline(run.underline || run.link.has_value());
+            qtFont.setLetterSpacing(QFont::AbsoluteSpacing, look.tracking);
+        qtFont.setStrikeOut(run.strikethrough);
+        qtFont.setUnderline(run.underline || run.link.has_value());
         QTextCharFormat format;
-        format.setFont(q);
+        format.setFont(qtFont);
         format.setForeground(look.foreground);
-        ResolvedRun r{QString::fromUtf8(run.text), format};
+        ResolvedRun resolved{QString::fromUtf8(run.text), format};
         if (!look.font.monospacedDigits) {
-            out.push_back(std::move(r));
+            out.push_back(std::move(resolved));
             continue;
         }
-        for (const auto& range : tabularDigitRanges(r.text, format))
-            out.push_back({r.text.mid(range.start, range.length), range.format});
+        for (const auto& range : tabularDigitRanges(resolved.text, format))
+            out.push_back({resolved.text.mid(range.start, range.length), range.format});
     }
     return out;
 }
@@ -116,13 +116,13 @@ void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, doub
 {
     QString text;
     QList<QTextLayout::FormatRange> formats;
-    for (auto& r : runs) {
+    for (auto& run : runs) {
         QTextLayout::FormatRange range;
         range.start = int(text.size());
-        range.length = int(r.text.size());
-        range.format = r.format;
+        range.length = int(run.text.size());
+        range.format = run.format;
         formats.push_back(range);
-        text += r.text;
+        text += run.text;
     }
     text.replace('\n', QChar::LineSeparator);
     layout.setText(text);
@@ -244,8 +244,8 @@ private:
 
 TextLayoutCache& cache()
 {
-    static TextLayoutCache c;
-    return c;
+    static TextLayoutCache shared;
+    return shared;
 }
 
 QString layoutKey(const QString& content, std::optional<double> width, std::optional<double> height,
@@ -274,15 +274,15 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
     TruncationMode truncation = env.get<TruncationModeKey>();
     const double lineSpacing = env.get<LineSpacingKey>();
     const QString key = layoutKey(content, width, height, env);
-    TextLayoutCache& c = cache();
-    if (auto found = c.find(key))
+    TextLayoutCache& layouts = cache();
+    if (auto found = layouts.find(key))
         return found;
     if (width) {
         // Text offered at least its ideal width lays out as it does unconstrained: reuse that layout
         // rather than shape the text again.
-        auto ideal = c.find(layoutKey(content, std::nullopt, height, env));
+        auto ideal = layouts.find(layoutKey(content, std::nullopt, height, env));
         if (ideal && !ideal->tail && *width >= ideal->size.width) {
-            c.insert(key, ideal);
+            layouts.insert(key, ideal);
             return ideal;
         }
     }
@@ -290,8 +290,8 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
     const auto resolved = resolve(runs, env);
     auto result = std::make_shared<TextLayoutResult>();
     bool empty = true;
-    for (auto& r : resolved)
-        empty = empty && r.text.isEmpty();
+    for (auto& run : resolved)
+        empty = empty && run.text.isEmpty();
     if (!empty) {
         Qt::Alignment align = alignment == TextAlignment::center     ? Qt::AlignHCenter
                               : alignment == TextAlignment::trailing ? Qt::AlignRight
@@ -370,12 +370,12 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
                 // Keep each run's own format up to the cut, then the ellipsis.
                 int keep = int(elided.size()) - 1;
                 int runStart = 0;
-                for (const auto& r : resolved) {
-                    int runEnd = runStart + int(r.text.size());
+                for (const auto& run : resolved) {
+                    int runEnd = runStart + int(run.text.size());
                     int from = std::max(runStart, int(last.textStart()));
                     int to = std::min(runEnd, int(last.textStart()) + keep);
                     if (from < to)
-                        tailRuns.push_back({rest.mid(from - last.textStart(), to - from), r.format});
+                        tailRuns.push_back({rest.mid(from - last.textStart(), to - from), run.format});
                     runStart = runEnd;
                 }
                 QTextCharFormat endFormat = tailRuns.empty() ? resolved[formatIndex].format : tailRuns.back().format;
@@ -404,7 +404,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
         result->size = {reported, h};
     }
 
-    c.insert(key, result);
+    layouts.insert(key, result);
     return result;
 }
 
@@ -495,20 +495,20 @@ struct TextPrimitive final : Primitive {
     const char* kind() const override { return "Text"; }
     bool equivalent(const Primitive& other) const override
     {
-        auto* o = dynamic_cast<const TextPrimitive*>(&other);
-        return o && o->runs == runs;
+        auto* same = dynamic_cast<const TextPrimitive*>(&other);
+        return same && same->runs == runs;
     }
-    Size sizeThatFits(Node& node, ProposedSize p) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
-        return layoutText(runs, node.env, p.width, p.height)->size;
+        return layoutText(runs, node.env, proposal.width, proposal.height)->size;
     }
     void place(Node&, Rect) const override {}
-    std::optional<double> verticalGuide(Node& node, VerticalAlignment g, Size size) const override
+    std::optional<double> verticalGuide(Node& node, VerticalAlignment guide, Size size) const override
     {
-        if (g.id != 3 && g.id != 4)
+        if (guide.id != 3 && guide.id != 4)
             return std::nullopt;
-        auto t = layoutText(runs, node.env, size.width, size.height);
-        return g.id == 3 ? t->firstBaseline : t->lastBaseline;
+        auto layout = layoutText(runs, node.env, size.width, size.height);
+        return guide.id == 3 ? layout->firstBaseline : layout->lastBaseline;
     }
     // The layout for the proposal that gave this frame, so the lines break exactly as measured.
     std::shared_ptr<const TextLayoutResult> shownLayout(const Node& node) const
@@ -524,13 +524,13 @@ struct TextPrimitive final : Primitive {
     }
     void draw(Node& node, Painter& painter) const override
     {
-        Rect r = painter.presented(node);
-        auto t = shownLayout(node);
+        Rect bounds = painter.presented(node);
+        auto layout = shownLayout(node);
         if (isSelectable(node)) {
             const TextSelection& selected = selection(node);
-            drawSelection(painter.qt(), *t, {r.x, r.y}, selected.start(), selected.end());
+            drawSelection(painter.qt(), *layout, {bounds.x, bounds.y}, selected.start(), selected.end());
         }
-        drawText(painter, *t, {r.x, r.y});
+        drawText(painter, *layout, {bounds.x, bounds.y});
     }
     // The pointing hand over a link; the I-beam over the rest of selectable text.
     std::optional<PointerStyle> pointerStyle(const Node& node, Point point) const override
@@ -538,14 +538,14 @@ struct TextPrimitive final : Primitive {
         const std::optional<PointerStyle> outsideLinks = isSelectable(node)
                                                              ? std::optional(PointerStyle::horizontalText)
                                                              : std::nullopt;
-        if (std::none_of(runs.begin(), runs.end(), [](const TextRun& r) { return r.link.has_value(); }))
+        if (std::none_of(runs.begin(), runs.end(), [](const TextRun& run) { return run.link.has_value(); }))
             return outsideLinks;
-        auto t = shownLayout(node);
-        if (!t->layout)
+        auto layout = shownLayout(node);
+        if (!layout->layout)
             return outsideLinks;
         const QPointF at(point.x - node.frame.x, point.y - node.frame.y);
-        for (int i = 0; i < t->layout->lineCount(); ++i) {
-            QTextLine line = t->layout->lineAt(i);
+        for (int i = 0; i < layout->layout->lineCount(); ++i) {
+            QTextLine line = layout->layout->lineAt(i);
             if (at.y() < line.y() || at.y() >= line.y() + line.height())
                 continue;
             const double start = line.cursorToX(line.textStart());
@@ -563,10 +563,10 @@ struct TextPrimitive final : Primitive {
     }
     std::optional<std::string> text(const Node&) const override
     {
-        std::string s;
-        for (auto& r : runs)
-            s += r.text;
-        return s;
+        std::string plain;
+        for (auto& run : runs)
+            plain += run.text;
+        return plain;
     }
 
     // Selection, when the environment enables it: the node takes focus so that copy reaches it.
@@ -575,8 +575,8 @@ struct TextPrimitive final : Primitive {
     {
         if (node.env.get<TextSelectionKey>() != TextSelectability::enabled)
             return false;
-        for (const Node* n = node.parent; n; n = n->parent) {
-            if (n->desc->isTapTarget(*n))
+        for (const Node* ancestor = node.parent; ancestor; ancestor = ancestor->parent) {
+            if (ancestor->desc->isTapTarget(*ancestor))
                 return false;
         }
         return true;
@@ -630,9 +630,9 @@ struct TextPrimitive final : Primitive {
 
 std::shared_ptr<TextPrimitive> textPrimitive(std::vector<TextRun> runs)
 {
-    auto p = std::make_shared<TextPrimitive>();
-    p->runs = std::move(runs);
-    return p;
+    auto primitive = std::make_shared<TextPrimitive>();
+    primitive->runs = std::move(runs);
+    return primitive;
 }
 
 } // namespace
@@ -648,57 +648,57 @@ Text::Text(std::vector<TextRun> runs) : View(textPrimitive(runs)), m_runs(std::m
 
 namespace {
 template <class F>
-std::vector<TextRun> mapRuns(std::vector<TextRun> runs, F f)
+std::vector<TextRun> mapRuns(std::vector<TextRun> runs, F change)
 {
-    for (auto& r : runs)
-        f(r);
+    for (auto& run : runs)
+        change(run);
     return runs;
 }
 } // namespace
 
 Text Text::font(Font font) const
 {
-    return withRuns(mapRuns(m_runs, [&](TextRun& r) {
-        if (!r.font)
-            r.font = font;
+    return withRuns(mapRuns(m_runs, [&](TextRun& run) {
+        if (!run.font)
+            run.font = font;
     }));
 }
 Text Text::fontWeight(Font::Weight weight) const
 {
-    return withRuns(mapRuns(m_runs, [&](TextRun& r) {
-        if (!r.weight)
-            r.weight = weight;
+    return withRuns(mapRuns(m_runs, [&](TextRun& run) {
+        if (!run.weight)
+            run.weight = weight;
     }));
 }
 Text Text::italic() const
 {
-    return withRuns(mapRuns(m_runs, [](TextRun& r) { r.italic = true; }));
+    return withRuns(mapRuns(m_runs, [](TextRun& run) { run.italic = true; }));
 }
 Text Text::strikethrough() const
 {
-    return withRuns(mapRuns(m_runs, [](TextRun& r) { r.strikethrough = true; }));
+    return withRuns(mapRuns(m_runs, [](TextRun& run) { run.strikethrough = true; }));
 }
 Text Text::underline() const
 {
-    return withRuns(mapRuns(m_runs, [](TextRun& r) { r.underline = true; }));
+    return withRuns(mapRuns(m_runs, [](TextRun& run) { run.underline = true; }));
 }
 Text Text::foregroundColor(Color color) const
 {
-    return withRuns(mapRuns(m_runs, [&](TextRun& r) {
-        if (!r.color)
-            r.color = color;
+    return withRuns(mapRuns(m_runs, [&](TextRun& run) {
+        if (!run.color)
+            run.color = color;
     }));
 }
 Text Text::tracking(double tracking) const
 {
-    return withRuns(mapRuns(m_runs, [&](TextRun& r) {
-        if (!r.tracking)
-            r.tracking = tracking;
+    return withRuns(mapRuns(m_runs, [&](TextRun& run) {
+        if (!run.tracking)
+            run.tracking = tracking;
     }));
 }
 Text Text::monospacedDigit() const
 {
-    return withRuns(mapRuns(m_runs, [](TextRun& r) { r.monospacedDigit = true; }));
+    return withRuns(mapRuns(m_runs, [](TextRun& run) { run.monospacedDigit = true; }));
 }
 
 Text Text::operator+(const Text& other) const
@@ -710,10 +710,10 @@ Text Text::operator+(const Text& other) const
 
 std::string Text::plainText() const
 {
-    std::string s;
-    for (auto& r : m_runs)
-        s += r.text;
-    return s;
+    std::string plain;
+    for (auto& run : m_runs)
+        plain += run.text;
+    return plain;
 }
 
 Text Text::markdown(const std::string& source)
