@@ -46,21 +46,6 @@ fs::path beneathRoot(const fs::path& location, const TarvikWorkspace& workspace)
     return relative == "." ? fs::path() : relative;
 }
 
-// The whole contents of the regular file `relative` beneath the root; nothing for anything else,
-// so that a pipe or a device can never hold a read up.
-std::optional<std::string> readRegularFile(int rootFd, const fs::path& relative)
-{
-    UniqueFd file = tarvik::openBeneath(rootFd, relative, O_RDONLY | O_NONBLOCK);
-    struct stat info {};
-    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    try {
-        return tarvik::readToEnd(file.get());
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
-}
-
 // A failure to open a resolved path: it vanished, or something put in its place since the path
 // was resolved leads out of the project.
 bool leadsOutside(int error)
@@ -258,6 +243,64 @@ std::vector<ListedFile> listFiles(std::string_view folder, const TarvikWorkspace
     return files;
 }
 
+// Reads the listed files of one search, one after another. A file is opened by its name from its
+// folder's descriptor, so the kernel looks up one name per file instead of its whole path from the
+// root; the sorted list keeps a folder's files together, so each folder is mostly opened once.
+class SearchReader {
+public:
+    explicit SearchReader(const TarvikWorkspace& workspace) : m_workspace(workspace), m_root(openRoot(workspace)) {}
+
+    // The whole contents of a regular file; nothing for anything else, so that a pipe or a device
+    // can never hold the search up.
+    std::optional<std::string> read(const ListedFile& file);
+
+private:
+    UniqueFd open(const ListedFile& file);
+
+    const TarvikWorkspace& m_workspace;
+    UniqueFd m_root;
+    std::optional<std::string> m_folderPath;
+    UniqueFd m_folder;
+};
+
+UniqueFd SearchReader::open(const ListedFile& file)
+{
+    constexpr int flags = O_RDONLY | O_NONBLOCK;
+    if (file.isLink) {
+        // A link is resolved again, so that one into an excluded folder is skipped.
+        try {
+            return tarvik::openBeneath(m_root.get(), beneathRoot(m_workspace.resolve(file.path), m_workspace), flags);
+        } catch (const TarvikFileError&) {
+            return {};
+        }
+    }
+    const std::size_t slash = file.path.rfind('/');
+    const std::string_view folder = slash == std::string::npos ? std::string_view()
+                                                               : std::string_view(file.path).substr(0, slash);
+    if (m_folderPath != folder) {
+        m_folderPath = std::string(folder);
+        m_folder = tarvik::openBeneath(m_root.get(), folder, O_PATH | O_DIRECTORY);
+    }
+    if (!m_folder)
+        return {};
+    // The walk met a file here, never a link: one put in its place since is not followed.
+    const char* name = file.path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    return UniqueFd(::openat(m_folder.get(), name, flags | O_NOFOLLOW | O_CLOEXEC));
+}
+
+std::optional<std::string> SearchReader::read(const ListedFile& file)
+{
+    const UniqueFd opened = open(file);
+    struct stat info {};
+    if (!opened || ::fstat(opened.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    try {
+        return tarvik::readFileToEnd(opened.get(), static_cast<std::size_t>(info.st_size));
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 TarvikFileReading TarvikFiles::read(std::string_view pathText, const TarvikWorkspace& workspace, std::int64_t from,
@@ -339,26 +382,17 @@ std::vector<TarvikSearchHit> TarvikFiles::search(std::string_view query, const T
     // A line never holds a line break, so such a literal query can match nothing.
     if (limit <= 0 || (!regex && (!isValidUtf8(query) || containsBreak(query))))
         return hits;
-    const UniqueFd root = openRoot(workspace);
-    for (const auto& [path, isLink] : files) {
+    SearchReader reader(workspace);
+    for (const ListedFile& file : files) {
         if (static_cast<std::int64_t>(hits.size()) >= limit)
             break;
-        // A link is resolved again, so that one into an excluded folder is skipped.
-        fs::path relative = path;
-        if (isLink) {
-            try {
-                relative = beneathRoot(workspace.resolve(path), workspace);
-            } catch (const TarvikFileError&) {
-                continue;
-            }
-        }
-        std::optional<std::string> contents = readRegularFile(root.get(), relative);
+        const std::optional<std::string> contents = reader.read(file);
         if (!contents)
             continue;
         if (expression)
-            searchExpression(*contents, *expression, path, limit, hits);
+            searchExpression(*contents, *expression, file.path, limit, hits);
         else
-            searchLiteral(*contents, query, path, limit, hits);
+            searchLiteral(*contents, query, file.path, limit, hits);
     }
     return hits;
 }

@@ -155,6 +155,29 @@ TEST_F(FilesTest, SearchFindsLinesLiterallyOrByExpression)
     EXPECT_TRUE(TarvikFiles::search("line", workspace, "missing", false, 10).empty());
 }
 
+// Files are opened folder by folder as the sorted list goes down into folders and back up.
+TEST_F(FilesTest, SearchReachesEveryFolderAndNoLinkOut)
+{
+    TempFolder outside;
+    outside.write("secret.txt", "hit outside\n");
+    outside.write("folder/secret.txt", "hit outside\n");
+    for (const char* path : {"top.txt", "src/a.txt", "src/b/c/d/e/deep.txt", "src/b/c/plain.txt", "src/c.txt"})
+        temp.write(path, std::string("hit ") + path + "\n");
+    fs::create_symlink("../../a.txt", temp / "src/b/c/up.txt");
+    fs::create_symlink(outside / "secret.txt", temp / "src/b/c/d/out.txt");
+    fs::create_symlink("../../../../../" + outside.path().filename().string() + "/secret.txt",
+                       temp / "src/b/c/d/relative-out.txt");
+    fs::create_symlink(outside / "folder", temp / "src/b/linked");
+
+    std::vector<TarvikSearchHit> expected;
+    for (const char* path : {"src/a.txt", "src/b/c/d/e/deep.txt", "src/b/c/plain.txt", "src/c.txt", "top.txt"})
+        expected.push_back({path, 1, std::string("hit ") + path});
+    expected.insert(expected.begin() + 3, {"src/b/c/up.txt", 1, "hit src/a.txt"});
+    EXPECT_EQ(TarvikFiles::search("hit", workspace, "", false, 100), expected);
+    EXPECT_EQ(TarvikFiles::search("hit", workspace, "src/b", false, 100),
+              std::vector<TarvikSearchHit>(expected.begin() + 1, expected.begin() + 4));
+}
+
 TEST_F(FilesTest, SearchErrorsEndTheWholeSearch)
 {
     temp.write("a.txt", std::string(40, 'a') + "!\n");
