@@ -57,44 +57,113 @@ bool leadsOutside(int error)
 // needs to recognise line breaks at a byte offset instead of splitting the whole file.
 using tarvik::text::lineBreakLength;
 
-inline bool mayStartBreak(unsigned char byte)
+// The length of the line break at `at`, 0 when none starts there; most bytes are ruled out at once.
+inline std::size_t breakLengthAt(std::string_view text, std::size_t at)
 {
-    return (byte >= 0x0A && byte <= 0x0D) || byte == 0xC2 || byte == 0xE2;
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const bool mayStartBreak = (byte >= 0x0A && byte <= 0x0D) || byte == 0xC2 || byte == 0xE2;
+    return mayStartBreak ? lineBreakLength(text, at) : 0;
 }
 
-// Whether one of the eight bytes of `word` may start a line break (it may say so of a byte in
-// 0x08 to 0x0F that cannot, never the other way round).
-inline bool mayHoldBreakStart(std::uint64_t word)
+// Sixteen bytes of text, compared all at once.
+using ByteChunk = unsigned char __attribute__((vector_size(16)));
+
+// Which bytes of a 16-byte chunk are one-byte line breaks (0xFF each in the two halves, 0 for
+// the others), and whether the chunk holds a byte that may start a longer one (U+0085, U+2028,
+// U+2029).
+struct ChunkBreaks {
+    std::uint64_t low = 0, high = 0;
+    bool mayHoldLongBreak = false;
+
+    bool holdsNoBreak() const { return (low | high) == 0 && !mayHoldLongBreak; }
+};
+
+inline ChunkBreaks breaksInChunk(const char* bytes)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-    auto hasZeroByte = [&](std::uint64_t value) { return ((value - ones) & ~value & highs) != 0; };
-    return hasZeroByte((word & (ones * 0xF8)) ^ (ones * 0x08)) || hasZeroByte(word ^ (ones * 0xC2)) ||
-           hasZeroByte(word ^ (ones * 0xE2));
+    ByteChunk chunk;
+    std::memcpy(&chunk, bytes, sizeof chunk);
+    const auto single = reinterpret_cast<ByteChunk>(chunk - 0x0A < 4);
+    const auto lead = reinterpret_cast<ByteChunk>((chunk == 0xC2) | (chunk == 0xE2));
+    std::uint64_t singles[2], leads[2];
+    std::memcpy(singles, &single, sizeof singles);
+    std::memcpy(leads, &lead, sizeof leads);
+    return {singles[0], singles[1], (leads[0] | leads[1]) != 0};
 }
 
 // The offset of the next line break at or after `from`, or the text's size. Lines are short and
-// matches many in a common-word search, so the bytes between are passed eight at a time.
+// matches many in a common-word search, so the bytes between are passed a chunk at a time.
 std::size_t nextBreak(std::string_view text, std::size_t from)
 {
+    constexpr std::size_t chunkSize = sizeof(ByteChunk);
     std::size_t at = from;
-    for (;;) {
-        std::uint64_t word = 0;
-        while (at + sizeof word <= text.size() &&
-               (std::memcpy(&word, text.data() + at, sizeof word), !mayHoldBreakStart(word)))
-            at += sizeof word;
-        const std::size_t end = std::min(at + sizeof word, text.size());
-        for (; at < end; ++at) {
-            if (mayStartBreak(static_cast<unsigned char>(text[at])) && lineBreakLength(text, at) > 0)
+    while (at < text.size()) {
+        if (at + chunkSize <= text.size() && breaksInChunk(text.data() + at).holdsNoBreak()) {
+            at += chunkSize;
+            continue;
+        }
+        for (const std::size_t end = std::min(at + chunkSize, text.size()); at < end; ++at) {
+            if (breakLengthAt(text, at) > 0)
                 return at;
         }
-        if (at == text.size())
-            return at;
     }
+    return text.size();
 }
 
 bool containsBreak(std::string_view text)
 {
     return nextBreak(text, 0) != text.size();
+}
+
+// The line breaks that start in [from, to): how many, and where the line after the last of them
+// starts (`from` when there is none). `to` must fall between two characters.
+struct BreaksBefore {
+    std::int64_t count = 0;
+    std::size_t lineStart = 0;
+};
+
+BreaksBefore breaksBetween(std::string_view text, std::size_t from, std::size_t to)
+{
+    BreaksBefore breaks{0, from};
+    // A chunk of one-byte breaks only, whose last break is the last one met so far.
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t lastChunk = none;
+    std::size_t at = from;
+    const auto passBytes = [&](std::size_t end) {
+        while (at < end) {
+            const std::size_t length = breakLengthAt(text, at);
+            if (length == 0) {
+                ++at;
+                continue;
+            }
+            ++breaks.count;
+            at += length;
+            breaks.lineStart = at;
+            lastChunk = none;
+        }
+    };
+    constexpr std::size_t chunkSize = sizeof(ByteChunk);
+    while (at + chunkSize <= to) {
+        const ChunkBreaks chunk = breaksInChunk(text.data() + at);
+        if (chunk.mayHoldLongBreak) {
+            passBytes(at + chunkSize);
+            continue;
+        }
+        if ((chunk.low | chunk.high) != 0) {
+            // One bit of each break byte, summed into the top byte by the multiplication.
+            constexpr std::uint64_t ones = 0x0101010101010101;
+            breaks.count += static_cast<std::int64_t>((((chunk.low & ones) + (chunk.high & ones)) * ones) >> 56);
+            lastChunk = at;
+        }
+        at += chunkSize;
+    }
+    passBytes(to);
+    if (lastChunk != none) {
+        std::size_t last = lastChunk + chunkSize - 1;
+        while (static_cast<unsigned char>(text[last]) - 0x0Au >= 4)
+            --last;
+        breaks.lineStart = last + 1;
+    }
+    return breaks;
 }
 
 // Collects the lines that hold `query` literally, finding the text first and working out line
@@ -103,10 +172,11 @@ void searchLiteral(std::string_view text, std::string_view query, const std::str
                    std::vector<TarvikSearchHit>& hits)
 {
     std::int64_t line = 1;
-    std::size_t lineStart = 0;
+    // Always the start of line `line`.
+    std::size_t from = 0;
     bool checked = false;
     while (static_cast<std::int64_t>(hits.size()) < limit) {
-        const void* found = ::memmem(text.data() + lineStart, text.size() - lineStart, query.data(), query.size());
+        const void* found = ::memmem(text.data() + from, text.size() - from, query.data(), query.size());
         if (!found)
             return;
         if (!checked) {
@@ -115,17 +185,16 @@ void searchLiteral(std::string_view text, std::string_view query, const std::str
             checked = true;
         }
         const std::size_t match = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        // The query holds no break, so the first break after the match's line start ends its line.
-        std::size_t lineEnd = nextBreak(text, lineStart);
-        while (lineEnd < match) {
-            ++line;
-            lineStart = lineEnd + lineBreakLength(text, lineEnd);
-            lineEnd = nextBreak(text, lineStart);
-        }
-        hits.push_back({path, line, tarvik::text::prefix(text.substr(lineStart, lineEnd - lineStart), hitCharacters)});
+        const BreaksBefore before = breaksBetween(text, from, match);
+        line += before.count;
+        // The query holds no break, so the first break after the match ends its line.
+        const std::size_t lineEnd = nextBreak(text, match + query.size());
+        hits.push_back(
+            {path, line,
+             tarvik::text::prefix(text.substr(before.lineStart, lineEnd - before.lineStart), hitCharacters)});
         if (lineEnd == text.size())
             return;
-        lineStart = lineEnd + lineBreakLength(text, lineEnd);
+        from = lineEnd + lineBreakLength(text, lineEnd);
         ++line;
     }
 }
