@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,32 +167,44 @@ BreaksBefore breaksBetween(std::string_view text, std::size_t from, std::size_t 
     return breaks;
 }
 
+// A line of one file that matched, as a piece of the file's text cut to the characters a hit keeps.
+struct FoundLine {
+    std::int64_t number = 0;
+    std::size_t start = 0, length = 0;
+};
+
+FoundLine foundLine(std::string_view text, std::int64_t number, std::size_t start, std::size_t end)
+{
+    std::size_t length = end - start;
+    // Every character takes at least one byte, so a line no longer in bytes is kept whole.
+    if (length > static_cast<std::size_t>(hitCharacters))
+        length = tarvik::text::prefix(text.substr(start, length), hitCharacters).size();
+    return {number, start, length};
+}
+
 // Collects the lines that hold `query` literally, finding the text first and working out line
 // numbers only up to each match, so a file without the text costs one fast scan.
-void searchLiteral(std::string_view text, std::string_view query, const std::string& path, std::int64_t limit,
-                   std::vector<TarvikSearchHit>& hits)
+void searchLiteral(std::string_view text, std::string_view query, std::size_t wanted, std::vector<FoundLine>& found)
 {
     std::int64_t line = 1;
     // Always the start of line `line`.
     std::size_t from = 0;
     bool checked = false;
-    while (static_cast<std::int64_t>(hits.size()) < limit) {
-        const void* found = ::memmem(text.data() + from, text.size() - from, query.data(), query.size());
-        if (!found)
+    while (found.size() < wanted) {
+        const void* match = ::memmem(text.data() + from, text.size() - from, query.data(), query.size());
+        if (!match)
             return;
         if (!checked) {
             if (!isValidUtf8(text))
                 return;
             checked = true;
         }
-        const std::size_t match = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        const BreaksBefore before = breaksBetween(text, from, match);
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(match) - text.data());
+        const BreaksBefore before = breaksBetween(text, from, at);
         line += before.count;
         // The query holds no break, so the first break after the match ends its line.
-        const std::size_t lineEnd = nextBreak(text, match + query.size());
-        hits.push_back(
-            {path, line,
-             tarvik::text::prefix(text.substr(before.lineStart, lineEnd - before.lineStart), hitCharacters)});
+        const std::size_t lineEnd = nextBreak(text, at + query.size());
+        found.push_back(foundLine(text, line, before.lineStart, lineEnd));
         if (lineEnd == text.size())
             return;
         from = lineEnd + lineBreakLength(text, lineEnd);
@@ -199,15 +212,15 @@ void searchLiteral(std::string_view text, std::string_view query, const std::str
     }
 }
 
-void searchExpression(std::string_view text, const tarvik::text::Regex& expression, const std::string& path,
-                      std::int64_t limit, std::vector<TarvikSearchHit>& hits)
+void searchExpression(std::string_view text, const tarvik::text::Regex& expression, std::size_t wanted,
+                      std::vector<FoundLine>& found)
 {
     if (!isValidUtf8(text))
         return;
     std::int64_t number = 0;
     for (std::string_view line : tarvik::text::lines(text)) {
         ++number;
-        if (static_cast<std::int64_t>(hits.size()) >= limit)
+        if (found.size() >= wanted)
             return;
         bool matched = false;
         try {
@@ -216,8 +229,32 @@ void searchExpression(std::string_view text, const tarvik::text::Regex& expressi
             // A pattern that backtracks without end would hold the agent up on every line.
             throw TarvikFileError::noMatch(patternTooSlow);
         }
-        if (matched)
-            hits.push_back({path, number, tarvik::text::prefix(line, hitCharacters)});
+        if (matched) {
+            const auto start = static_cast<std::size_t>(line.data() - text.data());
+            found.push_back(foundLine(text, number, start, start + line.size()));
+        }
+    }
+}
+
+// Adds the lines found in one file as hits that share one copy of its path and of those lines.
+void addHits(const std::string& path, std::string_view text, const std::vector<FoundLine>& found,
+             std::vector<TarvikSearchHit>& hits)
+{
+    if (found.empty())
+        return;
+    auto lines = std::make_shared<std::string>();
+    std::size_t total = 0;
+    for (const FoundLine& line : found)
+        total += line.length;
+    lines->reserve(total);
+    for (const FoundLine& line : found)
+        lines->append(text.substr(line.start, line.length));
+    const std::shared_ptr<const std::string> shared = std::move(lines);
+    const tarvik::SharedText sharedPath(path);
+    std::size_t offset = 0;
+    for (const FoundLine& line : found) {
+        hits.push_back({sharedPath, line.number, {shared, std::string_view(*shared).substr(offset, line.length)}});
+        offset += line.length;
     }
 }
 
@@ -372,6 +409,19 @@ std::optional<std::string> SearchReader::read(const ListedFile& file)
 
 } // namespace
 
+namespace tarvik {
+
+SharedText::SharedText(std::string text)
+    : m_buffer(std::make_shared<const std::string>(std::move(text))), m_piece(*m_buffer)
+{}
+
+std::ostream& operator<<(std::ostream& stream, const SharedText& text)
+{
+    return stream << text.view();
+}
+
+} // namespace tarvik
+
 TarvikFileReading TarvikFiles::read(std::string_view pathText, const TarvikWorkspace& workspace, std::int64_t from,
                                     std::int64_t limit)
 {
@@ -452,16 +502,20 @@ std::vector<TarvikSearchHit> TarvikFiles::search(std::string_view query, const T
     if (limit <= 0 || (!regex && (!isValidUtf8(query) || containsBreak(query))))
         return hits;
     SearchReader reader(workspace);
+    std::vector<FoundLine> found;
     for (const ListedFile& file : files) {
-        if (static_cast<std::int64_t>(hits.size()) >= limit)
+        const auto wanted = static_cast<std::size_t>(limit) - hits.size();
+        if (wanted == 0)
             break;
         const std::optional<std::string> contents = reader.read(file);
         if (!contents)
             continue;
+        found.clear();
         if (expression)
-            searchExpression(*contents, *expression, file.path, limit, hits);
+            searchExpression(*contents, *expression, wanted, found);
         else
-            searchLiteral(*contents, query, file.path, limit, hits);
+            searchLiteral(*contents, query, wanted, found);
+        addHits(file.path, *contents, found, hits);
     }
     return hits;
 }

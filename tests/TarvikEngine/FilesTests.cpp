@@ -150,6 +150,9 @@ TEST_F(FilesTest, SearchFindsLinesLiterallyOrByExpression)
               (Hits{{"src/alias.swift", 2, "line again"}, {"src/b.swift", 2, "line again"}}));
     EXPECT_EQ(TarvikFiles::search("[Ll]ine$", workspace, "", true, 2),
               (Hits{{"a.txt", 1, "first Line"}, {"long.txt", 1, longHit}}));
+    // A hit holds its own share of the text, whatever becomes of the other hits.
+    const TarvikSearchHit kept = TarvikFiles::search("line", workspace, "", false, 10).at(2);
+    EXPECT_EQ(kept, (TarvikSearchHit{"src/alias.swift", 1, "let line = 1"}));
     EXPECT_EQ(TarvikFiles::search("line", workspace, "", false, 1).size(), 1u);
     EXPECT_TRUE(TarvikFiles::search("line", workspace, "", false, 0).empty());
     EXPECT_TRUE(TarvikFiles::search("line\nthree", workspace, "", false, 10).empty());
@@ -311,7 +314,7 @@ TEST_F(FilesTest, SwappingAFolderForALinkNeverLeadsOutside)
         } catch (const std::exception&) {}
         try {
             for (const auto& hit : TarvikFiles::search("outside", workspace, "dir", false, 10))
-                leaked = leaked || hit.text.find("outside secret") != std::string::npos;
+                leaked = leaked || hit.text.view().find("outside secret") != std::string_view::npos;
         } catch (const TarvikFileError&) {}
     }
     running = false;
