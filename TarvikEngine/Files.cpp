@@ -115,6 +115,37 @@ bool containsBreak(std::string_view text)
     return nextBreak(text, 0) != text.size();
 }
 
+// Where `query` (of two bytes or more) first occurs in `text` at or after `from`, or npos. The
+// query's first and last bytes are compared with sixteen positions at once, and the whole query
+// only where both fit.
+std::size_t findLiteral(std::string_view text, std::string_view query, std::size_t from)
+{
+    constexpr std::size_t chunkSize = sizeof(ByteChunk);
+    const std::size_t lastOffset = query.size() - 1;
+    const ByteChunk first = ByteChunk{} + static_cast<unsigned char>(query.front());
+    const ByteChunk last = ByteChunk{} + static_cast<unsigned char>(query.back());
+    std::size_t at = from;
+    for (; at + lastOffset + chunkSize <= text.size(); at += chunkSize) {
+        ByteChunk starts, ends;
+        std::memcpy(&starts, text.data() + at, chunkSize);
+        std::memcpy(&ends, text.data() + at + lastOffset, chunkSize);
+        const auto both = reinterpret_cast<ByteChunk>((starts == first) & (ends == last));
+        unsigned char candidates[chunkSize];
+        std::memcpy(candidates, &both, chunkSize);
+        std::uint64_t halves[2];
+        std::memcpy(halves, candidates, sizeof halves);
+        if ((halves[0] | halves[1]) == 0)
+            continue;
+        for (std::size_t index = 0; index < chunkSize; ++index) {
+            if (candidates[index] != 0 &&
+                text.compare(at + index + 1, lastOffset - 1, query.substr(1, lastOffset - 1)) == 0)
+                return at + index;
+        }
+    }
+    const std::size_t rest = text.substr(std::min(at, text.size())).find(query);
+    return rest == std::string_view::npos ? rest : at + rest;
+}
+
 // The line breaks that start in [from, to): how many, and where the line after the last of them
 // starts (`from` when there is none). `to` must fall between two characters.
 struct BreaksBefore {
@@ -191,15 +222,14 @@ void searchLiteral(std::string_view text, std::string_view query, std::size_t wa
     std::size_t from = 0;
     bool checked = false;
     while (found.size() < wanted) {
-        const void* match = ::memmem(text.data() + from, text.size() - from, query.data(), query.size());
-        if (!match)
+        const std::size_t at = query.size() < 2 ? text.find(query, from) : findLiteral(text, query, from);
+        if (at == std::string_view::npos)
             return;
         if (!checked) {
             if (!isValidUtf8(text))
                 return;
             checked = true;
         }
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(match) - text.data());
         const BreaksBefore before = breaksBetween(text, from, at);
         line += before.count;
         // The query holds no break, so the first break after the match ends its line.

@@ -160,26 +160,30 @@ TEST_F(FilesTest, SearchFindsLinesLiterallyOrByExpression)
     EXPECT_TRUE(TarvikFiles::search("line", workspace, "missing", false, 10).empty());
 }
 
-// The literal search works out line numbers a chunk of bytes at a time; a plain line-by-line
-// reading of texts that mix every kind of line break at every offset must agree with it.
-TEST_F(FilesTest, SearchNumbersLinesAsALineByLineReadingDoes)
+// The literal search finds the query and works out line numbers a chunk of bytes at a time; a
+// plain line-by-line reading of texts that mix every kind of line break at every offset must
+// agree with it, for queries of every length.
+TEST_F(FilesTest, SearchFindsWhatALineByLineReadingFinds)
 {
     const std::string_view pieces[] = {"x",      "needle", "\n",     "\r\n",   "\r",     "\v",     "\f",
                                        "\u0085", "\u2028", "\u2029", "\u00e9", "\u2014", "\u00a0", "abcdefghijklmnopq"};
+    const std::string_view queries[] = {"needle", "dl", "x", "\u2014x", "ex", "qx"};
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
         std::string text;
         for (auto count = random() % 80; count > 0; --count)
             text += pieces[random() % std::size(pieces)];
         temp.write("case.txt", text);
-        std::vector<TarvikSearchHit> expected;
-        std::int64_t number = 0;
-        for (std::string_view line : tarvik::text::lines(text)) {
-            ++number;
-            if (line.find("needle") != std::string_view::npos)
-                expected.push_back({"case.txt", number, tarvik::text::prefix(line, 400)});
+        for (std::string_view query : queries) {
+            std::vector<TarvikSearchHit> expected;
+            std::int64_t number = 0;
+            for (std::string_view line : tarvik::text::lines(text)) {
+                ++number;
+                if (line.find(query) != std::string_view::npos)
+                    expected.push_back({"case.txt", number, tarvik::text::prefix(line, 400)});
+            }
+            EXPECT_EQ(TarvikFiles::search(query, workspace, "", false, 1000), expected) << query << " in " << text;
         }
-        EXPECT_EQ(TarvikFiles::search("needle", workspace, "", false, 1000), expected) << text;
     }
 }
 
