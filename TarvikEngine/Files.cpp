@@ -130,19 +130,16 @@ std::size_t findLiteral(std::string_view text, std::string_view query, std::size
         std::memcpy(&starts, text.data() + at, chunkSize);
         std::memcpy(&ends, text.data() + at + lastOffset, chunkSize);
         const auto both = reinterpret_cast<ByteChunk>((starts == first) & (ends == last));
-        unsigned char candidates[chunkSize];
-        std::memcpy(candidates, &both, chunkSize);
         std::uint64_t halves[2];
-        std::memcpy(halves, candidates, sizeof halves);
+        std::memcpy(halves, &both, sizeof halves);
         if ((halves[0] | halves[1]) == 0)
             continue;
         for (std::size_t index = 0; index < chunkSize; ++index) {
-            if (candidates[index] != 0 &&
-                text.compare(at + index + 1, lastOffset - 1, query.substr(1, lastOffset - 1)) == 0)
+            if (both[index] != 0 && text.compare(at + index + 1, lastOffset - 1, query.substr(1, lastOffset - 1)) == 0)
                 return at + index;
         }
     }
-    const std::size_t rest = text.substr(std::min(at, text.size())).find(query);
+    const std::size_t rest = text.substr(at).find(query);
     return rest == std::string_view::npos ? rest : at + rest;
 }
 
