@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,21 +47,6 @@ fs::path beneathRoot(const fs::path& location, const TarvikWorkspace& workspace)
     return relative == "." ? fs::path() : relative;
 }
 
-// The whole contents of the regular file `relative` beneath the root; nothing for anything else,
-// so that a pipe or a device can never hold a read up.
-std::optional<std::string> readRegularFile(int rootFd, const fs::path& relative)
-{
-    UniqueFd file = tarvik::openBeneath(rootFd, relative, O_RDONLY | O_NONBLOCK);
-    struct stat info {};
-    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    try {
-        return tarvik::readToEnd(file.get());
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
-}
-
 // A failure to open a resolved path: it vanished, or something put in its place since the path
 // was resolved leads out of the project.
 bool leadsOutside(int error)
@@ -72,39 +58,56 @@ bool leadsOutside(int error)
 // needs to recognise line breaks at a byte offset instead of splitting the whole file.
 using tarvik::text::lineBreakLength;
 
-inline bool mayStartBreak(unsigned char byte)
+// The length of the line break at `at`, 0 when none starts there; most bytes are ruled out at once.
+inline std::size_t breakLengthAt(std::string_view text, std::size_t at)
 {
-    return (byte >= 0x0A && byte <= 0x0D) || byte == 0xC2 || byte == 0xE2;
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const bool mayStartBreak = (byte >= 0x0A && byte <= 0x0D) || byte == 0xC2 || byte == 0xE2;
+    return mayStartBreak ? lineBreakLength(text, at) : 0;
 }
 
-// Whether one of the eight bytes of `word` may start a line break (it may say so of a byte in
-// 0x08 to 0x0F that cannot, never the other way round).
-inline bool mayHoldBreakStart(std::uint64_t word)
+// Sixteen bytes of text, compared all at once.
+using ByteChunk = unsigned char __attribute__((vector_size(16)));
+
+// Which bytes of a 16-byte chunk are one-byte line breaks (0xFF each in the two halves, 0 for
+// the others), and whether the chunk holds a byte that may start a longer one (U+0085, U+2028,
+// U+2029).
+struct ChunkBreaks {
+    std::uint64_t low = 0, high = 0;
+    bool mayHoldLongBreak = false;
+
+    bool holdsNoBreak() const { return (low | high) == 0 && !mayHoldLongBreak; }
+};
+
+inline ChunkBreaks breaksInChunk(const char* bytes)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-    auto hasZeroByte = [&](std::uint64_t value) { return ((value - ones) & ~value & highs) != 0; };
-    return hasZeroByte((word & (ones * 0xF8)) ^ (ones * 0x08)) || hasZeroByte(word ^ (ones * 0xC2)) ||
-           hasZeroByte(word ^ (ones * 0xE2));
+    ByteChunk chunk;
+    std::memcpy(&chunk, bytes, sizeof chunk);
+    const auto single = reinterpret_cast<ByteChunk>(chunk - 0x0A < 4);
+    const auto lead = reinterpret_cast<ByteChunk>((chunk == 0xC2) | (chunk == 0xE2));
+    std::uint64_t singles[2], leads[2];
+    std::memcpy(singles, &single, sizeof singles);
+    std::memcpy(leads, &lead, sizeof leads);
+    return {singles[0], singles[1], (leads[0] | leads[1]) != 0};
 }
 
 // The offset of the next line break at or after `from`, or the text's size. Lines are short and
-// matches many in a common-word search, so the bytes between are passed eight at a time.
+// matches many in a common-word search, so the bytes between are passed a chunk at a time.
 std::size_t nextBreak(std::string_view text, std::size_t from)
 {
+    constexpr std::size_t chunkSize = sizeof(ByteChunk);
     std::size_t at = from;
-    for (;;) {
-        std::uint64_t word = 0;
-        while (at + sizeof word <= text.size() &&
-               (std::memcpy(&word, text.data() + at, sizeof word), !mayHoldBreakStart(word)))
-            at += sizeof word;
-        const std::size_t end = std::min(at + sizeof word, text.size());
-        for (; at < end; ++at) {
-            if (mayStartBreak(static_cast<unsigned char>(text[at])) && lineBreakLength(text, at) > 0)
+    while (at < text.size()) {
+        if (at + chunkSize <= text.size() && breaksInChunk(text.data() + at).holdsNoBreak()) {
+            at += chunkSize;
+            continue;
+        }
+        for (const std::size_t end = std::min(at + chunkSize, text.size()); at < end; ++at) {
+            if (breakLengthAt(text, at) > 0)
                 return at;
         }
-        if (at == text.size())
-            return at;
     }
+    return text.size();
 }
 
 bool containsBreak(std::string_view text)
@@ -112,48 +115,139 @@ bool containsBreak(std::string_view text)
     return nextBreak(text, 0) != text.size();
 }
 
+// Where `query` (of two bytes or more) first occurs in `text` at or after `from`, or npos. The
+// query's first and last bytes are compared with sixteen positions at once, and the whole query
+// only where both fit.
+std::size_t findLiteral(std::string_view text, std::string_view query, std::size_t from)
+{
+    constexpr std::size_t chunkSize = sizeof(ByteChunk);
+    const std::size_t lastOffset = query.size() - 1;
+    const ByteChunk first = ByteChunk{} + static_cast<unsigned char>(query.front());
+    const ByteChunk last = ByteChunk{} + static_cast<unsigned char>(query.back());
+    std::size_t at = from;
+    for (; at + lastOffset + chunkSize <= text.size(); at += chunkSize) {
+        ByteChunk starts, ends;
+        std::memcpy(&starts, text.data() + at, chunkSize);
+        std::memcpy(&ends, text.data() + at + lastOffset, chunkSize);
+        const auto both = reinterpret_cast<ByteChunk>((starts == first) & (ends == last));
+        std::uint64_t halves[2];
+        std::memcpy(halves, &both, sizeof halves);
+        if ((halves[0] | halves[1]) == 0)
+            continue;
+        for (std::size_t index = 0; index < chunkSize; ++index) {
+            if (both[index] != 0 && text.compare(at + index + 1, lastOffset - 1, query.substr(1, lastOffset - 1)) == 0)
+                return at + index;
+        }
+    }
+    const std::size_t rest = text.substr(at).find(query);
+    return rest == std::string_view::npos ? rest : at + rest;
+}
+
+// The line breaks that start in [from, to): how many, and where the line after the last of them
+// starts (`from` when there is none). `to` must fall between two characters.
+struct BreaksBefore {
+    std::int64_t count = 0;
+    std::size_t lineStart = 0;
+};
+
+BreaksBefore breaksBetween(std::string_view text, std::size_t from, std::size_t to)
+{
+    BreaksBefore breaks{0, from};
+    // A chunk of one-byte breaks only, whose last break is the last one met so far.
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t lastChunk = none;
+    std::size_t at = from;
+    const auto passBytes = [&](std::size_t end) {
+        while (at < end) {
+            const std::size_t length = breakLengthAt(text, at);
+            if (length == 0) {
+                ++at;
+                continue;
+            }
+            ++breaks.count;
+            at += length;
+            breaks.lineStart = at;
+            lastChunk = none;
+        }
+    };
+    constexpr std::size_t chunkSize = sizeof(ByteChunk);
+    while (at + chunkSize <= to) {
+        const ChunkBreaks chunk = breaksInChunk(text.data() + at);
+        if (chunk.mayHoldLongBreak) {
+            passBytes(at + chunkSize);
+            continue;
+        }
+        if ((chunk.low | chunk.high) != 0) {
+            // One bit of each break byte, summed into the top byte by the multiplication.
+            constexpr std::uint64_t ones = 0x0101010101010101;
+            breaks.count += static_cast<std::int64_t>((((chunk.low & ones) + (chunk.high & ones)) * ones) >> 56);
+            lastChunk = at;
+        }
+        at += chunkSize;
+    }
+    passBytes(to);
+    if (lastChunk != none) {
+        std::size_t last = lastChunk + chunkSize - 1;
+        while (static_cast<unsigned char>(text[last]) - 0x0Au >= 4)
+            --last;
+        breaks.lineStart = last + 1;
+    }
+    return breaks;
+}
+
+// A line of one file that matched, as a piece of the file's text cut to the characters a hit keeps.
+struct FoundLine {
+    std::int64_t number = 0;
+    std::size_t start = 0, length = 0;
+};
+
+FoundLine foundLine(std::string_view text, std::int64_t number, std::size_t start, std::size_t end)
+{
+    std::size_t length = end - start;
+    // Every character takes at least one byte, so a line no longer in bytes is kept whole.
+    if (length > static_cast<std::size_t>(hitCharacters))
+        length = tarvik::text::prefix(text.substr(start, length), hitCharacters).size();
+    return {number, start, length};
+}
+
 // Collects the lines that hold `query` literally, finding the text first and working out line
 // numbers only up to each match, so a file without the text costs one fast scan.
-void searchLiteral(std::string_view text, std::string_view query, const std::string& path, std::int64_t limit,
-                   std::vector<TarvikSearchHit>& hits)
+void searchLiteral(std::string_view text, std::string_view query, std::size_t wanted, std::vector<FoundLine>& found)
 {
     std::int64_t line = 1;
-    std::size_t lineStart = 0;
+    // Always the start of line `line`.
+    std::size_t from = 0;
     bool checked = false;
-    while (static_cast<std::int64_t>(hits.size()) < limit) {
-        const void* found = ::memmem(text.data() + lineStart, text.size() - lineStart, query.data(), query.size());
-        if (!found)
+    while (found.size() < wanted) {
+        const std::size_t at = query.size() < 2 ? text.find(query, from) : findLiteral(text, query, from);
+        if (at == std::string_view::npos)
             return;
         if (!checked) {
             if (!isValidUtf8(text))
                 return;
             checked = true;
         }
-        const std::size_t match = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        // The query holds no break, so the first break after the match's line start ends its line.
-        std::size_t lineEnd = nextBreak(text, lineStart);
-        while (lineEnd < match) {
-            ++line;
-            lineStart = lineEnd + lineBreakLength(text, lineEnd);
-            lineEnd = nextBreak(text, lineStart);
-        }
-        hits.push_back({path, line, tarvik::text::prefix(text.substr(lineStart, lineEnd - lineStart), hitCharacters)});
+        const BreaksBefore before = breaksBetween(text, from, at);
+        line += before.count;
+        // The query holds no break, so the first break after the match ends its line.
+        const std::size_t lineEnd = nextBreak(text, at + query.size());
+        found.push_back(foundLine(text, line, before.lineStart, lineEnd));
         if (lineEnd == text.size())
             return;
-        lineStart = lineEnd + lineBreakLength(text, lineEnd);
+        from = lineEnd + lineBreakLength(text, lineEnd);
         ++line;
     }
 }
 
-void searchExpression(std::string_view text, const tarvik::text::Regex& expression, const std::string& path,
-                      std::int64_t limit, std::vector<TarvikSearchHit>& hits)
+void searchExpression(std::string_view text, const tarvik::text::Regex& expression, std::size_t wanted,
+                      std::vector<FoundLine>& found)
 {
     if (!isValidUtf8(text))
         return;
     std::int64_t number = 0;
     for (std::string_view line : tarvik::text::lines(text)) {
         ++number;
-        if (static_cast<std::int64_t>(hits.size()) >= limit)
+        if (found.size() >= wanted)
             return;
         bool matched = false;
         try {
@@ -162,8 +256,32 @@ void searchExpression(std::string_view text, const tarvik::text::Regex& expressi
             // A pattern that backtracks without end would hold the agent up on every line.
             throw TarvikFileError::noMatch(patternTooSlow);
         }
-        if (matched)
-            hits.push_back({path, number, tarvik::text::prefix(line, hitCharacters)});
+        if (matched) {
+            const auto start = static_cast<std::size_t>(line.data() - text.data());
+            found.push_back(foundLine(text, number, start, start + line.size()));
+        }
+    }
+}
+
+// Adds the lines found in one file as hits that share one copy of its path and of those lines.
+void addHits(const std::string& path, std::string_view text, const std::vector<FoundLine>& found,
+             std::vector<TarvikSearchHit>& hits)
+{
+    if (found.empty())
+        return;
+    auto lines = std::make_shared<std::string>();
+    std::size_t total = 0;
+    for (const FoundLine& line : found)
+        total += line.length;
+    lines->reserve(total);
+    for (const FoundLine& line : found)
+        lines->append(text.substr(line.start, line.length));
+    const std::shared_ptr<const std::string> shared = std::move(lines);
+    const tarvik::SharedText sharedPath(path);
+    std::size_t offset = 0;
+    for (const FoundLine& line : found) {
+        hits.push_back({sharedPath, line.number, {shared, std::string_view(*shared).substr(offset, line.length)}});
+        offset += line.length;
     }
 }
 
@@ -258,7 +376,78 @@ std::vector<ListedFile> listFiles(std::string_view folder, const TarvikWorkspace
     return files;
 }
 
+// Reads the listed files of one search, one after another. A file is opened by its name from its
+// folder's descriptor, so the kernel looks up one name per file instead of its whole path from the
+// root; the sorted list keeps a folder's files together, so each folder is mostly opened once.
+class SearchReader {
+public:
+    explicit SearchReader(const TarvikWorkspace& workspace) : m_workspace(workspace), m_root(openRoot(workspace)) {}
+
+    // The whole contents of a regular file; nothing for anything else, so that a pipe or a device
+    // can never hold the search up.
+    std::optional<std::string> read(const ListedFile& file);
+
+private:
+    UniqueFd open(const ListedFile& file);
+
+    const TarvikWorkspace& m_workspace;
+    UniqueFd m_root;
+    std::optional<std::string> m_folderPath;
+    UniqueFd m_folder;
+};
+
+UniqueFd SearchReader::open(const ListedFile& file)
+{
+    constexpr int flags = O_RDONLY | O_NONBLOCK;
+    if (file.isLink) {
+        // A link is resolved again, so that one into an excluded folder is skipped.
+        try {
+            return tarvik::openBeneath(m_root.get(), beneathRoot(m_workspace.resolve(file.path), m_workspace), flags);
+        } catch (const TarvikFileError&) {
+            return {};
+        }
+    }
+    const std::size_t slash = file.path.rfind('/');
+    const std::string_view folder = slash == std::string::npos ? std::string_view()
+                                                               : std::string_view(file.path).substr(0, slash);
+    if (m_folderPath != folder) {
+        m_folderPath = std::string(folder);
+        m_folder = tarvik::openBeneath(m_root.get(), folder, O_PATH | O_DIRECTORY);
+    }
+    if (!m_folder)
+        return {};
+    // The walk met a file here, never a link: one put in its place since is not followed.
+    const char* name = file.path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    return UniqueFd(::openat(m_folder.get(), name, flags | O_NOFOLLOW | O_CLOEXEC));
+}
+
+std::optional<std::string> SearchReader::read(const ListedFile& file)
+{
+    const UniqueFd opened = open(file);
+    struct stat info {};
+    if (!opened || ::fstat(opened.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    try {
+        return tarvik::readFileToEnd(opened.get(), static_cast<std::size_t>(info.st_size));
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+namespace tarvik {
+
+SharedText::SharedText(std::string text)
+    : m_buffer(std::make_shared<const std::string>(std::move(text))), m_piece(*m_buffer)
+{}
+
+std::ostream& operator<<(std::ostream& stream, const SharedText& text)
+{
+    return stream << text.view();
+}
+
+} // namespace tarvik
 
 TarvikFileReading TarvikFiles::read(std::string_view pathText, const TarvikWorkspace& workspace, std::int64_t from,
                                     std::int64_t limit)
@@ -339,26 +528,21 @@ std::vector<TarvikSearchHit> TarvikFiles::search(std::string_view query, const T
     // A line never holds a line break, so such a literal query can match nothing.
     if (limit <= 0 || (!regex && (!isValidUtf8(query) || containsBreak(query))))
         return hits;
-    const UniqueFd root = openRoot(workspace);
-    for (const auto& [path, isLink] : files) {
-        if (static_cast<std::int64_t>(hits.size()) >= limit)
+    SearchReader reader(workspace);
+    std::vector<FoundLine> found;
+    for (const ListedFile& file : files) {
+        const auto wanted = static_cast<std::size_t>(limit) - hits.size();
+        if (wanted == 0)
             break;
-        // A link is resolved again, so that one into an excluded folder is skipped.
-        fs::path relative = path;
-        if (isLink) {
-            try {
-                relative = beneathRoot(workspace.resolve(path), workspace);
-            } catch (const TarvikFileError&) {
-                continue;
-            }
-        }
-        std::optional<std::string> contents = readRegularFile(root.get(), relative);
+        const std::optional<std::string> contents = reader.read(file);
         if (!contents)
             continue;
+        found.clear();
         if (expression)
-            searchExpression(*contents, *expression, path, limit, hits);
+            searchExpression(*contents, *expression, wanted, found);
         else
-            searchLiteral(*contents, query, path, limit, hits);
+            searchLiteral(*contents, query, wanted, found);
+        addHits(file.path, *contents, found, hits);
     }
     return hits;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +25,41 @@ struct TarvikFileReading {
     friend bool operator==(const TarvikFileReading&, const TarvikFileReading&) = default;
 };
 
-// One matching line of `TarvikFiles::search`.
+namespace tarvik {
+
+// Text that many search hits hold at once: a piece of one buffer that every holder keeps alive,
+// so that a search with thousands of hits allocates a few times per file instead of twice per
+// hit. Reads and compares as its text.
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(std::string text);
+    SharedText(const char* text) : SharedText(std::string(text)) {}
+    // `piece` lies inside `buffer`.
+    SharedText(std::shared_ptr<const std::string> buffer, std::string_view piece)
+        : m_buffer(std::move(buffer)), m_piece(piece)
+    {}
+
+    std::string_view view() const { return m_piece; }
+    operator std::string_view() const { return m_piece; }
+
+    friend bool operator==(const SharedText& left, const SharedText& right) { return left.m_piece == right.m_piece; }
+    friend std::ostream& operator<<(std::ostream& stream, const SharedText& text);
+
+private:
+    std::shared_ptr<const std::string> m_buffer;
+    std::string_view m_piece;
+};
+
+} // namespace tarvik
+
+// One matching line of `TarvikFiles::search`. The hits of one file share one copy of its path
+// and of its matching lines.
 struct TarvikSearchHit {
-    std::string path;
+    tarvik::SharedText path;
     std::int64_t line = 0;
     // The line's first 400 user-perceived characters.
-    std::string text;
+    tarvik::SharedText text;
 
     friend bool operator==(const TarvikSearchHit&, const TarvikSearchHit&) = default;
 };

@@ -22,12 +22,17 @@ bool UniqueFd::close()
 
 std::string readToEnd(int fd)
 {
-    constexpr std::size_t step = 65536;
-    std::string contents;
     struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        return readFileToEnd(fd, static_cast<std::size_t>(info.st_size));
+    return readFileToEnd(fd, 0);
+}
+
+std::string readFileToEnd(int fd, std::size_t announcedSize)
+{
+    constexpr std::size_t step = 65536;
     // One spare byte past the announced size shows the end without a second growth.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        contents.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::string contents(announcedSize > 0 ? announcedSize + 1 : 0, '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == contents.size())
@@ -38,9 +43,11 @@ std::string readToEnd(int fd)
                 continue;
             throw std::system_error(errno, std::generic_category(), "read");
         }
-        if (got == 0)
-            break;
         filled += static_cast<std::size_t>(got);
+        // A file read short once it holds its announced size has reached its end, so no
+        // further read is needed to see it.
+        if (got == 0 || (announcedSize > 0 && filled >= announcedSize && filled < contents.size()))
+            break;
     }
     contents.resize(filled);
     return contents;

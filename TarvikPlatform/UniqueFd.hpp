@@ -35,5 +35,8 @@ private:
 
 // Everything left to read from `fd`, up to its end. Throws std::system_error when a read fails.
 std::string readToEnd(int fd);
+// The same for a regular file whose size is known to be `announcedSize` (0 when unknown), without
+// asking for it again.
+std::string readFileToEnd(int fd, std::size_t announcedSize);
 
 } // namespace tarvik

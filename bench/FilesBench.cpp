@@ -1,8 +1,8 @@
 // TarvikFiles.search and list over a generated tree of 20,000 small text files (about 61 MB; the
 // "tree_MB" counter gives the exact size). Search reads at most 4000 files, so grep is given
 // exactly the files search read and asked for the same thing, every matching line with its
-// number, once for a rare word and once for a common one. "vs_grep" is search time over grep
-// time in the same run, both single-threaded: below 1 means search was faster.
+// number written out, once for a rare word and once for a common one. "vs_grep" is search time
+// over grep time in the same run, both single-threaded: below 1 means search was faster.
 
 #include "TarvikEngine/Files.hpp"
 #include "TarvikEngine/Workspace.hpp"
@@ -108,7 +108,10 @@ void searchVersusGrep(benchmark::State& state, const std::string& word)
         for (const auto& path : TarvikFiles::list("", workspace, 4000))
             out << (tree().root / path).string() << '\n';
     }
-    const std::string grep = "xargs -a '" + listing.string() + "' grep -n -H -F -- '" + word + "' > /dev/null";
+    // Into a file: GNU grep notices output to /dev/null and then stops at each file's first match.
+    const fs::path output = tree().root.string() + "-grep-output.txt";
+    const std::string grep = "xargs -a '" + listing.string() + "' grep -n -H -F -- '" + word + "' > '" +
+                             output.string() + "'";
 
     double search = 0, grepped = 0, searchCpu = 0, grepCpu = 0;
     std::size_t hits = 0;
@@ -127,6 +130,7 @@ void searchVersusGrep(benchmark::State& state, const std::string& word)
     state.counters["vs_grep_cpu"] = searchCpu / grepCpu;
     state.counters["tree_MB"] = static_cast<double>(treeBytes()) / 1e6;
     fs::remove(listing);
+    fs::remove(output);
 }
 BENCHMARK_CAPTURE(searchVersusGrep, rare_word, std::string(query))->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(searchVersusGrep, common_word, std::string("return"))->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,6 +1,7 @@
 #include "TarvikEngine/FileError.hpp"
 #include "TarvikEngine/Files.hpp"
 #include "TarvikEngine/Workspace.hpp"
+#include "TarvikPlatform/Text.hpp"
 
 #include "Support/ErrorOf.hpp"
 #include "Support/ScopedUmask.hpp"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
+#include <random>
 #include <sys/stat.h>
 #include <thread>
 
@@ -148,11 +150,64 @@ TEST_F(FilesTest, SearchFindsLinesLiterallyOrByExpression)
               (Hits{{"src/alias.swift", 2, "line again"}, {"src/b.swift", 2, "line again"}}));
     EXPECT_EQ(TarvikFiles::search("[Ll]ine$", workspace, "", true, 2),
               (Hits{{"a.txt", 1, "first Line"}, {"long.txt", 1, longHit}}));
+    // A hit holds its own share of the text, whatever becomes of the other hits.
+    const TarvikSearchHit kept = TarvikFiles::search("line", workspace, "", false, 10).at(2);
+    EXPECT_EQ(kept, (TarvikSearchHit{"src/alias.swift", 1, "let line = 1"}));
     EXPECT_EQ(TarvikFiles::search("line", workspace, "", false, 1).size(), 1u);
     EXPECT_TRUE(TarvikFiles::search("line", workspace, "", false, 0).empty());
     EXPECT_TRUE(TarvikFiles::search("line\nthree", workspace, "", false, 10).empty());
     EXPECT_TRUE(TarvikFiles::search("LINE", workspace, "", true, 10).empty());
     EXPECT_TRUE(TarvikFiles::search("line", workspace, "missing", false, 10).empty());
+}
+
+// The literal search finds the query and works out line numbers a chunk of bytes at a time; a
+// plain line-by-line reading of texts that mix every kind of line break at every offset must
+// agree with it, for queries of every length.
+TEST_F(FilesTest, SearchFindsWhatALineByLineReadingFinds)
+{
+    const std::string_view pieces[] = {"x",      "needle", "\n",     "\r\n",   "\r",     "\v",     "\f",
+                                       "\u0085", "\u2028", "\u2029", "\u00e9", "\u2014", "\u00a0", "abcdefghijklmnopq"};
+    const std::string_view queries[] = {"needle", "dl", "x", "\u2014x", "ex", "qx"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (auto count = random() % 80; count > 0; --count)
+            text += pieces[random() % std::size(pieces)];
+        temp.write("case.txt", text);
+        for (std::string_view query : queries) {
+            std::vector<TarvikSearchHit> expected;
+            std::int64_t number = 0;
+            for (std::string_view line : tarvik::text::lines(text)) {
+                ++number;
+                if (line.find(query) != std::string_view::npos)
+                    expected.push_back({"case.txt", number, tarvik::text::prefix(line, 400)});
+            }
+            EXPECT_EQ(TarvikFiles::search(query, workspace, "", false, 1000), expected) << query << " in " << text;
+        }
+    }
+}
+
+// Files are opened folder by folder as the sorted list goes down into folders and back up.
+TEST_F(FilesTest, SearchReachesEveryFolderAndNoLinkOut)
+{
+    TempFolder outside;
+    outside.write("secret.txt", "hit outside\n");
+    outside.write("folder/secret.txt", "hit outside\n");
+    for (const char* path : {"top.txt", "src/a.txt", "src/b/c/d/e/deep.txt", "src/b/c/plain.txt", "src/c.txt"})
+        temp.write(path, std::string("hit ") + path + "\n");
+    fs::create_symlink("../../a.txt", temp / "src/b/c/up.txt");
+    fs::create_symlink(outside / "secret.txt", temp / "src/b/c/d/out.txt");
+    fs::create_symlink("../../../../../" + outside.path().filename().string() + "/secret.txt",
+                       temp / "src/b/c/d/relative-out.txt");
+    fs::create_symlink(outside / "folder", temp / "src/b/linked");
+
+    std::vector<TarvikSearchHit> expected;
+    for (const char* path : {"src/a.txt", "src/b/c/d/e/deep.txt", "src/b/c/plain.txt", "src/c.txt", "top.txt"})
+        expected.push_back({path, 1, std::string("hit ") + path});
+    expected.insert(expected.begin() + 3, {"src/b/c/up.txt", 1, "hit src/a.txt"});
+    EXPECT_EQ(TarvikFiles::search("hit", workspace, "", false, 100), expected);
+    EXPECT_EQ(TarvikFiles::search("hit", workspace, "src/b", false, 100),
+              std::vector<TarvikSearchHit>(expected.begin() + 1, expected.begin() + 4));
 }
 
 TEST_F(FilesTest, SearchErrorsEndTheWholeSearch)
@@ -263,7 +318,7 @@ TEST_F(FilesTest, SwappingAFolderForALinkNeverLeadsOutside)
         } catch (const std::exception&) {}
         try {
             for (const auto& hit : TarvikFiles::search("outside", workspace, "dir", false, 10))
-                leaked = leaked || hit.text.find("outside secret") != std::string::npos;
+                leaked = leaked || hit.text.view().find("outside secret") != std::string_view::npos;
         } catch (const TarvikFileError&) {}
     }
     running = false;
