@@ -213,10 +213,10 @@ struct EnvironmentPrimitive final : Wrapper {
 
 } // namespace
 
-View wrap(const View& content, std::shared_ptr<Wrapper> w)
+View wrap(const View& content, std::shared_ptr<Wrapper> wrapper)
 {
-    w->content = content;
-    return View(std::move(w));
+    wrapper->content = content;
+    return View(std::move(wrapper));
 }
 
 } // namespace detail
