@@ -139,8 +139,9 @@ double Animation::single(double time, double v0) const
 
 double Animation::singleVelocity(double time, double v0) const
 {
-    constexpr double h = 1e-4;
-    return (single(time + h, v0) - single(std::max(time - h, 0.0), v0)) / (time + h - std::max(time - h, 0.0));
+    constexpr double step = 1e-4;
+    return (single(time + step, v0) - single(std::max(time - step, 0.0), v0)) /
+           (time + step - std::max(time - step, 0.0));
 }
 
 double Animation::singleLength() const
@@ -177,8 +178,8 @@ double Animation::progress(double elapsed, double v0) const
 
 double Animation::velocity(double elapsed, double v0) const
 {
-    constexpr double h = 1e-4;
-    return (progress(elapsed + h, v0) - progress(elapsed, v0)) / h;
+    constexpr double step = 1e-4;
+    return (progress(elapsed + step, v0) - progress(elapsed, v0)) / step;
 }
 
 bool Animation::isFinished(double elapsed, double v0) const

@@ -493,11 +493,11 @@ struct StackPrimitive : Primitive {
     {
         std::vector<Size> sizes;
         double gx = 0, gy = 0;
-        for (Node* k : kids) {
-            Size fitted = k->sizeThatFits(proposal);
+        for (Node* kid : kids) {
+            Size fitted = kid->sizeThatFits(proposal);
             sizes.push_back(fitted);
-            gx = std::max(gx, k->horizontalGuide(alignment.horizontal, fitted));
-            gy = std::max(gy, k->verticalGuide(alignment.vertical, fitted));
+            gx = std::max(gx, kid->horizontalGuide(alignment.horizontal, fitted));
+            gy = std::max(gy, kid->verticalGuide(alignment.vertical, fitted));
         }
         double minX = 0, minY = 0, maxX = 0, maxY = 0;
         std::vector<Rect> local;

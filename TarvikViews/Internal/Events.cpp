@@ -197,16 +197,16 @@ void Graph::pointerMove(Point point)
     for (Node* candidate : chain)
         next.push_back(candidate->observer);
     auto contains = [](const std::vector<std::weak_ptr<NodeObserver>>& list, Node* target) {
-        for (auto& w : list) {
-            auto observer = w.lock();
+        for (auto& weak : list) {
+            auto observer = weak.lock();
             if (observer && observer->node == target)
                 return true;
         }
         return false;
     };
     auto previous = std::exchange(m_hoverChain, next);
-    for (auto& w : previous) {
-        auto observer = w.lock();
+    for (auto& weak : previous) {
+        auto observer = weak.lock();
         if (observer && observer->node && !contains(next, observer->node))
             handledInput(*observer->node).desc->hoverChanged(*observer->node, false);
     }
@@ -220,8 +220,8 @@ void Graph::pointerMove(Point point)
 void Graph::pointerExit()
 {
     GraphScope scope(this);
-    for (auto& w : std::exchange(m_hoverChain, {})) {
-        if (auto observer = w.lock(); observer && observer->node)
+    for (auto& weak : std::exchange(m_hoverChain, {})) {
+        if (auto observer = weak.lock(); observer && observer->node)
             handledInput(*observer->node).desc->hoverChanged(*observer->node, false);
     }
     hideTooltip(false);
@@ -237,8 +237,8 @@ Node* Graph::hovered() const
 
 std::optional<std::string> Graph::tooltip() const
 {
-    for (auto& w : m_hoverChain) {
-        auto observer = w.lock();
+    for (auto& weak : m_hoverChain) {
+        auto observer = weak.lock();
         if (!observer || !observer->node)
             continue;
         if (auto text = observer->node->desc->tooltip(*observer->node))
@@ -288,8 +288,8 @@ void Graph::hideTooltip(bool untilAnotherIsHovered)
 
 PointerStyle Graph::pointerStyle() const
 {
-    for (auto& w : m_hoverChain) {
-        auto observer = w.lock();
+    for (auto& weak : m_hoverChain) {
+        auto observer = weak.lock();
         if (!observer || !observer->node)
             continue;
         if (auto style = observer->node->desc->pointerStyle(*observer->node, m_hoverPoint))

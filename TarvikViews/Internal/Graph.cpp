@@ -59,7 +59,7 @@ void ObservationRegistrar::access() const
         return;
     // Views re-register on every evaluation; drop the expired ones as the list grows.
     if (m_observers.size() >= 32 && (m_observers.size() & (m_observers.size() - 1)) == 0) {
-        std::erase_if(m_observers, [](const auto& w) { return w.expired(); });
+        std::erase_if(m_observers, [](const auto& weak) { return weak.expired(); });
     }
     m_observers.push_back(current);
 }
@@ -68,8 +68,8 @@ void ObservationRegistrar::notify() const
 {
     auto observers = std::move(m_observers);
     m_observers.clear();
-    for (auto& w : observers) {
-        if (auto observer = w.lock())
+    for (auto& weak : observers) {
+        if (auto observer = weak.lock())
             observer->invalidate();
     }
 }
@@ -84,10 +84,10 @@ void NodeObserver::invalidate()
         node->graph.markDirty(*node);
 }
 
-Node::Node(Graph& owner, Node* parentNode, std::string k)
+Node::Node(Graph& owner, Node* parentNode, std::string nodeKey)
     : graph(owner),
       parent(parentNode),
-      key(std::move(k)),
+      key(std::move(nodeKey)),
       depth(parentNode ? parentNode->depth + 1 : 0),
       observer(std::make_shared<NodeObserver>()),
       evaluation(std::make_shared<NodeObserver>())
@@ -197,16 +197,16 @@ void Graph::update()
     for (int pass = 0; pass < 64; ++pass) {
         auto dirty = std::exchange(m_dirty, {});
         std::vector<Node*> nodes;
-        for (auto& w : dirty) {
-            if (auto observer = w.lock(); observer && observer->node && observer->node->needsEvaluation)
+        for (auto& weak : dirty) {
+            if (auto observer = weak.lock(); observer && observer->node && observer->node->needsEvaluation)
                 nodes.push_back(observer->node);
         }
         std::sort(nodes.begin(), nodes.end(), [](Node* left, Node* right) { return left->depth < right->depth; });
         std::vector<std::weak_ptr<NodeObserver>> alive;
         for (Node* dirtyNode : nodes)
             alive.push_back(dirtyNode->observer);
-        for (auto& w : alive) {
-            auto observer = w.lock();
+        for (auto& weak : alive) {
+            auto observer = weak.lock();
             if (!observer || !observer->node || !observer->node->needsEvaluation)
                 continue;
             Node& dirtyNode = *observer->node;
@@ -288,8 +288,8 @@ void Graph::reconcileList(Node& node, std::vector<std::unique_ptr<Node>>& list, 
     std::unordered_map<std::string, std::unique_ptr<Node>> old;
     old.reserve(list.size());
     for (auto& child : list) {
-        std::string k = child->key;
-        old.emplace(std::move(k), std::move(child));
+        std::string childKey = child->key;
+        old.emplace(std::move(childKey), std::move(child));
     }
     list.clear();
     list.reserve(specs.size());
@@ -396,8 +396,8 @@ void Graph::runLifecycleQueue()
 {
     for (int round = 0; round < 16 && (!m_appearQueue.empty() || !m_afterUpdate.empty()); ++round) {
         auto appear = std::exchange(m_appearQueue, {});
-        for (auto& w : appear) {
-            auto observer = w.lock();
+        for (auto& weak : appear) {
+            auto observer = weak.lock();
             if (!observer || !observer->node || observer->node->appeared)
                 continue;
             observer->node->appeared = true;

@@ -199,8 +199,8 @@ void AttachPrimitive::place(Node& node, Rect frame) const
 
 void AttachPrimitive::drawContent(Node& node, Painter& painter) const
 {
-    Node* content = child(node);
-    if (!content)
+    Node* contentNode = child(node);
+    if (!contentNode)
         return;
     auto insert = node.channels.find("transition.insert");
     auto remove = node.channels.find("transition.remove");
@@ -210,7 +210,7 @@ void AttachPrimitive::drawContent(Node& node, Painter& painter) const
     else if (insert != node.channels.end())
         progress = node.animated("transition.insert", 1);
     if (!transition || progress >= 1) {
-        painter.drawNode(*content);
+        painter.drawNode(*contentNode);
         return;
     }
     progress = std::max(0.0, progress);
@@ -225,7 +225,7 @@ void AttachPrimitive::drawContent(Node& node, Painter& painter) const
     qt.translate(ax, ay);
     qt.scale(scale, scale);
     qt.translate(-ax, -ay);
-    painter.drawNode(*content);
+    painter.drawNode(*contentNode);
     qt.restore();
 }
 
@@ -328,10 +328,10 @@ std::optional<std::string> tagOf(const View& view)
     while (primitive) {
         if (auto* attached = dynamic_cast<const AttachPrimitive*>(primitive); attached && attached->tagValue)
             return attached->tagValue;
-        auto* w = dynamic_cast<const Wrapper*>(primitive);
-        if (!w)
+        auto* wrapper = dynamic_cast<const Wrapper*>(primitive);
+        if (!wrapper)
             break;
-        primitive = w->content.primitive().get();
+        primitive = wrapper->content.primitive().get();
     }
     return std::nullopt;
 }

@@ -54,15 +54,15 @@ double clampAxis(double value, std::optional<double> lo, std::optional<double> h
 }
 
 struct FramePrimitive final : Wrapper {
-    FrameOptions o;
+    FrameOptions options;
     const char* kind() const override { return "Frame"; }
 
     struct Axis {
         std::optional<double> fixed, min, ideal, max;
         bool flexible() const { return min || ideal || max; }
     };
-    Axis horizontal() const { return {o.width, o.minWidth, o.idealWidth, o.maxWidth}; }
-    Axis vertical() const { return {o.height, o.minHeight, o.idealHeight, o.maxHeight}; }
+    Axis horizontal() const { return {options.width, options.minWidth, options.idealWidth, options.maxWidth}; }
+    Axis vertical() const { return {options.height, options.minHeight, options.idealHeight, options.maxHeight}; }
 
     static std::optional<double> childProposal(const Axis& axis, std::optional<double> offered)
     {
@@ -103,10 +103,10 @@ struct FramePrimitive final : Wrapper {
         Node* contentNode = child(node);
         ProposedSize inner{childProposal(horizontal(), frame.width), childProposal(vertical(), frame.height)};
         Size fitted = contentNode->sizeThatFits(inner);
-        double x = o.alignment.horizontal.value({frame.width, frame.height}) -
-                   contentNode->horizontalGuide(o.alignment.horizontal, fitted);
-        double y = o.alignment.vertical.value({frame.width, frame.height}) -
-                   contentNode->verticalGuide(o.alignment.vertical, fitted);
+        double x = options.alignment.horizontal.value({frame.width, frame.height}) -
+                   contentNode->horizontalGuide(options.alignment.horizontal, fitted);
+        double y = options.alignment.vertical.value({frame.width, frame.height}) -
+                   contentNode->verticalGuide(options.alignment.vertical, fitted);
         contentNode->place({frame.x + x, frame.y + y, fitted.width, fitted.height});
     }
     std::optional<double> verticalGuide(Node& node, VerticalAlignment guide, Size size) const override
@@ -119,8 +119,8 @@ struct FramePrimitive final : Wrapper {
         auto position = contentNode->desc->verticalGuide(*contentNode, guide, fitted);
         if (!position)
             return std::nullopt;
-        double y = o.alignment.vertical.value({size.width, size.height}) -
-                   contentNode->verticalGuide(o.alignment.vertical, fitted);
+        double y = options.alignment.vertical.value({size.width, size.height}) -
+                   contentNode->verticalGuide(options.alignment.vertical, fitted);
         return y + *position;
     }
 };
@@ -213,10 +213,10 @@ struct EnvironmentPrimitive final : Wrapper {
 
 } // namespace
 
-View wrap(const View& content, std::shared_ptr<Wrapper> w)
+View wrap(const View& content, std::shared_ptr<Wrapper> wrapper)
 {
-    w->content = content;
-    return View(std::move(w));
+    wrapper->content = content;
+    return View(std::move(wrapper));
 }
 
 } // namespace detail
@@ -242,7 +242,7 @@ View View::padding(EdgeInsets insets) const
 View View::frame(FrameOptions options) const
 {
     auto primitive = std::make_shared<FramePrimitive>();
-    primitive->o = options;
+    primitive->options = options;
     return wrap(*this, primitive);
 }
 View View::fixedSize(bool horizontal, bool vertical) const

@@ -89,9 +89,9 @@ namespace {
 void corner(Path& path, Point from, Point cornerPoint, Point to, bool continuous)
 {
     // Continuous corners pull the curve's handles towards the corner for a smoother start.
-    double k = continuous ? 0.64 : kappa;
-    Point c1{from.x + (cornerPoint.x - from.x) * k, from.y + (cornerPoint.y - from.y) * k};
-    Point c2{to.x + (cornerPoint.x - to.x) * k, to.y + (cornerPoint.y - to.y) * k};
+    double handle = continuous ? 0.64 : kappa;
+    Point c1{from.x + (cornerPoint.x - from.x) * handle, from.y + (cornerPoint.y - from.y) * handle};
+    Point c2{to.x + (cornerPoint.x - to.x) * handle, to.y + (cornerPoint.y - to.y) * handle};
     path.cubicTo(to, c1, c2);
 }
 
