@@ -54,25 +54,57 @@ std::string numberText(const Value& value)
     throwCorrupted(path, "integer", "The number " + numberText(value) + " does not fit in the integer type.");
 }
 
+DecodeError notJSON(std::string_view reason)
+{
+    return DecodeError(DecodeError::Kind::dataCorrupted, Path(), "JSON",
+                       "The given data was not valid JSON: " + std::string(reason));
+}
+
+void rejectDeepNesting(std::string_view text)
+{
+    if (nestsTooDeep(text))
+        throw notJSON("too many nested arrays or objects.");
+}
+
+// The library's own messages quote the text they stopped at, which may be anything a provider
+// sent back (a request's headers included); only the place is passed on.
+DecodeError syntaxError(std::size_t byte)
+{
+    return notJSON("a syntax error at byte " + std::to_string(byte) + ".");
+}
+
+DecodeError numberOutOfRange()
+{
+    return notJSON("a number that does not fit in a double.");
+}
+
 } // namespace
 
 Value parse(std::string_view text)
 {
-    const auto notJSON = [](std::string_view reason) {
-        return DecodeError(DecodeError::Kind::dataCorrupted, Path(), "JSON",
-                           "The given data was not valid JSON: " + std::string(reason));
-    };
-    if (nestsTooDeep(text))
-        throw notJSON("too many nested arrays or objects.");
-    // The library's own messages quote the text they stopped at, which may be anything a provider
-    // sent back (a request's headers included); only the place is passed on.
+    rejectDeepNesting(text);
     try {
         return Value::parse(text);
     } catch (const Value::parse_error& error) {
-        throw notJSON("a syntax error at byte " + std::to_string(error.byte) + ".");
+        throw syntaxError(error.byte);
     } catch (const Value::exception&) {
-        throw notJSON("a number that does not fit in a double.");
+        throw numberOutOfRange();
     }
+}
+
+void parseEvents(std::string_view text, EventHandler& handler)
+{
+    rejectDeepNesting(text);
+    Value::sax_parse(text.begin(), text.end(), &handler);
+}
+
+bool EventHandler::parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error)
+{
+    // Syntax errors are the library's parse_error kind, numbered from 100; a number too large for a
+    // double is its out-of-range kind.
+    if (error.id >= 100 && error.id < 200)
+        throw syntaxError(position);
+    throw numberOutOfRange();
 }
 
 std::optional<Value> parseOrNothing(std::string_view text)

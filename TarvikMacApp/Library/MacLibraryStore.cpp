@@ -29,8 +29,7 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::read(const std::filesystem
         const auto text = tarvik::readFileIfPresent(from);
         if (!text)
             return reading;
-        reading.library = TarvikMacLibrary::read(tarvik::json::parse(*text), tarvik::SystemClock::shared().now(),
-                                                 &reading.losses);
+        reading.library = TarvikMacLibrary::read(*text, tarvik::SystemClock::shared().now(), &reading.losses);
     } catch (const tarvik::FileError&) {
         reading.unreadable = true;
     } catch (const tarvik::json::DecodeError&) {
