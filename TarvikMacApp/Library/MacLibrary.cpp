@@ -68,6 +68,9 @@ std::vector<T> libraryTakeArray(const ObjectReader& object, std::string_view key
         noteLoss(losses, path);
         return {};
     }
+    // Grown one element at a time, the array holds up to twice the room it needs; a library of
+    // thousands of chats keeps only what it uses.
+    streamed->elements.shrink_to_fit();
     return std::move(streamed->elements);
 }
 
