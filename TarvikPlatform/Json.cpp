@@ -54,25 +54,110 @@ std::string numberText(const Value& value)
     throwCorrupted(path, "integer", "The number " + numberText(value) + " does not fit in the integer type.");
 }
 
+DecodeError notJSON(std::string_view reason)
+{
+    return DecodeError(DecodeError::Kind::dataCorrupted, Path(), "JSON",
+                       "The given data was not valid JSON: " + std::string(reason));
+}
+
+void rejectDeepNesting(std::string_view text)
+{
+    if (nestsTooDeep(text))
+        throw notJSON("too many nested arrays or objects.");
+}
+
+// The library's own messages quote the text they stopped at, which may be anything a provider
+// sent back (a request's headers included); only the place is passed on.
+DecodeError syntaxError(std::size_t byte)
+{
+    return notJSON("a syntax error at byte " + std::to_string(byte) + ".");
+}
+
+DecodeError numberOutOfRange()
+{
+    return notJSON("a number that does not fit in a double.");
+}
+
+// Hands a document's events on, refusing nesting deeper than maximumDepth where it is reached:
+// a large document is then not scanned once more beforehand, as parse() does.
+class DepthLimitedEvents final : public nlohmann::json_sax<Value> {
+public:
+    explicit DepthLimitedEvents(EventHandler& handler) : m_handler(handler) {}
+
+    bool null() override { return m_handler.null(); }
+    bool boolean(bool value) override { return m_handler.boolean(value); }
+    bool number_integer(number_integer_t value) override { return m_handler.number_integer(value); }
+    bool number_unsigned(number_unsigned_t value) override { return m_handler.number_unsigned(value); }
+    bool number_float(number_float_t value, const string_t& text) override
+    {
+        return m_handler.number_float(value, text);
+    }
+    bool string(string_t& value) override { return m_handler.string(value); }
+    bool binary(binary_t& value) override { return m_handler.binary(value); }
+    bool key(string_t& value) override { return m_handler.key(value); }
+    bool start_object(std::size_t elements) override
+    {
+        enter();
+        return m_handler.start_object(elements);
+    }
+    bool end_object() override
+    {
+        --m_depth;
+        return m_handler.end_object();
+    }
+    bool start_array(std::size_t elements) override
+    {
+        enter();
+        return m_handler.start_array(elements);
+    }
+    bool end_array() override
+    {
+        --m_depth;
+        return m_handler.end_array();
+    }
+    bool parse_error(std::size_t position, const std::string& lastToken, const Value::exception& error) override
+    {
+        return m_handler.parse_error(position, lastToken, error);
+    }
+
+private:
+    void enter()
+    {
+        if (++m_depth > maximumDepth)
+            throw notJSON("too many nested arrays or objects.");
+    }
+
+    EventHandler& m_handler;
+    std::size_t m_depth = 0;
+};
+
 } // namespace
 
 Value parse(std::string_view text)
 {
-    const auto notJSON = [](std::string_view reason) {
-        return DecodeError(DecodeError::Kind::dataCorrupted, Path(), "JSON",
-                           "The given data was not valid JSON: " + std::string(reason));
-    };
-    if (nestsTooDeep(text))
-        throw notJSON("too many nested arrays or objects.");
-    // The library's own messages quote the text they stopped at, which may be anything a provider
-    // sent back (a request's headers included); only the place is passed on.
+    rejectDeepNesting(text);
     try {
         return Value::parse(text);
     } catch (const Value::parse_error& error) {
-        throw notJSON("a syntax error at byte " + std::to_string(error.byte) + ".");
+        throw syntaxError(error.byte);
     } catch (const Value::exception&) {
-        throw notJSON("a number that does not fit in a double.");
+        throw numberOutOfRange();
     }
+}
+
+void parseEvents(std::string_view text, EventHandler& handler)
+{
+    DepthLimitedEvents events(handler);
+    Value::sax_parse(text.begin(), text.end(), &events);
+}
+
+bool EventHandler::parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error)
+{
+    // Syntax errors are the library's parse_error kind, numbered from 100; a number too large for a
+    // double is its out-of-range kind.
+    if (error.id >= 100 && error.id < 200)
+        throw syntaxError(position);
+    throw numberOutOfRange();
 }
 
 std::optional<Value> parseOrNothing(std::string_view text)

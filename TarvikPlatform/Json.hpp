@@ -108,6 +108,15 @@ inline constexpr std::size_t maximumDepth = 512;
 Value parse(std::string_view text);
 // The same, with nothing in place of the error.
 std::optional<Value> parseOrNothing(std::string_view text);
+
+// Receives a document piece by piece (nlohmann's SAX events), for documents too large to build
+// as one value first. Malformed text ends the parse with the DecodeError parse() throws.
+class EventHandler : public nlohmann::json_sax<Value> {
+public:
+    bool parse_error(std::size_t position, const std::string& lastToken, const Value::exception& error) final;
+};
+// Reads `text` as parse() does, with the same limits, handing it to `handler` as it goes.
+void parseEvents(std::string_view text, EventHandler& handler);
 // Compact text; invalid UTF-8 in strings is replaced, never thrown.
 std::string dump(const Value& value);
 // Indented by two spaces, for files a person may open.

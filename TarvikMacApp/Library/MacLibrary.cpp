@@ -22,35 +22,59 @@ void noteLoss(ReadLosses* losses, const Path& path)
         losses->push_back(path.string());
 }
 
-// Arrays are read whole or not at all: one element that does not read empties the array, and
-// dropping anything that was there is a loss.
-template <class T, class ReadElement>
-std::vector<T> readWholeArray(const ObjectReader& object, std::string_view key, ReadLosses* losses,
-                              ReadElement readElement)
+// One of the document's arrays (the folders, a folder's chats, a chat's turns), its elements
+// decoded one by one while the parser reads on. Arrays are read whole or not at all: one element
+// that does not read empties the array, and dropping anything that was there is a loss.
+template <class T>
+struct LibraryStreamedArray {
+    std::vector<T> elements;
+    // What reading the elements dropped, in reading order.
+    ReadLosses losses;
+    bool failed = false;
+
+    template <class Decode>
+    void add(Decode decode)
+    {
+        if (failed)
+            return;
+        try {
+            elements.push_back(decode());
+        } catch (const tarvik::json::DecodeError&) {
+            failed = true;
+            elements.clear();
+        }
+    }
+};
+
+using LibraryStreamedFolders = std::optional<LibraryStreamedArray<TarvikMacFolder>>;
+using LibraryStreamedChats = std::optional<LibraryStreamedArray<TarvikMacChat>>;
+using LibraryStreamedTurns = std::optional<LibraryStreamedArray<TarvikLinkTurn>>;
+
+// The array under `key`: the streamed one when the key's last value was an array; anything else
+// there but null is a loss.
+template <class T>
+std::vector<T> libraryTakeArray(const ObjectReader& object, std::string_view key,
+                                std::optional<LibraryStreamedArray<T>> streamed, ReadLosses* losses)
 {
-    const Value* found = object.find(key);
-    if (!found || found->is_null())
-        return {};
     const Path path = object.path().child(key);
-    if (!found->is_array()) {
+    if (!streamed) {
+        if (const Value* found = object.find(key); found && !found->is_null())
+            noteLoss(losses, path);
+        return {};
+    }
+    if (losses)
+        losses->insert(losses->end(), streamed->losses.begin(), streamed->losses.end());
+    if (streamed->failed) {
         noteLoss(losses, path);
         return {};
     }
-    std::vector<T> elements;
-    elements.reserve(found->size());
-    std::size_t index = 0;
-    for (const auto& element : *found) {
-        try {
-            elements.push_back(readElement(element, path.child(index++)));
-        } catch (const tarvik::json::DecodeError&) {
-            noteLoss(losses, path);
-            return {};
-        }
-    }
-    return elements;
+    // Grown one element at a time, the array holds up to twice the room it needs; a library of
+    // thousands of chats keeps only what it uses.
+    streamed->elements.shrink_to_fit();
+    return std::move(streamed->elements);
 }
 
-TarvikMacChat readChat(const Value& value, const Path& path, Date now, ReadLosses* losses)
+TarvikMacChat readChat(const Value& value, const Path& path, Date now, ReadLosses* losses, LibraryStreamedTurns turns)
 {
     const ObjectReader object(value, path);
     TarvikMacChat chat;
@@ -62,24 +86,216 @@ TarvikMacChat readChat(const Value& value, const Path& path, Date now, ReadLosse
     chat.model = object.lenient<std::optional<std::string>>("model", std::nullopt);
     chat.created = object.lenient("created", now);
     chat.lastActive = object.lenient("lastActive", chat.created);
-    chat.turns = readWholeArray<TarvikLinkTurn>(object, "turns", losses, [&](const Value& turn, const Path& at) {
-        return tarvik::json::Coding<TarvikLinkTurn>::decode(turn, at, now);
-    });
+    chat.turns = libraryTakeArray(object, "turns", std::move(turns), losses);
     chat.unread = object.lenient<std::int64_t>("unread", 0);
     return chat;
 }
 
-TarvikMacFolder readFolder(const Value& value, const Path& path, Date now, ReadLosses* losses)
+TarvikMacFolder readFolder(const Value& value, const Path& path, ReadLosses* losses, LibraryStreamedChats chats)
 {
     const ObjectReader object(value, path);
     TarvikMacFolder folder;
     folder.id = object.lenient<std::optional<Uuid>>("id", std::nullopt).value_or(Uuid::random());
     folder.name = object.lenient<std::string>("name", "Folder");
-    folder.chats = readWholeArray<TarvikMacChat>(
-        object, "chats", losses, [&](const Value& chat, const Path& at) { return readChat(chat, at, now, losses); });
+    folder.chats = libraryTakeArray(object, "chats", std::move(chats), losses);
     folder.isExpanded = object.lenient("isExpanded", true);
     return folder;
 }
+
+TarvikMacLibrary readLibrary(const Value& value, ReadLosses* losses, LibraryStreamedFolders folders)
+{
+    const Path root;
+    const ObjectReader object(value, root);
+    TarvikMacLibrary library;
+    library.folders = libraryTakeArray(object, "folders", std::move(folders), losses);
+    if (const Value* settings = object.find("settings"); settings && !settings->is_null()) {
+        try {
+            library.settings = TarvikMacSettings::read(*settings, root.child("settings"), losses);
+        } catch (const tarvik::json::DecodeError&) {
+            noteLoss(losses, root.child("settings"));
+        }
+    }
+    return library;
+}
+
+// Builds the document as the parser reads it, except that each folder, chat and turn is decoded as
+// soon as it is complete and then let go: a large library never stands whole in memory as JSON.
+// Everything else (the settings, unknown keys, values of the wrong kind) is kept as read and
+// decoded at the end by the same rules.
+class LibraryReader final : public tarvik::json::EventHandler {
+public:
+    explicit LibraryReader(Date now) : m_now(now) {}
+
+    TarvikMacLibrary finish(ReadLosses* losses) { return readLibrary(m_document, losses, std::move(m_folders)); }
+
+    bool null() override { return place(Value()); }
+    bool boolean(bool value) override { return place(Value(value)); }
+    bool number_integer(number_integer_t value) override { return place(Value(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return place(Value(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return place(Value(value)); }
+    // Copied, not moved: the parser keeps reading into the same buffer, which then need not grow anew.
+    bool string(string_t& value) override { return place(Value(value)); }
+    bool binary(binary_t& value) override { return place(Value(std::move(value))); }
+
+    bool start_object(std::size_t) override
+    {
+        Role role = Role::other;
+        if (m_frames.empty())
+            role = Role::root;
+        else if (m_frames.back().role == Role::folders)
+            role = Role::folder;
+        else if (m_frames.back().role == Role::chats)
+            role = Role::chat;
+        const bool isTurn = !m_frames.empty() && m_frames.back().role == Role::turns;
+        Value* object = insert(Value::object());
+        // Every turn has the same eight keys at most.
+        if (isTurn)
+            object->get_ref<Value::object_t&>().reserve(8);
+        m_frames.emplace_back(object, role);
+        return true;
+    }
+
+    bool key(string_t& key) override
+    {
+        Frame& frame = m_frames.back();
+        frame.atStreamedKey = false;
+        if (frame.role == Role::root && key == "folders") {
+            frame.atStreamedKey = true;
+            frame.folders.reset();
+        } else if (frame.role == Role::folder && key == "chats") {
+            frame.atStreamedKey = true;
+            frame.chats.reset();
+        } else if (frame.role == Role::chat && key == "turns") {
+            frame.atStreamedKey = true;
+            frame.turns.reset();
+        }
+        // A key given twice keeps its first place and its last value, as when parsing whole.
+        frame.slot = &(*frame.value)[std::move(key)];
+        return true;
+    }
+
+    bool start_array(std::size_t) override
+    {
+        Role role = Role::other;
+        if (!m_frames.empty() && m_frames.back().atStreamedKey) {
+            Frame& holder = m_frames.back();
+            switch (holder.role) {
+            case Role::root:
+                role = Role::folders;
+                holder.folders.emplace();
+                break;
+            case Role::folder:
+                role = Role::chats;
+                holder.chats.emplace();
+                break;
+            case Role::chat:
+                role = Role::turns;
+                holder.turns.emplace();
+                break;
+            default: break;
+            }
+        }
+        m_frames.emplace_back(insert(Value::array()), role);
+        return true;
+    }
+
+    bool end_object() override { return end(); }
+    bool end_array() override { return end(); }
+
+private:
+    enum class Role { other, root, folders, folder, chats, chat, turns };
+
+    struct Frame {
+        Frame(Value* value, Role role) : value(value), role(role) {}
+
+        Value* value;
+        Role role;
+        // Objects: where the value of the key just read goes.
+        Value* slot = nullptr;
+        // Objects: the key just read names the array this object's elements are streamed from.
+        bool atStreamedKey = false;
+        // Arrays: the index of the element being read.
+        std::size_t index = 0;
+        LibraryStreamedFolders folders;
+        LibraryStreamedChats chats;
+        LibraryStreamedTurns turns;
+    };
+
+    Value* insert(Value value)
+    {
+        if (m_frames.empty()) {
+            m_document = std::move(value);
+            return &m_document;
+        }
+        Frame& parent = m_frames.back();
+        if (parent.value->is_array()) {
+            auto& elements = parent.value->get_ref<Value::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        *parent.slot = std::move(value);
+        return parent.slot;
+    }
+
+    bool place(Value value)
+    {
+        complete(*insert(std::move(value)), nullptr);
+        return true;
+    }
+
+    bool end()
+    {
+        Frame finished = std::move(m_frames.back());
+        m_frames.pop_back();
+        if (m_frames.empty())
+            m_folders = std::move(finished.folders);
+        else
+            complete(*finished.value, &finished);
+        return true;
+    }
+
+    // Decodes an element of a streamed array once it is complete, then drops it from the document.
+    void complete(const Value& element, Frame* finished)
+    {
+        if (m_frames.size() < 2)
+            return;
+        Frame& array = m_frames.back();
+        Frame& holder = m_frames[m_frames.size() - 2];
+        const std::size_t index = array.index++;
+        // The frames of a turn's path: the document, folders, a folder, chats, a chat, turns.
+        const Path root;
+        const Path folders = root.child("folders");
+        const Path folder = folders.child(m_frames.size() > 2 ? m_frames[1].index : 0);
+        const Path chats = folder.child("chats");
+        const Path chat = chats.child(m_frames.size() > 4 ? m_frames[3].index : 0);
+        const Path turns = chat.child("turns");
+        switch (array.role) {
+        case Role::folders:
+            holder.folders->add([&] {
+                return readFolder(element, folders.child(index), &holder.folders->losses,
+                                  finished ? std::move(finished->chats) : std::nullopt);
+            });
+            break;
+        case Role::chats:
+            holder.chats->add([&] {
+                return readChat(element, chats.child(index), m_now, &holder.chats->losses,
+                                finished ? std::move(finished->turns) : std::nullopt);
+            });
+            break;
+        case Role::turns:
+            holder.turns->add(
+                [&] { return tarvik::json::Coding<TarvikLinkTurn>::decode(element, turns.child(index), m_now); });
+            break;
+        default: return;
+        }
+        array.value->get_ref<Value::array_t&>().pop_back();
+    }
+
+    const Date m_now;
+    Value m_document;
+    LibraryStreamedFolders m_folders;
+    std::vector<Frame> m_frames;
+};
 
 // The last component of a file path, as the file system names it ("/a/site/" gives "site").
 std::string lastPathComponent(std::string_view path)
@@ -205,22 +421,11 @@ std::size_t TarvikMacLibrary::dropEmptyChats()
     return dropped;
 }
 
-TarvikMacLibrary TarvikMacLibrary::read(const Value& value, Date now, ReadLosses* losses)
+TarvikMacLibrary TarvikMacLibrary::read(std::string_view text, Date now, ReadLosses* losses)
 {
-    const tarvik::json::Path root;
-    const ObjectReader object(value, root);
-    TarvikMacLibrary library;
-    library.folders = readWholeArray<TarvikMacFolder>(
-        object, "folders", losses,
-        [&](const Value& folder, const tarvik::json::Path& at) { return readFolder(folder, at, now, losses); });
-    if (const Value* settings = object.find("settings"); settings && !settings->is_null()) {
-        try {
-            library.settings = TarvikMacSettings::read(*settings, root.child("settings"), losses);
-        } catch (const tarvik::json::DecodeError&) {
-            noteLoss(losses, root.child("settings"));
-        }
-    }
-    return library;
+    LibraryReader reader(now);
+    tarvik::json::parseEvents(text, reader);
+    return reader.finish(losses);
 }
 
 std::size_t std::hash<TarvikMacChat>::operator()(const TarvikMacChat& chat) const noexcept
@@ -292,11 +497,6 @@ Value Coding<TarvikMacFolder>::encode(const TarvikMacFolder& folder)
 Value Coding<TarvikMacLibrary>::encode(const TarvikMacLibrary& library)
 {
     return ObjectWriter().set("folders", library.folders).set("settings", library.settings).take();
-}
-
-TarvikMacLibrary Coding<TarvikMacLibrary>::decode(const Value& value, const Path&)
-{
-    return TarvikMacLibrary::read(value, SystemClock::shared().now());
 }
 
 } // namespace tarvik::json

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One conversation with its turns.
@@ -79,11 +80,10 @@ struct TarvikMacLibrary {
     // Gives how many chats it dropped.
     std::size_t dropEmptyChats();
 
-    // Lenient: bad keys take their defaults ("created" the moment `now`); an array with one element
-    // that does not read reads as empty. Only a value that is not an object fails. What had to be
-    // dropped is added to `losses`.
-    static TarvikMacLibrary read(const tarvik::json::Value& value, tarvik::Date now,
-                                 tarvik::ReadLosses* losses = nullptr);
+    // Reads a library file's text. Lenient: bad keys take their defaults ("created" the moment
+    // `now`); an array with one element that does not read reads as empty. Only text that is not
+    // JSON or not an object fails (DecodeError). What had to be dropped is added to `losses`.
+    static TarvikMacLibrary read(std::string_view text, tarvik::Date now, tarvik::ReadLosses* losses = nullptr);
 
     friend bool operator==(const TarvikMacLibrary&, const TarvikMacLibrary&) = default;
 };
@@ -112,5 +112,4 @@ struct tarvik::json::Coding<TarvikMacFolder> {
 template <>
 struct tarvik::json::Coding<TarvikMacLibrary> {
     static Value encode(const TarvikMacLibrary& library);
-    static TarvikMacLibrary decode(const Value& value, const Path& path);
 };

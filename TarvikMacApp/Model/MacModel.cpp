@@ -117,17 +117,28 @@ void TarvikMacModel::useLibrary(std::string_view account)
     if (target == libraryURL.peek())
         return;
 
+    // While the shared file is current and saved, the library in memory is what reading it gives,
+    // so a large library is not decoded again to take it over.
+    const bool sharedInMemory = libraryURL.peek() == sharedFile && !saveProblem.peek();
     // The shared file of older versions is taken over, once, by the account it belonged to.
+    bool copiedInMemory = false;
     std::error_code ignored;
     if (!std::filesystem::exists(target, ignored) && std::filesystem::exists(sharedFile, ignored)) {
-        const auto sharedLibrary = TarvikMacLibraryStore::load(sharedFile);
-        if (tarvik::text::lowercased(sharedLibrary.settings.email) == tarvik::text::lowercased(account))
-            std::filesystem::copy_file(sharedFile, target, ignored);
+        const auto sharedEmail = sharedInMemory ? library.peek().settings.email
+                                                : TarvikMacLibraryStore::load(sharedFile).settings.email;
+        if (tarvik::text::lowercased(sharedEmail) == tarvik::text::lowercased(account))
+            copiedInMemory = std::filesystem::copy_file(sharedFile, target, ignored) && sharedInMemory;
     }
 
     libraryURL = target;
     openChatID = std::nullopt;
     pendingChat = std::nullopt;
+    if (copiedInMemory) {
+        // The copy holds the same bytes, and a damage found in them is kept aside from the copy.
+        if (m_keepAsideBeforeSaving == sharedFile)
+            m_keepAsideBeforeSaving = target;
+        return;
+    }
     auto reading = TarvikMacLibraryStore::read(target);
     rememberReading(reading, target);
     library = std::move(reading.library);

@@ -2,6 +2,7 @@
 #include "TarvikPlatform/Json.hpp"
 
 #include "Fixtures.hpp"
+#include "Support/ErrorOf.hpp"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ TEST(MacLibrary, JsonRoundTripsWithAndWithoutOptionalFields)
     const tarvik::Date now{123};
     for (const auto& document : {library::fullLibrary(), workAndHome(), TarvikMacLibrary{}}) {
         const auto text = tarvik::json::dump(tarvik::json::encode(document));
-        EXPECT_EQ(TarvikMacLibrary::read(tarvik::json::parse(text), now), document);
+        EXPECT_EQ(TarvikMacLibrary::read(text, now), document);
     }
     const auto written = tarvik::json::encode(workAndHome());
     const auto& firstChat = written["folders"][0]["chats"][0];
@@ -212,6 +213,15 @@ TEST(MacLibrary, LenientReadingTakesDefaultsAndNotesLosses)
          R"({"folders":[],"settings":[1]})",
          [](auto& d) { return d.settings == TarvikMacSettings{}; },
          {"settings"}},
+        {"a key given twice keeps its last value",
+         R"({"folders":[{"chats":[{"turns":[{"id":1}],"turns":[)" + goodTurn + R"(]},{"turns":[)" + goodTurn +
+             R"(],"turns":5}]}]})",
+         [](auto& d) { return d.folders[0].chats[0].turns.size() == 1 && d.folders[0].chats[1].turns.empty(); },
+         {"folders[0].chats[1].turns"}},
+        {"losses in reading order; a chat after a bad one is not read",
+         R"({"folders":[{"chats":[{"turns":[1]},{"turns":[2]},3,{"turns":[4]}]},{"chats":[{"turns":[{}]}]}]})",
+         [](auto& d) { return d.folders.size() == 2 && d.folders[0].chats.empty() && d.folders[1].chats.size() == 1; },
+         {"folders[0].chats[0].turns", "folders[0].chats[1].turns", "folders[0].chats", "folders[1].chats[0].turns"}},
         {"a bad spend inside the settings",
          R"({"settings":{"ledger":{"spends":[{"id":"x"}]}}})",
          [](auto& d) { return d.settings.ledger.spends.empty(); },
@@ -219,11 +229,23 @@ TEST(MacLibrary, LenientReadingTakesDefaultsAndNotesLosses)
     };
     for (const auto& testCase : cases) {
         tarvik::ReadLosses losses;
-        const auto document = TarvikMacLibrary::read(tarvik::json::parse(testCase.json), now, &losses);
+        const auto document = TarvikMacLibrary::read(testCase.json, now, &losses);
         EXPECT_TRUE(testCase.holds(document)) << testCase.name;
         EXPECT_EQ(losses, testCase.losses) << testCase.name;
     }
-    EXPECT_THROW(TarvikMacLibrary::read(tarvik::json::parse("[]"), now), tarvik::json::DecodeError);
+    EXPECT_THROW(TarvikMacLibrary::read("[]", now), tarvik::json::DecodeError);
+}
+
+TEST(MacLibrary, TextThatIsNotJsonFailsAsParsingItWholeDoes)
+{
+    for (const std::string& text :
+         std::vector<std::string>{"{\"folders\": [", "{\"folders\": [1e999]}", "{} {}", std::string(600, '[')}) {
+        const auto whole = tarvik::testing::errorOf<tarvik::json::DecodeError>([&] { tarvik::json::parse(text); });
+        const auto streamed = tarvik::testing::errorOf<tarvik::json::DecodeError>(
+            [&] { TarvikMacLibrary::read(text, tarvik::Date{0}); });
+        ASSERT_TRUE(whole && streamed) << text;
+        EXPECT_STREQ(streamed->what(), whole->what()) << text;
+    }
 }
 
 } // namespace

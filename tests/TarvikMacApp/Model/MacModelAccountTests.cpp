@@ -1,5 +1,7 @@
 #include "ModelTesting.hpp"
 
+#include "Support/KeptAside.hpp"
+
 #include "TarvikMacApp/Library/Fixtures.hpp"
 
 namespace fs = std::filesystem;
@@ -44,6 +46,13 @@ TEST_F(MacModelTest, AdoptionMovesTheLibraryToTheAccountsFileAndTakesOverTheShar
         EXPECT_FALSE(model->library->chat(library::uuid(2))) << "chats without turns are dropped on loading";
         EXPECT_EQ(caseHome.read(sharedFile), sharedAfterCreation) << "adoption leaves the shared file as it was";
         EXPECT_EQ(TarvikMacLibraryStore::load(target), model->library.peek());
+        if (!testCase.sharedEmail) {
+            model->newFolder();
+            const auto copies = tarvik::testing::keptAsideCopies(target.parent_path());
+            ASSERT_EQ(copies.size(), 1U) << "the damaged copy is kept aside before it is saved over";
+            EXPECT_EQ(caseHome.read(copies.front()), sharedText);
+            EXPECT_EQ(copies.front().filename().string().rfind(target.filename().string(), 0), 0U);
+        }
     }
 }
 
