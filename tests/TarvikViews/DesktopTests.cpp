@@ -184,7 +184,7 @@ TEST(ContextMenu, TheHighlightedItemIsFilledWithTheAccent)
     Rect remove = host.find(text("Delete")).frame();
     EXPECT_EQ(tarvik::testing::pixelAt(image, remove.maxX() + 2, remove.midY(), 1), QColor(255, 0, 0));
     EXPECT_NE(tarvik::testing::pixelAt(image, rename.maxX() + 2, rename.midY(), 1), QColor(255, 0, 0));
-    host.writePng((std::filesystem::temp_directory_path() / "tarvik-views-render" / "context-menu@2x.png").string(), 2);
+    tarvik::testing::writeRender(host, "context-menu");
 }
 
 TEST(ConfirmationDialog, OffersTheChoicesWithCancelLastAndEscapeCancels)

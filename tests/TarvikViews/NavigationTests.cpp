@@ -8,7 +8,6 @@
 
 #include <QImage>
 
-#include <filesystem>
 
 using namespace tarvik::views;
 
@@ -34,13 +33,6 @@ struct StackScreen {
                                [](const std::string& value) -> View { return CountingScreen{value}; });
     }
 };
-
-std::filesystem::path renderFolder()
-{
-    auto dir = std::filesystem::temp_directory_path() / "tarvik-views-render";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 } // namespace
 
@@ -359,9 +351,9 @@ TEST(Navigation, SampleScreenRendersAtScaleTwo)
                          })}})
             .background(Color::white);
     ImageHost host(screen, {420, 360}, 2);
-    auto path = renderFolder() / "navigation@2x.png";
-    ASSERT_TRUE(host.writePng(path.string()));
-    EXPECT_EQ(QImage(QString::fromStdString(path.string())).width(), 840);
+    const std::string path = tarvik::testing::renderPath("navigation");
+    ASSERT_TRUE(host.writePng(path));
+    EXPECT_EQ(QImage(QString::fromStdString(path)).width(), 840);
 }
 
 TEST(Lists, SampleListRendersAtScaleTwo)
@@ -373,5 +365,5 @@ TEST(Lists, SampleListRendersAtScaleTwo)
                             [](const std::string& chat) { return Label(chat, "bubble.left").tag(chat); }),
                         Section("Archived", {Text("Old ideas"), Text("Travel notes")})});
     ImageHost host(screen, {300, 260}, 2);
-    ASSERT_TRUE(host.writePng((renderFolder() / "list@2x.png").string()));
+    tarvik::testing::writeRender(host, "list");
 }

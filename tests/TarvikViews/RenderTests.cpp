@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
 using namespace tarvik::views;
 
@@ -167,13 +166,11 @@ TEST(Render, ExampleTreeWritesPngAtScaleOneAndTwo)
                                     .shadow(Color::black.opacity(0.3), 3, 0, 2)})})
                        .padding(16)
                        .background(Color::white);
-    auto dir = std::filesystem::temp_directory_path() / "tarvik-views-render";
-    std::filesystem::create_directories(dir);
     for (double scale : {1.0, 2.0}) {
         ImageHost host(example, {280, 160}, scale);
-        auto path = dir / ("example@" + std::to_string(int(scale)) + "x.png");
-        ASSERT_TRUE(host.writePng(path.string()));
-        QImage written(QString::fromStdString(path.string()));
+        const std::string path = tarvik::testing::renderPath("example", scale);
+        ASSERT_TRUE(host.writePng(path));
+        QImage written(QString::fromStdString(path));
         EXPECT_EQ(written.width(), int(280 * scale));
         EXPECT_EQ(written.height(), int(160 * scale));
     }

@@ -3,6 +3,7 @@
 
 #include "TarvikMacApp/OrbChart/ChartPrinting.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 using namespace tarvik::views;
 using TarvikOrbChart::Values;
@@ -223,12 +223,10 @@ TEST(OrbChartView, RendersEachKindAtScaleTwo)
             {"name": "web", "points": [{"x": 0, "y": 2}, {"x": 1, "y": 3}, {"x": 2, "y": 2.5}, {"x": 3, "y": 4}]},
             {"name": "jobs", "points": [{"x": 0, "y": 1}, {"x": 1, "y": 1.5}, {"x": 2, "y": 2}, {"x": 3, "y": 1}]}]})"},
     };
-    const auto folder = std::filesystem::temp_directory_path() / "tarvik-views-render";
-    std::filesystem::create_directories(folder);
     for (const auto& [name, json] : charts) {
         TestHost host(onCanvas(chartView(json)), {444, 360});
-        const auto path = folder / ("chart-" + name + "@2x.png");
-        ASSERT_TRUE(host.writePng(path.string(), 2)) << name;
-        EXPECT_EQ(QImage(QString::fromStdString(path.string())).width(), 888) << name;
+        const std::string path = tarvik::testing::renderPath("chart-" + name);
+        ASSERT_TRUE(host.writePng(path, 2)) << name;
+        EXPECT_EQ(QImage(QString::fromStdString(path)).width(), 888) << name;
     }
 }
