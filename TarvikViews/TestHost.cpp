@@ -17,8 +17,8 @@ Element::Element(TestHost& host, std::shared_ptr<detail::NodeObserver> node) : m
 
 Node* Element::node() const
 {
-    auto o = m_node.lock();
-    return o ? o->node : nullptr;
+    auto observer = m_node.lock();
+    return observer ? observer->node : nullptr;
 }
 
 bool Element::exists() const
@@ -28,69 +28,69 @@ bool Element::exists() const
 
 Rect Element::frame() const
 {
-    Node* n = node();
-    if (!n)
+    Node* current = node();
+    if (!current)
         throw std::runtime_error("the element is gone");
-    return n->frame;
+    return current->frame;
 }
 
 std::optional<std::string> Element::text() const
 {
-    Node* n = node();
-    return n ? n->desc->text(*n) : std::nullopt;
+    Node* current = node();
+    return current ? current->desc->text(*current) : std::nullopt;
 }
 
 bool Element::isEnabled() const
 {
-    Node* n = node();
-    return n && n->isEnabled();
+    Node* current = node();
+    return current && current->isEnabled();
 }
 
 AccessibilityDescription Element::accessibility() const
 {
-    Node* n = node();
-    if (!n)
+    Node* current = node();
+    if (!current)
         throw std::runtime_error("the element is gone");
-    return detail::describeAccessibility(*n);
+    return detail::describeAccessibility(*current);
 }
 
 Element& Element::activate()
 {
-    Node* n = node();
-    Node* target = n ? detail::accessibilityActionTarget(*n) : nullptr;
+    Node* current = node();
+    Node* target = current ? detail::accessibilityActionTarget(*current) : nullptr;
     if (!target)
         throw std::runtime_error("the element has no action");
-    n->graph.activate(*target);
+    current->graph.activate(*target);
     m_host->frame();
     return *this;
 }
 
 Element& Element::tap()
 {
-    Rect f = frame();
-    m_host->tap({f.midX(), f.midY()});
+    Rect bounds = frame();
+    m_host->tap({bounds.midX(), bounds.midY()});
     return *this;
 }
 
 Element& Element::doubleTap()
 {
-    Rect f = frame();
-    m_host->doubleTap({f.midX(), f.midY()});
+    Rect bounds = frame();
+    m_host->doubleTap({bounds.midX(), bounds.midY()});
     return *this;
 }
 
 Element& Element::hover()
 {
-    Rect f = frame();
-    m_host->hover({f.midX(), f.midY()});
+    Rect bounds = frame();
+    m_host->hover({bounds.midX(), bounds.midY()});
     return *this;
 }
 
 Element& Element::type(const std::string& text)
 {
-    Node* n = node();
-    if (n && m_host->focused() != n) {
-        n->graph.setFocus(n);
+    Node* current = node();
+    if (current && m_host->focused() != current) {
+        current->graph.setFocus(current);
         m_host->frame();
     }
     m_host->type(text);
@@ -99,8 +99,8 @@ Element& Element::type(const std::string& text)
 
 Element& Element::scroll(double dx, double dy)
 {
-    Rect f = frame();
-    m_host->scroll({f.midX(), f.midY()}, dx, dy);
+    Rect bounds = frame();
+    m_host->scroll({bounds.midX(), bounds.midY()}, dx, dy);
     return *this;
 }
 
@@ -123,36 +123,36 @@ void TestHost::frame()
 }
 
 namespace {
-bool matches(Node& n, const Query& q)
+bool matches(Node& node, const Query& query)
 {
-    switch (q.by) {
-    case Query::By::text: return n.desc->text(n) == q.value;
+    switch (query.by) {
+    case Query::By::text: return node.desc->text(node) == query.value;
     case Query::By::textContaining: {
-        auto t = n.desc->text(n);
-        return t && t->find(q.value) != std::string::npos;
+        auto text = node.desc->text(node);
+        return text && text->find(query.value) != std::string::npos;
     }
-    case Query::By::id: return n.desc->explicitId(n) == q.value;
-    case Query::By::label: return n.desc->accessibilityLabel(n) == q.value;
-    case Query::By::kind: return q.value == n.desc->kind();
+    case Query::By::id: return node.desc->explicitId(node) == query.value;
+    case Query::By::label: return node.desc->accessibilityLabel(node) == query.value;
+    case Query::By::kind: return query.value == node.desc->kind();
     }
     return false;
 }
 
 // Labels are what assistive technologies see; everything else is what is drawn.
-detail::QueryAudience audienceOf(const Query& q)
+detail::QueryAudience audienceOf(const Query& query)
 {
-    return q.by == Query::By::label ? detail::QueryAudience::assistiveTechnology : detail::QueryAudience::screen;
+    return query.by == Query::By::label ? detail::QueryAudience::assistiveTechnology : detail::QueryAudience::screen;
 }
 
 void forEachQueried(Node& node, detail::QueryAudience audience, const std::function<void(Node&)>& visit)
 {
     visit(node);
-    for (auto& c : node.children) {
-        if (node.desc->showsChild(node, *c, audience))
-            forEachQueried(*c, audience, visit);
+    for (auto& child : node.children) {
+        if (node.desc->showsChild(node, *child, audience))
+            forEachQueried(*child, audience, visit);
     }
-    for (auto& c : node.presented)
-        forEachQueried(*c, audience, visit);
+    for (auto& child : node.presented)
+        forEachQueried(*child, audience, visit);
 }
 } // namespace
 
@@ -160,9 +160,9 @@ std::vector<Element> TestHost::findAll(const Query& query)
 {
     frame();
     std::vector<Element> out;
-    auto visit = [&](Node& n) {
-        if (matches(n, query))
-            out.emplace_back(*this, n.observer);
+    auto visit = [&](Node& node) {
+        if (matches(node, query))
+            out.emplace_back(*this, node.observer);
     };
     if (m_graph->root())
         forEachQueried(*m_graph->root(), audienceOf(query), visit);
@@ -179,10 +179,10 @@ std::optional<Element> TestHost::findIfAny(const Query& query)
 
 Element TestHost::find(const Query& query)
 {
-    auto e = findIfAny(query);
-    if (!e)
+    auto found = findIfAny(query);
+    if (!found)
         throw std::runtime_error("no view matches \"" + query.value + "\"");
-    return *e;
+    return *found;
 }
 
 void TestHost::tap(Point point)
@@ -276,14 +276,14 @@ void TestHost::type(const std::string& text)
         pending.clear();
         frame();
     };
-    for (char c : text) {
-        if (c == '\n') {
+    for (char character : text) {
+        if (character == '\n') {
             flush();
             press(Key::returnKey);
         } else {
-            pending += c;
+            pending += character;
             // Send whole UTF-8 sequences at once.
-            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && static_cast<unsigned char>(c) < 0x80)
+            if ((static_cast<unsigned char>(character) & 0xC0) != 0x80 && static_cast<unsigned char>(character) < 0x80)
                 flush();
         }
     }

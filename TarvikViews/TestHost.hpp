@@ -21,25 +21,25 @@ struct Query {
     By by;
     std::string value;
 };
-inline Query text(std::string s)
+inline Query text(std::string value)
 {
-    return {Query::By::text, std::move(s)};
+    return {Query::By::text, std::move(value)};
 }
-inline Query textContaining(std::string s)
+inline Query textContaining(std::string value)
 {
-    return {Query::By::textContaining, std::move(s)};
+    return {Query::By::textContaining, std::move(value)};
 }
-inline Query id(std::string s)
+inline Query id(std::string value)
 {
-    return {Query::By::id, std::move(s)};
+    return {Query::By::id, std::move(value)};
 }
-inline Query label(std::string s)
+inline Query label(std::string value)
 {
-    return {Query::By::label, std::move(s)};
+    return {Query::By::label, std::move(value)};
 }
-inline Query kind(std::string s)
+inline Query kind(std::string value)
 {
-    return {Query::By::kind, std::move(s)};
+    return {Query::By::kind, std::move(value)};
 }
 
 class TestHost;
