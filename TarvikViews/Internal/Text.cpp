@@ -15,7 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <list>
 #include <unordered_map>
 
@@ -62,6 +63,22 @@ struct RunDefaults {
     }
 };
 
+// Appends a number's exact bits to a key, four characters for eight bytes: keys are built for every
+// text measured, and formatting numbers into them costs more than finding the layout they name.
+void appendBits(QString& key, double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int part = 0; part < 4; ++part)
+        key += QChar(char16_t(bits >> (16 * part)));
+}
+
+void appendBits(QString& key, std::uint32_t value)
+{
+    key += QChar(char16_t(value));
+    key += QChar(char16_t(value >> 16));
+}
+
 // What decides how the runs lay out, said without building their fonts, so that text already laid
 // out is found again cheaply.
 QString contentKey(const std::vector<TextRun>& runs, const EnvironmentValues& env)
@@ -74,12 +91,16 @@ QString contentKey(const std::vector<TextRun>& runs, const EnvironmentValues& en
         key += QChar(0x1f);
         if (look.font.family)
             key += QString::fromUtf8(look.font.family);
-        char style[160];
-        std::snprintf(style, sizeof style, "|%.4f|%d|%d|%d|%d|%.4f|%d|%d|%08x", look.font.size, int(look.font.weight),
-                      int(look.font.design), int(look.font.italic), int(look.font.monospacedDigits), look.tracking,
-                      int(run.strikethrough), int(run.underline || run.link.has_value()),
-                      unsigned(look.foreground.color().rgba()));
-        key += QLatin1String(style);
+        key += QChar(0x1f);
+        appendBits(key, look.font.size);
+        appendBits(key, look.tracking);
+        const std::uint32_t style = std::uint32_t(look.font.weight) << 8 | std::uint32_t(look.font.design) << 4 |
+                                    std::uint32_t(look.font.italic) << 3 |
+                                    std::uint32_t(look.font.monospacedDigits) << 2 |
+                                    std::uint32_t(run.strikethrough) << 1 |
+                                    std::uint32_t(run.underline || run.link.has_value());
+        appendBits(key, style);
+        appendBits(key, std::uint32_t(look.foreground.color().rgba()));
         key += QChar(0x1e);
     }
     return key;
@@ -166,8 +187,9 @@ struct Elided {
 // Keeps as many whole graphemes as fit beside the ellipsis, at the end, the start or both sides
 // of the middle. Every width is measured the same way, so text offered the width it reported is
 // cut at the same place again.
-Elided elide(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMode mode, double available)
+Elided elide(const QString& text, const QFont& font, Qt::TextElideMode mode, double available)
 {
+    const QFontMetricsF metrics(font);
     const QString ellipsis(QChar(0x2026));
     std::vector<int> bounds{0};
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
@@ -182,7 +204,9 @@ Elided elide(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMod
         }
     };
     std::size_t fits = 0;
-    std::size_t tooMany = total;
+    // Nothing beside the ellipsis fits no width: text squeezed to nothing is not measured again and
+    // again (tracking that draws letters closer could make room, so it is measured then).
+    std::size_t tooMany = available <= 0 && font.letterSpacing() >= 0 ? 0 : total;
     while (fits + 1 < tooMany) {
         const std::size_t kept = (fits + tooMany) / 2;
         if (metrics.horizontalAdvance(keeping(kept)) <= available)
@@ -251,11 +275,14 @@ TextLayoutCache& cache()
 QString layoutKey(const QString& content, std::optional<double> width, std::optional<double> height,
                   const EnvironmentValues& env)
 {
-    char limits[160];
-    std::snprintf(limits, sizeof limits, "|%.3f|%.3f|%d|%d|%d|%.3f", width ? *width : -1.0, height ? *height : -1.0,
-                  env.get<LineLimitKey>().max.value_or(0), int(env.get<MultilineTextAlignmentKey>()),
-                  int(env.get<TruncationModeKey>()), env.get<LineSpacingKey>());
-    return content + QLatin1String(limits);
+    QString key = content;
+    appendBits(key, width ? *width : -1.0);
+    appendBits(key, height ? *height : -1.0);
+    appendBits(key, env.get<LineSpacingKey>());
+    appendBits(key, std::uint32_t(env.get<LineLimitKey>().max.value_or(0)));
+    appendBits(key,
+               std::uint32_t(env.get<MultilineTextAlignmentKey>()) << 8 | std::uint32_t(env.get<TruncationModeKey>()));
+    return key;
 }
 
 } // namespace
@@ -277,11 +304,17 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
     TextLayoutCache& layouts = cache();
     if (auto found = layouts.find(key))
         return found;
-    if (width) {
+    if (width || height) {
         // Text offered at least its ideal width lays out as it does unconstrained: reuse that layout
-        // rather than shape the text again.
+        // rather than shape the text again. A single line shows the same at any offered height.
         auto ideal = layouts.find(layoutKey(content, std::nullopt, height, env));
-        if (ideal && !ideal->tail && *width >= ideal->size.width) {
+        bool anyHeight = false;
+        if (!ideal && height) {
+            ideal = layouts.find(layoutKey(content, std::nullopt, std::nullopt, env));
+            anyHeight = true;
+        }
+        const bool singleLine = ideal && (!ideal->layout || ideal->layout->lineCount() == 1);
+        if (ideal && !ideal->tail && (!width || *width >= ideal->size.width) && (!anyHeight || singleLine)) {
             layouts.insert(key, ideal);
             return ideal;
         }
@@ -352,7 +385,6 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
                 }
                 pos += int(resolved[i].text.size());
             }
-            QFontMetricsF metrics(resolved[formatIndex].format.font());
             double available = width ? *width : natural;
             Qt::TextElideMode mode = truncation == TruncationMode::middle ? Qt::ElideMiddle
                                      : truncation == TruncationMode::head ? Qt::ElideLeft
@@ -361,7 +393,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
                 rest = result->layout->text();
                 rest.replace(QChar::LineSeparator, ' ');
             }
-            const Elided cut = elide(rest, metrics, mode, available);
+            const Elided cut = elide(rest, resolved[formatIndex].format.font(), mode, available);
             const QString& elided = cut.text;
             tailWidth = cut.width;
             result->tail = std::make_unique<QTextLayout>();
