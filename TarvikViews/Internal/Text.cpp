@@ -131,6 +131,16 @@ std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const Environ
     return out;
 }
 
+// Text in one format that draws is laid out in that format's font alone, and drawn in its colour:
+// format ranges cost more to set up than shaping a short label does.
+bool isOneVisibleRun(const std::vector<ResolvedRun>& runs)
+{
+    if (runs.size() != 1)
+        return false;
+    const QBrush brush = runs.front().format.foreground();
+    return brush.style() != Qt::NoBrush && brush.color().alpha() != 0;
+}
+
 // `heights` receives each line's height, with the spacing above it for every line but the first.
 void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, double lineWidth, Qt::Alignment align,
                  int maxLines, double maxHeight, double lineSpacing, std::vector<double>& heights, double& natural)
@@ -149,7 +159,8 @@ void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, doub
     layout.setText(text);
     if (!runs.empty())
         layout.setFont(runs.front().format.font());
-    layout.setFormats(formats);
+    if (!isOneVisibleRun(runs))
+        layout.setFormats(formats);
     QTextOption option(align);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
@@ -335,6 +346,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
         double maxHeight = height ? *height : 1e9;
         std::vector<double> heights;
         double natural = 0;
+        result->layoutFormat = resolved.front().format;
         result->layout = std::make_unique<QTextLayout>();
         buildLayout(*result->layout, resolved, lineWidth, Qt::AlignLeft, maxLines, maxHeight, lineSpacing, heights,
                     natural);
@@ -417,6 +429,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
             }
             std::vector<double> th;
             double tn = 0;
+            result->tailFormat = tailRuns.front().format;
             buildLayout(*result->tail, tailRuns, 1e7, Qt::AlignLeft, 1, 1e9, 0, th, tn);
             result->tailY = last.y();
             result->clipHeight = last.y();
@@ -463,12 +476,15 @@ std::vector<QRectF> decorationLines(const QGlyphRun& run, const QFont& font)
     return lines;
 }
 
-const std::vector<ColouredGlyphRun>& glyphsOf(const QTextLayout& layout,
+const std::vector<ColouredGlyphRun>& glyphsOf(const QTextLayout& layout, const QTextCharFormat& oneRunFormat,
                                               std::optional<std::vector<ColouredGlyphRun>>& glyphs)
 {
     if (!glyphs) {
         glyphs.emplace();
-        for (const auto& range : layout.formats()) {
+        QList<QTextLayout::FormatRange> ranges = layout.formats();
+        if (ranges.isEmpty())
+            ranges.push_back({0, int(layout.text().size()), oneRunFormat});
+        for (const auto& range : ranges) {
             const QBrush brush = range.format.foreground();
             // Digits drawn in their tabular forms are drawn on their own, over clear ones.
             if (brush.style() == Qt::NoBrush || brush.color().alpha() == 0)
@@ -481,12 +497,12 @@ const std::vector<ColouredGlyphRun>& glyphsOf(const QTextLayout& layout,
     return *glyphs;
 }
 
-void drawLayout(Painter& painter, const QTextLayout& layout, std::optional<std::vector<ColouredGlyphRun>>& glyphs,
-                QPointF at)
+void drawLayout(Painter& painter, const QTextLayout& layout, const QTextCharFormat& oneRunFormat,
+                std::optional<std::vector<ColouredGlyphRun>>& glyphs, QPointF at)
 {
     QPainter& qt = painter.qt();
     const QPen pen = qt.pen();
-    for (const ColouredGlyphRun& run : glyphsOf(layout, glyphs)) {
+    for (const ColouredGlyphRun& run : glyphsOf(layout, oneRunFormat, glyphs)) {
         qt.setPen(QPen(run.brush, 0));
         painter.drawGlyphRun(at, run.glyphs);
         for (const QRectF& line : run.lines)
@@ -508,15 +524,15 @@ void drawText(Painter& painter, const TextLayoutResult& text, Point origin)
         if (text.clipHeight > 0) {
             qt.save();
             qt.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.clipHeight), Qt::IntersectClip);
-            drawLayout(painter, *text.layout, text.layoutGlyphs, at);
+            drawLayout(painter, *text.layout, text.layoutFormat, text.layoutGlyphs, at);
             qt.restore();
         }
-        drawLayout(painter, *text.tail, text.tailGlyphs, QPointF(origin.x, origin.y + text.tailY));
+        drawLayout(painter, *text.tail, text.tailFormat, text.tailGlyphs, QPointF(origin.x, origin.y + text.tailY));
         return;
     }
     qt.save();
     qt.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.size.height + 0.5), Qt::IntersectClip);
-    drawLayout(painter, *text.layout, text.layoutGlyphs, at);
+    drawLayout(painter, *text.layout, text.layoutFormat, text.layoutGlyphs, at);
     qt.restore();
 }
 
