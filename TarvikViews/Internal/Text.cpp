@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <list>
+#include <numeric>
 #include <unordered_map>
 
 namespace tarvik::views {
@@ -65,7 +66,7 @@ struct RunDefaults {
 
 // Appends a number's exact bits to a key, four characters for eight bytes: keys are built for every
 // text measured, and formatting numbers into them costs more than finding the layout they name.
-void appendBits(QString& key, double value)
+void appendKeyBits(QString& key, double value)
 {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -73,7 +74,7 @@ void appendBits(QString& key, double value)
         key += QChar(char16_t(bits >> (16 * part)));
 }
 
-void appendBits(QString& key, std::uint32_t value)
+void appendKeyBits(QString& key, std::uint32_t value)
 {
     key += QChar(char16_t(value));
     key += QChar(char16_t(value >> 16));
@@ -92,15 +93,15 @@ QString contentKey(const std::vector<TextRun>& runs, const EnvironmentValues& en
         if (look.font.family)
             key += QString::fromUtf8(look.font.family);
         key += QChar(0x1f);
-        appendBits(key, look.font.size);
-        appendBits(key, look.tracking);
+        appendKeyBits(key, look.font.size);
+        appendKeyBits(key, look.tracking);
         const std::uint32_t style = std::uint32_t(look.font.weight) << 8 | std::uint32_t(look.font.design) << 4 |
                                     std::uint32_t(look.font.italic) << 3 |
                                     std::uint32_t(look.font.monospacedDigits) << 2 |
                                     std::uint32_t(run.strikethrough) << 1 |
                                     std::uint32_t(run.underline || run.link.has_value());
-        appendBits(key, style);
-        appendBits(key, std::uint32_t(look.foreground.color().rgba()));
+        appendKeyBits(key, style);
+        appendKeyBits(key, std::uint32_t(look.foreground.color().rgba()));
         key += QChar(0x1e);
     }
     return key;
@@ -187,6 +188,28 @@ void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, doub
             break;
     }
     layout.endLayout();
+}
+
+// How many lines show: the line limit, then what fits the offered height (at least one).
+int shownLineCount(const std::vector<double>& heights, int total, int maxLines, double maxHeight)
+{
+    int shown = total;
+    if (maxLines > 0)
+        shown = std::min(shown, maxLines);
+    double y = 0;
+    int fit = 0;
+    for (int i = 0; i < shown; ++i) {
+        if (i > 0 && y + heights[i] > maxHeight + 0.5)
+            break;
+        y += heights[i];
+        fit = i + 1;
+    }
+    return std::max(1, fit);
+}
+
+bool hasNoText(const std::vector<ResolvedRun>& runs)
+{
+    return std::all_of(runs.begin(), runs.end(), [](const ResolvedRun& run) { return run.text.isEmpty(); });
 }
 
 // Text cut to fit a width, with an ellipsis in place of what was cut.
@@ -287,13 +310,19 @@ QString layoutKey(const QString& content, std::optional<double> width, std::opti
                   const EnvironmentValues& env)
 {
     QString key = content;
-    appendBits(key, width ? *width : -1.0);
-    appendBits(key, height ? *height : -1.0);
-    appendBits(key, env.get<LineSpacingKey>());
-    appendBits(key, std::uint32_t(env.get<LineLimitKey>().max.value_or(0)));
-    appendBits(key,
+    appendKeyBits(key, width ? *width : -1.0);
+    appendKeyBits(key, height ? *height : -1.0);
+    appendKeyBits(key, env.get<LineSpacingKey>());
+    appendKeyBits(key, std::uint32_t(env.get<LineLimitKey>().max.value_or(0)));
+    appendKeyBits(key,
                std::uint32_t(env.get<MultilineTextAlignmentKey>()) << 8 | std::uint32_t(env.get<TruncationModeKey>()));
     return key;
+}
+
+// An infinite proposal lays text out as no proposal does: one layout serves both.
+std::optional<double> finiteLength(std::optional<double> length)
+{
+    return length && std::isfinite(*length) ? length : std::nullopt;
 }
 
 } // namespace
@@ -302,10 +331,8 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
                                                    std::optional<double> proposedWidth,
                                                    std::optional<double> proposedHeight)
 {
-    // An infinite proposal lays text out as no proposal does: one layout serves both.
-    auto finite = [](std::optional<double> length) { return length && std::isfinite(*length) ? length : std::nullopt; };
-    const std::optional<double> width = finite(proposedWidth);
-    const std::optional<double> height = finite(proposedHeight);
+    const std::optional<double> width = finiteLength(proposedWidth);
+    const std::optional<double> height = finiteLength(proposedHeight);
     const QString content = contentKey(runs, env);
     auto limits = env.get<LineLimitKey>();
     TextAlignment alignment = env.get<MultilineTextAlignmentKey>();
@@ -333,10 +360,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
 
     const auto resolved = resolve(runs, env);
     auto result = std::make_shared<TextLayoutResult>();
-    bool empty = true;
-    for (auto& run : resolved)
-        empty = empty && run.text.isEmpty();
-    if (!empty) {
+    if (!hasNoText(resolved)) {
         Qt::Alignment align = alignment == TextAlignment::center     ? Qt::AlignHCenter
                               : alignment == TextAlignment::trailing ? Qt::AlignRight
                                                                      : Qt::AlignLeft;
@@ -356,27 +380,13 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
             buildLayout(*result->layout, resolved, textWidth + 0.5, align, maxLines, maxHeight, lineSpacing, heights,
                         natural);
         }
-        // How many lines show: the line limit, then what fits the offered height (at least one).
-        int total = result->layout->lineCount();
-        int shown = total;
-        if (maxLines > 0)
-            shown = std::min(shown, maxLines);
-        double y = 0;
-        int fit = 0;
-        for (int i = 0; i < shown; ++i) {
-            if (i > 0 && y + heights[i] > maxHeight + 0.5)
-                break;
-            y += heights[i];
-            fit = i + 1;
-        }
-        shown = std::max(1, fit);
+        const int total = result->layout->lineCount();
+        const int shown = shownLineCount(heights, total, maxLines, maxHeight);
         bool truncated = shown < total || (shown == total && total > 0 &&
                                            result->layout->lineAt(total - 1).textStart() +
                                                    result->layout->lineAt(total - 1).textLength() <
                                                result->layout->text().size());
-        double h = 0;
-        for (int i = 0; i < shown; ++i)
-            h += heights[i];
+        const double h = std::accumulate(heights.begin(), heights.begin() + shown, 0.0);
         QTextLine first = result->layout->lineAt(0);
         result->firstBaseline = first.y() + first.ascent();
         QTextLine last = result->layout->lineAt(shown - 1);
@@ -451,6 +461,36 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
 
     layouts.insert(key, result);
     return result;
+}
+
+Size measureSqueezedText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
+                         std::optional<double> proposedHeight)
+{
+    const std::optional<double> height = finiteLength(proposedHeight);
+    const QString content = contentKey(runs, env);
+    const QString fullKey = layoutKey(content, 0.0, height, env);
+    TextLayoutCache& layouts = cache();
+    if (auto found = layouts.find(fullKey))
+        return found->size;
+    // Kept apart from the full layout for the same proposal, which is drawn from.
+    const QString key = fullKey + QChar(0x1d);
+    if (auto found = layouts.find(key))
+        return found->size;
+    auto result = std::make_shared<TextLayoutResult>();
+    const auto resolved = resolve(runs, env);
+    if (!hasNoText(resolved)) {
+        const int maxLines = env.get<LineLimitKey>().max.value_or(0);
+        const double maxHeight = height ? *height : 1e9;
+        QTextLayout layout;
+        std::vector<double> heights;
+        double natural = 0;
+        buildLayout(layout, resolved, 0.5, Qt::AlignLeft, maxLines, maxHeight, env.get<LineSpacingKey>(), heights,
+                    natural);
+        const int shown = shownLineCount(heights, layout.lineCount(), maxLines, maxHeight);
+        result->size = {0, std::accumulate(heights.begin(), heights.begin() + shown, 0.0)};
+    }
+    layouts.insert(key, result);
+    return result->size;
 }
 
 namespace {
@@ -548,6 +588,8 @@ struct TextPrimitive final : Primitive {
     }
     Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
+        if (proposal.width == 0.0)
+            return measureSqueezedText(runs, node.env, proposal.height);
         return layoutText(runs, node.env, proposal.width, proposal.height)->size;
     }
     void place(Node&, Rect) const override {}

@@ -46,6 +46,9 @@ struct TextLayoutResult {
 
 std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
                                                    std::optional<double> width, std::optional<double> height);
+// The size of text offered no width, found without laying out what draws it: stacks ask every
+// child for it, and text is seldom drawn that narrow.
+Size measureSqueezedText(const std::vector<TextRun>& runs, const EnvironmentValues& env, std::optional<double> height);
 class Painter;
 void drawText(Painter& painter, const TextLayoutResult& text, Point origin);
 

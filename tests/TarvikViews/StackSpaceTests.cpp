@@ -1,5 +1,6 @@
 #include "TarvikViews/ImageHost.hpp"
 #include "TarvikViews/Internal/Node.hpp"
+#include "TarvikViews/Internal/TextLayout.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -220,6 +221,39 @@ TEST(StackSpace, OneLineTextSqueezedToNothingKeepsOneLineOfHeight)
     const Size squeezed = node->sizeThatFits({0.0, std::nullopt});
     EXPECT_DOUBLE_EQ(squeezed.width, 0);
     EXPECT_DOUBLE_EQ(squeezed.height, ideal.height);
+}
+
+// Text offered no width is measured without the layout it would be drawn from; the two agree.
+TEST(StackSpace, SqueezedTextMeasuresAsItsDrawnLayout)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::function<View(View)> limits;
+    };
+    const std::vector<Case> cases = {
+        {"one line", longTitle, [](View text) { return text.lineLimit(1); }},
+        {"two lines, centred", longTitle,
+         [](View text) { return text.lineLimit(2).multilineTextAlignment(TextAlignment::center); }},
+        {"wrapping with spacing", "First line\nand the second", [](View text) { return text.lineSpacing(3); }},
+        {"no text", "", [](View text) { return text; }},
+    };
+    for (const auto& squeezedCase : cases) {
+        SCOPED_TRACE(squeezedCase.name);
+        TestHost host(squeezedCase.limits(Text(squeezedCase.text)).id("t"), {400, 400});
+        tarvik::views::detail::Node* node = host.find(id("t")).node();
+        while (std::string(node->desc->kind()) != "Text")
+            node = node->children.front().get();
+        for (std::optional<double> height : {std::optional<double>(), std::optional<double>(10.0),
+                                             std::optional<double>(40.0), std::optional<double>(infinity)}) {
+            SCOPED_TRACE("height " + std::to_string(height.value_or(-1)));
+            const Size measured = node->sizeThatFits({0.0, height});
+            const Size drawn =
+                tarvik::views::detail::layoutText({TextRun{squeezedCase.text}}, node->env, 0.0, height)->size;
+            EXPECT_DOUBLE_EQ(measured.width, drawn.width);
+            EXPECT_DOUBLE_EQ(measured.height, drawn.height);
+        }
+    }
 }
 
 TEST(StackSpace, TruncatedTitleBesideASpacerDrawsTheSameWhateverWasMeasuredFirst)
