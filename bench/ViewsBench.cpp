@@ -316,9 +316,10 @@ void BM_KeystrokeFiltersTenThousandRows(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeFiltersTenThousandRows)->Unit(benchmark::kMillisecond);
 
-// Every measured frame shows rows never shown before, in this run or any earlier one (the text
-// layout cache is shared by the whole process, and calibration runs would fill it): when a list has
-// been scrolled far enough, a new list with new names and numbers replaces it, outside the timing.
+// Every measured frame brings a screen of rows never shown before, in this run or any earlier one
+// (the text layout cache is shared by the whole process, and calibration runs would fill it): after
+// 200 screens, well before the rows run out, a list of new names and numbers replaces the list,
+// outside the timing.
 void BM_ScrollTenThousandRowsByAScreen(benchmark::State& state)
 {
     static std::size_t listsMade = 0;

@@ -10,6 +10,7 @@
 #include "TarvikViews/Stacks.hpp"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QTextBoundaryFinder>
 #include <QTextOption>
 
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <list>
 #include <numeric>
-#include <unordered_map>
 
 namespace tarvik::views {
 
@@ -264,20 +264,20 @@ public:
         auto it = m_map.find(key);
         if (it == m_map.end())
             return nullptr;
-        m_order.splice(m_order.begin(), m_order, it->second.position);
-        return it->second.result;
+        m_order.splice(m_order.begin(), m_order, it->position);
+        return it->result;
     }
     void insert(const QString& key, std::shared_ptr<const TextLayoutResult> result)
     {
         const std::size_t cost = costOf(key, *result);
         while (!m_order.empty() && m_bytes + cost > budgetBytes) {
             auto last = m_map.find(m_order.back());
-            m_bytes -= last->second.cost;
+            m_bytes -= last->cost;
             m_map.erase(last);
             m_order.pop_back();
         }
         m_order.push_front(key);
-        m_map.emplace(key, Entry{std::move(result), m_order.begin(), cost});
+        m_map.insert(key, Entry{std::move(result), m_order.begin(), cost});
         m_bytes += cost;
     }
 
@@ -295,7 +295,9 @@ private:
         return 4 * std::size_t(key.size()) + 48 * characters + 96 * std::size_t(result.lineCount) + 512;
     }
 
-    std::unordered_map<QString, Entry> m_map;
+    // Qt's open-addressed table: a lookup compares the keys it passes rather than hashing each of
+    // them again to find where a bucket ends.
+    QHash<QString, Entry> m_map;
     std::list<QString> m_order;
     std::size_t m_bytes = 0;
 };
@@ -314,8 +316,8 @@ QString layoutKey(const QString& content, std::optional<double> width, std::opti
     appendKeyBits(key, height ? *height : -1.0);
     appendKeyBits(key, env.get<LineSpacingKey>());
     appendKeyBits(key, std::uint32_t(env.get<LineLimitKey>().max.value_or(0)));
-    appendKeyBits(key,
-               std::uint32_t(env.get<MultilineTextAlignmentKey>()) << 8 | std::uint32_t(env.get<TruncationModeKey>()));
+    appendKeyBits(key, std::uint32_t(env.get<MultilineTextAlignmentKey>()) << 8 |
+                           std::uint32_t(env.get<TruncationModeKey>()));
     return key;
 }
 

@@ -4,12 +4,14 @@
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
+#include <QColor>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
