@@ -244,17 +244,18 @@ BENCHMARK(BM_RawQPainterSameFrame)->Unit(benchmark::kMillisecond);
 
 struct Contacts {
     std::vector<std::string> names;
+    std::size_t firstNumber = 0;
     Tracked<std::string> query{""};
 };
 
 struct ContactRow {
     const std::string* name;
-    std::size_t index;
+    std::size_t number;
     View body() const
     {
         return HStack({SystemImage("person.crop.circle").font(Font::system(16)).foregroundStyle(Color::gray),
                        Text(*name).font(Font::system(13)).lineLimit(1), Spacer(),
-                       Text("#" + std::to_string(index)).font(Font::system(11)).foregroundStyle(Color::gray)})
+                       Text("#" + std::to_string(number)).font(Font::system(11)).foregroundStyle(Color::gray)})
             .padding(EdgeInsets{6, 14, 6, 14});
     }
 };
@@ -270,25 +271,27 @@ struct ContactList {
                 shown.push_back(i);
         }
         const Contacts* list = contacts;
-        return VStack({.spacing = 0}, {TextField("Search", Binding<std::string>(contacts->query)).padding(10),
-                                       ScrollView(LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
-                                                             {ForEach(
-                                                                 shown, [](std::size_t i) { return i; },
-                                                                 [list](std::size_t i) -> View {
-                                                                     return ContactRow{&list->names[i], i};
-                                                                 })}))})
+        return VStack({.spacing = 0},
+                      {TextField("Search", Binding<std::string>(contacts->query)).padding(10),
+                       ScrollView(LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                                             {ForEach(
+                                                 shown, [](std::size_t i) { return i; },
+                                                 [list](std::size_t i) -> View {
+                                                     return ContactRow{&list->names[i], list->firstNumber + i};
+                                                 })}))})
             .background(Color::white);
     }
 };
 
-std::vector<std::string> makeNames()
+// Names numbered from `firstNumber`, so that lists made with different first numbers share no text.
+std::vector<std::string> makeNames(std::size_t firstNumber = 0)
 {
     static const char* first[] = {"Ada", "Grace", "Linus", "Margaret", "Ken", "Barbara", "Dennis", "Frances"};
     static const char* last[] = {"Lovelace", "Hopper", "Torvalds", "Hamilton",
                                  "Thompson", "Liskov", "Ritchie",  "Allen"};
     std::vector<std::string> names;
     for (int i = 0; i < 10000; ++i)
-        names.push_back(std::string(first[i % 8]) + " " + last[(i / 8) % 8] + " " + std::to_string(i));
+        names.push_back(std::string(first[i % 8]) + " " + last[(i / 8) % 8] + " " + std::to_string(firstNumber + i));
     return names;
 }
 
@@ -313,24 +316,34 @@ void BM_KeystrokeFiltersTenThousandRows(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeFiltersTenThousandRows)->Unit(benchmark::kMillisecond);
 
+// Every measured frame brings a screen of rows never shown before, in this run or any earlier one
+// (the text layout cache is shared by the whole process, and calibration runs would fill it): after
+// 200 screens, well before the rows run out, a list of new names and numbers replaces the list,
+// outside the timing.
 void BM_ScrollTenThousandRowsByAScreen(benchmark::State& state)
 {
-    Contacts contacts;
-    contacts.names = makeNames();
-    TestHost host(ContactList{&contacts}, {420, 800});
-    host.setScale(2);
-    host.render();
+    static std::size_t listsMade = 0;
+    auto contacts = std::make_unique<Contacts>();
+    std::unique_ptr<TestHost> host;
+    auto freshList = [&] {
+        host.reset();
+        contacts = std::make_unique<Contacts>();
+        contacts->firstNumber = 10000 * ++listsMade;
+        contacts->names = makeNames(contacts->firstNumber);
+        host = std::make_unique<TestHost>(ContactList{contacts.get()}, Size{420, 800});
+        host->setScale(2);
+        host->render();
+    };
+    freshList();
     int screens = 0;
     for (auto _ : state) {
-        // Each scroll brings rows never shown before; far down the list it starts again at the top.
         if (++screens % 200 == 0) {
             state.PauseTiming();
-            host.scroll({210, 400}, 0, -1e9);
-            host.render();
+            freshList();
             state.ResumeTiming();
         }
-        host.scroll({210, 400}, 0, 740);
-        QImage image = host.render();
+        host->scroll({210, 400}, 0, 740);
+        QImage image = host->render();
         benchmark::DoNotOptimize(image.constBits());
     }
 }

@@ -10,14 +10,16 @@
 #include "TarvikViews/Stacks.hpp"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QTextBoundaryFinder>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <list>
-#include <unordered_map>
+#include <numeric>
 
 namespace tarvik::views {
 
@@ -62,6 +64,22 @@ struct RunDefaults {
     }
 };
 
+// Appends a number's exact bits to a key, four characters for eight bytes: keys are built for every
+// text measured, and formatting numbers into them costs more than finding the layout they name.
+void appendKeyBits(QString& key, double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int part = 0; part < 4; ++part)
+        key += QChar(char16_t(bits >> (16 * part)));
+}
+
+void appendKeyBits(QString& key, std::uint32_t value)
+{
+    key += QChar(char16_t(value));
+    key += QChar(char16_t(value >> 16));
+}
+
 // What decides how the runs lay out, said without building their fonts, so that text already laid
 // out is found again cheaply.
 QString contentKey(const std::vector<TextRun>& runs, const EnvironmentValues& env)
@@ -74,12 +92,16 @@ QString contentKey(const std::vector<TextRun>& runs, const EnvironmentValues& en
         key += QChar(0x1f);
         if (look.font.family)
             key += QString::fromUtf8(look.font.family);
-        char style[160];
-        std::snprintf(style, sizeof style, "|%.4f|%d|%d|%d|%d|%.4f|%d|%d|%08x", look.font.size, int(look.font.weight),
-                      int(look.font.design), int(look.font.italic), int(look.font.monospacedDigits), look.tracking,
-                      int(run.strikethrough), int(run.underline || run.link.has_value()),
-                      unsigned(look.foreground.color().rgba()));
-        key += QLatin1String(style);
+        key += QChar(0x1f);
+        appendKeyBits(key, look.font.size);
+        appendKeyBits(key, look.tracking);
+        const std::uint32_t style = std::uint32_t(look.font.weight) << 8 | std::uint32_t(look.font.design) << 4 |
+                                    std::uint32_t(look.font.italic) << 3 |
+                                    std::uint32_t(look.font.monospacedDigits) << 2 |
+                                    std::uint32_t(run.strikethrough) << 1 |
+                                    std::uint32_t(run.underline || run.link.has_value());
+        appendKeyBits(key, style);
+        appendKeyBits(key, std::uint32_t(look.foreground.color().rgba()));
         key += QChar(0x1e);
     }
     return key;
@@ -110,6 +132,16 @@ std::vector<ResolvedRun> resolve(const std::vector<TextRun>& runs, const Environ
     return out;
 }
 
+// Text in one format that draws is laid out in that format's font alone, and drawn in its colour:
+// format ranges cost more to set up than shaping a short label does.
+bool isOneVisibleRun(const std::vector<ResolvedRun>& runs)
+{
+    if (runs.size() != 1)
+        return false;
+    const QBrush brush = runs.front().format.foreground();
+    return brush.style() != Qt::NoBrush && brush.color().alpha() != 0;
+}
+
 // `heights` receives each line's height, with the spacing above it for every line but the first.
 void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, double lineWidth, Qt::Alignment align,
                  int maxLines, double maxHeight, double lineSpacing, std::vector<double>& heights, double& natural)
@@ -128,7 +160,8 @@ void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, doub
     layout.setText(text);
     if (!runs.empty())
         layout.setFont(runs.front().format.font());
-    layout.setFormats(formats);
+    if (!isOneVisibleRun(runs))
+        layout.setFormats(formats);
     QTextOption option(align);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
@@ -157,6 +190,28 @@ void buildLayout(QTextLayout& layout, const std::vector<ResolvedRun>& runs, doub
     layout.endLayout();
 }
 
+// How many lines show: the line limit, then what fits the offered height (at least one).
+int shownLineCount(const std::vector<double>& heights, int total, int maxLines, double maxHeight)
+{
+    int shown = total;
+    if (maxLines > 0)
+        shown = std::min(shown, maxLines);
+    double y = 0;
+    int fit = 0;
+    for (int i = 0; i < shown; ++i) {
+        if (i > 0 && y + heights[i] > maxHeight + 0.5)
+            break;
+        y += heights[i];
+        fit = i + 1;
+    }
+    return std::max(1, fit);
+}
+
+bool hasNoText(const std::vector<ResolvedRun>& runs)
+{
+    return std::all_of(runs.begin(), runs.end(), [](const ResolvedRun& run) { return run.text.isEmpty(); });
+}
+
 // Text cut to fit a width, with an ellipsis in place of what was cut.
 struct Elided {
     QString text;
@@ -166,8 +221,9 @@ struct Elided {
 // Keeps as many whole graphemes as fit beside the ellipsis, at the end, the start or both sides
 // of the middle. Every width is measured the same way, so text offered the width it reported is
 // cut at the same place again.
-Elided elide(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMode mode, double available)
+Elided elide(const QString& text, const QFont& font, Qt::TextElideMode mode, double available)
 {
+    const QFontMetricsF metrics(font);
     const QString ellipsis(QChar(0x2026));
     std::vector<int> bounds{0};
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
@@ -182,7 +238,9 @@ Elided elide(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMod
         }
     };
     std::size_t fits = 0;
-    std::size_t tooMany = total;
+    // Nothing beside the ellipsis fits no width: text squeezed to nothing is not measured again and
+    // again (tracking that draws letters closer could make room, so it is measured then).
+    std::size_t tooMany = available <= 0 && font.letterSpacing() >= 0 ? 0 : total;
     while (fits + 1 < tooMany) {
         const std::size_t kept = (fits + tooMany) / 2;
         if (metrics.horizontalAdvance(keeping(kept)) <= available)
@@ -206,20 +264,20 @@ public:
         auto it = m_map.find(key);
         if (it == m_map.end())
             return nullptr;
-        m_order.splice(m_order.begin(), m_order, it->second.position);
-        return it->second.result;
+        m_order.splice(m_order.begin(), m_order, it->position);
+        return it->result;
     }
     void insert(const QString& key, std::shared_ptr<const TextLayoutResult> result)
     {
         const std::size_t cost = costOf(key, *result);
         while (!m_order.empty() && m_bytes + cost > budgetBytes) {
             auto last = m_map.find(m_order.back());
-            m_bytes -= last->second.cost;
+            m_bytes -= last->cost;
             m_map.erase(last);
             m_order.pop_back();
         }
         m_order.push_front(key);
-        m_map.emplace(key, Entry{std::move(result), m_order.begin(), cost});
+        m_map.insert(key, Entry{std::move(result), m_order.begin(), cost});
         m_bytes += cost;
     }
 
@@ -237,7 +295,9 @@ private:
         return 4 * std::size_t(key.size()) + 48 * characters + 96 * std::size_t(result.lineCount) + 512;
     }
 
-    std::unordered_map<QString, Entry> m_map;
+    // Qt's open-addressed table: a lookup compares the keys it passes rather than hashing each of
+    // them again to find where a bucket ends.
+    QHash<QString, Entry> m_map;
     std::list<QString> m_order;
     std::size_t m_bytes = 0;
 };
@@ -251,11 +311,20 @@ TextLayoutCache& cache()
 QString layoutKey(const QString& content, std::optional<double> width, std::optional<double> height,
                   const EnvironmentValues& env)
 {
-    char limits[160];
-    std::snprintf(limits, sizeof limits, "|%.3f|%.3f|%d|%d|%d|%.3f", width ? *width : -1.0, height ? *height : -1.0,
-                  env.get<LineLimitKey>().max.value_or(0), int(env.get<MultilineTextAlignmentKey>()),
-                  int(env.get<TruncationModeKey>()), env.get<LineSpacingKey>());
-    return content + QLatin1String(limits);
+    QString key = content;
+    appendKeyBits(key, width ? *width : -1.0);
+    appendKeyBits(key, height ? *height : -1.0);
+    appendKeyBits(key, env.get<LineSpacingKey>());
+    appendKeyBits(key, std::uint32_t(env.get<LineLimitKey>().max.value_or(0)));
+    appendKeyBits(key, std::uint32_t(env.get<MultilineTextAlignmentKey>()) << 8 |
+                           std::uint32_t(env.get<TruncationModeKey>()));
+    return key;
+}
+
+// An infinite proposal lays text out as no proposal does: one layout serves both.
+std::optional<double> finiteLength(std::optional<double> length)
+{
+    return length && std::isfinite(*length) ? length : std::nullopt;
 }
 
 } // namespace
@@ -264,10 +333,8 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
                                                    std::optional<double> proposedWidth,
                                                    std::optional<double> proposedHeight)
 {
-    // An infinite proposal lays text out as no proposal does: one layout serves both.
-    auto finite = [](std::optional<double> length) { return length && std::isfinite(*length) ? length : std::nullopt; };
-    const std::optional<double> width = finite(proposedWidth);
-    const std::optional<double> height = finite(proposedHeight);
+    const std::optional<double> width = finiteLength(proposedWidth);
+    const std::optional<double> height = finiteLength(proposedHeight);
     const QString content = contentKey(runs, env);
     auto limits = env.get<LineLimitKey>();
     TextAlignment alignment = env.get<MultilineTextAlignmentKey>();
@@ -277,11 +344,17 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
     TextLayoutCache& layouts = cache();
     if (auto found = layouts.find(key))
         return found;
-    if (width) {
+    if (width || height) {
         // Text offered at least its ideal width lays out as it does unconstrained: reuse that layout
-        // rather than shape the text again.
+        // rather than shape the text again. A single line shows the same at any offered height.
         auto ideal = layouts.find(layoutKey(content, std::nullopt, height, env));
-        if (ideal && !ideal->tail && *width >= ideal->size.width) {
+        bool anyHeight = false;
+        if (!ideal && height) {
+            ideal = layouts.find(layoutKey(content, std::nullopt, std::nullopt, env));
+            anyHeight = true;
+        }
+        const bool singleLine = ideal && (!ideal->layout || ideal->layout->lineCount() == 1);
+        if (ideal && !ideal->tail && (!width || *width >= ideal->size.width) && (!anyHeight || singleLine)) {
             layouts.insert(key, ideal);
             return ideal;
         }
@@ -289,10 +362,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
 
     const auto resolved = resolve(runs, env);
     auto result = std::make_shared<TextLayoutResult>();
-    bool empty = true;
-    for (auto& run : resolved)
-        empty = empty && run.text.isEmpty();
-    if (!empty) {
+    if (!hasNoText(resolved)) {
         Qt::Alignment align = alignment == TextAlignment::center     ? Qt::AlignHCenter
                               : alignment == TextAlignment::trailing ? Qt::AlignRight
                                                                      : Qt::AlignLeft;
@@ -302,6 +372,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
         double maxHeight = height ? *height : 1e9;
         std::vector<double> heights;
         double natural = 0;
+        result->layoutFormat = resolved.front().format;
         result->layout = std::make_unique<QTextLayout>();
         buildLayout(*result->layout, resolved, lineWidth, Qt::AlignLeft, maxLines, maxHeight, lineSpacing, heights,
                     natural);
@@ -311,27 +382,13 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
             buildLayout(*result->layout, resolved, textWidth + 0.5, align, maxLines, maxHeight, lineSpacing, heights,
                         natural);
         }
-        // How many lines show: the line limit, then what fits the offered height (at least one).
-        int total = result->layout->lineCount();
-        int shown = total;
-        if (maxLines > 0)
-            shown = std::min(shown, maxLines);
-        double y = 0;
-        int fit = 0;
-        for (int i = 0; i < shown; ++i) {
-            if (i > 0 && y + heights[i] > maxHeight + 0.5)
-                break;
-            y += heights[i];
-            fit = i + 1;
-        }
-        shown = std::max(1, fit);
+        const int total = result->layout->lineCount();
+        const int shown = shownLineCount(heights, total, maxLines, maxHeight);
         bool truncated = shown < total || (shown == total && total > 0 &&
                                            result->layout->lineAt(total - 1).textStart() +
                                                    result->layout->lineAt(total - 1).textLength() <
                                                result->layout->text().size());
-        double h = 0;
-        for (int i = 0; i < shown; ++i)
-            h += heights[i];
+        const double h = std::accumulate(heights.begin(), heights.begin() + shown, 0.0);
         QTextLine first = result->layout->lineAt(0);
         result->firstBaseline = first.y() + first.ascent();
         QTextLine last = result->layout->lineAt(shown - 1);
@@ -352,7 +409,6 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
                 }
                 pos += int(resolved[i].text.size());
             }
-            QFontMetricsF metrics(resolved[formatIndex].format.font());
             double available = width ? *width : natural;
             Qt::TextElideMode mode = truncation == TruncationMode::middle ? Qt::ElideMiddle
                                      : truncation == TruncationMode::head ? Qt::ElideLeft
@@ -361,7 +417,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
                 rest = result->layout->text();
                 rest.replace(QChar::LineSeparator, ' ');
             }
-            const Elided cut = elide(rest, metrics, mode, available);
+            const Elided cut = elide(rest, resolved[formatIndex].format.font(), mode, available);
             const QString& elided = cut.text;
             tailWidth = cut.width;
             result->tail = std::make_unique<QTextLayout>();
@@ -385,6 +441,7 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
             }
             std::vector<double> th;
             double tn = 0;
+            result->tailFormat = tailRuns.front().format;
             buildLayout(*result->tail, tailRuns, 1e7, Qt::AlignLeft, 1, 1e9, 0, th, tn);
             result->tailY = last.y();
             result->clipHeight = last.y();
@@ -406,6 +463,36 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
 
     layouts.insert(key, result);
     return result;
+}
+
+Size measureSqueezedText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
+                         std::optional<double> proposedHeight)
+{
+    const std::optional<double> height = finiteLength(proposedHeight);
+    const QString content = contentKey(runs, env);
+    const QString fullKey = layoutKey(content, 0.0, height, env);
+    TextLayoutCache& layouts = cache();
+    if (auto found = layouts.find(fullKey))
+        return found->size;
+    // Kept apart from the full layout for the same proposal, which is drawn from.
+    const QString key = fullKey + QChar(0x1d);
+    if (auto found = layouts.find(key))
+        return found->size;
+    auto result = std::make_shared<TextLayoutResult>();
+    const auto resolved = resolve(runs, env);
+    if (!hasNoText(resolved)) {
+        const int maxLines = env.get<LineLimitKey>().max.value_or(0);
+        const double maxHeight = height ? *height : 1e9;
+        QTextLayout layout;
+        std::vector<double> heights;
+        double natural = 0;
+        buildLayout(layout, resolved, 0.5, Qt::AlignLeft, maxLines, maxHeight, env.get<LineSpacingKey>(), heights,
+                    natural);
+        const int shown = shownLineCount(heights, layout.lineCount(), maxLines, maxHeight);
+        result->size = {0, std::accumulate(heights.begin(), heights.begin() + shown, 0.0)};
+    }
+    layouts.insert(key, result);
+    return result->size;
 }
 
 namespace {
@@ -431,12 +518,15 @@ std::vector<QRectF> decorationLines(const QGlyphRun& run, const QFont& font)
     return lines;
 }
 
-const std::vector<ColouredGlyphRun>& glyphsOf(const QTextLayout& layout,
+const std::vector<ColouredGlyphRun>& glyphsOf(const QTextLayout& layout, const QTextCharFormat& oneRunFormat,
                                               std::optional<std::vector<ColouredGlyphRun>>& glyphs)
 {
     if (!glyphs) {
         glyphs.emplace();
-        for (const auto& range : layout.formats()) {
+        QList<QTextLayout::FormatRange> ranges = layout.formats();
+        if (ranges.isEmpty())
+            ranges.push_back({0, int(layout.text().size()), oneRunFormat});
+        for (const auto& range : ranges) {
             const QBrush brush = range.format.foreground();
             // Digits drawn in their tabular forms are drawn on their own, over clear ones.
             if (brush.style() == Qt::NoBrush || brush.color().alpha() == 0)
@@ -449,12 +539,12 @@ const std::vector<ColouredGlyphRun>& glyphsOf(const QTextLayout& layout,
     return *glyphs;
 }
 
-void drawLayout(Painter& painter, const QTextLayout& layout, std::optional<std::vector<ColouredGlyphRun>>& glyphs,
-                QPointF at)
+void drawLayout(Painter& painter, const QTextLayout& layout, const QTextCharFormat& oneRunFormat,
+                std::optional<std::vector<ColouredGlyphRun>>& glyphs, QPointF at)
 {
     QPainter& qt = painter.qt();
     const QPen pen = qt.pen();
-    for (const ColouredGlyphRun& run : glyphsOf(layout, glyphs)) {
+    for (const ColouredGlyphRun& run : glyphsOf(layout, oneRunFormat, glyphs)) {
         qt.setPen(QPen(run.brush, 0));
         painter.drawGlyphRun(at, run.glyphs);
         for (const QRectF& line : run.lines)
@@ -476,15 +566,15 @@ void drawText(Painter& painter, const TextLayoutResult& text, Point origin)
         if (text.clipHeight > 0) {
             qt.save();
             qt.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.clipHeight), Qt::IntersectClip);
-            drawLayout(painter, *text.layout, text.layoutGlyphs, at);
+            drawLayout(painter, *text.layout, text.layoutFormat, text.layoutGlyphs, at);
             qt.restore();
         }
-        drawLayout(painter, *text.tail, text.tailGlyphs, QPointF(origin.x, origin.y + text.tailY));
+        drawLayout(painter, *text.tail, text.tailFormat, text.tailGlyphs, QPointF(origin.x, origin.y + text.tailY));
         return;
     }
     qt.save();
     qt.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.size.height + 0.5), Qt::IntersectClip);
-    drawLayout(painter, *text.layout, text.layoutGlyphs, at);
+    drawLayout(painter, *text.layout, text.layoutFormat, text.layoutGlyphs, at);
     qt.restore();
 }
 
@@ -500,6 +590,8 @@ struct TextPrimitive final : Primitive {
     }
     Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
+        if (proposal.width == 0.0)
+            return measureSqueezedText(runs, node.env, proposal.height);
         return layoutText(runs, node.env, proposal.width, proposal.height)->size;
     }
     void place(Node&, Rect) const override {}

@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QGlyphRun>
 #include <QRectF>
+#include <QTextCharFormat>
 #include <QTextLayout>
 
 #include <memory>
@@ -33,6 +34,10 @@ struct TextLayoutResult {
     double firstBaseline = 0;
     double lastBaseline = 0;
     int lineCount = 0;
+    // The format of `layout` and of `tail` when each holds text of one format, which is drawn
+    // from here rather than from format ranges.
+    QTextCharFormat layoutFormat;
+    QTextCharFormat tailFormat;
     // The glyphs of `layout` and `tail`, taken out at the first drawing: a text drawn again after
     // it moved is not shaped again.
     mutable std::optional<std::vector<ColouredGlyphRun>> layoutGlyphs;
@@ -41,6 +46,9 @@ struct TextLayoutResult {
 
 std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
                                                    std::optional<double> width, std::optional<double> height);
+// The size of text offered no width, found without laying out what draws it: stacks ask every
+// child for it, and text is seldom drawn that narrow.
+Size measureSqueezedText(const std::vector<TextRun>& runs, const EnvironmentValues& env, std::optional<double> height);
 class Painter;
 void drawText(Painter& painter, const TextLayoutResult& text, Point origin);
 

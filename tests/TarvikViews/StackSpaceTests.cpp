@@ -1,11 +1,17 @@
+#include "TarvikViews/ImageHost.hpp"
 #include "TarvikViews/Internal/Node.hpp"
+#include "TarvikViews/Internal/TextLayout.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
+#include <QColor>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,4 +157,138 @@ TEST(StackSpace, RowsThatFitWholeAreNotCutWhenPlacedInTheirOwnLength)
         EXPECT_DOUBLE_EQ(host.find(id("option")).frame().width, idealWidth(Text("Auto")));
         EXPECT_DOUBLE_EQ(host.find(id("label")).frame().width, idealWidth(Text("Mode")));
     }
+}
+
+namespace {
+
+// A text in one of two colours that lay out alike: the layout cache keeps them apart, so the same
+// text is measured afresh in each colour.
+struct TextCase {
+    const char* name;
+    std::function<View(Color)> make;
+};
+
+const std::vector<TextCase>& textCases()
+{
+    static const std::vector<TextCase> cases = {
+        {"one line, truncated at its end",
+         [](Color colour) { return Text(longTitle).foregroundColor(colour).lineLimit(1); }},
+        {"one line, truncated in its middle",
+         [](Color colour) {
+             return Text(longTitle).foregroundColor(colour).lineLimit(1).truncationMode(TruncationMode::middle);
+         }},
+        {"two lines of their own",
+         [](Color colour) { return Text("First line\nand the second").foregroundColor(colour); }},
+        {"wrapping words", [](Color colour) { return Text(longTitle).foregroundColor(colour); }},
+        {"no text", [](Color colour) { return Text("").foregroundColor(colour); }},
+    };
+    return cases;
+}
+
+const Color firstColour = Color::hex(0x202020);
+const Color secondColour = Color::hex(0x202021);
+
+} // namespace
+
+TEST(StackSpace, TextSizesDoNotDependOnWhichProposalCameFirst)
+{
+    const std::vector<ProposedSize> proposals = {
+        {0.0, std::nullopt},   {infinity, std::nullopt}, {std::nullopt, std::nullopt},
+        {120.0, std::nullopt}, {std::nullopt, 10.0},     {120.0, 10.0},
+        {1000.0, 10.0},        {1000.0, std::nullopt},   {0.0, 10.0},
+        {std::nullopt, 24.0}};
+    for (const auto& textCase : textCases()) {
+        SCOPED_TRACE(textCase.name);
+        TestHost forwardHost(textCase.make(firstColour).id("t"), {400, 400});
+        TestHost backwardHost(textCase.make(secondColour).id("t"), {400, 400});
+        tarvik::views::detail::Node* forward = forwardHost.find(id("t")).node();
+        tarvik::views::detail::Node* backward = backwardHost.find(id("t")).node();
+        std::vector<Size> forwardSizes;
+        for (const ProposedSize& proposal : proposals)
+            forwardSizes.push_back(forward->sizeThatFits(proposal));
+        for (std::size_t i = proposals.size(); i-- > 0;) {
+            SCOPED_TRACE("proposal " + std::to_string(i));
+            const Size size = backward->sizeThatFits(proposals[i]);
+            EXPECT_DOUBLE_EQ(size.width, forwardSizes[i].width);
+            EXPECT_DOUBLE_EQ(size.height, forwardSizes[i].height);
+        }
+    }
+}
+
+TEST(StackSpace, OneLineTextSqueezedToNothingKeepsOneLineOfHeight)
+{
+    TestHost host(Text(longTitle).lineLimit(1).id("t"), {400, 400});
+    tarvik::views::detail::Node* node = host.find(id("t")).node();
+    const Size ideal = node->sizeThatFits({std::nullopt, std::nullopt});
+    const Size squeezed = node->sizeThatFits({0.0, std::nullopt});
+    EXPECT_DOUBLE_EQ(squeezed.width, 0);
+    EXPECT_DOUBLE_EQ(squeezed.height, ideal.height);
+}
+
+// Text offered no width is measured without the layout it would be drawn from; the two agree.
+TEST(StackSpace, SqueezedTextMeasuresAsItsDrawnLayout)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::function<View(View)> limits;
+    };
+    const std::vector<Case> cases = {
+        {"one line", longTitle, [](View text) { return text.lineLimit(1); }},
+        {"two lines, centred", longTitle,
+         [](View text) { return text.lineLimit(2).multilineTextAlignment(TextAlignment::center); }},
+        {"wrapping with spacing", "First line\nand the second", [](View text) { return text.lineSpacing(3); }},
+        {"no text", "", [](View text) { return text; }},
+    };
+    for (const auto& squeezedCase : cases) {
+        SCOPED_TRACE(squeezedCase.name);
+        TestHost host(squeezedCase.limits(Text(squeezedCase.text)).id("t"), {400, 400});
+        tarvik::views::detail::Node* node = host.find(id("t")).node();
+        while (std::string(node->desc->kind()) != "Text")
+            node = node->children.front().get();
+        for (std::optional<double> height : {std::optional<double>(), std::optional<double>(10.0),
+                                             std::optional<double>(40.0), std::optional<double>(infinity)}) {
+            SCOPED_TRACE("height " + std::to_string(height.value_or(-1)));
+            const Size measured = node->sizeThatFits({0.0, height});
+            const Size drawn =
+                tarvik::views::detail::layoutText({TextRun{squeezedCase.text}}, node->env, 0.0, height)->size;
+            EXPECT_DOUBLE_EQ(measured.width, drawn.width);
+            EXPECT_DOUBLE_EQ(measured.height, drawn.height);
+        }
+    }
+}
+
+TEST(StackSpace, TruncatedTitleBesideASpacerDrawsTheSameWhateverWasMeasuredFirst)
+{
+    auto row = [](Color colour) {
+        return HStack({Text(longTitle).foregroundColor(colour).lineLimit(1).id("title"), Spacer(),
+                       Text("#42").foregroundColor(colour)})
+            .padding(6)
+            .background(Color::white);
+    };
+    // The row measures its title at no width, at unlimited width and at the width it offers; the
+    // other title is measured first alone, at unlimited width and at heights, as another stack might.
+    ImageHost measuredInTheRow(row(firstColour), {200, 40}, 2);
+    const QImage expected = measuredInTheRow.render();
+    {
+        TestHost alone(Text(longTitle).foregroundColor(secondColour).lineLimit(1).id("t"), {400, 400});
+        tarvik::views::detail::Node* node = alone.find(id("t")).node();
+        for (const ProposedSize& proposal : {ProposedSize{std::nullopt, std::nullopt}, ProposedSize{std::nullopt, 28.0},
+                                             ProposedSize{0.0, 28.0}, ProposedSize{150.0, std::nullopt}})
+            node->sizeThatFits(proposal);
+    }
+    ImageHost measuredAloneFirst(row(secondColour), {200, 40}, 2);
+    const QImage image = measuredAloneFirst.render();
+    ASSERT_EQ(image.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor first = expected.pixelColor(x, y);
+            const QColor second = image.pixelColor(x, y);
+            if (std::abs(first.red() - second.red()) > 1 || std::abs(first.green() - second.green()) > 1 ||
+                std::abs(first.blue() - second.blue()) > 1)
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
