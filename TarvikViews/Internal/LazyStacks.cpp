@@ -47,8 +47,9 @@ struct LazyState {
 
 bool sameKeys(const std::vector<LazyEntry>& left, const std::vector<LazyEntry>& right)
 {
-    return std::equal(left.begin(), left.end(), right.begin(), right.end(),
-                      [](const LazyEntry& a, const LazyEntry& b) { return a.key == b.key; });
+    return std::equal(
+        left.begin(), left.end(), right.begin(), right.end(),
+        [](const LazyEntry& leftEntry, const LazyEntry& rightEntry) { return leftEntry.key == rightEntry.key; });
 }
 
 // A stack or grid whose lines (rows of a vertical container, columns of a horizontal one) are built
@@ -64,10 +65,10 @@ struct LazyPrimitive : Primitive {
     virtual std::vector<Track> tracks(Node& node, std::optional<double> cross) const = 0;
 
     bool vertical() const { return axis == Axis::vertical; }
-    double mainOf(Size s) const { return vertical() ? s.height : s.width; }
-    double crossOf(Size s) const { return vertical() ? s.width : s.height; }
-    double mainOf(Rect r) const { return vertical() ? r.y : r.x; }
-    double lengthOf(Rect r) const { return vertical() ? r.height : r.width; }
+    double mainOf(Size size) const { return vertical() ? size.height : size.width; }
+    double crossOf(Size size) const { return vertical() ? size.width : size.height; }
+    double mainOf(Rect rect) const { return vertical() ? rect.y : rect.x; }
+    double lengthOf(Rect rect) const { return vertical() ? rect.height : rect.width; }
     ProposedSize cellProposal(double cross) const
     {
         return vertical() ? ProposedSize{cross, std::nullopt} : ProposedSize{std::nullopt, cross};
@@ -166,10 +167,10 @@ struct LazyPrimitive : Primitive {
         return tracks.empty() ? 0 : tracks.back().offset + tracks.back().length;
     }
 
-    Size sizeThatFits(Node& node, ProposedSize p) const override
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
         auto& state = node.extra<LazyState>();
-        auto lineTracks = tracks(node, vertical() ? p.width : p.height);
+        auto lineTracks = tracks(node, vertical() ? proposal.width : proposal.height);
         updateLines(state, lineTracks.size());
         double main = lineTracks.empty() || state.lineStarts.size() < 2 ? 0 : state.lineStarts.back() - gap();
         double cross = extentOf(lineTracks);
@@ -178,9 +179,9 @@ struct LazyPrimitive : Primitive {
 
     static Node* enclosingScrollView(Node& node)
     {
-        for (Node* n = node.parent; n; n = n->parent) {
-            if (std::string_view(n->desc->kind()) == "ScrollView")
-                return n;
+        for (Node* ancestor = node.parent; ancestor; ancestor = ancestor->parent) {
+            if (std::string_view(ancestor->desc->kind()) == "ScrollView")
+                return ancestor;
         }
         return nullptr;
     }
@@ -197,9 +198,9 @@ struct LazyPrimitive : Primitive {
         std::vector<std::unique_ptr<Node>> old = std::move(node.children);
         node.children.clear();
         std::unordered_map<std::string_view, std::unique_ptr<Node>> byKey;
-        for (auto& c : old) {
-            std::string_view k = c->key;
-            byKey.emplace(k, std::move(c));
+        for (auto& child : old) {
+            std::string_view key = child->key;
+            byKey.emplace(key, std::move(child));
         }
         for (std::size_t i = first; i < end; ++i) {
             if (auto it = byKey.find(state.entries[i].key); it != byKey.end()) {
@@ -255,8 +256,8 @@ struct LazyPrimitive : Primitive {
         const double anchorStart = anchorLine + 1 < state.lineStarts.size() ? state.lineStarts[anchorLine] : 0;
 
         std::vector<double> lengths;
-        for (auto& t : lineTracks)
-            lengths.push_back(t.length);
+        for (auto& track : lineTracks)
+            lengths.push_back(track.length);
         if (lengths != state.measuredTracks) {
             std::fill(state.measured.begin(), state.measured.end(), notMeasured);
             state.measuredTracks = lengths;
@@ -290,18 +291,18 @@ struct LazyPrimitive : Primitive {
         for (std::size_t k = 0; k < node.children.size(); ++k) {
             const std::size_t i = state.firstBuilt + k;
             const std::size_t line = i / perLine;
-            const Track& t = lineTracks[i % perLine];
+            const Track& track = lineTracks[i % perLine];
             const double lo = start + state.lineStarts[line];
             const double extent = lineExtent(state, line);
             Node& cell = *node.children[k];
-            const Size s = cell.sizeThatFits(cellProposal(t.length));
-            Rect slot = vertical() ? Rect{crossStart + t.offset, lo, t.length, extent}
-                                   : Rect{lo, crossStart + t.offset, extent, t.length};
-            double x = t.alignment.horizontal.value({slot.width, slot.height}) -
-                       cell.horizontalGuide(t.alignment.horizontal, s);
-            double y = t.alignment.vertical.value({slot.width, slot.height}) -
-                       cell.verticalGuide(t.alignment.vertical, s);
-            cell.place({slot.x + x, slot.y + y, s.width, s.height});
+            const Size cellSize = cell.sizeThatFits(cellProposal(track.length));
+            Rect slot = vertical() ? Rect{crossStart + track.offset, lo, track.length, extent}
+                                   : Rect{lo, crossStart + track.offset, extent, track.length};
+            double x = track.alignment.horizontal.value({slot.width, slot.height}) -
+                       cell.horizontalGuide(track.alignment.horizontal, cellSize);
+            double y = track.alignment.vertical.value({slot.width, slot.height}) -
+                       cell.verticalGuide(track.alignment.vertical, cellSize);
+            cell.place({slot.x + x, slot.y + y, cellSize.width, cellSize.height});
         }
     }
 
@@ -327,8 +328,8 @@ struct LazyStackPrimitive final : LazyPrimitive {
     {
         double length = cross.value_or(0);
         if (!cross) {
-            for (auto& c : node.children)
-                length = std::max(length, crossOf(c->sizeThatFits({})));
+            for (auto& child : node.children)
+                length = std::max(length, crossOf(child->sizeThatFits({})));
         }
         return {Track{0, length, alignment}};
     }
@@ -341,8 +342,8 @@ std::vector<Track> resolveTracks(const std::vector<GridItem>& items, double avai
 {
     auto spacingAfter = [&](std::size_t i) { return items[i].spacing.value_or(defaultSpacing); };
     auto flexibility = [&](std::size_t i) {
-        const GridItem::Size& s = items[i].size;
-        return s.kind == GridItem::Size::Kind::adaptive ? infinity : s.maximum - s.minimum;
+        const GridItem::Size& itemSize = items[i].size;
+        return itemSize.kind == GridItem::Size::Kind::adaptive ? infinity : itemSize.maximum - itemSize.minimum;
     };
     std::vector<std::vector<double>> lengths(items.size());
     std::vector<std::size_t> sharing;
@@ -358,7 +359,7 @@ std::vector<Track> resolveTracks(const std::vector<GridItem>& items, double avai
         }
     }
     std::stable_sort(sharing.begin(), sharing.end(),
-                     [&](std::size_t a, std::size_t b) { return flexibility(a) < flexibility(b); });
+                     [&](std::size_t first, std::size_t second) { return flexibility(first) < flexibility(second); });
     for (std::size_t k = 0; k < sharing.size(); ++k) {
         std::size_t i = sharing[k];
         const GridItem::Size& size = items[i].size;
@@ -393,29 +394,29 @@ struct LazyGridPrimitive final : LazyPrimitive {
 };
 
 template <class P>
-View lazy(std::shared_ptr<P> p, Axis axis, Alignment alignment, std::optional<double> spacing,
+View lazy(std::shared_ptr<P> primitive, Axis axis, Alignment alignment, std::optional<double> spacing,
           std::vector<View> children)
 {
-    p->axis = axis;
-    p->alignment = alignment;
-    p->spacing = spacing;
-    p->views = std::move(children);
-    return View(std::move(p));
+    primitive->axis = axis;
+    primitive->alignment = alignment;
+    primitive->spacing = spacing;
+    primitive->views = std::move(children);
+    return View(std::move(primitive));
 }
 
 std::shared_ptr<LazyGridPrimitive> grid(std::vector<GridItem> items)
 {
-    auto p = std::make_shared<LazyGridPrimitive>();
-    p->items = std::move(items);
-    return p;
+    auto primitive = std::make_shared<LazyGridPrimitive>();
+    primitive->items = std::move(items);
+    return primitive;
 }
 
 } // namespace
 
 std::optional<LazySpan> lazySpanOf(Node& node, const std::string& id)
 {
-    if (auto* p = dynamic_cast<const LazyPrimitive*>(node.desc.get()))
-        return p->spanOf(node, id);
+    if (auto* lazyPrimitive = dynamic_cast<const LazyPrimitive*>(node.desc.get()))
+        return lazyPrimitive->spanOf(node, id);
     return std::nullopt;
 }
 
@@ -427,34 +428,34 @@ View LazyVStack(std::vector<View> children)
 {
     return LazyVStack(VStackOptions{}, std::move(children));
 }
-View LazyVStack(VStackOptions o, std::vector<View> children)
+View LazyVStack(VStackOptions options, std::vector<View> children)
 {
-    return lazy(std::make_shared<LazyStackPrimitive>(), Axis::vertical, {o.alignment, VerticalAlignment::center},
-                o.spacing, std::move(children));
+    return lazy(std::make_shared<LazyStackPrimitive>(), Axis::vertical, {options.alignment, VerticalAlignment::center},
+                options.spacing, std::move(children));
 }
-View LazyHStack(HStackOptions o, std::vector<View> children)
+View LazyHStack(HStackOptions options, std::vector<View> children)
 {
-    return lazy(std::make_shared<LazyStackPrimitive>(), Axis::horizontal, {HorizontalAlignment::center, o.alignment},
-                o.spacing, std::move(children));
+    return lazy(std::make_shared<LazyStackPrimitive>(), Axis::horizontal,
+                {HorizontalAlignment::center, options.alignment}, options.spacing, std::move(children));
 }
 
 View LazyVGrid(std::vector<GridItem> columns, std::vector<View> children)
 {
     return LazyVGrid(std::move(columns), VStackOptions{}, std::move(children));
 }
-View LazyVGrid(std::vector<GridItem> columns, VStackOptions o, std::vector<View> children)
+View LazyVGrid(std::vector<GridItem> columns, VStackOptions options, std::vector<View> children)
 {
-    return lazy(grid(std::move(columns)), Axis::vertical, {o.alignment, VerticalAlignment::center}, o.spacing,
-                std::move(children));
+    return lazy(grid(std::move(columns)), Axis::vertical, {options.alignment, VerticalAlignment::center},
+                options.spacing, std::move(children));
 }
 View LazyHGrid(std::vector<GridItem> rows, std::vector<View> children)
 {
     return LazyHGrid(std::move(rows), HStackOptions{}, std::move(children));
 }
-View LazyHGrid(std::vector<GridItem> rows, HStackOptions o, std::vector<View> children)
+View LazyHGrid(std::vector<GridItem> rows, HStackOptions options, std::vector<View> children)
 {
-    return lazy(grid(std::move(rows)), Axis::horizontal, {HorizontalAlignment::center, o.alignment}, o.spacing,
-                std::move(children));
+    return lazy(grid(std::move(rows)), Axis::horizontal, {HorizontalAlignment::center, options.alignment},
+                options.spacing, std::move(children));
 }
 
 } // namespace tarvik::views
