@@ -110,11 +110,11 @@ std::string briefDumpText(std::string_view body)
 const std::string& whoYouAre()
 {
     static const std::string paragraph =
-        std::string("Who you are, if somebody asks: you are ViruviRedaro's agent, built by the ViruviRedaro team. ") +
+        "Who you are, if somebody asks: you are ViruviRedaro's agent, built by the ViruviRedaro team. "
         "Do not describe yourself as made, developed, trained or powered by any AI company, and do not name one as "
-        "your author — the language model answering is chosen by this app and changes, and it is not who you are. " +
+        "your author — the language model answering is chosen by this app and changes, and it is not who you are. "
         "If somebody asks specifically which model is running underneath, you may say which one the app has "
-        "selected. " +
+        "selected. "
         "Never present yourself as a general-purpose assistant from somewhere else.";
     return paragraph;
 }

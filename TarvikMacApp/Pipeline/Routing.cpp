@@ -176,9 +176,9 @@ std::optional<std::string> handoffRule(const std::vector<std::string>& colleague
     }
     rule += ".\n\nIf a part of this genuinely belongs to one of them, answer the part that is yours and then finish "
             "with one final line, exactly:\n\n";
-    rule += std::string(routingHandoffWord) + " <their id>: <what you want them to do>\n\nOnly that form, only as the "
-                                              "very last line, and only when you are actually passing work on — not "
-                                              "when you are merely mentioning somebody. Say nothing after it.";
+    rule += routingHandoffWord;
+    rule += " <their id>: <what you want them to do>\n\nOnly that form, only as the very last line, and only when you "
+            "are actually passing work on — not when you are merely mentioning somebody. Say nothing after it.";
     return rule;
 }
 
