@@ -369,10 +369,12 @@ std::optional<std::string> Sandbox::desktop()
         m_viewerToken = randomText(32, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
         sandboxWrite(m_folder / "viewer-tokens", m_viewerToken + ": unix_socket:" + socket.string() + "\n",
                      fs::perms::owner_read, m_layout.user);
+        // The viewer reads the screen without shared memory: ended by a signal, it would leave its
+        // segments in the machine-wide table for good, and a full table keeps later viewers from starting.
         m_viewer = ChildGroup(
             {.arguments = {m_programs.viewer, "-display", ":" + std::to_string(m_displayNumber), "-auth",
                            m_folder / "Xauthority", "-unixsock", socket, "-rfbport", "0", "-rfbportv6", "-1", "-no6",
-                           "-noipv6", "-forever", "-shared", "-nopw", "-quiet"},
+                           "-noipv6", "-forever", "-shared", "-nopw", "-quiet", "-noshm"},
              .environment = displayEnvironment(),
              .user = m_layout.user});
         m_bridgePort = freeLoopbackPort();

@@ -5,9 +5,12 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace tarvik::testing {
@@ -103,6 +106,29 @@ pid_t computerProcessWithCommandLine(const std::string& arguments)
     return -1;
 }
 
+// Shared memory segments nobody holds whose maker has ended: memory no one can free again short of
+// removing it by hand, and a machine-wide table that, once full, keeps new viewers from starting.
+std::set<int> computerLeakedSharedMemory()
+{
+    std::set<int> leaked;
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string header;
+    std::getline(table, header);
+    long long key = 0;
+    int id = 0;
+    int permissions = 0;
+    unsigned long long size = 0;
+    pid_t maker = 0;
+    pid_t lastUser = 0;
+    int attached = 0;
+    std::string rest;
+    while (table >> key >> id >> permissions >> size >> maker >> lastUser >> attached && std::getline(table, rest)) {
+        if (attached == 0 && ::kill(maker, 0) != 0 && errno == ESRCH)
+            leaked.insert(id);
+    }
+    return leaked;
+}
+
 char computerProcessState(pid_t pid)
 {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
@@ -177,6 +203,7 @@ TEST_F(ComputerTest, RunsCommandsInAConfinedShellWithATimeLimit)
 
 TEST_F(ComputerTest, ShowsItsScreenTakesInputAndOffersAViewerWithAToken)
 {
+    const std::set<int> leakedBefore = computerLeakedSharedMemory();
     const std::string sandbox = create(alice);
     if (sandbox.empty())
         GTEST_SKIP() << unavailable;
@@ -236,6 +263,12 @@ TEST_F(ComputerTest, ShowsItsScreenTakesInputAndOffersAViewerWithAToken)
     };
     EXPECT_TRUE(handshake(address.substr(tokenAt + 8)).starts_with("HTTP/1.1 101"));
     EXPECT_FALSE(handshake("not-the-token").starts_with("HTTP/1.1 101"));
+
+    // Ending the computer ends its viewer without leaving shared memory behind.
+    EXPECT_EQ(computer(alice, "kill", sandbox).status, 200);
+    const std::set<int> leakedAfter = computerLeakedSharedMemory();
+    EXPECT_TRUE(std::includes(leakedBefore.begin(), leakedBefore.end(), leakedAfter.begin(), leakedAfter.end()))
+        << leakedAfter.size() - leakedBefore.size() << " more leaked segments";
 }
 
 TEST_F(ComputerTest, SandboxesBelongToTheirOwnerAndCannotReachEachOtherOrTheServer)
