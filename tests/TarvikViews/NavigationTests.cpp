@@ -8,7 +8,6 @@
 
 #include <QImage>
 
-
 using namespace tarvik::views;
 
 namespace {

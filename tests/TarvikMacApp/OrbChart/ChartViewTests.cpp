@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace tarvik::views;
 using TarvikOrbChart::Values;
 
