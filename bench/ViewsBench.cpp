@@ -323,7 +323,7 @@ BENCHMARK(BM_KeystrokeFiltersTenThousandRows)->Unit(benchmark::kMillisecond);
 void BM_ScrollTenThousandRowsByAScreen(benchmark::State& state)
 {
     static std::size_t listsMade = 0;
-    auto contacts = std::make_unique<Contacts>();
+    std::unique_ptr<Contacts> contacts;
     std::unique_ptr<TestHost> host;
     auto freshList = [&] {
         host.reset();

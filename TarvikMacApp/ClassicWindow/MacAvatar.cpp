@@ -1,5 +1,6 @@
 #include "TarvikMacApp/ClassicWindow/MacAvatar.hpp"
 
+#include "TarvikMacApp/AgentArt/PictureFiles.hpp"
 #include "TarvikMacApp/ClassicWindow/MacPalette.hpp"
 #include "TarvikMacApp/OrbSidebar/OrbInitials.hpp"
 #include "TarvikViews/LoadedImage.hpp"
@@ -18,7 +19,7 @@ View TarvikMacAvatar::body() const
 {
     std::optional<LoadedImage> picture;
     if (settings.avatarPath)
-        picture = LoadedImage::fromFile(*settings.avatarPath);
+        picture = tarvik::PictureFiles::shared().picture(*settings.avatarPath);
     View face = picture
                     ? picture->view(true).aspectRatio(std::nullopt, ContentMode::fill)
                     : ZStack({Circle().fill(TarvikMacPalette::action.opacity(0.22)),

@@ -141,7 +141,12 @@ void TarvikMacModel::useLibrary(std::string_view account)
     }
     auto reading = TarvikMacLibraryStore::read(target);
     rememberReading(reading, target);
+    const bool droppedChats = reading.emptyChatsDropped > 0;
+    // What was just read is what the file holds: it is not written back unless chats were dropped.
+    m_previousLibrary = reading.library;
     library = std::move(reading.library);
+    if (droppedChats)
+        writeLibrary();
 }
 
 void TarvikMacModel::adoptAccount()

@@ -172,11 +172,15 @@ struct ContextMenuView {
         Binding<Point> at = context.state<Point>("at", {});
         Binding<bool> fromKeyboard = context.state<bool>("fromKeyboard", false);
         Binding<int> highlighted = context.state<int>("highlighted", -1);
-        View menu = contextMenuContent(items, isOpen, highlighted, fromKeyboard.get(),
-                                       accentColor(context.environment()));
+        // The menu is built only while it is shown, not at every update of the view it belongs to.
+        const bool takesFocus = fromKeyboard.get();
+        const Color accent = accentColor(context.environment());
         View anchor = presentationView(
             View(Color::clear).frame({.width = 0, .height = 0}), Presentation::Kind::menu,
-            [isOpen] { return isOpen.get(); }, nullptr, [isOpen] { isOpen.set(false); }, [menu] { return menu; });
+            [isOpen] { return isOpen.get(); }, nullptr, [isOpen] { isOpen.set(false); },
+            [items = items, isOpen, highlighted, takesFocus, accent] {
+                return contextMenuContent(items, isOpen, highlighted, takesFocus, accent);
+            });
         auto primitive = std::make_shared<ContextMenuPrimitive>();
         primitive->open = [isOpen, at, fromKeyboard, highlighted](Point point, bool keyboard) {
             at.set(point);

@@ -84,11 +84,6 @@ std::optional<QJsonObject> DesktopScript::waitFor(const QString& key)
     return found;
 }
 
-bool DesktopScript::waitForExit()
-{
-    return runDesktopLoopUntil(m_process, [&] { return m_process.state() == QProcess::NotRunning; });
-}
-
 QString DesktopScript::errors()
 {
     return QString::fromUtf8(m_process.readAllStandardError());

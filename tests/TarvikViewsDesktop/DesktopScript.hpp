@@ -29,8 +29,6 @@ public:
     // The first report that has `key`; nothing when the helper ends (or fails to within a minute)
     // without one.
     std::optional<QJsonObject> waitFor(const QString& key);
-    // Waits for the helper to end; false when it is still running after a minute.
-    bool waitForExit();
     // What the helper wrote to its error stream, to show beside a failure.
     QString errors();
 
