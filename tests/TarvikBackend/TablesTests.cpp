@@ -1,7 +1,10 @@
 #include "BackendSupport/BackendFixture.hpp"
+#include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 namespace tarvik::testing {
 namespace {
@@ -587,6 +590,25 @@ TEST_F(TablesTest, BrowsersMayCallOnlyFromTheServersOwnOrigin)
     EXPECT_NE(fromOwn.header("Access-Control-Expose-Headers").value_or("").find("Content-Range"), std::string::npos);
     EXPECT_FALSE(call("GET", "/rest/v1/chats", {}, ada.access, {{"Origin", "http://evil.example"}})
                      .header("Access-Control-Allow-Origin"));
+}
+
+// The public JavaScript client itself, where this machine has it: TARVIK_SUPABASE_JS names a folder
+// in which `npm install @supabase/supabase-js` was run.
+TEST_F(TablesTest, ThePublicJavaScriptClientGetsTheAnswersItExpects)
+{
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const auto node = Process::locate("node", path, {});
+    const char* folder = std::getenv("TARVIK_SUPABASE_JS");
+    const std::filesystem::path modules = std::filesystem::path(folder ? folder : "") / "node_modules";
+    if (!node || !folder || !std::filesystem::exists(modules / "@supabase" / "supabase-js" / "package.json"))
+        GTEST_SKIP() << "needs node, and TARVIK_SUPABASE_JS naming a folder with @supabase/supabase-js installed";
+    Process::Options options;
+    options.arguments = {node->string(), TARVIK_SOURCE_DIR "/tests/TarvikBackend/supabase-client.cjs", server->url(),
+                         server->publishableKey(), ada.access};
+    options.environment = {{"PATH", path}, {"NODE_PATH", modules.string()}};
+    options.timeout = std::chrono::seconds(120);
+    const auto result = Process::run(options);
+    EXPECT_TRUE(result.exitedNormally() && result.exitCode == 0) << result.output;
 }
 
 } // namespace
