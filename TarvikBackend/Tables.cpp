@@ -117,11 +117,11 @@ const Column& payloadColumn(const TableShape& table, std::string_view name)
                       "' in the schema cache"};
 }
 
-std::vector<std::string_view> commaSeparated(std::string_view text)
+std::vector<std::string_view> separated(std::string_view text, char separator)
 {
     std::vector<std::string_view> parts;
     for (std::size_t start = 0; start <= text.size();) {
-        const auto end = std::min(text.find(',', start), text.size());
+        const auto end = std::min(text.find(separator, start), text.size());
         parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -445,7 +445,7 @@ std::vector<const Column*> selectedColumns(const TableShape& table, const Server
 {
     std::vector<const Column*> selected;
     const std::string select = request.queryItem("select").value_or("*");
-    for (std::string_view item : commaSeparated(select)) {
+    for (std::string_view item : separated(select, ',')) {
         const std::string name = text::trimmingWhitespace(item);
         if (name == "*") {
             for (const Column& column : table.columns)
@@ -485,23 +485,17 @@ std::string orderClause(const TableShape& table, const ServerRequest& request)
     if (!order)
         return {};
     std::string terms;
-    for (std::string_view term : commaSeparated(*order)) {
-        const auto dot = term.find('.');
-        const Column& column = columnNamed(table, term.substr(0, dot));
-        std::string_view modifiers = dot == std::string_view::npos ? "" : term.substr(dot + 1);
-        bool descending = false;
-        if (modifiers.starts_with("asc") || modifiers.starts_with("desc")) {
-            descending = modifiers.starts_with("desc");
-            modifiers.remove_prefix(descending ? 4 : 3);
-            if (modifiers.starts_with('.'))
-                modifiers.remove_prefix(1);
-            else if (!modifiers.empty())
-                modifiers = "?";
-        }
+    for (std::string_view term : separated(*order, ',')) {
+        const auto words = separated(term, '.');
+        const Column& column = columnNamed(table, words[0]);
+        std::size_t next = 1;
+        const bool descending = next < words.size() && words[next] == "desc";
+        if (next < words.size() && (words[next] == "asc" || words[next] == "desc"))
+            ++next;
         bool nullsFirst = descending;
-        if (modifiers == "nullsfirst" || modifiers == "nullslast")
-            nullsFirst = modifiers == "nullsfirst";
-        else if (!modifiers.empty())
+        if (next < words.size() && (words[next] == "nullsfirst" || words[next] == "nullslast"))
+            nullsFirst = words[next++] == "nullsfirst";
+        if (next != words.size())
             throw parseError("failed to parse order (" + std::string(term) + ")",
                              "An order is <column>[.asc|.desc][.nullsfirst|.nullslast].");
         terms += (terms.empty() ? "" : ", ") + std::string(column.name) + (descending ? " DESC" : " ASC") +
@@ -575,7 +569,7 @@ std::optional<std::string> preference(const ServerRequest& request, std::string_
     for (const http::Header& header : request.headers) {
         if (!http::sameHeaderName(header.name, "prefer"))
             continue;
-        for (std::string_view part : commaSeparated(header.value)) {
+        for (std::string_view part : separated(header.value, ',')) {
             const auto equals = part.find('=');
             if (equals != std::string_view::npos && text::trimmingWhitespace(part.substr(0, equals)) == name)
                 return text::trimmingWhitespace(part.substr(equals + 1));
@@ -598,7 +592,7 @@ Reply replyFor(const ServerRequest& request)
 {
     bool singular = false;
     const std::string accept = request.header("accept").value_or("");
-    for (std::string_view type : commaSeparated(accept)) {
+    for (std::string_view type : separated(accept, ',')) {
         const std::string media = text::lowercased(text::trimmingWhitespace(type.substr(0, type.find(';'))));
         singular = singular || media == "application/vnd.pgrst.object+json" || media == "application/vnd.pgrst.object";
     }
