@@ -7,6 +7,14 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
+
+// Failures name the verdict instead of dumping its bytes.
+void PrintTo(const TarvikMacHere::Verdict& verdict, std::ostream* out)
+{
+    constexpr const char* kinds[] = {"ask", "refused", "allowed"};
+    *out << kinds[static_cast<int>(verdict.kind())] << "(\"" << verdict.reason() << "\")";
+}
+
 using tarvik::testing::ScopedEnvironment;
 using tarvik::testing::TarvikHome;
 using Verdict = TarvikMacHere::Verdict;
