@@ -139,6 +139,9 @@ TEST(MacHereVerdict, ReadsCommandsAsTheShellDoes)
         {"dd if=build.img of=/dev/sda", hereOutside},
         // Still allowed: the same programs in forms that neither destroy nor publish.
         {"git push origin main", ""},
+        {"git push -u origin feature", ""},
+        {"find . -name '*.py' | xargs grep -l TODO", ""},
+        {"cat <<EOF > config.json\n{\"paths\": [\"a\", \"b\"]}\nEOF", ""},
         {"git checkout -b feature", ""},
         {"git restore --staged notes.txt", ""},
         {"git -C sub status", ""},
