@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace shellCommand = tarvik::shellCommand;
 namespace text = tarvik::text;
