@@ -4,7 +4,11 @@
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Folders.hpp"
+#include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/KeepAside.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/SecretStore.hpp"
 #include "TarvikPlatform/UniqueFd.hpp"
 
 #include <nlohmann/json.hpp>
@@ -13,9 +17,40 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <system_error>
 
 namespace {
+
+constexpr std::string_view librarySecretService = "app.tarvik.library";
+
+struct LibrarySecretField {
+    std::string_view name;
+    // How the person knows it.
+    std::string_view shown;
+    std::optional<std::string> TarvikMacSettings::*field;
+};
+constexpr std::array<LibrarySecretField, 2> librarySecretFields{{
+    {"githubToken", "GitHub token", &TarvikMacSettings::githubToken},
+    {"mediaKey", "media key", &TarvikMacSettings::mediaKey},
+}};
+
+std::string librarySecretAccount(const std::filesystem::path& file, std::string_view field)
+{
+    return file.stem().string() + "." + std::string(field);
+}
+
+// Takes every occurrence of the secrets, as the JSON writer spells them, out of a file's text.
+void libraryScrub(std::string& text, const std::array<std::optional<std::string>, 2>& secrets)
+{
+    for (const auto& secret : secrets) {
+        if (!secret || secret->empty())
+            continue;
+        const std::string spelled = tarvik::json::dump(tarvik::json::Value(*secret));
+        for (auto at = text.find(spelled); at != std::string::npos; at = text.find(spelled, at + 2))
+            text.replace(at, spelled.size(), "\"\"");
+    }
+}
 
 // A library file's text. A regular file is mapped from the page cache rather than copied: a large
 // library is then parsed where it lies, without first filling 20 MB of fresh memory, which costs
@@ -60,6 +95,15 @@ private:
     std::optional<std::string> m_read;
 };
 
+void libraryWrite(std::string_view text, const std::filesystem::path& to)
+{
+    std::error_code ignored;
+    tarvik::folders::createPrivately(to.parent_path(), ignored);
+    tarvik::AtomicWriteOptions options;
+    options.temporaryName = ".library-" + tarvik::Uuid::random().string() + ".tmp";
+    tarvik::writeAtomically(to, text, options);
+}
+
 } // namespace
 
 std::filesystem::path TarvikMacLibraryStore::url()
@@ -101,9 +145,233 @@ std::string TarvikMacLibraryStore::encode(const TarvikMacLibrary& library)
 
 void TarvikMacLibraryStore::save(const TarvikMacLibrary& library, const std::filesystem::path& to)
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(to.parent_path(), ignored);
-    tarvik::AtomicWriteOptions options;
-    options.temporaryName = ".library-" + tarvik::Uuid::random().string() + ".tmp";
-    tarvik::writeAtomically(to, encode(library), options);
+    libraryWrite(encode(library), to);
+}
+
+TarvikMacLibraryStore::TarvikMacLibraryStore(tarvik::SecretStore& secrets, tarvik::MainQueue& queue,
+                                             std::chrono::milliseconds delay)
+    : m_secrets(secrets),
+      m_post(queue.poster()),
+      m_delay(delay),
+      m_worker([this](std::stop_token stop) { run(std::move(stop)); })
+{}
+
+TarvikMacLibraryStore::~TarvikMacLibraryStore()
+{
+    flush();
+    m_worker.request_stop();
+    m_worker.join();
+    if (m_failure)
+        std::fprintf(stderr, "%s\n", m_failure->c_str());
+}
+
+TarvikMacLibraryStore::Reading TarvikMacLibraryStore::open(const std::filesystem::path& file)
+{
+    flush();
+    auto reading = read(file);
+    m_file = file;
+    m_latest.reset();
+    std::array<std::optional<std::string>, 2> fileSecrets;
+    for (std::size_t index = 0; index < librarySecretFields.size(); ++index)
+        fileSecrets[index] = reading.library.settings.*librarySecretFields[index].field;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (reading.unreadable || !reading.losses.empty())
+            m_keepAside.insert(file);
+        m_secretsToScrub = fileSecrets;
+    }
+
+    bool fileHeldSecrets = false;
+    for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
+        auto& value = reading.library.settings.*librarySecretFields[index].field;
+        if (value) {
+            m_secretState[index] = {};
+            storeSecret(index, value);
+            fileHeldSecrets = fileHeldSecrets || m_secretState[index].inSecretStore;
+            continue;
+        }
+        try {
+            value = m_secrets.get(librarySecretService, librarySecretAccount(file, librarySecretFields[index].name));
+            m_secretState[index] = {value, true};
+        } catch (const tarvik::SecretStoreError& error) {
+            // Read as not set; nothing is written over the stored one until it is changed here.
+            m_secretState[index] = {std::nullopt, true};
+            report("The " + std::string(librarySecretFields[index].shown) +
+                   " could not be read from this computer's keyring: " + error.reason);
+        }
+    }
+    if (fileHeldSecrets || reading.emptyChatsDropped > 0) {
+        m_latest = forFile(reading.library);
+        schedule({file, m_latest}, true);
+    } else if (!std::filesystem::exists(file)) {
+        // What a missing file reads as: nothing to write until it changes.
+        m_latest = forFile(reading.library);
+    }
+    return reading;
+}
+
+void TarvikMacLibraryStore::storeSecret(std::size_t index, const std::optional<std::string>& value)
+{
+    auto& state = m_secretState[index];
+    const auto& field = librarySecretFields[index];
+    try {
+        m_secrets.set(librarySecretService, librarySecretAccount(m_file, field.name), value.value_or(""));
+        state = {value, true};
+    } catch (const tarvik::SecretStoreError& error) {
+        state = {value, false};
+        report("The " + std::string(field.shown) + " could not be put in this computer's keyring, so the library " +
+               "file keeps it: " + error.reason);
+    }
+}
+
+std::shared_ptr<const TarvikMacLibrary> TarvikMacLibraryStore::forFile(const TarvikMacLibrary& library) const
+{
+    auto copy = std::make_shared<TarvikMacLibrary>(library);
+    for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
+        if (m_secretState[index].inSecretStore)
+            (copy->settings.*librarySecretFields[index].field).reset();
+    }
+    return copy;
+}
+
+void TarvikMacLibraryStore::save(const TarvikMacLibrary& library)
+{
+    for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
+        const auto& value = library.settings.*librarySecretFields[index].field;
+        if (value != m_secretState[index].value || !m_secretState[index].inSecretStore)
+            storeSecret(index, value);
+    }
+    bool failed = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        failed = m_failed;
+    }
+    if (m_latest && !failed && m_latest->folders == library.folders) {
+        auto settings = library.settings;
+        for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
+            if (m_secretState[index].inSecretStore)
+                (settings.*librarySecretFields[index].field).reset();
+        }
+        if (settings == m_latest->settings)
+            return;
+    }
+    m_latest = forFile(library);
+    schedule({m_file, m_latest}, false);
+}
+
+bool TarvikMacLibraryStore::adopt(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    flush();
+    std::error_code failure;
+    if (!std::filesystem::copy_file(from, to, failure))
+        return false;
+    std::filesystem::permissions(to, std::filesystem::perms(0600), failure);
+    for (const auto& field : librarySecretFields) {
+        try {
+            if (const auto value = m_secrets.get(librarySecretService, librarySecretAccount(from, field.name)))
+                m_secrets.set(librarySecretService, librarySecretAccount(to, field.name), *value);
+        } catch (const tarvik::SecretStoreError& error) {
+            report("The " + std::string(field.shown) +
+                   " could not be carried over in this computer's keyring: " + error.reason);
+        }
+    }
+    return true;
+}
+
+void TarvikMacLibraryStore::schedule(Pending pending, bool promptly)
+{
+    const std::lock_guard lock(m_mutex);
+    // A write already waiting keeps its moment, so steady typing still reaches the disk in time.
+    if (!m_pending || promptly)
+        m_due = std::chrono::steady_clock::now() + (promptly ? std::chrono::milliseconds(0) : m_delay);
+    m_pending = std::move(pending);
+    m_changed.notify_all();
+}
+
+void TarvikMacLibraryStore::flush()
+{
+    std::unique_lock lock(m_mutex);
+    m_flushing = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return !m_pending && !m_writing; });
+    m_flushing = false;
+}
+
+void TarvikMacLibraryStore::report(std::optional<std::string> problem)
+{
+    m_post([report = onProblem, problem = std::move(problem)] {
+        if (report)
+            report(problem);
+    });
+}
+
+void TarvikMacLibraryStore::run(std::stop_token stop)
+{
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_changed.wait(lock, stop, [&] { return m_pending.has_value(); });
+        if (stop.stop_requested())
+            return;
+        m_changed.wait_until(lock, stop, m_due, [&] { return m_flushing; });
+        if (!m_pending)
+            continue;
+        Pending pending = std::move(*m_pending);
+        m_pending.reset();
+        m_writing = true;
+        lock.unlock();
+        write(pending);
+        pending.library.reset();
+        lock.lock();
+        m_writing = false;
+        m_changed.notify_all();
+    }
+}
+
+void TarvikMacLibraryStore::write(const Pending& pending)
+{
+    try {
+        const std::string text = encode(*pending.library);
+        const std::uint64_t hash = tarvik::fnv1a64(text);
+        if (!m_onDisk || m_onDisk->first != pending.file) {
+            m_onDisk.reset();
+            try {
+                if (const auto held = tarvik::readFileIfPresent(pending.file))
+                    m_onDisk.emplace(pending.file, tarvik::fnv1a64(*held));
+            } catch (const tarvik::FileError&) {
+                // Unknown: written anew.
+            }
+        }
+        if (m_onDisk && m_onDisk->second == hash && !m_failure)
+            return;
+
+        bool keepAsideFirst = false;
+        std::array<std::optional<std::string>, 2> scrub;
+        {
+            const std::lock_guard lock(m_mutex);
+            keepAsideFirst = m_keepAside.contains(pending.file);
+            scrub = m_secretsToScrub;
+        }
+        if (keepAsideFirst) {
+            // A copy that cannot be made leaves the file as it is: nothing is saved over it.
+            tarvik::keepAside(pending.file, [&](std::string& copy) { libraryScrub(copy, scrub); });
+            const std::lock_guard lock(m_mutex);
+            m_keepAside.erase(pending.file);
+        }
+        m_onDisk.reset();
+        libraryWrite(text, pending.file);
+        m_onDisk.emplace(pending.file, hash);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_failed = false;
+        }
+        if (std::exchange(m_failure, std::nullopt))
+            report(std::nullopt);
+    } catch (const tarvik::FileError& error) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_failed = true;
+        }
+        m_failure = std::string("Your changes could not be saved: ") + error.what();
+        report(m_failure);
+    }
 }

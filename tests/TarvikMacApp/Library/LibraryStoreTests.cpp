@@ -4,6 +4,7 @@
 #include "TarvikPlatform/Json.hpp"
 
 #include "Fixtures.hpp"
+#include "Support/ScopedUmask.hpp"
 #include "Support/TarvikHome.hpp"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,12 @@ TEST(MacLibraryStore, SaveThenLoadGivesTheLibraryLessEmptyChats)
     empty.turns.clear();
     document.folders[1].chats.push_back(empty);
 
+    tarvik::testing::ScopedUmask umask(022);
     Store::save(document, file);
+    // The person's library is theirs alone, and so are the folders made for it.
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms(0600));
+    EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::mask, fs::perms(0700));
+    EXPECT_EQ(fs::status(folder / "deep").permissions() & fs::perms::mask, fs::perms(0700));
     document.folders[1].chats.pop_back();
     const auto reading = Store::read(file);
     EXPECT_EQ(reading.library, document);

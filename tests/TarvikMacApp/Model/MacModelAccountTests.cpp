@@ -32,6 +32,7 @@ TEST_F(MacModelTest, AdoptionMovesTheLibraryToTheAccountsFileAndTakesOverTheShar
         caseHome.write(sharedFile.string(), sharedText);
 
         const auto model = makeModel();
+        model->flushLibrary();
         const auto sharedAfterCreation = caseHome.read(sharedFile);
         if (!testCase.account.empty())
             signIn(*model, testCase.account);
@@ -45,9 +46,11 @@ TEST_F(MacModelTest, AdoptionMovesTheLibraryToTheAccountsFileAndTakesOverTheShar
         EXPECT_EQ(tookTheChats, testCase.copied && testCase.sharedEmail.has_value());
         EXPECT_FALSE(model->library->chat(library::uuid(2))) << "chats without turns are dropped on loading";
         EXPECT_EQ(caseHome.read(sharedFile), sharedAfterCreation) << "adoption leaves the shared file as it was";
+        model->flushLibrary();
         EXPECT_EQ(TarvikMacLibraryStore::load(target), model->library.peek());
         if (!testCase.sharedEmail) {
             model->newFolder();
+            model->flushLibrary();
             const auto copies = tarvik::testing::keptAsideCopies(target.parent_path());
             ASSERT_EQ(copies.size(), 1U) << "the damaged copy is kept aside before it is saved over";
             EXPECT_EQ(caseHome.read(copies.front()), sharedText);
@@ -106,6 +109,7 @@ TEST_F(MacModelTest, AdoptionFillsAnEmptyDisplayNameAndForgetsAMissingAvatar)
         const auto& settings = model->library->settings;
         EXPECT_EQ(settings.displayName, testCase.expectedName);
         EXPECT_EQ(settings.avatarPath.has_value(), testCase.avatarKept);
+        model->flushLibrary();
         EXPECT_EQ(TarvikMacLibraryStore::load(model->libraryURL.peek()).settings, settings);
         fs::remove_all(TarvikMacLibraryStore::url().parent_path());
     }
@@ -123,6 +127,7 @@ TEST_F(MacModelTest, AScratchModelKeepsItsFilesThroughAdoption)
 
     EXPECT_EQ(model->libraryURL.peek(), folder / "library.json");
     EXPECT_EQ(model->customAgentStore.currentFile(), folder / "custom-agents.json");
+    model->flushLibrary();
     EXPECT_EQ(TarvikMacLibraryStore::load(folder / "library.json").settings.email, "ada@example.org");
     fs::remove_all(folder);
 }
