@@ -9,6 +9,7 @@
 #include "TarvikPlatform/KeepAside.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/SecretStore.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UniqueFd.hpp"
 
 #include <nlohmann/json.hpp>
@@ -95,6 +96,202 @@ private:
     std::optional<std::string> m_read;
 };
 
+// Writes the library file's text straight from the records, each naming its keys in sorted order,
+// in the layout of nlohmann's pretty printer (two spaces a level, "key": value, escapes as it makes
+// them): a large library is written without first building its whole JSON tree twice over.
+class LibraryTextWriter {
+public:
+    explicit LibraryTextWriter(std::string& out)
+        : m_out(out),
+          m_serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                       nlohmann::json::error_handler_t::replace)
+    {}
+
+    void library(const TarvikMacLibrary& library)
+    {
+        open('{');
+        key("folders");
+        array(library.folders, [&](const TarvikMacFolder& folder) { this->folder(folder); });
+        next();
+        key("settings");
+        value(tarvik::json::encode(library.settings));
+        close('}');
+    }
+
+private:
+    void folder(const TarvikMacFolder& folder)
+    {
+        open('{');
+        key("chats");
+        array(folder.chats, [&](const TarvikMacChat& chat) { this->chat(chat); });
+        next();
+        key("id");
+        string(folder.id.string());
+        next();
+        key("isExpanded");
+        m_out += folder.isExpanded ? "true" : "false";
+        next();
+        key("name");
+        string(folder.name);
+        close('}');
+    }
+
+    void chat(const TarvikMacChat& chat)
+    {
+        open('{');
+        key("created");
+        number(chat.created.sinceReferenceDate);
+        next();
+        key("id");
+        string(chat.id.string());
+        next();
+        key("lastActive");
+        number(chat.lastActive.sinceReferenceDate);
+        for (const auto& [name, text] : {std::pair{"model", &chat.model}, std::pair{"remote", &chat.remote},
+                                         std::pair{"repoPath", &chat.repoPath}}) {
+            if (*text) {
+                next();
+                key(name);
+                string(**text);
+            }
+        }
+        next();
+        key("run");
+        value(tarvik::json::encode(chat.run));
+        next();
+        key("title");
+        string(chat.title);
+        next();
+        key("turns");
+        array(chat.turns, [&](const TarvikLinkTurn& turn) { this->turn(turn); });
+        next();
+        key("unread");
+        m_out += std::to_string(chat.unread);
+        close('}');
+    }
+
+    void turn(const TarvikLinkTurn& turn)
+    {
+        open('{');
+        if (turn.agent) {
+            key("agent");
+            string(*turn.agent);
+            next();
+        }
+        key("at");
+        number(turn.at.sinceReferenceDate);
+        next();
+        key("author");
+        string(tarvik::rawName(turn.author));
+        next();
+        key("chat");
+        string(turn.chat.string());
+        next();
+        key("chatTitle");
+        string(turn.chatTitle);
+        if (turn.evidence) {
+            next();
+            key("evidence");
+            string(*turn.evidence);
+        }
+        next();
+        key("id");
+        string(turn.id.string());
+        next();
+        key("text");
+        string(turn.text);
+        close('}');
+    }
+
+    template <class T, class Write>
+    void array(const std::vector<T>& elements, Write write)
+    {
+        if (elements.empty()) {
+            m_out += "[]";
+            return;
+        }
+        open('[');
+        for (std::size_t index = 0; index < elements.size(); ++index) {
+            if (index > 0)
+                next();
+            write(elements[index]);
+        }
+        close(']');
+    }
+
+    void open(char bracket)
+    {
+        m_out += bracket;
+        m_depth += 2;
+        m_out += '\n';
+        m_out.append(m_depth, ' ');
+    }
+    void next()
+    {
+        m_out += ",\n";
+        m_out.append(m_depth, ' ');
+    }
+    void close(char bracket)
+    {
+        m_depth -= 2;
+        m_out += '\n';
+        m_out.append(m_depth, ' ');
+        m_out += bracket;
+    }
+    void key(std::string_view name)
+    {
+        m_out += '"';
+        m_out += name;
+        m_out += "\": ";
+    }
+
+    void string(std::string_view text)
+    {
+        // Bytes that are not UTF-8 are replaced as the printer replaces them.
+        if (!tarvik::text::isValidUtf8(text)) {
+            m_serializer.dump(nlohmann::json(std::string(text)), true, false, 2, m_depth);
+            return;
+        }
+        static constexpr char hex[] = "0123456789abcdef";
+        m_out += '"';
+        std::size_t plain = 0;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(text[at]);
+            if (byte >= 0x20 && byte != '"' && byte != '\\')
+                continue;
+            m_out.append(text, plain, at - plain);
+            plain = at + 1;
+            switch (byte) {
+            case '"': m_out += "\\\""; break;
+            case '\\': m_out += "\\\\"; break;
+            case '\b': m_out += "\\b"; break;
+            case '\f': m_out += "\\f"; break;
+            case '\n': m_out += "\\n"; break;
+            case '\r': m_out += "\\r"; break;
+            case '\t': m_out += "\\t"; break;
+            default:
+                m_out += "\\u00";
+                m_out += hex[byte >> 4];
+                m_out += hex[byte & 0xF];
+            }
+        }
+        m_out.append(text, plain, text.size() - plain);
+        m_out += '"';
+    }
+
+    void number(double value) { m_serializer.dump(nlohmann::json(value), true, false, 2, m_depth); }
+
+    // Anything else: sorted by the JSON tree's own map, printed at this depth.
+    void value(const tarvik::json::Value& ordered)
+    {
+        m_serializer.dump(nlohmann::json(ordered), true, false, 2, m_depth);
+    }
+
+    std::string& m_out;
+    nlohmann::detail::serializer<nlohmann::json> m_serializer;
+    unsigned m_depth = 0;
+};
+
 void libraryWrite(std::string_view text, const std::filesystem::path& to)
 {
     std::error_code ignored;
@@ -138,9 +335,9 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::read(const std::filesystem
 
 std::string TarvikMacLibraryStore::encode(const TarvikMacLibrary& library)
 {
-    // nlohmann::json keeps object keys in a sorted map, so converting sorts every level.
-    const nlohmann::json sorted = tarvik::json::encode(library);
-    return sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text;
+    LibraryTextWriter(text).library(library);
+    return text;
 }
 
 void TarvikMacLibraryStore::save(const TarvikMacLibrary& library, const std::filesystem::path& to)

@@ -8,6 +8,7 @@
 #include "Support/TarvikHome.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -85,6 +86,26 @@ TEST(MacLibraryStore, SaveThenLoadGivesTheLibraryLessEmptyChats)
     EXPECT_LT(text.find("\"folders\""), text.find("\"settings\""));
     EXPECT_LT(text.find("\"backgroundPath\""), text.find("\"theme\""));
     EXPECT_NE(text.find("\n  "), std::string::npos);
+}
+
+TEST(MacLibraryStore, EncodingGivesThePrettyPrintersBytes)
+{
+    // What nlohmann's pretty printer makes of the document with every object's keys sorted.
+    const auto printed = [](const TarvikMacLibrary& library) {
+        const nlohmann::json sorted = tarvik::json::encode(library);
+        return sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    auto rich = library::fullLibrary();
+    auto& odd = rich.folders[0].chats[0];
+    odd.title = std::string("quote \" slash \\ tab \t bell \a nul ") + '\0' + " del \x7f \u00e9\U0001F600";
+    odd.turns[0].text = "broken \xff\xc3 UTF-8\n\r\b\f\x1f";
+    odd.turns[0].at = tarvik::Date{-1.5e-7};
+    odd.created = tarvik::Date{1e21};
+    odd.lastActive = tarvik::Date{800000000};
+    odd.unread = -42;
+    rich.folders.push_back({library::uuid(9), "", {}, false});
+    for (const auto& document : {rich, TarvikMacLibrary{}})
+        EXPECT_EQ(Store::encode(document), printed(document));
 }
 
 TEST(MacLibraryStore, FailedSaveIsReportedAndLeavesTheOldFile)
