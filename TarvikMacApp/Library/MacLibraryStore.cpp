@@ -18,6 +18,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <system_error>
 
@@ -335,8 +336,13 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::read(const std::filesystem
 
 std::string TarvikMacLibraryStore::encode(const TarvikMacLibrary& library)
 {
+    // Grown to 20 MB a byte at a time the text would be copied over and over; the last one's size
+    // is a good guess at the next one's.
+    static std::atomic<std::size_t> lastSize{0};
     std::string text;
+    text.reserve(lastSize.load(std::memory_order_relaxed) * 9 / 8);
     LibraryTextWriter(text).library(library);
+    lastSize.store(text.size(), std::memory_order_relaxed);
     return text;
 }
 
