@@ -51,6 +51,18 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
 {
     workHere.onAssign([this] { tarvik::UserDefaults::standard()->setBool(macModelWorkHereKey, workHere.peek()); });
     this->libraryURL = std::move(libraryURL);
+    // A sign-in kept from an earlier run is taken up now rather than when the window first shows:
+    // when the account's own library file is there, it is the one read, and a shared file of
+    // older versions still lying beside it is not read at every start for nothing.
+    if (!scratchRoot && this->libraryURL.peek() == TarvikMacLibraryStore::url()) {
+        auth.restore();
+        if (auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn) {
+            auto own = TarvikMacLibraryStore::url(auth.stage().text);
+            std::error_code ignored;
+            if (std::filesystem::exists(own, ignored))
+                this->libraryURL = std::move(own);
+        }
+    }
 
     m_librarySecrets = TarvikKeychain::store();
     m_libraryStore = std::make_unique<TarvikMacLibraryStore>(*m_librarySecrets, *m_services.queue);

@@ -3,6 +3,7 @@
 #include "Support/KeptAside.hpp"
 
 #include "TarvikMacApp/Library/Fixtures.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 
 namespace fs = std::filesystem;
 
@@ -161,4 +162,24 @@ TEST_F(MacModelTest, TheStoreAccountFallsBackFromHandleToAddressToDisplayName)
     }
     EXPECT_EQ(&model->store(), &model->store());
     fs::remove_all(model->libraryURL->parent_path());
+}
+
+TEST_F(MacModelTest, AKeptSignInOpensTheAccountsFileWithoutReadingTheSharedOne)
+{
+    TarvikMacLibrary own{{library::folder(100, "Own", {library::chat(1)})}, {}};
+    own.settings.email = "ada@example.org";
+    TarvikMacLibraryStore::save(own, TarvikMacLibraryStore::url("ada@example.org"));
+    TarvikMacLibraryStore::save(TarvikMacLibrary{{library::folder(200, "Old", {library::chat(2)})}, {}},
+                                TarvikMacLibraryStore::url());
+    TarvikKeychain::set("ada@example.org", TarvikOrbAuth::emailAccount);
+    TarvikKeychain::set("refresh", TarvikOrbAuth::refreshAccount);
+
+    const auto model = makeModel();
+    EXPECT_EQ(model->libraryURL.peek(), TarvikMacLibraryStore::url("ada@example.org"));
+    EXPECT_EQ(model->library.peek(), own);
+    model->adoptAccount();
+    EXPECT_EQ(model->libraryURL.peek(), TarvikMacLibraryStore::url("ada@example.org"));
+    EXPECT_EQ(model->library->folders, own.folders);
+    TarvikKeychain::remove(TarvikOrbAuth::emailAccount);
+    TarvikKeychain::remove(TarvikOrbAuth::refreshAccount);
 }
