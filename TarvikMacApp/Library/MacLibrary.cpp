@@ -311,13 +311,14 @@ public:
 
     explicit LibraryCleanReader(Date now) : m_now(now) {}
 
-    std::optional<TarvikMacLibrary> read(std::string_view text, ReadLosses* losses)
+    std::optional<TarvikMacLibrary> read(std::string_view text, ReadLosses* losses, std::size_t readableBeyond)
     {
         simdjson::dom::parser parser;
         if (parser.allocate(text.size(), tarvik::json::maximumDepth))
             return std::nullopt;
         Element root;
-        if (parser.parse(text.data(), text.size()).get(root) || !root.is_object())
+        const bool padded = readableBeyond >= simdjson::SIMDJSON_PADDING;
+        if (parser.parse(text.data(), text.size(), !padded).get(root) || !root.is_object())
             return std::nullopt;
         try {
             const auto fields = members<2>(root, {"folders", "settings"});
@@ -631,10 +632,10 @@ std::size_t TarvikMacLibrary::dropEmptyChats()
     return dropped;
 }
 
-TarvikMacLibrary TarvikMacLibrary::read(std::string_view text, Date now, ReadLosses* losses)
+TarvikMacLibrary TarvikMacLibrary::read(std::string_view text, Date now, ReadLosses* losses, std::size_t readableBeyond)
 {
     ReadLosses cleanLosses;
-    if (auto clean = LibraryCleanReader(now).read(text, &cleanLosses)) {
+    if (auto clean = LibraryCleanReader(now).read(text, &cleanLosses, readableBeyond)) {
         if (losses)
             losses->insert(losses->end(), cleanLosses.begin(), cleanLosses.end());
         return std::move(*clean);

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -89,6 +90,15 @@ public:
         if (m_mapping != MAP_FAILED)
             return std::string_view(static_cast<const char*>(m_mapping), m_mappedSize);
         return m_read;
+    }
+    // The bytes after the text that may be read: the rest of a mapping's last page, which the
+    // system fills with zeros.
+    std::size_t readableBeyond() const
+    {
+        if (m_mapping == MAP_FAILED)
+            return 0;
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        return (page - m_mappedSize % page) % page;
     }
 
 private:
@@ -324,7 +334,8 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::read(const std::filesystem
         const auto text = file.text();
         if (!text)
             return reading;
-        reading.library = TarvikMacLibrary::read(*text, tarvik::SystemClock::shared().now(), &reading.losses);
+        reading.library = TarvikMacLibrary::read(*text, tarvik::SystemClock::shared().now(), &reading.losses,
+                                                 file.readableBeyond());
     } catch (const tarvik::FileError&) {
         reading.unreadable = true;
     } catch (const tarvik::json::DecodeError&) {

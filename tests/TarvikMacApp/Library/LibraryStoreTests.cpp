@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +107,21 @@ TEST(MacLibraryStore, EncodingGivesThePrettyPrintersBytes)
     rich.folders.push_back({library::uuid(9), "", {}, false});
     for (const auto& document : {rich, TarvikMacLibrary{}})
         EXPECT_EQ(Store::encode(document), printed(document));
+}
+
+TEST(MacLibraryStore, FilesEndingAnywhereOnAPageRead)
+{
+    // The parser may look a little past the text: into the rest of the mapping's last page, never
+    // past it, where nothing is mapped.
+    tarvik::testing::TempFolder folder;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto document = library::fullLibrary();
+    const std::string text = Store::encode(document);
+    for (const std::size_t size : {2 * page, 2 * page - 1, 2 * page - 63, 2 * page - 64, 2 * page + 1}) {
+        ASSERT_LT(text.size(), size);
+        folder.write("library.json", text + std::string(size - text.size(), ' '));
+        EXPECT_EQ(Store::load(folder / "library.json"), document) << size;
+    }
 }
 
 TEST(MacLibraryStore, FailedSaveIsReportedAndLeavesTheOldFile)
