@@ -460,13 +460,14 @@ void TarvikMacLibraryStore::save(const TarvikMacLibrary& library)
         const std::lock_guard lock(m_mutex);
         failed = m_failed;
     }
-    if (m_latest && !failed && m_latest->folders == library.folders) {
+    if (m_latest && !failed) {
+        // The settings first: they are small, and most changes that are not to a chat are to them.
         auto settings = library.settings;
         for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
             if (m_secretState[index].inSecretStore)
                 (settings.*librarySecretFields[index].field).reset();
         }
-        if (settings == m_latest->settings)
+        if (settings == m_latest->settings && m_latest->folders == library.folders)
             return;
     }
     m_latest = forFile(library);
