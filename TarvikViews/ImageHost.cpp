@@ -1,7 +1,7 @@
 #include "TarvikViews/ImageHost.hpp"
 
-#include "TarvikViews/Internal/Graph.hpp"
-#include "TarvikViews/Internal/SceneRenderer.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
+#include "TarvikViews/Internal/Presentation/SceneRenderer.hpp"
 
 #include <QImage>
 

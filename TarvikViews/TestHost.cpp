@@ -1,9 +1,9 @@
 #include "TarvikViews/TestHost.hpp"
 
-#include "TarvikViews/Internal/DesktopEvents.hpp"
-#include "TarvikViews/Internal/DragAndDrop.hpp"
-#include "TarvikViews/Internal/Graph.hpp"
-#include "TarvikViews/Internal/Primitives.hpp"
+#include "TarvikViews/Internal/Controls/DesktopEvents.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
+#include "TarvikViews/Internal/Graph/Primitives.hpp"
+#include "TarvikViews/Internal/Input/DragAndDrop.hpp"
 
 #include <stdexcept>
 #include <thread>

@@ -1,12 +1,12 @@
 #include "TarvikViews/WindowHost.hpp"
 
 #include "TarvikViews/FilePanels.hpp"
-#include "TarvikViews/Internal/AccessibilityExport.hpp"
-#include "TarvikViews/Internal/DesktopEvents.hpp"
-#include "TarvikViews/Internal/DragAndDrop.hpp"
-#include "TarvikViews/Internal/Graph.hpp"
-#include "TarvikViews/Internal/Painter.hpp"
-#include "TarvikViews/Internal/SceneRenderer.hpp"
+#include "TarvikViews/Internal/Controls/DesktopEvents.hpp"
+#include "TarvikViews/Internal/Desktop/AccessibilityExport.hpp"
+#include "TarvikViews/Internal/Drawing/Painter.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
+#include "TarvikViews/Internal/Input/DragAndDrop.hpp"
+#include "TarvikViews/Internal/Presentation/SceneRenderer.hpp"
 
 #include <QAccessible>
 #include <QElapsedTimer>

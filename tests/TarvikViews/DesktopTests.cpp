@@ -1,5 +1,5 @@
 #include "TarvikViews/FilePanels.hpp"
-#include "TarvikViews/Internal/Graph.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/UrlOpener.hpp"
 #include "TarvikViews/Views.hpp"

@@ -1,4 +1,4 @@
-#include "TarvikViews/Internal/Node.hpp"
+#include "TarvikViews/Internal/Graph/Node.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 

@@ -1,4 +1,4 @@
-#include "TarvikViews/Internal/FontMatch.hpp"
+#include "TarvikViews/Internal/Drawing/FontMatch.hpp"
 
 #include <QFontDatabase>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "TarvikViews/Internal/Graph.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 

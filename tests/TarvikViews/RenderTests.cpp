@@ -1,5 +1,5 @@
-#include "TarvikViews/Internal/Painter.hpp"
-#include "TarvikViews/Internal/TextLayout.hpp"
+#include "TarvikViews/Internal/Drawing/Painter.hpp"
+#include "TarvikViews/Internal/Text/TextLayout.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 

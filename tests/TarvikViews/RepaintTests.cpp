@@ -1,6 +1,6 @@
-#include "TarvikViews/Internal/DisplayList.hpp"
-#include "TarvikViews/Internal/Painter.hpp"
-#include "TarvikViews/Internal/SceneRenderer.hpp"
+#include "TarvikViews/Internal/Drawing/DisplayList.hpp"
+#include "TarvikViews/Internal/Drawing/Painter.hpp"
+#include "TarvikViews/Internal/Presentation/SceneRenderer.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 

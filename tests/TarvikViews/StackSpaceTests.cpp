@@ -1,6 +1,6 @@
 #include "TarvikViews/ImageHost.hpp"
-#include "TarvikViews/Internal/Node.hpp"
-#include "TarvikViews/Internal/TextLayout.hpp"
+#include "TarvikViews/Internal/Graph/Node.hpp"
+#include "TarvikViews/Internal/Text/TextLayout.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 

@@ -1,5 +1,5 @@
 #include "TarvikPlatform/MainQueue.hpp"
-#include "TarvikViews/Internal/Graph.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/Views.hpp"
 #include "TarvikViews/WindowHost.hpp"
 

@@ -1,7 +1,7 @@
 #include "DesktopScript.hpp"
 
-#include "TarvikViews/Internal/Graph.hpp"
-#include "TarvikViews/Internal/Node.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
+#include "TarvikViews/Internal/Graph/Node.hpp"
 #include "TarvikViews/Views.hpp"
 #include "TarvikViews/WindowHost.hpp"
 

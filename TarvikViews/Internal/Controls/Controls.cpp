@@ -1,0 +1,508 @@
+#include "TarvikViews/Controls.hpp"
+
+#include "TarvikViews/Image.hpp"
+#include "TarvikViews/Internal/Controls/ControlLook.hpp"
+#include "TarvikViews/Internal/Drawing/Painter.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
+#include "TarvikViews/Internal/Graph/Primitives.hpp"
+#include "TarvikViews/Internal/Text/TextLayout.hpp"
+#include "TarvikViews/Internal/Text/TextSelection.hpp"
+#include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Text.hpp"
+
+#include <QTextLayout>
+
+namespace tarvik::views {
+
+namespace detail {
+
+struct MenuDismissKey {
+    using Value = std::function<void()>;
+    static Value defaultValue() { return nullptr; }
+};
+
+namespace {
+
+struct ButtonState {
+    bool pressed = false;
+};
+
+struct ButtonPrimitive final : Primitive {
+    std::function<void()> action;
+    View label;
+    const char* kind() const override { return "Button"; }
+    std::vector<ChildSpec> children(Node& node) const override
+    {
+        bool pressed = node.extra<ButtonState>().pressed;
+        bool enabled = node.env.get<IsEnabledKey>();
+        auto style = node.env.get<ButtonStyleKey>();
+        View body = style ? style(label, pressed, enabled) : label.opacity(pressed ? 0.6 : 1);
+        return {ChildSpec{"body:" + kindKey(body), body}};
+    }
+    EnvironmentValues childEnvironment(Node&, const EnvironmentValues& env) const override
+    {
+        if (!env.get<MenuDismissKey>())
+            return env;
+        return env.with<MenuDismissKey>(nullptr);
+    }
+    bool isTapTarget(const Node&) const override { return true; }
+    void pressChanged(Node& node, bool pressed) const override
+    {
+        auto& state = node.extra<ButtonState>();
+        if (state.pressed == pressed)
+            return;
+        state.pressed = pressed;
+        node.graph.markDirty(node);
+    }
+    void activate(Node& node) const override
+    {
+        auto dismissMenu = node.env.get<MenuDismissKey>();
+        if (action)
+            action();
+        if (dismissMenu)
+            dismissMenu();
+    }
+    KeyPressResult keyPress(Node& node, const KeyPress& press) const override
+    {
+        if (press.key == Key::space && node.graph.focused() == &node) {
+            activate(node);
+            return KeyPressResult::handled;
+        }
+        return KeyPressResult::ignored;
+    }
+};
+
+// ---- text field ----
+
+struct EditorState : TextSelection {
+    QString text;
+    QString preedit;
+    bool focused = false;
+};
+
+struct TextFieldPrimitive final : Primitive {
+    std::string placeholder;
+    Binding<std::string> binding = Binding<std::string>::constant("");
+    Axis axis = Axis::horizontal;
+    // A secure field shows a bullet per character and never hands its text to the clipboard.
+    bool secure = false;
+    const char* kind() const override { return secure ? "SecureField" : "TextField"; }
+
+    EditorState& editor(Node& node) const
+    {
+        auto& state = node.extra<EditorState>();
+        QString value = QString::fromStdString(binding.get());
+        if (value != state.text) {
+            state.text = value;
+            state.cursor = state.anchor = int(value.size());
+        }
+        return state;
+    }
+    void didUpdate(Node& node, const Primitive*) const override { editor(node); }
+
+    std::vector<TextRun> runs(const QString& text) const { return {TextRun{shown(text).toStdString()}}; }
+    // One bullet per UTF-16 unit, so that cursor positions in the shown text are those of the text.
+    QString shown(const QString& text) const { return secure ? QString(text.size(), QChar(0x2022)) : text; }
+    std::pair<int, int> lineRange(Node& node) const
+    {
+        auto limits = node.env.get<LineLimitKey>();
+        if (axis == Axis::horizontal)
+            return {1, 1};
+        return {limits.min.value_or(1), limits.max.value_or(1 << 20)};
+    }
+    // Where the text wraps: at the field's width when it grows vertically, nowhere otherwise.
+    std::optional<double> wrapWidth(double width) const
+    {
+        return axis == Axis::vertical ? std::optional(width) : std::nullopt;
+    }
+    std::shared_ptr<const TextLayoutResult> editedLayout(Node& node, const QString& text) const
+    {
+        return layoutText(runs(text), node.env.with<LineLimitKey>({}), wrapWidth(node.frame.width), std::nullopt);
+    }
+    double lineHeight(Node& node) const
+    {
+        return layoutText({TextRun{"Ag"}}, node.env.with<LineLimitKey>({}), std::nullopt, std::nullopt)->size.height;
+    }
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
+    {
+        EditorState& state = editor(node);
+        QString shown = state.text.isEmpty() ? QString::fromStdString(placeholder) : state.text;
+        double line = lineHeight(node);
+        auto env = node.env.with<LineLimitKey>({});
+        auto natural = layoutText(runs(shown), env, std::nullopt, std::nullopt);
+        double width = proposal.width.value_or(std::max(natural->size.width + 2, 100.0));
+        auto [minLines, maxLines] = lineRange(node);
+        double height = line;
+        if (axis == Axis::vertical) {
+            auto wrapped = layoutText(runs(shown), env, width, std::nullopt);
+            int lines = std::max(1, int(std::lround(wrapped->size.height / line)));
+            lines = std::clamp(lines, minLines, maxLines);
+            height = lines * line;
+        }
+        return {width, height};
+    }
+    void place(Node&, Rect) const override {}
+    void draw(Node& node, Painter& painter) const override
+    {
+        EditorState& state = editor(node);
+        Rect bounds = painter.presented(node);
+        QPainter& qt = painter.qt();
+        auto env = node.env.with<LineLimitKey>({});
+        QString display = state.text;
+        display.insert(state.cursor, state.preedit);
+        qt.save();
+        qt.setClipRect(QRectF(bounds.x, bounds.y, bounds.width + 2, bounds.height), Qt::IntersectClip);
+        std::optional<double> wrap = wrapWidth(bounds.width);
+        if (display.isEmpty()) {
+            auto placeholderEnv = env.with<ForegroundStyleKey>(std::optional<ShapeStyle>(Color::gray));
+            auto layout = layoutText(runs(QString::fromStdString(placeholder)), placeholderEnv, wrap, std::nullopt);
+            drawText(painter, *layout, {bounds.x, bounds.y});
+        } else {
+            auto layout = layoutText(runs(display), env, wrap, std::nullopt);
+            if (state.focused)
+                drawSelection(qt, *layout, {bounds.x, bounds.y}, state.start(), state.end());
+            drawText(painter, *layout, {bounds.x, bounds.y});
+        }
+        if (state.focused) {
+            auto layout = layoutText(runs(display.isEmpty() ? QString(" ") : display), env, wrap, std::nullopt);
+            int pos = state.cursor + int(state.preedit.size());
+            if (layout->layout && layout->layout->lineCount() > 0) {
+                QTextLine line = layout->layout->lineForTextPosition(std::min(pos, int(display.size())));
+                if (!line.isValid())
+                    line = layout->layout->lineAt(layout->layout->lineCount() - 1);
+                double x = display.isEmpty() ? 0 : line.cursorToX(pos);
+                qt.fillRect(QRectF(bounds.x + x, bounds.y + line.y(), 1, line.height()),
+                            toBrush(ShapeStyle::foreground(), node.env, bounds));
+            }
+        }
+        qt.restore();
+    }
+    std::optional<bool> contains(const Node& node, Point point) const override { return node.frame.contains(point); }
+    bool pointerPressed(Node& node, Point point, const PointerPress& press) const override
+    {
+        EditorState& state = editor(node);
+        state.press(*editedLayout(node, state.text), {point.x - node.frame.x, point.y - node.frame.y}, press);
+        node.graph.requestFrame();
+        return true;
+    }
+    void pointerDragged(Node& node, Point point) const override
+    {
+        EditorState& state = editor(node);
+        state.drag(*editedLayout(node, state.text), {point.x - node.frame.x, point.y - node.frame.y});
+        node.graph.requestFrame();
+    }
+    bool acceptsFocus(const Node& node) const override { return node.env.get<IsEnabledKey>(); }
+    void focusChanged(Node& node, bool focused) const override
+    {
+        auto& state = node.extra<EditorState>();
+        state.focused = focused;
+        if (!focused)
+            state.preedit.clear();
+        node.graph.requestFrame();
+    }
+    void commit(Node& node, EditorState& state) const
+    {
+        binding.set(state.text.toStdString());
+        node.invalidateLayout();
+        node.graph.requestFrame();
+    }
+    void replaceSelection(Node& node, EditorState& state, const QString& with) const
+    {
+        int start = state.start();
+        state.text.replace(start, state.end() - start, with);
+        state.cursor = state.anchor = start + int(with.size());
+        commit(node, state);
+    }
+    void insertText(Node& node, const std::string& text) const override
+    {
+        EditorState& state = editor(node);
+        state.preedit.clear();
+        QString insert = QString::fromStdString(text);
+        if (axis == Axis::horizontal)
+            insert.replace('\n', ' ');
+        replaceSelection(node, state, insert);
+    }
+    void setPreedit(Node& node, const std::string& text) const override
+    {
+        editor(node).preedit = QString::fromStdString(text);
+        node.graph.requestFrame();
+    }
+    KeyPressResult keyPress(Node& node, const KeyPress& press) const override
+    {
+        if (node.graph.focused() != &node)
+            return KeyPressResult::ignored;
+        EditorState& state = editor(node);
+        const auto& modifiers = press.modifiers;
+        auto move = [&](int to) {
+            state.cursor = std::clamp(to, 0, int(state.text.size()));
+            if (!modifiers.shift)
+                state.anchor = state.cursor;
+            node.graph.requestFrame();
+            return KeyPressResult::handled;
+        };
+        switch (press.key) {
+        case Key::returnKey:
+            if (axis == Axis::vertical && (modifiers.shift || modifiers.option)) {
+                replaceSelection(node, state, "\n");
+                return KeyPressResult::handled;
+            }
+            if (auto submit = node.env.get<SubmitActionKey>())
+                submit();
+            return KeyPressResult::handled;
+        case Key::deleteBackward:
+            if (state.cursor == state.anchor && state.cursor > 0)
+                state.anchor = state.cursor - 1;
+            replaceSelection(node, state, "");
+            return KeyPressResult::handled;
+        case Key::deleteForward:
+            if (state.cursor == state.anchor && state.cursor < state.text.size())
+                state.anchor = state.cursor + 1;
+            replaceSelection(node, state, "");
+            return KeyPressResult::handled;
+        case Key::leftArrow: return move(state.cursor - 1);
+        case Key::rightArrow: return move(state.cursor + 1);
+        case Key::home:
+        case Key::upArrow: return move(0);
+        case Key::end:
+        case Key::downArrow: return move(int(state.text.size()));
+        case Key::character: {
+            if (isShortcut(press, 'a')) {
+                state.selectAll(int(state.text.size()));
+                node.graph.requestFrame();
+                return KeyPressResult::handled;
+            }
+            if (!secure && (isShortcut(press, 'c') || isShortcut(press, 'x'))) {
+                copyToClipboard(state.text.mid(state.start(), state.end() - state.start()));
+                if (isShortcut(press, 'x'))
+                    replaceSelection(node, state, "");
+                return KeyPressResult::handled;
+            }
+            if (isShortcut(press, 'v')) {
+                insertText(node, clipboardText().toStdString());
+                return KeyPressResult::handled;
+            }
+            if (modifiers.command || modifiers.control)
+                return KeyPressResult::ignored;
+            if (press.characters.empty())
+                return KeyPressResult::ignored;
+            insertText(node, press.characters);
+            return KeyPressResult::handled;
+        }
+        case Key::space: insertText(node, " "); return KeyPressResult::handled;
+        default: return KeyPressResult::ignored;
+        }
+    }
+    std::optional<std::string> text(const Node& node) const override
+    {
+        return shown(const_cast<TextFieldPrimitive*>(this)->editor(const_cast<Node&>(node)).text).toStdString();
+    }
+    std::optional<std::string> accessibilityLabel(const Node&) const override { return placeholder; }
+    std::optional<PointerStyle> pointerStyle(const Node&, Point) const override { return PointerStyle::horizontalText; }
+};
+
+struct SpinnerPrimitive final : Primitive {
+    const char* kind() const override { return "ProgressView"; }
+    Size sizeThatFits(Node&, ProposedSize) const override { return {16, 16}; }
+    void place(Node&, Rect) const override {}
+    void draw(Node& node, Painter& painter) const override
+    {
+        Rect bounds = painter.presented(node);
+        QPainter& qt = painter.qt();
+        int step = int(node.graph.now() * 12) % 8;
+        QBrush brush = toBrush(ShapeStyle::foreground(), node.env, bounds);
+        for (int i = 0; i < 8; ++i) {
+            double angle = i * M_PI / 4;
+            QColor color = brush.color();
+            color.setAlphaF(float(0.25 + 0.75 * (((i - step + 8) % 8) / 7.0)));
+            QPen pen(color, bounds.width / 9, Qt::SolidLine, Qt::RoundCap);
+            qt.setPen(pen);
+            double cx = bounds.midX(), cy = bounds.midY(), r1 = bounds.width * 0.22, r2 = bounds.width * 0.45;
+            qt.drawLine(QPointF(cx + r1 * std::cos(angle), cy + r1 * std::sin(angle)),
+                        QPointF(cx + r2 * std::cos(angle), cy + r2 * std::sin(angle)));
+        }
+    }
+};
+
+} // namespace
+
+} // namespace detail
+
+using namespace detail;
+
+View Button(std::function<void()> action, View label)
+{
+    auto primitive = std::make_shared<ButtonPrimitive>();
+    primitive->action = std::move(action);
+    primitive->label = std::move(label);
+    return View(primitive);
+}
+
+View Button(std::string title, std::function<void()> action)
+{
+    return Button(std::move(action), Text(std::move(title)));
+}
+
+View PlainButtonStyle::makeBody(const ButtonConfiguration& configuration) const
+{
+    return configuration.label;
+}
+
+View BorderedButtonStyle::makeBody(const ButtonConfiguration& configuration) const
+{
+    return configuration.label.padding(EdgeInsets{4, 10, 4, 10})
+        .background(RoundedRectangle(6).fill(Color::grey(configuration.isPressed ? 0.82 : 0.92)))
+        .overlay(RoundedRectangle(6).strokeBorder(Color::grey(0.75), 0.5))
+        .opacity(configuration.isEnabled ? 1 : 0.5);
+}
+
+View TextField(std::string placeholder, Binding<std::string> text, Axis axis)
+{
+    auto primitive = std::make_shared<TextFieldPrimitive>();
+    primitive->placeholder = std::move(placeholder);
+    primitive->binding = std::move(text);
+    primitive->axis = axis;
+    return View(primitive);
+}
+
+View SecureField(std::string placeholder, Binding<std::string> text)
+{
+    auto primitive = std::make_shared<TextFieldPrimitive>();
+    primitive->placeholder = std::move(placeholder);
+    primitive->binding = std::move(text);
+    primitive->secure = true;
+    return View(primitive);
+}
+
+View Toggle(std::string label, Binding<bool> isOn)
+{
+    bool on = isOn.get();
+    View knob =
+        Circle().fill(Color::white).frame({.width = 18, .height = 18}).shadow(Color::black.opacity(0.2), 1, 0, 1);
+    View track = ZStack({.alignment = on ? Alignment::trailing : Alignment::leading},
+                        {Capsule().fill(on ? Color::rgb(0, 0.48, 1) : Color::grey(0.8)), knob.padding(2)})
+                     .frame({.width = 36, .height = 22});
+    return Button([isOn] { isOn.set(!isOn.get()); }, HStack({Text(label), track}))
+        .buttonStyle(PlainButtonStyle{})
+        .focusable()
+        .accessibilityLabel(label)
+        .accessibilityAddTraits(AccessibilityTrait::isToggle)
+        .accessibilityValue(on ? "on" : "off");
+}
+
+View detail::menuContent(const std::vector<View>& items, Binding<bool> isOpen)
+{
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, items)
+        .padding(6)
+        .environment<MenuDismissKey>([isOpen] { isOpen.set(false); })
+        .buttonStyle(PlainButtonStyle{});
+}
+
+namespace {
+
+struct MenuButton {
+    View label;
+    std::vector<View> items;
+    View body(ViewContext& ctx) const
+    {
+        Binding<bool> open = ctx.state<bool>("open", false);
+        View content = detail::menuContent(items, open);
+        View button = Button([open] { open.set(!open.get()); }, label).buttonStyle(PlainButtonStyle{});
+        return presentationView(
+            button, Presentation::Kind::menu, [open] { return open.get(); }, nullptr, [open] { open.set(false); },
+            [content] { return content; });
+    }
+};
+
+struct PickerView {
+    std::string label;
+    Binding<std::string> selection;
+    std::vector<View> options;
+    View body(ViewContext& context) const
+    {
+        if (PickerStyle style = context.env<PickerStyleKey>(); style != PickerStyle::menu)
+            return pickerInPlace(label, selection, options, style);
+        std::string current = selection.get();
+        View shown = Text(current);
+        std::vector<View> rows;
+        for (const auto& option : options) {
+            std::string tag = tagOf(option).value_or("");
+            if (tag == current)
+                shown = option;
+            auto sel = selection;
+            rows.push_back(
+                Button([sel, tag] { sel.set(tag); },
+                       HStack({.spacing = 4}, {SystemImage("checkmark").opacity(tag == current ? 1 : 0), option}))
+                    .accessibilityLabel(tag));
+        }
+        return Menu(HStack({.spacing = 4}, {shown, SystemImage("chevron.down").font(Font::system(9))}), std::move(rows))
+            .accessibilityLabel(label)
+            .accessibilityValue(current);
+    }
+};
+
+} // namespace
+
+View Menu(View label, std::vector<View> items)
+{
+    return MenuButton{std::move(label), std::move(items)};
+}
+
+View Picker(std::string label, Binding<std::string> selection, std::vector<View> options)
+{
+    return PickerView{std::move(label), std::move(selection), std::move(options)};
+}
+
+View Picker(std::string label, Binding<int> selection, std::vector<View> options)
+{
+    Binding<std::string> text([selection] { return std::to_string(selection.get()); },
+                              [selection](std::string choice) {
+                                  try {
+                                      selection.set(std::stoi(choice));
+                                  } catch (const std::exception&) {
+                                      // a tag that is not a number chooses nothing
+                                  }
+                              });
+    return Picker(std::move(label), std::move(text), std::move(options));
+}
+
+View ProgressView()
+{
+    return View(std::make_shared<SpinnerPrimitive>());
+}
+
+View Label(std::string title, std::string systemImage)
+{
+    return HStack({.spacing = 6}, {SystemImage(std::move(systemImage)), Text(std::move(title))});
+}
+
+namespace detail {
+
+View alertContent(const std::string& title, const std::string& message, const std::vector<AlertButton>& buttons,
+                  Binding<bool> isPresented)
+{
+    std::vector<View> row;
+    for (const auto& button : buttons) {
+        auto action = button.action;
+        row.push_back(Button(
+                          [isPresented, action] {
+                              isPresented.set(false);
+                              if (action)
+                                  action();
+                          },
+                          Text(button.label))
+                          .buttonStyle(BorderedButtonStyle{}));
+    }
+    // A message taller than the window scrolls between the title and the buttons, which stay in view.
+    const auto messageText = [&message] { return Text(message).font(Font::system(11)); };
+    return VStack({.spacing = 10},
+                  {Text(title).font(Font::system(13, Font::Weight::bold)),
+                   If(!message.empty(), ViewThatFits({messageText(), ScrollView(messageText())}, false, true)),
+                   HStack({.spacing = 8}, std::move(row))})
+        .multilineTextAlignment(TextAlignment::center)
+        .padding(16)
+        .frame({.width = 260});
+}
+
+} // namespace detail
+
+} // namespace tarvik::views

@@ -1,0 +1,378 @@
+#include "TarvikViews/Internal/Desktop/AccessibilityExport.hpp"
+
+#include "TarvikViews/Internal/Graph/Primitives.hpp"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QWindow>
+
+#include <algorithm>
+#include <map>
+
+namespace tarvik::views::detail {
+
+namespace {
+
+const char* const graphProperty = "tarvikAccessibleGraph";
+
+bool hasTrait(const AccessibilityDescription& description, AccessibilityTrait trait)
+{
+    return std::find(description.traits.begin(), description.traits.end(), trait) != description.traits.end();
+}
+
+bool isElementContent(Node& node)
+{
+    return node.desc->isTapTarget(node) || node.desc->text(node) || node.desc->accessibilityLabel(node);
+}
+
+// The elements of a subtree in reading order. An element that acts (a button) speaks for the
+// views inside it, so they are not elements of their own.
+void collectElements(Node& node, std::vector<Node*>& into)
+{
+    if (!node.placed)
+        return;
+    if (isElementContent(node)) {
+        Node& element = accessibilityElementOf(node);
+        if (std::find(into.begin(), into.end(), &element) == into.end())
+            into.push_back(&element);
+        if (accessibilityActionTarget(element))
+            return;
+    }
+    for (auto& child : node.children) {
+        if (node.desc->showsChild(node, *child, QueryAudience::assistiveTechnology))
+            collectElements(*child, into);
+    }
+    for (auto& presented : node.presented)
+        collectElements(*presented, into);
+}
+
+std::vector<Node*> elementsOf(Graph& graph)
+{
+    std::vector<Node*> elements;
+    if (graph.root())
+        collectElements(*graph.root(), elements);
+    return elements;
+}
+
+// What a screen reader says after an element's name and role. The desktop's accessibility bus
+// carries no value text (only numbers), so an element's value goes first, then its hint; a
+// toggle's value is its checked state already.
+std::string spokenDescription(const AccessibilityDescription& description)
+{
+    std::string spoken;
+    if (description.value && !description.value->empty() && !hasTrait(description, AccessibilityTrait::isToggle))
+        spoken = *description.value;
+    if (description.hint && !description.hint->empty())
+        spoken += (spoken.empty() ? "" : ". ") + *description.hint;
+    return spoken;
+}
+
+// The text an element shows when it has no label: its own, or that of the views inside it.
+std::string shownText(Node& node)
+{
+    if (auto text = node.desc->text(node))
+        return *text;
+    for (auto& child : node.children) {
+        if (std::string text = shownText(*child); !text.empty())
+            return text;
+    }
+    return {};
+}
+
+class ElementAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ElementAccessible(QWindow* window, Node& node) : m_window(window), m_node(node.observer) {}
+
+    bool isValid() const override { return m_window && node() != nullptr; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_window; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_window); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        Node* element = node();
+        if (!element)
+            return {};
+        const AccessibilityDescription description = describeAccessibility(*element);
+        switch (kind) {
+        case QAccessible::Name: return QString::fromStdString(description.label.value_or(shownText(*element)));
+        case QAccessible::Value: return QString::fromStdString(description.value.value_or(""));
+        case QAccessible::Description: return QString::fromStdString(spokenDescription(description));
+        case QAccessible::Help: return QString::fromStdString(description.hint.value_or(""));
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override
+    {
+        Node* element = node();
+        if (!element || !m_window)
+            return {};
+        const QPoint origin = m_window->mapToGlobal(QPoint(0, 0));
+        return QRectF(origin.x() + element->frame.x, origin.y() + element->frame.y, element->frame.width,
+                      element->frame.height)
+            .toAlignedRect();
+    }
+
+    QAccessible::Role role() const override
+    {
+        Node* element = node();
+        if (!element)
+            return QAccessible::NoRole;
+        const AccessibilityDescription description = describeAccessibility(*element);
+        if (hasTrait(description, AccessibilityTrait::isToggle))
+            return QAccessible::CheckBox;
+        if (hasTrait(description, AccessibilityTrait::isButton) || accessibilityActionTarget(*element))
+            return QAccessible::Button;
+        if (hasTrait(description, AccessibilityTrait::isHeader))
+            return QAccessible::Heading;
+        if (hasTrait(description, AccessibilityTrait::isImage))
+            return QAccessible::Graphic;
+        return QAccessible::StaticText;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        Node* element = node();
+        if (!element) {
+            state.invalid = true;
+            return state;
+        }
+        const AccessibilityDescription description = describeAccessibility(*element);
+        // A disabled modifier sits around the control: ask the node that acts.
+        Node* target = accessibilityActionTarget(*element);
+        state.disabled = !(target ? target : element)->isEnabled();
+        state.selected = hasTrait(description, AccessibilityTrait::isSelected);
+        if (hasTrait(description, AccessibilityTrait::isToggle)) {
+            state.checkable = true;
+            state.checked = description.value == "on";
+        }
+        state.focusable = element->graph.focused() != nullptr &&
+                          &accessibilityElementOf(*element->graph.focused()) == element;
+        state.focused = state.focusable;
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        Node* element = node();
+        if (!element || !accessibilityActionTarget(*element))
+            return {};
+        return {role() == QAccessible::CheckBox ? toggleAction() : pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        Node* element = node();
+        if (!element || !actionNames().contains(name))
+            return;
+        if (Node* target = accessibilityActionTarget(*element))
+            element->graph.activate(*target);
+        if (m_window)
+            m_window->requestUpdate();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    Node* node() const
+    {
+        auto observer = m_node.lock();
+        return observer ? observer->node : nullptr;
+    }
+
+    QWindow* m_window;
+    std::weak_ptr<NodeObserver> m_node;
+};
+
+class WindowAccessible final : public QAccessibleInterface {
+public:
+    explicit WindowAccessible(QWindow* window) : m_window(window) {}
+    ~WindowAccessible() override
+    {
+        for (const auto& entry : m_interfaces)
+            QAccessible::deleteAccessibleInterface(entry.second.second);
+    }
+    WindowAccessible(const WindowAccessible&) = delete;
+    WindowAccessible& operator=(const WindowAccessible&) = delete;
+
+    bool isValid() const override { return m_window != nullptr; }
+    QObject* object() const override { return m_window; }
+    QWindow* window() const override { return m_window; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
+    int childCount() const override { return int(elements().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<Node*> all = elements();
+        if (index < 0 || index >= int(all.size()))
+            return nullptr;
+        return interfaceFor(*all[std::size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const std::vector<Node*> all = elements();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (interfaceFor(*all[i]) == child)
+                return int(i);
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int globalX, int globalY) const override
+    {
+        for (int i = 0, count = childCount(); i < count; ++i) {
+            QAccessibleInterface* element = child(i);
+            if (element && element->rect().contains(globalX, globalY))
+                return element;
+        }
+        return nullptr;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name && m_window ? m_window->title() : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return m_window ? m_window->geometry() : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Window; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.active = m_window && m_window->isActive();
+        return state;
+    }
+
+    // Assistive technologies keep what they have read and update it from events, so every frame
+    // tells them which elements changed their name, description (value and hint) or state, and
+    // whether the set of elements changed.
+    void announceChanges()
+    {
+        std::erase_if(m_announced, [](const auto& entry) { return entry.second.observer.expired(); });
+        std::vector<const NodeObserver*> order;
+        std::map<const NodeObserver*, AnnouncedElement> announced;
+        for (Node* node : elements()) {
+            QAccessibleInterface* element = interfaceFor(*node);
+            AnnouncedElement current = announcedElement(*node, *element);
+            if (auto before = m_announced.find(node->observer.get()); before != m_announced.end())
+                announceDifferences(*element, before->second, current);
+            order.push_back(node->observer.get());
+            announced.emplace(node->observer.get(), std::move(current));
+        }
+        m_announced = std::move(announced);
+        if (order != m_announcedOrder) {
+            m_announcedOrder = std::move(order);
+            QAccessibleEvent event(m_window, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
+private:
+    struct AnnouncedElement {
+        std::weak_ptr<NodeObserver> observer;
+        QString name;
+        QString description;
+        QAccessible::State state;
+    };
+
+    static AnnouncedElement announcedElement(Node& node, QAccessibleInterface& element)
+    {
+        return {node.observer, element.text(QAccessible::Name), element.text(QAccessible::Description),
+                element.state()};
+    }
+
+    static void announceDifferences(QAccessibleInterface& element, const AnnouncedElement& before,
+                                    const AnnouncedElement& now)
+    {
+        if (before.name != now.name) {
+            QAccessibleEvent event(&element, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (before.description != now.description) {
+            QAccessibleEvent event(&element, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        QAccessible::State changed;
+        changed.checked = before.state.checked != now.state.checked;
+        changed.disabled = before.state.disabled != now.state.disabled;
+        changed.selected = before.state.selected != now.state.selected;
+        changed.focused = before.state.focused != now.state.focused;
+        if (changed != QAccessible::State()) {
+            QAccessibleStateChangeEvent event(&element, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
+    Graph* graph() const
+    {
+        return m_window ? static_cast<Graph*>(m_window->property(graphProperty).value<void*>()) : nullptr;
+    }
+    std::vector<Node*> elements() const
+    {
+        Graph* shownGraph = graph();
+        return shownGraph ? elementsOf(*shownGraph) : std::vector<Node*>{};
+    }
+    // One interface per element for as long as the element lives, as assistive technologies
+    // hold on to the identities they are given.
+    QAccessibleInterface* interfaceFor(Node& node) const
+    {
+        std::erase_if(m_interfaces, [](const auto& entry) {
+            if (!entry.second.first.expired())
+                return false;
+            QAccessible::deleteAccessibleInterface(entry.second.second);
+            return true;
+        });
+        auto found = m_interfaces.find(node.observer.get());
+        if (found != m_interfaces.end())
+            return QAccessible::accessibleInterface(found->second.second);
+        auto* element = new ElementAccessible(m_window, node);
+        const QAccessible::Id id = QAccessible::registerAccessibleInterface(element);
+        m_interfaces[node.observer.get()] = {node.observer, id};
+        // What the element shows as it is handed out is what the next frame's changes are told against.
+        m_announced.emplace(node.observer.get(), announcedElement(node, *element));
+        return element;
+    }
+
+    QWindow* m_window;
+    mutable std::map<const NodeObserver*, std::pair<std::weak_ptr<NodeObserver>, QAccessible::Id>> m_interfaces;
+    mutable std::map<const NodeObserver*, AnnouncedElement> m_announced;
+    std::vector<const NodeObserver*> m_announcedOrder;
+};
+
+QAccessibleInterface* windowFactory(const QString&, QObject* object)
+{
+    auto* window = qobject_cast<QWindow*>(object);
+    if (!window || !window->property(graphProperty).isValid())
+        return nullptr;
+    return new WindowAccessible(window);
+}
+
+} // namespace
+
+void exportAccessibility(QWindow& window, Graph& graph)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(windowFactory);
+        return true;
+    }();
+    (void)installed;
+    window.setProperty(graphProperty, QVariant::fromValue(static_cast<void*>(&graph)));
+}
+
+void accessibilityChanged(QWindow& window)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (auto* exported = dynamic_cast<WindowAccessible*>(QAccessible::queryAccessibleInterface(&window)))
+        exported->announceChanges();
+}
+
+} // namespace tarvik::views::detail

@@ -1,0 +1,135 @@
+#include "TarvikViews/AsyncImage.hpp"
+
+#include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
+
+#include <QImage>
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace tarvik::views {
+
+namespace detail {
+namespace {
+
+// Images by address, shared by every async image and filled from their loading threads. The
+// oldest entries leave first once it holds `capacity` images.
+class ImageCache {
+public:
+    static ImageCache& shared()
+    {
+        static ImageCache cache;
+        return cache;
+    }
+    std::shared_ptr<const QImage> find(const std::string& url)
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_images.find(url);
+        return it == m_images.end() ? nullptr : it->second;
+    }
+    void insert(const std::string& url, std::shared_ptr<const QImage> image)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_images.emplace(url, std::move(image)).second)
+            return;
+        m_order.push_back(url);
+        if (m_order.size() > capacity) {
+            m_images.erase(m_order.front());
+            m_order.pop_front();
+        }
+    }
+
+private:
+    static constexpr std::size_t capacity = 128;
+    std::mutex m_mutex;
+    std::map<std::string, std::shared_ptr<const QImage>> m_images;
+    std::deque<std::string> m_order;
+};
+
+// What the loading thread found for one address.
+struct LoadResult {
+    std::string url;
+    AsyncImagePhase::Kind kind = AsyncImagePhase::Kind::empty;
+    std::shared_ptr<const QImage> image;
+    friend bool operator==(const LoadResult&, const LoadResult&) = default;
+};
+
+// Fetches and decodes on the calling (worker) thread; nullptr when the address gives no image.
+std::shared_ptr<const QImage> fetchImage(const std::string& url, std::stop_token stop)
+{
+    http::Request request;
+    request.url = url;
+    request.maxRedirects = 5;
+    request.timeout = std::chrono::seconds(30);
+    http::Response response = http::CurlHttpClient().send(request, stop);
+    if (response.status < 200 || response.status >= 300)
+        return nullptr;
+    auto image = std::make_shared<QImage>();
+    if (!image->loadFromData(reinterpret_cast<const uchar*>(response.body.data()), int(response.body.size())))
+        return nullptr;
+    return image;
+}
+
+struct AsyncImageView {
+    std::optional<std::string> url;
+    double scale = 1;
+    std::function<View(const AsyncImagePhase&)> content;
+
+    View body(ViewContext& context) const
+    {
+        Binding<LoadResult> loaded = context.state<LoadResult>("loaded", {});
+        AsyncImagePhase phase;
+        if (url) {
+            LoadResult result = loaded.get();
+            if (auto cached = ImageCache::shared().find(*url))
+                phase = {AsyncImagePhase::Kind::success, LoadedImage(cached, scale)};
+            else if (result.url == *url && result.kind == AsyncImagePhase::Kind::failure)
+                phase.kind = AsyncImagePhase::Kind::failure;
+        }
+        std::string address = url.value_or("");
+        bool needed = url && phase.kind == AsyncImagePhase::Kind::empty;
+        auto post = context.poster();
+        return content(phase).task(address, [address, needed, post, loaded](std::stop_token stop) {
+            if (!needed)
+                return;
+            LoadResult result{address, AsyncImagePhase::Kind::failure, nullptr};
+            try {
+                if (auto image = fetchImage(address, stop)) {
+                    ImageCache::shared().insert(address, image);
+                    result = {address, AsyncImagePhase::Kind::success, image};
+                }
+            } catch (const http::Error& error) {
+                if (error.kind == http::Error::Kind::cancelled)
+                    return;
+            }
+            post([loaded, result] { loaded.set(result); });
+        });
+    }
+};
+
+} // namespace
+} // namespace detail
+
+View AsyncImage(std::optional<std::string> url, double scale, std::function<View(const AsyncImagePhase&)> content)
+{
+    return detail::AsyncImageView{std::move(url), scale, std::move(content)};
+}
+
+View AsyncImage(std::optional<std::string> url, double scale, std::function<View(const LoadedImage&)> content,
+                std::function<View()> placeholder)
+{
+    return AsyncImage(std::move(url), scale, [content, placeholder](const AsyncImagePhase& phase) -> View {
+        return phase.image ? content(*phase.image) : placeholder();
+    });
+}
+
+View AsyncImage(std::optional<std::string> url, double scale)
+{
+    return AsyncImage(
+        std::move(url), scale, [](const LoadedImage& image) { return image.view(); },
+        [] { return View(Color::grey(0.9)); });
+}
+
+} // namespace tarvik::views

@@ -1,0 +1,623 @@
+#include "TarvikViews/Internal/Drawing/DisplayList.hpp"
+
+#include "TarvikViews/Internal/Graph/Graph.hpp"
+
+#include <QPaintDevice>
+#include <QTextItem>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace tarvik::views::detail {
+
+namespace {
+
+// Far larger than any scene; stands for "not clipped" in scene bounds.
+const QRectF unbounded(-1e9, -1e9, 2e9, 2e9);
+
+// How far the pen's ink reaches beyond the outline it strokes (joins, caps, antialiasing).
+double penReach(const QPen& pen)
+{
+    if (pen.style() == Qt::NoPen)
+        return 0;
+    double width = std::max(pen.widthF(), 1.0);
+    double join = pen.joinStyle() == Qt::MiterJoin ? std::max(pen.miterLimit(), 1.0) : 1.0;
+    return width * join + 1;
+}
+
+bool sameState(const PaintState& first, const PaintState& second)
+{
+    bool sameClip = first.clip == second.clip || (first.clip && second.clip && *first.clip == *second.clip);
+    return sameClip && first.transform == second.transform && first.pen == second.pen && first.brush == second.brush &&
+           first.brushOrigin == second.brushOrigin && first.opacity == second.opacity &&
+           first.composition == second.composition && first.hints == second.hints;
+}
+
+} // namespace
+
+QRectF unite(const QRectF& first, const QRectF& second)
+{
+    if (first.isEmpty())
+        return second;
+    if (second.isEmpty())
+        return first;
+    return first.united(second);
+}
+
+double layerMargin(const Painter::LayerEffects& fx)
+{
+    return fx.blur * 3 + fx.shadowRadius * 3 + std::abs(fx.shadowX) + std::abs(fx.shadowY);
+}
+
+// ---- recording ----
+
+// A paint device whose engine turns every drawing call into an item of the recorder's list.
+class Recorder::Device final : public QPaintDevice {
+public:
+    explicit Device(Recorder& recorder) : m_engine(recorder) {}
+    ~Device() override = default;
+    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        // Fonts given in points resolve against the device: use what images and windows use.
+        static const int dpi = QImage(1, 1, QImage::Format_ARGB32_Premultiplied).logicalDpiX();
+        const int extent = 1 << 24;
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight: return extent;
+        case PdmWidthMM:
+        case PdmHeightMM: return int(extent * 25.4 / dpi);
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return dpi;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        explicit Engine(Recorder& recorder) : QPaintEngine(AllFeatures), m_recorder(recorder) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState&) override { m_recorder.stateChanged(); }
+
+        void drawPath(const QPainterPath& path) override { m_recorder.add(PathItem{path}, path.controlPointRect()); }
+        void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+        {
+            QPolygonF polygon(points, points + count);
+            QRectF bounds = polygon.boundingRect();
+            m_recorder.add(PolygonItem{std::move(polygon), mode}, bounds);
+        }
+        void drawImage(const QRectF& target, const QImage& image, const QRectF& source,
+                       Qt::ImageConversionFlags flags) override
+        {
+            m_recorder.add(ImageItem{target, image, source, flags}, target);
+        }
+        void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override
+        {
+            m_recorder.add(PixmapItem{target, pixmap, source, false}, target);
+        }
+        void drawTiledPixmap(const QRectF& target, const QPixmap& pixmap, const QPointF& offset) override
+        {
+            m_recorder.add(PixmapItem{target, pixmap, QRectF(offset, QSizeF()), true}, target);
+        }
+        void drawTextItem(const QPointF& baseline, const QTextItem& item) override
+        {
+            QString text = item.text();
+            // Glyphs that come without their characters are drawn as outlines, which records paths.
+            if (text.isEmpty())
+                return QPaintEngine::drawTextItem(baseline, item);
+            // Shaped once here, so replaying draws glyphs without shaping again.
+            QTextLayout layout(text, item.font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::NoWrap);
+            option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+            option.setTextDirection(item.renderFlags() & QTextItem::RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1e6);
+            layout.endLayout();
+            double height = item.ascent() + item.descent();
+            QRectF bounds(baseline.x() - height, baseline.y() - item.ascent() - height, item.width() + 2 * height,
+                          3 * height);
+            m_recorder.add(
+                TextItem{baseline, text, item.font(), baseline - QPointF(0, line.ascent()), layout.glyphRuns()},
+                bounds);
+        }
+
+    private:
+        Recorder& m_recorder;
+    };
+
+    Engine m_engine;
+};
+
+Recorder::Recorder(DisplayList& list, const QTransform& initial)
+    : m_list(list), m_device(std::make_unique<Device>(*this))
+{
+    m_painter.begin(m_device.get());
+    m_painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    m_painter.setWorldTransform(initial);
+}
+
+Recorder::~Recorder()
+{
+    m_painter.end();
+}
+
+int Recorder::currentState(bool forceSnapshot)
+{
+    if (!m_stateDirty && !forceSnapshot && !m_list.states.empty())
+        return int(m_list.states.size()) - 1;
+    PaintState snapshot;
+    snapshot.transform = m_painter.deviceTransform();
+    if (m_painter.hasClipping())
+        snapshot.clip = std::make_shared<const QPainterPath>(snapshot.transform.map(m_painter.clipPath()));
+    snapshot.pen = m_painter.pen();
+    snapshot.brush = m_painter.brush();
+    snapshot.brushOrigin = m_painter.brushOrigin();
+    snapshot.opacity = m_painter.opacity();
+    snapshot.composition = m_painter.compositionMode();
+    snapshot.hints = m_painter.renderHints();
+    m_stateDirty = false;
+    if (!m_list.states.empty() && sameState(m_list.states.back(), snapshot))
+        return int(m_list.states.size()) - 1;
+    m_list.states.push_back(std::move(snapshot));
+    return int(m_list.states.size()) - 1;
+}
+
+void Recorder::include(const PaintState& state, QRectF bounds)
+{
+    QRectF mapped = state.transform.mapRect(bounds);
+    if (state.clip)
+        mapped = mapped.intersected(state.clip->boundingRect());
+    m_list.bounds = unite(m_list.bounds, mapped);
+}
+
+void Recorder::add(DrawnItem op, QRectF bounds)
+{
+    push(currentState(false), std::move(op), bounds);
+}
+
+void Recorder::addGlyphRun(GlyphRunItem glyphs)
+{
+    QRectF bounds = glyphs.run.boundingRect().translated(glyphs.position);
+    push(currentState(true), std::move(glyphs), bounds);
+}
+
+void Recorder::push(int state, DrawnItem op, QRectF bounds)
+{
+    const PaintState& paintState = m_list.states[state];
+    bool stroked = !std::holds_alternative<ImageItem>(op) && !std::holds_alternative<PixmapItem>(op);
+    double reach = stroked ? penReach(paintState.pen) : 0;
+    include(paintState, bounds.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1));
+    std::visit([&](auto& item) { m_list.items.push_back(DisplayItem{state, std::move(item)}); }, op);
+}
+
+void Recorder::addNode(Node& node)
+{
+    m_list.items.push_back(DisplayItem{currentState(true), NodeItem{&node}});
+}
+
+void Recorder::addLayer(std::shared_ptr<const Layer> layer)
+{
+    int state = currentState(true);
+    const Rect& bounds = layer->effects.bounds;
+    double reach = layerMargin(layer->effects) + 2;
+    include(m_list.states[state],
+            QRectF(bounds.x, bounds.y, bounds.width, bounds.height).adjusted(-reach, -reach, reach, reach));
+    m_list.items.push_back(DisplayItem{state, LayerItem{std::move(layer)}});
+}
+
+// ---- replay ----
+
+ReplayEntry ReplayEntry::of(QPainter& painter)
+{
+    ReplayEntry entry;
+    entry.base = painter.worldTransform();
+    if (painter.hasClipping())
+        entry.clips.emplace_back(entry.base, std::make_shared<const QPainterPath>(painter.clipPath()));
+    entry.opacity = painter.opacity();
+    entry.composition = painter.compositionMode();
+    return entry;
+}
+
+ReplayEntry ReplayEntry::inside(const PaintState& state) const
+{
+    ReplayEntry entry = *this;
+    entry.base = state.transform * base;
+    if (state.clip)
+        entry.clips.emplace_back(base, state.clip);
+    entry.opacity *= state.opacity;
+    if (state.composition != QPainter::CompositionMode_SourceOver)
+        entry.composition = state.composition;
+    return entry;
+}
+
+namespace {
+
+// The rectangle a path outlines, when it is nothing but one axis-aligned rectangle.
+std::optional<QRectF> rectangleOf(const QPainterPath& path)
+{
+    if (path.elementCount() != 5 || !path.elementAt(0).isMoveTo())
+        return std::nullopt;
+    const QRectF bounds = path.controlPointRect();
+    for (int index = 1; index < 5; ++index) {
+        const QPainterPath::Element element = path.elementAt(index);
+        if (!element.isLineTo())
+            return std::nullopt;
+        const QPainterPath::Element previous = path.elementAt(index - 1);
+        if (element.x != previous.x && element.y != previous.y)
+            return std::nullopt;
+    }
+    const QPainterPath::Element first = path.elementAt(0);
+    const QPainterPath::Element last = path.elementAt(4);
+    if (first.x != last.x || first.y != last.y)
+        return std::nullopt;
+    return bounds;
+}
+
+// The device pixels a rectangular clip keeps, when its edges fall between pixels: such a clip is
+// set as a rectangle, which keeps exactly the pixels the path would at a fraction of the cost.
+std::optional<QRect> pixelAlignedRectangle(const QTransform& transform, const QPainterPath& path)
+{
+    if (transform.type() > QTransform::TxScale)
+        return std::nullopt;
+    const std::optional<QRectF> rectangle = rectangleOf(path);
+    if (!rectangle)
+        return std::nullopt;
+    const QRectF mapped = transform.mapRect(*rectangle);
+    const QRect rounded = mapped.toRect();
+    const double tolerance = 1e-6;
+    if (std::abs(mapped.left() - rounded.left()) > tolerance || std::abs(mapped.top() - rounded.top()) > tolerance ||
+        std::abs(mapped.right() - (rounded.right() + 1)) > tolerance ||
+        std::abs(mapped.bottom() - (rounded.bottom() + 1)) > tolerance)
+        return std::nullopt;
+    return rounded;
+}
+
+void applyClip(QPainter& painter, const PaintState& state, const ReplayEntry& entry)
+{
+    painter.resetTransform();
+    Qt::ClipOperation operation = Qt::ReplaceClip;
+    bool clipped = false;
+    auto clip = [&](const QTransform& transform, const QPainterPath& path) {
+        if (const std::optional<QRect> pixels = pixelAlignedRectangle(transform, path)) {
+            painter.resetTransform();
+            painter.setClipRect(*pixels, operation);
+        } else {
+            painter.setWorldTransform(transform);
+            painter.setClipPath(path, operation);
+        }
+        operation = Qt::IntersectClip;
+        clipped = true;
+    };
+    if (entry.deviceClip) {
+        painter.setClipRect(*entry.deviceClip, operation);
+        operation = Qt::IntersectClip;
+        clipped = true;
+    }
+    for (const auto& [transform, path] : entry.clips)
+        clip(transform, *path);
+    if (state.clip)
+        clip(entry.base, *state.clip);
+    if (!clipped)
+        painter.setClipping(false);
+}
+
+void applyState(QPainter& painter, const PaintState& state, const ReplayEntry& entry, bool clip)
+{
+    painter.setRenderHints(painter.renderHints(), false);
+    painter.setRenderHints(state.hints);
+    if (clip)
+        applyClip(painter, state, entry);
+    painter.setWorldTransform(state.transform * entry.base);
+    painter.setOpacity(entry.opacity * state.opacity);
+    painter.setCompositionMode(state.composition != QPainter::CompositionMode_SourceOver ? state.composition
+                                                                                         : entry.composition);
+    painter.setPen(state.pen);
+    painter.setBrush(state.brush);
+    painter.setBrushOrigin(state.brushOrigin);
+}
+
+void makeOpaque(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            int alpha = qAlpha(pixels[x]);
+            if (alpha > 0 && alpha < 255)
+                pixels[x] = qRgba(qRed(pixels[x]) * 255 / alpha, qGreen(pixels[x]) * 255 / alpha,
+                                  qBlue(pixels[x]) * 255 / alpha, 255);
+        }
+    }
+}
+
+void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget& target, const ReplayEntry& entry)
+{
+    const Painter::LayerEffects& fx = layer.effects;
+    QPainter& painter = target.painter;
+    double margin = layerMargin(fx) * target.scale + 2;
+    QRectF wanted = (state.transform * entry.base)
+                        .mapRect(QRectF(fx.bounds.x, fx.bounds.y, fx.bounds.width, fx.bounds.height))
+                        .adjusted(-margin, -margin, margin, margin);
+    QRect area = wanted.toAlignedRect().intersected(target.canvas);
+    if (area.isEmpty())
+        return;
+    ReplayEntry inner;
+    inner.base = entry.base * QTransform::fromTranslate(-area.x(), -area.y());
+    auto offscreen = [&](const DisplayList& list) {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter layerPainter(&image);
+            replay(list, ReplayTarget{layerPainter, target.scale, image.rect(), std::nullopt}, inner);
+        }
+        return image;
+    };
+    QImage layerImage = offscreen(layer.content);
+    if (layer.mask) {
+        QImage maskImage = offscreen(*layer.mask);
+        QPainter layerPainter(&layerImage);
+        layerPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        layerPainter.drawImage(0, 0, maskImage);
+    }
+    if (fx.blur > 0) {
+        blurImage(layerImage, fx.blur * target.scale);
+        if (fx.blurOpaque)
+            makeOpaque(layerImage);
+    }
+    applyState(painter, state, entry, true);
+    painter.resetTransform();
+    double opacity = painter.opacity() * fx.opacity;
+    painter.setOpacity(opacity);
+    if (fx.shadowColor && fx.shadowColor->a > 0) {
+        QImage shadow(layerImage.size(), QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        {
+            QPainter shadowPainter(&shadow);
+            shadowPainter.drawImage(0, 0, layerImage);
+            shadowPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            shadowPainter.fillRect(shadow.rect(), toQColor(*fx.shadowColor));
+        }
+        blurImage(shadow, fx.shadowRadius * target.scale);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(QPointF(area.x() + fx.shadowX * target.scale, area.y() + fx.shadowY * target.scale), shadow);
+    }
+    // Clear erases where the content has coverage, whatever its colour.
+    painter.setCompositionMode(fx.blendMode == BlendMode::clear ? QPainter::CompositionMode_DestinationOut
+                                                                : toComposition(fx.blendMode));
+    painter.drawImage(area.topLeft(), layerImage);
+}
+
+void drawItem(QPainter& painter, const PathItem& item)
+{
+    painter.drawPath(item.path);
+}
+
+void drawItem(QPainter& painter, const PolygonItem& item)
+{
+    switch (item.mode) {
+    case QPaintEngine::OddEvenMode: painter.drawPolygon(item.points, Qt::OddEvenFill); break;
+    case QPaintEngine::WindingMode: painter.drawPolygon(item.points, Qt::WindingFill); break;
+    case QPaintEngine::ConvexMode: painter.drawConvexPolygon(item.points); break;
+    case QPaintEngine::PolylineMode: painter.drawPolyline(item.points); break;
+    }
+}
+
+void drawItem(QPainter& painter, const ImageItem& item)
+{
+    painter.drawImage(item.target, item.image, item.source, item.flags);
+}
+
+void drawItem(QPainter& painter, const PixmapItem& item)
+{
+    if (item.tiled)
+        painter.drawTiledPixmap(item.target, item.pixmap, item.source.topLeft());
+    else
+        painter.drawPixmap(item.target, item.pixmap, item.source);
+}
+
+void drawItem(QPainter& painter, const TextItem& item)
+{
+    // Devices that record drawing (pictures, printers) keep text as text.
+    if (painter.paintEngine()->type() != QPaintEngine::Raster) {
+        painter.setFont(item.font);
+        painter.drawText(item.baseline, item.text);
+        return;
+    }
+    for (const QGlyphRun& run : item.glyphs)
+        painter.drawGlyphRun(item.origin, run);
+}
+
+void drawItem(QPainter& painter, const GlyphRunItem& item)
+{
+    painter.drawGlyphRun(item.position, item.run);
+}
+
+} // namespace
+
+void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEntry& entry)
+{
+    QPainter& painter = target.painter;
+    int applied = -1;
+    const QPainterPath* appliedClip = nullptr;
+    bool clipApplied = false;
+    for (const DisplayItem& item : list.items) {
+        const PaintState& state = list.states[item.state];
+        if (auto* nodeItem = std::get_if<NodeItem>(&item.op)) {
+            const NodeDrawing& drawing = *nodeItem->node->drawing;
+            if (target.cull && !drawing.paintedBounds.intersects(*target.cull))
+                continue;
+            replay(*drawing.list, target, entry.inside(state));
+            applied = -1;
+            clipApplied = false;
+            continue;
+        }
+        if (auto* layerItem = std::get_if<LayerItem>(&item.op)) {
+            replayLayer(*layerItem->layer, state, target, entry);
+            applied = -1;
+            clipApplied = false;
+            continue;
+        }
+        if (item.state != applied) {
+            bool clip = !clipApplied || appliedClip != state.clip.get();
+            applyState(painter, state, entry, clip);
+            applied = item.state;
+            appliedClip = state.clip.get();
+            clipApplied = true;
+        }
+        std::visit(
+            [&](const auto& op) {
+                if constexpr (!std::is_same_v<std::decay_t<decltype(op)>, NodeItem> &&
+                              !std::is_same_v<std::decay_t<decltype(op)>, LayerItem>)
+                    drawItem(painter, op);
+            },
+            item.op);
+    }
+}
+
+bool coversOpaquely(const DisplayList& list, const QTransform& base, const QRect& area)
+{
+    if (list.items.empty())
+        return false;
+    const DisplayItem& item = list.items.front();
+    const PaintState& state = list.states[item.state];
+    // Whatever fades, blends other than over, is clipped or turns may leave the pixels below showing.
+    if (state.clip || state.opacity != 1 || state.composition != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform transform = state.transform * base;
+    if (transform.type() > QTransform::TxScale)
+        return false;
+    if (auto* node = std::get_if<NodeItem>(&item.op))
+        return coversOpaquely(*node->node->drawing->list, transform, area);
+    auto* fill = std::get_if<PathItem>(&item.op);
+    if (!fill || state.brush.style() != Qt::SolidPattern || state.brush.color().alpha() != 255)
+        return false;
+    const std::optional<QRectF> rectangle = rectangleOf(fill->path);
+    return rectangle && transform.mapRect(*rectangle).contains(QRectF(area));
+}
+
+// ---- preparing a frame ----
+
+ScenePlacement ScenePlacement::inside(const PaintState& state) const
+{
+    ScenePlacement out = *this;
+    out.placement.transform = state.transform * placement.transform;
+    if (state.clip)
+        out.placement.clip = placement.clip.intersected(placement.transform.mapRect(state.clip->boundingRect()));
+    out.placement.opacity *= state.opacity;
+    if (state.composition != QPainter::CompositionMode_SourceOver)
+        out.placement.composition = state.composition;
+    return out;
+}
+
+ScenePlacement ScenePlacement::scene()
+{
+    ScenePlacement out;
+    out.placement.clip = unbounded;
+    return out;
+}
+
+namespace {
+
+std::vector<std::pair<const Node*, bool>> drawnNodes(Node& node)
+{
+    std::vector<std::pair<const Node*, bool>> out;
+    out.reserve(node.children.size());
+    for (Node* child : drawingOrder(node))
+        out.emplace_back(child, child->placed);
+    for (auto& ghost : node.graph.ghosts()) {
+        if (ghost.parent == &node && ghost.node)
+            out.emplace_back(ghost.node.get(), ghost.node->placed);
+    }
+    return out;
+}
+
+bool isAnimating(const Node& node)
+{
+    return std::any_of(node.channels.begin(), node.channels.end(),
+                       [](const auto& channel) { return channel.second.active; });
+}
+
+NodeDrawing& freshDrawing(Node& node, double scale)
+{
+    static unsigned long versions = 0;
+    if (!node.drawing)
+        node.drawing = std::make_unique<NodeDrawing>();
+    NodeDrawing& drawing = *node.drawing;
+    auto drawn = drawnNodes(node);
+    if (node.needsRedraw || !drawing.list || drawing.scale != scale || isAnimating(node) ||
+        drawn != drawing.drawnNodes) {
+        auto list = std::make_shared<DisplayList>();
+        {
+            Painter painter(*list, scale);
+            node.desc->draw(node, painter);
+        }
+        drawing.list = std::move(list);
+        drawing.version = ++versions;
+        drawing.scale = scale;
+        drawing.drawnNodes = std::move(drawn);
+        node.needsRedraw = false;
+    }
+    return drawing;
+}
+
+QRectF prepareNode(Node& node, const ScenePlacement& at, double scale, QRectF* damage)
+{
+    NodeDrawing& drawing = freshDrawing(node, scale);
+    const auto& placement = at.placement;
+    QRectF own = placement.layerArea ? *placement.layerArea
+                                     : placement.transform.mapRect(drawing.list->bounds).intersected(placement.clip);
+    QRectF painted = unite(own, prepare(*drawing.list, at, scale, damage));
+    if (damage) {
+        if (drawing.version != drawing.paintedVersion || !(placement == drawing.paintedPlacement))
+            *damage = unite(*damage, unite(drawing.paintedBounds, painted));
+        drawing.paintedVersion = drawing.version;
+        drawing.paintedPlacement = placement;
+        drawing.paintedBounds = painted;
+    }
+    return painted;
+}
+
+} // namespace
+
+QRectF prepare(const DisplayList& list, const ScenePlacement& at, double scale, QRectF* damage)
+{
+    QRectF painted;
+    for (const DisplayItem& item : list.items) {
+        const PaintState& state = list.states[item.state];
+        if (auto* nodeItem = std::get_if<NodeItem>(&item.op)) {
+            painted = unite(painted, prepareNode(*nodeItem->node, at.inside(state), scale, damage));
+        } else if (auto* layerItem = std::get_if<LayerItem>(&item.op)) {
+            // Everything inside a layer shows through its effects: any change repaints the whole layer.
+            const Layer& layer = *layerItem->layer;
+            const Rect& bounds = layer.effects.bounds;
+            double reach = layerMargin(layer.effects) + 2;
+            ScenePlacement inLayer = at;
+            inLayer.placement.layerArea =
+                (state.transform * at.placement.transform)
+                    .mapRect(
+                        QRectF(bounds.x, bounds.y, bounds.width, bounds.height).adjusted(-reach, -reach, reach, reach))
+                    .intersected(at.inside(state).placement.clip);
+            painted = unite(painted, prepare(layer.content, inLayer, scale, damage));
+            if (layer.mask)
+                painted = unite(painted, prepare(*layer.mask, inLayer, scale, damage));
+        }
+    }
+    return painted;
+}
+
+} // namespace tarvik::views::detail

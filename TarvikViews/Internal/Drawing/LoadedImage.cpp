@@ -1,0 +1,62 @@
+#include "TarvikViews/LoadedImage.hpp"
+
+#include "TarvikViews/Internal/Drawing/Painter.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
+
+#include <QImage>
+
+namespace tarvik::views {
+
+namespace detail {
+namespace {
+
+struct MemoryImagePrimitive final : Primitive {
+    std::shared_ptr<const QImage> image;
+    double scale = 1;
+    bool resizable = false;
+    const char* kind() const override { return "Image"; }
+    Size sizeThatFits(Node&, ProposedSize proposal) const override
+    {
+        Size natural{image->width() / scale, image->height() / scale};
+        if (!resizable)
+            return natural;
+        return {proposal.width.value_or(natural.width), proposal.height.value_or(natural.height)};
+    }
+    void place(Node&, Rect) const override {}
+    void draw(Node& node, Painter& painter) const override
+    {
+        Rect bounds = painter.presented(node);
+        painter.qt().drawImage(QRectF(bounds.x, bounds.y, bounds.width, bounds.height), *image);
+    }
+};
+
+} // namespace
+} // namespace detail
+
+LoadedImage::LoadedImage(std::shared_ptr<const QImage> image, double scale)
+    : m_image(std::move(image)), m_scale(scale > 0 ? scale : 1)
+{}
+
+std::optional<LoadedImage> LoadedImage::fromFile(const std::filesystem::path& file, double scale)
+{
+    auto image = std::make_shared<QImage>();
+    if (!image->load(QString::fromStdString(file.string())))
+        return std::nullopt;
+    return LoadedImage(std::move(image), scale);
+}
+
+Size LoadedImage::size() const
+{
+    return {m_image->width() / m_scale, m_image->height() / m_scale};
+}
+
+View LoadedImage::view(bool resizable) const
+{
+    auto primitive = std::make_shared<detail::MemoryImagePrimitive>();
+    primitive->image = m_image;
+    primitive->scale = m_scale;
+    primitive->resizable = resizable;
+    return View(primitive);
+}
+
+} // namespace tarvik::views

@@ -1,0 +1,394 @@
+#include "TarvikViews/Internal/Drawing/Painter.hpp"
+
+#include "TarvikViews/Internal/Drawing/DisplayList.hpp"
+#include "TarvikViews/Internal/Drawing/FontMatch.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
+
+#include <QConicalGradient>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace tarvik::views::detail {
+
+QColor toQColor(const Color& color)
+{
+    return QColor::fromRgbF(float(std::clamp(color.r, 0.0, 1.0)), float(std::clamp(color.g, 0.0, 1.0)),
+                            float(std::clamp(color.b, 0.0, 1.0)), float(std::clamp(color.a, 0.0, 1.0)));
+}
+
+QPainterPath toQPath(const Path& path)
+{
+    QPainterPath out;
+    for (const auto& element : path.elements()) {
+        const double* values = element.v;
+        switch (element.op) {
+        case Path::Op::move: out.moveTo(values[0], values[1]); break;
+        case Path::Op::line: out.lineTo(values[0], values[1]); break;
+        case Path::Op::quad: out.quadTo(values[2], values[3], values[0], values[1]); break;
+        case Path::Op::cubic: out.cubicTo(values[2], values[3], values[4], values[5], values[0], values[1]); break;
+        case Path::Op::close: out.closeSubpath(); break;
+        case Path::Op::arc: {
+            // values: cx, cy, radius, start, end (radians, clockwise on screen when values[5] != 0)
+            double cx = values[0], cy = values[1], radius = values[2];
+            double start = values[3], end = values[4];
+            bool clockwise = values[5] != 0;
+            QRectF box(cx - radius, cy - radius, 2 * radius, 2 * radius);
+            double startDeg = -start * 180 / M_PI; // Qt measures counter-clockwise on screen
+            double sweep = (end - start);
+            if (clockwise) {
+                while (sweep < 0)
+                    sweep += 2 * M_PI;
+            } else {
+                while (sweep > 0)
+                    sweep -= 2 * M_PI;
+            }
+            double sweepDeg = -sweep * 180 / M_PI;
+            QPointF startPoint(cx + radius * std::cos(start), cy + radius * std::sin(start));
+            // Qt starts the arc where it computes the start itself; a separate point a rounding error
+            // away would add a tiny segment whose miter join draws a spike on stroked arcs.
+            if (out.elementCount() == 0)
+                out.arcMoveTo(box, startDeg);
+            else
+                out.lineTo(startPoint);
+            out.arcTo(box, startDeg, sweepDeg);
+            break;
+        }
+        case Path::Op::ellipse: out.addEllipse(QRectF(values[0], values[1], values[2], values[3])); break;
+        case Path::Op::rect: out.addRect(QRectF(values[0], values[1], values[2], values[3])); break;
+        case Path::Op::roundedRect:
+            out.addRoundedRect(QRectF(values[0], values[1], values[2], values[3]), values[4], values[4]);
+            break;
+        case Path::Op::addPath: break;
+        }
+    }
+    return out;
+}
+
+QPen toQPen(const StrokeStyle& stroke, const QBrush& brush)
+{
+    QPen pen(brush, stroke.lineWidth);
+    pen.setCapStyle(stroke.lineCap == LineCap::butt    ? Qt::FlatCap
+                    : stroke.lineCap == LineCap::round ? Qt::RoundCap
+                                                       : Qt::SquareCap);
+    pen.setJoinStyle(stroke.lineJoin == LineJoin::miter   ? Qt::MiterJoin
+                     : stroke.lineJoin == LineJoin::round ? Qt::RoundJoin
+                                                          : Qt::BevelJoin);
+    pen.setMiterLimit(stroke.miterLimit / 2); // Qt's limit is in half line widths
+    if (!stroke.dash.empty() && stroke.lineWidth > 0) {
+        QList<qreal> pattern;
+        for (double length : stroke.dash)
+            pattern.push_back(length / stroke.lineWidth);
+        if (pattern.size() % 2 == 1)
+            pattern.append(pattern); // an odd list repeats
+        pen.setDashPattern(pattern);
+        pen.setDashOffset(stroke.dashPhase / stroke.lineWidth);
+    }
+    if (stroke.lineWidth <= 0)
+        pen.setStyle(Qt::NoPen);
+    return pen;
+}
+
+QPainter::CompositionMode toComposition(BlendMode mode)
+{
+    switch (mode) {
+    case BlendMode::normal: return QPainter::CompositionMode_SourceOver;
+    case BlendMode::multiply: return QPainter::CompositionMode_Multiply;
+    case BlendMode::screen: return QPainter::CompositionMode_Screen;
+    case BlendMode::overlay: return QPainter::CompositionMode_Overlay;
+    case BlendMode::darken: return QPainter::CompositionMode_Darken;
+    case BlendMode::lighten: return QPainter::CompositionMode_Lighten;
+    case BlendMode::colorDodge: return QPainter::CompositionMode_ColorDodge;
+    case BlendMode::colorBurn: return QPainter::CompositionMode_ColorBurn;
+    case BlendMode::softLight: return QPainter::CompositionMode_SoftLight;
+    case BlendMode::hardLight: return QPainter::CompositionMode_HardLight;
+    case BlendMode::difference: return QPainter::CompositionMode_Difference;
+    case BlendMode::exclusion: return QPainter::CompositionMode_Exclusion;
+    case BlendMode::clear: return QPainter::CompositionMode_Clear;
+    case BlendMode::copy: return QPainter::CompositionMode_Source;
+    case BlendMode::sourceIn: return QPainter::CompositionMode_SourceIn;
+    case BlendMode::sourceOut: return QPainter::CompositionMode_SourceOut;
+    case BlendMode::sourceAtop: return QPainter::CompositionMode_SourceAtop;
+    case BlendMode::destinationOver: return QPainter::CompositionMode_DestinationOver;
+    case BlendMode::destinationIn: return QPainter::CompositionMode_DestinationIn;
+    case BlendMode::destinationOut: return QPainter::CompositionMode_DestinationOut;
+    case BlendMode::plusLighter: return QPainter::CompositionMode_Plus;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+namespace {
+
+struct FontFamilies {
+    QString sans = "Inter";
+    QString mono = "DejaVu Sans Mono";
+};
+
+const FontFamilies& families()
+{
+    static FontFamilies found = [] {
+        FontFamilies out;
+        const char* interFiles[] = {"Thin",         "ExtraLight",     "Light",     "Regular", "Medium",
+                                    "SemiBold",     "Bold",           "ExtraBold", "Black",   "Italic",
+                                    "MediumItalic", "SemiBoldItalic", "BoldItalic"};
+        for (const char* weight : interFiles) {
+            int id = QFontDatabase::addApplicationFont(
+                QString("/usr/share/fonts/opentype/inter/Inter-%1.otf").arg(weight));
+            if (id >= 0) {
+                auto fams = QFontDatabase::applicationFontFamilies(id);
+                if (!fams.isEmpty())
+                    out.sans = fams.front();
+            }
+        }
+        const char* monoFiles[] = {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf"};
+        for (const char* file : monoFiles) {
+            int id = QFontDatabase::addApplicationFont(QString("/usr/share/fonts/truetype/dejavu/%1").arg(file));
+            if (id >= 0) {
+                auto fams = QFontDatabase::applicationFontFamilies(id);
+                if (!fams.isEmpty())
+                    out.mono = fams.front();
+            }
+        }
+        return out;
+    }();
+    return found;
+}
+
+int qtWeight(Font::Weight weight)
+{
+    switch (weight) {
+    case Font::Weight::ultraLight: return QFont::ExtraLight;
+    case Font::Weight::thin: return QFont::Thin;
+    case Font::Weight::light: return QFont::Light;
+    case Font::Weight::regular: return QFont::Normal;
+    case Font::Weight::medium: return QFont::Medium;
+    case Font::Weight::semibold: return QFont::DemiBold;
+    case Font::Weight::bold: return QFont::Bold;
+    case Font::Weight::heavy: return QFont::ExtraBold;
+    case Font::Weight::black: return QFont::Black;
+    }
+    return QFont::Normal;
+}
+
+} // namespace
+
+QFont toQFont(const Font& font)
+{
+    const FontFamilies& fontFamilies = families();
+    QFont qtFont;
+    if (font.family) {
+        qtFont.setFamilies(
+            {installedFamily(font.family, font.design).value_or(QString::fromUtf8(font.family)), fontFamilies.sans});
+    } else {
+        qtFont.setFamily(font.design == Font::Design::monospaced ? fontFamilies.mono : fontFamilies.sans);
+    }
+    qtFont.setPixelSize(1); // replaced below; pixel sizes must be integers, point sizes need not be
+    qtFont.setPointSizeF(font.size * 72.0 / 96.0);
+    qtFont.setWeight(QFont::Weight(qtWeight(font.weight)));
+    qtFont.setItalic(font.italic);
+    qtFont.setHintingPreference(QFont::PreferNoHinting);
+    qtFont.setStyleStrategy(QFont::PreferAntialias);
+    return qtFont;
+}
+
+ShapeStyle resolveStyle(const ShapeStyle& style, const EnvironmentValues& env)
+{
+    if (style.kind() != ShapeStyle::Kind::foreground)
+        return style;
+    if (auto foreground = env.get<ForegroundStyleKey>();
+        foreground && foreground->kind() != ShapeStyle::Kind::foreground)
+        return *foreground;
+    return env.get<ColorSchemeKey>() == ColorScheme::dark ? Color::white : Color::black;
+}
+
+namespace {
+
+// Qt's conical gradient turns counter-clockwise from its angle over a whole turn; an angular
+// gradient turns clockwise over its own span, so locations run backwards from the start angle and
+// the part of the turn outside the span keeps the last colour.
+QBrush angularBrush(const AngularGradient& angular, const Rect& bounds)
+{
+    double start = angular.startAngle.degreesValue();
+    double span = std::clamp(angular.endAngle.degreesValue() - start, 0.0, 360.0);
+    QConicalGradient conical(
+        QPointF(bounds.x + angular.center.x * bounds.width, bounds.y + angular.center.y * bounds.height), -start);
+    if (!angular.gradient.stops.empty() && span < 360)
+        conical.setColorAt(0, toQColor(angular.gradient.stops.back().color));
+    for (const auto& stop : angular.gradient.stops)
+        conical.setColorAt(1 - std::clamp(stop.location, 0.0, 1.0) * span / 360, toQColor(stop.color));
+    return QBrush(conical);
+}
+
+} // namespace
+
+QBrush toBrush(const ShapeStyle& style, const EnvironmentValues& env, const Rect& bounds)
+{
+    ShapeStyle resolved = resolveStyle(style, env);
+    if (resolved.kind() == ShapeStyle::Kind::gradient) {
+        const LinearGradient& gradient = resolved.gradient();
+        QLinearGradient qtGradient(
+            QPointF(bounds.x + gradient.startPoint.x * bounds.width, bounds.y + gradient.startPoint.y * bounds.height),
+            QPointF(bounds.x + gradient.endPoint.x * bounds.width, bounds.y + gradient.endPoint.y * bounds.height));
+        for (const auto& stop : gradient.gradient.stops)
+            qtGradient.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
+        return QBrush(qtGradient);
+    }
+    if (resolved.kind() == ShapeStyle::Kind::radialGradient) {
+        const RadialGradient& gradient = resolved.radialGradient();
+        QPointF center(bounds.x + gradient.center.x * bounds.width, bounds.y + gradient.center.y * bounds.height);
+        QRadialGradient qtGradient(center, gradient.endRadius, center, gradient.startRadius);
+        for (const auto& stop : gradient.gradient.stops)
+            qtGradient.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
+        return QBrush(qtGradient);
+    }
+    if (resolved.kind() == ShapeStyle::Kind::angularGradient)
+        return angularBrush(resolved.angularGradient(), bounds);
+    return QBrush(toQColor(resolved.color()));
+}
+
+Painter::Painter(QPainter& painter, double scale) : m_painter(&painter), m_scale(scale)
+{}
+
+Painter::Painter(DisplayList& list, double scale, const QTransform& initial)
+    : m_recorder(std::make_unique<Recorder>(list, initial)), m_painter(&m_recorder->painter()), m_scale(scale)
+{}
+
+Painter::~Painter() = default;
+
+Rect Painter::presented(Node& node)
+{
+    if (!node.channels.count("x"))
+        return node.frame;
+    const Rect& frame = node.frame;
+    return {node.animated("x", frame.x), node.animated("y", frame.y), node.animated("w", frame.width),
+            node.animated("h", frame.height)};
+}
+
+void Painter::drawNow(const std::function<void(Painter&)>& draw)
+{
+    DisplayList list;
+    {
+        Painter recording(list, m_scale);
+        draw(recording);
+    }
+    prepare(list, ScenePlacement::scene(), m_scale, nullptr);
+    QPaintDevice* device = m_painter->device();
+    m_painter->save();
+    replay(list, ReplayTarget{*m_painter, m_scale, QRect(0, 0, device->width(), device->height()), std::nullopt},
+           ReplayEntry::of(*m_painter));
+    m_painter->restore();
+}
+
+void Painter::drawGlyphRun(QPointF position, const QGlyphRun& run)
+{
+    if (m_recorder)
+        m_recorder->addGlyphRun(GlyphRunItem{position, run});
+    else
+        m_painter->drawGlyphRun(position, run);
+}
+
+void Painter::drawNode(Node& node)
+{
+    if (!node.placed)
+        return;
+    if (m_recorder)
+        m_recorder->addNode(node);
+    else
+        drawNow([&](Painter& recording) { recording.drawNode(node); });
+}
+
+void Painter::drawChildren(Node& node)
+{
+    for (Node* child : drawingOrder(node))
+        drawNode(*child);
+    for (auto& ghost : node.graph.ghosts()) {
+        if (ghost.parent == &node && ghost.node)
+            drawNode(*ghost.node);
+    }
+}
+
+void Painter::layer(const LayerEffects& effects, const std::function<void(Painter&)>& content)
+{
+    if (!m_recorder)
+        return drawNow([&](Painter& recording) { recording.layer(effects, content); });
+    auto layer = std::make_shared<Layer>();
+    layer->effects = effects;
+    layer->effects.mask = nullptr;
+    QTransform at = m_painter->worldTransform();
+    {
+        Painter inner(layer->content, m_scale, at);
+        content(inner);
+    }
+    if (effects.mask) {
+        Painter mask(layer->mask.emplace(), m_scale, at);
+        (*effects.mask)(mask);
+    }
+    m_recorder->addLayer(std::move(layer));
+}
+
+void blurImage(QImage& image, double radius)
+{
+    if (radius <= 0.3)
+        return;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int width = image.width(), height = image.height();
+    // Three box blurs approximate a Gaussian of standard deviation radius/2.
+    double sigma = radius / 2;
+    int box = std::max(1, int(std::round(std::sqrt(12 * sigma * sigma / 3 + 1))));
+    int reach = box / 2;
+    std::vector<int> acc(4);
+    std::vector<uchar> line(std::max(width, height) * 4);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < height; ++y) {
+            uchar* row = image.scanLine(y);
+            std::copy(row, row + width * 4, line.begin());
+            int sum[4] = {0, 0, 0, 0};
+            for (int i = -reach; i <= reach; ++i) {
+                int column = std::clamp(i, 0, width - 1);
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += (i >= 0 && i < width) ? line[column * 4 + c] : 0;
+            }
+            int window = 2 * reach + 1;
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < 4; ++c)
+                    row[x * 4 + c] = uchar(sum[c] / window);
+                int out = x - reach, in = x + reach + 1;
+                for (int c = 0; c < 4; ++c) {
+                    if (out >= 0)
+                        sum[c] -= line[out * 4 + c];
+                    if (in < width)
+                        sum[c] += line[in * 4 + c];
+                }
+            }
+        }
+        for (int x = 0; x < width; ++x) {
+            for (int y = 0; y < height; ++y)
+                std::copy(image.scanLine(y) + x * 4, image.scanLine(y) + x * 4 + 4, line.begin() + y * 4);
+            int sum[4] = {0, 0, 0, 0};
+            for (int i = -reach; i <= reach; ++i) {
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += (i >= 0 && i < height) ? line[i * 4 + c] : 0;
+            }
+            int window = 2 * reach + 1;
+            for (int y = 0; y < height; ++y) {
+                uchar* pixel = image.scanLine(y) + x * 4;
+                for (int c = 0; c < 4; ++c)
+                    pixel[c] = uchar(sum[c] / window);
+                int out = y - reach, in = y + reach + 1;
+                for (int c = 0; c < 4; ++c) {
+                    if (out >= 0)
+                        sum[c] -= line[out * 4 + c];
+                    if (in < height)
+                        sum[c] += line[in * 4 + c];
+                }
+            }
+        }
+    }
+}
+
+} // namespace tarvik::views::detail

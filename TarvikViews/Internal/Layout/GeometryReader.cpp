@@ -1,0 +1,53 @@
+#include "TarvikViews/GeometryReader.hpp"
+
+#include "TarvikViews/Internal/Graph/Graph.hpp"
+
+namespace tarvik::views {
+
+namespace detail {
+namespace {
+
+struct ReadGeometry {
+    std::optional<Rect> frame;
+};
+
+struct GeometryReaderPrimitive final : Primitive {
+    std::function<View(const GeometryProxy&)> content;
+
+    const char* kind() const override { return "GeometryReader"; }
+    std::vector<ChildSpec> children(Node& node) const override
+    {
+        Rect frame = node.extra<ReadGeometry>().frame.value_or(Rect{});
+        return {{"content", content(GeometryProxy{{frame.width, frame.height}, frame})}};
+    }
+    Size sizeThatFits(Node&, ProposedSize proposal) const override
+    {
+        return {proposal.width.value_or(10), proposal.height.value_or(10)};
+    }
+    // The content is first built before any layout (for an empty space); placing the reader tells it
+    // its space, and a new space builds the content again before it is placed.
+    void place(Node& node, Rect frame) const override
+    {
+        auto& read = node.extra<ReadGeometry>();
+        if (read.frame != frame) {
+            read.frame = frame;
+            node.graph.reconcileChildren(node, children(node));
+        }
+        for (auto& child : node.children) {
+            Size size = child->sizeThatFits({frame.width, frame.height});
+            child->place({frame.x, frame.y, size.width, size.height});
+        }
+    }
+};
+
+} // namespace
+} // namespace detail
+
+View GeometryReader(std::function<View(const GeometryProxy&)> content)
+{
+    auto primitive = std::make_shared<detail::GeometryReaderPrimitive>();
+    primitive->content = std::move(content);
+    return View(primitive);
+}
+
+} // namespace tarvik::views

@@ -1,0 +1,227 @@
+#include "TarvikViews/Internal/Drawing/Painter.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
+#include "TarvikViews/Internal/Graph/Primitives.hpp"
+#include "TarvikViews/Stacks.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace tarvik::views {
+
+namespace detail {
+
+namespace {
+
+struct ScrollState {
+    double offset = 0;
+    Size content;
+    Size viewport;
+    std::optional<std::pair<std::string, std::optional<UnitPoint>>> pending;
+    std::optional<ScrollGeometry> reported;
+    // Set by lazy content that measured lines while it was placed.
+    bool contentMoved = false;
+    double anchorShift = 0;
+};
+
+struct ScrollViewPrimitive final : Primitive {
+    Axis axis = Axis::vertical;
+    View content;
+    const char* kind() const override { return "ScrollView"; }
+    std::vector<ChildSpec> children(Node&) const override { return {ChildSpec{kindKey(content), content}}; }
+    EnvironmentValues childEnvironment(Node&, const EnvironmentValues& env) const override
+    {
+        if (!env.get<ScrollGeometryActionKey>())
+            return env;
+        return env.with<ScrollGeometryActionKey>(nullptr);
+    }
+    bool vertical() const { return axis == Axis::vertical; }
+    ProposedSize contentProposal(ProposedSize proposal) const
+    {
+        return vertical() ? ProposedSize{proposal.width, std::nullopt} : ProposedSize{std::nullopt, proposal.height};
+    }
+    Size sizeThatFits(Node& node, ProposedSize proposal) const override
+    {
+        Size contentSize = node.children.front()->sizeThatFits(contentProposal(proposal));
+        return {proposal.width.value_or(contentSize.width), proposal.height.value_or(contentSize.height)};
+    }
+    void clamp(ScrollState& scroll) const
+    {
+        double limit = vertical() ? scroll.content.height - scroll.viewport.height
+                                  : scroll.content.width - scroll.viewport.width;
+        scroll.offset = std::clamp(scroll.offset, 0.0, std::max(0.0, limit));
+    }
+    void placeContent(Node& node, Rect frame, ScrollState& scroll) const
+    {
+        Node& content = *node.children.front();
+        // Lazy content that measured lines on the way asks for another pass, which settles in a few.
+        for (int pass = 0;; ++pass) {
+            Size size = content.sizeThatFits(contentProposal({frame.width, frame.height}));
+            scroll.content = size;
+            scroll.viewport = frame.size();
+            clamp(scroll);
+            if (vertical())
+                content.place({frame.x + std::max(0.0, (frame.width - size.width) / 2), frame.y - scroll.offset,
+                               size.width, size.height});
+            else
+                content.place({frame.x - scroll.offset, frame.y + std::max(0.0, (frame.height - size.height) / 2),
+                               size.width, size.height});
+            if (!scroll.contentMoved || pass == 3)
+                break;
+            scroll.contentMoved = false;
+            scroll.offset += std::exchange(scroll.anchorShift, 0);
+        }
+        scroll.contentMoved = false;
+        scroll.anchorShift = 0;
+    }
+    std::optional<double> targetOffset(Node& node, const std::string& id, std::optional<UnitPoint> anchor,
+                                       const ScrollState& scroll) const
+    {
+        Node& content = *node.children.front();
+        std::optional<double> start, length;
+        forEachNode(content, [&](Node& candidate) {
+            if (start)
+                return;
+            if (candidate.desc->explicitId(candidate) == id || candidate.key == "@" + id) {
+                start = vertical() ? candidate.frame.y - content.frame.y : candidate.frame.x - content.frame.x;
+                length = vertical() ? candidate.frame.height : candidate.frame.width;
+            } else if (auto lazy = lazySpanOf(candidate, id)) {
+                start = (vertical() ? candidate.frame.y - content.frame.y : candidate.frame.x - content.frame.x) +
+                        lazy->start;
+                length = lazy->length;
+            }
+        });
+        if (!start)
+            return std::nullopt;
+        double view = vertical() ? scroll.viewport.height : scroll.viewport.width;
+        double fraction = anchor ? (vertical() ? anchor->y : anchor->x) : -1;
+        if (fraction < 0) {
+            // Without an anchor: the least scrolling that shows the whole row.
+            if (*start < scroll.offset)
+                return *start;
+            if (*start + *length > scroll.offset + view)
+                return *start + *length - view;
+            return scroll.offset;
+        }
+        return *start + fraction * *length - fraction * view;
+    }
+    void place(Node& node, Rect frame) const override
+    {
+        auto& scroll = node.extra<ScrollState>();
+        placeContent(node, frame, scroll);
+        if (scroll.pending) {
+            // Lazy rows measured on the way move the target; settle in a few passes.
+            for (int pass = 0; pass < 4; ++pass) {
+                auto target = targetOffset(node, scroll.pending->first, scroll.pending->second, scroll);
+                if (!target)
+                    break;
+                double before = scroll.offset;
+                scroll.offset = *target;
+                placeContent(node, frame, scroll);
+                if (std::abs(before - scroll.offset) < 0.5 && pass > 0)
+                    break;
+            }
+            scroll.pending.reset();
+        }
+        if (auto action = node.env.get<ScrollGeometryActionKey>()) {
+            ScrollGeometry geometry{vertical() ? Point{0, scroll.offset} : Point{scroll.offset, 0}, scroll.content,
+                                    scroll.viewport};
+            if (!scroll.reported || scroll.reported->contentOffset != geometry.contentOffset ||
+                scroll.reported->contentSize != geometry.contentSize ||
+                scroll.reported->containerSize != geometry.containerSize) {
+                scroll.reported = geometry;
+                action(geometry);
+            }
+        }
+    }
+    bool clipsHitTesting(const Node&) const override { return true; }
+    bool takesWheelEverywhere() const override { return true; }
+    void draw(Node& node, Painter& painter) const override
+    {
+        Rect shown = painter.presented(node);
+        QPainter& qt = painter.qt();
+        qt.save();
+        qt.setClipRect(QRectF(shown.x, shown.y, shown.width, shown.height), Qt::IntersectClip);
+        painter.drawChildren(node);
+        qt.restore();
+    }
+    bool scrollBy(Node& node, double dx, double dy) const override
+    {
+        auto& scroll = node.extra<ScrollState>();
+        double before = scroll.offset;
+        scroll.offset += vertical() ? dy : dx;
+        clamp(scroll);
+        if (scroll.offset == before)
+            return false;
+        node.graph.requestFrame();
+        return true;
+    }
+};
+
+struct ReaderPrimitive final : Primitive {
+    std::function<View(ScrollViewProxy)> content;
+    const char* kind() const override { return "ScrollViewReader"; }
+    std::vector<ChildSpec> children(Node& node) const override
+    {
+        std::weak_ptr<NodeObserver> weak = node.observer;
+        auto scroll = std::make_shared<std::function<void(const std::string&, std::optional<UnitPoint>)>>(
+            [weak](const std::string& id, std::optional<UnitPoint> anchor) {
+                auto observer = weak.lock();
+                if (observer && observer->node)
+                    requestScroll(*observer->node, id, anchor);
+            });
+        View view = content(ScrollViewProxy(scroll));
+        return {ChildSpec{kindKey(view), view}};
+    }
+};
+
+} // namespace
+
+bool followLazyContent(Node& scrollView, Axis axis, double shift)
+{
+    auto* scroll = dynamic_cast<const ScrollViewPrimitive*>(scrollView.desc.get());
+    if (!scroll || scroll->axis != axis)
+        return false;
+    auto& state = scrollView.extra<ScrollState>();
+    state.contentMoved = true;
+    state.anchorShift += shift;
+    return true;
+}
+
+void requestScroll(Node& root, const std::string& id, std::optional<UnitPoint> anchor)
+{
+    forEachNode(root, [&](Node& candidate) {
+        if (dynamic_cast<const ScrollViewPrimitive*>(candidate.desc.get()))
+            candidate.extra<ScrollState>().pending = std::make_pair(id, anchor);
+    });
+    root.graph.requestFrame();
+}
+
+} // namespace detail
+
+void ScrollViewProxy::scrollTo(const std::string& id, std::optional<UnitPoint> anchor) const
+{
+    if (m_scroll && *m_scroll)
+        (*m_scroll)(id, anchor);
+}
+
+View ScrollView(View content)
+{
+    return ScrollView(ScrollViewOptions{}, std::move(content));
+}
+
+View ScrollView(ScrollViewOptions options, View content)
+{
+    auto primitive = std::make_shared<detail::ScrollViewPrimitive>();
+    primitive->axis = options.axis;
+    primitive->content = std::move(content);
+    return View(primitive);
+}
+
+View ScrollViewReader(std::function<View(ScrollViewProxy)> content)
+{
+    auto primitive = std::make_shared<detail::ReaderPrimitive>();
+    primitive->content = std::move(content);
+    return View(primitive);
+}
+
+} // namespace tarvik::views
