@@ -556,7 +556,7 @@ NodeDrawing& freshDrawing(Node& node, double scale)
 {
     static unsigned long versions = 0;
     if (!node.drawing)
-        node.drawing = std::make_unique<NodeDrawing>();
+        node.drawing = std::make_shared<NodeDrawing>();
     NodeDrawing& drawing = *node.drawing;
     auto drawn = drawnNodes(node);
     if (node.needsRedraw || !drawing.list || drawing.scale != scale || isAnimating(node) ||

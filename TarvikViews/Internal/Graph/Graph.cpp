@@ -1,6 +1,5 @@
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 
-#include "TarvikViews/Internal/Drawing/DisplayList.hpp"
 #include "TarvikViews/Internal/Presentation/Sheets.hpp"
 
 #include <algorithm>

@@ -167,8 +167,9 @@ public:
     std::vector<std::pair<ProposedSize, Size>> cache;
 
     // The drawing recorded at the last draw; recorded again when `needsRedraw` is set or what the
-    // node draws changed (frame, children, animated values, scale).
-    std::unique_ptr<NodeDrawing> drawing;
+    // node draws changed (frame, children, animated values, scale). Shared, so that its deleter comes
+    // with it from the drawing code and a node is destroyed without knowing what a drawing holds.
+    std::shared_ptr<NodeDrawing> drawing;
     bool needsRedraw = true;
 
     // Kind-specific runtime data (scroll offsets, editors, lazy rows…).

@@ -1,5 +1,4 @@
 #include "TarvikViews/Internal/Controls/DesktopEvents.hpp"
-#include "TarvikViews/Internal/Drawing/DisplayList.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
 #include "TarvikViews/Internal/Presentation/Sheets.hpp"
