@@ -1,6 +1,6 @@
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 
-#include "TarvikViews/Internal/Presentation/Sheets.hpp"
+#include "TarvikViews/Internal/Graph/PresentationFrames.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "TarvikViews/Internal/Controls/DesktopEvents.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
+#include "TarvikViews/Internal/Graph/PresentationFrames.hpp"
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
-#include "TarvikViews/Internal/Presentation/Sheets.hpp"
 
 #include <algorithm>
 #include <cmath>
