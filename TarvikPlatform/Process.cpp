@@ -109,6 +109,7 @@ struct Launch {
     std::vector<char*> argv;
     std::vector<char*> envp;
     std::vector<int> descriptors;
+    const std::function<int()>* beforeStart = nullptr;
 };
 
 Launch prepare(const Process::Options& options)
@@ -153,6 +154,8 @@ Launch prepare(const Process::Options& options)
             failLaunch(program, "a descriptor to hand over is not open", EBADF);
     }
     launch.descriptors = options.descriptors;
+    if (options.beforeStart)
+        launch.beforeStart = &options.beforeStart;
     return launch;
 }
 
@@ -247,8 +250,8 @@ void keepOnly(const std::vector<int>& kept)
     const int report = 3 + handed;
     ::fcntl(report, F_SETFD, FD_CLOEXEC);
     ::close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
-    int error = 0;
-    if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0)
+    int error = launch.beforeStart ? (*launch.beforeStart)() : 0;
+    if (error == 0 && !launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0)
         error = errno;
     if (error == 0) {
         // A clean signal mask and default dispositions, whatever this process ignores or blocks.

@@ -47,6 +47,10 @@ public:
         // close-on-exec there); the caller keeps its own and may close them once `run` returns.
         // Every other descriptor is closed in the child.
         std::vector<int> descriptors;
+        // Runs in the child once the descriptors are in place, before it changes folder and starts
+        // the program: a forked copy of a threaded process, so async-signal-safe calls only (no
+        // allocation, no locks). A non-zero result is an errno, and the launch fails with it.
+        std::function<int()> beforeStart;
     };
 
     struct Result {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,25 @@ TEST(Process, HandsTheGivenDescriptorsOverAsThreeFourAndSoOn)
 
     options.descriptors = {opened[0]};
     EXPECT_THROW(Process::run(options), Process::Error);
+}
+
+TEST(Process, RunsTheChildsPreparationBeforeTheProgramAndFailsWithItsError)
+{
+    auto options = shell("umask");
+    options.beforeStart = [] {
+        ::umask(077);
+        return 0;
+    };
+    EXPECT_EQ(Process::run(options).output, "0077\n");
+
+    options.beforeStart = [] { return EACCES; };
+    try {
+        Process::run(options);
+        ADD_FAILURE() << "started in spite of the failed preparation";
+    } catch (const Process::Error& error) {
+        EXPECT_EQ(error.kind, Process::Error::Kind::launchFailed);
+        EXPECT_NE(std::string(error.what()).find(std::strerror(EACCES)), std::string::npos) << error.what();
+    }
 }
 
 TEST(Process, TimeOutTerminatesTheWholeGroup)
