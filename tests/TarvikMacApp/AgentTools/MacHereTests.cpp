@@ -2,20 +2,25 @@
 #include "Support/TarvikHome.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
+#include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/UniqueFd.hpp"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -149,6 +154,57 @@ TEST(MacHereRun, ABackgroundProcessHoldingTheOutputDoesNotHoldTheReply)
     EXPECT_EQ(result.exitCode, 0);
 }
 
+// A private X server for the length of a test, on a display of its own; `number` is empty when
+// Xvfb is missing or did not come up.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        const auto server = tarvik::Process::locate("Xvfb", "/usr/bin:/bin", {});
+        int report[2];
+        if (!server || ::pipe2(report, O_CLOEXEC) != 0)
+            return;
+        const tarvik::UniqueFd reportRead(report[0]);
+        tarvik::UniqueFd reportWrite(report[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, report[1], 3);
+        const std::string program = server->string();
+        const char* arguments[] = {program.c_str(), "-displayfd", "3",          "-nolisten", "tcp",
+                                   "-screen",       "0",          "640x480x24", nullptr};
+        const char* environment[] = {"PATH=/usr/bin:/bin", nullptr};
+        const int spawned = ::posix_spawn(&m_server, program.c_str(), &actions, nullptr,
+                                          const_cast<char* const*>(arguments), const_cast<char* const*>(environment));
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            m_server = -1;
+            return;
+        }
+        reportWrite.reset();
+        // The server writes its number once it accepts connections.
+        char digits[16] = {};
+        ssize_t got = 0;
+        while ((got = ::read(reportRead.get(), digits, sizeof digits - 1)) < 0 && errno == EINTR) {}
+        const std::string text(digits, got > 0 ? static_cast<std::size_t>(got) : 0);
+        if (!text.empty() && text.back() == '\n')
+            number = text.substr(0, text.size() - 1);
+    }
+    ~PrivateDisplay()
+    {
+        if (m_server > 0) {
+            ::kill(m_server, SIGTERM);
+            ::waitpid(m_server, nullptr, 0);
+        }
+    }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    std::string number;
+
+private:
+    pid_t m_server = -1;
+};
+
 // The boundary for allowed commands, attacked from inside as an allowed command would. This
 // machine runs the tests as root, where the boundary must also keep host root away.
 class MacHereBoundary : public ::testing::Test {
@@ -264,6 +320,26 @@ TEST_F(MacHereBoundary, NoSocketOfThePersonsIsReachable)
     EXPECT_EQ(outside.standardOutput.substr(0, 16), "reached\nreached\n") << outside.standardError;
     const auto inside = runInside(attempts);
     EXPECT_EQ(inside.standardOutput, "unreachable\nunreachable\nlisted\n") << inside.standardError;
+}
+
+TEST_F(MacHereBoundary, ThePersonsDisplayCannotBeDrivenFromInside)
+{
+    if (!tarvik::Process::locate("xdotool", "/usr/bin:/bin", {}))
+        GTEST_SKIP() << "xdotool is not installed";
+    const PrivateDisplay display;
+    if (display.number.empty())
+        GTEST_SKIP() << "Xvfb could not start here";
+    // Keys typed into the person's display run as the person, outside the boundary: the command
+    // names the display itself, through its socket file or its abstract socket.
+    ScopedEnvironment displayVariable("DISPLAY", ":" + display.number);
+    const std::string attack = "DISPLAY=:" + display.number +
+                               " xdotool getdisplaygeometry && DISPLAY=:" + display.number +
+                               " xdotool key a && echo typed";
+    const auto outside = TarvikMacHere::run(attack, project, TarvikMacHere::Boundary::fullRights);
+    EXPECT_EQ(outside.standardOutput, "640 480\ntyped\n") << outside.standardError;
+    const auto inside = runInside(attack);
+    EXPECT_EQ(inside.standardOutput, "");
+    EXPECT_NE(inside.exitCode, 0);
 }
 
 TEST_F(MacHereBoundary, TheHomeInsideIsPrivateAndHoldsNoSecret)
