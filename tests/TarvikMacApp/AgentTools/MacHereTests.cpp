@@ -160,6 +160,21 @@ class PrivateDisplay {
 public:
     PrivateDisplay()
     {
+        // Servers started at the same moment elsewhere on the machine may take the display this
+        // one picked; it then ends at once, and another try picks the next free one.
+        for (int attempt = 0; attempt < 3 && number.empty(); ++attempt)
+            start();
+    }
+    ~PrivateDisplay() { stop(); }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    std::string number;
+
+private:
+    void start()
+    {
+        stop();
         const auto server = tarvik::Process::locate("Xvfb", "/usr/bin:/bin", {});
         int report[2];
         if (!server || ::pipe2(report, O_CLOEXEC) != 0)
@@ -189,19 +204,15 @@ public:
         if (!text.empty() && text.back() == '\n')
             number = text.substr(0, text.size() - 1);
     }
-    ~PrivateDisplay()
+    void stop()
     {
         if (m_server > 0) {
             ::kill(m_server, SIGTERM);
             ::waitpid(m_server, nullptr, 0);
         }
+        m_server = -1;
     }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
-    std::string number;
-
-private:
     pid_t m_server = -1;
 };
 
