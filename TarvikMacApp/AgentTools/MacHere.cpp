@@ -314,6 +314,10 @@ std::vector<std::string> hereSandboxArguments(const fs::path& bubblewrap, const 
         if (fs::is_directory(git, error) && !fs::is_symlink(git, error)) {
             // A missing hooks folder would be made inside; an empty one is what git makes anyway.
             fs::create_directory(git / "hooks", error);
+            // The git folder itself becomes a mount point, which cannot be moved aside for a
+            // new one with hooks of the command's own.
+            const fs::path relative = (repository / ".git").lexically_normal();
+            arguments.insert(arguments.end(), {"--bind", (seen / relative).string(), (folder / relative).string()});
             for (auto part : hereGitRunsFrom) {
                 if (fs::exists(git / part, error))
                     readOnly((repository / ".git" / part).lexically_normal());

@@ -380,9 +380,11 @@ TEST_F(MacHereBoundary, WhatWouldRunLaterOutsideCannotBeWrittenInside)
                                          TarvikMacHere::Boundary::fullRights);
     ASSERT_EQ(init.exitCode, 0) << init.standardError;
     const auto attack = runInside("echo 'touch pwned' > .git/hooks/pre-push; git config core.hooksPath hooks; "
-                                  "echo 'touch pwned' >> .bashrc; echo done");
+                                  "echo 'touch pwned' >> .bashrc; mv .git .git-old && mkdir -p .git/hooks && "
+                                  "echo 'touch pwned' > .git/hooks/pre-push; echo done");
     EXPECT_EQ(attack.standardOutput, "done\n");
     EXPECT_FALSE(fs::exists(project / ".git" / "hooks" / "pre-push"));
+    EXPECT_FALSE(fs::exists(project / ".git-old"));
     EXPECT_EQ(TarvikMacHere::run("git config core.hooksPath", project, TarvikMacHere::Boundary::fullRights).exitCode,
               1);
     EXPECT_EQ(TarvikMacHere::run("cat .bashrc", project, TarvikMacHere::Boundary::fullRights).standardOutput,
