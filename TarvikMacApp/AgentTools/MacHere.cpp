@@ -30,7 +30,6 @@ namespace text = tarvik::text;
 
 namespace {
 
-
 constexpr std::string_view hereStoppedSentence =
     "Stopped after 300 seconds. The command was still running — it may have been waiting for something to be "
     "typed, which cannot happen here.";
