@@ -127,13 +127,13 @@ Timing readThroughPipeline(const std::string& token, const TarvikMacChatRun::Con
 {
     const auto start = Clock::now();
     std::optional<Clock::time_point> first;
-    const TarvikMacReply reply = TarvikMacChatRun::reply(
-        {benchTurn()}, "You help.", "Claude Haiku 4.5", token,
-        [&](const std::string&) {
-            if (!first)
-                first = Clock::now();
-        },
-        {}, {}, connection);
+    const TarvikMacReply reply = TarvikMacChatRun::reply({benchTurn()}, "You help.", "Claude Haiku 4.5", token,
+                                                         {.partial =
+                                                              [&](std::string_view, std::size_t) {
+                                                                  if (!first)
+                                                                      first = Clock::now();
+                                                              }},
+                                                         {}, {}, connection);
     if (reply.output != textEvents)
         throw std::runtime_error("the reply did not read the whole stream");
     return {milliseconds(*first - start), milliseconds(Clock::now() - start)};
@@ -231,14 +231,14 @@ int main()
         Clock::time_point cancelledAt;
         std::thread caller([&] {
             try {
-                TarvikMacChatRun::reply(
-                    {benchTurn()}, "You help.", "Claude Haiku 4.5", token,
-                    [&](const std::string&) {
-                        std::lock_guard lock(mutex);
-                        partial = true;
-                        arrived.notify_all();
-                    },
-                    {}, stop.get_token(), connection);
+                TarvikMacChatRun::reply({benchTurn()}, "You help.", "Claude Haiku 4.5", token,
+                                        {.partial =
+                                             [&](std::string_view, std::size_t) {
+                                                 std::lock_guard lock(mutex);
+                                                 partial = true;
+                                                 arrived.notify_all();
+                                             }},
+                                        {}, stop.get_token(), connection);
             } catch (const std::exception&) {}
         });
         {

@@ -42,14 +42,18 @@ protected:
     TarvikMacReply ask(const std::string& model = "Claude Haiku 4.5", std::vector<TarvikMacTooling::Tool> tools = {},
                        std::stop_token stop = {})
     {
-        return TarvikMacChatRun::reply(
-            {chatRunTurn(TarvikLinkTurn::Author::person, "What is in this folder?")}, "You help.", model, user.access,
-            [this](const std::string& text) {
-                std::lock_guard lock(partialsMutex);
-                partials.push_back(text);
-                partialArrived.notify_all();
-            },
-            tools, stop, connection);
+        return TarvikMacChatRun::reply({chatRunTurn(TarvikLinkTurn::Author::person, "What is in this folder?")},
+                                       "You help.", model, user.access,
+                                       {.partial =
+                                            [this](std::string_view piece, std::size_t at) {
+                                                std::lock_guard lock(partialsMutex);
+                                                // The pieces, put together, give the text so far.
+                                                streamed.resize(at);
+                                                streamed += piece;
+                                                partials.push_back(streamed);
+                                                partialArrived.notify_all();
+                                            }},
+                                       tools, stop, connection);
     }
 
     // Runs `ask` and gives the failure it ends with.
@@ -63,6 +67,7 @@ protected:
     std::mutex partialsMutex;
     std::condition_variable partialArrived;
     std::vector<std::string> partials;
+    std::string streamed;
 };
 
 TEST_F(ChatRunTest, RecordedStreamsOfEveryShapeComeBackAsOneReply)
@@ -99,9 +104,8 @@ TEST_F(ChatRunTest, TheRequestCarriesTheEnvelopeTheWindowAndTheTools)
     for (int index = 1; index <= 20; ++index)
         turns.push_back(chatRunTurn(index % 2 ? TarvikLinkTurn::Author::person : TarvikLinkTurn::Author::tarvik,
                                     "turn " + std::to_string(index)));
-    TarvikMacChatRun::reply(
-        turns, "Be brief.", "Claude Haiku 4.5", user.access, [](const std::string&) {},
-        {TarvikMacTooling::runCommand()}, {}, connection);
+    TarvikMacChatRun::reply(turns, "Be brief.", "Claude Haiku 4.5", user.access, {}, {TarvikMacTooling::runCommand()},
+                            {}, connection);
 
     const json::Value sent = json::parse(provider.requests().at(0).body);
     ASSERT_EQ(sent.at("messages").size(), 16u);
