@@ -1,10 +1,7 @@
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 
 #include "TarvikKit/Link/LinkTurn.hpp"
-#include "TarvikKit/Model/AnthropicStream.hpp"
-#include "TarvikKit/Model/GeminiStream.hpp"
-#include "TarvikKit/Model/OpenAIResponsesStream.hpp"
-#include "TarvikKit/Model/OpenAIStream.hpp"
+#include "TarvikKit/Model/StreamDecoder.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikMacApp/Pipeline/BuildFunction.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
@@ -42,29 +39,12 @@ bool chatRunHasJSONForm(const Value& value)
     return true;
 }
 
-// The provider's own reading of its stream, which says where the answer ends and when the stream
-// reports a failure inside it.
-const TarvikStreamDecoder& chatRunDecoder(Shape::Kind kind)
-{
-    static const TarvikAnthropicStream anthropic;
-    static const TarvikOpenAIStream chatCompletions;
-    static const TarvikOpenAIResponsesStream responses;
-    static const TarvikGeminiStream gemini;
-    switch (kind) {
-    case Shape::Kind::anthropicMessages: return anthropic;
-    case Shape::Kind::chatCompletions: return chatCompletions;
-    case Shape::Kind::openAIResponses: return responses;
-    case Shape::Kind::geminiContents: return gemini;
-    }
-    return chatCompletions;
-}
-
 // The state of one attempt's answer, fed line by line. Each event is read once, by the
 // provider's stream decoder.
 class ChatRunStreamReader {
 public:
     ChatRunStreamReader(const Shape& shape, const Listener& listener)
-        : m_shape(shape), m_decoder(chatRunDecoder(shape.kind())), m_listener(listener)
+        : m_shape(shape), m_decoder(tarvik::wire::decoderOf(shape.kind())), m_listener(listener)
     {}
 
     void line(std::string_view line)
@@ -105,6 +85,8 @@ public:
                 m_toolArguments.clear();
             } else if (const auto* arguments = std::get_if<E::ToolArguments>(&event.value)) {
                 m_toolArguments += arguments->fragment;
+            } else if (const auto* ended = std::get_if<E::ToolEnded>(&event.value); ended && m_toolArguments.empty()) {
+                m_toolArguments = ended->arguments;
             } else if (std::holds_alternative<E::Ended>(event.value)) {
                 m_ended = true;
             } else if (std::holds_alternative<E::Failed>(event.value)) {

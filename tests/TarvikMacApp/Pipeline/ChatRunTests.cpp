@@ -116,6 +116,42 @@ TEST_F(ChatRunTest, TheRequestCarriesTheEnvelopeTheWindowAndTheTools)
     EXPECT_EQ(sent.at("tools").at(0).at("input_schema"), TarvikMacTooling::runCommand().arguments);
 }
 
+TEST_F(ChatRunTest, ALongReplyReachesTheCallerOnePieceAtATime)
+{
+    constexpr std::size_t pieceCount = 4000;
+    std::string stream = "event: message_start\ndata: "
+                         R"({"type":"message_start","message":{"usage":{"input_tokens":9,"output_tokens":1}}})"
+                         "\n\n";
+    for (std::size_t index = 0; index < pieceCount; ++index)
+        stream += "event: content_block_delta\ndata: "
+                  R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"word )" +
+                  std::to_string(index) + "\"}}\n\n";
+    stream += "event: message_delta\ndata: "
+              R"({"type":"message_delta","delta":{"stop_reason":"end_turn"},"usage":{"output_tokens":8000}})"
+              "\n\nevent: message_stop\ndata: {\"type\":\"message_stop\"}\n\n";
+    provider.handle(anthropicPath, [stream](const LoopbackRequest&) {
+        return LoopbackReply{.body = stream, .contentType = "text/event-stream"};
+    });
+
+    std::size_t pieces = 0;
+    std::size_t handedOver = 0;
+    bool eachFollowsTheLast = true;
+    const TarvikMacReply reply = TarvikMacChatRun::reply(
+        {chatRunTurn(TarvikLinkTurn::Author::person, "Talk for a while.")}, "You help.", "Claude Haiku 4.5",
+        user.access,
+        {.partial =
+             [&](std::string_view piece, std::size_t at) {
+                 eachFollowsTheLast = eachFollowsTheLast && at == handedOver;
+                 handedOver += piece.size();
+                 ++pieces;
+             }},
+        {}, {}, connection);
+    EXPECT_EQ(pieces, pieceCount) << "one piece per event";
+    EXPECT_TRUE(eachFollowsTheLast) << "no piece hands over text the caller already has";
+    EXPECT_EQ(handedOver, reply.text.size());
+    EXPECT_TRUE(reply.text.ends_with("word 3999"));
+}
+
 TEST_F(ChatRunTest, ToolCallsThinkingAndCountsAreReadFromTheStream)
 {
     const struct {
