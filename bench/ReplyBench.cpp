@@ -109,6 +109,25 @@ void BM_ReplyReadAndLayout(benchmark::State& state)
 }
 BENCHMARK(BM_ReplyReadAndLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The live bubble's reading while a reply streams: the text grows by one piece of 12 bytes, and
+// the bubble's reader reads again only from the last blank line between blocks. The time per
+// piece stays flat however long the reply has grown.
+void BM_StreamedReplyReadPerPiece(benchmark::State& state)
+{
+    const std::string& text = mixedReply();
+    const auto pieces = static_cast<std::size_t>(state.range(0));
+    constexpr std::size_t pieceSize = 12;
+    for (auto _ : state) {
+        TarvikOrbMarkdown::Reader reader;
+        for (std::size_t piece = 0; piece < pieces; ++piece)
+            reader.append(std::string_view(text).substr(piece * pieceSize, pieceSize));
+        benchmark::DoNotOptimize(reader.open().data());
+    }
+    state.counters["per piece"] = benchmark::Counter(static_cast<double>(state.iterations() * pieces),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StreamedReplyReadPerPiece)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
 void BM_ReplyFrameScrolledToMiddle(benchmark::State& state)
 {
     using namespace tarvik::views;
@@ -143,8 +162,8 @@ int main(int argc, char** argv)
         if (times.contains("BM_ReplyBlocks") && times.contains("BM_CmarkGfmParse"))
             std::printf("blocks alone / cmark-gfm's whole parse (not like for like): %.2fx\n",
                         times.at("BM_ReplyBlocks") / times.at("BM_CmarkGfmParse"));
-        if (times.contains("BM_ReplyReadAndLayout"))
-            std::printf("read and laid out: %.1f ms\n", times.at("BM_ReplyReadAndLayout"));
+        if (times.contains("BM_ReplyReadAndLayout/iterations:3"))
+            std::printf("read and laid out: %.1f ms\n", times.at("BM_ReplyReadAndLayout/iterations:3"));
         printFrameTarget(times, "BM_ReplyFrameScrolledToMiddle", "frame scrolled to the middle", 8);
     });
 }

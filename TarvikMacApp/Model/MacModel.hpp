@@ -20,6 +20,7 @@
 #include "TarvikMacApp/Agents/OrbCustomAgents.hpp"
 #include "TarvikMacApp/Library/MacLibrary.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikMacApp/Pipeline/MacReply.hpp"
 #include "TarvikMacApp/Pipeline/Routing.hpp"
@@ -78,6 +79,8 @@ public:
         // The visible text so far; empty while waiting, while tools run and after a failure.
         std::string text;
         std::optional<std::string> failure;
+        // The text read into blocks as it streamed, so that drawing a piece does not read it all.
+        std::shared_ptr<const TarvikOrbMarkdown::Reader> reading = nullptr;
 
         friend bool operator==(const Live&, const Live&) = default;
     };
@@ -328,6 +331,8 @@ private:
         bool instructionLast = false;
         // How much of the bubble's text is known to equal the start of `raw`.
         std::size_t agreed = 0;
+        // The bubble's text read into blocks.
+        std::shared_ptr<TarvikOrbMarkdown::Reader> reading;
     };
     Streamed m_streamed;
     // The blocking work of reply steps (the access token, model calls, tools, commands). Declared

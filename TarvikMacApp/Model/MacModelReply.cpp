@@ -256,8 +256,14 @@ void TarvikMacModel::ReplyLoop::showPartial(TarvikMacModel& model, const tarvik:
     model.live.mutate([&](std::optional<Live>& live) {
         std::string& text = live->text;
         text.resize(std::min({streamed.agreed, text.size(), keep}));
+        // The reader takes only what was added, unless text it has read was taken off.
+        const std::size_t unchanged = text.size();
         text.append(raw, text.size(), keep - text.size());
         text += tail;
+        if (!streamed.reading || streamed.reading->text().size() > unchanged)
+            streamed.reading = std::make_shared<TarvikOrbMarkdown::Reader>();
+        streamed.reading->append(std::string_view(text).substr(streamed.reading->text().size()));
+        live->reading = streamed.reading;
     });
     streamed.agreed = keep;
 }
@@ -299,6 +305,7 @@ void TarvikMacModel::ReplyLoop::replied(TarvikMacModel& model, const Step& step,
         if (goesOn && model.live.peek()) {
             Live waiting = *model.live.peek();
             waiting.text.clear();
+            waiting.reading = nullptr;
             model.live = std::move(waiting);
         } else if (!goesOn) {
             model.live = std::nullopt;
@@ -332,6 +339,7 @@ void TarvikMacModel::finish(const std::string& failure)
     fileCutOff(failed);
     failed.failure = failure;
     failed.text.clear();
+    failed.reading = nullptr;
     live = std::move(failed);
 }
 
