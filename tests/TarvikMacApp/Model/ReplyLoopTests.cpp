@@ -498,6 +498,38 @@ TEST_F(ReplyLoopTest, AFailedReplyShowsItsSentenceAndHoldsTheComposerUntilDismis
     }
 }
 
+TEST_F(ReplyLoopTest, ALongStreamingReplyIsReadOnlyFromWhereItMayHaveChanged)
+{
+    // Paragraphs of a few pieces each, streamed one piece per event.
+    auto stream = provider.stream(replyLoopProviderPath, {.contentType = "text/event-stream"});
+    stream->push("event: message_start\ndata: "
+                 R"({"type":"message_start","message":{"usage":{"input_tokens":9,"output_tokens":1}}})"
+                 "\n\n");
+    std::string expected;
+    constexpr int paragraphs = 1500;
+    for (int paragraph = 0; paragraph < paragraphs; ++paragraph)
+        for (const std::string& piece :
+             std::vector<std::string>{"Paragraph " + std::to_string(paragraph), " says a few", " words.\\n\\n"}) {
+            stream->push("event: content_block_delta\ndata: "
+                         R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")" +
+                         piece + "\"}}\n\n");
+            expected += piece == " words.\\n\\n" ? " words.\n\n" : piece;
+        }
+    model->ask("Write at length", "orb");
+    const auto allShown = [&] { return model->live.peek() && model->live.peek()->text == expected; };
+    // Each round of `settle` runs what was handed over by then; the pieces come in many rounds.
+    for (int round = 0; round < 20 && !allShown(); ++round)
+        settle(allShown);
+    ASSERT_TRUE(allShown());
+    const auto& reading = model->live.peek()->reading;
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->text(), model->live.peek()->text);
+    // Reading the whole text at each of the 4500 pieces would read about 270 MB.
+    EXPECT_LT(reading->bytesRead(), 10 * expected.size()) << "each piece is read from its paragraph on";
+    model->stop();
+    stream->finish();
+}
+
 TEST_F(ReplyLoopTest, AReplyCutOffMidStreamKeepsItsTextAboveTheFailure)
 {
     const std::vector<std::string> kept{"Tidy up the folder", "Removed draft.txt\n\n*— cut off*"};
