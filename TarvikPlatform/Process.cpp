@@ -255,8 +255,9 @@ int execute(const Launch& launch, const int* sources, std::size_t count, int& re
     if (launch.user) {
         const uid_t uid = launch.user->uid;
         const gid_t gid = launch.user->gid;
-        if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, gid, gid, gid) != 0 ||
-            ::syscall(SYS_setresuid, uid, uid, uid) != 0)
+        // In another user namespace the groups were dropped before it was entered: it may forbid it.
+        if ((launch.namespacesOf < 0 && ::syscall(SYS_setgroups, 0, nullptr) != 0) ||
+            ::syscall(SYS_setresgid, gid, gid, gid) != 0 || ::syscall(SYS_setresuid, uid, uid, uid) != 0)
             return errno;
     }
     // Set after the change of user, which clears it.
@@ -365,6 +366,10 @@ int directSpawn(void* argument)
     }
     if (launch.namespacesOf < 0)
         becomeDirectProgram(spawn);
+    if (launch.user && ::syscall(SYS_setgroups, 0, nullptr) != 0) {
+        spawn.error = errno;
+        ::_exit(127);
+    }
     if (::setns(launch.namespacesOf, CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC |
                                          CLONE_NEWUTS | CLONE_NEWCGROUP) != 0) {
         spawn.error = errno;

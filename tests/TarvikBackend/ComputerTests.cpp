@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace tarvik::testing {
@@ -135,6 +136,31 @@ char computerProcessState(pid_t pid)
     const std::string stat{std::istreambuf_iterator<char>(file), {}};
     const auto close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
+}
+
+// Whether the process is held where it stands: stopped by a signal, or in a frozen control group.
+bool computerProcessHeld(pid_t pid)
+{
+    if (computerProcessState(pid) == 'T')
+        return true;
+    std::ifstream groups("/proc/" + std::to_string(pid) + "/cgroup");
+    std::string group;
+    for (std::string line; std::getline(groups, line);) {
+        if (line.starts_with("0::"))
+            group = line.substr(3);
+    }
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, mountPoint;
+        fields >> id >> parent >> device >> root >> mountPoint;
+        if (line.find(" - cgroup2 ") == std::string::npos || group.empty())
+            continue;
+        std::ifstream events(mountPoint + group + "/cgroup.events");
+        const std::string text{std::istreambuf_iterator<char>(events), {}};
+        return text.find("frozen 1") != std::string::npos;
+    }
+    return false;
 }
 
 } // namespace
@@ -337,10 +363,10 @@ TEST_F(ComputerTest, PausesResumesEndsAndExpiresWhenUnused)
     ASSERT_GT(sleeper, 0);
     EXPECT_EQ(computer(alice, "pause", first).status, 200);
     EXPECT_EQ(computer(alice, "status", first).body.value("state", ""), "paused");
-    EXPECT_EQ(computerProcessState(sleeper), 'T');
+    EXPECT_TRUE(computerProcessHeld(sleeper));
     EXPECT_EQ(computer(alice, "exec", first, json::Value{{"command", "true"}}).status, 409);
     EXPECT_EQ(computer(alice, "resume", first).status, 200);
-    EXPECT_NE(computerProcessState(sleeper), 'T');
+    EXPECT_FALSE(computerProcessHeld(sleeper));
     EXPECT_EQ(exec(alice, first, "echo awake").value("stdout", ""), "awake\n");
 
     EXPECT_EQ(computer(alice, "kill", first).status, 200);
