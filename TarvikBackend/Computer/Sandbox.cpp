@@ -251,6 +251,7 @@ Sandbox::Sandbox(const SandboxPrograms& programs, const SandboxLayout& layout, f
         startSandbox();
         startNetwork();
         awaitDisplay(displayReport);
+        holdProgram();
         startWindowManager();
     } catch (const Process::Error& error) {
         end();
@@ -269,15 +270,23 @@ Sandbox::~Sandbox()
 void Sandbox::end()
 {
     std::lock_guard lock(m_mutex);
-    // Frozen and stopped processes end too, and the viewer must not outlive the display it shows.
-    if (m_group) {
-        m_group->kill();
-    } else if (m_init) {
-        // The namespace's first process ends only after the kernel has ended all the others.
+    // The namespace's first process ends first, and only after the kernel has ended all the others
+    // and this server has collected the window manager, its own child; the sandbox's outer process
+    // then collects it, so that it is not left to whatever adopts orphans on this machine.
+    if (m_init) {
         sendSignal(m_init.get(), SIGKILL);
-        pollfd ended{m_init.get(), POLLIN, 0};
-        ::poll(&ended, 1, 5000);
+        if (m_group && m_paused)
+            m_group->thaw();
+        else if (m_paused)
+            signalEverything(SIGCONT);
+        m_windowManager.end();
+        pollfd ended{m_sandbox.handle(), POLLIN, 0};
+        if (m_sandbox.pid() > 0)
+            ::poll(&ended, 1, 5000);
     }
+    // Then everything else, the viewer with its display.
+    if (m_group)
+        m_group->kill();
     m_bridge.end();
     m_viewer.end();
     m_windowManager.end();
@@ -286,6 +295,7 @@ void Sandbox::end()
     m_display.end();
     m_group.reset();
     m_init.reset();
+    m_program.reset();
     std::error_code ignored;
     if (m_displayNumber >= 0) {
         fs::remove("/tmp/.X11-unix/X" + std::to_string(m_displayNumber), ignored);
@@ -298,7 +308,7 @@ void Sandbox::end()
 bool Sandbox::gone() const
 {
     std::lock_guard lock(m_mutex);
-    return !m_init || hasEnded(m_init.get());
+    return !m_init || hasEnded(m_init.get()) || !m_program || hasEnded(m_program.get());
 }
 
 void Sandbox::removeLeftovers(const fs::path& runtimeFolder)
@@ -491,6 +501,30 @@ void Sandbox::startSandbox()
     // The id is only good while it still names the sandbox's child: checked once the handle is held.
     m_init = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, init, 0)));
     if (!m_init || parentOf(init) != m_sandbox.pid() || hasEnded(m_init.get()))
+        throw ComputerProblem(503, "The cloud computer's sandbox ended as it started.");
+}
+
+void Sandbox::holdProgram()
+{
+    // The namespace's first process starts the program, its second, a moment after it has been
+    // reported (and may start short-lived helpers before).
+    const pid_t init = processOf(m_init.get());
+    const auto deadline = std::chrono::steady_clock::now() + sandboxStartLimit;
+    pid_t program = -1;
+    while (program <= 0 && !hasEnded(m_init.get()) && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream children("/proc/" + std::to_string(init) + "/task/" + std::to_string(init) + "/children");
+        for (pid_t child = 0; program <= 0 && children >> child;) {
+            std::ifstream status("/proc/" + std::to_string(child) + "/status");
+            for (std::string line; std::getline(status, line);) {
+                if (line.starts_with("NSpid:") && line.ends_with("\t2"))
+                    program = child;
+            }
+        }
+        if (program <= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    m_program = UniqueFd(program > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, program, 0)) : -1);
+    if (!m_program || parentOf(program) != init || hasEnded(m_init.get()))
         throw ComputerProblem(503, "The cloud computer's sandbox ended as it started.");
 }
 

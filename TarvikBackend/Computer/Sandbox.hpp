@@ -85,7 +85,7 @@ public:
     bool paused() const;
     // Ends every process at once (a command still running included) and removes the folder.
     void end();
-    // Whether the computer's first process has ended, and with it the computer.
+    // Whether the computer's first program has ended, and with it the computer.
     bool gone() const;
 
     // Ends what a server that was killed outright left in `runtimeFolder`: the computers' displays'
@@ -97,6 +97,8 @@ private:
     void awaitDisplay(UniqueFd& report);
     void startSandbox();
     void startNetwork();
+    // Takes a handle on the program the sandbox runs, whose end ends the computer.
+    void holdProgram();
     void startWindowManager();
     std::vector<std::string> sandboxArguments() const;
     // `command` run on the host in a sandbox of its own that sees the display and nothing of the
@@ -119,6 +121,8 @@ private:
     std::unique_ptr<ControlGroup> m_group;
     // The sandbox's first process: readable once it, and with it every other one, has ended.
     UniqueFd m_init;
+    // The program the sandbox's first process runs: once it ends, so does the namespace.
+    UniqueFd m_program;
     Process::Child m_display;
     Process::Child m_sandbox;
     Process::Child m_network;
