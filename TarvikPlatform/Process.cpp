@@ -131,6 +131,10 @@ Launch prepare(const Process::Options& options, bool contained)
     const std::string& program = launch.program;
     launch.folder = options.workingDirectory;
     launch.user = options.user;
+    for (const int fd : options.descriptors) {
+        if (::fcntl(fd, F_GETFD) < 0)
+            failLaunch(program, "a descriptor to hand over is not open", EBADF);
+    }
     launch.descriptors = options.descriptors;
     if (options.controlGroup)
         launch.joins = options.controlGroup->joinDescriptors();

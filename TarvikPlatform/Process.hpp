@@ -62,7 +62,9 @@ public:
 
         // Runs the child as this account, without supplementary groups (needs root).
         std::optional<User> user;
-        // Handed to the child as its descriptors 3, 4, … in this order.
+        // Descriptors of this process handed to the child as 3, 4, … in this order (without
+        // close-on-exec there); the caller keeps its own and may close them once `run` returns.
+        // Every other descriptor is closed in the child.
         std::vector<int> descriptors;
         // The child starts inside this group, and so does everything it starts. A run's time-out
         // does not count the time the group spends frozen.
