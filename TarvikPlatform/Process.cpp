@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <memory>
 #include <poll.h>
 #include <pthread.h>
@@ -116,6 +118,8 @@ struct Launch {
     std::vector<int> descriptors;
     std::vector<int> joins;
     int namespacesOf = -1;
+    std::string filter;
+    sock_fprog filterProgram{};
     // Room for the descriptors' sources and moves in the child, where nothing may be allocated.
     mutable std::vector<int> sources;
     mutable std::vector<int> moved;
@@ -135,7 +139,16 @@ Launch prepare(const Process::Options& options, bool contained)
         if (::fcntl(fd, F_GETFD) < 0)
             failLaunch(program, "a descriptor to hand over is not open", EBADF);
     }
+    if (options.systemCallFilter >= 0) {
+        char buffer[4096];
+        ssize_t count;
+        for (off_t at = 0; (count = ::pread(options.systemCallFilter, buffer, sizeof buffer, at)) > 0; at += count)
+            launch.filter.append(buffer, static_cast<std::size_t>(count));
+        if (count < 0 || launch.filter.empty() || launch.filter.size() % sizeof(sock_filter) != 0)
+            failLaunch(program, "unreadable system-call filter", count < 0 ? errno : EINVAL);
+    }
     launch.descriptors = options.descriptors;
+    launch.filterProgram.len = static_cast<unsigned short>(launch.filter.size() / sizeof(sock_filter));
     if (options.controlGroup)
         launch.joins = options.controlGroup->joinDescriptors();
     launch.namespacesOf = options.namespacesOf;
@@ -300,6 +313,14 @@ int execute(const Launch& launch, const int* sources, std::size_t count, int& re
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!launch.filter.empty()) {
+        // The address is taken here: the launch was moved since it was prepared.
+        sock_fprog program = launch.filterProgram;
+        program.filter = reinterpret_cast<sock_filter*>(const_cast<char*>(launch.filter.data()));
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return errno;
+    }
     ::execve(launch.executable.c_str(), launch.argv.data(), launch.envp.data());
     return errno;
 }

@@ -66,6 +66,9 @@ public:
         // close-on-exec there); the caller keeps its own and may close them once `run` returns.
         // Every other descriptor is closed in the child.
         std::vector<int> descriptors;
+        // A descriptor holding a compiled system-call filter (as sandbox::filterDescriptor makes)
+        // that the program runs under, loaded last, after everything else the child sets up.
+        int systemCallFilter = -1;
         // The child starts inside this group, and so does everything it starts. A run's time-out
         // does not count the time the group spends frozen.
         const ControlGroup* controlGroup = nullptr;

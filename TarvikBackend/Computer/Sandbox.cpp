@@ -5,6 +5,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Random.hpp"
+#include "TarvikPlatform/Sandbox.hpp"
 #include "TarvikPlatform/UniqueFd.hpp"
 
 #include <arpa/inet.h>
@@ -189,6 +190,17 @@ std::vector<std::string> systemFolders()
     return arguments;
 }
 
+// A fresh system-call filter for one bubblewrap, which reads it once.
+UniqueFd systemCallFilter()
+{
+    try {
+        return sandbox::filterDescriptor();
+    } catch (const sandbox::Error& error) {
+        throw ComputerProblem(503, std::string("The cloud computer's system-call filter could not be made: ") +
+                                       error.what());
+    }
+}
+
 CapturedRun capturedFrom(const Process::Result& result)
 {
     return {.standardOutput = result.output,
@@ -247,6 +259,7 @@ Sandbox::Sandbox(const SandboxPrograms& programs, const SandboxLayout& layout, f
         }
         // The display comes up while the sandbox and its network are made; its socket is linked
         // into the sandbox's socket folder once it exists.
+        m_filter = systemCallFilter();
         UniqueFd displayReport = startDisplay();
         startSandbox();
         startNetwork();
@@ -351,7 +364,7 @@ std::vector<std::string> Sandbox::helperArguments(const std::vector<std::string>
                                                   const std::vector<fs::path>& binds) const
 {
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(m_displayNumber);
-    std::vector<std::string> arguments = {m_programs.bubblewrap, "--unshare-all"};
+    std::vector<std::string> arguments = {m_programs.bubblewrap, "--unshare-all", "--seccomp", "3"};
     if (shareNetwork)
         arguments.push_back("--share-net");
     arguments.insert(arguments.end(), {"--die-with-parent", "--new-session", "--cap-drop", "ALL"});
@@ -373,6 +386,8 @@ CapturedRun Sandbox::runHelper(const std::vector<std::string>& command, std::siz
     Process::Options options;
     options.arguments = helperArguments(command, false, {});
     options.environment = helperEnvironment();
+    const UniqueFd filter = systemCallFilter();
+    options.descriptors = {filter.get()};
     options.user = m_layout.user;
     options.separateErrorOutput = true;
     options.outputLimit = outputLimit;
@@ -420,6 +435,8 @@ Process::Options Sandbox::insideOptions(std::vector<std::string> arguments) cons
     options.namespacesOf = m_init.get();
     options.controlGroup = m_group.get();
     options.contained = false;
+    // What enters from outside runs under the same filter as what the sandbox started.
+    options.systemCallFilter = m_filter.get();
     return options;
 }
 
@@ -467,7 +484,9 @@ std::vector<std::string> Sandbox::sandboxArguments() const
                                               "--hostname",
                                               "computer",
                                               "--info-fd",
-                                              "3"};
+                                              "3",
+                                              "--seccomp",
+                                              "4"};
     arguments.insert(arguments.end(), sandbox.begin(), sandbox.end());
     const auto system = systemFolders();
     arguments.insert(arguments.end(), system.begin(), system.end());
@@ -487,7 +506,8 @@ void Sandbox::startSandbox()
     auto [reportRead, reportWrite] = childPipe();
     Process::Options options = hostOptions(sandboxArguments());
     options.environment = insideEnvironment();
-    options.descriptors = {reportWrite.get()};
+    const UniqueFd filter = systemCallFilter();
+    options.descriptors = {reportWrite.get(), filter.get()};
     m_sandbox = Process::start(options);
     reportWrite.reset();
     const std::string info = sandboxReport(
@@ -606,6 +626,8 @@ std::optional<std::string> Sandbox::desktop()
                              "-forever", "-shared", "-nopw", "-quiet", "-noshm"},
                             false, {viewerFolder}));
         viewer.environment = helperEnvironment();
+        const UniqueFd viewerFilter = systemCallFilter();
+        viewer.descriptors = {viewerFilter.get()};
         m_viewer = Process::start(viewer);
         m_bridgePort = freeLoopbackPort();
         // Python in isolated mode: no user site, no environment variables, no script folder on
@@ -615,6 +637,8 @@ std::optional<std::string> Sandbox::desktop()
              "--token-source", viewerFolder / "tokens", "127.0.0.1:" + std::to_string(m_bridgePort)},
             true, {viewerFolder}));
         bridge.environment = helperEnvironment();
+        const UniqueFd bridgeFilter = systemCallFilter();
+        bridge.descriptors = {bridgeFilter.get()};
         m_bridge = Process::start(bridge);
     }
     // Both parts are external programs coming up; a short bounded wait spares most callers a retry.

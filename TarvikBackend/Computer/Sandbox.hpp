@@ -121,6 +121,8 @@ private:
     std::unique_ptr<ControlGroup> m_group;
     // The sandbox's first process: readable once it, and with it every other one, has ended.
     UniqueFd m_init;
+    // The system-call filter of everything that enters the sandbox from outside.
+    UniqueFd m_filter;
     // The program the sandbox's first process runs: once it ends, so does the namespace.
     UniqueFd m_program;
     Process::Child m_display;

@@ -174,8 +174,8 @@ char computerProcessState(pid_t pid)
     return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
 }
 
-// The host's id of the first process of the pid namespace `pid` is in.
-pid_t computerFirstProcessBeside(pid_t pid)
+// The host's id of the process numbered `inner` in the pid namespace `pid` is in.
+pid_t computerProcessBeside(pid_t pid, int inner)
 {
     std::error_code error;
     const auto pidNamespace = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/pid", error);
@@ -184,7 +184,7 @@ pid_t computerFirstProcessBeside(pid_t pid)
             continue;
         std::ifstream status(entry.path() / "status");
         for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("NSpid:") && line.ends_with("\t1"))
+            if (line.starts_with("NSpid:") && line.ends_with("\t" + std::to_string(inner)))
                 return std::stoi(entry.path().filename().string());
         }
     }
@@ -291,11 +291,15 @@ TEST_F(ComputerTest, RunsCommandsInAConfinedShellWithATimeLimit)
         {"echo out; echo oops >&2; exit 3", "out\n", "oops\n", 3},
         {"echo kept > notes.txt && pwd", "/home/user\n", "", 0},
         {"cat notes.txt", "kept\n", "", 0},
-        {"id -u; grep -E '^Cap(Prm|Eff|Amb)' /proc/self/status | tr -d '\\t'",
+        {"id -u; grep -E '^(Cap(Prm|Eff|Amb)|Seccomp|NoNewPrivs):' /proc/self/status | tr -d '\\t'",
          "1000\nCapPrm:0000000000000000\n"
          "CapEff:0000000000000000\n"
-         "CapAmb:0000000000000000\n",
+         "CapAmb:0000000000000000\nNoNewPrivs:1\nSeccomp:2\n",
          "", 0},
+        // The filter holds for what the sandbox started too, and for a program that tries to make
+        // namespaces of its own.
+        {"grep Seccomp: /proc/1/status | tr -d '\\t'; unshare -U true 2>/dev/null || echo refused",
+         "Seccomp:2\nrefused\n", "", 0},
         {"echo started; exec sleep 30", "started\n", "The command ran past its time limit of 1 s and was stopped.",
          124},
         // Only the variables it was given, none of the server's.
@@ -511,14 +515,18 @@ TEST_F(ComputerTest, AComputerWhoseFirstProcessEndedIsGoneAndItsIdReachesNoOneEl
     exec(alice, first, "(exec -a computer-first-marker sleep 1000) >/dev/null 2>&1 &");
     const pid_t marker = computerProcessWithCommandLine(std::string("computer-first-marker\0001000\0", 27));
     ASSERT_GT(marker, 0);
-    const pid_t init = computerFirstProcessBeside(marker);
+    const pid_t init = computerProcessBeside(marker, 1);
     ASSERT_GT(init, 0);
     const UniqueFd initHandle(static_cast<int>(::syscall(SYS_pidfd_open, init, 0)));
     ASSERT_TRUE(initHandle);
+    const UniqueFd programHandle(static_cast<int>(::syscall(SYS_pidfd_open, computerProcessBeside(marker, 2), 0)));
+    ASSERT_TRUE(programHandle);
 
     // The computer's own user ends the process everything else hangs on (and the marker, which
     // would keep the namespace's first process waiting).
     computer(alice, "exec", first, json::Value{{"command", "kill -KILL 2 $(pgrep -f computer-first-marker)"}});
+    pollfd programEnded{programHandle.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&programEnded, 1, 10'000), 1);
     // The next call finds it gone and ends what was left of it.
     EXPECT_EQ(computer(alice, "status", first).status, 404);
     pollfd ended{initHandle.get(), POLLIN, 0};
