@@ -312,6 +312,12 @@ void Painter::drawChildren(Node& node)
     }
 }
 
+// What a primitive draws unless it draws something of its own: its children.
+void Primitive::draw(Node& node, Painter& painter) const
+{
+    painter.drawChildren(node);
+}
+
 void Painter::layer(const LayerEffects& effects, const std::function<void(Painter&)>& content)
 {
     if (!m_recorder)
