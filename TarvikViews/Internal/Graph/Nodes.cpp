@@ -1,4 +1,5 @@
 #include "TarvikViews/Internal/Graph/Graph.hpp"
+#include "TarvikViews/Internal/Graph/Modifiers.hpp"
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
 
 #include <algorithm>
@@ -302,6 +303,18 @@ std::shared_ptr<const Primitive> makeComposite(std::shared_ptr<const CompositeOp
     auto primitive = std::make_shared<CompositePrimitive>();
     primitive->ops = std::move(ops);
     return primitive;
+}
+
+View wrap(const View& content, std::shared_ptr<Wrapper> wrapper)
+{
+    wrapper->content = content;
+    return View(std::move(wrapper));
+}
+
+View wrapContent(const View& content, std::shared_ptr<ContentWrapper> wrapper)
+{
+    wrapper->content = content;
+    return View(std::move(wrapper));
 }
 
 } // namespace detail

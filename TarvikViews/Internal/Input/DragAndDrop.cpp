@@ -197,12 +197,6 @@ void setTargeted(Node& node, bool targeted)
 
 } // namespace
 
-View wrapContent(const View& content, std::shared_ptr<ContentWrapper> wrapper)
-{
-    wrapper->content = content;
-    return View(std::move(wrapper));
-}
-
 void DropTracker::target(Node* node)
 {
     auto current = m_target.lock();

@@ -213,12 +213,6 @@ struct EnvironmentPrimitive final : Wrapper {
 
 } // namespace
 
-View wrap(const View& content, std::shared_ptr<Wrapper> wrapper)
-{
-    wrapper->content = content;
-    return View(std::move(wrapper));
-}
-
 } // namespace detail
 
 using namespace detail;
