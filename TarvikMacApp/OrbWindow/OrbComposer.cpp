@@ -100,6 +100,8 @@ void TarvikOrbWindow::send() const
     draft.set("");
     mentioned.set({});
     attached.set({});
+    // The model holds messages back while a failure note is up: sending dismisses it first.
+    model->clearFailure();
     model->ask(outgoing->first, outgoing->second);
 }
 

@@ -67,8 +67,9 @@ View TarvikOrbTurn::body(ViewContext& context) const
         std::vector<View> column{
             HStack({.alignment = VerticalAlignment::center, .spacing = 7}, {time, turnHeaderName("You")}), bubble};
         if (!parts.paths.empty())
-            column.push_back(
-                TarvikOrbAttachments::chips(parts.paths).frame({.maxWidth = 520, .alignment = Alignment::trailing}));
+            column.push_back(TarvikOrbAttachments::chips(parts.paths)
+                                 .fixedSize(true, false)
+                                 .frame({.maxWidth = 520, .alignment = Alignment::trailing}));
         content = VStack({.alignment = HorizontalAlignment::trailing, .spacing = 6}, std::move(column))
                       .frame({.maxWidth = infinity, .alignment = Alignment::trailing});
     } else {

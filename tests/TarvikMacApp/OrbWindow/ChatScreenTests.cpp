@@ -62,6 +62,8 @@ TEST_F(ChatScreenTest, AFailedReplyIsShownWholeAboveTheComposerAndSendingGoesOn)
     host->frame();
     ASSERT_TRUE(inView(*host, host->find(text("Thinking")).frame()));
 
+    // As the model leaves a failed reply: its note up, its step still on record.
+    model->replyTask = std::stop_source();
     startLive({}, "The request body is too large.");
     host->frame();
     EXPECT_TRUE(inView(*host, host->find(text("The request body is too large.")).frame()));
