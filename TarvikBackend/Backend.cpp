@@ -1,6 +1,7 @@
 #include "TarvikBackend/Backend.hpp"
 
 #include "TarvikBackend/BuildPlan.hpp"
+#include "TarvikBackend/CrossOrigin.hpp"
 #include "TarvikBackend/ProviderRelay.hpp"
 #include "TarvikPlatform/Json.hpp"
 
@@ -68,6 +69,10 @@ Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, Pr
 
 void Backend::handle(ServerRequest request, ResponderPointer responder)
 {
+    // A browser asks before it sends anything with a key or a token; it asks without them.
+    if (request.method == "OPTIONS")
+        return responder->respond(preflightAnswer(request, m_ownOrigin));
+    responder = answeringOrigin(request, std::move(responder), m_ownOrigin);
     answeringFailures(responder, [&] { route(request, responder); });
 }
 

@@ -29,6 +29,9 @@ public:
     Backend(const BackendOptions& options, const InstallationKeys& keys, ProviderRelay& relay, Offload offload);
 
     void handle(ServerRequest request, ResponderPointer responder);
+    // The origin of the pages this server serves ("http://127.0.0.1:54321"), the one a browser
+    // may call it from. Set before the first request.
+    void setOwnOrigin(std::string origin) { m_ownOrigin = std::move(origin); }
 
 private:
     void route(const ServerRequest& request, const ResponderPointer& responder);
@@ -49,6 +52,7 @@ private:
     std::optional<Replays> m_replays;
     ProviderRelay& m_relay;
     Offload m_offload;
+    std::string m_ownOrigin;
 };
 
 } // namespace tarvik::backend

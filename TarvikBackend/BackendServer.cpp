@@ -38,6 +38,12 @@ BackendOptions prepared(BackendOptions options)
     return options;
 }
 
+// "http://<host>:<port>"
+std::string address(const std::string& host, std::uint16_t port)
+{
+    return "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 } // namespace
 
 struct BackendServer::Running {
@@ -59,6 +65,7 @@ struct BackendServer::Running {
                                 });
                  })
     {
+        backend.setOwnOrigin(address(options.host, server.port()));
         for (int index = 0; index < options.threads; ++index)
             threads.emplace_back([this] { context.run(); });
     }
@@ -105,8 +112,7 @@ std::uint16_t BackendServer::port() const
 
 std::string BackendServer::url() const
 {
-    const std::string& host = m_running->options.host;
-    return "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port());
+    return address(m_running->options.host, port());
 }
 
 const std::string& BackendServer::publishableKey() const
