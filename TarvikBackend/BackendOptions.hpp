@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikBackend/Computer/ComputerSettings.hpp"
+#include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikPlatform/Time.hpp"
 
 #include <chrono>
@@ -68,7 +69,7 @@ struct BackendOptions {
     ComputerSettings computer;
 
     int threads = 4;
-    std::size_t maxBodyBytes = 1 << 20;
+    std::size_t maxBodyBytes = http::maxRequestBodyBytes;
     std::size_t maxHeaderBytes = 16 << 10;
     std::chrono::milliseconds readTimeout{15'000};
     std::chrono::seconds accessTokenLifetime{3600};

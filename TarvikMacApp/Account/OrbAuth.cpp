@@ -6,6 +6,7 @@
 #include "TarvikPlatform/Random.hpp"
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Account/Account.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
@@ -234,6 +235,11 @@ void TarvikOrbAuth::restore()
 
 void TarvikOrbAuth::continueWithGoogle()
 {
+    // Without a Google client the browser could only show an error page and never come back.
+    if (!TarvikGoogleConfig::isConfigured()) {
+        setStage(Stage::failed(TarvikAuthError::notConfigured().errorDescription().value_or("")));
+        return;
+    }
     const std::string state = tarvik::base64UrlEncode(tarvik::randomBytes(24));
     const std::string url = tarvik::hosted::address(
         "/auth/v1/authorize",
