@@ -60,6 +60,7 @@ void HostedClientFixture::SetUp()
 void HostedClientFixture::TearDown()
 {
     views::UrlOpener::setShared(nullptr);
+    BackendFixture::TearDown();
 }
 
 SignedIn HostedClientFixture::storeSession(const std::string& email)
