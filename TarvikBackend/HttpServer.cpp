@@ -408,14 +408,23 @@ ResponderPointer Session::makeResponder()
 
 bool Connections::closeOldestIdle()
 {
-    std::lock_guard lock(m_mutex);
-    for (const auto& [id, weak] : m_open) {
-        if (auto session = weak.lock(); session && session->idle()) {
-            session->closeIdle();
-            return true;
+    // The sessions looked at are let go only after the lock: the last hold on one ends it, and
+    // its end takes the lock.
+    std::vector<std::shared_ptr<Session>> seen;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [id, weak] : m_open) {
+            if (auto session = weak.lock()) {
+                seen.push_back(std::move(session));
+                if (seen.back()->idle())
+                    break;
+            }
         }
     }
-    return false;
+    if (seen.empty() || !seen.back()->idle())
+        return false;
+    seen.back()->closeIdle();
+    return true;
 }
 
 } // namespace serving
