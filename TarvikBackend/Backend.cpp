@@ -127,8 +127,8 @@ Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, Pr
       m_store(options.dataFolder / "backend.sqlite3"),
       m_wallets(m_store, *options.clock, options.startingCredits),
       m_mailer(options.mail, options.console),
-      m_auth(m_store, m_wallets, m_mailer, AccessTokenSigner(keys.signingSecret), *options.clock,
-             options.accessTokenLifetime),
+      m_auth(m_store, m_wallets, m_mailer, AccessTokenSigner(keys.signingSecret),
+             hmacSha256(keys.signingSecret, "sign-in codes"), *options.clock, options.accessTokenLifetime),
       m_tables(m_store),
       m_web(options.searchURL, options.allowLoopbackFetch),
       m_computer(options.computer, *options.clock),
@@ -177,6 +177,8 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
         return responder->respond(request.method == "POST" ? m_auth.token(request) : wrongMethod());
     if (path == "/auth/v1/user")
         return responder->respond(request.method == "GET" ? m_auth.user(request) : wrongMethod());
+    if (path == "/auth/v1/logout")
+        return responder->respond(request.method == "POST" ? m_auth.logout(request) : wrongMethod());
 
     const bool isTable = path.starts_with("/rest/v1/");
     const bool isFunction = path.starts_with("/functions/v1/");
@@ -288,12 +290,31 @@ std::int64_t Backend::refunded(const std::string& userID, const Wallets::Reserva
 
 ServerResponse Backend::welcome(const ServerRequest& request)
 {
+    // Anyone may post here without a key, so each notice is small and the hour's count bounded.
+    constexpr std::size_t largestNotice = 2048;
+    constexpr std::size_t longestName = 200;
+    constexpr std::int64_t noticesPerHour = 100;
+    if (request.body.size() > largestNotice)
+        return ServerResponse::error(413, "The welcome notice is too large.");
     const json::Value body = json::parse(request.body);
     if (!body.is_object() || !body.contains("email") || !body["email"].is_string())
         return ServerResponse::error(400, "The welcome notice needs an \"email\".");
+    const auto email = normalisedEmail(body["email"].get<std::string>());
+    if (!email)
+        return ServerResponse::error(400, "The welcome notice needs an \"email\".");
     const std::string name = body.contains("name") && body["name"].is_string() ? body["name"].get<std::string>() : "";
-    m_store.execute("INSERT INTO welcomes(email, name, received_at) VALUES(?, ?, ?)",
-                    {body["email"].get<std::string>(), name, m_options.clock->now().unixSeconds()});
+    if (name.size() > longestName)
+        return ServerResponse::error(413, "The name in the welcome notice is too long.");
+    const double now = m_options.clock->now().unixSeconds();
+    bool limited = false;
+    m_store.transaction([&] {
+        const auto recent = m_store.query("SELECT count(*) FROM welcomes WHERE received_at > ?", {now - 3600});
+        limited = std::get<std::int64_t>(recent.front().front()) >= noticesPerHour;
+        if (!limited)
+            m_store.execute("INSERT INTO welcomes(email, name, received_at) VALUES(?, ?, ?)", {*email, name, now});
+    });
+    if (limited)
+        return ServerResponse::error(429, "Too many welcome notices arrived this hour. Try again later.");
     return ServerResponse::json(200, {{"recorded", true}});
 }
 
