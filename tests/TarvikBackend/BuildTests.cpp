@@ -1,6 +1,7 @@
 #include "BackendSupport/BackendFixture.hpp"
 
 #include "Support/LoopbackServer.hpp"
+#include "TarvikBackend/CreditsCommand.hpp"
 #include "TarvikBackend/Store.hpp"
 
 #include <algorithm>
@@ -335,6 +336,37 @@ TEST_F(BuildTest, TheReplayProviderAnswersEveryShapeAndSaysItIsAReplay)
                                 {"body", anthropicBody("Could you make a PLAN for the move?")}});
     EXPECT_NE(planned.body.find("Replayed plan"), std::string::npos) << "a keyword of the message picks its recording";
     EXPECT_EQ(ledger().size(), 9u) << "replayed builds are charged like real ones";
+}
+
+TEST_F(BuildTest, TheOperatorGrantsCreditsBesideTheRunningServerAndSetsTheStartingCredits)
+{
+    start([](backend::BackendOptions& options) { options.startingCredits = 3; });
+    user = signIn("ada@example.org");
+    EXPECT_EQ(balance(), 3);
+
+    backend::BackendOptions options;
+    options.dataFolder = home / "backend";
+    const struct {
+        std::vector<std::string> words;
+        int exitCode;
+        std::int64_t after;
+    } cases[] = {
+        {{"grant", "Ada@Example.org", "25"}, 0, 28}, {{"grant", "bob@example.org", "25"}, 1, 28},
+        {{"grant", "ada@example.org", "-4"}, 2, 28}, {{"grant", "ada@example.org", "lots"}, 2, 28},
+        {{"take", "ada@example.org", "4"}, 2, 28},
+    };
+    for (const auto& entry : cases) {
+        const auto outcome = backend::runCreditsCommand(entry.words, options);
+        EXPECT_EQ(outcome.exitCode, entry.exitCode) << entry.words.at(2) << ": " << outcome.message;
+        EXPECT_FALSE(outcome.message.empty());
+        EXPECT_EQ(balance(), entry.after) << entry.words.at(2);
+    }
+    EXPECT_EQ(ledger(), json::parse(R"([{"delta":25,"reason":"grant","model":null}])"));
+
+    const auto parsed = backend::parseArguments({"--starting-credits", "7"}, {});
+    ASSERT_TRUE(std::holds_alternative<backend::BackendOptions>(parsed));
+    EXPECT_EQ(std::get<backend::BackendOptions>(parsed).startingCredits, 7);
+    EXPECT_TRUE(std::holds_alternative<std::string>(backend::parseArguments({"--starting-credits", "-1"}, {})));
 }
 
 } // namespace
