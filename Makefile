@@ -10,7 +10,7 @@ else
 endif
 BENCH_BUILD ?= build-bench
 
-.PHONY: setup configure build test run bench clean check-format check-includes fuzz
+.PHONY: setup configure build test run bench clean check-format check-includes check-clang fuzz
 
 setup:
 	@scripts/setup
@@ -44,6 +44,10 @@ check-includes: setup
 	  -DTARVIK_BENCH=ON >/dev/null
 	@cmake --build build-includes -j $(JOBS)
 
+# Every translation unit compiled by clang as well, syntax only (see scripts/check-clang).
+check-clang: setup
+	@JOBS=$(JOBS) scripts/check-clang
+
 # Each fuzz target runs for FUZZ_SECONDS on its corpus in build-fuzz/corpus/, seeded from the test
 # fixtures and from the inputs kept in tests/fuzz-regressions/. A failing input is written to
 # build-fuzz/failures/<target>/; keep it in tests/fuzz-regressions/<target>/ with the fix.
@@ -62,4 +66,4 @@ fuzz:
 	done < build-fuzz/fuzz/targets.txt
 
 clean:
-	@rm -rf build build-san build-includes build-fuzz $(BENCH_BUILD)
+	@rm -rf build build-san build-includes build-clang build-fuzz $(BENCH_BUILD)

@@ -297,7 +297,8 @@ ServerResponse Auth::token(const ServerRequest& request)
 std::optional<AccessClaims> Auth::authenticate(const ServerRequest& request) const
 {
     const auto authorization = request.header("authorization");
-    if (!authorization || !authorization->starts_with("Bearer "))
+    // The scheme's name is case-insensitive; some clients send "bearer".
+    if (!authorization || !http::sameHeaderName(std::string_view(*authorization).substr(0, 7), "Bearer "))
         return std::nullopt;
     auto claims = m_signer.verify(std::string_view(*authorization).substr(7), m_clock.now());
     if (!claims ||

@@ -1,6 +1,7 @@
 #include "TarvikBackend/Backend.hpp"
 
 #include "TarvikBackend/BuildPlan.hpp"
+#include "TarvikBackend/CrossOrigin.hpp"
 #include "TarvikBackend/ProviderRelay.hpp"
 #include "TarvikPlatform/Json.hpp"
 
@@ -141,8 +142,11 @@ Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, Pr
 
 void Backend::handle(ServerRequest request, ResponderPointer responder)
 {
-    auto answer = std::make_shared<RouteResponder>(std::move(responder), request.method + " " + request.path,
-                                                   m_options.console);
+    // A browser asks before it sends anything with a key or a token; it asks without them.
+    if (request.method == "OPTIONS")
+        return responder->respond(preflightAnswer(request, m_ownOrigin));
+    auto answer = std::make_shared<RouteResponder>(answeringOrigin(request, std::move(responder), m_ownOrigin),
+                                                   request.method + " " + request.path, m_options.console);
     answeringFailures(*answer, [&] { route(request, answer); });
 }
 

@@ -38,6 +38,9 @@ public:
     Backend(const BackendOptions& options, const InstallationKeys& keys, ProviderRelay& relay, Pools pools);
 
     void handle(ServerRequest request, ResponderPointer responder);
+    // The origin of the pages this server serves ("http://127.0.0.1:54321"), the one a browser
+    // may call it from. Set before the first request.
+    void setOwnOrigin(std::string origin) { m_ownOrigin = std::move(origin); }
 
 private:
     using Answer = std::shared_ptr<RouteResponder>;
@@ -61,6 +64,7 @@ private:
     std::optional<Replays> m_replays;
     ProviderRelay& m_relay;
     Pools m_pools;
+    std::string m_ownOrigin;
 };
 
 } // namespace tarvik::backend

@@ -54,6 +54,12 @@ BackendOptions prepared(BackendOptions options)
     return options;
 }
 
+// "http://<host>:<port>"
+std::string address(const std::string& host, std::uint16_t port)
+{
+    return "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 } // namespace
 
 struct BackendServer::Running {
@@ -81,6 +87,7 @@ struct BackendServer::Running {
               },
               options.console)
     {
+        backend.setOwnOrigin(address(options.host, server.port()));
         for (int index = 0; index < options.threads; ++index)
             threads.emplace_back([this] { context.run(); });
     }
@@ -129,8 +136,7 @@ std::uint16_t BackendServer::port() const
 
 std::string BackendServer::url() const
 {
-    const std::string& host = m_running->options.host;
-    return "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port());
+    return address(m_running->options.host, port());
 }
 
 const std::string& BackendServer::publishableKey() const

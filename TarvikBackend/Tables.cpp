@@ -5,8 +5,11 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
+#include <optional>
 #include <span>
 
 namespace tarvik::backend {
@@ -18,6 +21,8 @@ struct Column {
     std::string_view name;
     ColumnType type;
     bool nullable = false;
+    // Chat ids are UUIDs kept in lower case, so a filter may name them in either case.
+    bool lowercased = false;
 };
 
 struct TableShape {
@@ -28,14 +33,10 @@ struct TableShape {
 };
 
 constexpr std::array chatColumns{
-    Column{"id", ColumnType::text},
-    Column{"title", ColumnType::text},
-    Column{"time_label", ColumnType::text},
-    Column{"is_pinned", ColumnType::boolean},
-    Column{"platform", ColumnType::text},
-    Column{"updated_at", ColumnType::text, true},
-    Column{"tool", ColumnType::text, true},
-    Column{"transcript", ColumnType::text, true},
+    Column{"id", ColumnType::text, false, true}, Column{"title", ColumnType::text},
+    Column{"time_label", ColumnType::text},      Column{"is_pinned", ColumnType::boolean},
+    Column{"platform", ColumnType::text},        Column{"updated_at", ColumnType::text, true},
+    Column{"tool", ColumnType::text, true},      Column{"transcript", ColumnType::text, true},
     Column{"document", ColumnType::text, true},
 };
 constexpr std::array walletColumns{Column{"credits", ColumnType::integer}, Column{"topups", ColumnType::integer}};
@@ -49,30 +50,91 @@ constexpr std::array shapes{
     TableShape{"credit_entries", entryColumns, false},
 };
 
-// A refusal of the request itself, answered in PostgREST's error form.
-struct BadRequest {
+// Bounds on one query's filters: the parser recurses once per nesting level, and the database
+// refuses expressions past a fixed depth, which a long "or" list would otherwise reach.
+constexpr int maximumNesting = 16;
+constexpr int maximumConditions = 200;
+
+// A refusal of the request, answered in PostgREST's error form: the PostgreSQL or PostgREST error
+// code, a message and, where they help, details.
+struct Refusal {
     int status;
+    std::string code;
     std::string message;
+    std::string details = {};
+    std::vector<http::Header> headers = {};
 };
 
-const Column& columnNamed(const TableShape& table, std::string_view name)
+ServerResponse refusalAnswer(const Refusal& refusal)
 {
-    for (const Column& column : table.columns) {
-        if (column.name == name)
-            return column;
-    }
-    throw BadRequest{400, "The table " + std::string(table.name) + " has no column \"" + std::string(name) + "\"."};
+    ServerResponse response = ServerResponse::json(
+        refusal.status, {{"code", refusal.code},
+                         {"details", refusal.details.empty() ? json::Value() : json::Value(refusal.details)},
+                         {"hint", nullptr},
+                         {"message", refusal.message}});
+    response.headers.insert(response.headers.end(), refusal.headers.begin(), refusal.headers.end());
+    return response;
 }
 
-std::vector<std::string_view> commaSeparated(std::string_view text)
+Refusal parseError(std::string message, std::string details = {})
+{
+    return {400, "PGRST100", std::move(message), std::move(details)};
+}
+
+Refusal invalidInput(std::string_view type, std::string_view text)
+{
+    return {400, "22P02", "invalid input syntax for type " + std::string(type) + ": \"" + std::string(text) + "\""};
+}
+
+Refusal notSingular(std::size_t rows)
+{
+    return {406, "PGRST116", "Cannot coerce the result to a single JSON object",
+            "The result contains " + std::to_string(rows) + " rows"};
+}
+
+const Column* findColumn(const TableShape& table, std::string_view name)
+{
+    const auto found = std::find_if(table.columns.begin(), table.columns.end(),
+                                    [&](const Column& column) { return column.name == name; });
+    return found == table.columns.end() ? nullptr : &*found;
+}
+
+// A column a query names: select, order and filters.
+const Column& columnNamed(const TableShape& table, std::string_view name)
+{
+    if (const Column* column = findColumn(table, name))
+        return *column;
+    throw Refusal{400, "42703", "column " + std::string(table.name) + "." + std::string(name) + " does not exist"};
+}
+
+// A column a written row names.
+const Column& payloadColumn(const TableShape& table, std::string_view name)
+{
+    if (const Column* column = findColumn(table, name))
+        return *column;
+    throw Refusal{400, "PGRST204",
+                  "Could not find the '" + std::string(name) + "' column of '" + std::string(table.name) +
+                      "' in the schema cache"};
+}
+
+std::vector<std::string_view> separated(std::string_view text, char separator)
 {
     std::vector<std::string_view> parts;
     for (std::size_t start = 0; start <= text.size();) {
-        const auto end = std::min(text.find(',', start), text.size());
+        const auto end = std::min(text.find(separator, start), text.size());
         parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return parts;
+}
+
+std::optional<std::int64_t> wholeNumber(std::string_view text)
+{
+    std::int64_t number = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() || number < 0)
+        return std::nullopt;
+    return number;
 }
 
 SqlValue parameterFor(const Column& column, std::string_view text)
@@ -81,9 +143,8 @@ SqlValue parameterFor(const Column& column, std::string_view text)
     case ColumnType::integer: {
         std::int64_t number = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-            throw BadRequest{400,
-                             "\"" + std::string(text) + "\" is not a number for " + std::string(column.name) + "."};
+        if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size())
+            throw invalidInput("integer", text);
         return number;
     }
     case ColumnType::boolean:
@@ -91,17 +152,28 @@ SqlValue parameterFor(const Column& column, std::string_view text)
             return std::int64_t{1};
         if (text == "false")
             return std::int64_t{0};
-        throw BadRequest{400,
-                         "\"" + std::string(text) + "\" is not true or false for " + std::string(column.name) + "."};
-    case ColumnType::text: return std::string(text);
+        throw invalidInput("boolean", text);
+    case ColumnType::text: return column.lowercased ? text::lowercased(text) : std::string(text);
     }
     return nullptr;
 }
 
-SqlValue parameterFor(const Column& column, const json::Value& value)
+SqlValue parameterFor(const TableShape& table, const Column& column, const json::Value& value)
 {
-    if (value.is_null() && column.nullable)
-        return nullptr;
+    if (value.is_null()) {
+        if (column.nullable)
+            return nullptr;
+        throw Refusal{400, "23502",
+                      "null value in column \"" + std::string(column.name) + "\" of relation \"" +
+                          std::string(table.name) + "\" violates not-null constraint"};
+    }
+    if (column.lowercased) {
+        // The only such column is a chat's id, a UUID.
+        const auto uuid = value.is_string() ? Uuid::parse(value.get<std::string>()) : std::nullopt;
+        if (!uuid)
+            throw invalidInput("uuid", json::dump(value));
+        return text::lowercased(uuid->string());
+    }
     switch (column.type) {
     case ColumnType::integer:
         if (value.is_number_integer())
@@ -116,7 +188,10 @@ SqlValue parameterFor(const Column& column, const json::Value& value)
             return value.get<std::string>();
         break;
     }
-    throw BadRequest{400, "The value of " + std::string(column.name) + " has the wrong type."};
+    throw invalidInput(column.type == ColumnType::text      ? "text"
+                       : column.type == ColumnType::integer ? "integer"
+                                                            : "boolean",
+                       json::dump(value));
 }
 
 json::Value jsonFor(const Column& column, const SqlValue& value)
@@ -132,153 +207,602 @@ json::Value jsonFor(const Column& column, const SqlValue& value)
     return std::get<std::string>(value);
 }
 
-// The WHERE clause: the owner first, then every filter of the query.
-std::string whereClause(const TableShape& table, const ServerRequest& request, std::vector<SqlValue>& parameters)
+// Splits the inside of a parenthesised list at the commas that are neither in double quotes nor
+// in nested parentheses: "a.eq.1,and(b.eq.2,c.eq.3),d.eq.\"x,y\"" has three items.
+std::vector<std::string_view> listItems(std::string_view inside)
 {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> operators{{
-        {"eq", "="},
-        {"neq", "<>"},
-        {"gt", ">"},
-        {"gte", ">="},
-        {"lt", "<"},
-        {"lte", "<="},
-    }};
-    std::string clause = " WHERE user_id = ?";
-    for (const auto& [name, filter] : request.query) {
-        if (name == "select" || name == "order" || name == "limit")
-            continue;
-        const Column& column = columnNamed(table, name);
-        const auto dot = filter.find('.');
-        const std::string_view operation = std::string_view(filter).substr(0, dot);
-        const std::string_view operand = dot == std::string::npos ? "" : std::string_view(filter).substr(dot + 1);
-        if (operation == "is" && operand == "null") {
-            clause += " AND " + std::string(column.name) + " IS NULL";
-            continue;
+    std::vector<std::string_view> items;
+    int depth = 0;
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t index = 0; index < inside.size(); ++index) {
+        const char c = inside[index];
+        if (quoted) {
+            if (c == '\\')
+                ++index;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth < 0) {
+            break;
+        } else if (c == ',' && depth == 0) {
+            items.push_back(inside.substr(start, index - start));
+            start = index + 1;
+        }
+    }
+    if (quoted || depth != 0)
+        throw parseError("failed to parse the list (" + std::string(inside) + ")",
+                         "A quote or a parenthesis is not closed, or closed once too often.");
+    items.push_back(inside.substr(start));
+    return items;
+}
+
+// One value of a list: as written, or in double quotes (with \" and \\) when it holds a comma,
+// a period or a parenthesis.
+std::string listValue(std::string_view item)
+{
+    if (!item.starts_with('"'))
+        return std::string(item);
+    if (item.size() < 2 || !item.ends_with('"'))
+        throw parseError("failed to parse the value " + std::string(item), "A quoted value must end at its quote.");
+    std::string value;
+    for (std::size_t index = 1; index + 1 < item.size(); ++index) {
+        if (item[index] == '\\' && index + 2 < item.size())
+            ++index;
+        value += item[index];
+    }
+    return value;
+}
+
+enum class PatternKind { glob, like };
+
+// A pattern of "like" or "ilike", where "*" stands for "%" as well, in SQLite's form. "like" is
+// case-sensitive, which SQLite's LIKE is not, so it becomes a GLOB pattern (GLOB's own special
+// characters taken literally); "ilike" becomes a LIKE pattern with "\" as its escape.
+std::string sqlPattern(std::string_view pattern, PatternKind kind)
+{
+    std::string result;
+    const auto literal = [&](char c) {
+        if (kind == PatternKind::glob && (c == '*' || c == '?' || c == '['))
+            result += std::string("[") + c + "]";
+        else if (kind == PatternKind::like && (c == '%' || c == '_' || c == '\\'))
+            result += std::string("\\") + c;
+        else
+            result += c;
+    };
+    for (std::size_t index = 0; index < pattern.size(); ++index) {
+        const char c = pattern[index];
+        if (c == '\\' && index + 1 < pattern.size())
+            literal(pattern[++index]);
+        else if (c == '*' || c == '%')
+            result += kind == PatternKind::glob ? '*' : '%';
+        else if (c == '_')
+            result += kind == PatternKind::glob ? '?' : '_';
+        else
+            literal(c);
+    }
+    return result;
+}
+
+// Turns the filters of a query into SQL conditions. Column names only ever come from the table's
+// list and every value is bound, so nothing a query says reaches the statement's text.
+class FilterWriter {
+public:
+    FilterWriter(const TableShape& table, std::vector<SqlValue>& parameters) : m_table(table), m_parameters(parameters)
+    {}
+
+    // One query item: "<column>=[not.]<operator>.<value>", or "or", "and", "not.or", "not.and"
+    // with a parenthesised list of conditions.
+    std::string filter(std::string_view key, std::string_view value)
+    {
+        const bool negated = key.starts_with("not.");
+        const std::string_view logic = negated ? key.substr(4) : key;
+        if (logic == "or" || logic == "and")
+            return tree(value, logic == "or", negated, 1);
+        return condition(columnNamed(m_table, key), value, false);
+    }
+
+private:
+    std::string tree(std::string_view list, bool isOr, bool negated, int depth)
+    {
+        if (depth > maximumNesting)
+            throw parseError("The logic tree is nested more than " + std::to_string(maximumNesting) + " levels deep.");
+        if (list.size() < 2 || list.front() != '(' || list.back() != ')')
+            throw parseError("failed to parse logic tree (" + std::string(list) + ")",
+                             "The conditions must be in parentheses: or=(a.eq.1,b.eq.2).");
+        std::string sql;
+        for (std::string_view item : listItems(list.substr(1, list.size() - 2))) {
+            if (!sql.empty())
+                sql += isOr ? " OR " : " AND ";
+            sql += treeItem(item, depth);
+        }
+        return (negated ? "NOT (" : "(") + sql + ")";
+    }
+
+    // "<column>.[not.]<operator>.<value>", or a nested "and(…)", "or(…)", "not.and(…)", "not.or(…)".
+    std::string treeItem(std::string_view item, int depth)
+    {
+        const bool negated = item.starts_with("not.");
+        const std::string_view rest = negated ? item.substr(4) : item;
+        for (const auto& [word, isOr] : {std::pair{std::string_view("and("), false}, {std::string_view("or("), true}}) {
+            if (rest.starts_with(word))
+                return tree(rest.substr(word.size() - 1), isOr, negated, depth + 1);
+        }
+        const auto dot = item.find('.');
+        if (dot == std::string_view::npos)
+            throw parseError("failed to parse logic tree item (" + std::string(item) + ")",
+                             "Each condition is <column>.<operator>.<value>.");
+        return condition(columnNamed(m_table, item.substr(0, dot)), item.substr(dot + 1), true);
+    }
+
+    // "[not.]<operator>.<value>"; inside a logic tree the value may be quoted.
+    std::string condition(const Column& column, std::string_view expression, bool inTree)
+    {
+        if (++m_conditions > maximumConditions)
+            throw parseError("The query has more than " + std::to_string(maximumConditions) + " conditions.");
+        const bool negated = expression.starts_with("not.");
+        if (negated)
+            expression.remove_prefix(4);
+        const auto dot = expression.find('.');
+        if (dot == std::string_view::npos)
+            throw parseError("failed to parse filter (" + std::string(expression) + ")",
+                             "A filter is [not.]<operator>.<value>.");
+        const std::string sql = comparison(column, expression.substr(0, dot), expression.substr(dot + 1), inTree);
+        return negated ? "NOT (" + sql + ")" : "(" + sql + ")";
+    }
+
+    std::string comparison(const Column& column, std::string_view operation, std::string_view operand, bool inTree)
+    {
+        static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> operators{{
+            {"eq", "="},
+            {"neq", "<>"},
+            {"gt", ">"},
+            {"gte", ">="},
+            {"lt", "<"},
+            {"lte", "<="},
+        }};
+        const std::string name(column.name);
+        if (operation == "in") {
+            if (operand.size() < 2 || operand.front() != '(' || operand.back() != ')')
+                throw parseError("failed to parse filter (in." + std::string(operand) + ")",
+                                 "The values of \"in\" must be in parentheses: in.(1,2,3).");
+            // The whole list is one bound JSON array, so its length never meets the limit on
+            // bound parameters.
+            json::Value values = json::Value::array();
+            const std::string_view inside = operand.substr(1, operand.size() - 2);
+            for (std::string_view item : inside.empty() ? std::vector<std::string_view>() : listItems(inside)) {
+                const SqlValue value = parameterFor(column, listValue(item));
+                if (const auto* number = std::get_if<std::int64_t>(&value))
+                    values.push_back(*number);
+                else
+                    values.push_back(std::get<std::string>(value));
+            }
+            m_parameters.emplace_back(json::dump(values));
+            return name + " IN (SELECT value FROM json_each(?))";
+        }
+        const std::string value = inTree ? listValue(operand) : std::string(operand);
+        if (operation == "is") {
+            if (value == "null" || value == "unknown")
+                return name + " IS NULL";
+            if (value != "true" && value != "false")
+                throw parseError("failed to parse filter (is." + value + ")",
+                                 "\"is\" takes null, true, false or unknown.");
+            if (column.type != ColumnType::boolean)
+                throw Refusal{400, "42804", "argument of IS " + text::uppercased(value) + " must be type boolean"};
+            m_parameters.emplace_back(std::int64_t{value == "true" ? 1 : 0});
+            return name + " IS ?";
+        }
+        if (operation == "like" || operation == "ilike") {
+            if (column.type != ColumnType::text)
+                throw Refusal{404, "42883", "operator does not exist: " + name + " ~~ unknown"};
+            const std::string pattern = column.lowercased ? text::lowercased(value) : value;
+            if (operation == "like") {
+                m_parameters.emplace_back(sqlPattern(pattern, PatternKind::glob));
+                return name + " GLOB ?";
+            }
+            m_parameters.emplace_back(sqlPattern(pattern, PatternKind::like));
+            return name + " LIKE ? ESCAPE '\\'";
         }
         const auto known = std::find_if(operators.begin(), operators.end(),
                                         [&](const auto& entry) { return entry.first == operation; });
-        if (dot == std::string::npos || known == operators.end())
-            throw BadRequest{400, "The filter \"" + filter + "\" on " + name + " is not understood."};
-        SqlValue value = parameterFor(column, operand);
-        if (column.name == "id" && table.name == "chats")
-            value = text::lowercased(std::get<std::string>(value));
-        clause += " AND " + std::string(column.name) + " " + std::string(known->second) + " ?";
-        parameters.push_back(std::move(value));
+        if (known == operators.end())
+            throw parseError("failed to parse filter (" + std::string(operation) + "." + std::string(operand) + ")",
+                             "\"" + std::string(operation) + "\" is not an operator.");
+        m_parameters.push_back(parameterFor(column, value));
+        return name + " " + std::string(known->second) + " ?";
+    }
+
+    const TableShape& m_table;
+    std::vector<SqlValue>& m_parameters;
+    int m_conditions = 0;
+};
+
+bool isFilter(std::string_view key)
+{
+    return key != "select" && key != "order" && key != "limit" && key != "offset" && key != "columns" &&
+           key != "on_conflict";
+}
+
+// The WHERE clause: the owner first, then every filter of the query, each in parentheses, so no
+// filter (an "or" least of all) can widen the rows beyond the signed-in user's.
+std::string whereClause(const TableShape& table, const ServerRequest& request, const std::string& userID,
+                        std::vector<SqlValue>& parameters)
+{
+    parameters.emplace_back(userID);
+    std::string clause = " WHERE user_id = ?";
+    FilterWriter filters(table, parameters);
+    for (const auto& [key, value] : request.query) {
+        if (isFilter(key))
+            clause += " AND (" + filters.filter(key, value) + ")";
     }
     return clause;
 }
 
-ServerResponse read(Store& store, const TableShape& table, const ServerRequest& request, const std::string& userID)
+std::vector<const Column*> selectedColumns(const TableShape& table, const ServerRequest& request)
 {
     std::vector<const Column*> selected;
     const std::string select = request.queryItem("select").value_or("*");
-    for (std::string_view name : commaSeparated(select)) {
+    for (std::string_view item : separated(select, ',')) {
+        const std::string name = text::trimmingWhitespace(item);
         if (name == "*") {
             for (const Column& column : table.columns)
                 selected.push_back(&column);
         } else {
-            selected.push_back(&columnNamed(table, text::trimmingWhitespace(name)));
+            selected.push_back(&columnNamed(table, name));
         }
     }
-    std::string sql = "SELECT ";
-    for (std::size_t index = 0; index < selected.size(); ++index)
-        sql += (index ? ", " : "") + std::string(selected[index]->name);
-    std::vector<SqlValue> parameters;
-    parameters.emplace_back(userID);
-    sql += " FROM " + std::string(table.name) + whereClause(table, request, parameters);
-    if (const auto order = request.queryItem("order")) {
-        std::string terms;
-        for (std::string_view term : commaSeparated(*order)) {
-            const auto dot = term.find('.');
-            const Column& column = columnNamed(table, term.substr(0, dot));
-            const std::string_view direction = dot == std::string_view::npos ? "asc" : term.substr(dot + 1);
-            if (direction != "asc" && direction != "desc")
-                throw BadRequest{400, "The order \"" + std::string(term) + "\" is not understood."};
-            terms += (terms.empty() ? "" : ", ") + std::string(column.name) + (direction == "desc" ? " DESC" : " ASC");
-        }
-        sql += " ORDER BY " + terms;
-    }
-    if (const auto limit = request.queryItem("limit")) {
-        std::int64_t count = 0;
-        const auto result = std::from_chars(limit->data(), limit->data() + limit->size(), count);
-        if (result.ec != std::errc() || result.ptr != limit->data() + limit->size() || count < 0)
-            throw BadRequest{400, "The limit \"" + *limit + "\" is not a number."};
-        sql += " LIMIT ?";
-        parameters.push_back(count);
-    }
-    json::Value rows = json::Value::array();
-    for (const SqlRow& row : store.query(sql, parameters)) {
+    return selected;
+}
+
+std::string columnList(const std::vector<const Column*>& columns)
+{
+    std::string list;
+    for (const Column* column : columns)
+        list += (list.empty() ? "" : ", ") + std::string(column->name);
+    return list;
+}
+
+json::Value rowsFor(const std::vector<const Column*>& columns, const std::vector<SqlRow>& rows)
+{
+    json::Value result = json::Value::array();
+    for (const SqlRow& row : rows) {
         json::Value object = json::Value::object();
-        for (std::size_t index = 0; index < selected.size(); ++index)
-            object[std::string(selected[index]->name)] = jsonFor(*selected[index], row[index]);
-        rows.push_back(std::move(object));
+        for (std::size_t index = 0; index < columns.size(); ++index)
+            object[std::string(columns[index]->name)] = jsonFor(*columns[index], row[index]);
+        result.push_back(std::move(object));
     }
-    return ServerResponse::json(200, rows);
+    return result;
 }
 
-bool prefers(const ServerRequest& request, std::string_view preference)
+// "order=<column>[.asc|.desc][.nullsfirst|.nullslast],…". Without a word for them, nulls come
+// last in ascending order and first in descending order.
+std::string orderClause(const TableShape& table, const ServerRequest& request)
 {
-    const std::string prefer = request.header("prefer").value_or("");
-    for (std::string_view part : commaSeparated(prefer)) {
-        if (text::trimmingWhitespace(part) == preference)
-            return true;
+    const auto order = request.queryItem("order");
+    if (!order)
+        return {};
+    std::string terms;
+    for (std::string_view term : separated(*order, ',')) {
+        const auto words = separated(term, '.');
+        const Column& column = columnNamed(table, words[0]);
+        std::size_t next = 1;
+        const bool descending = next < words.size() && words[next] == "desc";
+        if (next < words.size() && (words[next] == "asc" || words[next] == "desc"))
+            ++next;
+        bool nullsFirst = descending;
+        if (next < words.size() && (words[next] == "nullsfirst" || words[next] == "nullslast"))
+            nullsFirst = words[next++] == "nullsfirst";
+        if (next != words.size())
+            throw parseError("failed to parse order (" + std::string(term) + ")",
+                             "An order is <column>[.asc|.desc][.nullsfirst|.nullslast].");
+        terms += (terms.empty() ? "" : ", ") + std::string(column.name) + (descending ? " DESC" : " ASC") +
+                 (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
     }
-    return false;
+    return " ORDER BY " + terms;
 }
 
-ServerResponse write(Store& store, const TableShape& table, const ServerRequest& request, const std::string& userID)
+// The rows asked for: a "Range: <first>-[<last>]" header (in rows), narrowed by the "offset" and
+// "limit" query items.
+struct Window {
+    std::int64_t first = 0;
+    std::optional<std::int64_t> count;
+};
+
+Window windowOf(const ServerRequest& request)
 {
-    json::Value body = json::parse(request.body);
+    std::int64_t first = 0;
+    std::optional<std::int64_t> last;
+    const auto unit = request.header("range-unit");
+    if (const auto range = request.header("range"); range && (!unit || *unit == "items")) {
+        // Any other form of the header is ignored, as HTTP lets a server do.
+        const auto dash = range->find('-');
+        const auto from = dash == std::string::npos ? std::nullopt : wholeNumber(range->substr(0, dash));
+        const auto to = from ? wholeNumber(range->substr(dash + 1)) : std::nullopt;
+        if (from && (to || dash + 1 == range->size())) {
+            if (to && *to < *from)
+                throw Refusal{416,
+                              "PGRST103",
+                              "Requested range not satisfiable",
+                              "The range " + *range + " ends before it starts.",
+                              {{"Content-Range", "*/*"}}};
+            first = *from;
+            last = to;
+        }
+    }
+    const auto item = [&](const char* name) -> std::optional<std::int64_t> {
+        const auto text = request.queryItem(name);
+        if (!text)
+            return std::nullopt;
+        const auto number = wholeNumber(*text);
+        if (!number)
+            throw parseError("failed to parse " + std::string(name) + " (" + *text + ")",
+                             "It must be a whole number, 0 or more.");
+        return number;
+    };
+    if (const auto offset = item("offset"))
+        first = std::max(first, *offset);
+    if (const auto limit = item("limit")) {
+        if (*limit == 0)
+            return {first, 0};
+        if (*limit - 1 <= std::numeric_limits<std::int64_t>::max() - first)
+            last = std::min(last.value_or(std::numeric_limits<std::int64_t>::max()), first + *limit - 1);
+    }
+    if (!last)
+        return {first, std::nullopt};
+    return {first, std::max<std::int64_t>(0, *last - first + 1)};
+}
+
+// "<first>-<last>/<total>", with "*" for an empty range or a total that was not counted.
+std::string contentRange(std::int64_t first, std::size_t rows, std::optional<std::int64_t> total)
+{
+    const std::string range =
+        rows > 0 ? std::to_string(first) + "-" + std::to_string(first + static_cast<std::int64_t>(rows) - 1) : "*";
+    return range + "/" + (total ? std::to_string(*total) : "*");
+}
+
+// The values of the "Prefer" headers, by name: "return=representation", "count=exact", …
+std::optional<std::string> preference(const ServerRequest& request, std::string_view name)
+{
+    for (const http::Header& header : request.headers) {
+        if (!http::sameHeaderName(header.name, "prefer"))
+            continue;
+        for (std::string_view part : separated(header.value, ',')) {
+            const auto equals = part.find('=');
+            if (equals != std::string_view::npos && text::trimmingWhitespace(part.substr(0, equals)) == name)
+                return text::trimmingWhitespace(part.substr(equals + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+// What the client asked to have back.
+struct Reply {
+    // "Prefer: return=representation": the written rows, not an empty answer.
+    bool representation;
+    // "Accept: application/vnd.pgrst.object+json": exactly one row, as an object.
+    bool singular;
+    // "Prefer: count=exact" (a planned or estimated count is answered exactly too).
+    bool counted;
+};
+
+Reply replyFor(const ServerRequest& request)
+{
+    bool singular = false;
+    const std::string accept = request.header("accept").value_or("");
+    for (std::string_view type : separated(accept, ',')) {
+        const std::string media = text::lowercased(text::trimmingWhitespace(type.substr(0, type.find(';'))));
+        singular = singular || media == "application/vnd.pgrst.object+json" || media == "application/vnd.pgrst.object";
+    }
+    const std::string count = preference(request, "count").value_or("");
+    return {preference(request, "return") == "representation", singular,
+            count == "exact" || count == "planned" || count == "estimated"};
+}
+
+ServerResponse rowsAnswer(int status, const json::Value& rows, bool singular)
+{
+    if (!singular)
+        return ServerResponse::json(status, rows);
+    if (rows.size() != 1)
+        throw notSingular(rows.size());
+    return {status, {{"content-type", "application/vnd.pgrst.object+json; charset=utf-8"}}, json::dump(rows[0])};
+}
+
+ServerResponse read(Store& store, const TableShape& table, const ServerRequest& request, const std::string& userID)
+{
+    const Reply reply = replyFor(request);
+    const auto selected = selectedColumns(table, request);
+    std::vector<SqlValue> parameters;
+    const std::string from = " FROM " + std::string(table.name) + whereClause(table, request, userID, parameters);
+    const std::string order = orderClause(table, request);
+    const Window window = windowOf(request);
+    std::optional<std::int64_t> total;
+    if (reply.counted) {
+        total = std::get<std::int64_t>(store.query("SELECT count(*)" + from, parameters).at(0).at(0));
+        if (window.first > *total)
+            throw Refusal{416,
+                          "PGRST103",
+                          "Requested range not satisfiable",
+                          "An offset of " + std::to_string(window.first) + " was requested, but there are only " +
+                              std::to_string(*total) + " rows.",
+                          {{"Content-Range", "*/" + std::to_string(*total)}}};
+    }
+    parameters.emplace_back(window.count.value_or(-1));
+    parameters.emplace_back(window.first);
+    const json::Value rows = rowsFor(
+        selected, store.query("SELECT " + columnList(selected) + from + order + " LIMIT ? OFFSET ?", parameters));
+    const bool partial = total && static_cast<std::int64_t>(rows.size()) < *total;
+    ServerResponse response = rowsAnswer(partial ? 206 : 200, rows, reply.singular);
+    response.headers.push_back({"Content-Range", contentRange(window.first, rows.size(), total)});
+    return response;
+}
+
+// The answer to a write: the written rows when asked for, else nothing.
+ServerResponse writeAnswer(const Reply& reply, const json::Value& rows, int status)
+{
+    ServerResponse response = reply.representation ? rowsAnswer(status, rows, reply.singular)
+                                                   : ServerResponse{status == 201 ? 201 : 204, {}, {}};
+    response.headers.push_back(
+        {"Content-Range",
+         contentRange(0, rows.size(), reply.counted ? std::optional(std::int64_t(rows.size())) : std::nullopt)});
+    return response;
+}
+
+json::Value bodyOf(const ServerRequest& request)
+{
+    auto body = json::parseOrNothing(request.body);
+    if (!body)
+        throw Refusal{400, "PGRST102", "Empty or invalid json"};
+    return std::move(*body);
+}
+
+// Writes take no window: ignoring one would change more rows than the client meant.
+void refuseWindow(const ServerRequest& request)
+{
+    if (request.queryItem("limit") || request.queryItem("offset"))
+        throw Refusal{400, "PGRST127", "Feature not implemented", "Updates and deletes take no limit or offset here."};
+}
+
+// "columns=\"id\",\"title\"": the only keys taken from each row.
+std::optional<std::vector<std::string>> listedColumns(const TableShape& table, const ServerRequest& request)
+{
+    const auto columns = request.queryItem("columns");
+    if (!columns)
+        return std::nullopt;
+    std::vector<std::string> names;
+    for (std::string_view item : listItems(*columns)) {
+        const std::string name = listValue(text::trimmingWhitespace(item));
+        names.emplace_back(payloadColumn(table, name).name);
+    }
+    return names;
+}
+
+ServerResponse insert(Store& store, const TableShape& table, const ServerRequest& request, const std::string& userID)
+{
+    json::Value body = bodyOf(request);
     if (body.is_object())
         body = json::Value::array({body});
     if (!body.is_array())
-        throw BadRequest{400, "The body must be a row or an array of rows."};
-    const bool merge = prefers(request, "resolution=merge-duplicates");
-    std::int64_t conflicts = 0;
+        throw Refusal{400, "PGRST102", "The body must be a row or an array of rows."};
+    // Rows are told apart by their id alone.
+    if (const auto target = request.queryItem("on_conflict"); target && listValue(*target) != "id")
+        throw Refusal{400, "42P10",
+                      "there is no unique or exclusion constraint matching the ON CONFLICT specification"};
+    const auto listed = listedColumns(table, request);
+    const std::string resolution = preference(request, "resolution").value_or("");
+    const bool merge = resolution == "merge-duplicates";
+    const bool ignore = resolution == "ignore-duplicates";
+    const Reply reply = replyFor(request);
+    const auto selected = selectedColumns(table, request);
+    json::Value written = json::Value::array();
     store.transaction([&] {
         for (const json::Value& row : body) {
             if (!row.is_object())
-                throw BadRequest{400, "Every row must be a JSON object."};
+                throw Refusal{400, "PGRST102", "Every row must be a JSON object."};
+            const Column& idColumn = columnNamed(table, "id");
             const auto id = row.find("id");
-            const auto uuid = id != row.end() && id->is_string() ? Uuid::parse(id->get<std::string>()) : std::nullopt;
-            if (!uuid)
-                throw BadRequest{400, "Every row needs an \"id\" that is a UUID."};
             // The owner is never taken from the row: it is the signed-in user, so a row naming
             // another user's id lands among this user's own rows.
             std::string columns = "user_id, id";
             std::string placeholders = "?, ?";
-            std::string updates;
+            std::string updates = "id = excluded.id";
             std::vector<SqlValue> parameters;
             parameters.emplace_back(userID);
-            parameters.emplace_back(text::lowercased(uuid->string()));
+            parameters.push_back(parameterFor(table, idColumn, id == row.end() ? json::Value() : *id));
             for (const auto& [name, value] : row.items()) {
-                if (name == "id")
+                if (name == "id" || (listed && std::find(listed->begin(), listed->end(), name) == listed->end()))
                     continue;
-                const Column& column = columnNamed(table, name);
-                parameters.push_back(parameterFor(column, value));
+                const Column& column = payloadColumn(table, name);
+                parameters.push_back(parameterFor(table, column, value));
                 columns += ", " + std::string(column.name);
                 placeholders += ", ?";
-                updates += (updates.empty() ? "" : ", ") + std::string(column.name) + " = excluded." +
-                           std::string(column.name);
+                updates += ", " + std::string(column.name) + " = excluded." + std::string(column.name);
             }
-            std::string sql = "INSERT INTO " + std::string(table.name) + "(" + columns + ") VALUES(" + placeholders +
-                              ") ON CONFLICT(user_id, id) DO ";
-            sql += merge && !updates.empty() ? "UPDATE SET " + updates : "NOTHING";
-            if (store.execute(sql, parameters) == 0 && !merge)
-                ++conflicts;
+            const auto rows = store.query("INSERT INTO " + std::string(table.name) + "(" + columns + ") VALUES(" +
+                                              placeholders + ") ON CONFLICT(user_id, id) DO " +
+                                              (merge ? "UPDATE SET " + updates : "NOTHING") + " RETURNING " +
+                                              columnList(selected),
+                                          parameters);
+            if (rows.empty() && !ignore)
+                throw Refusal{409, "23505",
+                              "duplicate key value violates unique constraint \"" + std::string(table.name) + "_pkey\"",
+                              "Key (id)=(" + std::get<std::string>(parameters[1]) + ") already exists."};
+            for (json::Value& object : rowsFor(selected, rows))
+                written.push_back(std::move(object));
         }
-        if (conflicts > 0)
-            throw BadRequest{409, "A row with this id exists already."};
+        if (reply.singular && written.size() != 1)
+            throw notSingular(written.size());
     });
-    return {201, {}, {}};
+    return writeAnswer(reply, written, 201);
+}
+
+ServerResponse update(Store& store, const TableShape& table, const ServerRequest& request, const std::string& userID)
+{
+    const json::Value body = bodyOf(request);
+    if (!body.is_object())
+        throw Refusal{400, "PGRST102", "An update's body must be one JSON object."};
+    refuseWindow(request);
+    std::string assignments;
+    std::vector<SqlValue> parameters;
+    std::optional<std::string> newID;
+    for (const auto& [name, value] : body.items()) {
+        const Column& column = payloadColumn(table, name);
+        parameters.push_back(parameterFor(table, column, value));
+        if (column.name == "id")
+            newID = std::get<std::string>(parameters.back());
+        assignments += (assignments.empty() ? "" : ", ") + std::string(column.name) + " = ?";
+    }
+    std::vector<SqlValue> filterParameters;
+    const std::string where = whereClause(table, request, userID, filterParameters);
+    parameters.insert(parameters.end(), filterParameters.begin(), filterParameters.end());
+    const Reply reply = replyFor(request);
+    const auto selected = selectedColumns(table, request);
+    json::Value written = json::Value::array();
+    store.transaction([&] {
+        if (newID) {
+            // A new id must not meet another of the user's rows; the store would only fail.
+            const auto matched = store.query("SELECT id FROM " + std::string(table.name) + where, filterParameters);
+            const bool taken =
+                matched.size() > 1 ||
+                (matched.size() == 1 && std::get<std::string>(matched[0][0]) != *newID &&
+                 !store
+                      .query("SELECT 1 FROM " + std::string(table.name) + " WHERE user_id = ? AND id = ?",
+                             {userID, *newID})
+                      .empty());
+            if (taken)
+                throw Refusal{409, "23505",
+                              "duplicate key value violates unique constraint \"" + std::string(table.name) + "_pkey\"",
+                              "Key (id)=(" + *newID + ") already exists."};
+        }
+        // An empty update changes nothing and answers no rows.
+        if (!assignments.empty())
+            written = rowsFor(selected, store.query("UPDATE " + std::string(table.name) + " SET " + assignments +
+                                                        where + " RETURNING " + columnList(selected),
+                                                    parameters));
+        if (reply.singular && written.size() != 1)
+            throw notSingular(written.size());
+    });
+    return writeAnswer(reply, written, 200);
 }
 
 ServerResponse remove(Store& store, const TableShape& table, const ServerRequest& request, const std::string& userID)
 {
+    refuseWindow(request);
     std::vector<SqlValue> parameters;
-    parameters.emplace_back(userID);
-    store.execute("DELETE FROM " + std::string(table.name) + whereClause(table, request, parameters), parameters);
-    return {204, {}, {}};
+    const std::string where = whereClause(table, request, userID, parameters);
+    const Reply reply = replyFor(request);
+    const auto selected = selectedColumns(table, request);
+    json::Value removed;
+    store.transaction([&] {
+        removed = rowsFor(selected, store.query("DELETE FROM " + std::string(table.name) + where + " RETURNING " +
+                                                    columnList(selected),
+                                                parameters));
+        if (reply.singular && removed.size() != 1)
+            throw notSingular(removed.size());
+    });
+    return writeAnswer(reply, removed, 200);
 }
 
 } // namespace
@@ -287,19 +811,27 @@ ServerResponse Tables::handle(const ServerRequest& request, const std::string& t
 {
     const auto table = std::find_if(shapes.begin(), shapes.end(),
                                     [&](const TableShape& shape) { return shape.name == tableName; });
-    if (table == shapes.end())
-        return ServerResponse::json(404, {{"message", "There is no table \"" + tableName + "\"."}});
     try {
+        if (table == shapes.end())
+            throw Refusal{404, "PGRST205", "Could not find the table 'public." + tableName + "' in the schema cache"};
         if (request.method == "GET")
             return read(m_store, *table, request, userID);
-        if (request.method != "POST" && request.method != "DELETE")
-            return ServerResponse::json(405, {{"message", "Tables are read with GET, written with POST and DELETE."}});
+        if (request.method == "HEAD") {
+            ServerResponse response = read(m_store, *table, request, userID);
+            response.body.clear();
+            return response;
+        }
+        if (request.method != "POST" && request.method != "PATCH" && request.method != "DELETE")
+            throw Refusal{405, "PGRST117", "Unsupported HTTP method: " + request.method};
         if (!table->writable)
-            return ServerResponse::json(403, {{"message", "The table " + tableName + " is kept by the server."}});
-        return request.method == "POST" ? write(m_store, *table, request, userID)
-                                        : remove(m_store, *table, request, userID);
-    } catch (const BadRequest& refused) {
-        return ServerResponse::json(refused.status, {{"message", refused.message}});
+            throw Refusal{403, "42501", "permission denied for table " + tableName};
+        if (request.method == "POST")
+            return insert(m_store, *table, request, userID);
+        if (request.method == "PATCH")
+            return update(m_store, *table, request, userID);
+        return remove(m_store, *table, request, userID);
+    } catch (const Refusal& refused) {
+        return refusalAnswer(refused);
     }
 }
 

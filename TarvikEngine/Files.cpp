@@ -54,6 +54,13 @@ bool leadsOutside(int error)
     return error == EXDEV || error == ELOOP;
 }
 
+// A file that could not be opened, examined or read for a reason of the system's (no descriptor
+// left, an I/O error) says so with its cause, instead of passing for a file that is no text.
+[[noreturn]] void throwReadFailure(int error, const std::string& path)
+{
+    throw std::system_error(error, std::generic_category(), "Could not read " + path);
+}
+
 // The literal search finds the query first and only then works out the line around it, so it
 // needs to recognise line breaks at a byte offset instead of splitting the whole file.
 using tarvik::text::lineBreakLength;
@@ -383,9 +390,9 @@ class SearchReader {
 public:
     explicit SearchReader(const TarvikWorkspace& workspace) : m_workspace(workspace), m_root(openRoot(workspace)) {}
 
-    // The whole contents of a regular file; nothing for anything else, so that a pipe or a device
-    // can never hold the search up.
-    std::optional<std::string> read(const ListedFile& file);
+    // The whole contents of a regular file, valid until the next read; nothing for anything else,
+    // so that a pipe or a device can never hold the search up.
+    std::optional<std::string_view> read(const ListedFile& file);
 
 private:
     UniqueFd open(const ListedFile& file);
@@ -394,6 +401,7 @@ private:
     UniqueFd m_root;
     std::optional<std::string> m_folderPath;
     UniqueFd m_folder;
+    std::string m_buffer;
 };
 
 UniqueFd SearchReader::open(const ListedFile& file)
@@ -421,14 +429,14 @@ UniqueFd SearchReader::open(const ListedFile& file)
     return UniqueFd(::openat(m_folder.get(), name, flags | O_NOFOLLOW | O_CLOEXEC));
 }
 
-std::optional<std::string> SearchReader::read(const ListedFile& file)
+std::optional<std::string_view> SearchReader::read(const ListedFile& file)
 {
     const UniqueFd opened = open(file);
     struct stat info {};
     if (!opened || ::fstat(opened.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     try {
-        return tarvik::readFileToEnd(opened.get(), static_cast<std::size_t>(info.st_size));
+        return tarvik::readFileInto(opened.get(), static_cast<std::size_t>(info.st_size), m_buffer);
     } catch (const std::system_error&) {
         return std::nullopt;
     }
@@ -455,33 +463,30 @@ TarvikFileReading TarvikFiles::read(std::string_view pathText, const TarvikWorks
     const std::string path(pathText);
     const fs::path location = workspace.resolve(path);
     const UniqueFd root = openRoot(workspace);
-    if (!root)
-        throw TarvikFileError::notFound(path);
-    const UniqueFd file = tarvik::openBeneath(root.get(), beneathRoot(location, workspace), O_RDONLY | O_NONBLOCK);
+    const UniqueFd file = root
+                              ? tarvik::openBeneath(root.get(), beneathRoot(location, workspace), O_RDONLY | O_NONBLOCK)
+                              : UniqueFd();
     if (!file) {
         if (leadsOutside(errno))
             throw TarvikFileError::outsideProject(path);
         if (errno == ENOENT || errno == ENOTDIR)
             throw TarvikFileError::notFound(path);
-        throw TarvikFileError::notText(path);
+        throwReadFailure(errno, path);
     }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
-        throw TarvikFileError::notText(path);
+        throwReadFailure(errno, path);
     if (!S_ISREG(info.st_mode))
         throw TarvikFileError::notAFile(path);
     const std::int64_t bytes = info.st_size;
     if (bytes > TarvikWorkspace::readLimit && from < 2)
         throw TarvikFileError::tooLarge(path, bytes);
 
-    std::optional<std::string> contents;
-    try {
-        contents = tarvik::readToEnd(file.get());
-    } catch (const std::system_error&) {}
-    if (!contents || !isValidUtf8(*contents))
+    const std::string contents = tarvik::readToEnd(file.get());
+    if (!isValidUtf8(contents))
         throw TarvikFileError::notText(path);
 
-    const std::vector<std::string_view> lines = tarvik::text::lines(*contents);
+    const std::vector<std::string_view> lines = tarvik::text::lines(contents);
     const auto total = static_cast<std::int64_t>(lines.size());
     const std::int64_t first = std::max<std::int64_t>(from, 1);
     if (total < first)
@@ -534,7 +539,7 @@ std::vector<TarvikSearchHit> TarvikFiles::search(std::string_view query, const T
         const auto wanted = static_cast<std::size_t>(limit) - hits.size();
         if (wanted == 0)
             break;
-        const std::optional<std::string> contents = reader.read(file);
+        const std::optional<std::string_view> contents = reader.read(file);
         if (!contents)
             continue;
         found.clear();
@@ -555,20 +560,24 @@ std::int64_t TarvikFiles::replace(std::string_view in, std::string_view find, st
     const fs::path relative = beneathRoot(location, workspace);
     const UniqueFd root = openRoot(workspace);
     const UniqueFd file = root ? tarvik::openBeneath(root.get(), relative, O_RDONLY | O_NONBLOCK) : UniqueFd();
+    // A missing file, a folder or anything else that is no regular file is no text to change.
+    if (!file) {
+        if (errno == ENOENT || errno == ENOTDIR || leadsOutside(errno))
+            throw TarvikFileError::notText(path);
+        throwReadFailure(errno, path);
+    }
     struct stat info {};
-    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(file.get(), &info) != 0)
+        throwReadFailure(errno, path);
+    if (!S_ISREG(info.st_mode))
         throw TarvikFileError::notText(path);
-    std::optional<std::string> contents;
-    try {
-        contents = tarvik::readToEnd(file.get());
-    } catch (const std::system_error&) {}
-    if (!contents || !isValidUtf8(*contents))
+    const std::string contents = tarvik::readToEnd(file.get());
+    if (!isValidUtf8(contents))
         throw TarvikFileError::notText(path);
 
     std::vector<std::size_t> positions;
     if (!find.empty()) {
-        for (std::size_t at = contents->find(find); at != std::string::npos;
-             at = contents->find(find, at + find.size()))
+        for (std::size_t at = contents.find(find); at != std::string::npos; at = contents.find(find, at + find.size()))
             positions.push_back(at);
     }
     if (positions.empty())
@@ -578,14 +587,14 @@ std::int64_t TarvikFiles::replace(std::string_view in, std::string_view find, st
         throw TarvikFileError::ambiguous(path, count);
 
     std::string replaced;
-    replaced.reserve(contents->size() + positions.size() * with.size());
+    replaced.reserve(contents.size() + positions.size() * with.size());
     std::size_t copied = 0;
     for (std::size_t at : positions) {
-        replaced.append(*contents, copied, at - copied);
+        replaced.append(contents, copied, at - copied);
         replaced.append(with);
         copied = at + find.size();
     }
-    replaced.append(*contents, copied);
+    replaced.append(contents, copied);
     // An edited script stays executable, a private or shared file keeps exactly its mode.
     tarvik::AtomicWriteOptions options;
     options.permissions = fs::perms(info.st_mode & 07777);

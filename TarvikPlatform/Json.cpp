@@ -73,6 +73,14 @@ DecodeError syntaxError(std::size_t byte)
     return notJSON("a syntax error at byte " + std::to_string(byte) + ".");
 }
 
+// The library's reader takes a NUL byte for the end of the input and would accept "{}\0x" as "{}";
+// no JSON text holds one, not even inside a string.
+void rejectNulBytes(std::string_view text)
+{
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        throw syntaxError(nul + 1);
+}
+
 DecodeError numberOutOfRange()
 {
     return notJSON("a number that does not fit in a double.");
@@ -135,6 +143,7 @@ private:
 
 Value parse(std::string_view text)
 {
+    rejectNulBytes(text);
     rejectDeepNesting(text);
     try {
         return Value::parse(text);
@@ -147,6 +156,7 @@ Value parse(std::string_view text)
 
 void parseEvents(std::string_view text, EventHandler& handler)
 {
+    rejectNulBytes(text);
     DepthLimitedEvents events(handler);
     Value::sax_parse(text.begin(), text.end(), &events);
 }

@@ -108,6 +108,7 @@ struct Launch {
     std::vector<std::string> environmentEntries;
     std::vector<char*> argv;
     std::vector<char*> envp;
+    std::vector<int> descriptors;
 };
 
 Launch prepare(const Process::Options& options)
@@ -147,6 +148,11 @@ Launch prepare(const Process::Options& options)
     for (auto& entry : launch.environmentEntries)
         launch.envp.push_back(entry.data());
     launch.envp.push_back(nullptr);
+    for (int fd : options.descriptors) {
+        if (::fcntl(fd, F_GETFD) < 0)
+            failLaunch(program, "a descriptor to hand over is not open", EBADF);
+    }
+    launch.descriptors = options.descriptors;
     return launch;
 }
 
@@ -202,10 +208,9 @@ bool killChildren(pid_t spared)
     return killed;
 }
 
-// Closes every descriptor from 3 on but the given ones (negative ones stand for none).
-void keepOnly(std::array<int, 4> kept)
+// Closes every descriptor from 3 on but the given ones, sorted (negative ones stand for none).
+void keepOnly(const std::vector<int>& kept)
 {
-    std::sort(kept.begin(), kept.end());
     unsigned first = 3;
     for (int fd : kept) {
         if (fd >= static_cast<int>(first)) {
@@ -225,11 +230,23 @@ void keepOnly(std::array<int, 4> kept)
     ::dup2(input, STDIN_FILENO);
     ::dup2(output, STDOUT_FILENO);
     ::dup2(errorOutput >= 0 ? errorOutput : output, STDERR_FILENO);
-    // The report of a failed exec stays open up to the exec, and nothing else the application
-    // opened (with or without close-on-exec) reaches the program.
-    ::dup2(execReport, 3);
-    ::fcntl(3, F_SETFD, FD_CLOEXEC);
-    ::close_range(4, ~0U, 0);
+    // The handed descriptors move to 3, 4, … by way of numbers above every one in play, so that
+    // none is overwritten before it has been moved; the report of a failed exec comes after them
+    // and stays open up to the exec. Nothing else the application opened (with or without
+    // close-on-exec) reaches the program.
+    const int handed = static_cast<int>(launch.descriptors.size());
+    int above = std::max(execReport, 3 + handed);
+    for (int fd : launch.descriptors)
+        above = std::max(above, fd);
+    ++above;
+    for (int index = 0; index < handed; ++index)
+        ::dup2(launch.descriptors[static_cast<std::size_t>(index)], above + index);
+    ::dup2(execReport, above + handed);
+    for (int index = 0; index <= handed; ++index)
+        ::dup2(above + index, 3 + index);
+    const int report = 3 + handed;
+    ::fcntl(report, F_SETFD, FD_CLOEXEC);
+    ::close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
     int error = 0;
     if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0)
         error = errno;
@@ -245,7 +262,7 @@ void keepOnly(std::array<int, 4> kept)
         ::execve(launch.executable.c_str(), launch.argv.data(), launch.envp.data());
         error = errno;
     }
-    while (::write(3, &error, sizeof error) < 0 && errno == EINTR) {}
+    while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {}
     ::_exit(127);
 }
 
@@ -253,7 +270,7 @@ void keepOnly(std::array<int, 4> kept)
 // inherits whatever the program's descendants leave behind, setsid or not, and once the program
 // has ended it kills them all before it ends itself. Async-signal-safe calls only.
 [[noreturn]] void keepRun(const Launch& launch, pid_t parent, UniqueFd& input, UniqueFd& output, UniqueFd& errorOutput,
-                          int report)
+                          int report, const std::vector<int>& kept)
 {
     sigset_t all;
     sigfillset(&all);
@@ -264,7 +281,7 @@ void keepOnly(std::array<int, 4> kept)
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // The keeper holds nothing but its three ends: a copy of the input pipe's other end here
     // would keep the program from ever reading the end of its input.
-    keepOnly({input.get(), output.get(), errorOutput.get(), report});
+    keepOnly(kept);
 
     int execPipe[2];
     if (::pipe2(execPipe, O_CLOEXEC) != 0) {
@@ -352,10 +369,13 @@ private:
 std::unique_ptr<Running> spawn(const Launch& launch, UniqueFd& input, UniqueFd& output, UniqueFd& errorOutput)
 {
     auto [reportRead, reportWrite] = makePipe(launch.program);
+    std::vector<int> kept = launch.descriptors;
+    kept.insert(kept.end(), {input.get(), output.get(), errorOutput.get(), reportWrite.get()});
+    std::sort(kept.begin(), kept.end());
     const pid_t parent = ::getpid();
     const pid_t keeper = ::fork();
     if (keeper == 0)
-        keepRun(launch, parent, input, output, errorOutput, reportWrite.get());
+        keepRun(launch, parent, input, output, errorOutput, reportWrite.get(), kept);
     if (keeper < 0)
         failLaunch(launch.program, "spawn failed", errno);
     reportWrite.reset();

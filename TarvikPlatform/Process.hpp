@@ -43,6 +43,10 @@ public:
         // Standard error into a pipe of its own, gathered in `Result::errorOutput` (never passed
         // to `onOutput`), for callers that must tell the two apart.
         bool separateErrorOutput = false;
+        // Descriptors of this process handed to the child as 3, 4, … in this order (without
+        // close-on-exec there); the caller keeps its own and may close them once `run` returns.
+        // Every other descriptor is closed in the child.
+        std::vector<int> descriptors;
     };
 
     struct Result {

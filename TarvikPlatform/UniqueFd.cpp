@@ -30,14 +30,22 @@ std::string readToEnd(int fd)
 
 std::string readFileToEnd(int fd, std::size_t announcedSize)
 {
+    std::string contents;
+    contents.resize(readFileInto(fd, announcedSize, contents).size());
+    return contents;
+}
+
+std::string_view readFileInto(int fd, std::size_t announcedSize, std::string& buffer)
+{
     constexpr std::size_t step = 65536;
     // One spare byte past the announced size shows the end without a second growth.
-    std::string contents(announcedSize > 0 ? announcedSize + 1 : 0, '\0');
+    if (announcedSize > 0 && buffer.size() < announcedSize + 1)
+        buffer.resize(announcedSize + 1);
     std::size_t filled = 0;
     for (;;) {
-        if (filled == contents.size())
-            contents.resize(contents.size() + step);
-        ssize_t got = ::read(fd, contents.data() + filled, contents.size() - filled);
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() + step);
+        ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -46,11 +54,10 @@ std::string readFileToEnd(int fd, std::size_t announcedSize)
         filled += static_cast<std::size_t>(got);
         // A file read short once it holds its announced size has reached its end, so no
         // further read is needed to see it.
-        if (got == 0 || (announcedSize > 0 && filled >= announcedSize && filled < contents.size()))
+        if (got == 0 || (announcedSize > 0 && filled >= announcedSize && filled < buffer.size()))
             break;
     }
-    contents.resize(filled);
-    return contents;
+    return std::string_view(buffer.data(), filled);
 }
 
 } // namespace tarvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tarvik {
@@ -38,5 +39,9 @@ std::string readToEnd(int fd);
 // The same for a regular file whose size is known to be `announcedSize` (0 when unknown), without
 // asking for it again.
 std::string readFileToEnd(int fd, std::size_t announcedSize);
+// The same into `buffer`, which only ever grows: a caller reading many files in turn reuses its
+// memory instead of filling fresh pages for each. The view of what was read lasts until the
+// buffer's next use.
+std::string_view readFileInto(int fd, std::size_t announcedSize, std::string& buffer);
 
 } // namespace tarvik

@@ -2,7 +2,8 @@
 // "tree_MB" counter gives the exact size). Search reads at most 4000 files, so grep is given
 // exactly the files search read and asked for the same thing, every matching line with its
 // number written out, once for a rare word and once for a common one. "vs_grep" is search time
-// over grep time in the same run, both single-threaded: below 1 means search was faster.
+// over grep time in the same run (grep's process starts taken off), both single-threaded: below 1
+// means search was faster.
 
 #include "TarvikEngine/Files.hpp"
 #include "TarvikEngine/Workspace.hpp"
@@ -112,6 +113,9 @@ void searchVersusGrep(benchmark::State& state, const std::string& word)
     const fs::path output = tree().root.string() + "-grep-output.txt";
     const std::string grep = "xargs -a '" + listing.string() + "' grep -n -H -F -- '" + word + "' > '" +
                              output.string() + "'";
+    // The same processes started with the same arguments but doing nothing: their start-up (10 to
+    // 20 ms on this machine) is taken off grep's time, so that the peer is grep's searching alone.
+    const std::string starts = "xargs -a '" + listing.string() + "' true > '" + output.string() + "'";
 
     double search = 0, grepped = 0, searchCpu = 0, grepCpu = 0;
     std::size_t hits = 0;
@@ -121,7 +125,9 @@ void searchVersusGrep(benchmark::State& state, const std::string& word)
         searchCpu += cpuSeconds(RUSAGE_SELF) - searchCpuBefore;
         const double grepCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
         grepped += secondsOf([&] { run(grep); });
-        grepCpu += cpuSeconds(RUSAGE_CHILDREN) - grepCpuBefore;
+        const double startCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+        grepped -= secondsOf([&] { run(starts); });
+        grepCpu += (startCpuBefore - grepCpuBefore) - (cpuSeconds(RUSAGE_CHILDREN) - startCpuBefore);
     }
     state.counters["hits"] = static_cast<double>(hits);
     state.counters["search_s"] = search / static_cast<double>(state.iterations());

@@ -13,6 +13,7 @@ find_package(Boost 1.74 REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Svg Widgets)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
+pkg_check_modules(LIBSECCOMP REQUIRED IMPORTED_TARGET libseccomp)
 # Qt 6.4 cannot turn on OpenType features; tabular digits are shaped with HarfBuzz directly.
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 # Finds the nearest installed face for a typeface that is not installed.

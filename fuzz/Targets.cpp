@@ -1,5 +1,7 @@
 #include "Targets.hpp"
 
+#include "TarvikBackend/Store.hpp"
+#include "TarvikBackend/Tables.hpp"
 #include "TarvikEngine/GitOutput.hpp"
 #include "TarvikEngine/Web.hpp"
 #include "TarvikKit/Agent/AgentDefinition.hpp"
@@ -287,6 +289,43 @@ void modelAnswers(std::string_view input)
     }
 }
 
+// A table request as any client could send it (the first byte picks the method, the table and the
+// headers; then the query string, a line break and the body), answered by the tables from a real
+// store. Every request is answered or refused in the protocol's error form; a failing statement
+// would mean the request reached the statement's text or its limits.
+void tableQueries(std::string_view input)
+{
+    static backend::Store store(":memory:");
+    static const bool seeded = [] {
+        store.execute("INSERT INTO users(id, email, created_at) VALUES('owner', 'owner@example.org', 0)");
+        return true;
+    }();
+    static backend::Tables tables(store);
+    if (!seeded || input.empty())
+        return;
+    const auto choice = static_cast<unsigned char>(input.front());
+    input.remove_prefix(1);
+    const auto lineBreak = input.find('\n');
+    backend::ServerRequest request;
+    static constexpr std::array methods{"GET", "HEAD", "POST", "PATCH", "DELETE", "PUT", "GET", "POST"};
+    request.method = methods[choice & 7];
+    request.query = backend::formItems(input.substr(0, lineBreak));
+    if (lineBreak != std::string_view::npos)
+        request.body = std::string(input.substr(lineBreak + 1));
+    if (choice & 0x08)
+        request.headers.push_back({"Prefer", "return=representation,count=exact"});
+    if (choice & 0x10)
+        request.headers.push_back({"Prefer", "resolution=merge-duplicates"});
+    if (choice & 0x20)
+        request.headers.push_back({"Accept", "application/vnd.pgrst.object+json"});
+    if (choice & 0x40)
+        request.headers.push_back({"Range", "1-2"});
+    const backend::ServerResponse response = tables.handle(request, choice & 0x80 ? "credit_entries" : "chats",
+                                                           "owner");
+    if (response.status >= 500)
+        throw std::logic_error("The tables answered " + std::to_string(response.status) + ": " + response.body);
+}
+
 constexpr std::array all{
     Target{"json", jsonText},
     Target{"records", records},
@@ -301,6 +340,7 @@ constexpr std::array all{
     Target{"chart", chart},
     Target{"chart-expression", chartExpression},
     Target{"model-answers", modelAnswers},
+    Target{"table-queries", tableQueries},
 };
 
 } // namespace

@@ -90,6 +90,11 @@ void TarvikEventStreamReader::endLine(std::size_t lineEnd)
         m_eventStart = lineEnd + 1;
         return;
     }
+    // A "data" line without a colon is the field with an empty value: it still adds a line.
+    if (line == "data") {
+        m_dataLines.push_back({lineEnd, 0});
+        return;
+    }
     // A comparison of fixed length, which the compiler does in place: it runs for every line.
     if (line.size() < 5 || std::memcmp(line.data(), "data:", 5) != 0)
         return;

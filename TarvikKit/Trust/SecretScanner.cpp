@@ -137,7 +137,9 @@ std::string redactedLine(std::string_view line)
     std::string result(line);
     for (const Rule& rule : formatRules())
         result = replacingAll(rule.regex, result);
-    if (!isPlaceholderLine(line))
+    // Whether the value reads like a placeholder is judged on what the format rules left: a token
+    // that happens to hold "xxx" is no placeholder, and its unmatched start must go too.
+    if (!isPlaceholderLine(result))
         result = replacingAll(assignmentRule().regex, result);
     return result;
 }

@@ -200,7 +200,9 @@ View TarvikOrbSearch::body(ViewContext& context) const
             .padding(EdgeInsets{.top = 18, .leading = 20, .bottom = 14, .trailing = 20});
 
     std::vector<View> chips;
-    for (const auto& [filterCase, rawName] : tarvik::EnumNames<Filter>::table) {
+    for (const auto& [tableCase, rawName] : tarvik::EnumNames<Filter>::table) {
+        // A copy of its own: clang before 16 refuses to capture a structured binding.
+        const Filter filterCase = tableCase;
         const bool chosen = filter.get() == filterCase;
         chips.push_back(Button([filter, filterCase] { filter.set(filterCase); },
                                Text(label(filterCase))

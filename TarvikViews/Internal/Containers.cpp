@@ -226,6 +226,12 @@ struct IdPrimitive final : Primitive {
     const char* kind() const override { return "Id"; }
     std::vector<ChildSpec> children(Node&) const override { return {ChildSpec{kindKey(content), content}}; }
     std::optional<std::string> explicitId(const Node&) const override { return id; }
+    // An identity changes nothing about layout: a spacer with an id is still a spacer.
+    bool isSpacer() const override { return content.primitive() && content.primitive()->isSpacer(); }
+    std::optional<double> spacerMinLength() const override
+    {
+        return content.primitive() ? content.primitive()->spacerMinLength() : std::nullopt;
+    }
 };
 
 } // namespace

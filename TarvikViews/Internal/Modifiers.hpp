@@ -55,6 +55,12 @@ struct AttachPrimitive final : Wrapper {
     std::optional<Transition> transition;
 
     const char* kind() const override { return transition ? "Transition" : "Attach"; }
+    // Handlers, tags and accessibility leave layout alone, so a spacer stays a spacer under them.
+    bool isSpacer() const override { return content.primitive() && content.primitive()->isSpacer(); }
+    std::optional<double> spacerMinLength() const override
+    {
+        return content.primitive() ? content.primitive()->spacerMinLength() : std::nullopt;
+    }
     double layoutPriority(const Node& node) const override;
     double zIndex(const Node& node) const override;
     std::optional<double> horizontalGuide(Node& node, HorizontalAlignment guide, Size size) const override;

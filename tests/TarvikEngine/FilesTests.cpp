@@ -15,9 +15,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using tarvik::testing::TempFolder;
@@ -89,6 +93,39 @@ TEST_F(FilesTest, ReadRefusesWhatIsNotAReadableTextFile)
     EXPECT_EQ(TarvikFiles::read("big.txt", workspace, 2, 5).totalLines, 2);
     // A pipe would hold the read up for ever.
     EXPECT_EQ(fileErrorOf([&] { TarvikFiles::read("pipe", workspace, 1, 1); }), TarvikFileError::notAFile("pipe"));
+}
+
+// A file that cannot be opened for a reason of the system's is reported with that reason, not as a
+// file that holds no text.
+TEST_F(FilesTest, ReadAndReplaceReportWhyASystemFailureHappened)
+{
+    temp.write("notes.txt", "one\n");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Every descriptor number up to the lowered limit is taken, so the next open fails with EMFILE.
+    std::vector<int> taken;
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+        taken.push_back(fd);
+    std::optional<int> readError, replaceError;
+    try {
+        TarvikFiles::read("notes.txt", workspace, 1, 1);
+    } catch (const std::system_error& error) {
+        readError = error.code().value();
+    } catch (...) {}
+    try {
+        TarvikFiles::replace("notes.txt", "one", "two", workspace, false);
+    } catch (const std::system_error& error) {
+        replaceError = error.code().value();
+    } catch (...) {}
+    for (int fd : taken)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(readError, EMFILE);
+    EXPECT_EQ(replaceError, EMFILE);
+    EXPECT_EQ(temp.read("notes.txt"), "one\n");
 }
 
 TEST_F(FilesTest, ListShowsFilesOnlySkippingHiddenAndExcludedEntries)

@@ -302,7 +302,8 @@ TEST(Json, MalformedTextBecomesADecodeError)
 {
     for (const std::string& text :
          {std::string("{\"a\":"), std::string("[1,]"), std::string(""), std::string("{'a':1}"),
-          std::string(100'000, '['), std::string("1e400"), std::string(R"({"a":[-1e999]})")}) {
+          std::string(100'000, '['), std::string("1e400"), std::string(R"({"a":[-1e999]})"), std::string("{}\0x", 4),
+          std::string("123\0 4", 6), std::string("[\"a\0\"]", 6)}) {
         try {
             json::parse(text);
             ADD_FAILURE() << text.substr(0, 20);
@@ -310,6 +311,23 @@ TEST(Json, MalformedTextBecomesADecodeError)
             EXPECT_EQ(error.kind, Kind::dataCorrupted);
         }
     }
+    // The piecewise reader refuses what parse() refuses, a NUL byte included.
+    struct IgnoringEvents final : json::EventHandler {
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t&) override { return true; }
+        bool string(string_t&) override { return true; }
+        bool binary(binary_t&) override { return true; }
+        bool start_object(std::size_t) override { return true; }
+        bool key(string_t&) override { return true; }
+        bool end_object() override { return true; }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+    } events;
+    EXPECT_THROW(json::parseEvents(std::string("{}\0x", 4), events), DecodeError);
+    EXPECT_NO_THROW(json::parseEvents("{\"a\":[1]}", events));
     const std::string deepButAllowed = std::string(500, '[') + std::string(500, ']');
     EXPECT_NO_THROW(json::parse(deepButAllowed));
     // Brackets inside strings do not count as nesting.

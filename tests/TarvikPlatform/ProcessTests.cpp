@@ -11,6 +11,7 @@
 #include <future>
 #include <latch>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -192,6 +193,29 @@ TEST(Process, DoesNotLeakDescriptorsIntoTheChild)
     ::close(leaky);
     EXPECT_EQ(result.output.find("57"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.rfind("0\n1\n2\n", 0), 0u) << result.output;
+}
+
+TEST(Process, HandsTheGivenDescriptorsOverAsThreeFourAndSoOn)
+{
+    // Opened in this order they take the lowest free numbers, so handing them over in reverse
+    // moves each onto a number another one still occupies.
+    std::vector<int> opened;
+    for (const char* contents : {"a", "b", "c"}) {
+        const int fd = ::memfd_create("handed", MFD_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, contents, 1), 1);
+        opened.push_back(fd);
+    }
+    auto options = shell("for fd in 3 4 5; do cat /dev/fd/$fd; done; echo; for fd in 3 4 5 6 7; do [ -e /dev/fd/$fd ] "
+                         "&& printf '%s ' $fd; done");
+    options.descriptors = {opened[2], opened[1], opened[0]};
+    const auto result = Process::run(options);
+    for (int fd : opened)
+        ::close(fd);
+    EXPECT_EQ(result.output, "cba\n3 4 5 ");
+
+    options.descriptors = {opened[0]};
+    EXPECT_THROW(Process::run(options), Process::Error);
 }
 
 TEST(Process, TimeOutTerminatesTheWholeGroup)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tarvik::views;
@@ -135,6 +136,25 @@ TEST(StackSpace, SpacersGiveWayToTheOtherChildren)
         EXPECT_NEAR(a.width, idealWidth(Text("Title")), 0.01);
         EXPECT_NEAR(b.width, idealWidth(Text("Trailing")), 0.01);
         EXPECT_NEAR(b.x - a.maxX(), 300 - b.maxX(), 0.01);
+    }
+    {
+        // Modifiers that leave layout alone keep a spacer a spacer.
+        const auto titleWidthBeside = [](View spacer) {
+            View box = Rectangle().fill(Color::gray).frame({.width = 40, .height = 40});
+            TestHost host(HStack({Text(longTitle).lineLimit(1).id("title"), spacer, box}).frame({.width = 300}),
+                          {300, 100});
+            return host.find(id("title")).frame().width;
+        };
+        const double plain = titleWidthBeside(Spacer());
+        EXPECT_GT(plain, 240);
+        for (const auto& [name, spacer] :
+             std::vector<std::pair<std::string, View>>{{"id", Spacer().id("s")},
+                                                       {"tag", Spacer().tag("t")},
+                                                       {"accessibility label", Spacer().accessibilityLabel("gap")},
+                                                       {"both", Spacer().accessibilityLabel("gap").id("s")}}) {
+            SCOPED_TRACE("a spacer with " + name);
+            EXPECT_NEAR(titleWidthBeside(spacer), plain, 0.01);
+        }
     }
     {
         SCOPED_TRACE("a column gives a three-line text its lines above a spacer");

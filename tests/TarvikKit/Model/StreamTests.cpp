@@ -57,6 +57,8 @@ TEST(StreamReader, CutsEventsAtBlankLinesAndKeepsOnlyDataPayloads)
         {"data:tight\n\ndata:  \t spaced \t\n\n", {"tight", "spaced"}},
         {"data: [DONE]\n\ndata:\n\n", {}},
         {"data: one\ndata: two\n\n", {"one\ntwo"}}, // the lines of one event make one payload
+        {"data:first line\ndata\ndata: third line\n\n", {"first line\n\nthird line"}}, // a field without value
+        {"data\n\ndatax: no\n\n", {}},
         {": comment\nid: 7\nretry: 10\nevent: e\nData: no\n\n", {}},
         {"data: a\r\n\r\ndata: b\r\n\r\n", {"a", "b"}},
         {"data: a\rdata: b\n\n", {"a\nb"}},

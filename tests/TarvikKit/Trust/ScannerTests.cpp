@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using TarvikSecretScanner::Hit;
@@ -118,6 +120,36 @@ TEST(SecretScanner, RedactionRemovesAPrivateKeyWhole)
     const std::string cut = "-----BEGIN EC PRIVATE KEY-----\nMHcCAQEEIBkg4LVWM9nuwNSk3\nAoGBAL8=\n\nnext paragraph";
     EXPECT_EQ(TarvikSecretScanner::redact(cut).text, marker + "\n\nnext paragraph")
         << "without a closing marker the body-like lines go";
+}
+
+// Whatever a credential looks like, none of it is left for the scanner to find once redacted; in
+// particular a placeholder word inside a token does not spare the token's unmatched start.
+TEST(SecretScanner, NothingRedactedStillReadsAsACredential)
+{
+    const std::string known = "TOKEN=ghp_aBDeFJkLmNoighp_aBcFgHLJikhuntXXXXet";
+    EXPECT_EQ(TarvikSecretScanner::redact(known).text.find("aBDeFJkLmNoi"), std::string::npos);
+
+    const std::vector<std::string> keys{"TOKEN", "api_key", "Api-Key", "password", "client_secret", "note"};
+    const std::vector<std::string> separators{"=", ": ", " = '", "=\"", ":"};
+    const std::vector<std::string> prefixes{"ghp_", "gho_", "sk-", "sk-ant-", "AKIA", "AIza", "xoxb-", "eyJ", ""};
+    const std::vector<std::string> words{"xxx", "XXXX", "example", "todo", "your_", "your-", "changeme", ""};
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.";
+    std::mt19937 random(7);
+    const auto pick = [&](const std::vector<std::string>& list) { return list[random() % list.size()]; };
+    const auto run = [&](std::size_t length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += alphabet[random() % alphabet.size()];
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string line = pick(keys) + pick(separators);
+        const int pieces = 1 + static_cast<int>(random() % 4);
+        for (int piece = 0; piece < pieces; ++piece)
+            line += pick(prefixes) + run(random() % 30) + pick(words) + run(random() % 30);
+        const std::string redacted = TarvikSecretScanner::redact(line).text;
+        ASSERT_TRUE(TarvikSecretScanner::scan(redacted).empty()) << line << "\n" << redacted;
+    }
 }
 
 TEST(SecretScanner, LinesAndLineEnds)

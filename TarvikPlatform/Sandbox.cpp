@@ -1,0 +1,112 @@
+#include "TarvikPlatform/Sandbox.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sched.h>
+#include <seccomp.h>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace tarvik::sandbox {
+namespace {
+
+// Calls that reach past a sandbox whatever their arguments.
+constexpr std::string_view deniedCalls[] = {
+    // The kernel itself: modules, kexec, reboot, swap, clocks, accounting, quotas, the kernel log.
+    "init_module", "finit_module", "delete_module", "create_module", "query_module", "get_kernel_syms", "kexec_load",
+    "kexec_file_load", "reboot", "swapon", "swapoff", "settimeofday", "stime", "clock_settime", "clock_adjtime", "acct",
+    "quotactl", "quotactl_fd", "syslog", "_sysctl", "sysfs", "ustat", "uselib", "nfsservctl", "lookup_dcookie",
+    "vhangup", "iopl", "ioperm", "vm86", "vm86old",
+    // Mounts and namespaces.
+    "mount", "umount", "umount2", "pivot_root", "chroot", "open_tree", "move_mount", "fsopen", "fsconfig", "fsmount",
+    "fspick", "mount_setattr", "unshare", "setns", "sethostname", "setdomainname",
+    // Kernel facilities with a history of escapes, or that see beyond the sandbox.
+    "bpf", "perf_event_open", "io_uring_setup", "io_uring_enter", "io_uring_register", "userfaultfd", "keyctl",
+    "add_key", "request_key", "fanotify_init", "memfd_secret", "move_pages", "migrate_pages",
+    // Other processes and their memory; files by handle, past the mounts.
+    "ptrace", "process_vm_readv", "process_vm_writev", "kcmp", "pidfd_getfd", "name_to_handle_at", "open_by_handle_at"};
+
+constexpr std::array<std::uint64_t, 6> namespaceFlags{CLONE_NEWNS,   CLONE_NEWUTS, CLONE_NEWIPC,
+                                                      CLONE_NEWUSER, CLONE_NEWPID, CLONE_NEWNET};
+
+struct FilterContext {
+    void operator()(scmp_filter_ctx context) const { seccomp_release(context); }
+};
+
+void check(int result, std::string_view what)
+{
+    if (result < 0)
+        throw Error("The system-call filter could not be built (" + std::string(what) + ": " + std::strerror(-result) +
+                    ").");
+}
+
+std::string compileFilter()
+{
+    const std::unique_ptr<void, FilterContext> context(seccomp_init(SCMP_ACT_ALLOW));
+    if (!context)
+        throw Error("The system-call filter could not be built (libseccomp).");
+    scmp_filter_ctx filter = context.get();
+    // The 32-bit interfaces of the same machine reach the same kernel and get the same rules.
+    if (seccomp_arch_native() == SCMP_ARCH_X86_64) {
+        check(seccomp_arch_add(filter, SCMP_ARCH_X86), "x86");
+        check(seccomp_arch_add(filter, SCMP_ARCH_X32), "x32");
+    }
+    const auto denied = SCMP_ACT_ERRNO(EPERM);
+    for (auto name : deniedCalls) {
+        const int call = seccomp_syscall_resolve_name(std::string(name).c_str());
+        if (call != __NR_SCMP_ERROR)
+            check(seccomp_rule_add(filter, denied, call, 0), name);
+    }
+    // clone takes its flags first on the machines this builds for.
+    for (auto flag : namespaceFlags)
+        check(seccomp_rule_add(filter, denied, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag)), "clone");
+    check(seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0), "clone3");
+    // personality: only the plain value (0) and the query (0xffffffff) pass. A 32-bit value
+    // other than all zeros or all ones has, somewhere in a cycle over its bits, a set bit followed
+    // by a clear one, and one rule per position catches that pair. One rule cannot hold two
+    // comparisons of the same argument, hence the cycle.
+    for (unsigned bit = 0; bit < 32; ++bit) {
+        const std::uint64_t set = std::uint64_t{1} << bit;
+        const std::uint64_t next = std::uint64_t{1} << ((bit + 1) % 32);
+        check(seccomp_rule_add(filter, denied, SCMP_SYS(personality), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, set | next, set)),
+              "personality");
+    }
+
+    const UniqueFd program(::memfd_create("seccomp", MFD_CLOEXEC));
+    if (!program)
+        throw Error(std::string("The system-call filter could not be built (") + std::strerror(errno) + ").");
+    check(seccomp_export_bpf(filter, program.get()), "export");
+    if (::lseek(program.get(), 0, SEEK_SET) != 0)
+        throw Error(std::string("The system-call filter could not be built (") + std::strerror(errno) + ").");
+    return readToEnd(program.get());
+}
+
+} // namespace
+
+UniqueFd filterDescriptor()
+{
+    static const std::string program = compileFilter();
+    UniqueFd descriptor(::memfd_create("seccomp", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    std::size_t written = 0;
+    while (descriptor && written < program.size()) {
+        const ssize_t count = ::write(descriptor.get(), program.data() + written, program.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            descriptor.reset();
+        else
+            written += static_cast<std::size_t>(count);
+    }
+    if (!descriptor ||
+        ::fcntl(descriptor.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
+        ::lseek(descriptor.get(), 0, SEEK_SET) != 0)
+        throw Error(std::string("The system-call filter could not be handed over (") + std::strerror(errno) + ").");
+    return descriptor;
+}
+
+} // namespace tarvik::sandbox
