@@ -145,7 +145,8 @@ class ConnectionLimitTest : public BackendFixture {};
 TEST_F(ConnectionLimitTest, NearTheDescriptorLimitTheOldestIdleConnectionsMakeRoom)
 {
     const LoweredDescriptorLimit limit(200);
-    start();
+    // Idle connections are not cut off by the read time-out during the test.
+    start([](backend::BackendOptions& options) { options.readTimeout = std::chrono::minutes(10); });
     // More idle connections than the server keeps under this limit, yet few enough that the
     // test's own ends and the server's fit under it.
     std::vector<std::unique_ptr<RawConnection>> idle;
@@ -206,17 +207,23 @@ TEST_F(WebTest, SlowWebCallsDoNotHoldBackSignIn)
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return arrived == slowSearches; });
     }
-    const auto signInCode = client.send({.method = "POST",
-                                         .url = server->url() + "/auth/v1/otp",
-                                         .headers = {{"apikey", server->publishableKey()}},
-                                         .body = R"({"email":"bob@example.org"})",
-                                         .timeout = std::chrono::seconds(20)});
+    // Time-limited only so that a server that makes sign-in wait fails here instead of hanging.
+    int signInStatus = 0;
+    try {
+        signInStatus = client
+                           .send({.method = "POST",
+                                  .url = server->url() + "/auth/v1/otp",
+                                  .headers = {{"apikey", server->publishableKey()}},
+                                  .body = R"({"email":"bob@example.org"})",
+                                  .timeout = std::chrono::seconds(20)})
+                           .status;
+    } catch (const http::Error&) {}
     {
         std::lock_guard lock(mutex);
         released = true;
     }
     changed.notify_all();
-    EXPECT_EQ(signInCode.status, 200) << "answered while every search still waits";
+    EXPECT_EQ(signInStatus, 200) << "answered while every search still waits";
 }
 
 TEST_F(WebTest, SearchAsksTheConfiguredServiceOrSaysNoneIsSet)
