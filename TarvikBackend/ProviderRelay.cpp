@@ -14,6 +14,10 @@
 
 #include "TarvikBackend/AsioNames.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <limits>
 #include <map>
 #include <mutex>
@@ -162,6 +166,15 @@ public:
 private:
     beast::tcp_stream& lowest() { return beast::get_lowest_layer(*m_stream); }
 
+    // A provider that writes its head and its first event apart, without turning off Nagle's
+    // algorithm, holds the event until the head is acknowledged; on a kept connection the
+    // acknowledgement would otherwise wait for the delayed-ACK timer (40 ms).
+    void acknowledgeAtOnce()
+    {
+        int on = 1;
+        ::setsockopt(lowest().socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    }
+
     void connectAnew()
     {
         m_reused = false;
@@ -206,6 +219,7 @@ private:
         web::async_write(*m_stream, m_request, [self = this->shared_from_this()](error_code error, std::size_t) {
             if (error)
                 return self->failBeforeHead(error);
+            self->acknowledgeAtOnce();
             web::async_read_header(*self->m_stream, self->m_buffer, self->m_parser,
                                    [self](error_code error, std::size_t) { self->onHead(error); });
         });
@@ -249,6 +263,7 @@ private:
         m_parser.get().body().data = m_piece;
         m_parser.get().body().size = sizeof m_piece;
         lowest().expires_after(idleTimeout);
+        acknowledgeAtOnce();
         web::async_read_some(*m_stream, m_buffer, m_parser,
                              [self = this->shared_from_this()](error_code error, std::size_t) { self->onBody(error); });
     }
