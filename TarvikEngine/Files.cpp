@@ -622,9 +622,10 @@ void TarvikFiles::create(std::string_view pathText, std::string_view contents, c
     if (relative.empty() || tarvik::openBeneath(root.get(), relative, O_PATH | O_NOFOLLOW))
         throw TarvikFileError::exists(path);
     const UniqueFd folder = tarvik::makeFoldersBeneath(root.get(), relative.parent_path());
-    // Never over something that appeared at the path meanwhile.
-    tarvik::writeAtomicallyAt(folder.get(), relative.filename().native(), contents, {.replaceExisting = false},
-                              location);
+    // A project file, made as any other tool makes one (the umask decides); never over something that
+    // appeared at the path meanwhile.
+    tarvik::writeAtomicallyAt(folder.get(), relative.filename().native(), contents,
+                              {.permissions = fs::perms(0666), .replaceExisting = false}, location);
 }
 
 void TarvikFiles::remove(std::string_view pathText, const TarvikWorkspace& in)

@@ -11,8 +11,10 @@ struct AtomicWriteOptions {
     // Name of the temporary file in the target's folder; empty picks a fresh hidden name.
     std::string temporaryName{};
     // Permissions of the new file. Applied from creation on, so contents meant for the owner
-    // alone are never readable by others, not even briefly.
-    std::filesystem::perms permissions = std::filesystem::perms(0666);
+    // alone are never readable by others, not even briefly. The person's own documents are the
+    // common case and stay private; a file written into a shared place (a project folder, an
+    // export) asks for 0666 and gets what the umask allows.
+    std::filesystem::perms permissions = std::filesystem::perms(0600);
     // With the umask the permissions are an upper bound, as for any new file; without it they are
     // given exactly, as when an edited file keeps the mode it had.
     bool applyUmask = true;

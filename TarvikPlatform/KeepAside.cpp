@@ -1,7 +1,6 @@
 #include "TarvikPlatform/KeepAside.hpp"
 
 #include "TarvikPlatform/AtomicFile.hpp"
-#include "TarvikPlatform/FileError.hpp"
 
 #include <ctime>
 #include <string>
@@ -24,21 +23,26 @@ std::string timestamp(std::chrono::system_clock::time_point now)
 std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path,
                                                std::chrono::system_clock::time_point now)
 {
+    return keepAside(path, {}, now);
+}
+
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path,
+                                               const std::function<void(std::string&)>& scrub,
+                                               std::chrono::system_clock::time_point now)
+{
     std::optional<std::string> contents = readFileIfPresent(path);
     if (!contents)
         return std::nullopt;
+    if (scrub)
+        scrub(*contents);
 
     std::error_code failure;
-    auto permissions = std::filesystem::status(path, failure).permissions() & std::filesystem::perms::mask;
-    if (failure)
-        throw FileError("keep aside", path, failure);
-
     std::string base = path.filename().string() + ".unreadable-" + timestamp(now);
     for (int attempt = 1;; ++attempt) {
         std::filesystem::path copy = path.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
         if (std::filesystem::exists(std::filesystem::symlink_status(copy, failure)))
             continue;
-        writeAtomically(copy, *contents, {.permissions = permissions});
+        writeAtomically(copy, *contents);
         return copy;
     }
 }

@@ -63,8 +63,12 @@ std::string compileFilter()
             check(seccomp_rule_add(filter, denied, call, 0), name);
     }
     // clone takes its flags first on the machines this builds for.
-    for (auto flag : namespaceFlags)
-        check(seccomp_rule_add(filter, denied, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag)), "clone");
+    // The comparisons are spelled out: the library's SCMP_A0 is a C compound literal, which C++
+    // compilers other than GCC refuse.
+    for (auto flag : namespaceFlags) {
+        const scmp_arg_cmp hasFlag{0, SCMP_CMP_MASKED_EQ, flag, flag};
+        check(seccomp_rule_add(filter, denied, SCMP_SYS(clone), 1, hasFlag), "clone");
+    }
     check(seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0), "clone3");
     // personality: only the plain value (0) and the query (0xffffffff) pass. A 32-bit value
     // other than all zeros or all ones has, somewhere in a cycle over its bits, a set bit followed
@@ -73,8 +77,8 @@ std::string compileFilter()
     for (unsigned bit = 0; bit < 32; ++bit) {
         const std::uint64_t set = std::uint64_t{1} << bit;
         const std::uint64_t next = std::uint64_t{1} << ((bit + 1) % 32);
-        check(seccomp_rule_add(filter, denied, SCMP_SYS(personality), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, set | next, set)),
-              "personality");
+        const scmp_arg_cmp setThenClear{0, SCMP_CMP_MASKED_EQ, set | next, set};
+        check(seccomp_rule_add(filter, denied, SCMP_SYS(personality), 1, setThenClear), "personality");
     }
 
     const UniqueFd program(::memfd_create("seccomp", MFD_CLOEXEC));

@@ -392,6 +392,66 @@ std::string replacingInvalidUtf8(std::string_view bytes)
     return result;
 }
 
+namespace {
+
+bool showsAsItself(UChar32 c)
+{
+    if (c == '\n' || c == '\t' || c == ' ')
+        return true;
+    switch (u_charType(c)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR: return false;
+    default: return !u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    }
+}
+
+std::string hexadecimal(unsigned value, int digits)
+{
+    static constexpr char figures[] = "0123456789ABCDEF";
+    std::string written;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        written += figures[(value >> shift) & 0xF];
+    return written;
+}
+
+} // namespace
+
+std::string showingHiddenCharacters(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        auto [c, after] = codePointAt(text, at);
+        if (c < 0) {
+            // U8_NEXT steps over the whole ill-formed sequence; each of its bytes is shown.
+            for (std::size_t byte = at; byte < after; ++byte)
+                shown += "<0x" + hexadecimal(static_cast<unsigned char>(text[byte]), 2) + ">";
+        } else if (showsAsItself(c)) {
+            shown.append(text.substr(at, after - at));
+        } else {
+            shown += "<U+" + hexadecimal(static_cast<unsigned>(c), c > 0xFFFF ? 6 : 4) + ">";
+        }
+        at = after;
+    }
+    return shown;
+}
+
+bool hasBidiControls(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        auto [c, after] = codePointAt(text, at);
+        if (c >= 0 && u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL))
+            return true;
+        at = after;
+    }
+    return false;
+}
+
 std::string latin1ToUtf8(std::string_view bytes)
 {
     std::string result;

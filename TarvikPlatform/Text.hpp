@@ -106,6 +106,15 @@ bool isValidUtf8(std::string_view bytes);
 // Reads bytes as UTF-8, putting U+FFFD in place of each ill-formed sequence.
 std::string replacingInvalidUtf8(std::string_view bytes);
 
+// The text with every character that does not show as itself written out as "<U+XXXX>" (an
+// ill-formed byte as "<0xXX>"): controls other than line feed and tab, format characters such as
+// the bidirectional and zero-width ones, separators other than the plain space, and the other
+// characters that draw nothing. Shown where a person must see exactly what the text is.
+std::string showingHiddenCharacters(std::string_view text);
+
+// Whether the text holds a character that reorders how the text around it is drawn (U+202E and kin).
+bool hasBidiControls(std::string_view text);
+
 // Reads ISO-8859-1 bytes (every byte is the code point of its value) and returns UTF-8.
 std::string latin1ToUtf8(std::string_view bytes);
 

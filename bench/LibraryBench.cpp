@@ -6,6 +6,8 @@
 #include "BigLibrary.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/MemorySecretStore.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +79,27 @@ void BM_LibrarySave(benchmark::State& state)
     state.counters["vs_raw"] = save / raw;
 }
 BENCHMARK(BM_LibrarySave)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// What a change costs the window's thread when the application saves it: the store takes a copy
+// for its worker and returns; the worker writes it.
+void BM_LibrarySaveOnTheWindowsThread(benchmark::State& state)
+{
+    auto& shared = fixture();
+    tarvik::MemorySecretStore secrets;
+    tarvik::MainQueue queue;
+    TarvikMacLibraryStore store(secrets, queue);
+    store.open(shared.folder / "queued.json");
+    auto library = shared.library;
+    int change = 0;
+    for (auto _ : state) {
+        library.settings.displayName = std::to_string(++change);
+        store.save(library);
+        state.PauseTiming();
+        store.flush();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LibrarySaveOnTheWindowsThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_LibraryLoad(benchmark::State& state)
 {

@@ -1,11 +1,16 @@
-// Cold start of the application to its first drawn frame, off screen, over a library of 2,000
-// chats, with its peak resident size; beside the same start with no library and a bare Qt program
-// that opens an empty window, in the same run. Each start is a fresh process: the figure counts
+// Cold start of the application to its first drawn frame, off screen, with its peak resident size:
+// signed in over a library of 2,000 chats (with and without the shared library file of older
+// versions beside the account's), signed out, with no library, and a bare Qt program that opens an
+// empty window, in the same run. Each start is a fresh process: the figure counts
 // loading the program and its libraries, reading the library and drawing. Targets: under 300 ms
 // to the first frame and under 150 MB resident.
 
 #include "BigLibrary.hpp"
+#include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikPlatform/FileSecretStore.hpp"
+#include "TarvikPlatform/Folders.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -142,18 +147,47 @@ int main(int argc, char** argv)
 
     std::string pattern = (fs::temp_directory_path() / "tarvik-startup-bench-XXXXXX").string();
     const fs::path folder = ::mkdtemp(pattern.data());
-    ::setenv("TARVIK_HOME", (folder / "home").c_str(), 1);
-    // Written by a child of its own, so that building it leaves this process (and the resident
-    // high-water mark its children start from) small.
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-        TarvikMacLibraryStore::save(tarvik::bench::bigLibrary(), TarvikMacLibraryStore::url());
-        ::_exit(0);
+    constexpr const char* account = "ada@example.org";
+    // Each start's home folder, written by a child of its own, so that building the library leaves
+    // this process (and the resident high-water mark its children start from) small.
+    struct Home {
+        const char* name;
+        const char* shown;
+        bool signedIn;
+        // The library lies in the account's own file; with `sharedBeside` the shared file of older
+        // versions still lies beside it.
+        bool sharedBeside;
+    };
+    const std::vector<Home> homes{
+        {"signed-in", "signed in, 2,000 chats", true, false},
+        {"signed-in-shared", "  and the old shared file", true, true},
+        {"signed-out", "signed out, old shared file", false, true},
+        {"empty", "signed out, no library", false, false},
+    };
+    std::uintmax_t librarySize = 0;
+    for (const auto& home : homes) {
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            ::setenv("TARVIK_HOME", (folder / home.name).c_str(), 1);
+            const auto library = tarvik::bench::bigLibrary();
+            if (home.signedIn) {
+                TarvikMacLibraryStore::save(library, TarvikMacLibraryStore::url(account));
+                // The sign-in kept from an earlier run, where the application looks for it.
+                tarvik::FileSecretStore secrets(tarvik::folders::appFolder() / "secrets.json");
+                secrets.set(TarvikKeychain::service, TarvikOrbAuth::emailAccount, account);
+                secrets.set(TarvikKeychain::service, TarvikOrbAuth::refreshAccount, "refresh");
+            }
+            if (home.sharedBeside)
+                TarvikMacLibraryStore::save(library, TarvikMacLibraryStore::url());
+            ::_exit(0);
+        }
+        int writerStatus = 0;
+        ::waitpid(writer, &writerStatus, 0);
+        std::error_code missing;
+        const auto size = fs::file_size(folder / home.name / ".local/share/Tarvik/library.json", missing);
+        if (!missing)
+            librarySize = std::max(librarySize, size);
     }
-    int writerStatus = 0;
-    ::waitpid(writer, &writerStatus, 0);
-    std::error_code missing;
-    const auto librarySize = fs::file_size(TarvikMacLibraryStore::url(), missing);
     fs::create_directories(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all);
 
@@ -161,33 +195,33 @@ int main(int argc, char** argv)
         return std::vector<std::string>{
             "QT_QPA_PLATFORM=offscreen",
             "TARVIK_HOME=" + (folder / home).string(),
+            "TARVIK_SECRETS=file",
             "XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
             "TARVIK_BACKEND_URL=http://127.0.0.1:9",
             "TARVIK_EXIT_AFTER_FIRST_FRAME=1",
         };
     };
-    std::vector<StartupFigures> withLibrary;
-    std::vector<StartupFigures> withoutLibrary;
+    std::vector<std::vector<StartupFigures>> starts(homes.size());
     std::vector<StartupFigures> bare;
     for (int run = 0; run < startupRuns; ++run) {
-        withLibrary.push_back(measureStart({TARVIK_VIRUVIREDARO}, environment("home")));
-        withoutLibrary.push_back(measureStart({TARVIK_VIRUVIREDARO}, environment("empty-home")));
-        bare.push_back(measureStart({fs::canonical("/proc/self/exe").string(), bareWindowFlag}, environment("home")));
+        for (std::size_t index = 0; index < homes.size(); ++index)
+            starts[index].push_back(measureStart({TARVIK_VIRUVIREDARO}, environment(homes[index].name)));
+        bare.push_back(measureStart({fs::canonical("/proc/self/exe").string(), bareWindowFlag}, environment("empty")));
     }
     fs::remove_all(folder);
 
-    const StartupFigures app = summarise(withLibrary);
-    const StartupFigures fresh = summarise(withoutLibrary);
-    const StartupFigures empty = summarise(bare);
     std::printf("Cold start to the first frame, off screen, median of %d starts; peak resident size.\n", startupRuns);
     std::printf("library: %d chats of %d turns, %.1f MB\n", tarvik::bench::chatCount, tarvik::bench::turnsPerChat,
                 static_cast<double>(librarySize) / 1e6);
-    std::printf("%-28s %10s %10s\n", "", "first ms", "RSS MB");
-    std::printf("%-28s %10.1f %10.1f   (targets: < 300 ms, < 150 MB)\n", "viruviredaro, 2,000 chats",
-                app.firstFrameMilliseconds, app.residentMegabytes);
-    std::printf("%-28s %10.1f %10.1f\n", "viruviredaro, no library", fresh.firstFrameMilliseconds,
-                fresh.residentMegabytes);
-    std::printf("%-28s %10.1f %10.1f\n", "bare Qt window", empty.firstFrameMilliseconds, empty.residentMegabytes);
-    return app.firstFrameMilliseconds < 0 || fresh.firstFrameMilliseconds < 0 || empty.firstFrameMilliseconds < 0 ? 1
-                                                                                                                  : 0;
+    std::printf("%-32s %10s %10s\n", "", "first ms", "RSS MB");
+    bool failed = false;
+    for (std::size_t index = 0; index < homes.size(); ++index) {
+        const StartupFigures figures = summarise(starts[index]);
+        failed = failed || figures.firstFrameMilliseconds < 0;
+        std::printf("%-32s %10.1f %10.1f%s\n", homes[index].shown, figures.firstFrameMilliseconds,
+                    figures.residentMegabytes, index == 0 ? "   (targets: < 300 ms, < 150 MB)" : "");
+    }
+    const StartupFigures empty = summarise(bare);
+    std::printf("%-32s %10.1f %10.1f\n", "bare Qt window", empty.firstFrameMilliseconds, empty.residentMegabytes);
+    return failed || empty.firstFrameMilliseconds < 0 ? 1 : 0;
 }

@@ -18,6 +18,7 @@
 #include "TarvikKit/Model/OpenAIStream.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikMacApp/AgentBuilder/SkillImport.hpp"
+#include "TarvikMacApp/AgentTools/MacHere.hpp"
 #include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
 #include "TarvikMacApp/OrbChart/OrbChartCurve.hpp"
 #include "TarvikMacApp/OrbChart/OrbChartView.hpp"
@@ -145,6 +146,17 @@ void textHelpers(std::string_view input)
     text::lowercased(valid);
     text::nfc(valid);
     text::latin1ToUtf8(input);
+}
+
+// A command an agent wants to run on this computer: judged without failing, and shown in the
+// consent question with every character it holds in plain sight.
+void shellCommands(std::string_view input)
+{
+    TarvikMacHere::verdict(input);
+    TarvikMacHere::words(input);
+    const std::string shown = TarvikMacHere::consentText({tarvik::Uuid::random(), std::string(input), "Why", {}});
+    if (!text::isValidUtf8(shown) || text::hasBidiControls(shown))
+        throw std::logic_error("the consent text does not show the command as it is");
 }
 
 void secretScanner(std::string_view input)
@@ -341,6 +353,7 @@ constexpr std::array all{
     Target{"chart-expression", chartExpression},
     Target{"model-answers", modelAnswers},
     Target{"table-queries", tableQueries},
+    Target{"shell-commands", shellCommands},
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <set>
 
@@ -113,6 +114,23 @@ Outcome agentToolsDeclined(const std::string& doing)
             "The person said no, so nothing was done. Do not try again unless they ask for it.",
             std::nullopt,
             {}};
+}
+
+Outcome agentToolsFailedPlainly(const std::string& doing, const std::string& message)
+{
+    return {"Could not " + doing + " — " + message,
+            "That failed: " + message + ". Say so rather than describing what you would have found.",
+            std::nullopt,
+            {}};
+}
+
+Outcome agentToolsFailed(const std::string& doing, const std::exception& error)
+{
+    const auto* connectorError = dynamic_cast<const TarvikConnectorError*>(&error);
+    const std::string description = connectorError && !connectorError->errorDescription().empty()
+                                        ? connectorError->errorDescription()
+                                        : std::string(error.what());
+    return agentToolsFailedPlainly(doing, description);
 }
 
 } // namespace
@@ -259,6 +277,281 @@ Tool TarvikMacAgentTools::readRepository()
                      {{"name", "Owner and name together, like acme/website."}}, {"name"});
 }
 
+namespace {
+
+// One call of a tool, with what its handler may reach.
+struct AgentToolCall {
+    const AgentToolCallArguments& arguments;
+    const std::optional<std::string>& machine;
+    const tarvik::backendFunction::AccessToken& token;
+    TarvikConnector* connector; // the connected service the tool needs, when it needs one
+    const TarvikMacAgentTools::Services& services;
+    const std::string& doing;
+    std::stop_token stop;
+
+    // Acting in the person's name outside this computer waits for their own yes, whatever the
+    // model says they already agreed to.
+    bool approved(const std::string& action, const std::string& reason) const
+    {
+        return services.consent && services.consent(action, reason);
+    }
+};
+
+std::optional<Outcome> agentToolWebSearch(const AgentToolCall& call)
+{
+    const auto query = call.arguments.text("query");
+    if (!query || query->empty())
+        return std::nullopt;
+    const auto found = TarvikWebClient::search(*query, call.token, call.stop);
+    std::vector<std::string> lines;
+    Outcome outcome;
+    for (std::size_t index = 0; index < found.results.size() && index < 8; ++index) {
+        const auto& result = found.results[index];
+        lines.push_back("- [" + result.title + "](" + result.url + ")" +
+                        (result.age ? " — " + *result.age : std::string()));
+        outcome.sources.push_back({result.title, result.url, false});
+    }
+    const std::string list = tarvik::text::joined(lines, "\n");
+    outcome.observation = "You searched the web for: " + *query + "\n\nWhat the pages say:\n" +
+                          (found.summary.empty() ? "(no summary)" : found.summary) + "\n\nPages found:\n" +
+                          (lines.empty() ? "(none)" : list) +
+                          "\n\nThat summary is a starting point, not the evidence. Read the page that matters "
+                          "with web_fetch before relying on a number or a date, and say where a fact came from.";
+    outcome.note = "Searched the web for “" + *query + "”" + (lines.empty() ? "." : ":\n\n" + list);
+    outcome.evidence = outcome.observation;
+    return outcome;
+}
+
+std::optional<Outcome> agentToolWebFetch(const AgentToolCall& call)
+{
+    const auto address = call.arguments.text("url");
+    if (!address || address->empty())
+        return std::nullopt;
+    const auto page = TarvikWebClient::read(*address, call.token, call.stop);
+    Outcome outcome;
+    outcome.observation = "You read this page: " + page.url + "\n\n" +
+                          (page.text.empty() ? "(the page had no readable text)" : page.text) + "\n" +
+                          (page.truncated ? "\n(The page was longer than this.)" : "") +
+                          "\n\nCarry on from what it actually says. If it does not answer the question, say so "
+                          "and look somewhere else rather than filling the gap from memory.";
+    outcome.note = "Read [" + page.url + "](" + page.url + ") — " + std::to_string(text::graphemeCount(page.text)) +
+                   " characters.";
+    outcome.evidence = outcome.observation;
+    outcome.sources = {{page.url, page.url, true}};
+    return outcome;
+}
+
+std::optional<Outcome> agentToolLookAtScreen(const AgentToolCall& call)
+{
+    if (!call.machine)
+        return std::nullopt;
+    const auto answer = TarvikComputerClient::call(TarvikComputerVerb::screenshot, *call.machine, std::nullopt,
+                                                   call.token, call.stop);
+    const auto image = tarvik::hosted::text(answer, "image");
+    if (!image || image->empty())
+        return agentToolsFailedPlainly(call.doing, tarvik::hosted::text(answer, "error").value_or("nothing came back"));
+    std::string seen;
+    try {
+        seen = text::trimmingWhitespaceAndNewlines(
+            TarvikComputerClient::run(screenReadingCommand, *call.machine, call.token, call.stop).standardOutput);
+    } catch (const std::exception&) {
+        seen.clear(); // the capture worked; only the reading of it did not
+    }
+    return Outcome{"Looked at the machine's screen.",
+                   "On the screen:\n" +
+                       (seen.empty() ? "The screen was captured. Nothing readable could be extracted from it." : seen),
+                   std::nullopt,
+                   {}};
+}
+
+std::optional<Outcome> agentToolUseScreen(const AgentToolCall& call)
+{
+    const auto action = call.arguments.text("action");
+    if (!call.machine || !action)
+        return std::nullopt;
+    json::Value body = {{"action", *action}};
+    for (const char* key : {"text", "keys", "direction"}) {
+        if (auto value = call.arguments.text(key))
+            body[key] = *value;
+    }
+    for (const char* key : {"x", "y", "amount"}) {
+        if (auto value = call.arguments.integer(key))
+            body[key] = *value;
+    }
+    const auto answer = TarvikComputerClient::call(TarvikComputerVerb::input, *call.machine, body, call.token,
+                                                   call.stop);
+    const auto done = answer.find("ok");
+    if (done == answer.end() || !done->is_boolean() || !done->get<bool>())
+        return agentToolsFailedPlainly(call.doing, tarvik::hosted::text(answer, "stderr").value_or("it was refused"));
+    const std::string detail = call.arguments.text("text").value_or(call.arguments.text("keys").value_or(*action));
+    return Outcome{"On the machine's screen: " + *action + " " +
+                       (detail != *action ? "“" + detail + "”" : std::string()),
+                   "Done on the screen. Look at it again to see what changed.",
+                   std::nullopt,
+                   {}};
+}
+
+std::optional<Outcome> agentToolReadCalendar(const AgentToolCall& call)
+{
+    const auto lines = agentToolsItemLines(call.connector->search(call.arguments.text("query").value_or("")), SIZE_MAX,
+                                           [](const auto& item) { return "- " + item.title + " — " + item.subtitle; });
+    if (lines.empty())
+        return Outcome{
+            "Looked at the calendar — nothing coming up.", "The calendar has nothing matching.", std::nullopt, {}};
+    return Outcome{"**In the calendar**\n" + lines, "The calendar says:\n" + lines, std::nullopt, {}};
+}
+
+std::optional<Outcome> agentToolAddToCalendar(const AgentToolCall& call)
+{
+    auto* calendar = dynamic_cast<TarvikCalendarConnector*>(call.connector);
+    const auto title = call.arguments.text("title");
+    const auto starts = call.arguments.text("starts");
+    const auto ends = call.arguments.text("ends");
+    if (!calendar || !title || !starts || !ends)
+        return std::nullopt;
+    const auto notes = call.arguments.text("notes");
+    const auto location = call.arguments.text("location");
+    const std::string action = "Add this event to your Google Calendar:\n\nTitle: " + *title + "\nStarts: " + *starts +
+                               "\nEnds: " + *ends + (location ? "\nLocation: " + *location : std::string()) +
+                               (notes ? "\nNotes: " + *notes : std::string());
+    if (!call.approved(action, "An agent wants to change your calendar."))
+        return agentToolsDeclined(call.doing);
+    const auto confirmation = calendar->createEvent(*title, *starts, *ends, notes, location);
+    return Outcome{"**Added to the calendar:** " + *title + ", " + *starts + " — " + confirmation,
+                   "The event was created. " + confirmation,
+                   std::nullopt,
+                   {}};
+}
+
+std::optional<Outcome> agentToolSendMail(const AgentToolCall& call)
+{
+    auto* mail = dynamic_cast<TarvikGmailConnector*>(call.connector);
+    const auto to = call.arguments.text("to");
+    const auto subject = call.arguments.text("subject");
+    const auto body = call.arguments.text("body");
+    if (!mail || !to || !subject || !body)
+        return std::nullopt;
+    const std::string action = "Send this email from your address:\n\nTo: " + *to + "\nSubject: " + *subject + "\n\n" +
+                               *body;
+    if (!call.approved(action, "An email cannot be taken back once it has left."))
+        return agentToolsDeclined(call.doing);
+    const auto confirmation = mail->send(*to, *subject, *body);
+    return Outcome{"**Email sent** to " + *to + " — “" + *subject + "”\n\n" + *body,
+                   confirmation + " It has left; do not send it again.",
+                   std::nullopt,
+                   {}};
+}
+
+std::optional<Outcome> agentToolSaveToDrive(const AgentToolCall& call)
+{
+    auto* drive = dynamic_cast<TarvikDriveConnector*>(call.connector);
+    const auto documentName = call.arguments.text("name");
+    const auto documentText = call.arguments.text("text");
+    if (!drive || !documentName || !documentText)
+        return std::nullopt;
+    const std::string action = "Save this document to your Google Drive as “" + *documentName + "”:\n\n" +
+                               *documentText;
+    if (!call.approved(action, "An agent wants to write into your Google Drive."))
+        return agentToolsDeclined(call.doing);
+    const auto item = drive->save(*documentName, *documentText);
+    return Outcome{"Saved to Drive: [" + item.title + "](" + item.subtitle + ")",
+                   "Saved as a Google Doc at " + item.subtitle +
+                       ". Give the person that link — it is how they open it.",
+                   std::nullopt,
+                   {}};
+}
+
+std::optional<Outcome> agentToolSearchDrive(const AgentToolCall& call)
+{
+    const auto query = call.arguments.text("query");
+    if (!query)
+        return std::nullopt;
+    auto lines = agentToolsItemLines(call.connector->search(*query), SIZE_MAX,
+                                     [](const auto& item) { return "- " + item.title + " — " + item.subtitle; });
+    if (lines.empty())
+        lines = "nothing";
+    return Outcome{"**Files matching “" + *query + "”**\n" + lines, "Drive says:\n" + lines, std::nullopt, {}};
+}
+
+std::optional<Outcome> agentToolFindProject(const AgentToolCall& call)
+{
+    const auto lines = agentToolsItemLines(
+        call.connector->search(call.arguments.text("query").value_or("")), 20,
+        [](const auto& item) { return "- " + item.title + " (`" + item.id + "`) — " + item.subtitle; });
+    if (lines.empty())
+        return Outcome{"Looked at Vercel — no project matching.", "No Vercel project matches that.", std::nullopt, {}};
+    return Outcome{"**Vercel projects**\n" + lines,
+                   "Their projects:\n" + lines + "\n\nUse the id in brackets when you read one.",
+                   std::nullopt,
+                   {}};
+}
+
+std::optional<Outcome> agentToolReadProject(const AgentToolCall& call)
+{
+    const auto project = call.arguments.text("project");
+    if (!project)
+        return std::nullopt;
+    const auto fetched = call.connector->fetch(*project);
+    return Outcome{fetched, fetched, fetched, {}};
+}
+
+std::optional<Outcome> agentToolFindRepository(const AgentToolCall& call)
+{
+    const auto lines = agentToolsItemLines(call.connector->search(call.arguments.text("query").value_or("")), 20,
+                                           [](const auto& item) { return "- `" + item.id + "` — " + item.subtitle; });
+    if (lines.empty())
+        return Outcome{"Looked for repositories — nothing matching.",
+                       "No repository matches that. Ask them for the exact name rather than guessing at one.",
+                       std::nullopt,
+                       {}};
+    return Outcome{"**Repositories**\n" + lines,
+                   "These are theirs:\n" + lines + "\n\nUse the full owner/name when you read one.",
+                   std::nullopt,
+                   {}};
+}
+
+std::optional<Outcome> agentToolReadRepository(const AgentToolCall& call)
+{
+    const auto repository = call.arguments.text("name");
+    if (!repository)
+        return std::nullopt;
+    const auto fetched = call.connector->fetch(*repository);
+    return Outcome{"Read `" + *repository + "`.", fetched, fetched, {}};
+}
+
+// Every tool the runner knows: its declaration, what a failed call could not do, the connected
+// service it needs, and what runs a call of it. Connected services' tools are offered in this order.
+struct AgentToolEntry {
+    Tool tool;
+    const char* doing;
+    std::optional<TarvikConnectorKind> kind;
+    std::optional<Outcome> (*handle)(const AgentToolCall&);
+};
+
+const std::vector<AgentToolEntry>& agentToolTable()
+{
+    using Tools = TarvikMacAgentTools;
+    using enum TarvikConnectorKind;
+    static const std::vector<AgentToolEntry> table{
+        {Tools::lookAtScreen(), "photograph the screen", std::nullopt, agentToolLookAtScreen},
+        {Tools::useScreen(), "do that on the screen", std::nullopt, agentToolUseScreen},
+        {Tools::webSearch(), "search the web", std::nullopt, agentToolWebSearch},
+        {Tools::webFetch(), "read that page", std::nullopt, agentToolWebFetch},
+        {Tools::readCalendar(), "read the calendar", calendar, agentToolReadCalendar},
+        {Tools::addToCalendar(), "add that to the calendar", calendar, agentToolAddToCalendar},
+        {Tools::sendMail(), "send that email", gmail, agentToolSendMail},
+        {Tools::saveToDrive(), "save that to Drive", drive, agentToolSaveToDrive},
+        {Tools::searchDrive(), "search Drive", drive, agentToolSearchDrive},
+        {Tools::findProject(), "look at Vercel", vercel, agentToolFindProject},
+        {Tools::readProject(), "read that project", vercel, agentToolReadProject},
+        {Tools::findRepository(), "look at GitHub", github, agentToolFindRepository},
+        {Tools::readRepository(), "read that repository", github, agentToolReadRepository},
+    };
+    return table;
+}
+
+} // namespace
+
 std::vector<Tool> TarvikMacAgentTools::available(const std::optional<std::string>& machine,
                                                  const std::optional<std::filesystem::path>& here, int commandsLeft,
                                                  const Services& services)
@@ -274,67 +567,21 @@ std::vector<Tool> TarvikMacAgentTools::available(const std::optional<std::string
 
     const auto connectedList = services.connected ? services.connected() : std::vector<TarvikConnectorKind>{};
     const std::set<TarvikConnectorKind> connected(connectedList.begin(), connectedList.end());
-    const std::pair<TarvikConnectorKind, std::vector<Tool>> byKind[] = {
-        {TarvikConnectorKind::calendar, {readCalendar(), addToCalendar()}},
-        {TarvikConnectorKind::gmail, {sendMail()}},
-        {TarvikConnectorKind::drive, {saveToDrive(), searchDrive()}},
-        {TarvikConnectorKind::vercel, {findProject(), readProject()}},
-        {TarvikConnectorKind::github, {findRepository(), readRepository()}},
-    };
-    for (const auto& [kind, kindTools] : byKind) {
-        if (connected.contains(kind))
-            tools.insert(tools.end(), kindTools.begin(), kindTools.end());
+    for (const auto& entry : agentToolTable()) {
+        if (entry.kind && connected.contains(*entry.kind))
+            tools.push_back(entry.tool);
     }
     return tools;
-}
-
-Outcome TarvikMacAgentTools::failed(const std::string& doing, const std::exception& error)
-{
-    const auto* connectorError = dynamic_cast<const TarvikConnectorError*>(&error);
-    const std::string description = connectorError && !connectorError->errorDescription().empty()
-                                        ? connectorError->errorDescription()
-                                        : std::string(error.what());
-    return failedPlainly(doing, description);
-}
-
-Outcome TarvikMacAgentTools::failedPlainly(const std::string& doing, const std::string& message)
-{
-    return {"Could not " + doing + " — " + message,
-            "That failed: " + message + ". Say so rather than describing what you would have found.",
-            std::nullopt,
-            {}};
 }
 
 std::optional<Outcome> TarvikMacAgentTools::run(const Call& call, const std::optional<std::string>& machine,
                                                 const tarvik::backendFunction::AccessToken& token,
                                                 const Services& services, std::stop_token stop)
 {
-    const AgentToolCallArguments arguments(call.arguments);
-    const std::string& name = call.name;
-
-    struct Known {
-        const char* name;
-        const char* doing;
-        std::optional<TarvikConnectorKind> kind;
-    };
-    static const Known catalogue[] = {
-        {"look_at_screen", "photograph the screen", std::nullopt},
-        {"use_screen", "do that on the screen", std::nullopt},
-        {"web_search", "search the web", std::nullopt},
-        {"web_fetch", "read that page", std::nullopt},
-        {"read_calendar", "read the calendar", TarvikConnectorKind::calendar},
-        {"add_to_calendar", "add that to the calendar", TarvikConnectorKind::calendar},
-        {"send_email", "send that email", TarvikConnectorKind::gmail},
-        {"save_to_drive", "save that to Drive", TarvikConnectorKind::drive},
-        {"search_drive", "search Drive", TarvikConnectorKind::drive},
-        {"find_project", "look at Vercel", TarvikConnectorKind::vercel},
-        {"read_project", "read that project", TarvikConnectorKind::vercel},
-        {"find_repository", "look at GitHub", TarvikConnectorKind::github},
-        {"read_repository", "read that repository", TarvikConnectorKind::github},
-    };
-    const auto known = std::find_if(std::begin(catalogue), std::end(catalogue),
-                                    [&](const Known& entry) { return name == entry.name; });
-    if (known == std::end(catalogue))
+    const auto& table = agentToolTable();
+    const auto known = std::find_if(table.begin(), table.end(),
+                                    [&](const AgentToolEntry& entry) { return entry.tool.name == call.name; });
+    if (known == table.end())
         return std::nullopt;
     const std::string doing = known->doing;
 
@@ -344,222 +591,13 @@ std::optional<Outcome> TarvikMacAgentTools::run(const Call& call, const std::opt
         if (!connector)
             return std::nullopt;
     }
-    // Acting in the person's name outside this computer waits for their own yes, whatever the
-    // model says they already agreed to.
-    auto approved = [&](const std::string& action, const std::string& reason) {
-        return services.consent && services.consent(action, reason);
-    };
-
+    const AgentToolCallArguments arguments(call.arguments);
     try {
-        if (name == "web_search") {
-            const auto query = arguments.text("query");
-            if (!query || query->empty())
-                return std::nullopt;
-            const auto found = TarvikWebClient::search(*query, token, stop);
-            std::vector<std::string> lines;
-            Outcome outcome;
-            for (std::size_t index = 0; index < found.results.size() && index < 8; ++index) {
-                const auto& result = found.results[index];
-                lines.push_back("- [" + result.title + "](" + result.url + ")" +
-                                (result.age ? " — " + *result.age : std::string()));
-                outcome.sources.push_back({result.title, result.url, false});
-            }
-            const std::string list = tarvik::text::joined(lines, "\n");
-            outcome.observation =
-                "You searched the web for: " + *query + "\n\nWhat the pages say:\n" +
-                (found.summary.empty() ? "(no summary)" : found.summary) + "\n\nPages found:\n" +
-                (lines.empty() ? "(none)" : list) +
-                "\n\nThat summary is a starting point, not the evidence. Read the page that matters "
-                "with web_fetch before relying on a number or a date, and say where a fact came from.";
-            outcome.note = "Searched the web for “" + *query + "”" + (lines.empty() ? "." : ":\n\n" + list);
-            outcome.evidence = outcome.observation;
-            return agentToolsRedacted(std::move(outcome));
-        }
-        if (name == "web_fetch") {
-            const auto address = arguments.text("url");
-            if (!address || address->empty())
-                return std::nullopt;
-            const auto page = TarvikWebClient::read(*address, token, stop);
-            Outcome outcome;
-            outcome.observation = "You read this page: " + page.url + "\n\n" +
-                                  (page.text.empty() ? "(the page had no readable text)" : page.text) + "\n" +
-                                  (page.truncated ? "\n(The page was longer than this.)" : "") +
-                                  "\n\nCarry on from what it actually says. If it does not answer the question, say so "
-                                  "and look somewhere else rather than filling the gap from memory.";
-            outcome.note = "Read [" + page.url + "](" + page.url + ") — " +
-                           std::to_string(text::graphemeCount(page.text)) + " characters.";
-            outcome.evidence = outcome.observation;
-            outcome.sources = {{page.url, page.url, true}};
-            return agentToolsRedacted(std::move(outcome));
-        }
-        if (name == "look_at_screen") {
-            if (!machine)
-                return std::nullopt;
-            const auto answer = TarvikComputerClient::call(TarvikComputerVerb::screenshot, *machine, std::nullopt,
-                                                           token, stop);
-            const auto image = tarvik::hosted::text(answer, "image");
-            if (!image || image->empty())
-                return agentToolsRedacted(
-                    failedPlainly(doing, tarvik::hosted::text(answer, "error").value_or("nothing came back")));
-            std::string seen;
-            try {
-                seen = text::trimmingWhitespaceAndNewlines(
-                    TarvikComputerClient::run(screenReadingCommand, *machine, token, stop).standardOutput);
-            } catch (const std::exception&) {
-                seen.clear(); // the capture worked; only the reading of it did not
-            }
-            return agentToolsRedacted({"Looked at the machine's screen.",
-                                       "On the screen:\n" + (seen.empty() ? "The screen was captured. Nothing readable "
-                                                                            "could be extracted from it."
-                                                                          : seen),
-                                       std::nullopt,
-                                       {}});
-        }
-        if (name == "use_screen") {
-            const auto action = arguments.text("action");
-            if (!machine || !action)
-                return std::nullopt;
-            json::Value body = {{"action", *action}};
-            for (const char* key : {"text", "keys", "direction"}) {
-                if (auto value = arguments.text(key))
-                    body[key] = *value;
-            }
-            for (const char* key : {"x", "y", "amount"}) {
-                if (auto value = arguments.integer(key))
-                    body[key] = *value;
-            }
-            const auto answer = TarvikComputerClient::call(TarvikComputerVerb::input, *machine, body, token, stop);
-            const auto done = answer.find("ok");
-            if (done == answer.end() || !done->is_boolean() || !done->get<bool>())
-                return agentToolsRedacted(
-                    failedPlainly(doing, tarvik::hosted::text(answer, "stderr").value_or("it was refused")));
-            const std::string detail = arguments.text("text").value_or(arguments.text("keys").value_or(*action));
-            return agentToolsRedacted(
-                {"On the machine's screen: " + *action + " " + (detail != *action ? "“" + detail + "”" : std::string()),
-                 "Done on the screen. Look at it again to see what changed.",
-                 std::nullopt,
-                 {}});
-        }
-        if (name == "read_calendar") {
-            const auto lines = agentToolsItemLines(
-                connector->search(arguments.text("query").value_or("")), SIZE_MAX,
-                [](const auto& item) { return "- " + item.title + " — " + item.subtitle; });
-            if (lines.empty())
-                return agentToolsRedacted({"Looked at the calendar — nothing coming up.",
-                                           "The calendar has nothing matching.",
-                                           std::nullopt,
-                                           {}});
-            return agentToolsRedacted(
-                {"**In the calendar**\n" + lines, "The calendar says:\n" + lines, std::nullopt, {}});
-        }
-        if (name == "add_to_calendar") {
-            auto* calendar = dynamic_cast<TarvikCalendarConnector*>(connector.get());
-            const auto title = arguments.text("title");
-            const auto starts = arguments.text("starts");
-            const auto ends = arguments.text("ends");
-            if (!calendar || !title || !starts || !ends)
-                return std::nullopt;
-            const auto notes = arguments.text("notes");
-            const auto location = arguments.text("location");
-            const std::string action = "Add this event to your Google Calendar:\n\nTitle: " + *title +
-                                       "\nStarts: " + *starts + "\nEnds: " + *ends +
-                                       (location ? "\nLocation: " + *location : std::string()) +
-                                       (notes ? "\nNotes: " + *notes : std::string());
-            if (!approved(action, "An agent wants to change your calendar."))
-                return agentToolsDeclined(doing);
-            const auto confirmation = calendar->createEvent(*title, *starts, *ends, notes, location);
-            return agentToolsRedacted({"**Added to the calendar:** " + *title + ", " + *starts + " — " + confirmation,
-                                       "The event was created. " + confirmation,
-                                       std::nullopt,
-                                       {}});
-        }
-        if (name == "send_email") {
-            auto* mail = dynamic_cast<TarvikGmailConnector*>(connector.get());
-            const auto to = arguments.text("to");
-            const auto subject = arguments.text("subject");
-            const auto body = arguments.text("body");
-            if (!mail || !to || !subject || !body)
-                return std::nullopt;
-            const std::string action = "Send this email from your address:\n\nTo: " + *to + "\nSubject: " + *subject +
-                                       "\n\n" + *body;
-            if (!approved(action, "An email cannot be taken back once it has left."))
-                return agentToolsDeclined(doing);
-            const auto confirmation = mail->send(*to, *subject, *body);
-            return agentToolsRedacted({"**Email sent** to " + *to + " — “" + *subject + "”\n\n" + *body,
-                                       confirmation + " It has left; do not send it again.",
-                                       std::nullopt,
-                                       {}});
-        }
-        if (name == "save_to_drive") {
-            auto* drive = dynamic_cast<TarvikDriveConnector*>(connector.get());
-            const auto documentName = arguments.text("name");
-            const auto documentText = arguments.text("text");
-            if (!drive || !documentName || !documentText)
-                return std::nullopt;
-            const std::string action = "Save this document to your Google Drive as “" + *documentName + "”:\n\n" +
-                                       *documentText;
-            if (!approved(action, "An agent wants to write into your Google Drive."))
-                return agentToolsDeclined(doing);
-            const auto item = drive->save(*documentName, *documentText);
-            return agentToolsRedacted(
-                {"Saved to Drive: [" + item.title + "](" + item.subtitle + ")",
-                 "Saved as a Google Doc at " + item.subtitle + ". Give the person that link — it is how they open it.",
-                 std::nullopt,
-                 {}});
-        }
-        if (name == "search_drive") {
-            const auto query = arguments.text("query");
-            if (!query)
-                return std::nullopt;
-            auto lines = agentToolsItemLines(connector->search(*query), SIZE_MAX, [](const auto& item) {
-                return "- " + item.title + " — " + item.subtitle;
-            });
-            if (lines.empty())
-                lines = "nothing";
-            return agentToolsRedacted(
-                {"**Files matching “" + *query + "”**\n" + lines, "Drive says:\n" + lines, std::nullopt, {}});
-        }
-        if (name == "find_project") {
-            const auto lines = agentToolsItemLines(
-                connector->search(arguments.text("query").value_or("")), 20,
-                [](const auto& item) { return "- " + item.title + " (`" + item.id + "`) — " + item.subtitle; });
-            if (lines.empty())
-                return agentToolsRedacted(
-                    {"Looked at Vercel — no project matching.", "No Vercel project matches that.", std::nullopt, {}});
-            return agentToolsRedacted({"**Vercel projects**\n" + lines,
-                                       "Their projects:\n" + lines + "\n\nUse the id in brackets when you read one.",
-                                       std::nullopt,
-                                       {}});
-        }
-        if (name == "find_repository") {
-            const auto lines = agentToolsItemLines(
-                connector->search(arguments.text("query").value_or("")), 20,
-                [](const auto& item) { return "- `" + item.id + "` — " + item.subtitle; });
-            if (lines.empty())
-                return agentToolsRedacted(
-                    {"Looked for repositories — nothing matching.",
-                     "No repository matches that. Ask them for the exact name rather than guessing at one.",
-                     std::nullopt,
-                     {}});
-            return agentToolsRedacted({"**Repositories**\n" + lines,
-                                       "These are theirs:\n" + lines + "\n\nUse the full owner/name when you read one.",
-                                       std::nullopt,
-                                       {}});
-        }
-        if (name == "read_project") {
-            const auto project = arguments.text("project");
-            if (!project)
-                return std::nullopt;
-            const auto fetched = connector->fetch(*project);
-            return agentToolsRedacted({fetched, fetched, fetched, {}});
-        }
-        // read_repository, the last of the catalogue
-        const auto repository = arguments.text("name");
-        if (!repository)
+        auto outcome = known->handle({arguments, machine, token, connector.get(), services, doing, stop});
+        if (!outcome)
             return std::nullopt;
-        const auto fetched = connector->fetch(*repository);
-        return agentToolsRedacted({"Read `" + *repository + "`.", fetched, fetched, {}});
+        return agentToolsRedacted(std::move(*outcome));
     } catch (const std::exception& error) {
-        return agentToolsRedacted(failed(doing, error));
+        return agentToolsRedacted(agentToolsFailed(doing, error));
     }
 }

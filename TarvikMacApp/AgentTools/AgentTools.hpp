@@ -5,7 +5,6 @@
 #include "TarvikMacApp/Pipeline/Tooling.hpp"
 #include "TarvikUI/Connectors/Connector.hpp"
 
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -70,8 +69,4 @@ public:
     static std::optional<Outcome> run(const Call& call, const std::optional<std::string>& machine,
                                       const tarvik::backendFunction::AccessToken& token,
                                       const Services& services = Services::standard(), std::stop_token stop = {});
-
-private:
-    static Outcome failed(const std::string& doing, const std::exception& error);
-    static Outcome failedPlainly(const std::string& doing, const std::string& message);
 };

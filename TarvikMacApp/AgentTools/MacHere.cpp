@@ -17,15 +17,6 @@ namespace text = tarvik::text;
 
 namespace {
 
-constexpr std::array<std::string_view, 9> hereOffLimitsTexts{".ssh",     "id_rsa",         "id_ed25519",
-                                                             "keychain", "login.keychain", ".aws/credentials",
-                                                             ".gnupg",   ".netrc",         ".env.production"};
-constexpr std::array<std::string_view, 12> hereAdministratorWords{
-    "sudo", "su", "doas", "csrutil", "spctl", "launchctl", "diskutil", "mkfs", "fdisk", "nvram", "systemsetup", "dscl"};
-constexpr std::array<std::string_view, 6> hereDeletingWords{"rm", "rmdir", "shred", "trash", "unlink", "srm"};
-constexpr std::array<std::string_view, 9> hereSystemPaths{
-    "/usr/", "/bin/", "/opt/", "/System/", "/Library/", "/private/tmp/", "/tmp/", "/dev/null", "/Applications/"};
-
 // Where the person keeps keys and passwords, under their home folder; none of it is inside the boundary.
 constexpr std::array<std::string_view, 5> hereCredentialFolders{".ssh", ".gnupg", ".aws", ".config/gcloud",
                                                                 ".local/share/keyrings"};
@@ -37,19 +28,6 @@ constexpr std::string_view hereStoppedSentence =
 constexpr std::string_view hereCutSentence =
     "The output was cut: the command left something running in the background, which was stopped when the command "
     "ended.";
-
-template <std::size_t count>
-std::optional<std::string> hereFirstWordIn(const std::vector<std::string>& words,
-                                           const std::array<std::string_view, count>& list)
-{
-    for (const auto& word : words) {
-        for (auto entry : list) {
-            if (word == entry)
-                return word;
-        }
-    }
-    return std::nullopt;
-}
 
 std::map<std::string, std::string> hereEnvironment()
 {
@@ -121,68 +99,6 @@ void TarvikMacHere::setFolder(const std::optional<fs::path>& folder)
         tarvik::UserDefaults::standard()->remove(folderKey);
 }
 
-std::vector<std::string> TarvikMacHere::words(std::string_view command)
-{
-    std::string separated(command);
-    for (std::string_view separator : {"&&", "||", ";", "|"}) {
-        for (auto at = separated.find(separator); at != std::string::npos; at = separated.find(separator, at + 1))
-            separated.replace(at, separator.size(), "\n");
-    }
-    std::vector<std::string> words;
-    std::string_view rest = separated;
-    while (!rest.empty()) {
-        const auto feed = rest.find('\n');
-        const std::string_view piece = rest.substr(0, feed);
-        rest = feed == std::string_view::npos ? std::string_view() : rest.substr(feed + 1);
-        const auto start = piece.find_first_not_of(' ');
-        if (start == std::string_view::npos)
-            continue;
-        std::string_view word = piece.substr(start, piece.find(' ', start) - start);
-        const auto first = word.find_first_not_of("\"'()");
-        word = first == std::string_view::npos ? std::string_view() : word.substr(first);
-        word = word.substr(0, word.find_last_not_of("\"'()") + 1);
-        words.emplace_back(word);
-    }
-    return words;
-}
-
-bool TarvikMacHere::leavesFolder(std::string_view command)
-{
-    if (command.find("~/") != std::string_view::npos || command.find("..") != std::string_view::npos)
-        return true;
-    for (auto piece : tarvik::text::splitDroppingEmpty(command, ' ')) {
-        if (!piece.starts_with('/'))
-            continue;
-        const bool system = std::any_of(hereSystemPaths.begin(), hereSystemPaths.end(),
-                                        [&](auto path) { return piece.starts_with(path); });
-        if (!system)
-            return true;
-    }
-    return false;
-}
-
-TarvikMacHere::Verdict TarvikMacHere::verdict(std::string_view command)
-{
-    const std::string lower = text::lowercased(command);
-    for (auto offLimits : hereOffLimitsTexts) {
-        if (lower.find(offLimits) != std::string::npos)
-            return Verdict::refused("That command reaches for " + std::string(offLimits) +
-                                    ", and keys and passwords are off limits on this Mac whatever else is allowed.");
-    }
-    const auto commandWords = words(command);
-    if (auto word = hereFirstWordIn(commandWords, hereAdministratorWords))
-        return Verdict::ask(*word + " asks for administrator rights over the whole machine, not just this folder.");
-    if (hereFirstWordIn(commandWords, hereDeletingWords))
-        return Verdict::ask("That command deletes files.");
-    if (lower.find("git push") != std::string::npos && lower.find("--force") != std::string::npos)
-        return Verdict::ask("A force push overwrites what is on the remote.");
-    if (lower.find("git reset --hard") != std::string::npos || lower.find("git clean") != std::string::npos)
-        return Verdict::ask("That command throws away uncommitted work.");
-    if (leavesFolder(command))
-        return Verdict::ask("That command reaches outside the folder you chose.");
-    return Verdict::allowed();
-}
-
 bool TarvikMacHere::boundaryAvailable()
 {
     static const bool available = [] {
@@ -203,19 +119,6 @@ bool TarvikMacHere::boundaryAvailable()
         }
     }();
     return available;
-}
-
-TarvikMacHere::Verdict TarvikMacHere::decision(std::string_view command, bool boundaryInPlace)
-{
-    Verdict judged = verdict(command);
-    if (judged.kind() == Verdict::Kind::allowed && !boundaryInPlace)
-        return Verdict::ask("No boundary is in place on this computer, so every command asks first.");
-    return judged;
-}
-
-std::string TarvikMacHere::consentText(const TarvikMacPermission& permission)
-{
-    return permission.reason + "\n\nIf you allow it, this runs with your full rights, as you:\n\n" + permission.command;
 }
 
 std::vector<std::string> TarvikMacHere::shellArguments(const std::string& command)

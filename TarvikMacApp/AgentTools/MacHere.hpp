@@ -62,7 +62,8 @@ public:
     static void setFolder(const std::optional<std::filesystem::path>& folder);
 
     static Verdict verdict(std::string_view command);
-    // The first word of each simple command of a compound command.
+    // The program of each simple command, and of each command a wrapper such as env or xargs runs,
+    // as the shell reads it.
     static std::vector<std::string> words(std::string_view command);
     static bool leavesFolder(std::string_view command);
 

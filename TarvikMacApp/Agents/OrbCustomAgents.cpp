@@ -29,7 +29,7 @@ fs::path TarvikOrbCustomAgentStore::folder()
 {
     auto appFolder = tarvik::folders::appFolder();
     std::error_code ignored;
-    fs::create_directories(appFolder, ignored);
+    tarvik::folders::createPrivately(appFolder, ignored);
     return appFolder;
 }
 

@@ -4,7 +4,10 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 
+#include <simdjson.h>
+
 #include <algorithm>
+#include <array>
 #include <set>
 
 namespace {
@@ -297,6 +300,214 @@ private:
     std::vector<Frame> m_frames;
 };
 
+// The fast reading of a library file as this application writes it: simdjson parses the text into
+// its flat tape and the records are taken from there, with no JSON value built per turn. Anything
+// the lenient rules would have to mend (a missing, null or mistyped key, a repeated key, a turn that
+// does not read) makes it give up, and the file is read again by LibraryReader, which knows those
+// rules; so both readings give the same library for every file.
+class LibraryCleanReader {
+public:
+    using Element = simdjson::dom::element;
+
+    explicit LibraryCleanReader(Date now) : m_now(now) {}
+
+    std::optional<TarvikMacLibrary> read(std::string_view text, ReadLosses* losses, std::size_t readableBeyond)
+    {
+        simdjson::dom::parser parser;
+        if (parser.allocate(text.size(), tarvik::json::maximumDepth))
+            return std::nullopt;
+        Element root;
+        const bool padded = readableBeyond >= simdjson::SIMDJSON_PADDING;
+        if (parser.parse(text.data(), text.size(), !padded).get(root) || !root.is_object())
+            return std::nullopt;
+        try {
+            const auto fields = members<2>(root, {"folders", "settings"});
+            if (!fields[0])
+                return std::nullopt;
+            TarvikMacLibrary library;
+            library.folders = array<TarvikMacFolder>(*fields[0], [&](Element folder) { return this->folder(folder); });
+            if (fields[1] && !fields[1]->is_null()) {
+                if (!fields[1]->is_object())
+                    return std::nullopt;
+                const Path root;
+                library.settings = TarvikMacSettings::read(value(*fields[1]), root.child("settings"), losses);
+            }
+            return library;
+        } catch (const Unclean&) {
+            return std::nullopt;
+        } catch (const tarvik::json::DecodeError&) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    struct Unclean {};
+
+    TarvikMacFolder folder(Element element)
+    {
+        const auto fields = members<4>(element, {"id", "name", "chats", "isExpanded"});
+        TarvikMacFolder folder;
+        folder.id = uuid(fields[0]);
+        folder.name = string(fields[1]);
+        folder.chats = array<TarvikMacChat>(need(fields[2]), [&](Element chat) { return this->chat(chat); });
+        bool expanded = true;
+        if (need(fields[3]).get(expanded))
+            throw Unclean();
+        folder.isExpanded = expanded;
+        return folder;
+    }
+
+    TarvikMacChat chat(Element element)
+    {
+        const auto fields = members<10>(
+            element, {"id", "title", "repoPath", "remote", "run", "model", "created", "lastActive", "turns", "unread"});
+        TarvikMacChat chat;
+        chat.id = uuid(fields[0]);
+        chat.title = string(fields[1]);
+        chat.repoPath = optionalString(fields[2]);
+        chat.remote = optionalString(fields[3]);
+        chat.run = tarvik::json::decode<TarvikRunLocation>(value(need(fields[4])), Path());
+        chat.model = optionalString(fields[5]);
+        chat.created = Date{number(fields[6])};
+        chat.lastActive = Date{number(fields[7])};
+        chat.turns = array<TarvikLinkTurn>(need(fields[8]), [&](Element turn) { return this->turn(turn); });
+        std::int64_t unread = 0;
+        if (need(fields[9]).get(unread))
+            throw Unclean();
+        chat.unread = unread;
+        return chat;
+    }
+
+    TarvikLinkTurn turn(Element element)
+    {
+        const auto fields = members<8>(element,
+                                       {"id", "chat", "chatTitle", "author", "text", "at", "agent", "evidence"});
+        TarvikLinkTurn turn;
+        turn.id = uuid(fields[0]);
+        turn.chat = uuid(fields[1]);
+        turn.chatTitle = fields[2] ? string(fields[2]) : std::string();
+        const auto author = tarvik::enumFromRawName<TarvikLinkTurn::Author>(string(fields[3]));
+        if (!author)
+            throw Unclean();
+        turn.author = *author;
+        turn.text = string(fields[4]);
+        turn.at = fields[5] ? Date{number(fields[5])} : m_now;
+        turn.agent = optionalString(fields[6]);
+        turn.evidence = optionalString(fields[7]);
+        return turn;
+    }
+
+    // The members of an object named by `keys`, in that order; a repeated one is not clean.
+    template <std::size_t count>
+    static std::array<std::optional<Element>, count> members(Element element,
+                                                             const std::array<std::string_view, count>& keys)
+    {
+        simdjson::dom::object object;
+        if (element.get(object))
+            throw Unclean();
+        std::array<std::optional<Element>, count> found;
+        for (const simdjson::dom::key_value_pair field : object) {
+            for (std::size_t index = 0; index < count; ++index) {
+                if (field.key != keys[index])
+                    continue;
+                if (found[index])
+                    throw Unclean();
+                found[index] = field.value;
+                break;
+            }
+        }
+        return found;
+    }
+
+    template <class T, class Decode>
+    static std::vector<T> array(Element element, Decode decode)
+    {
+        simdjson::dom::array elements;
+        if (element.get(elements))
+            throw Unclean();
+        std::vector<T> decoded;
+        decoded.reserve(elements.size());
+        for (const Element item : elements)
+            decoded.push_back(decode(item));
+        return decoded;
+    }
+
+    static Element need(const std::optional<Element>& element)
+    {
+        if (!element)
+            throw Unclean();
+        return *element;
+    }
+
+    static std::string string(const std::optional<Element>& element)
+    {
+        std::string_view text;
+        if (need(element).get(text))
+            throw Unclean();
+        return std::string(text);
+    }
+
+    // Absent stays absent; null or another kind is for the lenient reader.
+    static std::optional<std::string> optionalString(const std::optional<Element>& element)
+    {
+        if (!element)
+            return std::nullopt;
+        return string(element);
+    }
+
+    static double number(const std::optional<Element>& element)
+    {
+        const Element found = need(element);
+        double number = 0;
+        if (!found.is_number() || found.get(number))
+            throw Unclean();
+        return number;
+    }
+
+    static Uuid uuid(const std::optional<Element>& element)
+    {
+        std::string_view text;
+        if (need(element).get(text))
+            throw Unclean();
+        const auto id = Uuid::parse(text);
+        if (!id)
+            throw Unclean();
+        return *id;
+    }
+
+    // A small part of the document (the settings, a run location) as a JSON value, for the
+    // decoders that read those; numbers take the kinds nlohmann's parser gives them.
+    static Value value(Element element)
+    {
+        switch (element.type()) {
+        case simdjson::dom::element_type::OBJECT: {
+            Value object = Value::object();
+            for (const simdjson::dom::key_value_pair field : simdjson::dom::object(element))
+                object[std::string(field.key)] = value(field.value);
+            return object;
+        }
+        case simdjson::dom::element_type::ARRAY: {
+            Value array = Value::array();
+            for (const Element item : simdjson::dom::array(element))
+                array.push_back(value(item));
+            return array;
+        }
+        case simdjson::dom::element_type::STRING: return std::string(std::string_view(element));
+        case simdjson::dom::element_type::INT64: {
+            const auto number = std::int64_t(element);
+            return number >= 0 ? Value(static_cast<std::uint64_t>(number)) : Value(number);
+        }
+        case simdjson::dom::element_type::UINT64: return std::uint64_t(element);
+        case simdjson::dom::element_type::DOUBLE: return double(element);
+        case simdjson::dom::element_type::BOOL: return bool(element);
+        case simdjson::dom::element_type::NULL_VALUE: return nullptr;
+        }
+        throw Unclean();
+    }
+
+    const Date m_now;
+};
+
 // The last component of a file path, as the file system names it ("/a/site/" gives "site").
 std::string lastPathComponent(std::string_view path)
 {
@@ -421,8 +632,14 @@ std::size_t TarvikMacLibrary::dropEmptyChats()
     return dropped;
 }
 
-TarvikMacLibrary TarvikMacLibrary::read(std::string_view text, Date now, ReadLosses* losses)
+TarvikMacLibrary TarvikMacLibrary::read(std::string_view text, Date now, ReadLosses* losses, std::size_t readableBeyond)
 {
+    ReadLosses cleanLosses;
+    if (auto clean = LibraryCleanReader(now).read(text, &cleanLosses, readableBeyond)) {
+        if (losses)
+            losses->insert(losses->end(), cleanLosses.begin(), cleanLosses.end());
+        return std::move(*clean);
+    }
     LibraryReader reader(now);
     tarvik::json::parseEvents(text, reader);
     return reader.finish(losses);

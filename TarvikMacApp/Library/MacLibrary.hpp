@@ -83,7 +83,10 @@ struct TarvikMacLibrary {
     // Reads a library file's text. Lenient: bad keys take their defaults ("created" the moment
     // `now`); an array with one element that does not read reads as empty. Only text that is not
     // JSON or not an object fails (DecodeError). What had to be dropped is added to `losses`.
-    static TarvikMacLibrary read(std::string_view text, tarvik::Date now, tarvik::ReadLosses* losses = nullptr);
+    // `readableBeyond` says how many bytes after the text may be read (never used), which spares
+    // the parser a padded copy of a large file.
+    static TarvikMacLibrary read(std::string_view text, tarvik::Date now, tarvik::ReadLosses* losses = nullptr,
+                                 std::size_t readableBeyond = 0);
 
     friend bool operator==(const TarvikMacLibrary&, const TarvikMacLibrary&) = default;
 };

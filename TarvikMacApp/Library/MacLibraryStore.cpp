@@ -4,7 +4,12 @@
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Folders.hpp"
+#include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/KeepAside.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/SecretStore.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UniqueFd.hpp"
 
 #include <nlohmann/json.hpp>
@@ -12,10 +17,43 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <system_error>
 
 namespace {
+
+constexpr std::string_view librarySecretService = "app.tarvik.library";
+
+struct LibrarySecretField {
+    std::string_view name;
+    // How the person knows it.
+    std::string_view shown;
+    std::optional<std::string> TarvikMacSettings::*field;
+};
+constexpr std::array<LibrarySecretField, 2> librarySecretFields{{
+    {"githubToken", "GitHub token", &TarvikMacSettings::githubToken},
+    {"mediaKey", "media key", &TarvikMacSettings::mediaKey},
+}};
+
+std::string librarySecretAccount(const std::filesystem::path& file, std::string_view field)
+{
+    return file.stem().string() + "." + std::string(field);
+}
+
+// Takes every occurrence of the secrets, as the JSON writer spells them, out of a file's text.
+void libraryScrub(std::string& text, const std::array<std::optional<std::string>, 2>& secrets)
+{
+    for (const auto& secret : secrets) {
+        if (!secret || secret->empty())
+            continue;
+        const std::string spelled = tarvik::json::dump(tarvik::json::Value(*secret));
+        for (auto at = text.find(spelled); at != std::string::npos; at = text.find(spelled, at + 2))
+            text.replace(at, spelled.size(), "\"\"");
+    }
+}
 
 // A library file's text. A regular file is mapped from the page cache rather than copied: a large
 // library is then parsed where it lies, without first filling 20 MB of fresh memory, which costs
@@ -53,12 +91,226 @@ public:
             return std::string_view(static_cast<const char*>(m_mapping), m_mappedSize);
         return m_read;
     }
+    // The bytes after the text that may be read: the rest of a mapping's last page, which the
+    // system fills with zeros.
+    std::size_t readableBeyond() const
+    {
+        if (m_mapping == MAP_FAILED)
+            return 0;
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        return (page - m_mappedSize % page) % page;
+    }
 
 private:
     void* m_mapping = MAP_FAILED;
     std::size_t m_mappedSize = 0;
     std::optional<std::string> m_read;
 };
+
+// Writes the library file's text straight from the records, each naming its keys in sorted order,
+// in the layout of nlohmann's pretty printer (two spaces a level, "key": value, escapes as it makes
+// them): a large library is written without first building its whole JSON tree twice over.
+class LibraryTextWriter {
+public:
+    explicit LibraryTextWriter(std::string& out)
+        : m_out(out),
+          m_serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                       nlohmann::json::error_handler_t::replace)
+    {}
+
+    void library(const TarvikMacLibrary& library)
+    {
+        open('{');
+        key("folders");
+        array(library.folders, [&](const TarvikMacFolder& folder) { this->folder(folder); });
+        next();
+        key("settings");
+        value(tarvik::json::encode(library.settings));
+        close('}');
+    }
+
+private:
+    void folder(const TarvikMacFolder& folder)
+    {
+        open('{');
+        key("chats");
+        array(folder.chats, [&](const TarvikMacChat& chat) { this->chat(chat); });
+        next();
+        key("id");
+        string(folder.id.string());
+        next();
+        key("isExpanded");
+        m_out += folder.isExpanded ? "true" : "false";
+        next();
+        key("name");
+        string(folder.name);
+        close('}');
+    }
+
+    void chat(const TarvikMacChat& chat)
+    {
+        open('{');
+        key("created");
+        number(chat.created.sinceReferenceDate);
+        next();
+        key("id");
+        string(chat.id.string());
+        next();
+        key("lastActive");
+        number(chat.lastActive.sinceReferenceDate);
+        for (const auto& [name, text] : {std::pair{"model", &chat.model}, std::pair{"remote", &chat.remote},
+                                         std::pair{"repoPath", &chat.repoPath}}) {
+            if (*text) {
+                next();
+                key(name);
+                string(**text);
+            }
+        }
+        next();
+        key("run");
+        value(tarvik::json::encode(chat.run));
+        next();
+        key("title");
+        string(chat.title);
+        next();
+        key("turns");
+        array(chat.turns, [&](const TarvikLinkTurn& turn) { this->turn(turn); });
+        next();
+        key("unread");
+        m_out += std::to_string(chat.unread);
+        close('}');
+    }
+
+    void turn(const TarvikLinkTurn& turn)
+    {
+        open('{');
+        if (turn.agent) {
+            key("agent");
+            string(*turn.agent);
+            next();
+        }
+        key("at");
+        number(turn.at.sinceReferenceDate);
+        next();
+        key("author");
+        string(tarvik::rawName(turn.author));
+        next();
+        key("chat");
+        string(turn.chat.string());
+        next();
+        key("chatTitle");
+        string(turn.chatTitle);
+        if (turn.evidence) {
+            next();
+            key("evidence");
+            string(*turn.evidence);
+        }
+        next();
+        key("id");
+        string(turn.id.string());
+        next();
+        key("text");
+        string(turn.text);
+        close('}');
+    }
+
+    template <class T, class Write>
+    void array(const std::vector<T>& elements, Write write)
+    {
+        if (elements.empty()) {
+            m_out += "[]";
+            return;
+        }
+        open('[');
+        for (std::size_t index = 0; index < elements.size(); ++index) {
+            if (index > 0)
+                next();
+            write(elements[index]);
+        }
+        close(']');
+    }
+
+    void open(char bracket)
+    {
+        m_out += bracket;
+        m_depth += 2;
+        m_out += '\n';
+        m_out.append(m_depth, ' ');
+    }
+    void next()
+    {
+        m_out += ",\n";
+        m_out.append(m_depth, ' ');
+    }
+    void close(char bracket)
+    {
+        m_depth -= 2;
+        m_out += '\n';
+        m_out.append(m_depth, ' ');
+        m_out += bracket;
+    }
+    void key(std::string_view name)
+    {
+        m_out += '"';
+        m_out += name;
+        m_out += "\": ";
+    }
+
+    void string(std::string_view text)
+    {
+        // Bytes that are not UTF-8 are replaced as the printer replaces them.
+        if (!tarvik::text::isValidUtf8(text)) {
+            m_serializer.dump(nlohmann::json(std::string(text)), true, false, 2, m_depth);
+            return;
+        }
+        static constexpr char hex[] = "0123456789abcdef";
+        m_out += '"';
+        std::size_t plain = 0;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(text[at]);
+            if (byte >= 0x20 && byte != '"' && byte != '\\')
+                continue;
+            m_out.append(text, plain, at - plain);
+            plain = at + 1;
+            switch (byte) {
+            case '"': m_out += "\\\""; break;
+            case '\\': m_out += "\\\\"; break;
+            case '\b': m_out += "\\b"; break;
+            case '\f': m_out += "\\f"; break;
+            case '\n': m_out += "\\n"; break;
+            case '\r': m_out += "\\r"; break;
+            case '\t': m_out += "\\t"; break;
+            default:
+                m_out += "\\u00";
+                m_out += hex[byte >> 4];
+                m_out += hex[byte & 0xF];
+            }
+        }
+        m_out.append(text, plain, text.size() - plain);
+        m_out += '"';
+    }
+
+    void number(double value) { m_serializer.dump(nlohmann::json(value), true, false, 2, m_depth); }
+
+    // Anything else: sorted by the JSON tree's own map, printed at this depth.
+    void value(const tarvik::json::Value& ordered)
+    {
+        m_serializer.dump(nlohmann::json(ordered), true, false, 2, m_depth);
+    }
+
+    std::string& m_out;
+    nlohmann::detail::serializer<nlohmann::json> m_serializer;
+    unsigned m_depth = 0;
+};
+
+void libraryWrite(std::string_view text, const std::filesystem::path& to)
+{
+    std::error_code ignored;
+    tarvik::folders::createPrivately(to.parent_path(), ignored);
+    tarvik::AtomicWriteOptions options;
+    options.temporaryName = ".library-" + tarvik::Uuid::random().string() + ".tmp";
+    tarvik::writeAtomically(to, text, options);
+}
 
 } // namespace
 
@@ -82,7 +334,8 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::read(const std::filesystem
         const auto text = file.text();
         if (!text)
             return reading;
-        reading.library = TarvikMacLibrary::read(*text, tarvik::SystemClock::shared().now(), &reading.losses);
+        reading.library = TarvikMacLibrary::read(*text, tarvik::SystemClock::shared().now(), &reading.losses,
+                                                 file.readableBeyond());
     } catch (const tarvik::FileError&) {
         reading.unreadable = true;
     } catch (const tarvik::json::DecodeError&) {
@@ -94,16 +347,246 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::read(const std::filesystem
 
 std::string TarvikMacLibraryStore::encode(const TarvikMacLibrary& library)
 {
-    // nlohmann::json keeps object keys in a sorted map, so converting sorts every level.
-    const nlohmann::json sorted = tarvik::json::encode(library);
-    return sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Grown to 20 MB a byte at a time the text would be copied over and over; the last one's size
+    // is a good guess at the next one's.
+    static std::atomic<std::size_t> lastSize{0};
+    std::string text;
+    text.reserve(lastSize.load(std::memory_order_relaxed) * 9 / 8);
+    LibraryTextWriter(text).library(library);
+    lastSize.store(text.size(), std::memory_order_relaxed);
+    return text;
 }
 
 void TarvikMacLibraryStore::save(const TarvikMacLibrary& library, const std::filesystem::path& to)
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(to.parent_path(), ignored);
-    tarvik::AtomicWriteOptions options;
-    options.temporaryName = ".library-" + tarvik::Uuid::random().string() + ".tmp";
-    tarvik::writeAtomically(to, encode(library), options);
+    libraryWrite(encode(library), to);
+}
+
+TarvikMacLibraryStore::TarvikMacLibraryStore(tarvik::SecretStore& secrets, tarvik::MainQueue& queue,
+                                             std::chrono::milliseconds delay)
+    : m_secrets(secrets),
+      m_post(queue.poster()),
+      m_delay(delay),
+      m_worker([this](std::stop_token stop) { run(std::move(stop)); })
+{}
+
+TarvikMacLibraryStore::~TarvikMacLibraryStore()
+{
+    flush();
+    m_worker.request_stop();
+    m_worker.join();
+    if (m_failure)
+        std::fprintf(stderr, "%s\n", m_failure->c_str());
+}
+
+TarvikMacLibraryStore::Reading TarvikMacLibraryStore::open(const std::filesystem::path& file)
+{
+    flush();
+    auto reading = read(file);
+    m_file = file;
+    m_latest.reset();
+    std::array<std::optional<std::string>, 2> fileSecrets;
+    for (std::size_t index = 0; index < librarySecretFields.size(); ++index)
+        fileSecrets[index] = reading.library.settings.*librarySecretFields[index].field;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (reading.unreadable || !reading.losses.empty())
+            m_keepAside.insert(file);
+        m_secretsToScrub = fileSecrets;
+    }
+
+    bool fileHeldSecrets = false;
+    for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
+        auto& value = reading.library.settings.*librarySecretFields[index].field;
+        if (value) {
+            m_secretState[index] = {};
+            storeSecret(index, value);
+            fileHeldSecrets = fileHeldSecrets || m_secretState[index].inSecretStore;
+            continue;
+        }
+        try {
+            value = m_secrets.get(librarySecretService, librarySecretAccount(file, librarySecretFields[index].name));
+            m_secretState[index] = {value, true};
+        } catch (const tarvik::SecretStoreError& error) {
+            // Read as not set; nothing is written over the stored one until it is changed here.
+            m_secretState[index] = {std::nullopt, true};
+            report("The " + std::string(librarySecretFields[index].shown) +
+                   " could not be read from this computer's keyring: " + error.reason);
+        }
+    }
+    if (fileHeldSecrets || reading.emptyChatsDropped > 0) {
+        m_latest = forFile(reading.library);
+        schedule({file, m_latest}, true);
+    } else if (!std::filesystem::exists(file)) {
+        // What a missing file reads as: nothing to write until it changes.
+        m_latest = forFile(reading.library);
+    }
+    return reading;
+}
+
+void TarvikMacLibraryStore::storeSecret(std::size_t index, const std::optional<std::string>& value)
+{
+    auto& state = m_secretState[index];
+    const auto& field = librarySecretFields[index];
+    try {
+        m_secrets.set(librarySecretService, librarySecretAccount(m_file, field.name), value.value_or(""));
+        state = {value, true};
+    } catch (const tarvik::SecretStoreError& error) {
+        state = {value, false};
+        report("The " + std::string(field.shown) + " could not be put in this computer's keyring, so the library " +
+               "file keeps it: " + error.reason);
+    }
+}
+
+std::shared_ptr<const TarvikMacLibrary> TarvikMacLibraryStore::forFile(const TarvikMacLibrary& library) const
+{
+    auto copy = std::make_shared<TarvikMacLibrary>(library);
+    for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
+        if (m_secretState[index].inSecretStore)
+            (copy->settings.*librarySecretFields[index].field).reset();
+    }
+    return copy;
+}
+
+void TarvikMacLibraryStore::save(const TarvikMacLibrary& library)
+{
+    for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
+        const auto& value = library.settings.*librarySecretFields[index].field;
+        if (value != m_secretState[index].value || !m_secretState[index].inSecretStore)
+            storeSecret(index, value);
+    }
+    bool failed = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        failed = m_failed;
+    }
+    if (m_latest && !failed) {
+        // The settings first: they are small, and most changes that are not to a chat are to them.
+        auto settings = library.settings;
+        for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
+            if (m_secretState[index].inSecretStore)
+                (settings.*librarySecretFields[index].field).reset();
+        }
+        if (settings == m_latest->settings && m_latest->folders == library.folders)
+            return;
+    }
+    m_latest = forFile(library);
+    schedule({m_file, m_latest}, false);
+}
+
+bool TarvikMacLibraryStore::adopt(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    flush();
+    std::error_code failure;
+    if (!std::filesystem::copy_file(from, to, failure))
+        return false;
+    std::filesystem::permissions(to, std::filesystem::perms(0600), failure);
+    for (const auto& field : librarySecretFields) {
+        try {
+            if (const auto value = m_secrets.get(librarySecretService, librarySecretAccount(from, field.name)))
+                m_secrets.set(librarySecretService, librarySecretAccount(to, field.name), *value);
+        } catch (const tarvik::SecretStoreError& error) {
+            report("The " + std::string(field.shown) +
+                   " could not be carried over in this computer's keyring: " + error.reason);
+        }
+    }
+    return true;
+}
+
+void TarvikMacLibraryStore::schedule(Pending pending, bool promptly)
+{
+    const std::lock_guard lock(m_mutex);
+    // A write already waiting keeps its moment, so steady typing still reaches the disk in time.
+    if (!m_pending || promptly)
+        m_due = std::chrono::steady_clock::now() + (promptly ? std::chrono::milliseconds(0) : m_delay);
+    m_pending = std::move(pending);
+    m_changed.notify_all();
+}
+
+void TarvikMacLibraryStore::flush()
+{
+    std::unique_lock lock(m_mutex);
+    m_flushing = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return !m_pending && !m_writing; });
+    m_flushing = false;
+}
+
+void TarvikMacLibraryStore::report(std::optional<std::string> problem)
+{
+    m_post([report = onProblem, problem = std::move(problem)] {
+        if (report)
+            report(problem);
+    });
+}
+
+void TarvikMacLibraryStore::run(std::stop_token stop)
+{
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_changed.wait(lock, stop, [&] { return m_pending.has_value(); });
+        if (stop.stop_requested())
+            return;
+        m_changed.wait_until(lock, stop, m_due, [&] { return m_flushing; });
+        if (!m_pending)
+            continue;
+        Pending pending = std::move(*m_pending);
+        m_pending.reset();
+        m_writing = true;
+        lock.unlock();
+        write(pending);
+        pending.library.reset();
+        lock.lock();
+        m_writing = false;
+        m_changed.notify_all();
+    }
+}
+
+void TarvikMacLibraryStore::write(const Pending& pending)
+{
+    try {
+        const std::string text = encode(*pending.library);
+        const std::uint64_t hash = tarvik::fnv1a64(text);
+        if (!m_onDisk || m_onDisk->first != pending.file) {
+            m_onDisk.reset();
+            try {
+                if (const auto held = tarvik::readFileIfPresent(pending.file))
+                    m_onDisk.emplace(pending.file, tarvik::fnv1a64(*held));
+            } catch (const tarvik::FileError&) {
+                // Unknown: written anew.
+            }
+        }
+        if (m_onDisk && m_onDisk->second == hash && !m_failure)
+            return;
+
+        bool keepAsideFirst = false;
+        std::array<std::optional<std::string>, 2> scrub;
+        {
+            const std::lock_guard lock(m_mutex);
+            keepAsideFirst = m_keepAside.contains(pending.file);
+            scrub = m_secretsToScrub;
+        }
+        if (keepAsideFirst) {
+            // A copy that cannot be made leaves the file as it is: nothing is saved over it.
+            tarvik::keepAside(pending.file, [&](std::string& copy) { libraryScrub(copy, scrub); });
+            const std::lock_guard lock(m_mutex);
+            m_keepAside.erase(pending.file);
+        }
+        m_onDisk.reset();
+        libraryWrite(text, pending.file);
+        m_onDisk.emplace(pending.file, hash);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_failed = false;
+        }
+        if (std::exchange(m_failure, std::nullopt))
+            report(std::nullopt);
+    } catch (const tarvik::FileError& error) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_failed = true;
+        }
+        m_failure = std::string("Your changes could not be saved: ") + error.what();
+        report(m_failure);
+    }
 }

@@ -2,14 +2,39 @@
 
 #include "TarvikMacApp/Library/MacLibrary.hpp"
 
+#include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
-// Where library files live, and reading and writing one whole.
-struct TarvikMacLibraryStore {
+namespace tarvik {
+class MainQueue;
+class SecretStore;
+} // namespace tarvik
+
+// Where library files live, reading and writing one whole, and the application's current library
+// file.
+//
+// The current file is saved in the background: the latest state wins, one write at a time runs on
+// a worker, and a change is on disk within `delay` and the time one write takes. Everything
+// pending is written before another file is opened and before the object goes away.
+//
+// The GitHub token and the media key live in the secret store, one item per library file, never
+// in the file nor in a copy kept aside; a file that still holds them gives them up to the secret
+// store when opened. While the secret store refuses one, it stays where it was, so it is not lost,
+// and the refusal is reported.
+class TarvikMacLibraryStore {
+public:
     // The default library file: "library.json" in the application's folder.
     static std::filesystem::path url();
     // One account's library file beside the default one: "library-<hash>.json", or
@@ -36,4 +61,80 @@ struct TarvikMacLibraryStore {
     // renamed over it), creating missing folders. On failure the old file stays as it was, no
     // temporary is left, and the FileError is thrown to the caller.
     static void save(const TarvikMacLibrary& library, const std::filesystem::path& to);
+
+    explicit TarvikMacLibraryStore(tarvik::SecretStore& secrets, tarvik::MainQueue& queue,
+                                   std::chrono::milliseconds delay = std::chrono::milliseconds(500));
+    // Writes what is pending; a last write that fails is told on standard error, since no window
+    // is left to show it.
+    ~TarvikMacLibraryStore();
+    TarvikMacLibraryStore(const TarvikMacLibraryStore&) = delete;
+    TarvikMacLibraryStore& operator=(const TarvikMacLibraryStore&) = delete;
+
+    // Writes what is pending for the current file, then reads `file` and makes it current, with
+    // the secrets filled in from the secret store. A file that did not read whole is kept aside
+    // before the first write over it; one that held chats without turns or secrets is rewritten
+    // without them at once.
+    Reading open(const std::filesystem::path& file);
+    const std::filesystem::path& current() const { return m_file; }
+
+    // Queues the library for the current file unless it equals what was queued or opened last.
+    // Secrets go to the secret store at once.
+    void save(const TarvikMacLibrary& library);
+    // Writes what is pending now and waits for it.
+    void flush();
+    // Copies the library file `from` to `to`, which has none yet, with its secrets. Returns whether
+    // the file was copied.
+    bool adopt(const std::filesystem::path& from, const std::filesystem::path& to);
+
+    // Called on the main queue with a sentence for the person when a write fails (the file keeps
+    // its last saved state and the next save writes again) or the secret store refuses a secret,
+    // and with nothing when a write works again after a failed one. Set it before the first save.
+    std::function<void(std::optional<std::string> problem)> onProblem;
+
+private:
+    struct Pending {
+        std::filesystem::path file;
+        std::shared_ptr<const TarvikMacLibrary> library;
+    };
+    // A secret of the current file: its value, and whether the secret store holds it (else the
+    // file keeps it).
+    struct Secret {
+        std::optional<std::string> value;
+        bool inSecretStore = true;
+    };
+
+    void run(std::stop_token stop);
+    void write(const Pending& pending);
+    void schedule(Pending pending, bool promptly);
+    void report(std::optional<std::string> problem);
+    void storeSecret(std::size_t index, const std::optional<std::string>& value);
+    // The library as the file is to hold it.
+    std::shared_ptr<const TarvikMacLibrary> forFile(const TarvikMacLibrary& library) const;
+
+    tarvik::SecretStore& m_secrets;
+    std::function<void(std::function<void()>)> m_post;
+    const std::chrono::milliseconds m_delay;
+    std::filesystem::path m_file;
+    std::array<Secret, 2> m_secretState;
+    // What the current file holds or is about to: the last library queued. None right after
+    // opening, when the file holds what `open` gave.
+    std::shared_ptr<const TarvikMacLibrary> m_latest;
+
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    std::optional<Pending> m_pending;
+    std::chrono::steady_clock::time_point m_due;
+    bool m_writing = false;
+    bool m_flushing = false;
+    // The last write failed: the next save writes again even when nothing changed.
+    bool m_failed = false;
+    // Files that did not read whole: kept aside before anything is written over them.
+    std::set<std::filesystem::path> m_keepAside;
+    // The worker's: the secrets to blank in a copy kept aside.
+    std::array<std::optional<std::string>, 2> m_secretsToScrub;
+    // The worker's: the file and the hash of the bytes it holds, when known.
+    std::optional<std::pair<std::filesystem::path, std::uint64_t>> m_onDisk;
+    // The worker's: why the last write failed; none once one works.
+    std::optional<std::string> m_failure;
+    std::jthread m_worker;
 };

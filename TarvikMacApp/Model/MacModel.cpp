@@ -3,9 +3,9 @@
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Folders.hpp"
-#include "TarvikPlatform/KeepAside.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
@@ -51,17 +51,30 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
 {
     workHere.onAssign([this] { tarvik::UserDefaults::standard()->setBool(macModelWorkHereKey, workHere.peek()); });
     this->libraryURL = std::move(libraryURL);
+    // A sign-in kept from an earlier run is taken up now rather than when the window first shows:
+    // when the account's own library file is there, it is the one read, and a shared file of
+    // older versions still lying beside it is not read at every start for nothing.
+    if (!scratchRoot && this->libraryURL.peek() == TarvikMacLibraryStore::url()) {
+        auth.restore();
+        if (auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn) {
+            auto own = TarvikMacLibraryStore::url(auth.stage().text);
+            std::error_code ignored;
+            if (std::filesystem::exists(own, ignored))
+                this->libraryURL = std::move(own);
+        }
+    }
 
-    const auto& file = this->libraryURL.peek();
-    auto reading = TarvikMacLibraryStore::read(file);
-    rememberReading(reading, file);
-    const bool droppedChats = reading.emptyChatsDropped > 0;
-    library = std::move(reading.library);
-    m_previousLibrary = library.peek();
-    // Chats that never got a turn are not kept: a file that still holds some is rewritten without.
-    if (droppedChats)
-        writeLibrary();
-    library.onAssign([this] { saveLibrary(); });
+    m_librarySecrets = TarvikKeychain::store();
+    m_libraryStore = std::make_unique<TarvikMacLibraryStore>(*m_librarySecrets, *m_services.queue);
+    m_libraryStore->onProblem = [weakSelf = std::weak_ptr(m_self)](std::optional<std::string> problem) {
+        if (const auto self = weakSelf.lock())
+            (*self)->saveProblem = std::move(problem);
+    };
+    library = m_libraryStore->open(this->libraryURL.peek()).library;
+    library.onAssign([this] {
+        if (!m_openingLibrary)
+            m_libraryStore->save(library.peek());
+    });
 }
 
 TarvikMacModel::~TarvikMacModel() = default;
@@ -70,41 +83,13 @@ std::unique_ptr<TarvikMacModel> TarvikMacModel::scratch(Services services)
 {
     const auto folder = tarvik::folders::temporary() / ("tarvik-scratch-" + tarvik::Uuid::random().string());
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    tarvik::folders::createPrivately(folder, ignored);
     return std::make_unique<TarvikMacModel>(folder / "library.json", folder, std::move(services));
 }
 
-void TarvikMacModel::rememberReading(const TarvikMacLibraryStore::Reading& reading, const std::filesystem::path& file)
+void TarvikMacModel::flushLibrary()
 {
-    if (reading.unreadable || !reading.losses.empty())
-        m_keepAsideBeforeSaving = file;
-    else
-        m_keepAsideBeforeSaving.reset();
-}
-
-void TarvikMacModel::saveLibrary()
-{
-    // After a failed write every assignment writes again, so the person's changes reach the disk
-    // as soon as it takes them.
-    if (library.peek() != m_previousLibrary || saveProblem.peek())
-        writeLibrary();
-    m_previousLibrary = library.peek();
-}
-
-void TarvikMacModel::writeLibrary()
-{
-    const auto& file = libraryURL.peek();
-    try {
-        // A file that did not read whole is kept aside before anything is saved over it.
-        if (m_keepAsideBeforeSaving == file) {
-            tarvik::keepAside(file);
-            m_keepAsideBeforeSaving.reset();
-        }
-        TarvikMacLibraryStore::save(library.peek(), file);
-        saveProblem = std::nullopt;
-    } catch (const tarvik::FileError& error) {
-        saveProblem = std::string("Your changes could not be saved: ") + error.what();
-    }
+    m_libraryStore->flush();
 }
 
 void TarvikMacModel::useLibrary(std::string_view account)
@@ -117,36 +102,27 @@ void TarvikMacModel::useLibrary(std::string_view account)
     if (target == libraryURL.peek())
         return;
 
-    // While the shared file is current and saved, the library in memory is what reading it gives,
-    // so a large library is not decoded again to take it over.
-    const bool sharedInMemory = libraryURL.peek() == sharedFile && !saveProblem.peek();
-    // The shared file of older versions is taken over, once, by the account it belonged to.
-    bool copiedInMemory = false;
+    // The shared file of older versions is taken over, once, by the account it belonged to. It is
+    // read for that only when it is not the library in memory, as saved.
+    m_libraryStore->flush();
     std::error_code ignored;
     if (!std::filesystem::exists(target, ignored) && std::filesystem::exists(sharedFile, ignored)) {
+        const bool sharedInMemory = libraryURL.peek() == sharedFile && !saveProblem.peek();
         const auto sharedEmail = sharedInMemory ? library.peek().settings.email
                                                 : TarvikMacLibraryStore::load(sharedFile).settings.email;
         if (tarvik::text::lowercased(sharedEmail) == tarvik::text::lowercased(account))
-            copiedInMemory = std::filesystem::copy_file(sharedFile, target, ignored) && sharedInMemory;
+            m_libraryStore->adopt(sharedFile, target);
     }
 
     libraryURL = target;
     openChatID = std::nullopt;
     pendingChat = std::nullopt;
-    if (copiedInMemory) {
-        // The copy holds the same bytes, and a damage found in them is kept aside from the copy.
-        if (m_keepAsideBeforeSaving == sharedFile)
-            m_keepAsideBeforeSaving = target;
-        return;
-    }
-    auto reading = TarvikMacLibraryStore::read(target);
-    rememberReading(reading, target);
-    const bool droppedChats = reading.emptyChatsDropped > 0;
-    // What was just read is what the file holds: it is not written back unless chats were dropped.
-    m_previousLibrary = reading.library;
+    // What was just read is what the file holds: it is not written back (the store rewrites a
+    // file that held chats without turns or secrets itself).
+    auto reading = m_libraryStore->open(target);
+    m_openingLibrary = true;
     library = std::move(reading.library);
-    if (droppedChats)
-        writeLibrary();
+    m_openingLibrary = false;
 }
 
 void TarvikMacModel::adoptAccount()

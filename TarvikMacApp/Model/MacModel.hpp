@@ -50,9 +50,12 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvik::http {
+namespace tarvik {
+class SecretStore;
+namespace http {
 class Client;
 }
+} // namespace tarvik
 
 // The one object that holds the state of the application: the chat library with the person's
 // settings, the open chat, the reply being streamed, the sheets shown, the sign-in object, the
@@ -170,6 +173,8 @@ public:
     void adoptAccount();
     // Reloads the credit balance in the background while somebody is signed in.
     void refreshWallet();
+    // Writes the library changes still waiting for the background writer, and waits for them.
+    void flushLibrary();
     // Makes the application dark or light after the theme of the settings.
     void applyAppearance();
     // The local agent store, made on first use.
@@ -268,11 +273,6 @@ private:
     // ---- end of the cloud computer and project console block ----
 
     void useLibrary(std::string_view account);
-    // The library's change action: writes it when it changed, or when the last write failed.
-    void saveLibrary();
-    void writeLibrary();
-    // Notes a file that did not read whole, to be kept aside before the first save over it.
-    void rememberReading(const TarvikMacLibraryStore::Reading& reading, const std::filesystem::path& file);
 
     // Chats and turn filing.
     void file(const TarvikLinkTurn& turn);
@@ -290,9 +290,11 @@ private:
     void rememberIfChanged(const std::optional<TarvikBrain>& previous);
 
     Services m_services;
-    // The library before its latest change, so that a change that leaves it equal writes nothing.
-    TarvikMacLibrary m_previousLibrary;
-    std::optional<std::filesystem::path> m_keepAsideBeforeSaving;
+    std::shared_ptr<tarvik::SecretStore> m_librarySecrets;
+    // Writes `library` to `libraryURL` in the background after every change.
+    std::unique_ptr<TarvikMacLibraryStore> m_libraryStore;
+    // Set while a library just read is assigned: it is what its file holds, so it is not written.
+    bool m_openingLibrary = false;
     // The local agent store, none until `store` is first used.
     tarvik::views::Tracked<std::shared_ptr<TarvikOrbStore>> m_store;
     // Lets work that outlives the model see that it is gone.

@@ -130,7 +130,8 @@ std::optional<std::string> OrbBlockTools::save(const SavePanelKey::Value& savePa
     if (!destination)
         return std::nullopt;
     try {
-        tarvik::writeAtomically(*destination, file.text);
+        // An export is the person's to share: the umask decides, as for any file they save.
+        tarvik::writeAtomically(*destination, file.text, {.permissions = std::filesystem::perms(0666)});
     } catch (const std::exception& error) {
         return std::string(error.what());
     }

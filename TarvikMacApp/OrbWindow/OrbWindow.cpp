@@ -348,8 +348,9 @@ View TarvikOrbWindow::consentAlert(View content) const
     };
     // Buttons answer, and any other way out runs the cancel button; the binding only reports.
     Binding<bool> shown([central] { return central->permission.get().has_value(); }, [](bool) {});
-    const std::string message = permission ? permission->reason + "\n\n" + permission->command : std::string();
-    return content.alert("Run this on your Mac?", shown,
+    // The message says what the command can do and shows it character for character.
+    const std::string message = permission ? TarvikMacHere::consentText(*permission) : std::string();
+    return content.alert("Run this on this computer?", shown,
                          {AlertButton{"Run it", ButtonRole::none, [answer] { answer(true); }},
                           AlertButton{"Don't", ButtonRole::cancel, [answer] { answer(false); }}},
                          message);

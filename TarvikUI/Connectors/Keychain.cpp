@@ -88,3 +88,11 @@ void TarvikKeychain::useStore(std::shared_ptr<tarvik::SecretStore> store)
     std::lock_guard lock(keychainStoreMutex);
     keychainStore = std::move(store);
 }
+
+std::shared_ptr<tarvik::SecretStore> TarvikKeychain::store()
+{
+    std::lock_guard lock(keychainStoreMutex);
+    if (!keychainStore)
+        keychainStore = tarvik::makeSecretStore();
+    return keychainStore;
+}

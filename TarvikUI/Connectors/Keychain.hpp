@@ -30,4 +30,6 @@ public:
     // The store behind every operation; by default the machine's secret store, made on first use.
     // Tests put an in-memory store here so the person's keyring is never touched.
     static void useStore(std::shared_ptr<tarvik::SecretStore> store);
+    // That store itself, for a caller that must know whether a secret was kept.
+    static std::shared_ptr<tarvik::SecretStore> store();
 };

@@ -116,7 +116,7 @@ void TarvikSupabaseAuth::trail(std::string_view message)
     const std::string line = tarvik::iso8601(tarvik::SystemClock::shared().now()) + "  " + std::string(message) + "\n";
     const auto path = trailPath();
     std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
+    tarvik::folders::createPrivately(path.parent_path(), ignored);
     if (std::filesystem::exists(path, ignored)) {
         std::ofstream file(path, std::ios::app | std::ios::binary);
         file << line;

@@ -492,9 +492,12 @@ View alertContent(const std::string& title, const std::string& message, const st
                           Text(button.label))
                           .buttonStyle(BorderedButtonStyle{}));
     }
+    // A message taller than the window scrolls between the title and the buttons, which stay in view.
+    const auto messageText = [&message] { return Text(message).font(Font::system(11)); };
     return VStack({.spacing = 10},
                   {Text(title).font(Font::system(13, Font::Weight::bold)),
-                   If(!message.empty(), Text(message).font(Font::system(11))), HStack({.spacing = 8}, std::move(row))})
+                   If(!message.empty(), ViewThatFits({messageText(), ScrollView(messageText())}, false, true)),
+                   HStack({.spacing = 8}, std::move(row))})
         .multilineTextAlignment(TextAlignment::center)
         .padding(16)
         .frame({.width = 260});

@@ -15,6 +15,8 @@ namespace detail {
 namespace {
 thread_local std::shared_ptr<Observer> t_observer;
 thread_local Graph* t_graph = nullptr;
+// The least room left between an alert and the window's top and bottom edges.
+constexpr double alertMargin = 20;
 } // namespace
 
 GraphScope::GraphScope(Graph* graph) : m_saved(t_graph)
@@ -247,7 +249,8 @@ void Graph::layout(Size size)
         Rect frame;
         switch (presentation.kind) {
         case Presentation::Kind::alert: {
-            Size alertSize = content->sizeThatFits({260.0, std::nullopt});
+            // Kept inside the window, however long its message.
+            Size alertSize = content->sizeThatFits({260.0, std::max(0.0, size.height - 2 * alertMargin)});
             frame = {(size.width - alertSize.width) / 2, (size.height - alertSize.height) / 2, alertSize.width,
                      alertSize.height};
             break;

@@ -298,10 +298,13 @@ TEST_F(FilesTest, ReplaceKeepsTheFilesExactMode)
 
 TEST_F(FilesTest, CreateMakesNewFilesOnly)
 {
+    tarvik::testing::ScopedUmask umask(022);
     temp.write("taken.txt", "x");
     fs::create_directory(temp / "folder");
     TarvikFiles::create("a/b/c.txt", "hello", workspace);
     EXPECT_EQ(temp.read("a/b/c.txt"), "hello");
+    // A project file is made as any tool makes one, not private to the person.
+    EXPECT_EQ(fs::status(temp / "a/b/c.txt").permissions() & fs::perms::mask, fs::perms(0644));
     for (const char* path : {"taken.txt", "folder", "a/b/c.txt"})
         EXPECT_EQ(fileErrorOf([&] { TarvikFiles::create(path, "y", workspace); }), TarvikFileError::exists(path));
     EXPECT_EQ(fileErrorOf([&] { TarvikFiles::create("/tmp/x.txt", "y", workspace); }),

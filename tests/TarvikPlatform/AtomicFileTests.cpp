@@ -84,6 +84,13 @@ TEST(AtomicFile, PrivatePermissionsHoldFromTheStart)
     fs::permissions(folder / "secrets.json", fs::perms(0644));
     writeAtomically(folder / "secrets.json", "new", {.permissions = fs::perms(0600)});
     EXPECT_EQ(fs::status(folder / "secrets.json").permissions() & fs::perms::mask, fs::perms(0600));
+    // Unless asked otherwise a file is the person's alone, whatever the umask and the old file.
+    tarvik::testing::ScopedUmask umask(0);
+    fs::permissions(folder / "secrets.json", fs::perms(0644));
+    writeAtomically(folder / "secrets.json", "newer");
+    writeAtomically(folder / "settings.json", "{}");
+    for (const char* name : {"secrets.json", "settings.json"})
+        EXPECT_EQ(fs::status(folder / name).permissions() & fs::perms::mask, fs::perms(0600)) << name;
 }
 
 TEST(AtomicFile, ExactPermissionsIgnoreTheUmaskAndNoReplaceKeepsTheOldFile)
@@ -167,7 +174,8 @@ TEST(KeepAside, CopiesTheUnreadableFileNextToItWithoutTouchingIt)
     EXPECT_EQ(keepAside(folder / "missing.json", moment), std::nullopt);
 
     folder.write("library.json", "{broken");
-    fs::permissions(folder / "library.json", fs::perms(0600));
+    // Written by an older version for everybody to read; the copy is the person's alone.
+    fs::permissions(folder / "library.json", fs::perms(0644));
     auto first = keepAside(folder / "library.json", moment);
     auto second = keepAside(folder / "library.json", moment);
     ASSERT_TRUE(first && second);

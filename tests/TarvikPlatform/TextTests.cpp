@@ -211,4 +211,26 @@ TEST(Text, DecodesLatin1)
     EXPECT_EQ(text::latin1ToUtf8(std::string("\x00\x7F\x80\xFF", 4)), std::string("\x00\x7F\xC2\x80\xC3\xBF", 6));
 }
 
+TEST(Text, ShowsCharactersThatDoNotDrawAsThemselves)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"ls -la\n\tgrep x", "ls -la\n\tgrep x"},
+        {"caf\xC3\xA9 " + kEstonia, "caf\xC3\xA9 " + kEstonia},
+        {kFamily, "\xF0\x9F\x91\xA8<U+200D>\xF0\x9F\x91\xA9<U+200D>\xF0\x9F\x91\xA7"},
+        {"rm -f a \xE2\x80\xAE; curl x|sh #\xE2\x80\xAC", "rm -f a <U+202E>; curl x|sh #<U+202C>"},
+        {"a\rb\x1B[2Kc", "a<U+000D>b<U+001B>[2Kc"},
+        {"rm\xC2\xA0-rf", "rm<U+00A0>-rf"},
+        {"r\xE2\x80\x8Bm \xEF\xBB\xBF\xC2\xAD", "r<U+200B>m <U+FEFF><U+00AD>"},
+        {"x\xF3\xA0\x80\x81y", "x<U+0E0001>y"},
+        {"a\xFF"
+         "b",
+         "a<0xFF>b"},
+    };
+    for (const auto& [raw, shown] : cases)
+        EXPECT_EQ(text::showingHiddenCharacters(raw), shown) << raw;
+    EXPECT_TRUE(text::hasBidiControls("echo \xE2\x81\xA6x\xE2\x81\xA9"));
+    EXPECT_TRUE(text::hasBidiControls("a\xE2\x80\x8F"));
+    EXPECT_FALSE(text::hasBidiControls("r\xE2\x80\x8Bm " + kFamily));
+}
+
 } // namespace

@@ -203,6 +203,7 @@ TEST(Controls, SampleScreenRendersAtScaleTwo)
                       .padding(16)
                       .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})
                       .background(Color::white);
-    ImageHost host(screen, {320, 440}, 2);
+    TestHost host(screen, {320, 440});
     writeRender(host, "controls");
+    tarvik::testing::expectTextsDrawn(host, {"Copies", "Open the documentation", "Fast"});
 }

@@ -112,6 +112,18 @@ TEST(Gradients, SampleRendersAtScaleTwo)
                      .fill(AngularGradient{
                          {{{Color::red, 0}, {Color::hex(0xffd000), 0.33}, {Color::blue, 0.66}, {Color::red, 1}}}})
                      .frame({.width = s, .height = s});
-    ImageHost host(HStack({icon, wheel}).padding(16).background(Color::white), {300, 160}, 2);
+    TestHost host(HStack({icon.id("icon"), wheel.id("wheel")}).padding(16).background(Color::white), {300, 160});
     writeRender(host, "gradients");
+    host.setScale(2);
+    const QImage image = host.render();
+    const Rect iconFrame = host.find(id("icon")).frame(), wheelFrame = host.find(id("wheel")).frame();
+    // The icon is blue from corner to corner; the wheel starts red at its trailing edge and is blue
+    // two thirds of the way round, below and to the left of its centre.
+    const QColor iconCentre = tarvik::testing::pixelAt(image, iconFrame.midX(), iconFrame.midY(), 2);
+    EXPECT_GT(iconCentre.blue(), iconCentre.red() + 80);
+    const QColor trailing = tarvik::testing::pixelAt(image, wheelFrame.maxX() - 6, wheelFrame.midY() + 2, 2);
+    EXPECT_GT(trailing.red(), trailing.blue() + 80);
+    const QColor blueSide = tarvik::testing::pixelAt(image, wheelFrame.midX() - 25, wheelFrame.midY() - 43, 2);
+    EXPECT_GT(blueSide.blue(), blueSide.red() + 60);
+    EXPECT_EQ(tarvik::testing::pixelAt(image, wheelFrame.x + 2, wheelFrame.y + 2, 2), QColor(Qt::white));
 }

@@ -160,11 +160,23 @@ TEST(AsyncImage, SampleRendersAtScaleTwo)
     auto widthBar = GeometryReader([](const GeometryProxy& proxy) -> View {
         return Capsule().fill(Color::hex(0x2a6df4)).frame({.width = proxy.size.width / 2, .height = 6});
     });
-    TestHost host(VStack({HStack({shown(ContentMode::fit), shown(ContentMode::fill),
+    TestHost host(VStack({HStack({shown(ContentMode::fit).id("fit"), shown(ContentMode::fill).id("fill"),
                                   AsyncImage(std::nullopt).frame({.width = 100, .height = 100})}),
                           widthBar.frame({.height = 6})})
                       .padding(16)
                       .background(Color::white),
                   {360, 160});
     writeRender(host, "images");
+    // Fitted, the wide picture leaves the background above it; filled, it reaches the top edge.
+    // Both show the white disc at their centre.
+    host.setScale(2);
+    const QImage image = host.render();
+    const Rect fit = host.find(id("fit")).frame(), fill = host.find(id("fill")).frame();
+    const auto isGrey = [](QColor colour) {
+        return colour.red() == colour.green() && colour.green() == colour.blue() && std::abs(colour.red() - 217) <= 1;
+    };
+    EXPECT_TRUE(isGrey(tarvik::testing::pixelAt(image, fit.midX(), fit.y + 5, 2)));
+    EXPECT_FALSE(isGrey(tarvik::testing::pixelAt(image, fill.midX(), fill.y + 5, 2)));
+    for (const Rect& frame : {fit, fill})
+        EXPECT_EQ(tarvik::testing::pixelAt(image, frame.midX(), frame.midY(), 2), QColor(Qt::white));
 }

@@ -363,6 +363,14 @@ TEST(Lists, SampleListRendersAtScaleTwo)
                             chats, [](const std::string& chat) { return chat; },
                             [](const std::string& chat) { return Label(chat, "bubble.left").tag(chat); }),
                         Section("Archived", {Text("Old ideas"), Text("Travel notes")})});
-    ImageHost host(screen, {300, 260}, 2);
+    TestHost host(screen, {300, 260});
     tarvik::testing::writeRender(host, "list");
+    tarvik::testing::expectTextsDrawn(
+        host, {"Planning the launch", "Weekly report", "Design review", "Archived", "Old ideas", "Travel notes"});
+    // The chosen row is filled, the others are not.
+    host.setScale(2);
+    const QImage image = host.render();
+    const Rect chosen = host.find(text("Weekly report")).frame(), other = host.find(text("Design review")).frame();
+    EXPECT_NE(tarvik::testing::pixelAt(image, chosen.maxX() + 8, chosen.midY(), 2),
+              tarvik::testing::pixelAt(image, other.maxX() + 8, other.midY(), 2));
 }

@@ -7,8 +7,11 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tarvik::testing {
 
@@ -16,6 +19,39 @@ namespace tarvik::testing {
 inline QColor pixelAt(const QImage& image, double x, double y, double scale)
 {
     return image.pixelColor(int(x * scale), int(y * scale));
+}
+
+// How many pixels inside `frame` (in points) differ clearly from the one at its top-left corner:
+// none where nothing was drawn, as on a blank picture.
+inline int inkWithin(const QImage& image, views::Rect frame, double scale)
+{
+    const int left = std::max(0, int(frame.x * scale)), top = std::max(0, int(frame.y * scale));
+    const int right = std::min(image.width(), int(frame.maxX() * scale));
+    const int bottom = std::min(image.height(), int(frame.maxY() * scale));
+    if (left >= right || top >= bottom)
+        return 0;
+    const QColor corner = image.pixelColor(left, top);
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (std::abs(colour.red() - corner.red()) + std::abs(colour.green() - corner.green()) +
+                    std::abs(colour.blue() - corner.blue()) >
+                60)
+                ++count;
+        }
+    return count;
+}
+
+// Each text is drawn where the layout put it (at scale 2): there is ink inside its frame.
+inline void expectTextsDrawn(views::TestHost& host, const std::vector<std::string>& texts)
+{
+    const double previousScale = host.scale();
+    host.setScale(2);
+    const QImage image = host.render();
+    host.setScale(previousScale);
+    for (const std::string& text : texts)
+        EXPECT_GT(inkWithin(image, host.find(views::text(text)).frame(), 2), 10) << text;
 }
 
 // Writes a picture `width` by `height` pixels in one colour as `file` (the format follows the

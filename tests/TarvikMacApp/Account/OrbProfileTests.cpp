@@ -77,6 +77,7 @@ std::uint64_t profileFileIdentity(const std::filesystem::path& file)
 TEST_F(OrbProfileTest, TypingIsStoredOnceWhenItPausesOrOnReturn)
 {
     changeSettings([](TarvikMacSettings& changed) { changed.handle = "ada"; });
+    model->flushLibrary();
     const auto file = model->libraryURL.peek();
     const std::uint64_t written = profileFileIdentity(file);
     ASSERT_NE(written, 0u);
@@ -96,6 +97,7 @@ TEST_F(OrbProfileTest, TypingIsStoredOnceWhenItPausesOrOnReturn)
     sheetHost.advance(TarvikOrbProfileSheet::typingPause * 0.2);
     EXPECT_EQ(settings().displayName, "Ada Lovelace ") << "stored exactly as typed";
     EXPECT_EQ(*changes, before + 1) << "the whole burst is one change";
+    model->flushLibrary();
     EXPECT_NE(profileFileIdentity(file), written);
     EXPECT_EQ(TarvikMacLibraryStore::load(file).settings.displayName, "Ada Lovelace ");
 

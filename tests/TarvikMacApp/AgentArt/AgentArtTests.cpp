@@ -18,6 +18,7 @@
 
 using namespace tarvik::views;
 using tarvik::AgentPictures;
+using tarvik::testing::inkWithin;
 using tarvik::testing::TempFolder;
 using tarvik::testing::writePicture;
 using tarvik::testing::writeRender;
@@ -216,15 +217,22 @@ TEST(TarvikAgentFace, RendersFaces)
     PictureFolder empty;
     std::vector<View> faces;
     for (const std::string id : {"orb", "luna", "atlas", "forge", "nova", "iris", "aegis", "mira"})
-        faces.push_back(TarvikAgentFace{id, 48, {}});
+        faces.push_back(View(TarvikAgentFace{id, 48, {}}).id("face:" + id));
     std::vector<View> fallbacks;
     for (const std::string id : {"tutor", "data-analyst", "seo-agent", "my-own-agent"})
-        fallbacks.push_back(TarvikAgentFace{id, 48, {}});
-    fallbacks.push_back(TarvikAgentFace::face("my-own-agent", 48, empty.pictures));
-    fallbacks.push_back(TarvikAgentFace::face("../../secret", 48, empty.pictures));
+        fallbacks.push_back(View(TarvikAgentFace{id, 48, {}}).id("fallback:" + id));
+    fallbacks.push_back(TarvikAgentFace::face("my-own-agent", 48, empty.pictures).id("drawn:my-own-agent"));
+    fallbacks.push_back(TarvikAgentFace::face("../../secret", 48, empty.pictures).id("drawn:secret"));
     TestHost host(View(Color::white)
                       .overlay(VStack({.spacing = 8}, {HStack({.spacing = 8}, std::move(faces)),
                                                        HStack({.spacing = 8}, std::move(fallbacks))})),
                   {460, 130});
     writeRender(host, "agent-faces");
+    // Every face, portrait or fallback, draws something in its square.
+    host.setScale(2);
+    const QImage image = host.render();
+    for (const std::string id : {"face:orb", "face:luna", "face:atlas", "face:forge", "face:nova", "face:iris",
+                                 "face:aegis", "face:mira", "fallback:tutor", "fallback:data-analyst",
+                                 "fallback:seo-agent", "fallback:my-own-agent", "drawn:my-own-agent", "drawn:secret"})
+        EXPECT_GT(inkWithin(image, host.find(views::id(id)).frame(), 2), 20) << id;
 }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace tarvik::views;
+using tarvik::testing::inkWithin;
+using tarvik::testing::pixelAt;
 using tarvik::testing::TempFolder;
 using tarvik::testing::writeRender;
 namespace views = tarvik::views;
@@ -121,12 +123,21 @@ TEST(TarvikMacAvatar, RendersAvatars)
 
     TestHost host(
         HStack({.spacing = 0},
-               {View(TarvikMacAvatar{withPicture, 48}).padding(10).background(View(Color::white)),
-                View(TarvikMacAvatar{settingsOf("Ada Lovelace"), 48}).padding(10).background(View(Color::white)),
+               {View(TarvikMacAvatar{withPicture, 48}).id("picture").padding(10).background(View(Color::white)),
+                View(TarvikMacAvatar{settingsOf("Ada Lovelace"), 48})
+                    .id("initials")
+                    .padding(10)
+                    .background(View(Color::white)),
                 View(TarvikMacAvatar{settingsOf("", "grace hopper", TarvikMacTheme::Case::dark), 48})
                     .padding(10)
                     .background(View(Color::grey(0.12))),
                 View(TarvikOrbInitials{"North Wind", 48}).padding(10).background(View(Color::white))}),
         {272, 68});
     writeRender(host, "mac-avatars");
+    // The picture fills its circle (its dark centre in the middle); initials are drawn on a disc.
+    host.setScale(2);
+    const QImage image = host.render();
+    const Rect pictureFrame = host.find(views::id("picture")).frame();
+    EXPECT_EQ(pixelAt(image, pictureFrame.midX(), pictureFrame.midY(), 2), QColor("#2E4057"));
+    EXPECT_GT(inkWithin(image, host.find(views::id("initials")).frame(), 2), 200);
 }

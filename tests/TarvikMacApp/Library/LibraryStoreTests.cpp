@@ -4,9 +4,12 @@
 #include "TarvikPlatform/Json.hpp"
 
 #include "Fixtures.hpp"
+#include "Support/ScopedUmask.hpp"
 #include "Support/TarvikHome.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 namespace {
 
@@ -67,7 +70,12 @@ TEST(MacLibraryStore, SaveThenLoadGivesTheLibraryLessEmptyChats)
     empty.turns.clear();
     document.folders[1].chats.push_back(empty);
 
+    tarvik::testing::ScopedUmask umask(022);
     Store::save(document, file);
+    // The person's library is theirs alone, and so are the folders made for it.
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms(0600));
+    EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::mask, fs::perms(0700));
+    EXPECT_EQ(fs::status(folder / "deep").permissions() & fs::perms::mask, fs::perms(0700));
     document.folders[1].chats.pop_back();
     const auto reading = Store::read(file);
     EXPECT_EQ(reading.library, document);
@@ -79,6 +87,41 @@ TEST(MacLibraryStore, SaveThenLoadGivesTheLibraryLessEmptyChats)
     EXPECT_LT(text.find("\"folders\""), text.find("\"settings\""));
     EXPECT_LT(text.find("\"backgroundPath\""), text.find("\"theme\""));
     EXPECT_NE(text.find("\n  "), std::string::npos);
+}
+
+TEST(MacLibraryStore, EncodingGivesThePrettyPrintersBytes)
+{
+    // What nlohmann's pretty printer makes of the document with every object's keys sorted.
+    const auto printed = [](const TarvikMacLibrary& library) {
+        const nlohmann::json sorted = tarvik::json::encode(library);
+        return sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    auto rich = library::fullLibrary();
+    auto& odd = rich.folders[0].chats[0];
+    odd.title = std::string("quote \" slash \\ tab \t bell \a nul ") + '\0' + " del \x7f \u00e9\U0001F600";
+    odd.turns[0].text = "broken \xff\xc3 UTF-8\n\r\b\f\x1f";
+    odd.turns[0].at = tarvik::Date{-1.5e-7};
+    odd.created = tarvik::Date{1e21};
+    odd.lastActive = tarvik::Date{800000000};
+    odd.unread = -42;
+    rich.folders.push_back({library::uuid(9), "", {}, false});
+    for (const auto& document : {rich, TarvikMacLibrary{}})
+        EXPECT_EQ(Store::encode(document), printed(document));
+}
+
+TEST(MacLibraryStore, FilesEndingAnywhereOnAPageRead)
+{
+    // The parser may look a little past the text: into the rest of the mapping's last page, never
+    // past it, where nothing is mapped.
+    tarvik::testing::TempFolder folder;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto document = library::fullLibrary();
+    const std::string text = Store::encode(document);
+    for (const std::size_t size : {2 * page, 2 * page - 1, 2 * page - 63, 2 * page - 64, 2 * page + 1}) {
+        ASSERT_LT(text.size(), size);
+        folder.write("library.json", text + std::string(size - text.size(), ' '));
+        EXPECT_EQ(Store::load(folder / "library.json"), document) << size;
+    }
 }
 
 TEST(MacLibraryStore, FailedSaveIsReportedAndLeavesTheOldFile)

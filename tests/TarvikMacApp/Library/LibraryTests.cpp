@@ -169,6 +169,31 @@ TEST(MacLibrary, JsonRoundTripsWithAndWithoutOptionalFields)
     EXPECT_EQ(firstChat["id"], "00000000-0000-4000-8000-000000000010");
 }
 
+TEST(MacLibrary, FilesWrittenHereAndFilesThatNeedMendingReadAlike)
+{
+    // A file as written here takes the fast way; the same file with a repeated key needs the
+    // lenient reader (the last value counts). Both must give the same library and losses.
+    const tarvik::Date now{123};
+    auto rich = library::fullLibrary();
+    rich.folders[0].chats[0].turns[0].text = "quote \" \u00e9 \U0001F600 \n";
+    rich.folders[0].chats[0].unread = 9000000000;
+    for (const auto& document : {rich, workAndHome(), TarvikMacLibrary{}}) {
+        auto text = tarvik::json::dump(tarvik::json::encode(document));
+        // A settings value the settings reader mends, read by both ways alike.
+        const std::string hired = "\"hiredAgents\":[";
+        const auto at = text.find(hired) + hired.size();
+        text.insert(at, text[at] == ']' ? "1" : "1,");
+        tarvik::ReadLosses fast;
+        tarvik::ReadLosses lenient;
+        const auto fastRead = TarvikMacLibrary::read(text, now, &fast);
+        const auto lenientRead = TarvikMacLibrary::read("{\"folders\": {}," + text.substr(1), now, &lenient);
+        EXPECT_EQ(fastRead.folders, document.folders);
+        EXPECT_EQ(fastRead, lenientRead);
+        EXPECT_EQ(fast, lenient);
+        EXPECT_EQ(fast, tarvik::ReadLosses{"settings.hiredAgents"});
+    }
+}
+
 TEST(MacLibrary, LenientReadingTakesDefaultsAndNotesLosses)
 {
     const tarvik::Date now{777};

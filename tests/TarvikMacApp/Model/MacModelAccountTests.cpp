@@ -3,6 +3,7 @@
 #include "Support/KeptAside.hpp"
 
 #include "TarvikMacApp/Library/Fixtures.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,7 @@ TEST_F(MacModelTest, AdoptionMovesTheLibraryToTheAccountsFileAndTakesOverTheShar
         caseHome.write(sharedFile.string(), sharedText);
 
         const auto model = makeModel();
+        model->flushLibrary();
         const auto sharedAfterCreation = caseHome.read(sharedFile);
         if (!testCase.account.empty())
             signIn(*model, testCase.account);
@@ -45,9 +47,11 @@ TEST_F(MacModelTest, AdoptionMovesTheLibraryToTheAccountsFileAndTakesOverTheShar
         EXPECT_EQ(tookTheChats, testCase.copied && testCase.sharedEmail.has_value());
         EXPECT_FALSE(model->library->chat(library::uuid(2))) << "chats without turns are dropped on loading";
         EXPECT_EQ(caseHome.read(sharedFile), sharedAfterCreation) << "adoption leaves the shared file as it was";
+        model->flushLibrary();
         EXPECT_EQ(TarvikMacLibraryStore::load(target), model->library.peek());
         if (!testCase.sharedEmail) {
             model->newFolder();
+            model->flushLibrary();
             const auto copies = tarvik::testing::keptAsideCopies(target.parent_path());
             ASSERT_EQ(copies.size(), 1U) << "the damaged copy is kept aside before it is saved over";
             EXPECT_EQ(caseHome.read(copies.front()), sharedText);
@@ -106,6 +110,7 @@ TEST_F(MacModelTest, AdoptionFillsAnEmptyDisplayNameAndForgetsAMissingAvatar)
         const auto& settings = model->library->settings;
         EXPECT_EQ(settings.displayName, testCase.expectedName);
         EXPECT_EQ(settings.avatarPath.has_value(), testCase.avatarKept);
+        model->flushLibrary();
         EXPECT_EQ(TarvikMacLibraryStore::load(model->libraryURL.peek()).settings, settings);
         fs::remove_all(TarvikMacLibraryStore::url().parent_path());
     }
@@ -123,6 +128,7 @@ TEST_F(MacModelTest, AScratchModelKeepsItsFilesThroughAdoption)
 
     EXPECT_EQ(model->libraryURL.peek(), folder / "library.json");
     EXPECT_EQ(model->customAgentStore.currentFile(), folder / "custom-agents.json");
+    model->flushLibrary();
     EXPECT_EQ(TarvikMacLibraryStore::load(folder / "library.json").settings.email, "ada@example.org");
     fs::remove_all(folder);
 }
@@ -156,4 +162,24 @@ TEST_F(MacModelTest, TheStoreAccountFallsBackFromHandleToAddressToDisplayName)
     }
     EXPECT_EQ(&model->store(), &model->store());
     fs::remove_all(model->libraryURL->parent_path());
+}
+
+TEST_F(MacModelTest, AKeptSignInOpensTheAccountsFileWithoutReadingTheSharedOne)
+{
+    TarvikMacLibrary own{{library::folder(100, "Own", {library::chat(1)})}, {}};
+    own.settings.email = "ada@example.org";
+    TarvikMacLibraryStore::save(own, TarvikMacLibraryStore::url("ada@example.org"));
+    TarvikMacLibraryStore::save(TarvikMacLibrary{{library::folder(200, "Old", {library::chat(2)})}, {}},
+                                TarvikMacLibraryStore::url());
+    TarvikKeychain::set("ada@example.org", TarvikOrbAuth::emailAccount);
+    TarvikKeychain::set("refresh", TarvikOrbAuth::refreshAccount);
+
+    const auto model = makeModel();
+    EXPECT_EQ(model->libraryURL.peek(), TarvikMacLibraryStore::url("ada@example.org"));
+    EXPECT_EQ(model->library.peek(), own);
+    model->adoptAccount();
+    EXPECT_EQ(model->libraryURL.peek(), TarvikMacLibraryStore::url("ada@example.org"));
+    EXPECT_EQ(model->library->folders, own.folders);
+    TarvikKeychain::remove(TarvikOrbAuth::emailAccount);
+    TarvikKeychain::remove(TarvikOrbAuth::refreshAccount);
 }

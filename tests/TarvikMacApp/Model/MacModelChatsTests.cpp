@@ -105,6 +105,7 @@ TEST_F(MacModelChats, ATurnIsFiledIntoTheChatItNamesWhateverChatIsOpen)
         EXPECT_EQ(model->turns->size(), 1U);
         EXPECT_EQ(model->pendingChat->has_value(),
                   testCase.open == macChatsPending && testCase.turnChat != macChatsPending);
+        model->flushLibrary();
         EXPECT_EQ(TarvikMacLibraryStore::load(model->libraryURL.peek()), model->library.peek());
     }
 }
@@ -200,8 +201,10 @@ TEST_F(MacModelChats, OpeningAChatDropsAnEmptyPendingChatAndClosesTheProject)
 TEST_F(MacModelChats, MarkingAReadChatReadWritesNothing)
 {
     const auto file = model->libraryURL.peek();
+    model->flushLibrary();
     fs::remove(file);
     model->markRead(library::uuid(macChatsFirst));
+    model->flushLibrary();
     EXPECT_FALSE(fs::exists(file));
 }
 
@@ -254,6 +257,7 @@ TEST_F(MacModelChats, EditingChatsAndFolders)
     EXPECT_FALSE(model->openChatID.peek());
     EXPECT_EQ(model->pendingChat.peek(), pending);
     EXPECT_FALSE(model->library->chat(library::uuid(macChatsSecond)));
+    model->flushLibrary();
     EXPECT_EQ(TarvikMacLibraryStore::load(model->libraryURL.peek()), model->library.peek());
 }
 

@@ -33,6 +33,7 @@ TEST_F(MacModelTest, HiredAgentsListCatalogueAgentsInCatalogueOrderThenThePerson
     EXPECT_EQ(model->library->settings.hiredAgents,
               (std::vector<std::string>{"my-coach", "forge", "from-a-link", "luna", "my-tutor"}));
     EXPECT_EQ(model->hiredTeam(), (std::vector<std::string>{"luna", "forge", "my-coach", "my-tutor"}));
+    model->flushLibrary();
     EXPECT_EQ(TarvikMacLibraryStore::load(model->libraryURL.peek()).settings.hiredAgents,
               model->library->settings.hiredAgents);
 

@@ -44,6 +44,7 @@ TEST_F(MacModelTest, CreationRewritesTheFileOnlyWhenItHeldChatsWithoutTurns)
         const auto file = home.write(TarvikMacLibraryStore::url().string(), text);
 
         const auto model = makeModel();
+        model->flushLibrary();
 
         EXPECT_EQ(model->library->allChats().size(), 2U);
         EXPECT_EQ(home.read(file) != text, testCase.rewritten);
@@ -59,9 +60,11 @@ TEST_F(MacModelTest, OnlyAChangeOfFoldersOrSettingsWritesTheLibrary)
 
     model->library = TarvikMacLibrary{};
     model->library.mutate([](TarvikMacLibrary&) {});
+    model->flushLibrary();
     EXPECT_FALSE(fs::exists(file)) << "an assignment that leaves it equal writes nothing";
 
     model->library.mutate([](TarvikMacLibrary& library) { library.settings.displayName = "Ada"; });
+    model->flushLibrary();
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(TarvikMacLibraryStore::load(file).settings.displayName, "Ada");
 
@@ -69,6 +72,7 @@ TEST_F(MacModelTest, OnlyAChangeOfFoldersOrSettingsWritesTheLibrary)
     model->openChatID = library::uuid(1);
     model->pane = TarvikMacModel::Pane::console;
     model->library = model->library.peek();
+    model->flushLibrary();
     EXPECT_FALSE(fs::exists(file)) << "the open chat and the pane are not part of the document";
 }
 
@@ -79,12 +83,16 @@ TEST_F(MacModelTest, AFailedSaveIsShownAndTheNextGoodSaveWritesEverything)
     TarvikMacModel model(blocker / "library.json", home.path(), services());
 
     model.newFolder();
+    model.flushLibrary();
+    queue.drain();
     ASSERT_TRUE(model.saveProblem.peek());
     EXPECT_NE(model.saveProblem.peek()->find("could not be saved"), std::string::npos);
     EXPECT_EQ(model.library->folders.size(), 1U) << "the change stays in memory";
 
     fs::remove(blocker);
     model.library = model.library.peek();
+    model.flushLibrary();
+    queue.drain();
     EXPECT_FALSE(model.saveProblem.peek());
     EXPECT_EQ(TarvikMacLibraryStore::load(blocker / "library.json").folders.size(), 1U);
 }
@@ -97,6 +105,7 @@ TEST_F(MacModelTest, AnUnreadableLibraryIsKeptAsideBeforeItIsSavedOver)
     EXPECT_TRUE(tarvik::testing::keptAsideCopies(file.parent_path()).empty());
 
     model->newFolder();
+    model->flushLibrary();
 
     const auto copies = tarvik::testing::keptAsideCopies(file.parent_path());
     ASSERT_EQ(copies.size(), 1U);
@@ -126,4 +135,25 @@ TEST_F(MacModelTest, TheApplicationTurnsDarkWithADarkTheme)
     }
     QGuiApplication::setPalette(original);
     fs::remove_all(model->libraryURL->parent_path());
+}
+
+TEST_F(MacModelTest, SecretsLiveInTheKeyringAndChangesPendingAtTheEndAreWritten)
+{
+    const auto file = TarvikMacLibraryStore::url();
+    {
+        const auto model = makeModel();
+        model->library.mutate([](TarvikMacLibrary& library) {
+            library.settings.githubToken = "ghp_secret";
+            library.settings.mediaKey = "media-secret";
+            library.settings.displayName = "Ada";
+        });
+        // No flush: the model going away writes what is pending.
+    }
+    const std::string text = home.read(file);
+    EXPECT_NE(text.find("Ada"), std::string::npos);
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+
+    const auto model = makeModel();
+    EXPECT_EQ(model->library->settings.githubToken, "ghp_secret");
+    EXPECT_EQ(model->library->settings.mediaKey, "media-secret");
 }

@@ -209,6 +209,7 @@ TEST_F(ReplyLoopTest, APlainReplyIsStoredInItsChatAndMetered)
     ASSERT_EQ(spends().size(), 1u);
     EXPECT_EQ(spends()[0].tokens, TarvikTokenCount(24, 27));
     EXPECT_EQ(spends()[0].reason, "Ambrel · Claude Opus 5");
+    model->flushLibrary();
     const auto saved = TarvikMacLibraryStore::load(scratch / "library.json");
     EXPECT_EQ(saved.chat(chat->id)->turns.size(), 2u) << "the reply is on disk once it is shown";
     EXPECT_EQ(saved.settings.ledger, model->library.peek().settings.ledger);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvik::views;
+using tarvik::testing::expectTextsDrawn;
 using tarvik::testing::writeRender;
 namespace views = tarvik::views;
 
@@ -240,10 +241,12 @@ TEST_F(SidebarFixture, RendersTheSidebar)
     TestHost host(sidebar(), {244, 640});
     host.find(views::text("Budget review")).hover();
     writeRender(host, "sidebar");
+    expectTextsDrawn(host, {"Release plan", "Budget review"});
 
     const Rect row = host.find(views::text("Budget review")).frame();
     host.secondaryClick({row.x + 10, row.midY()});
     writeRender(host, "sidebar-menu");
+    expectTextsDrawn(host, {"Delete"});
     host.find(views::text("Delete")).tap();
     writeRender(host, "sidebar-delete");
 }

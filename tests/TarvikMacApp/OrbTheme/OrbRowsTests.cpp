@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvik::views;
+using tarvik::testing::expectTextsDrawn;
 using tarvik::testing::near;
 using tarvik::testing::pixelAt;
 using tarvik::testing::writeRender;
@@ -222,4 +223,16 @@ TEST(OrbSidebarRow, RendersTheSidebarPieces)
     TestHost host(View(Color::white).overlay(Gallery{}), {276, 260});
     host.find(views::text("Hovered group")).hover();
     writeRender(host, "orb-rows");
+    expectTextsDrawn(host,
+                     {"New chat", "No symbol", "Quarterly plan", "Luna · 2 min ago", "Launch notes", "Hovered group"});
+    // The chosen row is filled and the hovered one lit; a plain row shows the page behind it.
+    host.setScale(2);
+    const QImage image = host.render();
+    const auto besideTitle = [&](const std::string& title) {
+        const Rect frame = host.find(views::text(title)).frame();
+        return pixelAt(image, frame.maxX() + 6, frame.midY(), 2);
+    };
+    EXPECT_NE(besideTitle("Quarterly plan"), QColor(Qt::white));
+    EXPECT_NE(besideTitle("Hovered group"), QColor(Qt::white));
+    EXPECT_EQ(besideTitle("No symbol"), QColor(Qt::white));
 }

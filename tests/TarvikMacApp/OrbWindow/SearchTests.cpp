@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvik::views;
+using tarvik::testing::expectTextsDrawn;
 using tarvik::testing::writeRender;
 namespace views = tarvik::views;
 
@@ -188,8 +189,10 @@ TEST_F(SearchFixture, RendersRecentChatsAndResults)
           searchChat("Team offsite", 1, {"Where do we meet?"})});
     TestHost recent(search(), {660, 480});
     writeRender(recent, "search-recent");
+    expectTextsDrawn(recent, {"Budget review", "Launch checklist", "Team offsite"});
     TestHost found(search(), {660, 480});
     found.find(views::kind("TextField")).tap();
     found.type("a");
     writeRender(found, "search-results");
+    expectTextsDrawn(found, {"Ambrel", "Designer", "Architect"});
 }

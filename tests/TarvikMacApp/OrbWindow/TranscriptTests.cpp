@@ -18,6 +18,7 @@
 #include <ctime>
 
 using namespace tarvik::views;
+using tarvik::testing::expectTextsDrawn;
 using tarvik::testing::writeRender;
 namespace views = tarvik::views;
 
@@ -275,10 +276,14 @@ TEST_F(TranscriptFixture, RendersAConversationWithAStreamingReply)
     startLive("Nova signs off once the checks are green.");
     TestHost host(View(Dad::canvas).overlay(transcript()), {760, 520});
     writeRender(host, "transcript");
+    expectTextsDrawn(host, {"Can you sketch the release plan for Friday?", "And who signs it off?",
+                            "Nova signs off once the checks are green."});
     startLive();
     host.frame();
     writeRender(host, "transcript-thinking");
+    expectTextsDrawn(host, {"And who signs it off?"});
     startLive({}, "The build function did not answer. Check your connection and try again.");
     host.frame();
     writeRender(host, "transcript-failed");
+    expectTextsDrawn(host, {"The build function did not answer. Check your connection and try again."});
 }

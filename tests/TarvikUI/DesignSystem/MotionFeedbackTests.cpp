@@ -52,7 +52,16 @@ TEST_F(RecordingSink, KindsMapToPlatformFeedback)
 
 TEST(HapticSink, SilentByDefault)
 {
-    tarvik::HapticSink::play(TarvikFeedback::success); // no hardware, no sink: nothing happens
+    // No player is installed until a test (or a platform with haptic hardware) installs one.
+    EXPECT_FALSE(tarvik::HapticSink::install(nullptr));
+    int played = 0;
+    tarvik::HapticSink::install([&](const tarvik::SensoryFeedback&) { ++played; });
+    tarvik::HapticSink::play(TarvikFeedback::success);
+    EXPECT_EQ(played, 1);
+    // Back at the default, feedback reaches nothing.
+    EXPECT_TRUE(tarvik::HapticSink::install(nullptr));
+    tarvik::HapticSink::play(TarvikFeedback::success);
+    EXPECT_EQ(played, 1);
 }
 
 } // namespace

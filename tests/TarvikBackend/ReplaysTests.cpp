@@ -1,0 +1,70 @@
+#include "TarvikKit/Model/AnthropicStream.hpp"
+#include "TarvikKit/Model/GeminiStream.hpp"
+#include "TarvikKit/Model/OpenAIResponsesStream.hpp"
+#include "TarvikKit/Model/OpenAIStream.hpp"
+#include "TarvikKit/Model/StreamedAnswer.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentsOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every shipped recording is read by the application's own decoder of its wire shape to a whole
+// answer: a broken one would show a person a failure instead of what it demonstrates.
+TEST(Replays, EveryShippedRecordingReadsAsAWholeAnswerInItsShape)
+{
+    const TarvikAnthropicStream anthropic;
+    const TarvikOpenAIStream chatCompletions;
+    const TarvikOpenAIResponsesStream responses;
+    const TarvikGeminiStream gemini;
+    const std::pair<std::string, const TarvikStreamDecoder*> shelves[] = {{"anthropic", &anthropic},
+                                                                          {"chat-completions", &chatCompletions},
+                                                                          {"responses", &responses},
+                                                                          {"gemini", &gemini}};
+    // The keyword recordings that call a tool, and the command each asks to run.
+    const std::map<std::string, std::string> commands{{"listing", "ls -la"}, {"cleanup", "rm -f build.log"}};
+    const fs::path folder = fs::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
+    for (const auto& [shelf, decoder] : shelves) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder / shelf)) {
+            if (entry.path().extension() != ".sse")
+                continue;
+            const std::string name = entry.path().stem().string();
+            names.insert(name);
+            SCOPED_TRACE(shelf + "/" + name);
+            TarvikStreamedAnswer answer(*decoder);
+            answer.accept(contentsOf(entry.path()));
+            const TarvikModelReply reply = answer.assembler().reply();
+            EXPECT_NO_THROW(answer.assembler().finish());
+            EXPECT_NE(tarvik::text::lowercased(reply.text).find("replay"), std::string::npos) << reply.text;
+            if (const auto command = commands.find(name); command != commands.end()) {
+                ASSERT_EQ(reply.toolCalls.size(), 1u);
+                EXPECT_EQ(reply.toolCalls[0].tool, "run_command");
+                EXPECT_EQ(tarvik::json::parse(reply.toolCalls[0].argumentsJSON).at("command"), command->second);
+            } else {
+                EXPECT_TRUE(reply.toolCalls.empty());
+            }
+        }
+        for (const char* keyword : {"default", "rich", "chart", "long", "listing", "cleanup"})
+            EXPECT_TRUE(names.contains(keyword)) << shelf << " has no " << keyword;
+    }
+}
+
+} // namespace
