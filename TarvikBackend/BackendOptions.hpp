@@ -67,6 +67,8 @@ struct BackendOptions {
     // Lets the web function fetch from loopback; for tests only, never on by default.
     bool allowLoopbackFetch = false;
     ComputerSettings computer;
+    // What the wallet of a new account starts with.
+    std::int64_t startingCredits = 50;
 
     int threads = 4;
     std::size_t maxBodyBytes = http::maxRequestBodyBytes;

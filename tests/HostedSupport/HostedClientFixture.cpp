@@ -62,6 +62,7 @@ void HostedClientFixture::TearDown()
 {
     views::UrlOpener::setShared(nullptr);
     m_googleClient.reset();
+    BackendFixture::TearDown();
 }
 
 SignedIn HostedClientFixture::storeSession(const std::string& email)
