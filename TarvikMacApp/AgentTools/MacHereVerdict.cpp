@@ -213,7 +213,7 @@ TarvikMacHere::Verdict TarvikMacHere::verdict(std::string_view command)
                                          });
         if (reached)
             return Verdict::refused("That command reaches for " + std::string(offLimits) +
-                                    ", and keys and passwords are off limits on this Mac whatever else is allowed.");
+                                    ", and keys and passwords are off limits on this computer whatever else is allowed.");
     }
     if (text::hasBidiControls(command))
         return Verdict::ask(std::string(hereReordered));
