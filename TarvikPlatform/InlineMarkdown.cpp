@@ -13,8 +13,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::uint8_t italicStyle = 1, boldStyle = 2, strikeStyle = 4;
-
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -177,41 +175,51 @@ private:
     std::size_t m_nextBracket = 0;
 };
 
-// A text of hostile shape (10 MB of "*_", say) makes an element of nearly every byte, so what is
-// kept per element bounds the memory the reader takes: positions in the text instead of copies,
-// positions as narrow as the text allows, chunked storage that never copies itself to grow, and a
-// stack of the delimiters still open instead of links through all of them.
+// How each byte of the text shows: its styles, whether it is code, or that it is hidden (markup
+// taken up by what it marks). One byte of marks per byte of text is all the reader keeps for the
+// text itself, so hostile text (10 MB of "*_", say) costs little more than its own size.
+constexpr std::uint8_t italicMark = 1, boldMark = 2, strikeMark = 4, codeMark = 8, hiddenMark = 16;
+
+template <typename Position>
+struct Link {
+    Position begin; // the label, or what an autolink shows
+    Position end;
+    Position destination;
+    Position destinationLength;
+};
+
+template <typename Position>
+struct Sheet {
+    explicit Sheet(std::size_t size) : marks(size) {}
+
+    std::vector<std::uint8_t> marks;
+    std::deque<Link<Position>> links; // each before the links in its label
+};
+
+// Reads one stretch of the text (the whole, or a link's label) onto the sheet.
 template <typename Position>
 class Reader {
 public:
-    Reader(Landmarks<Position>& landmarks, std::string_view whole) : m_landmarks(landmarks), m_whole(whole)
+    Reader(Landmarks<Position>& landmarks, Sheet<Position>& sheet, std::string_view whole, int depth)
+        : m_landmarks(landmarks), m_sheet(sheet), m_whole(whole), m_depth(depth)
     {
         m_bottoms.fill(none); // none: search to the start
     }
 
-    std::vector<InlineMarkdown::Run> parseRange(std::size_t begin, std::size_t end, int depth)
+    void read(std::size_t begin, std::size_t end)
     {
-        tokenize(begin, end, depth);
+        tokenize(begin, end);
         applyMatches();
-        return runs();
     }
 
 private:
     static constexpr Position none = std::numeric_limits<Position>::max();
 
-    struct Element {
-        enum class Kind : std::uint8_t { text, delimiter, code, link, autolink };
-        // Where its characters lie in the whole text: text, code content, the delimiter characters
-        // left over (all alike, so the first `length` of them), or a link's destination.
-        Position begin;
-        Position length;
-        Kind kind;
-        std::uint8_t style = 0;
-    };
-
-    // A delimiter run that may still open emphasis.
+    // A delimiter run that may still open or close emphasis. Its characters are all alike, so
+    // those a match takes are taken from the front: what is left shows at its end.
     struct Delimiter {
-        Position element;
+        Position end;
+        Position remaining;
         char character; // '*', '_' or '~'
         bool canOpen;
         bool canClose;
@@ -220,44 +228,26 @@ private:
         std::uint8_t lengthClass;
     };
 
+    // What a matched pair styles: from its opener's end to its closer's start.
     struct Match {
-        Position opener;
-        Position closer;
+        Position from;
+        Position to;
     };
 
-    // One piece of a run to be: adjacent pieces that look alike join into one run.
-    struct Piece {
-        std::string_view text;
-        unsigned style;
-        bool code;
-        std::string_view link;
-    };
-
-    void appendText(std::size_t begin, std::size_t length)
+    void mark(std::size_t begin, std::size_t end, std::uint8_t mark)
     {
-        if (!m_elements.empty()) {
-            Element& last = m_elements.back();
-            if (last.kind == Element::Kind::text && last.begin + last.length == begin) {
-                last.length += static_cast<Position>(length);
-                return;
-            }
-        }
-        append(Element::Kind::text, begin, length);
+        for (std::size_t i = begin; i < end; ++i)
+            m_sheet.marks[i] |= mark;
     }
 
-    void append(typename Element::Kind kind, std::size_t begin, std::size_t length)
-    {
-        m_elements.push_back({static_cast<Position>(begin), static_cast<Position>(length), kind});
-    }
-
-    void tokenize(std::size_t begin, std::size_t end, int depth)
+    void tokenize(std::size_t begin, std::size_t end)
     {
         const std::string_view text = m_whole.substr(0, end);
         std::size_t i = begin;
         while (i < text.size()) {
             const char c = text[i];
             if (c == '\\' && i + 1 < text.size() && isPunctuation(text[i + 1])) {
-                appendText(i + 1, 1);
+                mark(i, i + 1, hiddenMark);
                 i += 2;
             } else if (c == '`') {
                 std::size_t ticks = 0;
@@ -265,7 +255,6 @@ private:
                     ++ticks;
                 const std::size_t close = m_landmarks.codeSpanEnd(i + ticks, ticks, end);
                 if (close == std::string_view::npos) {
-                    appendText(i, ticks);
                     i += ticks;
                     continue;
                 }
@@ -277,24 +266,26 @@ private:
                     ++contentBegin;
                     --contentEnd;
                 }
-                append(Element::Kind::code, contentBegin, contentEnd - contentBegin);
+                mark(i, contentBegin, hiddenMark);
+                mark(contentBegin, contentEnd, codeMark);
+                mark(contentEnd, close + ticks, hiddenMark);
                 i = close + ticks;
             } else if (c == '[') {
-                const std::size_t close = depth < maximumLinkDepth ? m_landmarks.closingBracket(i)
-                                                                   : std::string_view::npos;
+                const std::size_t close = m_depth < maximumLinkDepth ? m_landmarks.closingBracket(i)
+                                                                     : std::string_view::npos;
                 if (close != std::string_view::npos && close + 1 < text.size() && text[close + 1] == '(') {
                     if (auto destination = m_landmarks.destination(close + 2, end)) {
                         std::string_view target = destination->text;
                         if (target.size() >= 2 && target.front() == '<' && target.back() == '>')
                             target = target.substr(1, target.size() - 2);
-                        append(Element::Kind::link, static_cast<std::size_t>(target.data() - m_whole.data()),
-                               target.size());
-                        m_labels.push_back(Reader(m_landmarks, m_whole).parseRange(i + 1, close, depth + 1));
+                        addLink(i + 1, close, static_cast<std::size_t>(target.data() - m_whole.data()), target.size());
+                        Reader(m_landmarks, m_sheet, m_whole, m_depth + 1).read(i + 1, close);
+                        mark(i, i + 1, hiddenMark);
+                        mark(close, destination->close + 1, hiddenMark);
                         i = destination->close + 1;
                         continue;
                     }
                 }
-                appendText(i, 1);
                 ++i;
             } else if (c == '<') {
                 // An autolink holds no white space and no "<", so the look stops at the first of them.
@@ -304,10 +295,11 @@ private:
                                                     : text.substr(i + 1, close - i - 1);
                 const std::size_t colon = inside.find(':');
                 if (colon != std::string_view::npos && colon >= 2) {
-                    append(Element::Kind::autolink, i + 1, inside.size());
+                    addLink(i + 1, close, i + 1, inside.size());
+                    mark(i, i + 1, hiddenMark);
+                    mark(close, close + 1, hiddenMark);
                     i = close + 1;
                 } else {
-                    appendText(i, 1);
                     ++i;
                 }
             } else if (c == '*' || c == '_' || c == '~') {
@@ -320,7 +312,11 @@ private:
                                           (!isPunctuation(after) || isSpace(before) || isPunctuation(before));
                 const bool rightFlanking = !isSpace(before) &&
                                            (!isPunctuation(before) || isSpace(after) || isPunctuation(after));
-                Delimiter delimiter{static_cast<Position>(m_elements.size()), c, leftFlanking, rightFlanking,
+                Delimiter delimiter{static_cast<Position>(i + run),
+                                    static_cast<Position>(run),
+                                    c,
+                                    leftFlanking,
+                                    rightFlanking,
                                     static_cast<std::uint8_t>(c == '~' ? std::min<std::size_t>(run, 3) : run % 3)};
                 if (c == '_') {
                     delimiter.canOpen = leftFlanking && (!rightFlanking || isPunctuation(before));
@@ -328,65 +324,68 @@ private:
                 }
                 if (c == '~' && run > 2)
                     delimiter.canOpen = delimiter.canClose = false;
-                append(Element::Kind::delimiter, i, run);
                 if (delimiter.canClose)
-                    close(delimiter);
-                if (delimiter.canOpen && m_elements[delimiter.element].length > 0)
+                    close(delimiter, i);
+                if (delimiter.canOpen && delimiter.remaining > 0)
                     m_open.push_back(delimiter);
                 i += run;
             } else {
                 const std::size_t next = text.find_first_of("\\`[<*_~", i + 1);
-                const std::size_t stop = next == std::string_view::npos ? text.size() : next;
-                appendText(i, stop - i);
-                i = stop;
+                i = next == std::string_view::npos ? text.size() : next;
             }
         }
     }
 
-    // Pairs emphasis delimiters as CommonMark does, the closer being the latest delimiter: the
-    // openers still open form a stack, and for each kind of closer the lowest place worth looking
-    // at is kept, so no opener is looked at twice in vain.
-    void close(const Delimiter& closer)
+    void addLink(std::size_t begin, std::size_t end, std::size_t destination, std::size_t destinationLength)
     {
-        Position& remaining = m_elements[closer.element].length;
+        m_sheet.links.push_back({static_cast<Position>(begin), static_cast<Position>(end),
+                                 static_cast<Position>(destination), static_cast<Position>(destinationLength)});
+    }
+
+    // Pairs emphasis delimiters as CommonMark does, the closer being the latest delimiter (its run
+    // starting at `start`): the openers still open form a stack, and for each kind of closer the
+    // lowest place worth looking at is kept, so no opener is looked at twice in vain.
+    void close(Delimiter& closer, std::size_t start)
+    {
         Position& bottom = m_bottoms[bottomIndex(closer)];
-        while (remaining > 0) {
+        while (closer.remaining > 0) {
             std::size_t found = m_open.size();
-            while (found > 0 && (bottom == none || m_open[found - 1].element > bottom)) {
+            while (found > 0 && (bottom == none || m_open[found - 1].end > bottom)) {
                 const Delimiter& opener = m_open[found - 1];
                 if (opener.character == closer.character && opener.canOpen && pairs(opener, closer))
                     break;
                 --found;
             }
-            if (found == 0 || (bottom != none && m_open[found - 1].element <= bottom)) {
-                bottom = m_open.empty() ? none : m_open.back().element;
+            if (found == 0 || (bottom != none && m_open[found - 1].end <= bottom)) {
+                bottom = m_open.empty() ? none : m_open.back().end;
                 return;
             }
             // Delimiters left between a matched pair can no longer match: they stay literal.
             m_open.resize(found);
-            const Delimiter& opener = m_open.back();
-            Position& openerRemaining = m_elements[opener.element].length;
+            Delimiter& opener = m_open.back();
             Position used;
             std::uint8_t style;
             if (closer.character == '~') {
-                used = remaining;
-                style = strikeStyle;
+                used = closer.remaining;
+                style = strikeMark;
             } else {
-                used = openerRemaining >= 2 && remaining >= 2 ? 2 : 1;
-                style = used == 2 ? boldStyle : italicStyle;
+                used = opener.remaining >= 2 && closer.remaining >= 2 ? 2 : 1;
+                style = used == 2 ? boldMark : italicMark;
             }
-            m_matches[styleIndex(style)].push_back({opener.element, closer.element});
-            openerRemaining -= used;
-            remaining -= used;
-            if (openerRemaining == 0)
+            m_matches[styleIndex(style)].push_back({opener.end, static_cast<Position>(start)});
+            mark(opener.end - opener.remaining, opener.end - opener.remaining + used, hiddenMark);
+            mark(closer.end - closer.remaining, closer.end - closer.remaining + used, hiddenMark);
+            opener.remaining -= used;
+            closer.remaining -= used;
+            if (opener.remaining == 0)
                 m_open.pop_back();
         }
     }
 
-    bool pairs(const Delimiter& opener, const Delimiter& closer) const
+    static bool pairs(const Delimiter& opener, const Delimiter& closer)
     {
         if (closer.character == '~')
-            return m_elements[opener.element].length == m_elements[closer.element].length;
+            return opener.remaining == closer.remaining;
         return !((opener.canClose || closer.canOpen) && (opener.lengthClass + closer.lengthClass) % 3 == 0 &&
                  !(opener.lengthClass == 0 && closer.lengthClass == 0));
     }
@@ -399,106 +398,116 @@ private:
         return (closer.character == '*' ? 0 : 6) + (closer.canOpen ? 3 : 0) + closer.lengthClass;
     }
 
+    static std::size_t styleIndex(std::uint8_t style) { return style == italicMark ? 0 : style == boldMark ? 1 : 2; }
+
     // Adds each matched pair's style to everything between it. Pairs nest or lie apart, and one
-    // that holds another was matched after it; so, taken from the last, a pair whose opener lies
-    // within the outermost pair of its style seen so far is already covered, and the others cover
-    // stretches of their own: each element is styled at most once per style.
+    // that holds another was matched after it; so, taken from the last, a pair that starts within
+    // the outermost pair of its style seen so far is already covered, and the others cover
+    // stretches of their own: each byte is marked at most once per style.
     void applyMatches()
     {
-        for (const std::uint8_t style : {italicStyle, boldStyle, strikeStyle}) {
+        for (const std::uint8_t style : {italicMark, boldMark, strikeMark}) {
             const std::deque<Match>& matches = m_matches[styleIndex(style)];
             Position covered = none;
             for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
-                if (match->opener >= covered)
+                if (match->from >= covered)
                     continue;
-                for (Position i = match->opener + 1; i < match->closer; ++i)
-                    m_elements[i].style |= style;
-                covered = match->opener;
+                mark(match->from, match->to, style);
+                covered = match->from;
             }
         }
-    }
-
-    static std::size_t styleIndex(std::uint8_t style) { return style == italicStyle ? 0 : style == boldStyle ? 1 : 2; }
-
-    template <typename Visit>
-    void forEachPiece(Visit&& visit) const
-    {
-        auto label = m_labels.begin();
-        for (const Element& e : m_elements) {
-            const std::string_view text = m_whole.substr(e.begin, e.length);
-            switch (e.kind) {
-            case Element::Kind::text:
-            case Element::Kind::delimiter: visit(Piece{text, e.style, false, {}}); break;
-            case Element::Kind::code: visit(Piece{text, e.style, true, {}}); break;
-            case Element::Kind::autolink: visit(Piece{text, e.style, false, text}); break;
-            case Element::Kind::link:
-                for (const InlineMarkdown::Run& run : *label++) {
-                    const unsigned style = e.style | (run.bold ? boldStyle : 0) | (run.italic ? italicStyle : 0) |
-                                           (run.strikethrough ? strikeStyle : 0);
-                    visit(Piece{run.text, style, run.code, text});
-                }
-                break;
-            }
-        }
-    }
-
-    static bool alike(const Piece& a, const Piece& b)
-    {
-        return a.style == b.style && a.code == b.code && a.link == b.link;
-    }
-
-    // The runs, each made at its final size: a first pass measures them.
-    std::vector<InlineMarkdown::Run> runs() const
-    {
-        std::deque<Position> lengths;
-        std::optional<Piece> last;
-        forEachPiece([&](const Piece& piece) {
-            if (piece.text.empty())
-                return;
-            if (last && alike(*last, piece)) {
-                lengths.back() += static_cast<Position>(piece.text.size());
-            } else {
-                lengths.push_back(static_cast<Position>(piece.text.size()));
-                last = piece;
-            }
-        });
-        std::vector<InlineMarkdown::Run> runs;
-        runs.reserve(lengths.size());
-        last.reset();
-        forEachPiece([&](const Piece& piece) {
-            if (piece.text.empty())
-                return;
-            if (last && alike(*last, piece)) {
-                runs.back().text += piece.text;
-                return;
-            }
-            InlineMarkdown::Run& run = runs.emplace_back();
-            run.text.reserve(lengths[runs.size() - 1]);
-            run.text = piece.text;
-            run.bold = piece.style & boldStyle;
-            run.italic = piece.style & italicStyle;
-            run.strikethrough = piece.style & strikeStyle;
-            run.code = piece.code;
-            run.link = piece.link;
-            last = piece;
-        });
-        return runs;
     }
 
     Landmarks<Position>& m_landmarks;
+    Sheet<Position>& m_sheet;
     std::string_view m_whole;
-    std::deque<Element> m_elements;
-    std::deque<std::vector<InlineMarkdown::Run>> m_labels; // each link's label, already read, in order
+    int m_depth;
     std::deque<Delimiter> m_open;
     std::array<Position, 14> m_bottoms;
     std::array<std::deque<Match>, 3> m_matches; // by style: italic, bold, strikethrough
 };
 
+// One stretch of a run to be: adjacent stretches that look alike join into one run.
+struct Piece {
+    std::string_view text;
+    std::uint8_t look; // style and code marks
+    std::string_view link;
+};
+
+// The shown stretches of the text in order, each of one look and one link (a label's outermost).
+template <typename Position, typename Visit>
+void forEachPiece(const Sheet<Position>& sheet, std::string_view text, Visit&& visit)
+{
+    const std::vector<std::uint8_t>& marks = sheet.marks;
+    auto next = sheet.links.begin();
+    const Link<Position>* link = nullptr;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (link && i >= link->end)
+            link = nullptr;
+        for (; next != sheet.links.end() && next->begin <= i; ++next)
+            if (!link && i < next->end)
+                link = &*next;
+        std::size_t limit = link ? link->end : text.size();
+        if (next != sheet.links.end())
+            limit = std::min<std::size_t>(limit, next->begin);
+        std::size_t stop = i + 1;
+        while (stop < limit && marks[stop] == marks[i])
+            ++stop;
+        if (!(marks[i] & hiddenMark))
+            visit(Piece{text.substr(i, stop - i), marks[i],
+                        link ? text.substr(link->destination, link->destinationLength) : std::string_view()});
+        i = stop;
+    }
+}
+
+bool alike(const Piece& a, const Piece& b)
+{
+    return a.look == b.look && a.link == b.link;
+}
+
+// The runs, each made at its final size: a first pass measures them.
+template <typename Position>
+std::vector<InlineMarkdown::Run> runs(const Sheet<Position>& sheet, std::string_view text)
+{
+    std::deque<Position> lengths;
+    std::optional<Piece> last;
+    forEachPiece(sheet, text, [&](const Piece& piece) {
+        if (last && alike(*last, piece)) {
+            lengths.back() += static_cast<Position>(piece.text.size());
+        } else {
+            lengths.push_back(static_cast<Position>(piece.text.size()));
+            last = piece;
+        }
+    });
+    std::vector<InlineMarkdown::Run> runs;
+    runs.reserve(lengths.size());
+    last.reset();
+    forEachPiece(sheet, text, [&](const Piece& piece) {
+        if (last && alike(*last, piece)) {
+            runs.back().text += piece.text;
+            return;
+        }
+        InlineMarkdown::Run& run = runs.emplace_back();
+        run.text.reserve(lengths[runs.size() - 1]);
+        run.text = piece.text;
+        run.bold = piece.look & boldMark;
+        run.italic = piece.look & italicMark;
+        run.strikethrough = piece.look & strikeMark;
+        run.code = piece.look & codeMark;
+        run.link = piece.link;
+        last = piece;
+    });
+    return runs;
+}
+
 template <typename Position>
 std::vector<InlineMarkdown::Run> read(std::string_view text)
 {
     Landmarks<Position> landmarks(text);
-    return Reader<Position>(landmarks, text).parseRange(0, text.size(), 0);
+    Sheet<Position> sheet(text.size());
+    Reader<Position>(landmarks, sheet, text, 0).read(0, text.size());
+    return runs(sheet, text);
 }
 
 } // namespace
