@@ -1,7 +1,8 @@
 // Peak memory of the readers that once took gigabytes for 50 MB of hostile input: the secret
 // scanner on one 50 MB line, tool-call arguments of 50 MB of "[", the lines of 50 MB of CR, and
 // inline markdown of 10 MB of "*_" (beside 10 MB of ordinary markdown, whose styled runs are
-// themselves the most it can take). Each reader runs in a child process of its own, which builds
+// themselves the most it can take), and the process runner gathering 100 MB of a command's output
+// (where the output itself is the least it can take). Each reader runs in a child process of its own, which builds
 // the input first; the figure is how far the child's peak resident size rose above what it held
 // before the reader ran.
 
@@ -9,6 +10,7 @@
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <benchmark/benchmark.h>
@@ -144,6 +146,31 @@ void BM_InlineMarkdownOfProse(benchmark::State& state)
                [](const std::string& input) { benchmark::DoNotOptimize(tarvik::InlineMarkdown::parse(input)); });
 }
 BENCHMARK(BM_InlineMarkdownOfProse)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 100 MB, and 68 MB: just past a power of two, where a string that doubles holds most twice.
+void BM_CommandOutput(benchmark::State& state)
+{
+    const auto outputBytes = static_cast<std::size_t>(state.range(0)) * 1'000'000;
+    std::int64_t rise = 0;
+    for (auto _ : state)
+        rise = peakRiseInChild(
+            [] { return std::string(); },
+            [&](const std::string&) {
+                tarvik::Process::Options options;
+                options.arguments = {"/usr/bin/head", "-c", std::to_string(outputBytes), "/dev/zero"};
+                if (tarvik::Process::run(options).output.size() != outputBytes)
+                    ::_exit(1);
+            });
+    if (rise < 0) {
+        state.SkipWithError("the command's output did not arrive whole");
+        return;
+    }
+    state.counters["output_MB"] = static_cast<double>(outputBytes) / 1e6;
+    state.counters["peak_rise_MB"] = static_cast<double>(rise) / 1e6;
+    // The peak over the output's own size: 1 when it is never held twice.
+    state.counters["peak_per_output_byte"] = static_cast<double>(rise) / static_cast<double>(outputBytes);
+}
+BENCHMARK(BM_CommandOutput)->ArgName("MB")->Arg(100)->Arg(68)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
