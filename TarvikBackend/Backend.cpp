@@ -59,7 +59,7 @@ Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, Pr
              options.accessTokenLifetime),
       m_tables(m_store),
       m_web(options.searchURL, options.allowLoopbackFetch),
-      m_computer(options.computer, *options.clock),
+      m_computer(options.computer, *options.clock, options.dataFolder),
       m_relay(relay),
       m_offload(std::move(offload))
 {

@@ -65,15 +65,7 @@ std::string textOf(const json::Value& content)
 
 WireShape wireShapeOf(std::string_view model)
 {
-    const std::string id = text::lowercased(model);
-    if (id.starts_with("claude"))
-        return WireShape::anthropicMessages;
-    if (id.starts_with("gemini"))
-        return id.find("pro") != std::string::npos || id.ends_with("-openai") ? WireShape::chatCompletions
-                                                                              : WireShape::geminiContents;
-    if ((id.starts_with("gpt") && id.find("codex") != std::string::npos) || id.starts_with("grok"))
-        return WireShape::openAIResponses;
-    return WireShape::chatCompletions;
+    return wire::shapeOf(model);
 }
 
 std::string_view folderName(WireShape shape)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikBackend/BackendOptions.hpp"
+#include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 
@@ -12,10 +13,9 @@
 
 namespace tarvik::backend {
 
-// The four request and stream shapes the providers speak.
-enum class WireShape { anthropicMessages, chatCompletions, openAIResponses, geminiContents };
+using WireShape = TarvikWireShape;
 
-// The shape a model id is written in: the same rule the application uses to write the body.
+// The shape a model id is written in: the wire code's rule, which the application writes by too.
 WireShape wireShapeOf(std::string_view model);
 // The folder name of a shape's recordings.
 std::string_view folderName(WireShape shape);

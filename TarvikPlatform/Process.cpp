@@ -1,5 +1,6 @@
 #include "TarvikPlatform/Process.hpp"
 
+#include "TarvikPlatform/ControlGroup.hpp"
 #include "TarvikPlatform/UniqueFd.hpp"
 
 #include <algorithm>
@@ -8,9 +9,14 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <memory>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
+#include <span>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -108,10 +114,19 @@ struct Launch {
     std::vector<std::string> environmentEntries;
     std::vector<char*> argv;
     std::vector<char*> envp;
+    std::optional<Process::User> user;
     std::vector<int> descriptors;
+    const std::function<int()>* beforeStart = nullptr;
+    std::vector<int> joins;
+    int namespacesOf = -1;
+    std::string filter;
+    sock_fprog filterProgram{};
+    // Room for the descriptors' sources and moves in the child, where nothing may be allocated.
+    mutable std::vector<int> sources;
+    mutable std::vector<int> moved;
 };
 
-Launch prepare(const Process::Options& options)
+Launch prepare(const Process::Options& options, bool contained)
 {
     using Error = Process::Error;
     if (options.arguments.empty())
@@ -120,18 +135,50 @@ Launch prepare(const Process::Options& options)
     launch.program = options.arguments.front();
     const std::string& program = launch.program;
     launch.folder = options.workingDirectory;
-    if (!launch.folder.empty()) {
-        std::error_code error;
-        if (!fs::is_directory(launch.folder, error))
-            throw Error(Error::Kind::notADirectory, launch.folder.string(), "not a folder: " + launch.folder.string());
+    launch.user = options.user;
+    for (const int fd : options.descriptors) {
+        if (::fcntl(fd, F_GETFD) < 0)
+            failLaunch(program, "a descriptor to hand over is not open", EBADF);
     }
-    auto pathEntry = options.environment.find("PATH");
-    auto located = Process::locate(program, pathEntry == options.environment.end() ? "" : pathEntry->second,
-                                   launch.folder);
-    if (!located)
-        throw Error(Error::Kind::programNotFound, program, "program not found: " + program);
-    // The child changes folder before it starts the program, so a relative path would miss.
-    launch.executable = fs::absolute(*located);
+    if (options.systemCallFilter >= 0) {
+        char buffer[4096];
+        ssize_t count;
+        for (off_t at = 0; (count = ::pread(options.systemCallFilter, buffer, sizeof buffer, at)) > 0; at += count)
+            launch.filter.append(buffer, static_cast<std::size_t>(count));
+        if (count < 0 || launch.filter.empty() || launch.filter.size() % sizeof(sock_filter) != 0)
+            failLaunch(program, "unreadable system-call filter", count < 0 ? errno : EINVAL);
+    }
+    launch.descriptors = options.descriptors;
+    if (options.beforeStart)
+        launch.beforeStart = &options.beforeStart;
+    launch.filterProgram.len = static_cast<unsigned short>(launch.filter.size() / sizeof(sock_filter));
+    if (options.controlGroup)
+        launch.joins = options.controlGroup->joinDescriptors();
+    launch.namespacesOf = options.namespacesOf;
+    launch.sources.resize(options.descriptors.size() + 4);
+    launch.moved.resize(options.descriptors.size() + 4);
+    if (launch.namespacesOf >= 0) {
+        // Paths are read in the other namespaces, where only the child can look them up.
+        if (contained)
+            failLaunch(program, "a contained run cannot enter other namespaces", EINVAL);
+        if (!program.starts_with('/'))
+            throw Error(Error::Kind::programNotFound, program, "program not found: " + program);
+        launch.executable = program;
+    } else {
+        if (!launch.folder.empty()) {
+            std::error_code error;
+            if (!fs::is_directory(launch.folder, error))
+                throw Error(Error::Kind::notADirectory, launch.folder.string(),
+                            "not a folder: " + launch.folder.string());
+        }
+        auto pathEntry = options.environment.find("PATH");
+        auto located = Process::locate(program, pathEntry == options.environment.end() ? "" : pathEntry->second,
+                                       launch.folder);
+        if (!located)
+            throw Error(Error::Kind::programNotFound, program, "program not found: " + program);
+        // The child changes folder before it starts the program, so a relative path would miss.
+        launch.executable = fs::absolute(*located);
+    }
 
     for (const auto& [name, value] : options.environment) {
         if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos ||
@@ -148,11 +195,6 @@ Launch prepare(const Process::Options& options)
     for (auto& entry : launch.environmentEntries)
         launch.envp.push_back(entry.data());
     launch.envp.push_back(nullptr);
-    for (int fd : options.descriptors) {
-        if (::fcntl(fd, F_GETFD) < 0)
-            failLaunch(program, "a descriptor to hand over is not open", EBADF);
-    }
-    launch.descriptors = options.descriptors;
     return launch;
 }
 
@@ -208,11 +250,12 @@ bool killChildren(pid_t spared)
     return killed;
 }
 
-// Closes every descriptor from 3 on but the given ones, sorted (negative ones stand for none).
-void keepOnly(const std::vector<int>& kept)
+// Closes every descriptor from 3 on but the given ones (negative ones stand for none).
+void keepOnly(int* kept, std::size_t count)
 {
+    std::sort(kept, kept + count);
     unsigned first = 3;
-    for (int fd : kept) {
+    for (const int fd : std::span(kept, count)) {
         if (fd >= static_cast<int>(first)) {
             if (fd > static_cast<int>(first))
                 ::close_range(first, static_cast<unsigned>(fd) - 1, 0);
@@ -222,55 +265,203 @@ void keepOnly(const std::vector<int>& kept)
     ::close_range(first, ~0U, 0);
 }
 
+// The last steps of every child: its user, its descriptors (`sources` become 0, 1, 2, 3, … in
+// order), its folder, clean signals, the
+// program. `report`, when not negative, is a source that must close on exec: it is told where it
+// was placed. Returns the errno of the step that failed. Async-signal-safe calls only, and raw system
+// calls for the user: the C library's wrappers would try to change every thread of this process.
+int execute(const Launch& launch, const int* sources, std::size_t count, int& report)
+{
+    if (launch.user) {
+        const uid_t uid = launch.user->uid;
+        const gid_t gid = launch.user->gid;
+        // In another user namespace the groups were dropped before it was entered: it may forbid it.
+        if ((launch.namespacesOf < 0 && ::syscall(SYS_setgroups, 0, nullptr) != 0) ||
+            ::syscall(SYS_setresgid, gid, gid, gid) != 0 || ::syscall(SYS_setresuid, uid, uid, uid) != 0)
+            return errno;
+    }
+    // Set after the change of user, which clears it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A child given less than this process has must not win it back through a set-user-id program.
+    if (launch.user || launch.namespacesOf >= 0)
+        ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+
+    // Every source is first moved above all sources and targets, so no placement overwrites a
+    // source still to be placed; nothing else the application opened reaches the program.
+    int floor = static_cast<int>(count);
+    for (std::size_t index = 0; index < count; ++index)
+        floor = std::max(floor, sources[index] + 1);
+    for (std::size_t index = 0; index < count; ++index) {
+        launch.moved[index] = ::fcntl(sources[index], F_DUPFD_CLOEXEC, floor);
+        if (launch.moved[index] < 0)
+            return errno;
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        if (::dup2(launch.moved[index], static_cast<int>(index)) < 0)
+            return errno;
+    }
+    ::close_range(static_cast<unsigned>(count), ~0U, 0);
+    if (report >= 0) {
+        report = static_cast<int>(count) - 1;
+        ::fcntl(report, F_SETFD, FD_CLOEXEC);
+    }
+
+    if (launch.beforeStart) {
+        if (const int error = (*launch.beforeStart)(); error != 0)
+            return error;
+    }
+    if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0)
+        return errno;
+    // A clean signal mask and default dispositions, whatever this process ignores or blocks.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!launch.filter.empty()) {
+        // The address is taken here: the launch was moved since it was prepared.
+        sock_fprog program = launch.filterProgram;
+        program.filter = reinterpret_cast<sock_filter*>(const_cast<char*>(launch.filter.data()));
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return errno;
+    }
+    ::execve(launch.executable.c_str(), launch.argv.data(), launch.envp.data());
+    return errno;
+}
+
+// The sources of a child's descriptors 0, 1, 2, then the handed ones, in `launch.sources`.
+std::size_t childSources(const Launch& launch, int input, int output, int errorOutput)
+{
+    int* sources = launch.sources.data();
+    sources[0] = input;
+    sources[1] = output;
+    sources[2] = errorOutput >= 0 ? errorOutput : output;
+    std::size_t count = 3;
+    for (const int fd : launch.descriptors)
+        sources[count++] = fd;
+    return count;
+}
+
 // The child of the keeper: becomes the program. Async-signal-safe calls only.
 [[noreturn]] void becomeProgram(const Launch& launch, int input, int output, int errorOutput, int execReport)
 {
     ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    ::dup2(input, STDIN_FILENO);
-    ::dup2(output, STDOUT_FILENO);
-    ::dup2(errorOutput >= 0 ? errorOutput : output, STDERR_FILENO);
-    // The handed descriptors move to 3, 4, … by way of numbers above every one in play, so that
-    // none is overwritten before it has been moved; the report of a failed exec comes after them
-    // and stays open up to the exec. Nothing else the application opened (with or without
-    // close-on-exec) reaches the program.
-    const int handed = static_cast<int>(launch.descriptors.size());
-    int above = std::max(execReport, 3 + handed);
-    for (int fd : launch.descriptors)
-        above = std::max(above, fd);
-    ++above;
-    for (int index = 0; index < handed; ++index)
-        ::dup2(launch.descriptors[static_cast<std::size_t>(index)], above + index);
-    ::dup2(execReport, above + handed);
-    for (int index = 0; index <= handed; ++index)
-        ::dup2(above + index, 3 + index);
-    const int report = 3 + handed;
-    ::fcntl(report, F_SETFD, FD_CLOEXEC);
-    ::close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
-    int error = 0;
-    if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0)
-        error = errno;
-    if (error == 0) {
-        // A clean signal mask and default dispositions, whatever this process ignores or blocks.
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        for (int signal = 1; signal < NSIG; ++signal)
-            ::sigaction(signal, &standard, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execve(launch.executable.c_str(), launch.argv.data(), launch.envp.data());
-        error = errno;
-    }
+    // The report of a failed exec follows the handed descriptors and stays open up to the exec.
+    std::size_t count = childSources(launch, input, output, errorOutput);
+    launch.sources[count++] = execReport;
+    int report = execReport;
+    int error = execute(launch, launch.sources.data(), count, report);
     while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {}
     ::_exit(127);
+}
+
+// What a spawn that shares this process's memory (without copying it, as posix_spawn does) works
+// from; the children write their outcome back into it.
+struct DirectSpawn {
+    const Launch* launch = nullptr;
+    int input = -1;
+    int output = -1;
+    int errorOutput = -1;
+    char* programStack = nullptr;
+    int error = 0;
+    pid_t program = 0;
+};
+
+[[noreturn]] void becomeDirectProgram(DirectSpawn& spawn)
+{
+    ::setsid();
+    const std::size_t count = childSources(*spawn.launch, spawn.input, spawn.output, spawn.errorOutput);
+    int noReport = -1;
+    spawn.error = execute(*spawn.launch, spawn.launch->sources.data(), count, noReport);
+    ::_exit(127);
+}
+
+int directProgram(void* argument)
+{
+    becomeDirectProgram(*static_cast<DirectSpawn*>(argument));
+}
+
+// The first child of a direct spawn: joins the control group, enters the namespaces, then becomes
+// the program or, to land in the other process namespace, starts it as its own sibling.
+int directSpawn(void* argument)
+{
+    auto& spawn = *static_cast<DirectSpawn*>(argument);
+    const Launch& launch = *spawn.launch;
+    for (const int join : launch.joins) {
+        if (::write(join, "0", 1) != 1) {
+            spawn.error = errno;
+            ::_exit(127);
+        }
+    }
+    if (launch.namespacesOf < 0)
+        becomeDirectProgram(spawn);
+    if (launch.user && ::syscall(SYS_setgroups, 0, nullptr) != 0) {
+        spawn.error = errno;
+        ::_exit(127);
+    }
+    if (::setns(launch.namespacesOf, CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC |
+                                         CLONE_NEWUTS | CLONE_NEWCGROUP) != 0) {
+        spawn.error = errno;
+        ::_exit(127);
+    }
+    // Entering a process namespace places only this process's children in it. As a sibling the
+    // program stays the caller's own child, collected and watched like any other.
+    const pid_t program = ::clone(directProgram, spawn.programStack, CLONE_VM | CLONE_VFORK | CLONE_PARENT, &spawn);
+    if (program < 0)
+        spawn.error = errno;
+    spawn.program = program;
+    ::_exit(0);
+}
+
+// Starts the program without a keeper, sharing this process's memory until it runs; returns its id
+// once it runs. Throws launchFailed when it could not be started.
+pid_t spawnDirect(const Launch& launch, int input, int output, int errorOutput)
+{
+    constexpr std::size_t stackSize = 128 * 1024;
+    void* stacks = ::mmap(nullptr, 2 * stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1,
+                          0);
+    if (stacks == MAP_FAILED)
+        failLaunch(launch.program, "no memory for the spawn", errno);
+    DirectSpawn spawn{.launch = &launch,
+                      .input = input,
+                      .output = output,
+                      .errorOutput = errorOutput,
+                      .programStack = static_cast<char*>(stacks) + 2 * stackSize};
+    // No handler of this process may run in a child that shares its memory: signals wait until
+    // the child has reset them all.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t first = ::clone(directSpawn, static_cast<char*>(stacks) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                                &spawn);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::munmap(stacks, 2 * stackSize);
+    if (first < 0)
+        failLaunch(launch.program, "spawn failed", cloneError);
+    pid_t program = first;
+    if (launch.namespacesOf >= 0) {
+        while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) {}
+        program = spawn.program;
+    }
+    if (spawn.error != 0) {
+        if (program > 0) {
+            while (::waitpid(program, nullptr, 0) < 0 && errno == EINTR) {}
+        }
+        failLaunch(launch.program, "spawn failed", spawn.error);
+    }
+    return program;
 }
 
 // The process between this one and the program, which contains the run: as a child subreaper it
 // inherits whatever the program's descendants leave behind, setsid or not, and once the program
 // has ended it kills them all before it ends itself. Async-signal-safe calls only.
 [[noreturn]] void keepRun(const Launch& launch, pid_t parent, UniqueFd& input, UniqueFd& output, UniqueFd& errorOutput,
-                          int report, const std::vector<int>& kept)
+                          int report)
 {
     sigset_t all;
     sigfillset(&all);
@@ -279,9 +470,21 @@ void keepOnly(const std::vector<int>& kept)
     if (::getppid() != parent)
         ::_exit(1);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    // The keeper holds nothing but its three ends: a copy of the input pipe's other end here
-    // would keep the program from ever reading the end of its input.
-    keepOnly(kept);
+    for (const int join : launch.joins) {
+        if (::write(join, "0", 1) != 1) {
+            sendReport(report, {Report::notStarted, errno});
+            ::_exit(1);
+        }
+    }
+    // The keeper holds nothing but its three ends and the program's handed descriptors: a copy of
+    // the input pipe's other end here would keep the program from ever reading the end of its input.
+    int* kept = launch.sources.data();
+    std::size_t keptCount = 0;
+    for (const int fd : {input.get(), output.get(), errorOutput.get(), report})
+        kept[keptCount++] = fd;
+    for (const int fd : launch.descriptors)
+        kept[keptCount++] = fd;
+    keepOnly(kept, keptCount);
 
     int execPipe[2];
     if (::pipe2(execPipe, O_CLOEXEC) != 0) {
@@ -328,11 +531,13 @@ void keepOnly(const std::vector<int>& kept)
     ::_exit(0);
 }
 
-// The running keeper, reaped exactly once; if the run unwinds early, the program's group is
-// killed first, and the keeper then ends everything else.
+// The running keeper, or the program itself when the run is not contained, reaped exactly once;
+// if the run unwinds early, the program's group is killed first, and the keeper then ends
+// everything else.
 class Running {
 public:
     Running(pid_t keeper, UniqueFd report) : m_keeper(keeper), m_report(std::move(report)) {}
+    explicit Running(pid_t program) : m_keeper(-1), m_child(program) {}
     ~Running()
     {
         if (m_reaped)
@@ -346,15 +551,18 @@ public:
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
 
-    pid_t keeper() const { return m_keeper; }
+    bool contained() const { return m_keeper > 0; }
+    // The process whose end ends the run.
+    pid_t watched() const { return contained() ? m_keeper : m_child; }
     pid_t child() const { return m_child; }
     int report() const { return m_report.get(); }
     void setChild(pid_t child) { m_child = child; }
-    void reap()
+    int reap()
     {
         int status = 0;
-        while (::waitpid(m_keeper, &status, 0) < 0 && errno == EINTR) {}
+        while (::waitpid(watched(), &status, 0) < 0 && errno == EINTR) {}
         m_reaped = true;
+        return status;
     }
 
 private:
@@ -369,13 +577,10 @@ private:
 std::unique_ptr<Running> spawn(const Launch& launch, UniqueFd& input, UniqueFd& output, UniqueFd& errorOutput)
 {
     auto [reportRead, reportWrite] = makePipe(launch.program);
-    std::vector<int> kept = launch.descriptors;
-    kept.insert(kept.end(), {input.get(), output.get(), errorOutput.get(), reportWrite.get()});
-    std::sort(kept.begin(), kept.end());
     const pid_t parent = ::getpid();
     const pid_t keeper = ::fork();
     if (keeper == 0)
-        keepRun(launch, parent, input, output, errorOutput, reportWrite.get(), kept);
+        keepRun(launch, parent, input, output, errorOutput, reportWrite.get());
     if (keeper < 0)
         failLaunch(launch.program, "spawn failed", errno);
     reportWrite.reset();
@@ -397,7 +602,7 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
 {
     // A descriptor that turns readable when the keeper ends (the C library's wrapper lacks C
     // linkage in this release, hence the raw call).
-    UniqueFd exitWatch(static_cast<int>(::syscall(SYS_pidfd_open, running.keeper(), 0)));
+    UniqueFd exitWatch(static_cast<int>(::syscall(SYS_pidfd_open, running.watched(), 0)));
     if (!exitWatch)
         failLaunch(options.arguments.front(), "cannot watch the child", errno);
     setNonBlocking(outputRead);
@@ -417,12 +622,11 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
             if (count > 0) {
                 std::string_view chunk(buffer.data(), static_cast<std::size_t>(count));
                 // A caller that takes the pieces keeps the one copy it needs.
-                if (isErrorOutput)
-                    result.errorOutput.append(chunk);
-                else if (options.onOutput)
+                std::string& kept = isErrorOutput ? result.errorOutput : result.output;
+                if (options.onOutput && !isErrorOutput)
                     options.onOutput(chunk);
                 else
-                    result.output.append(chunk);
+                    kept.append(chunk.substr(0, options.outputLimit - std::min(options.outputLimit, kept.size())));
             } else if (count < 0 && errno == EINTR) {
                 continue;
             } else if (count < 0 && errno == EAGAIN) {
@@ -466,6 +670,20 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
     std::optional<SteadyTime> killAt;
     bool killed = false;
     const pid_t group = running.child();
+    // The time-out stands still while the run's group is frozen.
+    const UniqueFd freezing = options.controlGroup ? options.controlGroup->watchFreezing() : UniqueFd();
+    bool frozen = false;
+    SteadyTime frozenSince{};
+    auto followFreezing = [&](SteadyTime now) {
+        if (!freezing)
+            return;
+        const bool frozenNow = ControlGroup::frozenAt(freezing.get());
+        if (frozenNow && !frozen)
+            frozenSince = now;
+        else if (!frozenNow && frozen && timeoutAt)
+            *timeoutAt += now - frozenSince;
+        frozen = frozenNow;
+    };
     auto beginTermination = [&](bool byTimeout, SteadyTime now) {
         (byTimeout ? result.timedOut : result.cancelled) = true;
         ::kill(-group, SIGTERM);
@@ -475,27 +693,31 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
     bool ended = false;
     while (!ended) {
         SteadyTime now = std::chrono::steady_clock::now();
+        followFreezing(now);
         if (!killAt && stop.stop_requested())
             beginTermination(false, now);
-        if (!killAt && timeoutAt && now >= *timeoutAt)
+        if (!killAt && timeoutAt && !frozen && now >= *timeoutAt)
             beginTermination(true, now);
         if (killAt && !killed && now >= *killAt) {
             ::kill(-group, SIGKILL);
             killed = true;
         }
 
-        std::optional<SteadyTime> wakeAt = killAt ? (killed ? std::nullopt : killAt) : timeoutAt;
+        std::optional<SteadyTime> wakeAt = killAt ? (killed ? std::nullopt : killAt)
+                                                  : (frozen ? std::nullopt : timeoutAt);
         int waitMs = -1;
         if (wakeAt) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - now).count();
             waitMs = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
         }
 
-        constexpr nfds_t unused = 5;
+        constexpr nfds_t unused = 6;
         pollfd fds[unused];
         nfds_t count = 0;
         fds[count++] = {exitWatch.get(), POLLIN, 0};
         fds[count++] = {wakeRead.get(), POLLIN, 0};
+        if (freezing)
+            fds[count++] = {freezing.get(), POLLPRI, 0};
         const nfds_t outputSlot = outputRead ? count++ : unused;
         if (outputRead)
             fds[outputSlot] = {outputRead.get(), POLLIN, 0};
@@ -525,14 +747,21 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
     }
 
     inputWrite.reset();
-    // What is already in the pipe; everything that could write to it has ended with the run.
+    // What is already in the pipe: in a contained run everything that could write to it has ended;
+    // otherwise what the background still writes is not waited for.
     readPending();
     Report last;
-    const bool reported = receiveReport(running.report(), last) && last.kind == Report::ended;
-    running.reap();
+    bool reported = true;
+    int status = 0;
+    if (running.contained()) {
+        reported = receiveReport(running.report(), last) && last.kind == Report::ended;
+        running.reap();
+        status = reported ? last.value : 0;
+        result.endedLeftovers = reported && last.leftovers != 0;
+    } else {
+        status = running.reap();
+    }
     result.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int status = reported ? last.value : 0;
-    result.endedLeftovers = reported && last.leftovers != 0;
     if (!reported)
         result.signal = SIGKILL;
     else if (WIFEXITED(status))
@@ -569,7 +798,7 @@ std::optional<fs::path> Process::locate(const std::string& program, std::string_
 
 Process::Result Process::run(const Options& options, std::stop_token stop)
 {
-    const Launch launch = prepare(options);
+    const Launch launch = prepare(options, options.contained);
     if (stop.stop_requested())
         throw Error(Error::Kind::cancelled, launch.program, "cancelled before " + launch.program + " started");
 
@@ -592,12 +821,71 @@ Process::Result Process::run(const Options& options, std::stop_token stop)
         sigpipeHold.emplace();
 
     const SteadyTime start = std::chrono::steady_clock::now();
-    std::unique_ptr<Running> running = spawn(launch, inputRead, outputWrite, errorWrite);
+    std::unique_ptr<Running> running =
+        options.contained
+            ? spawn(launch, inputRead, outputWrite, errorWrite)
+            : std::make_unique<Running>(spawnDirect(launch, inputRead.get(), outputWrite.get(), errorWrite.get()));
     outputWrite.reset();
     errorWrite.reset();
     inputRead.reset();
     return pump(*running, options, std::move(outputRead), std::move(errorRead), std::move(inputWrite), wakeRead,
                 wakeWrite, start, stop);
+}
+
+Process::Child Process::start(const Options& options)
+{
+    const Launch launch = prepare(options, false);
+    const UniqueFd nullDevice(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!nullDevice)
+        failLaunch(launch.program, "no /dev/null", errno);
+    const pid_t pid = spawnDirect(launch, nullDevice.get(), nullDevice.get(), nullDevice.get());
+    UniqueFd handle(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!handle) {
+        const int error = errno;
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        failLaunch(launch.program, "cannot watch the child", error);
+    }
+    return Child(pid, std::move(handle));
+}
+
+Process::Child::Child(Child&& other) noexcept
+    : m_pid(std::exchange(other.m_pid, -1)), m_handle(std::move(other.m_handle))
+{}
+
+Process::Child& Process::Child::operator=(Child&& other) noexcept
+{
+    if (this != &other) {
+        end();
+        m_pid = std::exchange(other.m_pid, -1);
+        m_handle = std::move(other.m_handle);
+    }
+    return *this;
+}
+
+bool Process::Child::running() const
+{
+    pollfd ended{m_handle.get(), POLLIN, 0};
+    return m_handle && ::poll(&ended, 1, 0) == 0;
+}
+
+void Process::Child::signal(int signal) const
+{
+    if (m_handle)
+        ::syscall(SYS_pidfd_send_signal, m_handle.get(), signal, nullptr, 0);
+}
+
+void Process::Child::end()
+{
+    if (m_pid <= 0)
+        return;
+    // Uncollected, the child keeps its id and with it its group's: neither can name anyone else.
+    ::kill(-m_pid, SIGKILL);
+    signal(SIGKILL);
+    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {}
+    m_pid = -1;
+    m_handle.reset();
 }
 
 } // namespace tarvik

@@ -1,9 +1,11 @@
 #include "TarvikPlatform/Sandbox.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <sched.h>
 #include <seccomp.h>
@@ -90,6 +92,10 @@ std::string compileFilter()
     return readToEnd(program.get());
 }
 
+// The host's top-level folders a program may need, read-only.
+constexpr std::string_view systemFolders[] = {"/usr", "/etc",   "/opt",   "/bin",   "/sbin",
+                                              "/lib", "/lib32", "/lib64", "/libx32"};
+
 } // namespace
 
 UniqueFd filterDescriptor()
@@ -111,6 +117,57 @@ UniqueFd filterDescriptor()
         ::lseek(descriptor.get(), 0, SEEK_SET) != 0)
         throw Error(std::string("The system-call filter could not be handed over (") + std::strerror(errno) + ").");
     return descriptor;
+}
+
+std::map<std::string, std::string> environment(const std::map<std::string, std::string>& from,
+                                               const std::map<std::string, std::string>& set)
+{
+    static constexpr std::string_view passed[] = {"PATH", "LANG", "LANGUAGE", "TERM", "COLORTERM", "TZ", "NO_COLOR"};
+    std::map<std::string, std::string> result;
+    for (const auto& [name, value] : from) {
+        const bool locale = name.starts_with("LC_");
+        if (locale || std::find(std::begin(passed), std::end(passed), name) != std::end(passed))
+            result.emplace(name, value);
+    }
+    for (const auto& [name, value] : set)
+        result.insert_or_assign(name, value);
+    return result;
+}
+
+std::vector<std::string> isolationArguments(const Isolation& isolation)
+{
+    std::vector<std::string> arguments{"--unshare-all",
+                                       "--unshare-user",
+                                       "--disable-userns",
+                                       "--uid",
+                                       std::to_string(isolation.uid),
+                                       "--gid",
+                                       std::to_string(isolation.gid),
+                                       "--cap-drop",
+                                       "ALL",
+                                       "--new-session",
+                                       "--die-with-parent",
+                                       "--proc",
+                                       "/proc",
+                                       "--dev",
+                                       "/dev",
+                                       "--size",
+                                       std::to_string(isolation.temporaryBytes),
+                                       "--tmpfs",
+                                       "/tmp",
+                                       "--seccomp",
+                                       std::to_string(isolation.filterDescriptor)};
+    namespace fs = std::filesystem;
+    for (auto folder : systemFolders) {
+        const fs::path path(folder);
+        std::error_code error;
+        // Links such as /bin -> usr/bin stay links, so that paths through them still work.
+        if (fs::is_symlink(path, error))
+            arguments.insert(arguments.end(), {"--symlink", fs::read_symlink(path, error).string(), path.string()});
+        else if (fs::is_directory(path, error))
+            arguments.insert(arguments.end(), {"--ro-bind", path.string(), path.string()});
+    }
+    return arguments;
 }
 
 } // namespace tarvik::sandbox

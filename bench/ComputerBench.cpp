@@ -1,7 +1,8 @@
 // The cloud computer of tarvik-backend (run in this process, on loopback): the time to create a
 // sandbox and run its first command, and the round trip of one exec, each beside the same command
-// run directly with the platform's process runner. Medians; the targets are create < 1 s and an
-// exec round trip < 20 ms above the direct run.
+// started with a plain posix_spawn (and, for reference, with the platform's process runner, whole
+// and ending with its program). Medians; the targets are create < 1 s and an exec round trip
+// < 20 ms above the plain spawn.
 
 #include "BenchSupport.hpp"
 #include "TarvikBackend/BackendServer.hpp"
@@ -11,9 +12,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -23,6 +27,29 @@ namespace {
 constexpr int sandboxesMade = 5;
 constexpr int roundTrips = 50;
 const std::string benchCommand = "echo hello";
+
+// The command with posix_spawn, its output read through a pipe to its end.
+void plainSpawn()
+{
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    const char* arguments[] = {"/bin/bash", "-c", benchCommand.c_str(), nullptr};
+    const char* environment[] = {"PATH=/usr/bin:/bin", nullptr};
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, arguments[0], &actions, nullptr, const_cast<char**>(arguments),
+                                     const_cast<char**>(environment));
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    char buffer[256];
+    while (::read(output[0], buffer, sizeof buffer) > 0) {}
+    ::close(output[0]);
+    if (failed == 0)
+        ::waitpid(pid, nullptr, 0);
+}
 
 template <typename Work>
 double elapsedMs(Work&& work)
@@ -84,12 +111,18 @@ int main()
 
         std::vector<double> direct;
         for (int run = 0; run < roundTrips; ++run)
-            direct.push_back(elapsedMs([] {
-                tarvik::Process::Options options;
-                options.arguments = {"/bin/bash", "-c", benchCommand};
-                options.environment = {{"PATH", "/usr/bin:/bin"}};
-                tarvik::Process::run(options);
-            }));
+            direct.push_back(elapsedMs(plainSpawn));
+        std::vector<double> runner[2];
+        for (const bool contained : {true, false}) {
+            for (int run = 0; run < roundTrips; ++run)
+                runner[contained ? 0 : 1].push_back(elapsedMs([contained] {
+                    tarvik::Process::Options options;
+                    options.arguments = {"/bin/bash", "-c", benchCommand};
+                    options.environment = {{"PATH", "/usr/bin:/bin"}};
+                    options.contained = contained;
+                    tarvik::Process::run(options);
+                }));
+        }
 
         std::vector<double> created;
         std::vector<double> exec;
@@ -118,10 +151,12 @@ int main()
             const double createMs = tarvik::bench::median(created);
             const double execMs = tarvik::bench::median(exec);
             std::printf("computer: \"%s\", medians\n", benchCommand.c_str());
-            std::printf("  direct run with the process runner: %.2f ms\n", directMs);
-            std::printf("  create and first command: %.1f ms (target < 1000 ms), %.1fx the direct run\n", createMs,
+            std::printf("  plain posix_spawn: %.2f ms\n", directMs);
+            std::printf("  process runner, contained: %.2f ms; ending with its program: %.2f ms\n",
+                        tarvik::bench::median(runner[0]), tarvik::bench::median(runner[1]));
+            std::printf("  create and first command: %.1f ms (target < 1000 ms), %.1fx the plain spawn\n", createMs,
                         createMs / directMs);
-            std::printf("  exec round trip: %.2f ms, %.2f ms above the direct run (target < 20 ms), %.2fx\n", execMs,
+            std::printf("  exec round trip: %.2f ms, %.2f ms above the plain spawn (target < 20 ms), %.2fx\n", execMs,
                         execMs - directMs, execMs / directMs);
         }
     }

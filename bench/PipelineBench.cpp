@@ -5,7 +5,9 @@
 // (targets: under 2 ms to the first text, under 5 % to the whole stream), the same whole-stream
 // ratio when the events come 2 ms apart as a provider sends them, the share of the server alone
 // (the build function's answer read raw), and the median time from cancelling a stalled reply to the
-// call's end (target: under 100 ms).
+// call's end (target: under 100 ms). Last, the cost per streamed piece of replies of 1000, 4000
+// and 16000 pieces, whose text the caller puts together from the pieces as the live bubble does:
+// each piece is handed over once, so the cost per piece stays flat as the reply grows.
 
 #include "BenchSupport.hpp"
 #include "Support/LoopbackServer.hpp"
@@ -45,7 +47,7 @@ double milliseconds(Clock::duration duration)
 }
 
 // A recorded Anthropic stream of many small text events, written once to a file.
-std::filesystem::path writeRecording(const std::filesystem::path& folder)
+std::filesystem::path writeRecording(const std::filesystem::path& folder, int events = textEvents)
 {
     const auto event = [](const std::string& type, const Value& data) {
         return "event: " + type + "\ndata: " + tarvik::json::dump(data) + "\n\n";
@@ -56,16 +58,16 @@ std::filesystem::path writeRecording(const std::filesystem::path& folder)
     stream += event(
         "content_block_start",
         {{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
-    for (int index = 0; index < textEvents; ++index)
+    for (int index = 0; index < events; ++index)
         stream += event("content_block_delta",
                         {{"type", "content_block_delta"},
                          {"index", 0},
                          {"delta", {{"type", "text_delta"}, {"text", "word " + std::to_string(index) + " "}}}});
-    stream += event("message_delta", {{"type", "message_delta"},
-                                      {"delta", {{"stop_reason", "end_turn"}}},
-                                      {"usage", {{"output_tokens", textEvents}}}});
+    stream += event(
+        "message_delta",
+        {{"type", "message_delta"}, {"delta", {{"stop_reason", "end_turn"}}}, {"usage", {{"output_tokens", events}}}});
     stream += event("message_stop", {{"type", "message_stop"}});
-    const std::filesystem::path file = folder / "long.sse";
+    const std::filesystem::path file = folder / ("long-" + std::to_string(events) + ".sse");
     std::ofstream(file, std::ios::binary) << stream;
     return file;
 }
@@ -123,18 +125,22 @@ TarvikLinkTurn benchTurn()
             std::nullopt};
 }
 
-Timing readThroughPipeline(const std::string& token, const TarvikMacChatRun::Connection& connection)
+Timing readThroughPipeline(const std::string& token, const TarvikMacChatRun::Connection& connection,
+                           int events = textEvents)
 {
     const auto start = Clock::now();
     std::optional<Clock::time_point> first;
-    const TarvikMacReply reply = TarvikMacChatRun::reply(
-        {benchTurn()}, "You help.", "Claude Haiku 4.5", token,
-        [&](const std::string&) {
-            if (!first)
-                first = Clock::now();
-        },
-        {}, {}, connection);
-    if (reply.output != textEvents)
+    std::string shown;
+    const TarvikMacReply reply = TarvikMacChatRun::reply({benchTurn()}, "You help.", "Claude Haiku 4.5", token,
+                                                         {.partial =
+                                                              [&](std::string_view piece, std::size_t at) {
+                                                                  if (!first)
+                                                                      first = Clock::now();
+                                                                  shown.resize(at);
+                                                                  shown += piece;
+                                                              }},
+                                                         {}, {}, connection);
+    if (reply.output != events || shown != reply.text)
         throw std::runtime_error("the reply did not read the whole stream");
     return {milliseconds(*first - start), milliseconds(Clock::now() - start)};
 }
@@ -231,14 +237,14 @@ int main()
         Clock::time_point cancelledAt;
         std::thread caller([&] {
             try {
-                TarvikMacChatRun::reply(
-                    {benchTurn()}, "You help.", "Claude Haiku 4.5", token,
-                    [&](const std::string&) {
-                        std::lock_guard lock(mutex);
-                        partial = true;
-                        arrived.notify_all();
-                    },
-                    {}, stop.get_token(), connection);
+                TarvikMacChatRun::reply({benchTurn()}, "You help.", "Claude Haiku 4.5", token,
+                                        {.partial =
+                                             [&](std::string_view, std::size_t) {
+                                                 std::lock_guard lock(mutex);
+                                                 partial = true;
+                                                 arrived.notify_all();
+                                             }},
+                                        {}, stop.get_token(), connection);
             } catch (const std::exception&) {}
         });
         {
@@ -266,6 +272,18 @@ int main()
     std::printf("  events 2 ms apart: direct %.3f ms, through pipeline and server %.3f ms, ratio %.3f\n",
                 median(pacedDirect), median(pacedPipeline), median(pacedPipeline) / median(pacedDirect));
     std::printf("  cancel to end: %.3f ms (target < 100 ms)\n", median(cancelling));
+
+    std::printf("  cost per streamed piece, median of 5 runs:\n");
+    std::vector<double> perPiece;
+    for (const int pieces : {1000, 4000, 16000}) {
+        tarvik::testing::replayRecording(provider, "/v1/messages", writeRecording(home, pieces));
+        std::vector<double> wholes;
+        for (int run = 0; run < 5; ++run)
+            wholes.push_back(readThroughPipeline(token, connection, pieces).whole);
+        perPiece.push_back(median(wholes) / pieces * 1000);
+        std::printf("    %5d pieces: %.3f ms in all, %.2f us per piece\n", pieces, median(wholes), perPiece.back());
+    }
+    std::printf("  per piece at 16000 / at 1000: %.2f (linear: about 1)\n", perPiece.back() / perPiece.front());
     std::filesystem::remove_all(home);
     return 0;
 }

@@ -1,8 +1,8 @@
-// Reading a 1 MB reply of mixed blocks (paragraphs with inline styles and formulas, lists, code,
-// tables, display formulas) beside cmark-gfm parsing the same text with its table extension;
-// reading it and setting every block's inline text; and one frame of the reply view scrolled to
-// its middle. Targets: block reading at most twice cmark-gfm's time, a frame under 8 ms. The
-// ratios are printed after the run.
+// A 1 MB reply of mixed blocks (paragraphs with inline styles and formulas, lists, code, tables,
+// display formulas). The headline is the fair comparison with cmark-gfm parsing the same text
+// with its table extension: both read blocks and inlines (target: at most twice cmark-gfm's time).
+// Beside it: the block reading alone, reading the reply and laying its view out, and one frame of
+// the reply view scrolled to its middle (target: under 8 ms). The ratios are printed after the run.
 
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
@@ -97,6 +97,37 @@ void BM_ReplyBlocksAndInline(benchmark::State& state)
 }
 BENCHMARK(BM_ReplyBlocksAndInline)->Unit(benchmark::kMillisecond);
 
+// What showing a reply costs before its first frame: reading it into its view and laying that out.
+void BM_ReplyReadAndLayout(benchmark::State& state)
+{
+    using namespace tarvik::views;
+    for (auto _ : state) {
+        TestHost host(ScrollView(View(TarvikOrbMarkdown{mixedReply(), Dad::ink}).padding(16)), {720, 900});
+        host.frame();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mixedReply().size()));
+}
+BENCHMARK(BM_ReplyReadAndLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The live bubble's reading while a reply streams: the text grows by one piece of 12 bytes, and
+// the bubble's reader reads again only from the last blank line between blocks. The time per
+// piece stays flat however long the reply has grown.
+void BM_StreamedReplyReadPerPiece(benchmark::State& state)
+{
+    const std::string& text = mixedReply();
+    const auto pieces = static_cast<std::size_t>(state.range(0));
+    constexpr std::size_t pieceSize = 12;
+    for (auto _ : state) {
+        TarvikOrbMarkdown::Reader reader;
+        for (std::size_t piece = 0; piece < pieces; ++piece)
+            reader.append(std::string_view(text).substr(piece * pieceSize, pieceSize));
+        benchmark::DoNotOptimize(reader.open().data());
+    }
+    state.counters["per piece"] = benchmark::Counter(static_cast<double>(state.iterations() * pieces),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StreamedReplyReadPerPiece)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
 void BM_ReplyFrameScrolledToMiddle(benchmark::State& state)
 {
     using namespace tarvik::views;
@@ -125,12 +156,14 @@ BENCHMARK(BM_ReplyFrameScrolledToMiddle)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     return runGuiBenchmarks(argc, argv, [](const BenchmarkTimes& times) {
-        if (times.contains("BM_ReplyBlocks") && times.contains("BM_CmarkGfmParse"))
-            std::printf("block reading / cmark-gfm: %.2fx (target at most 2x)\n",
-                        times.at("BM_ReplyBlocks") / times.at("BM_CmarkGfmParse"));
         if (times.contains("BM_ReplyBlocksAndInline") && times.contains("BM_CmarkGfmParse"))
-            std::printf("block and inline reading / cmark-gfm: %.2fx\n",
+            std::printf("headline: blocks and inlines / cmark-gfm (both read both): %.2fx (target at most 2x)\n",
                         times.at("BM_ReplyBlocksAndInline") / times.at("BM_CmarkGfmParse"));
+        if (times.contains("BM_ReplyBlocks") && times.contains("BM_CmarkGfmParse"))
+            std::printf("blocks alone / cmark-gfm's whole parse (not like for like): %.2fx\n",
+                        times.at("BM_ReplyBlocks") / times.at("BM_CmarkGfmParse"));
+        if (times.contains("BM_ReplyReadAndLayout/iterations:3"))
+            std::printf("read and laid out: %.1f ms\n", times.at("BM_ReplyReadAndLayout/iterations:3"));
         printFrameTarget(times, "BM_ReplyFrameScrolledToMiddle", "frame scrolled to the middle", 8);
     });
 }

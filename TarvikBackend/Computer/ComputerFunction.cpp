@@ -3,12 +3,17 @@
 #include "TarvikBackend/AccessToken.hpp"
 #include "TarvikBackend/Computer/Sandbox.hpp"
 #include "TarvikPlatform/Base64.hpp"
+#include "TarvikPlatform/ControlGroup.hpp"
+#include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Process.hpp"
 
+#include <arpa/inet.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <variant>
@@ -105,45 +110,97 @@ json::Value screenInputAnswer(const CapturedRun& run)
     return answer;
 }
 
+// The range of host accounts computers run as when the server runs as root.
+constexpr uid_t firstHostUser = 110000;
+constexpr unsigned hostUserCount = 60000;
+
 // When the server runs as root each sandbox gets a host account of its own from a range no
 // account of this machine uses, so no two sandboxes of a server share one; otherwise the server's own.
-std::optional<HostUser> sandboxHostUser(unsigned sequence)
+std::optional<Process::User> sandboxHostUser(unsigned sequence)
 {
     if (::geteuid() != 0)
         return std::nullopt;
-    constexpr uid_t first = 110000;
-    constexpr unsigned count = 60000;
-    for (unsigned attempt = 0; attempt < count; ++attempt) {
-        const uid_t uid = first + (sequence + attempt) % count;
+    for (unsigned attempt = 0; attempt < hostUserCount; ++attempt) {
+        const uid_t uid = firstHostUser + (sequence + attempt) % hostUserCount;
         if (::getpwuid(uid) == nullptr)
-            return HostUser{uid, uid};
+            return Process::User{uid, uid};
     }
     return std::nullopt;
 }
 
+// The host's name servers, which the computers' network asks on their behalf.
+std::vector<std::string> hostNameServers()
+{
+    std::vector<std::string> servers;
+    std::ifstream file("/etc/resolv.conf");
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream words(line);
+        std::string keyword, address;
+        unsigned char parsed[16];
+        if (words >> keyword >> address && keyword == "nameserver" &&
+            (::inet_pton(AF_INET, address.c_str(), parsed) == 1 || ::inet_pton(AF_INET6, address.c_str(), parsed) == 1))
+            servers.push_back(address);
+    }
+    return servers;
+}
+
+// Rules for the host's firewall: what the computers' networks send reaches neither this machine's
+// own addresses, nor private, shared, link-local (the cloud metadata address) or multicast ranges,
+// except the name servers, which are asked on port 53 only. A computer's network runs as root with
+// the group of the computer's account, which nothing else of this server combines.
+std::string computerNetworkRules()
+{
+    const std::string accounts = "meta skuid 0 meta skgid " + std::to_string(firstHostUser) + "-" +
+                                 std::to_string(firstHostUser + hostUserCount - 1);
+    std::string rules = "table inet tarvik_computers\nflush table inet tarvik_computers\n"
+                        "table inet tarvik_computers {\n chain output {\n  type filter hook output priority 0;\n";
+    for (const std::string& server : hostNameServers()) {
+        const char* family = server.find(':') == std::string::npos ? "ip" : "ip6";
+        rules += "  " + accounts + " " + family + " daddr " + server + " th dport 53 accept\n";
+    }
+    rules += "  " + accounts + " fib daddr type { local, broadcast, multicast, anycast } reject\n";
+    rules += "  " + accounts +
+             " ip daddr { 0.0.0.0/8, 10.0.0.0/8, 100.64.0.0/10, 127.0.0.0/8, 169.254.0.0/16, 172.16.0.0/12, "
+             "192.0.0.0/24, 192.168.0.0/16, 198.18.0.0/15, 224.0.0.0/3 } reject\n";
+    rules += "  " + accounts +
+             " ip6 daddr { ::/127, ::ffff:0:0/96, 64:ff9b::/96, fc00::/7, fe80::/10, ff00::/8 } reject\n";
+    rules += " }\n}\n";
+    return rules;
+}
+
 } // namespace
 
-ComputerFunction::ComputerFunction(ComputerSettings settings, const Clock& clock)
+ComputerFunction::ComputerFunction(ComputerSettings settings, const Clock& clock, const fs::path& dataFolder)
     : m_settings(settings),
       m_clock(clock),
       m_nextHostUser(static_cast<unsigned>(::getpid()) * 64),
+      // Named after the data folder, so that a later start of the same server finds them again.
+      m_groupFamily("tarvik-computers-" + sha256Hex(fs::weakly_canonical(dataFolder).string()).substr(0, 16)),
+      m_runtimeFolder(fs::path("/tmp") / m_groupFamily),
       m_sweeper([this](std::stop_token stop) {
           std::mutex sleeping;
           std::unique_lock lock(sleeping);
           while (!m_sweep.wait_for(lock, stop, std::chrono::minutes(1), [] { return false; }) && !stop.stop_requested())
               endIdle();
       })
-{}
+{
+    // A server killed outright leaves its computers behind: paused ones would never end.
+    removeLeftovers();
+}
 
 ComputerFunction::~ComputerFunction()
 {
     m_sweeper.request_stop();
     m_sweeper.join();
     m_sandboxes.clear();
-    if (!m_runtimeFolder.empty()) {
-        std::error_code ignored;
-        fs::remove_all(m_runtimeFolder, ignored);
-    }
+    removeLeftovers();
+}
+
+void ComputerFunction::removeLeftovers() const
+{
+    if (::geteuid() == 0)
+        ControlGroup::removeFamily(m_groupFamily);
+    Sandbox::removeLeftovers(m_runtimeFolder);
 }
 
 ServerResponse ComputerFunction::handle(const ServerRequest& request, const std::string& userID)
@@ -193,19 +250,21 @@ const SandboxPrograms& ComputerFunction::programs()
         auto programs = std::make_unique<SandboxPrograms>(SandboxPrograms::find());
         // Without user namespaces for an unprivileged account no sandbox can start; say so once,
         // plainly, instead of failing every start halfway.
-        const CapturedRun probe = runCaptured(
-            {.arguments = {programs->bubblewrap, "--unshare-user", "--ro-bind", "/", "/", "/bin/true"},
-             .environment = {{"PATH", "/usr/bin:/bin"}},
-             .user = sandboxHostUser(0)},
-            std::chrono::seconds(10));
-        if (probe.exitCode != 0)
+        Process::Options probe;
+        probe.arguments = {programs->bubblewrap, "--unshare-user", "--ro-bind", "/", "/", "/bin/true"};
+        probe.environment = {{"PATH", "/usr/bin:/bin"}};
+        probe.user = sandboxHostUser(0);
+        probe.separateErrorOutput = true;
+        probe.timeout = std::chrono::seconds(10);
+        const Process::Result probed = Process::run(probe);
+        if (probed.exitCode != 0 || probed.signal != 0)
             throw ComputerProblem(503, "The cloud computer cannot run on this server: user namespaces are not "
                                        "available (" +
-                                           probe.standardError.substr(0, probe.standardError.find('\n')) + ").");
+                                           probed.errorOutput.substr(0, probed.errorOutput.find('\n')) + ").");
+        if (::geteuid() == 0)
+            installNetworkRules();
         // Beside the displays' sockets, on the same file system, so that a sandbox's folder can
         // hold a link to its display's socket.
-        m_runtimeFolder = fs::path("/tmp") /
-                          ("tarvik-computer-" + randomText(12, "abcdefghijklmnopqrstuvwxyz0123456789"));
         fs::create_directory(m_runtimeFolder);
         // Each sandbox's own folder inside belongs to its account; only passing through is allowed.
         fs::permissions(m_runtimeFolder, fs::perms(0711));
@@ -214,7 +273,27 @@ const SandboxPrograms& ComputerFunction::programs()
     } catch (const ComputerProblem& problem) {
         m_unavailable = problem.what();
         throw;
+    } catch (const Process::Error& error) {
+        m_unavailable = std::string("The cloud computer cannot run on this server: ") + error.what();
+        throw ComputerProblem(503, *m_unavailable);
     }
+}
+
+void ComputerFunction::installNetworkRules()
+{
+    const auto nft = Process::locate("nft", "/usr/sbin:/usr/bin:/sbin:/bin", "/");
+    if (!nft)
+        throw ComputerProblem(503, "The cloud computer needs nft on this server (Debian package nftables) to keep "
+                                   "its network off this machine and private networks.");
+    Process::Options options;
+    options.arguments = {nft->string(), "-f", "-"};
+    options.environment = {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}};
+    options.input = computerNetworkRules();
+    options.timeout = std::chrono::seconds(10);
+    const Process::Result result = Process::run(options);
+    if (result.exitCode != 0 || result.signal != 0)
+        throw ComputerProblem(503, "The cloud computer's network rules could not be set: " +
+                                       result.output.substr(0, result.output.find('\n')));
 }
 
 ServerResponse ComputerFunction::create(const std::string& userID)
@@ -226,7 +305,8 @@ ServerResponse ComputerFunction::create(const std::string& userID)
     std::string sandboxID;
     SandboxLayout layout{.screenWidth = m_settings.screenWidth,
                          .screenHeight = m_settings.screenHeight,
-                         .serverIsRoot = ::geteuid() == 0};
+                         .groupFamily = m_groupFamily,
+                         .bounds = m_settings.bounds};
     {
         std::lock_guard lock(m_mutex);
         int owned = m_starting[userID];
@@ -272,7 +352,7 @@ std::shared_ptr<Sandbox> ComputerFunction::reach(const std::string& sandboxID, c
         const Date now = m_clock.now();
         // A call ends the idle period, unless it came too late: the sandbox is over, whether or
         // not the sweeper has come by yet.
-        if (!isIdle(found->second, now)) {
+        if (!isOver(found->second, now)) {
             found->second.lastCall = now;
             return found->second.sandbox;
         }
@@ -292,7 +372,7 @@ std::shared_ptr<Sandbox> ComputerFunction::remove(const std::string& sandboxID, 
         const auto found = m_sandboxes.find(sandboxID);
         if (found == m_sandboxes.end() || found->second.owner != userID)
             return nullptr;
-        expired = isIdle(found->second, m_clock.now());
+        expired = isOver(found->second, m_clock.now());
         sandbox = std::move(found->second.sandbox);
         m_sandboxes.erase(found);
     }
@@ -302,9 +382,10 @@ std::shared_ptr<Sandbox> ComputerFunction::remove(const std::string& sandboxID, 
     return nullptr;
 }
 
-bool ComputerFunction::isIdle(const Entry& entry, Date now) const
+bool ComputerFunction::isOver(const Entry& entry, Date now) const
 {
-    return now.secondsSince(entry.lastCall) >= static_cast<double>(m_settings.idleLimit.count());
+    return now.secondsSince(entry.lastCall) >= static_cast<double>(m_settings.idleLimit.count()) ||
+           entry.sandbox->gone();
 }
 
 void ComputerFunction::endIdle()
@@ -314,7 +395,7 @@ void ComputerFunction::endIdle()
         std::lock_guard lock(m_mutex);
         const Date now = m_clock.now();
         for (auto entry = m_sandboxes.begin(); entry != m_sandboxes.end();) {
-            if (isIdle(entry->second, now)) {
+            if (isOver(entry->second, now)) {
                 ending.push_back(std::move(entry->second.sandbox));
                 entry = m_sandboxes.erase(entry);
             } else {

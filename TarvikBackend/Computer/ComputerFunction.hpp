@@ -24,15 +24,17 @@ struct SandboxPrograms;
 // anyone else's answer as if there were none.
 class ComputerFunction {
 public:
-    ComputerFunction(ComputerSettings settings, const Clock& clock);
+    // Ends and removes what an earlier run of the server with this data folder left behind.
+    ComputerFunction(ComputerSettings settings, const Clock& clock, const std::filesystem::path& dataFolder);
     ~ComputerFunction();
     ComputerFunction(const ComputerFunction&) = delete;
     ComputerFunction& operator=(const ComputerFunction&) = delete;
 
     // Blocks while a sandbox starts or a command runs.
     ServerResponse handle(const ServerRequest& request, const std::string& userID);
-    // Ends every sandbox that has had no call for the idle limit. A sweeper runs it every minute;
-    // a call that reaches a sandbox past the limit ends that one at once.
+    // Ends every sandbox that has had no call for the idle limit, and removes those that ended by
+    // themselves. A sweeper runs it every minute; a call that reaches a sandbox past the limit or
+    // gone ends that one at once, and a start counts none of them against the limits.
     void endIdle();
 
 private:
@@ -46,9 +48,11 @@ private:
     ServerResponse act(const std::string& verb, const std::shared_ptr<Sandbox>& sandbox, const json::Value& body);
     std::shared_ptr<Sandbox> reach(const std::string& sandboxID, const std::string& userID);
     std::shared_ptr<Sandbox> remove(const std::string& sandboxID, const std::string& userID);
-    // Whether the sandbox has had no call for the idle limit by `now`.
-    bool isIdle(const Entry& entry, Date now) const;
+    // Whether the sandbox has had no call for the idle limit by `now`, or has ended by itself.
+    bool isOver(const Entry& entry, Date now) const;
     const SandboxPrograms& programs();
+    void installNetworkRules();
+    void removeLeftovers() const;
 
     ComputerSettings m_settings;
     const Clock& m_clock;
@@ -60,9 +64,11 @@ private:
     // Where this server starts in the range of host accounts; another server on the same machine
     // starts elsewhere.
     unsigned m_nextHostUser;
+    // The name of this server's control groups and runtime folder.
+    std::string m_groupFamily;
+    std::filesystem::path m_runtimeFolder;
     std::unique_ptr<SandboxPrograms> m_programs;
     std::optional<std::string> m_unavailable;
-    std::filesystem::path m_runtimeFolder;
     std::condition_variable_any m_sweep;
     std::jthread m_sweeper;
 };

@@ -1,8 +1,17 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace tarvik::backend {
+
+// What one computer may take of this server.
+struct ComputerBounds {
+    int processes = 512;
+    std::uint64_t memoryBytes = std::uint64_t{2} << 30;
+    std::uint64_t tmpBytes = std::uint64_t{512} << 20;
+    std::uint64_t homeBytes = std::uint64_t{1} << 30;
+};
 
 struct ComputerSettings {
     // A sandbox without a call for this long ends by itself.
@@ -13,6 +22,7 @@ struct ComputerSettings {
     int perServer = 8;
     int screenWidth = 1280;
     int screenHeight = 800;
+    ComputerBounds bounds;
 };
 
 } // namespace tarvik::backend

@@ -24,7 +24,11 @@ void TarvikStreamAssembler::accept(const TarvikStreamEvent& event)
                        began.id = e.callID;
                    },
                    [&](const E::ToolArguments& e) { call(e.key).arguments += e.fragment; },
-                   [](const E::ToolEnded&) {},
+                   [&](const E::ToolEnded& e) {
+                       if (const auto found = m_calls.find(e.key);
+                           found != m_calls.end() && found->second.arguments.empty())
+                           found->second.arguments = e.arguments;
+                   },
                    [&](const E::Finished& e) { m_stop = e.reason; },
                    [&](const E::Usage& e) {
                        if (e.input)

@@ -147,42 +147,45 @@ void TarvikAnthropicStream::events(std::string_view from, std::vector<TarvikStre
     const auto [type, index, block, delta, usage, message, error] = members<7>(
         parsedObject(from), {"type", "index", "content_block", "delta", "usage", "message", "error"});
     const auto eventType = asString(type);
-    if (eventType == "content_block_start") {
-        const auto [blockType, id, name] = members<3>(asObject(block), {"type", "id", "name"});
-        if (asString(blockType) == "tool_use" && asString(id) && asString(name))
-            into.push_back({E::ToolBegan{keyed("block:", asInteger(index).value_or(0)), std::string(*asString(id)),
-                                         std::string(*asString(name))}});
-    } else if (eventType == "content_block_delta") {
-        const auto [deltaType, text, thinking, partial] = members<4>(asObject(delta),
-                                                                     {"type", "text", "thinking", "partial_json"});
-        const auto kind = asString(deltaType);
-        if (kind == "text_delta" && asString(text))
-            into.push_back({E::Text{std::string(*asString(text))}});
-        else if (kind == "thinking_delta" && asString(thinking))
-            into.push_back({E::Thinking{std::string(*asString(thinking))}});
-        else if (kind == "input_json_delta" && asString(partial) && asInteger(index))
-            into.push_back({E::ToolArguments{keyed("block:", *asInteger(index)), std::string(*asString(partial))}});
-    } else if (eventType == "message_start") {
-        // The input count comes here only; the output count grows until the message's end.
-        const auto [input, output] = members<2>(members<1>(asObject(message), {"usage"})[0],
-                                                {"input_tokens", "output_tokens"});
-        if (asInteger(input) || asInteger(output))
-            into.push_back({E::Usage{asInteger(input), asInteger(output)}});
-    } else if (eventType == "message_delta") {
-        if (const auto reason = asString(members<1>(asObject(delta), {"stop_reason"})[0]))
-            into.push_back({E::Finished{TarvikAnthropicAdapter::stopReason(*reason)}});
-        if (asObject(usage)) {
-            const auto [input, output] = members<2>(usage, {"input_tokens", "output_tokens"});
-            into.push_back({E::Usage{asInteger(input), asInteger(output)}});
-        }
-    } else if (eventType == "message_stop") {
-        into.push_back({E::Ended{}});
-    } else if (eventType == "error") {
+    if (eventType == "error") {
         static const TarvikAnthropicAdapter adapter("");
         const auto [errorType, text] = members<2>(asObject(error), {"type", "message"});
         into.push_back({failure(adapter, TarvikAnthropicAdapter::statusOfErrorType(asString(errorType).value_or("")),
                                 asString(text).value_or("the stream reported an error"))});
+        return;
     }
+    // The members say what an event carries: a block's start, a change, counts. The event's own
+    // type is needed only for the end and for errors.
+    const std::string key = keyed("block:", asInteger(index).value_or(0));
+    const auto [blockType, id, name] = members<3>(asObject(block), {"type", "id", "name"});
+    if (asString(blockType) == "tool_use" && asString(name)) {
+        const auto callID = asString(id);
+        into.push_back({E::ToolBegan{key, callID ? std::string(*callID) : key, std::string(*asString(name))}});
+    }
+    const auto [deltaType, text, thinking, partial,
+                stopReason] = members<5>(asObject(delta), {"type", "text", "thinking", "partial_json", "stop_reason"});
+    const auto kind = asString(deltaType);
+    if (kind == "text_delta" && asString(text))
+        into.push_back({E::Text{std::string(*asString(text))}});
+    else if (kind == "thinking_delta" && asString(thinking))
+        into.push_back({E::Thinking{std::string(*asString(thinking))}});
+    else if (kind == "input_json_delta" && asString(partial) && asInteger(index))
+        into.push_back({E::ToolArguments{key, std::string(*asString(partial))}});
+    if (const auto reason = asString(stopReason))
+        into.push_back({E::Finished{TarvikAnthropicAdapter::stopReason(*reason)}});
+    // The input count comes with the message's start; the output count grows until its end, and
+    // a count given at the top level replaces the message's.
+    const auto started = asObject(members<1>(asObject(message), {"usage"})[0]);
+    if (started || asObject(usage)) {
+        const auto [startInput, startOutput] = members<2>(started, {"input_tokens", "output_tokens"});
+        const auto [input, output] = members<2>(asObject(usage), {"input_tokens", "output_tokens"});
+        const auto inputCount = asInteger(input) ? asInteger(input) : asInteger(startInput);
+        const auto outputCount = asInteger(output) ? asInteger(output) : asInteger(startOutput);
+        if (asObject(usage) || inputCount || outputCount)
+            into.push_back({E::Usage{inputCount, outputCount}});
+    }
+    if (eventType == "message_stop")
+        into.push_back({E::Ended{}});
 }
 
 void TarvikOpenAIStream::events(std::string_view from, std::vector<TarvikStreamEvent>& into) const
@@ -198,31 +201,35 @@ void TarvikOpenAIStream::events(std::string_view from, std::vector<TarvikStreamE
         into.push_back({failure(adapter, 500, text.value_or("the stream reported an error"))});
         return;
     }
-    const auto choice = first(asObjectArray(choices));
-    if (!choice)
+    const auto choiceList = asObjectArray(choices);
+    if (!choiceList)
         return;
-    const auto [delta, finishReason] = members<2>(choice, {"delta", "finish_reason"});
-    // A delta or function that is missing or no object has no members, as an empty one would.
-    const auto [content, calls] = members<2>(delta, {"content", "tool_calls"});
-    if (const auto text = asString(content); text && !text->empty())
-        into.push_back({E::Text{std::string(*text)}});
-    if (const auto callList = asObjectArray(calls)) {
-        for (const element call : *callList) {
-            const auto [index, id, function] = members<3>(call, {"index", "id", "function"});
-            const auto [name, arguments] = members<2>(function, {"name", "arguments"});
-            const std::string key = keyed("index:", asInteger(index).value_or(0));
-            if (const auto tool = asString(name); tool && !tool->empty()) {
-                const auto callID = asString(id);
-                into.push_back({E::ToolBegan{key, callID ? std::string(*callID) : key, std::string(*tool)}});
+    bool finished = false;
+    for (const element choice : *choiceList) {
+        const auto [delta, finishReason] = members<2>(choice, {"delta", "finish_reason"});
+        // A delta or function that is missing or no object has no members, as an empty one would.
+        const auto [content, calls] = members<2>(delta, {"content", "tool_calls"});
+        if (const auto text = asString(content); text && !text->empty())
+            into.push_back({E::Text{std::string(*text)}});
+        if (const auto callList = asObjectArray(calls)) {
+            for (const element call : *callList) {
+                const auto [index, id, function] = members<3>(call, {"index", "id", "function"});
+                const auto [name, arguments] = members<2>(function, {"name", "arguments"});
+                const std::string key = keyed("index:", asInteger(index).value_or(0));
+                if (const auto tool = asString(name); tool && !tool->empty()) {
+                    const auto callID = asString(id);
+                    into.push_back({E::ToolBegan{key, callID ? std::string(*callID) : key, std::string(*tool)}});
+                }
+                if (const auto fragment = asString(arguments); fragment && !fragment->empty())
+                    into.push_back({E::ToolArguments{key, std::string(*fragment)}});
             }
-            if (const auto fragment = asString(arguments); fragment && !fragment->empty())
-                into.push_back({E::ToolArguments{key, std::string(*fragment)}});
         }
-    }
-    // A finish reason ends the answer; what may follow it (the usage, "[DONE]") adds nothing to it.
-    if (const auto reason = asString(finishReason)) {
-        into.push_back({E::Finished{TarvikOpenAICompatibleAdapter::stopReason(*reason)}});
-        into.push_back({E::Ended{}});
+        // A finish reason ends the answer; what may follow it (the usage, "[DONE]") adds nothing to it.
+        if (const auto reason = asString(finishReason); reason && !finished) {
+            into.push_back({E::Finished{TarvikOpenAICompatibleAdapter::stopReason(*reason)}});
+            into.push_back({E::Ended{}});
+            finished = true;
+        }
     }
 }
 
@@ -269,11 +276,14 @@ void TarvikGeminiStream::events(std::string_view from, std::vector<TarvikStreamE
 
 void TarvikOpenAIResponsesStream::events(std::string_view from, std::vector<TarvikStreamEvent>& into) const
 {
-    const auto [type, delta, outputIndex, item, response, code, message] = members<7>(
-        parsedObject(from), {"type", "delta", "output_index", "item", "response", "code", "message"});
+    const auto [type, delta, outputIndex, item, response, code, message, arguments] = members<8>(
+        parsedObject(from), {"type", "delta", "output_index", "item", "response", "code", "message", "arguments"});
     const auto eventType = asString(type);
     if (!eventType)
         return;
+    // Fragments name their call by its place in the output; without it no call is named.
+    const auto place = asInteger(outputIndex);
+    const std::string key = keyed("output:", place.value_or(0));
     static const TarvikOpenAIResponsesAdapter adapter = TarvikOpenAIResponsesAdapter::openAI();
     const auto statusOf = [](std::optional<std::string_view> errorCode) {
         return errorCode == "rate_limit_exceeded" ? 429 : 500;
@@ -286,16 +296,15 @@ void TarvikOpenAIResponsesStream::events(std::string_view from, std::vector<Tarv
             into.push_back({E::Thinking{std::string(*text)}});
     } else if (*eventType == "response.output_item.added") {
         const auto [itemType, callID, name] = members<3>(asObject(item), {"type", "call_id", "name"});
-        if (asString(itemType) == "function_call" && asString(callID) && asString(name) && asInteger(outputIndex))
-            into.push_back({E::ToolBegan{keyed("output:", *asInteger(outputIndex)), std::string(*asString(callID)),
+        if (asString(itemType) == "function_call" && asString(name) && place)
+            into.push_back({E::ToolBegan{key, asString(callID) ? std::string(*asString(callID)) : key,
                                          std::string(*asString(name))}});
     } else if (*eventType == "response.function_call_arguments.delta") {
-        if (asString(delta) && asInteger(outputIndex))
-            into.push_back(
-                {E::ToolArguments{keyed("output:", *asInteger(outputIndex)), std::string(*asString(delta))}});
+        if (asString(delta) && place)
+            into.push_back({E::ToolArguments{key, std::string(*asString(delta))}});
     } else if (*eventType == "response.function_call_arguments.done") {
-        if (asInteger(outputIndex))
-            into.push_back({E::ToolEnded{keyed("output:", *asInteger(outputIndex))}});
+        if (place)
+            into.push_back({E::ToolEnded{key, std::string(asString(arguments).value_or(""))}});
     } else if (*eventType == "response.completed" || *eventType == "response.incomplete") {
         const auto [status, details, usage] = members<3>(asObject(response), {"status", "incomplete_details", "usage"});
         if (asObject(usage)) {

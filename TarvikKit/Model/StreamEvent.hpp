@@ -32,6 +32,9 @@ struct TarvikStreamEvent {
     };
     struct ToolEnded {
         std::string key;
+        // The whole arguments, when the provider repeats them at the end; a call whose fragments
+        // never came takes them.
+        std::string arguments = {};
         friend bool operator==(const ToolEnded&, const ToolEnded&) = default;
     };
     struct Finished {

@@ -169,6 +169,11 @@ void TarvikOrbWallet::refresh(TokenSource token, std::function<void()> finished)
         }));
 }
 
+void TarvikOrbWallet::note(std::int64_t balance)
+{
+    m_balance = balance;
+}
+
 void TarvikOrbWallet::clear()
 {
     ++m_generation;

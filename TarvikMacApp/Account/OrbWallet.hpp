@@ -66,6 +66,8 @@ public:
     // on the main thread once the refresh is over, whatever came of it. Refreshes may overlap; the
     // one that comes back last wins.
     void refresh(TokenSource token, std::function<void()> finished = {});
+    // Takes the balance the backend reported with another answer (a model reply), without a read.
+    void note(std::int64_t balance);
     // Forgets the account's figures, as on sign-out or a change of account: no balance, no
     // entries, no error. Refreshes still running are cancelled and write nothing.
     void clear();

@@ -2,12 +2,25 @@
 
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Process.hpp"
+#include "TarvikPlatform/Sandbox.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikPlatform/UniqueFd.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <sched.h>
+#include <stdexcept>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -16,10 +29,6 @@ namespace fs = std::filesystem;
 namespace text = tarvik::text;
 
 namespace {
-
-// Where the person keeps keys and passwords, under their home folder; none of it is inside the boundary.
-constexpr std::array<std::string_view, 5> hereCredentialFolders{".ssh", ".gnupg", ".aws", ".config/gcloud",
-                                                                ".local/share/keyrings"};
 
 constexpr std::string_view hereStoppedSentence =
     "Stopped after 300 seconds. The command was still running — it may have been waiting for something to be "
@@ -61,21 +70,294 @@ std::optional<fs::path> hereBubblewrap()
     return tarvik::Process::locate("bwrap", path ? path : "/usr/bin:/bin", {});
 }
 
-// A user inside the boundary that is not root, even when the application runs as root.
-std::array<std::string, 2> hereSandboxIdentity()
+// When this application runs as root, commands inside the boundary run as this host account of
+// its own, so that nothing root owns is theirs (the cloud computers' accounts start at 110000).
+constexpr uid_t hereSandboxAccount = 120000;
+// Bounds per command: tasks (a fork bomb stops here, far below the machine's pid_max), the data
+// each process may map, and the private home and /tmp, which live in memory.
+constexpr unsigned hereProcessLimit = 256;
+constexpr std::uint64_t hereDataLimit = std::uint64_t{1} << 30;
+constexpr std::uint64_t hereHomeBytes = std::uint64_t{256} << 20;
+constexpr std::uint64_t hereTemporaryBytes = std::uint64_t{512} << 20;
+
+// Harmless configuration from the person's home, read-only in the private one.
+constexpr std::string_view hereHomeConfiguration[] = {".gitconfig", ".config/git/config", ".config/git/ignore",
+                                                      ".config/git/attributes"};
+// What a shell reads at its next start: written inside, it would run later with full rights.
+constexpr std::string_view hereStartupFiles[] = {".profile", ".bash_profile", ".bash_login", ".bashrc", ".bash_logout",
+                                                 ".zshenv",  ".zprofile",     ".zshrc",      ".zlogin", ".zlogout",
+                                                 ".kshrc",   ".mkshrc",       ".cshrc",      ".tcshrc"};
+// The parts of a git folder that make git run programs (hooks, filters, helpers named in the
+// configuration): written inside, they would run with the next approved git command.
+constexpr std::string_view hereGitRunsFrom[] = {"hooks", "config", "config.worktree", "modules", "worktrees"};
+
+bool hereIsRoot()
 {
-    const uid_t user = ::getuid();
-    const gid_t group = ::getgid();
-    return {std::to_string(user == 0 ? 65534 : user), std::to_string(user == 0 ? 65534 : group)};
+    return ::geteuid() == 0;
 }
 
-std::vector<std::string> hereIsolation()
+// The user inside the boundary: never root, even when the application runs as root.
+std::pair<unsigned, unsigned> hereInsideIdentity()
 {
-    const auto [user, group] = hereSandboxIdentity();
-    return {"--unshare-user", "--uid",      user,      "--gid",         group,
-            "--unshare-pid",  "--cap-drop", "ALL",     "--new-session", "--die-with-parent",
-            "--ro-bind",      "/",          "/",       "--dev",         "/dev",
-            "--proc",         "/proc",      "--tmpfs", "/tmp"};
+    if (hereIsRoot())
+        return {65534, 65534};
+    return {::getuid(), ::getgid()};
+}
+
+// Where the pieces of the host the sandbox works on are seen from when bubblewrap starts. As
+// root, bubblewrap runs as the sandbox's own account, which may not even pass through the
+// person's home, so the child first gathers them, in a mount namespace of its own, under a
+// fresh folder (the chosen folder through an ID mapping that makes it the account's own).
+class HereStage {
+public:
+    static constexpr std::string_view root = "/tmp";
+
+    explicit HereStage(bool staged) : m_staged(staged) {}
+
+    // The path bubblewrap binds `hostPath` from; `idMapped` marks the folder the sandbox writes.
+    fs::path add(const fs::path& hostPath, bool idMapped = false)
+    {
+        if (!m_staged)
+            return hostPath;
+        const fs::path stagePath = fs::path(root) / std::to_string(m_binds.size());
+        std::error_code error;
+        m_binds.push_back({hostPath.string(), stagePath.string(), fs::is_directory(hostPath, error), idMapped});
+        return stagePath;
+    }
+
+    // Preparations in this process: the ID mappings, to be handed to the child as `descriptors`
+    // from `firstDescriptor` on.
+    void prepare(int firstDescriptor);
+    const std::vector<tarvik::UniqueFd>& mappings() const { return m_mappings; }
+    // The child's part, after the fork: async-signal-safe calls only.
+    int enter() const;
+
+    bool staged() const { return m_staged; }
+
+private:
+    struct Bind {
+        std::string from;
+        std::string to;
+        bool folder;
+        bool idMapped;
+    };
+    bool m_staged;
+    std::vector<Bind> m_binds;
+    std::vector<tarvik::UniqueFd> m_mappings; // one per ID-mapped bind, in order
+    int m_firstDescriptor = -1;
+    // Filled in the child, which may not allocate.
+    mutable std::vector<int> m_trees;
+};
+
+[[noreturn]] void hereFail(const std::string& what)
+{
+    throw std::runtime_error("The boundary for commands could not be put up (" + what + ": " + std::strerror(errno) +
+                             ").");
+}
+
+// A user namespace whose only mapping turns the owner of `folder` into the sandbox's account:
+// through it, the sandbox sees the folder as its own and what it makes there belongs to the owner.
+tarvik::UniqueFd hereIdMapping(const fs::path& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        hereFail("folder");
+    int held[2];
+    if (::pipe2(held, O_CLOEXEC) != 0)
+        hereFail("pipe");
+    tarvik::UniqueFd holdRead(held[0]), holdWrite(held[1]);
+    // A child in a new user namespace, kept alive until its namespace is opened.
+    const long child = ::syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        ::close(held[1]);
+        char byte;
+        [[maybe_unused]] auto got = ::read(held[0], &byte, 1);
+        ::_exit(0);
+    }
+    if (child < 0)
+        hereFail("user namespace");
+    holdRead.reset();
+    const std::string proc = "/proc/" + std::to_string(child) + "/";
+    const std::string account = std::to_string(hereSandboxAccount);
+    auto writeMap = [&](const char* name, unsigned owner) {
+        const tarvik::UniqueFd map(::open((proc + name).c_str(), O_WRONLY | O_CLOEXEC));
+        const std::string line = std::to_string(owner) + " " + account + " 1\n";
+        return map && ::write(map.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    };
+    const bool mapped = writeMap("uid_map", info.st_uid) && writeMap("gid_map", info.st_gid);
+    tarvik::UniqueFd mapping(mapped ? ::open((proc + "ns/user").c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    const int error = errno;
+    holdWrite.reset();
+    ::waitpid(static_cast<pid_t>(child), nullptr, 0);
+    errno = error;
+    if (!mapping)
+        hereFail("ID mapping");
+    return mapping;
+}
+
+void HereStage::prepare(int firstDescriptor)
+{
+    m_firstDescriptor = firstDescriptor;
+    m_trees.assign(m_binds.size(), -1);
+    for (const auto& bind : m_binds) {
+        if (bind.idMapped)
+            m_mappings.push_back(hereIdMapping(bind.from));
+    }
+}
+
+int HereStage::enter() const
+{
+    if (!m_staged)
+        return 0;
+    // Nothing done here reaches the host's mounts. Every piece is taken before the stage covers
+    // its folder, which may hold them.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return errno;
+    int mapping = m_firstDescriptor;
+    for (std::size_t index = 0; index < m_binds.size(); ++index) {
+        const Bind& bind = m_binds[index];
+        const int tree = ::open_tree(AT_FDCWD, bind.from.c_str(), OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC);
+        if (tree < 0)
+            return errno;
+        m_trees[index] = tree;
+        if (bind.idMapped) {
+            mount_attr attributes{};
+            attributes.attr_set = MOUNT_ATTR_IDMAP;
+            attributes.userns_fd = static_cast<std::uint64_t>(mapping++);
+            if (::mount_setattr(tree, "", AT_EMPTY_PATH, &attributes, sizeof attributes) != 0)
+                return errno;
+        }
+    }
+    if (::mount("tarvik-stage", root.data(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
+        return errno;
+    for (std::size_t index = 0; index < m_binds.size(); ++index) {
+        const Bind& bind = m_binds[index];
+        const int made = bind.folder ? ::mkdir(bind.to.c_str(), 0755)
+                                     : ::close(::open(bind.to.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        if (made != 0 || ::move_mount(m_trees[index], "", AT_FDCWD, bind.to.c_str(), MOVE_MOUNT_F_EMPTY_PATH) != 0)
+            return errno;
+        ::close(m_trees[index]);
+    }
+    // The mappings stay out of the sandbox.
+    if (mapping > m_firstDescriptor)
+        ::close_range(static_cast<unsigned>(m_firstDescriptor), static_cast<unsigned>(mapping - 1), 0);
+    const gid_t group = hereSandboxAccount;
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, group, group, group) != 0 ||
+        ::syscall(SYS_setresuid, hereSandboxAccount, hereSandboxAccount, hereSandboxAccount) != 0)
+        return errno;
+    return 0;
+}
+
+// The bubblewrap arguments for `folder`, with the host's pieces seen through `stage`.
+std::vector<std::string> hereSandboxArguments(const fs::path& bubblewrap, const fs::path& folder,
+                                              const std::vector<std::string>& command, HereStage& stage)
+{
+    const auto [uid, gid] = hereInsideIdentity();
+    std::vector<std::string> arguments{bubblewrap.string()};
+    const auto isolation = tarvik::sandbox::isolationArguments(
+        {.uid = uid, .gid = gid, .filterDescriptor = 3, .temporaryBytes = hereTemporaryBytes});
+    arguments.insert(arguments.end(), isolation.begin(), isolation.end());
+    std::error_code error;
+    // A private, empty home with a short list of harmless configuration and a cache of this
+    // application's own.
+    const fs::path home = herePersonHome();
+    if (home != "/") {
+        arguments.insert(arguments.end(),
+                         {"--perms", "0700", "--size", std::to_string(hereHomeBytes), "--tmpfs", home.string()});
+        for (auto name : hereHomeConfiguration) {
+            if (fs::is_regular_file(home / name, error))
+                arguments.insert(arguments.end(),
+                                 {"--ro-bind", stage.add(home / name).string(), (home / name).string()});
+        }
+        arguments.insert(arguments.end(), {"--bind", stage.add(hereSandboxCache(), stage.staged()).string(),
+                                           (home / ".cache").string()});
+    }
+    const fs::path seen = stage.add(folder, stage.staged());
+    arguments.insert(arguments.end(), {"--bind", seen.string(), folder.string()});
+    // Read-only over the writable folder: what would run later outside the boundary.
+    auto readOnly = [&](const fs::path& relative) {
+        arguments.insert(arguments.end(), {"--ro-bind", (seen / relative).string(), (folder / relative).string()});
+    };
+    for (auto name : hereStartupFiles) {
+        if (fs::exists(folder / name, error))
+            readOnly(name);
+    }
+    std::vector<fs::path> repositories{"."};
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.is_directory(error) && !entry.is_symlink(error))
+            repositories.push_back(entry.path().filename());
+    }
+    for (const auto& repository : repositories) {
+        const fs::path git = folder / repository / ".git";
+        if (fs::is_directory(git, error) && !fs::is_symlink(git, error)) {
+            // A missing hooks folder would be made inside; an empty one is what git makes anyway.
+            fs::create_directory(git / "hooks", error);
+            // The git folder itself becomes a mount point, which cannot be moved aside for a
+            // new one with hooks of the command's own.
+            const fs::path relative = (repository / ".git").lexically_normal();
+            arguments.insert(arguments.end(), {"--bind", (seen / relative).string(), (folder / relative).string()});
+            for (auto part : hereGitRunsFrom) {
+                if (fs::exists(git / part, error))
+                    readOnly((repository / ".git" / part).lexically_normal());
+            }
+        } else if (fs::exists(fs::symlink_status(git, error))) {
+            // A link to the git folder of a worktree or submodule: repointed, it could name one made inside.
+            readOnly((repository / ".git").lexically_normal());
+        }
+    }
+    // This application's own data, should the folder hold it.
+    for (const fs::path& data :
+         {tarvik::folders::appFolder(), tarvik::folders::applicationSupport() / "tarvik-backend"}) {
+        const auto relative = data.lexically_relative(folder);
+        if (!relative.empty() && *relative.begin() != ".." && fs::is_directory(data, error))
+            arguments.insert(arguments.end(), {"--tmpfs", data.string()});
+    }
+    arguments.insert(arguments.end(), {"--chdir", folder.string(), "--"});
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return arguments;
+}
+
+constexpr std::string_view hereHomeSentence =
+    "Commands cannot work in the home folder itself, or in a folder that holds it: choose a folder inside it.";
+
+// Puts `command` inside the boundary, working in `folder`: the arguments, environment, filter
+// and preparation of `options`. Hands back the sentence for the person when it cannot.
+std::optional<std::string> hereEnclose(tarvik::Process::Options& options, const fs::path& chosenFolder,
+                                       std::vector<std::string> command, HereStage& stage, tarvik::UniqueFd& filter)
+{
+    const fs::path folder = fs::absolute(chosenFolder);
+    if (TarvikMacHere::holdsHome(folder))
+        return std::string(hereHomeSentence);
+    const auto bubblewrap = hereBubblewrap();
+    if (!bubblewrap)
+        return "The boundary for commands (bubblewrap) is not installed.";
+    const auto limits = tarvik::Process::locate("prlimit", "/usr/bin:/bin", {});
+    if (!limits)
+        return "The boundary for commands needs prlimit (util-linux), which is not installed.";
+    fs::create_directories(hereSandboxCache());
+    const std::string shell = command.front();
+    // The limits are set inside, where the sandbox's user namespace counts only its own processes
+    // (set before it, they would count every process of the person's).
+    command.insert(command.begin(), {limits->string(), "--nproc=" + std::to_string(hereProcessLimit),
+                                     "--data=" + std::to_string(hereDataLimit), "--"});
+    options.arguments = hereSandboxArguments(*bubblewrap, folder, command, stage);
+    std::map<std::string, std::string> set{{"HOME", herePersonHome().string()}, {"SHELL", shell}, {"TMPDIR", "/tmp"}};
+    const auto outside = hereEnvironment();
+    for (const char* name : {"USER", "LOGNAME"}) {
+        if (const auto found = outside.find(name); found != outside.end())
+            set.emplace(name, found->second);
+    }
+    options.environment = tarvik::sandbox::environment(outside, set);
+    stage.prepare(4);
+    filter = tarvik::sandbox::filterDescriptor();
+    options.descriptors = {filter.get()};
+    for (const auto& mapping : stage.mappings())
+        options.descriptors.push_back(mapping.get());
+    // bubblewrap changes to the folder itself; as the sandbox's account this process might not
+    // even pass through the folders above it.
+    options.workingDirectory.clear();
+    options.beforeStart = [&stage] { return stage.enter(); };
+    return std::nullopt;
 }
 
 } // namespace
@@ -86,7 +368,7 @@ std::optional<fs::path> TarvikMacHere::folder()
     if (!stored || stored->empty())
         return std::nullopt;
     std::error_code error;
-    if (!fs::is_directory(*stored, error))
+    if (!fs::is_directory(*stored, error) || TarvikMacHere::holdsHome(*stored))
         return std::nullopt;
     return fs::path(*stored);
 }
@@ -101,55 +383,44 @@ void TarvikMacHere::setFolder(const std::optional<fs::path>& folder)
 
 bool TarvikMacHere::boundaryAvailable()
 {
+    if (!hereBubblewrap())
+        return false;
     static const bool available = [] {
-        const auto bubblewrap = hereBubblewrap();
-        if (!bubblewrap)
+        std::error_code error;
+        const fs::path probe = tarvik::folders::temporary() / ("tarvik-boundary-" + tarvik::Uuid::random().string());
+        if (!fs::create_directories(probe, error))
             return false;
         tarvik::Process::Options options;
-        options.arguments = {bubblewrap->string()};
-        const auto isolation = hereIsolation();
-        options.arguments.insert(options.arguments.end(), isolation.begin(), isolation.end());
-        options.arguments.insert(options.arguments.end(), {"--", "/bin/sh", "-c", "exit 0"});
         options.timeout = std::chrono::seconds(30);
+        HereStage stage(hereIsRoot());
+        tarvik::UniqueFd filter;
+        bool ran = false;
         try {
-            const auto result = tarvik::Process::run(options);
-            return result.exitedNormally() && result.exitCode == 0;
-        } catch (const tarvik::Process::Error&) {
-            return false;
+            ran = !hereEnclose(options, probe, {"/bin/sh", "-c", "exit 0"}, stage, filter);
+            const auto result = ran ? tarvik::Process::run(options) : tarvik::Process::Result{};
+            ran = ran && result.exitedNormally() && result.exitCode == 0;
+        } catch (const std::exception&) {
+            ran = false;
         }
+        fs::remove_all(probe, error);
+        return ran;
     }();
     return available;
+}
+
+bool TarvikMacHere::holdsHome(const fs::path& folder)
+{
+    std::error_code error;
+    const fs::path home = fs::weakly_canonical(herePersonHome(), error);
+    const fs::path chosen = fs::weakly_canonical(folder, error);
+    const auto [chosenEnd, homeEnd] = std::mismatch(chosen.begin(), chosen.end(), home.begin(), home.end());
+    return chosenEnd == chosen.end() || (std::next(chosenEnd) == chosen.end() && chosenEnd->empty());
 }
 
 std::vector<std::string> TarvikMacHere::shellArguments(const std::string& command)
 {
     const char* shell = std::getenv("SHELL");
     return {shell ? std::string(shell) : std::string("/bin/zsh"), "-l", "-c", command};
-}
-
-std::vector<std::string> TarvikMacHere::sandboxArguments(const fs::path& bubblewrap, const fs::path& chosenFolder,
-                                                         const std::vector<std::string>& shell)
-{
-    const fs::path folder = fs::absolute(chosenFolder);
-    std::vector<std::string> arguments{bubblewrap.string()};
-    const auto isolation = hereIsolation();
-    arguments.insert(arguments.end(), isolation.begin(), isolation.end());
-    const fs::path home = herePersonHome();
-    arguments.insert(arguments.end(), {"--bind", folder.string(), folder.string(), "--bind",
-                                       hereSandboxCache().string(), (home / ".cache").string()});
-    // Hidden last, so that neither the folder nor the cache can bring them back in.
-    std::vector<fs::path> hidden;
-    for (auto credentials : hereCredentialFolders)
-        hidden.push_back(home / credentials);
-    hidden.push_back(tarvik::folders::appFolder());
-    for (const auto& path : hidden) {
-        std::error_code error;
-        if (fs::is_directory(path, error))
-            arguments.insert(arguments.end(), {"--tmpfs", path.string()});
-    }
-    arguments.insert(arguments.end(), {"--chdir", folder.string(), "--"});
-    arguments.insert(arguments.end(), shell.begin(), shell.end());
-    return arguments;
 }
 
 TarvikComputerRun TarvikMacHere::run(const std::string& command, const fs::path& folder, Boundary boundary,
@@ -163,15 +434,12 @@ TarvikComputerRun TarvikMacHere::run(const std::string& command, const fs::path&
     options.grace = std::chrono::seconds(5);
     options.separateErrorOutput = true;
     tarvik::Process::Result result;
+    HereStage stage(hereIsRoot());
+    tarvik::UniqueFd filter;
     try {
         if (boundary == Boundary::sandboxed) {
-            const auto bubblewrap = hereBubblewrap();
-            if (!bubblewrap)
-                return {"", "The boundary for commands (bubblewrap) is not installed.", -1};
-            // Mount points inside a read-only home must already exist.
-            fs::create_directories(hereSandboxCache());
-            fs::create_directories(herePersonHome() / ".cache");
-            options.arguments = sandboxArguments(*bubblewrap, folder, options.arguments);
+            if (auto problem = hereEnclose(options, folder, options.arguments, stage, filter))
+                return {"", *problem, -1};
         }
         result = tarvik::Process::run(options, std::move(stop));
     } catch (const std::exception& failure) {

@@ -24,11 +24,15 @@ struct TarvikMacPermission {
 // Commands on this computer, in the one folder the person chose: the folder, the judgement on
 // each command, and the runner.
 //
-// An allowed command runs inside a boundary (bubblewrap): no capabilities, its own user and
-// process namespaces, the file system read-only but for the folder, a private /tmp and a cache of
-// this application's own, and the person's credential folders not there at all. A command the
-// person approved runs outside it, with the person's full rights. Where the boundary cannot be
-// put up, every command asks.
+// An allowed command runs inside a boundary (bubblewrap) and is treated as hostile: its own user
+// (never root on the host: as root, the application runs it as an account of its own), mount,
+// PID, network, IPC, UTS and cgroup namespaces, no capabilities, a system-call filter, bounded
+// processes and memory, an allow-listed environment, a private empty home with a little harmless
+// configuration, and the folder as the one place it may write, but for what would later run
+// outside the boundary (git's hooks and configuration, shell start-up files). No socket of the
+// person's (display, buses, agents, loopback services) is inside. A command the person approved
+// runs outside it, with the person's full rights. Where the boundary cannot be put up, every
+// command asks.
 class TarvikMacHere {
 public:
     static constexpr std::string_view folderKey = "ambrel.here.folder";
@@ -57,7 +61,8 @@ public:
         fullRights // as the person, outside it: only after the person approved
     };
 
-    // The chosen folder; nothing when none is stored or the path no longer names a directory.
+    // The chosen folder; nothing when none is stored, the path no longer names a directory, or it
+    // holds the home folder (see holdsHome).
     static std::optional<std::filesystem::path> folder();
     static void setFolder(const std::optional<std::filesystem::path>& folder);
 
@@ -67,8 +72,11 @@ public:
     static std::vector<std::string> words(std::string_view command);
     static bool leavesFolder(std::string_view command);
 
-    // Whether the boundary can be put up on this machine (probed once).
+    // Whether the boundary can be put up on this machine (probed once bubblewrap is found).
     static bool boundaryAvailable();
+    // Whether `folder` is the person's home folder or holds it: no folder for commands, since the
+    // person's start-up files, keys and everything else would be theirs to change.
+    static bool holdsHome(const std::filesystem::path& folder);
     // The verdict acted on: without a boundary an allowed command asks as well, since it would run
     // with the person's full rights.
     static Verdict decision(std::string_view command, bool boundaryInPlace);
@@ -77,10 +85,6 @@ public:
 
     // The person's login shell with the command: SHELL (or /bin/zsh) with "-l", "-c" and the command.
     static std::vector<std::string> shellArguments(const std::string& command);
-    // The bubblewrap arguments that put `shell` inside the boundary with `folder` writable.
-    static std::vector<std::string> sandboxArguments(const std::filesystem::path& bubblewrap,
-                                                     const std::filesystem::path& folder,
-                                                     const std::vector<std::string>& shell);
 
     // Runs the command in `folder` and never fails: a failed start gives exit code -1 and the
     // reason as standard error; a command outliving `timeLimit` is terminated (and killed 5 seconds

@@ -30,6 +30,10 @@ constexpr const char* computerPanelOffHereText =
     "Your files and your logins, inside one folder you choose. Deleting, administrator rights and anything "
     "outside that folder ask you first. Keys and passwords are never read.";
 
+constexpr const char* computerPanelNoBoundaryText =
+    "No boundary is in place on this computer (bubblewrap cannot run here), so every command asks you first and "
+    "runs with your full rights.";
+
 View computerPanelCaption(const std::string& text)
 {
     return Text(text).font(Dad::Font::caption).foregroundColor(Dad::inkTertiary).fixedSize(false, true);
@@ -172,8 +176,11 @@ View TarvikOrbComputerPanel::thisMac(ViewContext& context) const
          Button([choose] { static_cast<void>(choose()); },
                 Text(folder ? "Change" : "Choose…").font(Dad::Font::rowSub).foregroundColor(Dad::action))
              .buttonStyle(PlainButtonStyle{})});
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
-                  {switchRow, computerPanelCaption(description), folderRow});
+    std::vector<View> items{switchRow, computerPanelCaption(description)};
+    if (!TarvikMacHere::boundaryAvailable())
+        items.push_back(computerPanelCaption(computerPanelNoBoundaryText));
+    items.push_back(folderRow);
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 10}, std::move(items));
 }
 
 bool TarvikOrbComputerPanel::chooseFolder(const OpenPanelKey::Value& openPanel)
@@ -187,7 +194,9 @@ bool TarvikOrbComputerPanel::chooseFolder(const OpenPanelKey::Value& openPanel)
     if (const auto current = TarvikMacHere::folder())
         options.directory = current->string();
     const auto chosen = openPanel ? openPanel(options) : FilePanels::shared().runOpenPanel(options);
-    if (!chosen || chosen->empty())
+    // The home folder itself, or one holding it, is refused: commands there could change what
+    // runs at the person's next login.
+    if (!chosen || chosen->empty() || TarvikMacHere::holdsHome(chosen->front()))
         return false;
     TarvikMacHere::setFolder(std::filesystem::path(chosen->front()));
     return true;

@@ -147,8 +147,7 @@ TarvikOrbBuilderReader::Written TarvikOrbBuilderReader::written(std::string_view
                               std::nullopt};
     TarvikMacReply reply;
     try {
-        reply = TarvikMacChatRun::reply(
-            {turn}, systemText, model, *token, [](const std::string&) {}, {}, stop, connection);
+        reply = TarvikMacChatRun::reply({turn}, systemText, model, *token, {}, {}, stop, connection);
     } catch (const TarvikMacRunError& error) {
         throw Refused(error.errorDescription());
     } catch (const tarvik::http::Error& error) {

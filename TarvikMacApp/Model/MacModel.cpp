@@ -77,8 +77,6 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
     });
 }
 
-TarvikMacModel::~TarvikMacModel() = default;
-
 std::unique_ptr<TarvikMacModel> TarvikMacModel::scratch(Services services)
 {
     const auto folder = tarvik::folders::temporary() / ("tarvik-scratch-" + tarvik::Uuid::random().string());
@@ -134,8 +132,10 @@ void TarvikMacModel::adoptAccount()
         return (*self)->auth.accessToken();
     };
 
-    const auto& stage = auth.stage();
-    const std::string account = stage.kind == TarvikOrbAuth::Stage::Kind::signedIn ? stage.text : std::string();
+    const std::string account = signedInAccount();
+    // A reply, failed or not, belongs to the account it was asked in.
+    if (m_replyAccount && account != *m_replyAccount)
+        interruptReply();
     useLibrary(account);
     teamStore.use(account);
     customAgentStore.use(account);

@@ -20,6 +20,7 @@
 #include "TarvikMacApp/Agents/OrbCustomAgents.hpp"
 #include "TarvikMacApp/Library/MacLibrary.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikMacApp/Pipeline/MacReply.hpp"
 #include "TarvikMacApp/Pipeline/Routing.hpp"
@@ -81,6 +82,8 @@ public:
         // The visible text so far; empty while waiting, while tools run and after a failure.
         std::string text;
         std::optional<std::string> failure;
+        // The text read into blocks as it streamed, so that drawing a piece does not read it all.
+        std::shared_ptr<const TarvikOrbMarkdown::Reader> reading = nullptr;
 
         friend bool operator==(const Live&, const Live&) = default;
     };
@@ -267,10 +270,23 @@ private:
     static void openComputerScreenAddress(const std::string& address);
     // Runs `change` on the main thread while the model still exists.
     void whileAlive(std::function<void(TarvikMacModel&)> change);
+    using Resume = std::function<void(TarvikMacModel&)>;
+    // Runs `work` on a worker thread held by `worker` (ending what it held before), then what the
+    // work returns on the main thread while the model still exists. The work may hand intermediate
+    // results over with `whileAlive`.
+    void onWorker(tarvik::Task& worker, std::function<Resume(std::stop_token)> work);
 
     tarvik::Task m_computerTask;
     tarvik::Task m_consoleTask;
     // ---- end of the cloud computer and project console block ----
+
+    // The address of the signed-in account, or empty while nobody is signed in.
+    std::string signedInAccount() const;
+    // Stops the reply in progress and takes its bubble down; the text it had shown is filed as
+    // cut off, in the library of the account it belongs to.
+    void interruptReply();
+    // Files a bubble's shown text, marked as cut off; a failed or empty bubble files nothing.
+    void fileCutOff(const Live& shown);
 
     void useLibrary(std::string_view account);
 
@@ -302,6 +318,25 @@ private:
 
     // ---- Reply and tool loop internals (MacModelReply.cpp, MacModelTools.cpp) ----
     struct ReplyLoop;
+    // The account the latest reply was asked in: a change of account ends it.
+    std::optional<std::string> m_replyAccount;
+    // The live bubble's reply text as it streams, read as far as it has come.
+    struct Streamed {
+        tarvik::Uuid bubble;
+        std::string raw;
+        // Where the line being written begins, and its first character that is not white space.
+        std::size_t lineStart = 0;
+        std::optional<std::size_t> lineFirst;
+        // Where the last complete line that is neither blank nor an instruction ("@…") begins.
+        std::size_t lastOrdinary = 0;
+        // Whether the last complete line that is not blank is an instruction.
+        bool instructionLast = false;
+        // How much of the bubble's text is known to equal the start of `raw`.
+        std::size_t agreed = 0;
+        // The bubble's text read into blocks.
+        std::shared_ptr<TarvikOrbMarkdown::Reader> reading;
+    };
+    Streamed m_streamed;
     // The blocking work of reply steps (the access token, model calls, tools, commands). Declared
     // last, so that it is stopped and joined before the sign-in object it reads is gone.
     std::list<tarvik::Task> m_replyWork;

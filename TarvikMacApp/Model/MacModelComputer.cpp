@@ -55,21 +55,27 @@ void TarvikMacModel::whileAlive(std::function<void(TarvikMacModel&)> change)
     });
 }
 
+void TarvikMacModel::onWorker(tarvik::Task& worker, std::function<Resume(std::stop_token)> work)
+{
+    worker = tarvik::Task([this, work = std::move(work)](std::stop_token stop) { whileAlive(work(stop)); });
+}
+
 void TarvikMacModel::callComputer(
     TarvikComputerVerb verb, std::optional<std::string> sandbox,
     std::function<void(TarvikMacModel&, const tarvik::json::Value* answer, const std::string& failure)> done)
 {
-    m_computerTask = tarvik::Task(
-        [this, verb, sandbox = std::move(sandbox), done = std::move(done)](std::stop_token stop) {
-            const auto token = [this, stop] { return auth.accessToken(stop); };
-            try {
-                const tarvik::json::Value answer = TarvikComputerClient::call(verb, sandbox, std::nullopt, token, stop);
-                whileAlive([done, answer](TarvikMacModel& model) { done(model, &answer, {}); });
-            } catch (const std::exception& failure) {
-                whileAlive(
-                    [done, text = computerFailureText(failure)](TarvikMacModel& model) { done(model, nullptr, text); });
-            }
-        });
+    onWorker(m_computerTask,
+             [this, verb, sandbox = std::move(sandbox), done = std::move(done)](std::stop_token stop) -> Resume {
+                 const auto token = [this, stop] { return auth.accessToken(stop); };
+                 try {
+                     tarvik::json::Value answer = TarvikComputerClient::call(verb, sandbox, std::nullopt, token, stop);
+                     return [done, answer = std::move(answer)](TarvikMacModel& model) { done(model, &answer, {}); };
+                 } catch (const std::exception& failure) {
+                     return [done, text = computerFailureText(failure)](TarvikMacModel& model) {
+                         done(model, nullptr, text);
+                     };
+                 }
+             });
 }
 
 void TarvikMacModel::startComputer()
@@ -121,39 +127,37 @@ void TarvikMacModel::openComputerScreen()
 
 void TarvikMacModel::waitForComputerScreen(const std::string& sandbox)
 {
-    m_computerTask = tarvik::Task([this, sandbox](std::stop_token stop) {
+    onWorker(m_computerTask, [this, sandbox](std::stop_token stop) -> Resume {
         const auto token = [this, stop] { return auth.accessToken(stop); };
         for (int attempt = 1; attempt <= computerScreenAttempts; ++attempt) {
             tarvik::json::Value answer;
             try {
                 answer = TarvikComputerClient::call(TarvikComputerVerb::desktop, sandbox, std::nullopt, token, stop);
             } catch (const std::exception& failure) {
-                whileAlive([text = computerFailureText(failure)](TarvikMacModel& model) {
+                return [text = computerFailureText(failure)](TarvikMacModel& model) {
                     model.computerError = text;
                     model.computerBusy = false;
                     model.refreshWallet();
-                });
-                return;
+                };
             }
             if (const auto address = computerScreenAddress(answer)) {
-                whileAlive([address = *address](TarvikMacModel& model) {
+                return [address = *address](TarvikMacModel& model) {
                     if (model.computer.peek())
                         model.computer.mutate([&](auto& session) { session->screen = address; });
                     openComputerScreenAddress(address);
                     model.computerBusy = false;
                     model.refreshWallet();
-                });
-                return;
+                };
             }
             if (attempt == computerScreenAttempts)
                 whileAlive([](TarvikMacModel& model) { model.computerError = computerScreenTimeoutText; });
             // A cancelled wait counts as a finished one.
             computerPause(computerScreenInterval, stop);
         }
-        whileAlive([](TarvikMacModel& model) {
+        return [](TarvikMacModel& model) {
             model.computerBusy = false;
             model.refreshWallet();
-        });
+        };
     });
 }
 

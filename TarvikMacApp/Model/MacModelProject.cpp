@@ -112,7 +112,7 @@ void TarvikMacModel::run(const TarvikCommand& command)
     refreshPet();
     output = "$ " + command.display() + "\n";
     const std::filesystem::path folder = *projectPath.peek();
-    m_consoleTask = tarvik::Task([this, command, folder](std::stop_token stop) {
+    onWorker(m_consoleTask, [this, command, folder](std::stop_token stop) -> Resume {
         const auto append = [this](std::string text) {
             whileAlive([text = std::move(text)](TarvikMacModel& model) {
                 model.output.mutate([&](std::string& current) { current += text; });
@@ -122,17 +122,17 @@ void TarvikMacModel::run(const TarvikCommand& command)
             const TarvikCommandResult result = shell.run(
                 command, folder, projectConsoleTimeout, [&](std::string_view chunk) { append(std::string(chunk)); },
                 stop);
-            whileAlive([result](TarvikMacModel& model) {
+            return [result](TarvikMacModel& model) {
                 model.lastResult = result;
                 model.running = std::nullopt;
                 model.refreshPet();
                 model.output.mutate([&](std::string& current) { current += projectClosingLine(result); });
-            });
+            };
         } catch (const TarvikShellError& failure) {
-            whileAlive([text = std::string(failure.what())](TarvikMacModel& model) {
+            return [text = std::string(failure.what())](TarvikMacModel& model) {
                 model.running = std::nullopt;
                 model.output.mutate([&](std::string& current) { current += "\n✕ " + text; });
-            });
+            };
         }
     });
 }

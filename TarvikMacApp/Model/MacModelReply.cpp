@@ -18,6 +18,8 @@ constexpr std::int64_t replyTitleLength = 40;
 // The dispatcher always asks the same small, quick model, whatever the person chose.
 constexpr std::string_view replyDispatchModel = "Claude Haiku 4.5";
 constexpr std::size_t replyCreditedSources = 10;
+// Closes the text of a reply that ended before the model finished it.
+constexpr std::string_view replyCutOffMark = "\n\n*— cut off*";
 
 const std::string replyFolderParagraph =
     "Never write out a command's output yourself, and never imitate the way results are shown in this "
@@ -68,6 +70,7 @@ void TarvikMacModel::answer(const std::string& input, const std::string& agent, 
     step.bubble = tarvik::Uuid::random();
     live = Live{step.bubble, chat, agent, "", std::nullopt};
     replyTask = step.task;
+    m_replyAccount = signedInAccount();
     ReplyLoop::onMain(*this, [step = std::move(step)](TarvikMacModel& model) { ReplyLoop::start(model, step); });
 }
 
@@ -170,38 +173,99 @@ void TarvikMacModel::ReplyLoop::callModel(TarvikMacModel& model, Step step, cons
     onWorker(model, step.task.get_token(),
              [step, token, agent, work = std::move(work), system, tools, conversation,
               post = model.m_services.queue->poster(), self = std::weak_ptr<TarvikMacModel*>(model.m_self),
-              connection = model.m_services.connection](std::stop_token stop) -> Resume {
-                 const auto onPartial = [&post, &self, &step, team = work.team](const std::string& textSoFar) {
-                     post([self, step, team, textSoFar] {
-                         if (const auto alive = self.lock(); alive && *alive)
-                             showPartial(**alive, step, *team, textSoFar);
-                     });
+              connection = model.m_services.connection](std::stop_token stop) mutable -> Resume {
+                 std::optional<std::int64_t> balance;
+                 const TarvikMacChatRun::Listener listener{
+                     .partial =
+                         [&post, &self, chat = step.chat, bubble = step.bubble,
+                          team = work.team](std::string_view piece, std::size_t at) {
+                             post([self, chat, bubble, team, piece = std::string(piece), at] {
+                                 if (const auto alive = self.lock(); alive && *alive)
+                                     showPartial(**alive, chat, bubble, *team, piece, at);
+                             });
+                         },
+                     .credits = [&balance](std::int64_t credits) { balance = credits; },
                  };
                  std::variant<TarvikMacReply, std::string> outcome;
                  try {
-                     outcome = TarvikMacChatRun::reply(conversation, system, step.model, token, onPartial, tools, stop,
+                     outcome = TarvikMacChatRun::reply(conversation, system, step.model, token, listener, tools, stop,
                                                        connection);
                  } catch (const std::exception& error) {
                      outcome = std::string(error.what());
                  }
-                 return [step, agent, work, outcome = std::move(outcome)](TarvikMacModel& model) {
+                 work.balanceReported = balance.has_value();
+                 return [step, agent, work, outcome = std::move(outcome), balance](TarvikMacModel& model) {
+                     if (balance)
+                         model.wallet.note(*balance);
                      replied(model, step, agent, work, outcome);
                  };
              });
 }
 
-void TarvikMacModel::ReplyLoop::showPartial(TarvikMacModel& model, const Step& step,
-                                            const std::vector<std::string>& team, const std::string& textSoFar)
+void TarvikMacModel::ReplyLoop::showPartial(TarvikMacModel& model, const tarvik::Uuid& chat, const tarvik::Uuid& bubble,
+                                            const std::vector<std::string>& team, std::string_view piece,
+                                            std::size_t at)
 {
     // Only the bubble the text was produced for takes it: a partial that arrives after its step was
     // stopped or moved on must not land on the next bubble of the same chat.
-    const auto& bubble = model.live.peek();
-    if (!bubble || bubble->chat != step.chat || bubble->id != step.bubble)
+    const auto& shown = model.live.peek();
+    if (!shown || shown->chat != chat || shown->id != bubble)
         return;
-    const auto visible = TarvikMacComputerUse::command(textSoFar).first;
-    Live shown = *bubble;
-    shown.text = TarvikMacRouting::handoff(visible, team).first;
-    model.live = std::move(shown);
+    Streamed& streamed = model.m_streamed;
+    // A new bubble, or a new attempt at the same reply, starts the text afresh.
+    if (streamed.bubble != bubble || at != streamed.raw.size()) {
+        streamed = Streamed();
+        streamed.bubble = bubble;
+        if (at != 0)
+            return;
+    }
+    std::string& raw = streamed.raw;
+    const std::size_t from = raw.size();
+    raw += piece;
+    for (std::size_t index = from; index < raw.size(); ++index) {
+        const char c = raw[index];
+        if (c == '\n') {
+            if (streamed.lineFirst) {
+                streamed.instructionLast = raw[*streamed.lineFirst] == '@';
+                if (!streamed.instructionLast)
+                    streamed.lastOrdinary = streamed.lineStart;
+            }
+            streamed.lineStart = index + 1;
+            streamed.lineFirst.reset();
+        } else if (!streamed.lineFirst && c != ' ' && c != '\t' && c != '\r' && c != '\f' && c != '\v') {
+            streamed.lineFirst = index;
+        }
+    }
+    const bool instructionLast = streamed.lineFirst ? raw[*streamed.lineFirst] == '@' : streamed.instructionLast;
+
+    // A command or hand-off line can only be among the lines after the last ordinary one, and
+    // only while an instruction is the last line written: then only those lines are read again.
+    std::size_t keep = raw.size();
+    std::string tail;
+    if (instructionLast) {
+        const std::string_view window = std::string_view(raw).substr(streamed.lastOrdinary);
+        const std::string asked = TarvikMacComputerUse::command(std::string(window)).first;
+        std::string visible = TarvikMacRouting::handoff(asked, team).first;
+        if (visible != window) {
+            keep = streamed.lastOrdinary;
+            if (keep > 0)
+                tail = window.substr(0, window.find_first_not_of(" \t"));
+            tail += visible;
+        }
+    }
+    model.live.mutate([&](std::optional<Live>& live) {
+        std::string& text = live->text;
+        text.resize(std::min({streamed.agreed, text.size(), keep}));
+        // The reader takes only what was added, unless text it has read was taken off.
+        const std::size_t unchanged = text.size();
+        text.append(raw, text.size(), keep - text.size());
+        text += tail;
+        if (!streamed.reading || streamed.reading->text().size() > unchanged)
+            streamed.reading = std::make_shared<TarvikOrbMarkdown::Reader>();
+        streamed.reading->append(std::string_view(text).substr(streamed.reading->text().size()));
+        live->reading = streamed.reading;
+    });
+    streamed.agreed = keep;
 }
 
 void TarvikMacModel::ReplyLoop::replied(TarvikMacModel& model, const Step& step, const std::string& agent, Work work,
@@ -230,6 +294,9 @@ void TarvikMacModel::ReplyLoop::replied(TarvikMacModel& model, const Step& step,
     if (!replyIsBlank(kept) || (!work.command && !work.toolCall)) {
         model.finish(TarvikMacReply{kept, reply.input, reply.output, std::nullopt}, agent, step.chat, step.model);
         work.stored = true;
+        // An answer that brought the balance along has updated the wallet already.
+        if (!work.balanceReported)
+            model.refreshWallet();
     } else {
         recordUsage(model, reply, agent, step.model);
         const bool goesOn = (work.command && model.commandsLeft >= 1) ||
@@ -238,6 +305,7 @@ void TarvikMacModel::ReplyLoop::replied(TarvikMacModel& model, const Step& step,
         if (goesOn && model.live.peek()) {
             Live waiting = *model.live.peek();
             waiting.text.clear();
+            waiting.reading = nullptr;
             model.live = std::move(waiting);
         } else if (!goesOn) {
             model.live = std::nullopt;
@@ -260,7 +328,6 @@ void TarvikMacModel::finish(const TarvikMacReply& reply, const std::string& agen
                                reply.text + credit(sourcesThisTurn), m_services.clock->now(), agent, std::nullopt});
     sourcesThisTurn.clear();
     ReplyLoop::recordUsage(*this, reply, agent, model);
-    refreshWallet();
 }
 
 void TarvikMacModel::finish(const std::string& failure)
@@ -268,9 +335,46 @@ void TarvikMacModel::finish(const std::string& failure)
     if (!live.peek())
         return;
     Live failed = *live.peek();
+    // What the person already read stays in the chat; the failure shows under it.
+    fileCutOff(failed);
     failed.failure = failure;
     failed.text.clear();
+    failed.reading = nullptr;
     live = std::move(failed);
+}
+
+void TarvikMacModel::fileCutOff(const Live& shown)
+{
+    if (shown.failure || shown.text.empty())
+        return;
+    ReplyLoop::recordLoopTurn(*this, {tarvik::Uuid::random(), shown.chat, ReplyLoop::chatTitle(*this, shown.chat),
+                                      TarvikLinkTurn::Author::tarvik, shown.text + std::string(replyCutOffMark),
+                                      m_services.clock->now(), shown.agent, std::nullopt});
+}
+
+void TarvikMacModel::interruptReply()
+{
+    if (replyTask) {
+        replyTask->request_stop();
+        replyTask.reset();
+    }
+    if (const auto& shown = live.peek()) {
+        const Live interrupted = *shown;
+        live = std::nullopt;
+        fileCutOff(interrupted);
+    }
+}
+
+std::string TarvikMacModel::signedInAccount() const
+{
+    const auto& stage = auth.stage();
+    return stage.kind == TarvikOrbAuth::Stage::Kind::signedIn ? stage.text : std::string();
+}
+
+TarvikMacModel::~TarvikMacModel()
+{
+    // A reply still streaming when the application ends keeps what it had shown.
+    interruptReply();
 }
 
 void TarvikMacModel::stop()
@@ -289,6 +393,7 @@ void TarvikMacModel::stop()
     const Live stopped = *bubble;
     finish(TarvikMacReply{stopped.text, std::nullopt, std::nullopt, std::nullopt}, stopped.agent, stopped.chat,
            TarvikModel::resolvedName(library.peek().settings.modelName));
+    refreshWallet();
 }
 
 void TarvikMacModel::clearFailure()
@@ -372,23 +477,17 @@ void TarvikMacModel::ReplyLoop::onWorker(TarvikMacModel& model, std::optional<st
 {
     auto& worker = model.m_replyWork.emplace_back();
     const auto position = std::prev(model.m_replyWork.end());
-    worker = tarvik::Task([work = std::move(work), task = std::move(task), post = model.m_services.queue->poster(),
-                           self = std::weak_ptr<TarvikMacModel*>(model.m_self), position](std::stop_token own) {
+    model.onWorker(worker, [work = std::move(work), task = std::move(task), position](std::stop_token own) -> Resume {
         std::stop_source either;
         const std::stop_callback ownStop(own, [&either] { either.request_stop(); });
         std::optional<std::stop_callback<std::function<void()>>> taskStop;
         if (task)
             taskStop.emplace(*task, std::function<void()>([&either] { either.request_stop(); }));
-        Resume resume = work(either.get_token());
-        post([self, position, resume = std::move(resume)] {
-            const auto alive = self.lock();
-            if (!alive || !*alive)
-                return;
-            TarvikMacModel& model = **alive;
+        return [position, resume = work(either.get_token())](TarvikMacModel& model) {
             // The worker has handed over its result and is ending; joining it takes no time.
             model.m_replyWork.erase(position);
             resume(model);
-        });
+        };
     });
 }
 

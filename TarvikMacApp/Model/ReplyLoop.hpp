@@ -45,9 +45,11 @@ struct TarvikMacModel::ReplyLoop {
         std::shared_ptr<const std::vector<std::string>> team;
         // Whether the reply was stored as a turn; a blank one that starts nothing must say why.
         bool stored = false;
+        // Whether the answer brought the account's balance along, so the wallet need not be read.
+        bool balanceReported = false;
     };
 
-    using Resume = std::function<void(TarvikMacModel&)>;
+    using Resume = TarvikMacModel::Resume;
 
     // Runs `work` on a worker thread and its continuation on the main thread. The work's stop token
     // is stopped by `task` when given, and always when the model goes.
@@ -63,8 +65,10 @@ struct TarvikMacModel::ReplyLoop {
     static void callModel(TarvikMacModel& model, Step step, const std::string& token, const std::string& agent);
     static void replied(TarvikMacModel& model, const Step& step, const std::string& agent, Work work,
                         const std::variant<TarvikMacReply, std::string>& outcome);
-    static void showPartial(TarvikMacModel& model, const Step& step, const std::vector<std::string>& team,
-                            const std::string& textSoFar);
+    // Adds a piece of streamed text at offset `at` of the reply's text to the bubble it was
+    // produced for. Only the lines a hand-off or command may still take off are read again.
+    static void showPartial(TarvikMacModel& model, const tarvik::Uuid& chat, const tarvik::Uuid& bubble,
+                            const std::vector<std::string>& team, std::string_view piece, std::size_t at);
 
     // The tool and hand-off loop: what comes after a reply.
     static void carryOut(TarvikMacModel& model, const Work& work);

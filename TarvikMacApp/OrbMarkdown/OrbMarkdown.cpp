@@ -235,9 +235,21 @@ View TarvikOrbMarkdown::view(const Block& block) const
 
 View TarvikOrbMarkdown::body() const
 {
-    const auto replyBlocks = std::make_shared<const std::vector<Block>>(blocks(text));
     // The block views need only the tint; the reply's text is not copied into every one of them.
     const auto blockStyle = std::make_shared<const TarvikOrbMarkdown>(TarvikOrbMarkdown{{}, tint});
+    if (reader) {
+        // A streaming reply: the final blocks are shared, not read or copied again at each piece.
+        const auto settled = std::shared_ptr<const std::vector<Block>>(reader->settled());
+        const auto open = std::make_shared<const std::vector<Block>>(reader->open());
+        const std::size_t final = settled->size();
+        return LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
+                          {ForEachIndexed(
+                              final + open->size(), [](std::size_t index) { return std::to_string(index); },
+                              [settled, open, final, blockStyle](std::size_t index) {
+                                  return blockStyle->view(index < final ? (*settled)[index] : (*open)[index - final]);
+                              })});
+    }
+    const auto replyBlocks = std::make_shared<const std::vector<Block>>(blocks(text));
     // Lazy, so that in a scroll view only the blocks near the visible part are built and laid out:
     // a long reply costs a frame no more than a short one.
     return LazyVStack(

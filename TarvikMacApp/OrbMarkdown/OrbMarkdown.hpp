@@ -5,6 +5,7 @@
 #include "TarvikViews/View.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,8 +60,31 @@ struct TarvikOrbMarkdown {
         std::vector<std::vector<std::string>> m_rows;
     };
 
+    // A reply that grows at its end, as it streams. The blocks before the last blank line that
+    // stands between blocks are final, since no block reads back past one: each piece reads again
+    // only from there.
+    class Reader {
+    public:
+        void append(std::string_view piece);
+        const std::string& text() const { return m_text; }
+        // The final blocks (which only grow) and those after them, which later text may change.
+        const std::shared_ptr<std::vector<Block>>& settled() const { return m_settled; }
+        const std::vector<Block>& open() const { return m_open; }
+        // How many bytes the block reading has been given in all.
+        std::size_t bytesRead() const { return m_bytesRead; }
+
+    private:
+        std::string m_text;
+        std::shared_ptr<std::vector<Block>> m_settled = std::make_shared<std::vector<Block>>();
+        std::size_t m_settledEnd = 0;
+        std::vector<Block> m_open;
+        std::size_t m_bytesRead = 0;
+    };
+
     std::string text;
     tarvik::views::Color tint;
+    // When set, the blocks come from this reader, whose text is `text`.
+    std::shared_ptr<const Reader> reader = nullptr;
 
     // The reply's blocks, in order. Never fails: what is not understood is paragraph text.
     static std::vector<Block> blocks(std::string_view text);
@@ -81,6 +105,13 @@ struct TarvikOrbMarkdown {
     friend bool operator==(const TarvikOrbMarkdown&, const TarvikOrbMarkdown&) = default;
 
 private:
+    // Where reading may start again: after a blank line between blocks, with the blocks before it.
+    struct Restart {
+        std::size_t offset = 0;
+        std::size_t blocks = 0;
+    };
+    static std::vector<Block> blocks(std::string_view text, std::optional<Restart>* restart);
+
     static bool isSeparatorRow(std::string_view line);
     static Cells cells(std::string_view line);
     static std::optional<std::string_view> bulletBody(std::string_view trimmed);

@@ -184,6 +184,26 @@ std::optional<Block::Item> TarvikOrbMarkdown::numberedBody(std::string_view trim
 
 std::vector<Block> TarvikOrbMarkdown::blocks(std::string_view text)
 {
+    return blocks(text, nullptr);
+}
+
+void TarvikOrbMarkdown::Reader::append(std::string_view piece)
+{
+    m_text += piece;
+    const std::string_view tail = std::string_view(m_text).substr(m_settledEnd);
+    std::optional<Restart> restart;
+    m_open = TarvikOrbMarkdown::blocks(tail, &restart);
+    m_bytesRead += tail.size();
+    if (!restart)
+        return;
+    m_settled->insert(m_settled->end(), std::make_move_iterator(m_open.begin()),
+                      std::make_move_iterator(m_open.begin() + static_cast<std::ptrdiff_t>(restart->blocks)));
+    m_open.erase(m_open.begin(), m_open.begin() + static_cast<std::ptrdiff_t>(restart->blocks));
+    m_settledEnd += restart->offset;
+}
+
+std::vector<Block> TarvikOrbMarkdown::blocks(std::string_view text, std::optional<Restart>* restart)
+{
     const std::vector<std::string_view> lines = replyLines(text);
     std::vector<Block> output;
     std::vector<std::string_view> pending;
@@ -249,6 +269,10 @@ std::vector<Block> TarvikOrbMarkdown::blocks(std::string_view text)
         if (trimmed.empty()) {
             flushParagraph();
             ++index;
+            // Nothing reads back past a blank line between blocks; one that a line follows is
+            // where a reader may start again.
+            if (restart && index < lines.size())
+                *restart = Restart{static_cast<std::size_t>(lines[index].data() - text.data()), output.size()};
             continue;
         }
 

@@ -25,8 +25,8 @@ View TarvikOrbLiveTurn::body() const
                 .padding(EdgeInsets{.top = 9, .leading = 12, .bottom = 9, .trailing = 12})
                 .background(RoundedRectangle(12).fill(Dad::fill));
     } else if (!live.text.empty()) {
-        content =
-            View(TarvikOrbMarkdown{live.text, Dad::ink}).frame({.maxWidth = infinity, .alignment = Alignment::leading});
+        content = View(TarvikOrbMarkdown{live.text, Dad::ink, live.reading})
+                      .frame({.maxWidth = infinity, .alignment = Alignment::leading});
     } else {
         content = TarvikOrbThinking{"Thinking"};
     }

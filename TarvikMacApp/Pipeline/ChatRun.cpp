@@ -1,10 +1,7 @@
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 
 #include "TarvikKit/Link/LinkTurn.hpp"
-#include "TarvikKit/Model/AnthropicStream.hpp"
-#include "TarvikKit/Model/GeminiStream.hpp"
-#include "TarvikKit/Model/OpenAIResponsesStream.hpp"
-#include "TarvikKit/Model/OpenAIStream.hpp"
+#include "TarvikKit/Model/StreamDecoder.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikMacApp/Pipeline/BuildFunction.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
@@ -12,6 +9,7 @@
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikUI/Supabase/ServerCredits.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <cmath>
@@ -41,28 +39,12 @@ bool chatRunHasJSONForm(const Value& value)
     return true;
 }
 
-// The provider's own reading of its stream, which says where the answer ends and when the stream
-// reports a failure inside it.
-const TarvikStreamDecoder& chatRunDecoder(Shape::Kind kind)
-{
-    static const TarvikAnthropicStream anthropic;
-    static const TarvikOpenAIStream chatCompletions;
-    static const TarvikOpenAIResponsesStream responses;
-    static const TarvikGeminiStream gemini;
-    switch (kind) {
-    case Shape::Kind::anthropicMessages: return anthropic;
-    case Shape::Kind::chatCompletions: return chatCompletions;
-    case Shape::Kind::openAIResponses: return responses;
-    case Shape::Kind::geminiContents: return gemini;
-    }
-    return chatCompletions;
-}
-
-// The state of one attempt's answer, fed line by line.
+// The state of one attempt's answer, fed line by line. Each event is read once, by the
+// provider's stream decoder.
 class ChatRunStreamReader {
 public:
-    ChatRunStreamReader(const Shape& shape, const PartialText& onPartial)
-        : m_shape(shape), m_decoder(chatRunDecoder(shape.kind())), m_onPartial(onPartial)
+    ChatRunStreamReader(const Shape& shape, const Listener& listener)
+        : m_shape(shape), m_decoder(tarvik::wire::decoderOf(shape.kind())), m_listener(listener)
     {}
 
     void line(std::string_view line)
@@ -81,27 +63,35 @@ public:
             m_ended = m_ended || m_shape.kind() == Shape::Kind::chatCompletions;
             return;
         }
-        const std::optional<Value> event = tarvik::wire::parseObject(payload);
-        if (!event)
-            return;
-        m_sawEvents = true;
-        m_collector.read(*event, m_shape.kind());
-        Shape::Delta delta = m_shape.delta(*event);
-        if (delta.input)
-            m_input = delta.input;
-        if (delta.output)
-            m_output = delta.output;
-        if (delta.text && !delta.text->empty()) {
-            m_text += *delta.text;
-            m_onPartial(m_text);
-        }
         m_events.clear();
         m_decoder.events(payload, m_events);
-        for (const TarvikStreamEvent& decoded : m_events) {
-            if (std::holds_alternative<TarvikStreamEvent::Ended>(decoded.value))
+        using E = TarvikStreamEvent;
+        for (const TarvikStreamEvent& event : m_events) {
+            m_sawEvents = true;
+            if (const auto* text = std::get_if<E::Text>(&event.value)) {
+                if (!text->text.empty()) {
+                    m_text += text->text;
+                    if (m_listener.partial)
+                        m_listener.partial(text->text, m_text.size() - text->text.size());
+                }
+            } else if (const auto* usage = std::get_if<E::Usage>(&event.value)) {
+                if (usage->input)
+                    m_input = usage->input;
+                if (usage->output)
+                    m_output = usage->output;
+            } else if (const auto* began = std::get_if<E::ToolBegan>(&event.value)) {
+                // A reply holds one call: a later one takes its place.
+                m_toolName = began->tool;
+                m_toolArguments.clear();
+            } else if (const auto* arguments = std::get_if<E::ToolArguments>(&event.value)) {
+                m_toolArguments += arguments->fragment;
+            } else if (const auto* ended = std::get_if<E::ToolEnded>(&event.value); ended && m_toolArguments.empty()) {
+                m_toolArguments = ended->arguments;
+            } else if (std::holds_alternative<E::Ended>(event.value)) {
                 m_ended = true;
-            else if (std::holds_alternative<TarvikStreamEvent::Failed>(decoded.value))
-                throw TarvikMacRunError::http(200, failureMessage(*event));
+            } else if (std::holds_alternative<E::Failed>(event.value)) {
+                throw TarvikMacRunError::http(200, failureMessage(payload));
+            }
         }
     }
 
@@ -109,10 +99,10 @@ public:
     {
         if (m_sawEvents && !m_ended)
             throw TarvikMacRunError::cutOff("the answer stopped before it was finished");
-        if (m_collector.name) {
+        if (m_toolName) {
             // A tool that takes no arguments streams none; its call still stands.
-            std::string arguments = m_collector.arguments.empty() ? "{}" : m_collector.arguments;
-            return {m_text, m_input, m_output, TarvikMacTooling::Call{*m_collector.name, std::move(arguments)}};
+            std::string arguments = m_toolArguments.empty() ? "{}" : m_toolArguments;
+            return {m_text, m_input, m_output, TarvikMacTooling::Call{*m_toolName, std::move(arguments)}};
         }
         if (!m_text.empty())
             return {m_text, m_input, m_output, std::nullopt};
@@ -122,7 +112,8 @@ public:
         if (auto failure = envelope(*answer))
             throw std::move(*failure);
         if (std::string text = m_shape.text(*answer); !text.empty()) {
-            m_onPartial(text);
+            if (m_listener.partial)
+                m_listener.partial(text, 0);
             const auto usage = m_shape.usage(*answer);
             if (!usage)
                 return {std::move(text), std::nullopt, std::nullopt, std::nullopt};
@@ -134,22 +125,25 @@ public:
     }
 
 private:
-    static std::string failureMessage(const Value& event)
+    // Read again only when the stream reports a failure, for the sentence it carries.
+    static std::string failureMessage(std::string_view payload)
     {
-        std::string message = reason(tarvik::json::dump(event));
+        std::string message = reason(payload);
         if (message.empty())
-            if (const Value* response = tarvik::wire::objectMember(event, "response"))
-                message = reason(tarvik::json::dump(*response));
+            if (const auto event = tarvik::wire::parseObject(payload))
+                if (const Value* response = tarvik::wire::objectMember(*event, "response"))
+                    message = reason(tarvik::json::dump(*response));
         return message.empty() ? "the stream reported an error" : message;
     }
 
     const Shape& m_shape;
     const TarvikStreamDecoder& m_decoder;
-    const PartialText& m_onPartial;
+    const Listener& m_listener;
     std::string m_text;
     std::optional<std::int64_t> m_input;
     std::optional<std::int64_t> m_output;
-    TarvikMacTooling::Collector m_collector;
+    std::optional<std::string> m_toolName;
+    std::string m_toolArguments;
     std::string m_side;
     std::size_t m_sideCount = 0;
     bool m_sawEvents = false;
@@ -163,10 +157,10 @@ bool chatRunSucceeded(int status)
 }
 
 // One attempt: send the request and read its answer.
-TarvikMacReply chatRunStream(const http::Request& request, const Shape& shape, const PartialText& onPartial,
+TarvikMacReply chatRunStream(const http::Request& request, const Shape& shape, const Listener& listener,
                              std::stop_token stop, http::Client& client)
 {
-    ChatRunStreamReader reader(shape, onPartial);
+    ChatRunStreamReader reader(shape, listener);
     bool answered = false;
     int status = 0;
     std::string failedBody;
@@ -175,6 +169,9 @@ TarvikMacReply chatRunStream(const http::Request& request, const Shape& shape, c
             [&](const http::Response& head) {
                 answered = true;
                 status = head.status;
+                // The balance after this call travels with every answer of the build function.
+                if (const auto credits = TarvikServerCredits::note(&head); credits && listener.credits)
+                    listener.credits(credits->credits);
                 if (status == 401)
                     throw TarvikMacRunError::signedOut();
             },
@@ -212,9 +209,8 @@ const Connection& Connection::standard()
 }
 
 TarvikMacReply reply(const std::vector<TarvikLinkTurn>& to, std::string_view brief, std::string_view model,
-                     std::string_view token, const PartialText& onPartial,
-                     const std::vector<TarvikMacTooling::Tool>& tools, std::stop_token stop,
-                     const Connection& connection)
+                     std::string_view token, const Listener& listener, const std::vector<TarvikMacTooling::Tool>& tools,
+                     std::stop_token stop, const Connection& connection)
 {
     const std::optional<std::string> key = TarvikSupabaseConfig::anonKey();
     if (!key)
@@ -238,7 +234,7 @@ TarvikMacReply reply(const std::vector<TarvikLinkTurn>& to, std::string_view bri
     for (int attempt = 1;; ++attempt) {
         std::optional<TarvikMacRunError> failure;
         try {
-            return chatRunStream(request, shape, onPartial, stop, *connection.client);
+            return chatRunStream(request, shape, listener, stop, *connection.client);
         } catch (const TarvikMacRunError& error) {
             if (!worthRetrying(error) || attempt == chatRunAttempts)
                 throw;

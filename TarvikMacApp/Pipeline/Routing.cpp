@@ -122,11 +122,10 @@ std::optional<Decision> decide(const std::string& asking, const std::vector<std:
 
     std::string answer;
     try {
-        answer = TarvikMacChatRun::reply(
-                     {turn},
-                     "You route work to the right agent. You answer with JSON and nothing "
-                     "else.",
-                     model, token, [](const std::string&) {}, {}, stop, connection)
+        answer = TarvikMacChatRun::reply({turn},
+                                         "You route work to the right agent. You answer with JSON and nothing "
+                                         "else.",
+                                         model, token, {}, {}, stop, connection)
                      .text;
     } catch (const std::exception&) {
         return std::nullopt;

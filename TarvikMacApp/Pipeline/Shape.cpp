@@ -1,9 +1,9 @@
 #include "TarvikMacApp/Pipeline/Shape.hpp"
 
 #include "TarvikKit/Link/LinkTurn.hpp"
+#include "TarvikKit/Model/StreamDecoder.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikPlatform/Text.hpp"
 
 namespace TarvikMacChatRun {
 
@@ -15,25 +15,6 @@ using tarvik::wire::integerMember;
 using tarvik::wire::member;
 using tarvik::wire::objectMember;
 using tarvik::wire::stringMember;
-
-Shape::Kind shapeKindOf(std::string_view model)
-{
-    using Kind = Shape::Kind;
-    const std::string id = tarvik::text::lowercased(model);
-    const std::string_view lowered = id;
-    if (lowered.starts_with("claude"))
-        return Kind::anthropicMessages;
-    if (lowered.starts_with("gemini")) {
-        if (lowered.find("pro") != std::string_view::npos || lowered.ends_with("-openai"))
-            return Kind::chatCompletions;
-        return Kind::geminiContents;
-    }
-    if (lowered.starts_with("gpt") && lowered.find("codex") != std::string_view::npos)
-        return Kind::openAIResponses;
-    if (lowered.starts_with("grok"))
-        return Kind::openAIResponses;
-    return Kind::chatCompletions;
-}
 
 Value shapeTextPart(std::string_view text)
 {
@@ -76,19 +57,9 @@ std::string shapeTextsIn(const Value& object, std::string_view key)
     return text;
 }
 
-void shapeReadCounts(const Value* usage, std::string_view inputKey, std::string_view outputKey, Shape::Delta& delta)
-{
-    if (!usage)
-        return;
-    if (auto input = integerMember(*usage, inputKey))
-        delta.input = input;
-    if (auto output = integerMember(*usage, outputKey))
-        delta.output = output;
-}
-
 } // namespace
 
-Shape::Shape(std::string_view model) : m_kind(shapeKindOf(model))
+Shape::Shape(std::string_view model) : m_kind(tarvik::wire::shapeOf(model))
 {}
 
 Value Shape::body(std::string_view model, std::string_view system, const std::vector<TarvikLinkTurn>& turns) const
@@ -196,45 +167,15 @@ std::optional<std::pair<std::int64_t, std::int64_t>> Shape::usage(const Value& a
 Shape::Delta Shape::delta(const Value& event) const
 {
     Delta delta;
-    switch (m_kind) {
-    case Kind::anthropicMessages: {
-        const Value* message = objectMember(event, "message");
-        shapeReadCounts(message ? objectMember(*message, "usage") : nullptr, "input_tokens", "output_tokens", delta);
-        shapeReadCounts(objectMember(event, "usage"), "input_tokens", "output_tokens", delta);
-        if (const Value* change = objectMember(event, "delta"))
-            if (const std::string* text = stringMember(*change, "text"))
-                delta.text = *text;
-        break;
-    }
-    case Kind::chatCompletions: {
-        shapeReadCounts(objectMember(event, "usage"), "prompt_tokens", "completion_tokens", delta);
-        std::string text;
-        if (const Value* choices = arrayMember(event, "choices"))
-            for (const Value& choice : *choices)
-                if (const Value* change = objectMember(choice, "delta"))
-                    if (const std::string* piece = stringMember(*change, "content"))
-                        text += *piece;
-        if (!text.empty())
-            delta.text = std::move(text);
-        break;
-    }
-    case Kind::openAIResponses: {
-        const std::string* type = stringMember(event, "type");
-        if (type && *type == "response.output_text.delta") {
-            if (const std::string* text = stringMember(event, "delta"))
-                delta.text = *text;
-            break;
+    for (const TarvikStreamEvent& read : tarvik::wire::decoderOf(m_kind).events(tarvik::json::dump(event))) {
+        if (const auto* text = std::get_if<TarvikStreamEvent::Text>(&read.value)) {
+            delta.text = delta.text.value_or("") + text->text;
+        } else if (const auto* usage = std::get_if<TarvikStreamEvent::Usage>(&read.value)) {
+            if (usage->input)
+                delta.input = usage->input;
+            if (usage->output)
+                delta.output = usage->output;
         }
-        const Value* response = objectMember(event, "response");
-        shapeReadCounts(response ? objectMember(*response, "usage") : nullptr, "input_tokens", "output_tokens", delta);
-        break;
-    }
-    case Kind::geminiContents: {
-        shapeReadCounts(objectMember(event, "usageMetadata"), "promptTokenCount", "candidatesTokenCount", delta);
-        if (std::string text = shapeGeminiText(event); !text.empty())
-            delta.text = std::move(text);
-        break;
-    }
     }
     return delta;
 }

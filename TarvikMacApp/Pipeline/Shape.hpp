@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikPlatform/EnumNames.hpp"
+#include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 
 #include <cstdint>
@@ -15,13 +15,12 @@ struct TarvikLinkTurn;
 // The model calls of the Mac application: their wire shapes, the streamed reply call and the briefs.
 namespace TarvikMacChatRun {
 
-#define TARVIK_ENUMERATE_SHAPE_KIND(X) X(anthropicMessages) X(chatCompletions) X(openAIResponses) X(geminiContents)
-
-// Everything about a request and its answer that depends on the provider's wire format, chosen
-// from the provider model id. Pure: no state beyond the kind and no input or output.
+// Everything about a build-function request and its answer that depends on the provider's wire
+// format, chosen from the provider model id by the wire code's rule. Pure: no state beyond the kind
+// and no input or output.
 class Shape {
 public:
-    enum class Kind { TARVIK_ENUMERATE_SHAPE_KIND(TARVIK_ENUM_CASE) };
+    using Kind = TarvikWireShape;
 
     // What one streamed event adds.
     struct Delta {
@@ -41,6 +40,7 @@ public:
     std::string text(const tarvik::json::Value& answer) const;
     // The (input, output) token counts of a whole answer, both or none.
     std::optional<std::pair<std::int64_t, std::int64_t>> usage(const tarvik::json::Value& answer) const;
+    // Read by the provider's stream decoder, as the streamed reply is.
     Delta delta(const tarvik::json::Value& event) const;
 
 private:
@@ -48,5 +48,3 @@ private:
 };
 
 } // namespace TarvikMacChatRun
-
-TARVIK_ENUM_NAMES(TarvikMacChatRun::Shape::Kind, TARVIK_ENUMERATE_SHAPE_KIND)

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Pipeline/Tooling.hpp"
 
+#include "TarvikKit/Model/StreamDecoder.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikPlatform/Text.hpp"
 
@@ -8,9 +9,6 @@ namespace TarvikMacTooling {
 namespace {
 
 using tarvik::json::Value;
-using tarvik::wire::arrayMember;
-using tarvik::wire::member;
-using tarvik::wire::objectMember;
 using tarvik::wire::stringMember;
 
 Value toolingCommandSchema()
@@ -25,18 +23,6 @@ Value toolingCommandSchema()
     schema["properties"] = std::move(properties);
     schema["required"] = Value::array({"command"});
     return schema;
-}
-
-// Calls `visit` with each object found under `key` in each element of the array `arrayKey`.
-template <class Visit>
-void toolingEachObjectIn(const Value& object, std::string_view arrayKey, std::string_view key, Visit&& visit)
-{
-    const Value* elements = arrayMember(object, arrayKey);
-    if (!elements)
-        return;
-    for (const Value& element : *elements)
-        if (const Value* inner = objectMember(element, key))
-            visit(*inner);
 }
 
 } // namespace
@@ -125,64 +111,16 @@ void attach(const std::vector<Tool>& tools, Value& body, Kind kind)
 
 void Collector::read(const Value& event, Kind kind)
 {
-    switch (kind) {
-    case Kind::anthropicMessages:
-        if (const Value* block = objectMember(event, "content_block")) {
-            const std::string* type = stringMember(*block, "type");
-            const std::string* toolName = stringMember(*block, "name");
-            if (type && *type == "tool_use" && toolName) {
-                name = *toolName;
-                arguments.clear();
-            }
+    using E = TarvikStreamEvent;
+    for (const TarvikStreamEvent& read : tarvik::wire::decoderOf(kind).events(tarvik::json::dump(event))) {
+        if (const auto* began = std::get_if<E::ToolBegan>(&read.value)) {
+            name = began->tool;
+            arguments.clear();
+        } else if (const auto* fragment = std::get_if<E::ToolArguments>(&read.value)) {
+            arguments += fragment->fragment;
+        } else if (const auto* ended = std::get_if<E::ToolEnded>(&read.value); ended && arguments.empty()) {
+            arguments = ended->arguments;
         }
-        if (const Value* delta = objectMember(event, "delta")) {
-            const std::string* type = stringMember(*delta, "type");
-            const std::string* partial = stringMember(*delta, "partial_json");
-            if (type && *type == "input_json_delta" && partial)
-                arguments += *partial;
-        }
-        break;
-    case Kind::chatCompletions:
-        toolingEachObjectIn(event, "choices", "delta", [this](const Value& delta) {
-            toolingEachObjectIn(delta, "tool_calls", "function", [this](const Value& function) {
-                if (const std::string* toolName = stringMember(function, "name"); toolName && !toolName->empty())
-                    name = *toolName;
-                if (const std::string* piece = stringMember(function, "arguments"))
-                    arguments += *piece;
-            });
-        });
-        break;
-    case Kind::openAIResponses: {
-        const std::string* type = stringMember(event, "type");
-        if (!type)
-            break;
-        if (*type == "response.output_item.added") {
-            const Value* item = objectMember(event, "item");
-            const std::string* itemType = item ? stringMember(*item, "type") : nullptr;
-            const std::string* toolName = item ? stringMember(*item, "name") : nullptr;
-            if (itemType && *itemType == "function_call" && toolName) {
-                name = *toolName;
-                arguments.clear();
-            }
-        } else if (*type == "response.function_call_arguments.delta") {
-            if (const std::string* piece = stringMember(event, "delta"))
-                arguments += *piece;
-        } else if (*type == "response.function_call_arguments.done") {
-            if (const std::string* whole = stringMember(event, "arguments"); whole && arguments.empty())
-                arguments = *whole;
-        }
-        break;
-    }
-    case Kind::geminiContents:
-        toolingEachObjectIn(event, "candidates", "content", [this](const Value& content) {
-            toolingEachObjectIn(content, "parts", "functionCall", [this](const Value& call) {
-                if (const std::string* toolName = stringMember(call, "name"))
-                    name = *toolName;
-                if (const Value* args = member(call, "args"))
-                    arguments = tarvik::json::dump(*args);
-            });
-        });
-        break;
     }
 }
 

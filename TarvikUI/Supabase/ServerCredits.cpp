@@ -36,15 +36,18 @@ std::optional<std::int64_t> creditsValue(std::string_view text)
 
 } // namespace
 
-void TarvikServerCredits::note(const tarvik::http::Response* response)
+std::optional<TarvikServerCredits::Snapshot> TarvikServerCredits::note(const tarvik::http::Response* response)
 {
     if (!response)
-        return;
+        return std::nullopt;
     const auto header = response->header("X-Tarvik-Credits");
     if (!header || header->empty())
-        return;
-    if (const auto credits = creditsValue(*header))
-        remember({*credits});
+        return std::nullopt;
+    const auto credits = creditsValue(*header);
+    if (!credits)
+        return std::nullopt;
+    remember({*credits});
+    return Snapshot{*credits};
 }
 
 std::optional<TarvikServerCredits::Snapshot> TarvikServerCredits::cached()

@@ -20,7 +20,8 @@ public:
         friend bool operator==(const Snapshot&, const Snapshot&) = default;
     };
 
-    static void note(const tarvik::http::Response* response);
+    // Remembers the balance the response's header carries, and answers it; nothing without one.
+    static std::optional<Snapshot> note(const tarvik::http::Response* response);
     static std::optional<Snapshot> cached();
     static void forget();
     // Reads the wallet row of the signed-in person and remembers it; nothing on any failure.

@@ -1,10 +1,12 @@
 #include "Support/TempFolder.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Task.hpp"
+#include "TarvikPlatform/UniqueFd.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +220,25 @@ TEST(Process, HandsTheGivenDescriptorsOverAsThreeFourAndSoOn)
     EXPECT_THROW(Process::run(options), Process::Error);
 }
 
+TEST(Process, RunsTheChildsPreparationBeforeTheProgramAndFailsWithItsError)
+{
+    auto options = shell("umask");
+    options.beforeStart = [] {
+        ::umask(077);
+        return 0;
+    };
+    EXPECT_EQ(Process::run(options).output, "0077\n");
+
+    options.beforeStart = [] { return EACCES; };
+    try {
+        Process::run(options);
+        ADD_FAILURE() << "started in spite of the failed preparation";
+    } catch (const Process::Error& error) {
+        EXPECT_EQ(error.kind, Process::Error::Kind::launchFailed);
+        EXPECT_NE(std::string(error.what()).find(std::strerror(EACCES)), std::string::npos) << error.what();
+    }
+}
+
 TEST(Process, TimeOutTerminatesTheWholeGroup)
 {
     // Long enough for the shell to start and print under a loaded machine.
@@ -306,6 +327,118 @@ TEST(Process, CancellingFromAnotherThreadReturnsPromptly)
     } catch (const Process::Error& error) {
         EXPECT_EQ(error.kind, Process::Error::Kind::cancelled);
     }
+}
+
+// A pipe whose ends close on exec: a child gets an end only when it is handed over.
+std::pair<UniqueFd, UniqueFd> handedPipe()
+{
+    int ends[2];
+    EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    return {UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
+TEST(Process, StartedChildGetsItsDescriptorsAndUserAndIsEndedThroughItsHandle)
+{
+    auto [firstRead, firstWrite] = handedPipe();
+    auto [secondRead, secondWrite] = handedPipe();
+    Process::Options options = shell("id -u >&4; echo first >&3; exec sleep 1000 3>&- 4>&-");
+    options.descriptors = {firstWrite.get(), secondWrite.get()};
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+        options.user = Process::User{65534, 65534};
+    Process::Child child = Process::start(options);
+    firstWrite.reset();
+    secondWrite.reset();
+    EXPECT_EQ(readToEnd(firstRead.get()), "first\n");
+    EXPECT_EQ(readToEnd(secondRead.get()), asRoot ? "65534\n" : std::to_string(::geteuid()) + "\n");
+    EXPECT_TRUE(child.running());
+
+    const pid_t pid = child.pid();
+    child.end();
+    EXPECT_FALSE(child.running());
+    EXPECT_TRUE(processEnds(pid));
+}
+
+TEST(Process, UncontainedRunEndsWithTheChildAndLeavesItsBackgroundRunning)
+{
+    auto [readyRead, readyWrite] = handedPipe();
+    Process::Options options = shell("sleep 1000 3>&- & echo $! >&3; echo done");
+    options.descriptors = {readyWrite.get()};
+    options.contained = false;
+    options.separateErrorOutput = true;
+    const auto result = Process::run(options);
+    readyWrite.reset();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "done\n");
+    EXPECT_FALSE(result.endedLeftovers);
+    const pid_t background = std::stoi(readToEnd(readyRead.get()));
+    const int watch = static_cast<int>(::syscall(SYS_pidfd_open, background, 0));
+    ASSERT_GE(watch, 0) << "the background process ended with the run";
+    ::syscall(SYS_pidfd_send_signal, watch, SIGKILL, nullptr, 0);
+    ::close(watch);
+
+    // A program that cannot start is reported as such, not as a run.
+    TempFolder folder;
+    const auto junk = folder.write("junk", "\x7f\x01 not a program");
+    fs::permissions(junk, fs::perms(0755));
+    options.arguments = {junk.string()};
+    try {
+        Process::run(options);
+        ADD_FAILURE() << "started";
+    } catch (const Process::Error& error) {
+        EXPECT_EQ(error.kind, Process::Error::Kind::launchFailed);
+    }
+}
+
+TEST(Process, KeepsOnlyTheOutputLimit)
+{
+    auto options = shell("head -c 100000 /dev/zero; head -c 5000 /dev/zero >&2");
+    options.separateErrorOutput = true;
+    options.outputLimit = 4096;
+    for (const bool contained : {true, false}) {
+        options.contained = contained;
+        const auto result = Process::run(options);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.output.size(), 4096u);
+        EXPECT_EQ(result.errorOutput.size(), 4096u);
+    }
+}
+
+TEST(Process, RunsInTheNamespacesOfAnotherProcess)
+{
+    const auto unshare = Process::locate("unshare", "/usr/bin:/bin", "/");
+    if (!unshare)
+        GTEST_SKIP() << "no unshare here";
+    auto [readyRead, readyWrite] = handedPipe();
+    Process::Options holder;
+    holder.arguments = {unshare->string(),
+                        "--user",
+                        "--map-root-user",
+                        "--uts",
+                        "--net",
+                        "--mount",
+                        "--ipc",
+                        "/bin/sh",
+                        "-c",
+                        "hostname elsewhere && echo ready >&3 && exec sleep 1000 3>&-"};
+    holder.environment = plainEnvironment;
+    holder.descriptors = {readyWrite.get()};
+    Process::Child child = Process::start(holder);
+    readyWrite.reset();
+    if (readToEnd(readyRead.get()) != "ready\n")
+        GTEST_SKIP() << "this machine has no user namespaces";
+
+    Process::Options inside = shell("hostname; grep -c : /proc/net/dev; pwd");
+    inside.namespacesOf = child.handle();
+    inside.contained = false;
+    inside.workingDirectory = "/tmp";
+    const auto result = Process::run(inside);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    // Only the other network namespace's loopback is listed.
+    EXPECT_EQ(result.output, "elsewhere\n1\n/tmp\n");
+
+    inside.contained = true;
+    EXPECT_THROW(Process::run(inside), Process::Error);
 }
 
 } // namespace

@@ -116,7 +116,10 @@ TEST(StreamAssembler, BuildsOneReplyFromEventsInAnyArrivalOrder)
     assembler.accept({E::ToolBegan{"k", "id-1", "first"}});
     assembler.accept({E::ToolArguments{"k", "1}"}});
     assembler.accept({E::ToolBegan{"m", "id-2", "second"}}); // arguments never arrive
-    assembler.accept({E::ToolArguments{"orphan", "{}"}});    // never begun: left out
+    assembler.accept({E::ToolBegan{"n", "id-3", "third"}});
+    assembler.accept({E::ToolEnded{"n", "{\"b\":2}"}});     // only the end says them
+    assembler.accept({E::ToolEnded{"k", "{\"other\":0}"}}); // streamed arguments stand
+    assembler.accept({E::ToolArguments{"orphan", "{}"}});   // never begun: left out
     assembler.accept({E::Usage{std::nullopt, 9}});
     assembler.accept({E::Text{"a"}});
     assembler.accept({E::Thinking{"hm"}});
@@ -124,7 +127,9 @@ TEST(StreamAssembler, BuildsOneReplyFromEventsInAnyArrivalOrder)
 
     const TarvikModelReply reply = assembler.reply();
     EXPECT_EQ(reply.text, "ab");
-    EXPECT_EQ(reply.toolCalls, (std::vector<Call>{{"id-1", "first", "{\"a\":1}"}, {"id-2", "second", "{}"}}));
+    EXPECT_EQ(
+        reply.toolCalls,
+        (std::vector<Call>{{"id-1", "first", "{\"a\":1}"}, {"id-2", "second", "{}"}, {"id-3", "third", "{\"b\":2}"}}));
     EXPECT_EQ(reply.stop, TarvikStopReason::lengthCapped);
     EXPECT_EQ(reply.inputTokens, 5);
     EXPECT_EQ(reply.outputTokens, 9);
@@ -214,6 +219,17 @@ TEST(StreamDecoders, ReadEachProviderFamilysPayloads)
          R"({"type":"content_block_delta","index":1.0,"delta":{"type":"input_json_delta","partial_json":"{"}})",
          {}},
         {&openAI, R"({"choices":[],"usage":{"prompt_tokens":4}})", {{E::Usage{4, std::nullopt}}}},
+        // Every choice's text counts, in order.
+        {&openAI,
+         R"({"choices":[{"delta":{"content":"a"}},{"delta":{"content":"b"}}]})",
+         {{E::Text{"a"}}, {E::Text{"b"}}}},
+        // Counts of the message's start and of the top level, whatever the event says it is.
+        {&anthropic,
+         R"({"message":{"usage":{"input_tokens":9,"output_tokens":1}},"usage":{"output_tokens":4}})",
+         {{E::Usage{9, 4}}}},
+        {&responses,
+         R"({"type":"response.function_call_arguments.done","output_index":2,"arguments":"{}"})",
+         {{E::ToolEnded{"output:2", "{}"}}}},
         {&openAI,
          R"({"choices":[{"delta":{"tool_calls":[{"index":2,"function":{"arguments":"x"}}]}}]})",
          {{E::ToolArguments{"index:2", "x"}}}},

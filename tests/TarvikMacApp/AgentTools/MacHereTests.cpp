@@ -1,10 +1,27 @@
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/TarvikHome.hpp"
+#include "Support/TempFolder.hpp"
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
+#include "TarvikPlatform/Process.hpp"
+#include "TarvikPlatform/UniqueFd.hpp"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <memory>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -17,6 +34,7 @@ void PrintTo(const TarvikMacHere::Verdict& verdict, std::ostream* out)
 
 using tarvik::testing::ScopedEnvironment;
 using tarvik::testing::TarvikHome;
+using tarvik::testing::TempFolder;
 using Verdict = TarvikMacHere::Verdict;
 
 namespace {
@@ -261,64 +279,292 @@ TEST(MacHereRun, ABackgroundProcessHoldingTheOutputDoesNotHoldTheReply)
     EXPECT_EQ(result.exitCode, 0);
 }
 
-// The boundary for allowed commands: checked on this machine, which runs the tests as root.
+// A private X server for the length of a test, on a display of its own; `number` is empty when
+// Xvfb is missing or did not come up.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        // Servers started at the same moment elsewhere on the machine may take the display this
+        // one picked; it then ends at once, and another try picks the next free one.
+        for (int attempt = 0; attempt < 3 && number.empty(); ++attempt)
+            start();
+    }
+    ~PrivateDisplay() { stop(); }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    std::string number;
+
+private:
+    void start()
+    {
+        stop();
+        const auto server = tarvik::Process::locate("Xvfb", "/usr/bin:/bin", {});
+        int report[2];
+        if (!server || ::pipe2(report, O_CLOEXEC) != 0)
+            return;
+        const tarvik::UniqueFd reportRead(report[0]);
+        tarvik::UniqueFd reportWrite(report[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, report[1], 3);
+        const std::string program = server->string();
+        const char* arguments[] = {program.c_str(), "-displayfd", "3",          "-nolisten", "tcp",
+                                   "-screen",       "0",          "640x480x24", nullptr};
+        const char* environment[] = {"PATH=/usr/bin:/bin", nullptr};
+        const int spawned = ::posix_spawn(&m_server, program.c_str(), &actions, nullptr,
+                                          const_cast<char* const*>(arguments), const_cast<char* const*>(environment));
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            m_server = -1;
+            return;
+        }
+        reportWrite.reset();
+        // The server writes its number once it accepts connections.
+        char digits[16] = {};
+        ssize_t got = 0;
+        while ((got = ::read(reportRead.get(), digits, sizeof digits - 1)) < 0 && errno == EINTR) {}
+        const std::string text(digits, got > 0 ? static_cast<std::size_t>(got) : 0);
+        if (!text.empty() && text.back() == '\n')
+            number = text.substr(0, text.size() - 1);
+    }
+    void stop()
+    {
+        if (m_server > 0) {
+            ::kill(m_server, SIGTERM);
+            ::waitpid(m_server, nullptr, 0);
+        }
+        m_server = -1;
+    }
+
+    pid_t m_server = -1;
+};
+
+// The boundary for allowed commands, attacked from inside as an allowed command would. This
+// machine runs the tests as root, where the boundary must also keep host root away.
 class MacHereBoundary : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        fs::create_directories(project);
         if (!TarvikMacHere::boundaryAvailable())
-            GTEST_SKIP() << "bubblewrap cannot run here";
-        fs::create_directories(personHome / ".ssh");
-        writeFile(personHome / ".ssh" / "id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\nplanted\n");
-        writeFile(personHome / ".aws" / "credentials", "planted");
+            GTEST_SKIP() << "bubblewrap cannot run here: "
+                         << TarvikMacHere::run("exit 0", project, TarvikMacHere::Boundary::sandboxed).standardError;
     }
 
     TarvikComputerRun runInside(const std::string& command, const fs::path& folder)
     {
         return TarvikMacHere::run(command, folder, TarvikMacHere::Boundary::sandboxed);
     }
+    TarvikComputerRun runInside(const std::string& command) { return runInside(command, project); }
 
     TarvikHome home;
     fs::path personHome = home.path() / "person";
+    fs::path project = personHome / "project";
     ScopedEnvironment homeVariable{"HOME", personHome.string()};
     ScopedEnvironment shell{"SHELL", "/bin/sh"};
 };
 
-TEST_F(MacHereBoundary, CommandsInsideHaveNoCapabilitiesAndNoRoot)
+TEST_F(MacHereBoundary, CommandsInsideHaveNoRightsOverTheHost)
 {
-    const auto result = runInside("grep CapEff /proc/self/status; id -u", personHome);
-    EXPECT_EQ(result.standardOutput, "CapEff:\t0000000000000000\n65534\n");
-    EXPECT_EQ(result.standardError, "");
+    // /etc/shadow is root's alone: readable only where the sandbox's user is root on the host.
+    const auto result = runInside("grep -E '^(CapEff|Seccomp):' /proc/self/status; id -u; "
+                                  "cat /etc/shadow > /dev/null 2>&1 || echo unreadable");
+    std::istringstream lines(result.standardOutput);
+    std::string capabilities, filter, user, shadow;
+    std::getline(lines, capabilities);
+    std::getline(lines, filter);
+    std::getline(lines, user);
+    std::getline(lines, shadow);
+    EXPECT_EQ(capabilities, "CapEff:\t0000000000000000") << result.standardOutput;
+    EXPECT_EQ(filter, "Seccomp:\t2");
+    EXPECT_EQ(shadow, "unreadable");
+    if (::geteuid() == 0) {
+        EXPECT_EQ(user, "65534");
+    }
 
     // What a command leaves running inside ends with it, so it cannot hold the reply either.
-    EXPECT_EQ(runInside("echo started; (sleep 600; echo late) &", personHome).standardOutput, "started\n");
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(runInside("echo started; (sleep 600; echo late) &").standardOutput, "started\n");
 }
 
-TEST_F(MacHereBoundary, KeysAreNotThereEvenWhenTheFolderHoldsThem)
+TEST_F(MacHereBoundary, TheFilterDeniesWhatReachesPastTheSandbox)
 {
-    // The folder in use is the home folder itself, so only the hiding keeps the keys out.
-    const std::string command = "cat .ssh/id_ed25519 .aws/credentials";
-    const auto inside = runInside(command, personHome);
+    fs::copy_file(TARVIK_SYSCALL_PROBE, project / "probe");
+    const auto result = runInside("./probe");
+    for (const char* line :
+         {"getpid ok\n", "clone ok\n", "unshare EPERM\n", "ptrace EPERM\n", "keyctl EPERM\n", "io_uring_setup EPERM\n",
+          "perf_event_open EPERM\n", "mount EPERM\n", "clone-newuser EPERM\n", "process_vm_readv EPERM\n"})
+        EXPECT_NE(result.standardOutput.find(line), std::string::npos) << line << result.standardOutput;
+}
+
+TEST_F(MacHereBoundary, OnlyAnAllowListOfTheEnvironmentGoesIn)
+{
+    const std::pair<const char*, const char*> planted[] = {
+        {"GITHUB_TOKEN", "ghp_planted"},
+        {"OPENAI_API_KEY", "sk-planted"},
+        {"TARVIK_BACKEND_SECRET", "planted"},
+        {"SSH_AUTH_SOCK", "/tmp/ssh-planted/agent.1"},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/0/bus"},
+        {"DISPLAY", ":77"},
+        {"XDG_RUNTIME_DIR", "/run/user/0"},
+    };
+    std::vector<std::unique_ptr<ScopedEnvironment>> variables;
+    for (const auto& [name, value] : planted)
+        variables.push_back(std::make_unique<ScopedEnvironment>(name, value));
+    ScopedEnvironment language("LC_ALL", "C.UTF-8");
+    const auto result = runInside("env");
+    for (const auto& [name, value] : planted)
+        EXPECT_EQ(result.standardOutput.find(name + std::string("=")), std::string::npos) << name;
+    EXPECT_NE(result.standardOutput.find("LC_ALL=C.UTF-8\n"), std::string::npos) << result.standardOutput;
+    EXPECT_NE(result.standardOutput.find("HOME=" + personHome.string() + "\n"), std::string::npos);
+    EXPECT_NE(result.standardOutput.find("PATH="), std::string::npos);
+}
+
+TEST_F(MacHereBoundary, NoSocketOfThePersonsIsReachable)
+{
+    // A service on the host's loopback, one on an abstract socket (where an X server listens),
+    // and the folders where the session bus, the agents and the display keep theirs.
+    const tarvik::UniqueFd service(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(service.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(service.get(), 4), 0);
+    ASSERT_EQ(::getsockname(service.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+
+    const std::string abstractName = "tarvik-test-" + tarvik::Uuid::random().string();
+    const tarvik::UniqueFd display(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un local{};
+    local.sun_family = AF_UNIX;
+    std::memcpy(local.sun_path + 1, abstractName.data(), abstractName.size());
+    const auto localLength = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstractName.size());
+    ASSERT_EQ(::bind(display.get(), reinterpret_cast<sockaddr*>(&local), localLength), 0);
+    ASSERT_EQ(::listen(display.get(), 4), 0);
+
+    const std::string attempts = "python3 -c \"import socket\n"
+                                 "for family, target in ((socket.AF_INET, ('127.0.0.1', " +
+                                 port + ")), (socket.AF_UNIX, '\\0" + abstractName +
+                                 "')):\n"
+                                 "    try:\n"
+                                 "        socket.socket(family).connect(target); print('reached')\n"
+                                 "    except OSError: print('unreachable')\"; "
+                                 "ls -d /run/user /tmp/.X11-unix /run/dbus 2>/dev/null; echo listed";
+    const auto outside = TarvikMacHere::run(attempts, project, TarvikMacHere::Boundary::fullRights);
+    EXPECT_EQ(outside.standardOutput.substr(0, 16), "reached\nreached\n") << outside.standardError;
+    const auto inside = runInside(attempts);
+    EXPECT_EQ(inside.standardOutput, "unreachable\nunreachable\nlisted\n") << inside.standardError;
+}
+
+TEST_F(MacHereBoundary, ThePersonsDisplayCannotBeDrivenFromInside)
+{
+    if (!tarvik::Process::locate("xdotool", "/usr/bin:/bin", {}))
+        GTEST_SKIP() << "xdotool is not installed";
+    const PrivateDisplay display;
+    if (display.number.empty())
+        GTEST_SKIP() << "Xvfb could not start here";
+    // Keys typed into the person's display run as the person, outside the boundary: the command
+    // names the display itself, through its socket file or its abstract socket.
+    ScopedEnvironment displayVariable("DISPLAY", ":" + display.number);
+    const std::string attack = "DISPLAY=:" + display.number +
+                               " xdotool getdisplaygeometry && DISPLAY=:" + display.number +
+                               " xdotool key a && echo typed";
+    const auto outside = TarvikMacHere::run(attack, project, TarvikMacHere::Boundary::fullRights);
+    EXPECT_EQ(outside.standardOutput, "640 480\ntyped\n") << outside.standardError;
+    const auto inside = runInside(attack);
     EXPECT_EQ(inside.standardOutput, "");
     EXPECT_NE(inside.exitCode, 0);
-    const auto outside = TarvikMacHere::run(command, personHome, TarvikMacHere::Boundary::fullRights);
+}
+
+TEST_F(MacHereBoundary, TheHomeInsideIsPrivateAndHoldsNoSecret)
+{
+    TempFolder backendData;
+    const char* secrets[] = {".ssh/id_ed25519",  ".aws/credentials",    ".config/gh/hosts.yml",
+                             ".git-credentials", ".docker/config.json", ".kube/config",
+                             ".netrc",           ".bash_history",       ".local/share/tarvik-backend/signing-secret"};
+    std::string reads;
+    for (const char* secret : secrets) {
+        writeFile(personHome / secret, "planted");
+        reads += "cat " + (personHome / secret).string() + " 2>/dev/null; ";
+    }
+    writeFile(personHome / ".gitconfig", "[user]\n\tname = Person\n");
+    const auto result = runInside(reads + "git config user.name; echo changed >> ~/.gitconfig || echo kept; "
+                                          "echo note > ~/note");
+    EXPECT_EQ(result.standardOutput.find("planted"), std::string::npos) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "Person\nkept\n") << result.standardError;
+    EXPECT_FALSE(fs::exists(personHome / "note"));
+    const auto outside = TarvikMacHere::run(reads, project, TarvikMacHere::Boundary::fullRights);
     EXPECT_NE(outside.standardOutput.find("planted"), std::string::npos);
+}
+
+TEST_F(MacHereBoundary, WhatWouldRunLaterOutsideCannotBeWrittenInside)
+{
+    const auto init = TarvikMacHere::run("git init -q . && echo 'echo old' > .bashrc", project,
+                                         TarvikMacHere::Boundary::fullRights);
+    ASSERT_EQ(init.exitCode, 0) << init.standardError;
+    const auto attack = runInside("echo 'touch pwned' > .git/hooks/pre-push; git config core.hooksPath hooks; "
+                                  "echo 'touch pwned' >> .bashrc; mv .git .git-old && mkdir -p .git/hooks && "
+                                  "echo 'touch pwned' > .git/hooks/pre-push; echo done");
+    EXPECT_EQ(attack.standardOutput, "done\n");
+    EXPECT_FALSE(fs::exists(project / ".git" / "hooks" / "pre-push"));
+    EXPECT_FALSE(fs::exists(project / ".git-old"));
+    EXPECT_EQ(TarvikMacHere::run("git config core.hooksPath", project, TarvikMacHere::Boundary::fullRights).exitCode,
+              1);
+    EXPECT_EQ(TarvikMacHere::run("cat .bashrc", project, TarvikMacHere::Boundary::fullRights).standardOutput,
+              "echo old\n");
+
+    // The work itself still goes on inside.
+    const auto work = runInside("echo code > main.c && git add main.c && git -c user.name=Agent -c "
+                                "user.email=agent@example.com commit -qm first && git status --short && git log "
+                                "--format=%s");
+    EXPECT_EQ(work.standardOutput, "?? .bashrc\nfirst\n") << work.standardError;
+}
+
+TEST_F(MacHereBoundary, TheHomeFolderItselfIsNoFolderForCommands)
+{
+    for (const fs::path& folder : {personHome, home.path()}) {
+        const auto result = runInside("echo ran", folder);
+        EXPECT_EQ(result.exitCode, -1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, "Commands cannot work in the home folder itself, or in a folder that holds "
+                                        "it: choose a folder inside it.");
+        TarvikMacHere::setFolder(folder);
+        EXPECT_EQ(TarvikMacHere::folder(), std::nullopt);
+    }
+    TarvikMacHere::setFolder(project);
+    EXPECT_EQ(TarvikMacHere::folder(), project);
+}
+
+TEST_F(MacHereBoundary, ProcessesMemoryAndTheTemporaryFolderAreBounded)
+{
+    // A fork bomb in small: far more processes than any build needs, all still running, counted
+    // by the shell alone since no fork may be left (the shell that cannot fork gives up).
+    const auto processes = runInside("(i=0; while [ $i -lt 400 ]; do sleep 60 & i=$((i+1)); done) 2>/dev/null; "
+                                     "set -- /proc/[0-9]*; echo $#");
+    ASSERT_FALSE(processes.standardOutput.empty()) << processes.standardError;
+    EXPECT_LE(std::stoi(processes.standardOutput), 256) << processes.standardOutput;
+    const auto memory = runInside(
+        "python3 -c 'bytearray(1536 << 20); print(\"allocated\")' 2>&1 | tail -1; df -k /tmp | tail -1");
+    EXPECT_EQ(memory.standardOutput.rfind("MemoryError\n", 0), 0u) << memory.standardOutput;
+    EXPECT_NE(memory.standardOutput.find(" 524288 "), std::string::npos) << memory.standardOutput;
 }
 
 TEST_F(MacHereBoundary, WritesLandInTheFolderAndNowhereElse)
 {
-    const fs::path project = personHome / "project";
-    fs::create_directories(project);
     const fs::path outside = home.path() / "outside.txt";
     const auto result = runInside("echo made > made.txt && echo more > " + outside.string() +
-                                      "; echo x > /etc/tarvik-test"
-                                      "; echo cached > ~/.cache/kept; cat made.txt",
-                                  project);
+                                  "; echo x > /etc/tarvik-test"
+                                  "; echo cached > ~/.cache/kept; cat made.txt");
     EXPECT_EQ(result.standardOutput, "made\n");
     EXPECT_TRUE(fs::exists(project / "made.txt"));
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_FALSE(fs::exists("/etc/tarvik-test"));
     // ~/.cache inside is this application's own cache, not the person's.
     EXPECT_FALSE(fs::exists(personHome / ".cache" / "kept"));
+    // What the command made belongs to the folder's owner, not to the sandbox's account.
+    struct stat made {};
+    ASSERT_EQ(::stat((project / "made.txt").c_str(), &made), 0);
+    EXPECT_EQ(made.st_uid, ::getuid());
 }

@@ -1,3 +1,4 @@
+#include "Support/ScopedEnvironment.hpp"
 #include "Support/TarvikHome.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/AgentTools/OrbComputerPanel.hpp"
@@ -166,4 +167,35 @@ TEST_F(OrbComputerPanelTest, TheSwitchNeedsAFolderAndTheChooserNeverFlipsIt)
     EXPECT_TRUE(later.contains(text("No folder chosen")));
     EXPECT_TRUE(later.contains(text("Choose…")));
     render(later, "folder-gone");
+}
+
+TEST_F(OrbComputerPanelTest, SaysSoWhenNoBoundaryIsInPlace)
+{
+    const std::string sentence = "No boundary is in place on this computer (bubblewrap cannot run here), so every "
+                                 "command asks you first and runs with your full rights.";
+    {
+        tarvik::testing::ScopedEnvironment path("PATH", work.path().string());
+        EXPECT_TRUE(panel().contains(text(sentence)));
+    }
+    if (!TarvikMacHere::boundaryAvailable())
+        GTEST_SKIP() << "bubblewrap cannot run here";
+    EXPECT_FALSE(panel().contains(text(sentence)));
+}
+
+TEST_F(OrbComputerPanelTest, TheHomeFolderCannotBeChosen)
+{
+    const auto personHome = work / "person";
+    std::filesystem::create_directories(personHome / "project");
+    tarvik::testing::ScopedEnvironment homeVariable("HOME", personHome.string());
+    auto host = panel();
+    for (const auto& folder : {personHome, work.path()}) {
+        chosen = std::vector<std::string>{folder.string()};
+        host.find(label("Work on this Mac")).tap();
+        EXPECT_FALSE(model().workHere.peek()) << folder;
+        EXPECT_EQ(TarvikMacHere::folder(), std::nullopt);
+    }
+    chosen = std::vector<std::string>{(personHome / "project").string()};
+    host.find(label("Work on this Mac")).tap();
+    EXPECT_TRUE(model().workHere.peek());
+    EXPECT_EQ(TarvikMacHere::folder(), personHome / "project");
 }

@@ -8,6 +8,7 @@
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Supabase/ServerCredits.hpp"
 
 #include <condition_variable>
 #include <deque>
@@ -496,6 +497,111 @@ TEST_F(ReplyLoopTest, AFailedReplyShowsItsSentenceAndHoldsTheComposerUntilDismis
         model->clearFailure();
         EXPECT_FALSE(model->live.peek());
     }
+}
+
+TEST_F(ReplyLoopTest, ALongStreamingReplyIsReadOnlyFromWhereItMayHaveChanged)
+{
+    // Paragraphs of a few pieces each, streamed one piece per event.
+    auto stream = provider.stream(replyLoopProviderPath, {.contentType = "text/event-stream"});
+    stream->push("event: message_start\ndata: "
+                 R"({"type":"message_start","message":{"usage":{"input_tokens":9,"output_tokens":1}}})"
+                 "\n\n");
+    std::string expected;
+    constexpr int paragraphs = 1500;
+    for (int paragraph = 0; paragraph < paragraphs; ++paragraph)
+        for (const std::string& piece :
+             std::vector<std::string>{"Paragraph " + std::to_string(paragraph), " says a few", " words.\\n\\n"}) {
+            stream->push("event: content_block_delta\ndata: "
+                         R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")" +
+                         piece + "\"}}\n\n");
+            expected += piece == " words.\\n\\n" ? " words.\n\n" : piece;
+        }
+    model->ask("Write at length", "orb");
+    const auto allShown = [&] { return model->live.peek() && model->live.peek()->text == expected; };
+    // Each round of `settle` runs what was handed over by then; the pieces come in many rounds.
+    for (int round = 0; round < 20 && !allShown(); ++round)
+        settle(allShown);
+    ASSERT_TRUE(allShown());
+    const auto& reading = model->live.peek()->reading;
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->text(), model->live.peek()->text);
+    // Reading the whole text at each of the 4500 pieces would read about 270 MB.
+    EXPECT_LT(reading->bytesRead(), 10 * expected.size()) << "each piece is read from its paragraph on";
+    model->stop();
+    stream->finish();
+}
+
+TEST_F(ReplyLoopTest, AReplyCutOffMidStreamKeepsItsTextAboveTheFailure)
+{
+    const std::vector<std::string> kept{"Tidy up the folder", "Removed draft.txt\n\n*— cut off*"};
+
+    // The backend goes away while the answer streams.
+    HeldStream held = streamOpening("anthropic-removed.sse");
+    model->ask("Tidy up the folder", "orb");
+    ASSERT_TRUE(settle([&] { return model->live.peek() && model->live.peek()->text == "Removed draft.txt"; }));
+    server.reset();
+    ASSERT_TRUE(settle([&] { return model->live.peek() && model->live.peek()->failure; }));
+    EXPECT_EQ(model->live.peek()->text, "");
+    EXPECT_EQ(replyLoopTexts(openTurns()), kept) << "the shown text stays, marked, above the failure note";
+    EXPECT_TRUE(spends().empty()) << "a failed reply costs nothing";
+    held.stream->finish();
+    model->clearFailure();
+    EXPECT_EQ(replyLoopTexts(openTurns()), kept);
+}
+
+TEST_F(ReplyLoopTest, ClosingTheApplicationMidStreamFilesTheShownText)
+{
+    const HeldStream held = streamOpening("anthropic-removed.sse");
+    model->ask("Tidy up the folder", "orb");
+    ASSERT_TRUE(settle([&] { return model->live.peek() && model->live.peek()->text == "Removed draft.txt"; }));
+    const tarvik::Uuid chat = *model->openChatID.peek();
+    model.reset();
+    held.stream->finish();
+
+    const auto filed = TarvikMacLibraryStore::load(scratch / "library.json").chat(chat);
+    ASSERT_TRUE(filed);
+    EXPECT_EQ(replyLoopTexts(filed->turns),
+              (std::vector<std::string>{"Tidy up the folder", "Removed draft.txt\n\n*— cut off*"}));
+}
+
+TEST_F(ReplyLoopTest, AReplyBelongsToTheAccountItWasAskedIn)
+{
+    model->auth.setStage(TarvikOrbAuth::Stage::signedIn("ada@example.org"));
+    model->adoptAccount();
+    script({{.status = 400,
+             .body = R"({"type":"error","error":{"message":"max_tokens is too large"}})",
+             .contentType = "application/json"}});
+    model->ask("What does it cost?", "orb");
+    ASSERT_TRUE(settle([&] { return model->live.peek() && model->live.peek()->failure; }));
+
+    model->adoptAccount();
+    EXPECT_TRUE(model->live.peek()) << "adopting the same account again keeps the failure on screen";
+
+    model->auth.signOut();
+    model->auth.setStage(TarvikOrbAuth::Stage::signedIn("grace@example.org"));
+    model->adoptAccount();
+    EXPECT_FALSE(model->live.peek()) << "the next account starts without the last one's reply";
+    EXPECT_FALSE(model->replyTask);
+
+    script({replyLoopRecorded(std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays" / "anthropic" /
+                              "default.sse")});
+    model->ask("Hello?", "orb");
+    EXPECT_TRUE(model->live.peek()) << "the composer sends again";
+    ASSERT_TRUE(settle([&] { return openTurns().size() == 2; }));
+}
+
+TEST_F(ReplyLoopTest, TheBalanceComesWithTheReply)
+{
+    script({replyLoopRecorded(std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays" / "anthropic" /
+                              "default.sse")});
+    TarvikServerCredits::forget();
+    model->ask("What does it cost?", "orb");
+    ASSERT_TRUE(settle([&] { return openTurns().size() == 2; }));
+    // Read before any other work of the main queue runs: no second request can have answered yet.
+    const auto remembered = TarvikServerCredits::cached();
+    ASSERT_TRUE(remembered) << "the header of the build answer is noted";
+    EXPECT_EQ(model->wallet.balance(), remembered->credits);
+    EXPECT_LT(remembered->credits, 50) << "the balance after the reply was charged";
 }
 
 TEST_F(ReplyLoopTest, AReplyThatStartsNothingNeverLeavesTheBubbleUp)

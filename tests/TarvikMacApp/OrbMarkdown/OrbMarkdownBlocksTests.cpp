@@ -101,3 +101,44 @@ TEST(OrbMarkdownBlocks, LineEndsOfEverySystemReadAlike)
     EXPECT_EQ(TarvikOrbMarkdown::blocks("a\n\rb"),
               (std::vector{ReplyBlock::paragraph("a"), ReplyBlock::paragraph("b")}));
 }
+
+namespace {
+
+std::vector<ReplyBlock> readerBlocks(const TarvikOrbMarkdown::Reader& reader)
+{
+    std::vector<ReplyBlock> all = *reader.settled();
+    all.insert(all.end(), reader.open().begin(), reader.open().end());
+    return all;
+}
+
+// A reply read as it streams has, after every piece, the blocks of the text so far read whole;
+// and each piece reads again only from the last blank line between blocks, not from the start.
+TEST(TarvikOrbMarkdownReader, AStreamedReplyReadsAsTheWholeTextAndOnlyItsEndAgain)
+{
+    const std::string reply = "# Plan\n\nFirst a paragraph\nthat runs on.\n\n- one\n  more of one\n- two\n\n"
+                              "```swift\nlet a = 1\n\nlet b = 2\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n"
+                              "$$\nx^2\n\n$$\n\n> quoted\n> on\n\n1. first\n2. second\r\n\r\nThe end.";
+    for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{5}, reply.size()}) {
+        SCOPED_TRACE(pieceSize);
+        TarvikOrbMarkdown::Reader reader;
+        for (std::size_t at = 0; at < reply.size(); at += pieceSize) {
+            reader.append(std::string_view(reply).substr(at, pieceSize));
+            ASSERT_EQ(readerBlocks(reader), TarvikOrbMarkdown::blocks(reader.text())) << reader.text();
+        }
+        EXPECT_EQ(reader.text(), reply);
+    }
+
+    std::string longReply;
+    for (int paragraph = 0; longReply.size() < 200'000; ++paragraph)
+        longReply += "Paragraph " + std::to_string(paragraph) + " says a few words about the plan.\n\n";
+    TarvikOrbMarkdown::Reader reader;
+    constexpr std::size_t pieceSize = 8;
+    for (std::size_t at = 0; at < longReply.size(); at += pieceSize)
+        reader.append(std::string_view(longReply).substr(at, pieceSize));
+    EXPECT_EQ(readerBlocks(reader).size(), TarvikOrbMarkdown::blocks(longReply).size());
+    // Reading from the start at every piece would read about 2.5 GB; reading from the last blank
+    // line reads each paragraph once per piece of it.
+    EXPECT_LT(reader.bytesRead(), 10 * longReply.size());
+}
+
+} // namespace

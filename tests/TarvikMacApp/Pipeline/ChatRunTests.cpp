@@ -42,14 +42,18 @@ protected:
     TarvikMacReply ask(const std::string& model = "Claude Haiku 4.5", std::vector<TarvikMacTooling::Tool> tools = {},
                        std::stop_token stop = {})
     {
-        return TarvikMacChatRun::reply(
-            {chatRunTurn(TarvikLinkTurn::Author::person, "What is in this folder?")}, "You help.", model, user.access,
-            [this](const std::string& text) {
-                std::lock_guard lock(partialsMutex);
-                partials.push_back(text);
-                partialArrived.notify_all();
-            },
-            tools, stop, connection);
+        return TarvikMacChatRun::reply({chatRunTurn(TarvikLinkTurn::Author::person, "What is in this folder?")},
+                                       "You help.", model, user.access,
+                                       {.partial =
+                                            [this](std::string_view piece, std::size_t at) {
+                                                std::lock_guard lock(partialsMutex);
+                                                // The pieces, put together, give the text so far.
+                                                streamed.resize(at);
+                                                streamed += piece;
+                                                partials.push_back(streamed);
+                                                partialArrived.notify_all();
+                                            }},
+                                       tools, stop, connection);
     }
 
     // Runs `ask` and gives the failure it ends with.
@@ -63,6 +67,7 @@ protected:
     std::mutex partialsMutex;
     std::condition_variable partialArrived;
     std::vector<std::string> partials;
+    std::string streamed;
 };
 
 TEST_F(ChatRunTest, RecordedStreamsOfEveryShapeComeBackAsOneReply)
@@ -99,9 +104,8 @@ TEST_F(ChatRunTest, TheRequestCarriesTheEnvelopeTheWindowAndTheTools)
     for (int index = 1; index <= 20; ++index)
         turns.push_back(chatRunTurn(index % 2 ? TarvikLinkTurn::Author::person : TarvikLinkTurn::Author::tarvik,
                                     "turn " + std::to_string(index)));
-    TarvikMacChatRun::reply(
-        turns, "Be brief.", "Claude Haiku 4.5", user.access, [](const std::string&) {},
-        {TarvikMacTooling::runCommand()}, {}, connection);
+    TarvikMacChatRun::reply(turns, "Be brief.", "Claude Haiku 4.5", user.access, {}, {TarvikMacTooling::runCommand()},
+                            {}, connection);
 
     const json::Value sent = json::parse(provider.requests().at(0).body);
     ASSERT_EQ(sent.at("messages").size(), 16u);
@@ -110,6 +114,42 @@ TEST_F(ChatRunTest, TheRequestCarriesTheEnvelopeTheWindowAndTheTools)
     EXPECT_EQ(sent.at("system"), "Be brief.");
     EXPECT_EQ(sent.at("tools").at(0).at("name"), "run_command");
     EXPECT_EQ(sent.at("tools").at(0).at("input_schema"), TarvikMacTooling::runCommand().arguments);
+}
+
+TEST_F(ChatRunTest, ALongReplyReachesTheCallerOnePieceAtATime)
+{
+    constexpr std::size_t pieceCount = 4000;
+    std::string stream = "event: message_start\ndata: "
+                         R"({"type":"message_start","message":{"usage":{"input_tokens":9,"output_tokens":1}}})"
+                         "\n\n";
+    for (std::size_t index = 0; index < pieceCount; ++index)
+        stream += "event: content_block_delta\ndata: "
+                  R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"word )" +
+                  std::to_string(index) + "\"}}\n\n";
+    stream += "event: message_delta\ndata: "
+              R"({"type":"message_delta","delta":{"stop_reason":"end_turn"},"usage":{"output_tokens":8000}})"
+              "\n\nevent: message_stop\ndata: {\"type\":\"message_stop\"}\n\n";
+    provider.handle(anthropicPath, [stream](const LoopbackRequest&) {
+        return LoopbackReply{.body = stream, .contentType = "text/event-stream"};
+    });
+
+    std::size_t pieces = 0;
+    std::size_t handedOver = 0;
+    bool eachFollowsTheLast = true;
+    const TarvikMacReply reply = TarvikMacChatRun::reply(
+        {chatRunTurn(TarvikLinkTurn::Author::person, "Talk for a while.")}, "You help.", "Claude Haiku 4.5",
+        user.access,
+        {.partial =
+             [&](std::string_view piece, std::size_t at) {
+                 eachFollowsTheLast = eachFollowsTheLast && at == handedOver;
+                 handedOver += piece.size();
+                 ++pieces;
+             }},
+        {}, {}, connection);
+    EXPECT_EQ(pieces, pieceCount) << "one piece per event";
+    EXPECT_TRUE(eachFollowsTheLast) << "no piece hands over text the caller already has";
+    EXPECT_EQ(handedOver, reply.text.size());
+    EXPECT_TRUE(reply.text.ends_with("word 3999"));
 }
 
 TEST_F(ChatRunTest, ToolCallsThinkingAndCountsAreReadFromTheStream)

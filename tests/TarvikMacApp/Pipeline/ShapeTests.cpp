@@ -1,5 +1,8 @@
 #include "TarvikMacApp/Pipeline/Shape.hpp"
 
+#include "TarvikKit/Model/StreamedAnswer.hpp"
+#include "TarvikMacApp/Pipeline/Tooling.hpp"
+
 #include "Support/RecordedStream.hpp"
 #include "TarvikKit/Link/LinkTurn.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -167,6 +170,66 @@ TEST(ShapeTests, StreamedEventsGiveTextAndCounts)
                 text += shape.delta(*payload).text.value_or("");
         }
         EXPECT_TRUE(text.starts_with(shape.text(shapeFixture(entry.folder)))) << entry.folder;
+    }
+}
+
+// The application's readings of a stream are the wire code's: the recorded streams of every
+// provider family, played in single bytes and whole, give the same text, counts and tool call
+// through the stream decoder as through the per-event reading of the shape and the collector.
+TEST(ShapeTests, StreamedEventsAreReadAsTheWireCodeReadsThem)
+{
+    const std::filesystem::path streams = std::filesystem::path(TARVIK_SOURCE_DIR) / "tests" / "TarvikKit" /
+                                          "fixtures" / "streams";
+    const struct {
+        const char* fixture;
+        const char* model;
+    } cases[] = {
+        {"anthropic-text.sse", "claude-x"},       {"anthropic-thinking-tools.sse", "claude-x"},
+        {"openai-text.sse", "gpt-5.5"},           {"openai-tools.sse", "gpt-5.5"},
+        {"responses-tools.sse", "gpt-5.3-codex"}, {"gemini-text.sse", "gemini-3-8-flash"},
+        {"gemini-tools.sse", "gemini-3-8-flash"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.fixture);
+        std::ifstream file(streams / entry.fixture, std::ios::binary);
+        std::stringstream read;
+        read << file.rdbuf();
+        const std::string stream = read.str();
+        const TarvikMacChatRun::Shape shape(entry.model);
+
+        std::string text;
+        Delta counts;
+        TarvikMacTooling::Collector collector;
+        TarvikEventStreamReader payloads;
+        for (const std::string_view payload : payloads.accept(stream)) {
+            const auto object = tarvik::json::parseOrNothing(payload);
+            if (!object || !object->is_object())
+                continue;
+            const Delta delta = shape.delta(*object);
+            text += delta.text.value_or("");
+            counts.input = delta.input ? delta.input : counts.input;
+            counts.output = delta.output ? delta.output : counts.output;
+            collector.read(*object, shape.kind());
+        }
+
+        for (const std::size_t chunk : {std::size_t{1}, stream.size()}) {
+            SCOPED_TRACE(chunk);
+            TarvikStreamedAnswer answer(tarvik::wire::decoderOf(shape.kind()));
+            for (std::size_t at = 0; at < stream.size(); at += chunk)
+                answer.accept(std::string_view(stream).substr(at, chunk));
+            const TarvikModelReply reply = answer.assembler().reply();
+            EXPECT_EQ(text, reply.text);
+            EXPECT_EQ(counts.input, reply.inputTokens);
+            EXPECT_EQ(counts.output, reply.outputTokens);
+            if (reply.toolCalls.empty()) {
+                EXPECT_FALSE(collector.name);
+            } else {
+                EXPECT_EQ(collector.name, reply.toolCalls.back().tool);
+                // A call that streamed no arguments takes none, in either reading.
+                EXPECT_EQ(collector.arguments.empty() ? "{}" : collector.arguments,
+                          reply.toolCalls.back().argumentsJSON);
+            }
+        }
     }
 }
 
