@@ -30,13 +30,18 @@ std::optional<json::Value> decodeSegment(std::string_view segment)
 
 } // namespace
 
-std::string AccessTokenSigner::signature(std::string_view signedPart) const
+std::string hmacSha256(std::string_view key, std::string_view data)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_sha256(), m_secret.data(), static_cast<int>(m_secret.size()),
-         reinterpret_cast<const unsigned char*>(signedPart.data()), signedPart.size(), digest, &length);
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+         data.size(), digest, &length);
     return base64UrlEncode(std::string_view(reinterpret_cast<const char*>(digest), length));
+}
+
+std::string AccessTokenSigner::signature(std::string_view signedPart) const
+{
+    return hmacSha256(m_secret, signedPart);
 }
 
 std::string AccessTokenSigner::sign(const AccessClaims& claims, Date issued) const

@@ -32,6 +32,9 @@ private:
     std::string m_secret;
 };
 
+// HMAC-SHA-256 of `data` under `key`, written as URL-safe Base64.
+std::string hmacSha256(std::string_view key, std::string_view data);
+
 // `count` bytes from the system's secure random source, written as URL-safe Base64.
 std::string randomToken(std::size_t count);
 // `count` characters drawn evenly from `alphabet` with the secure random source.

@@ -15,11 +15,6 @@
 namespace tarvik::backend {
 namespace {
 
-std::string codeHash(const std::string& email, const std::string& code)
-{
-    return sha256Hex(email + "\n" + code);
-}
-
 // The sign-in service's refusal form: clients read "msg", "error_description" or "message".
 ServerResponse refusal(int status, const std::string& message)
 {
@@ -115,6 +110,11 @@ std::optional<std::string> normalisedEmail(std::string_view text)
     return email;
 }
 
+std::string Auth::codeHash(const std::string& email, const std::string& code) const
+{
+    return hmacSha256(m_codeKey, email + "\n" + code);
+}
+
 std::optional<Auth::Refusal> Auth::issueCode(const std::string& email, bool createUser)
 {
     if (!createUser && m_store.query("SELECT 1 FROM users WHERE email = ?", {email}).empty())
@@ -123,10 +123,17 @@ std::optional<Auth::Refusal> Auth::issueCode(const std::string& email, bool crea
     std::int64_t codeID = 0;
     std::optional<Refusal> limited;
     m_store.transaction([&] {
+        // A code past its lifetime and out of the hour the limits count is of no use any more.
+        m_store.execute("DELETE FROM codes WHERE expires_at <= ? AND created_at <= ?", {now(), now() - 3600});
         const auto recent = m_store.query("SELECT count(*) FROM codes WHERE email = ? AND created_at > ?",
                                           {email, now() - 3600});
         if (std::get<std::int64_t>(recent.front().front()) >= codesPerAddressPerHour) {
             limited = Refusal{429, "Too many codes were asked for this address. Try again in an hour."};
+            return;
+        }
+        const auto all = m_store.query("SELECT count(*) FROM codes WHERE created_at > ?", {now() - 3600});
+        if (std::get<std::int64_t>(all.front().front()) >= codesPerHour) {
+            limited = Refusal{429, "Too many codes were asked for. Try again in an hour."};
             return;
         }
         code = randomText(6, "0123456789");
@@ -312,6 +319,24 @@ ServerResponse Auth::user(const ServerRequest& request)
                                       {"email", claims->email},
                                       {"app_metadata", {{"provider", "email"}, {"providers", {"email"}}}},
                                       {"user_metadata", {{"email", claims->email}}}});
+}
+
+ServerResponse Auth::logout(const ServerRequest& request)
+{
+    const auto claims = authenticate(request);
+    if (!claims)
+        return refusal(401, "The access token is not valid or has expired.");
+    const std::string scope = request.queryItem("scope").value_or("global");
+    if (scope == "local")
+        m_store.execute("DELETE FROM sessions WHERE id = ?", {claims->sessionID});
+    else if (scope == "global")
+        m_store.execute("DELETE FROM sessions WHERE user_id = ?", {claims->userID});
+    else if (scope == "others")
+        m_store.execute("DELETE FROM sessions WHERE user_id = ? AND id <> ?", {claims->userID, claims->sessionID});
+    else
+        return refusal(400, "The scope is one of \"local\", \"global\" and \"others\".");
+    // The refresh tokens of the ended sessions go with them.
+    return {204, {}, {}};
 }
 
 ServerResponse Auth::authorizePage(const ServerRequest& request)

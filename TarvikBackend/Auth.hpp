@@ -19,18 +19,23 @@ class Wallets;
 class Auth {
 public:
     static constexpr int codesPerAddressPerHour = 5;
+    // However many addresses ask, so that unsigned requests cannot fill the database.
+    static constexpr int codesPerHour = 200;
     static constexpr int attemptsPerCode = 5;
     static constexpr double codeLifetime = 600;
     // A rotated refresh token shown again this soon is a lost answer or a racing renewal, not theft.
     static constexpr double reuseGrace = 10;
     static constexpr const char* callbackLink = "viruviredaro://auth-callback";
 
-    Auth(Store& store, Wallets& wallets, const Mailer& mailer, AccessTokenSigner signer, const Clock& clock,
-         std::chrono::seconds accessLifetime)
+    // `codeKey` keys the stored form of sign-in codes, so that a copy of the database alone cannot
+    // tell them.
+    Auth(Store& store, Wallets& wallets, const Mailer& mailer, AccessTokenSigner signer, std::string codeKey,
+         const Clock& clock, std::chrono::seconds accessLifetime)
         : m_store(store),
           m_wallets(wallets),
           m_mailer(mailer),
           m_signer(std::move(signer)),
+          m_codeKey(std::move(codeKey)),
           m_clock(clock),
           m_accessLifetime(accessLifetime)
     {}
@@ -43,6 +48,9 @@ public:
     ServerResponse token(const ServerRequest& request);
     // GET /auth/v1/user with the access token.
     ServerResponse user(const ServerRequest& request);
+    // POST /auth/v1/logout?scope=local|global|others with the access token: ends this session,
+    // every session of the user, or every other one, refresh tokens and all.
+    ServerResponse logout(const ServerRequest& request);
     // GET and POST /auth/v1/authorize: the browser sign-in page. Blocks while a mail is sent.
     ServerResponse authorizePage(const ServerRequest& request);
 
@@ -69,11 +77,13 @@ private:
     Tokens tokensFor(const std::string& sessionID, const std::string& userID, const std::string& email);
     ServerResponse tokenAnswer(const Tokens& tokens) const;
     double now() const { return m_clock.now().unixSeconds(); }
+    std::string codeHash(const std::string& email, const std::string& code) const;
 
     Store& m_store;
     Wallets& m_wallets;
     const Mailer& m_mailer;
     AccessTokenSigner m_signer;
+    std::string m_codeKey;
     const Clock& m_clock;
     std::chrono::seconds m_accessLifetime;
 };

@@ -7,6 +7,8 @@
 
 #include <openssl/crypto.h>
 
+#include <atomic>
+
 namespace tarvik::backend {
 namespace {
 
@@ -26,20 +28,23 @@ ServerResponse notFound()
     return ServerResponse::error(404, "There is nothing at this address.");
 }
 
-// Bad input ends in a clear answer, never in a dropped connection or a stopped server.
-void answeringFailures(const ResponderPointer& responder, const std::function<void()>& work)
+// The sentence an answer gives, for the console.
+std::string messageOf(const ServerResponse& response)
 {
     try {
-        work();
-    } catch (const json::Value::exception&) {
-        responder->respond(ServerResponse::error(400, "The body is not valid JSON of the expected form."));
-    } catch (const json::DecodeError&) {
-        responder->respond(ServerResponse::error(400, "The body is not valid JSON of the expected form."));
-    } catch (const StoreError&) {
-        responder->respond(ServerResponse::error(500, "The server could not read or write its data."));
-    } catch (const std::exception&) {
-        responder->respond(ServerResponse::error(500, "The server failed to answer this request."));
-    }
+        const json::Value body = json::parse(response.body);
+        if (body.is_object()) {
+            for (const char* key : {"message", "msg"}) {
+                if (const auto found = body.find(key); found != body.end() && found->is_string())
+                    return found->get<std::string>();
+            }
+            if (const auto error = body.find("error"); error != body.end() && error->is_object()) {
+                if (const auto found = error->find("message"); found != error->end() && found->is_string())
+                    return found->get<std::string>();
+            }
+        }
+    } catch (const std::exception&) {}
+    return "no message";
 }
 
 ServerResponse wrongMethod()
@@ -49,19 +54,87 @@ ServerResponse wrongMethod()
 
 } // namespace
 
-Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, ProviderRelay& relay, Offload offload)
+// The answer to one request, which says on the console why the request failed whenever it did:
+// the route and the cause on one line, never a token or a key.
+class RouteResponder final : public Responder, public std::enable_shared_from_this<RouteResponder> {
+public:
+    RouteResponder(ResponderPointer inner, std::string route, const std::function<void(const std::string&)>& console)
+        : m_inner(std::move(inner)), m_route(std::move(route)), m_console(console)
+    {}
+
+    void respond(ServerResponse response) override
+    {
+        if (response.status >= 400)
+            log(std::to_string(response.status) + " " + messageOf(response));
+        m_inner->respond(std::move(response));
+    }
+    // A failure whose cause is more than the answer says.
+    void fail(ServerResponse response, const std::string& cause)
+    {
+        log(std::to_string(response.status) + " " + messageOf(response) + " (" + cause + ")");
+        m_inner->respond(std::move(response));
+    }
+    void beginStream(int status, std::vector<http::Header> headers) override
+    {
+        if (status >= 400)
+            log(std::to_string(status) + " from the provider");
+        m_inner->beginStream(status, std::move(headers));
+    }
+    void write(std::string piece, std::function<void(bool)> written) override
+    {
+        m_inner->write(std::move(piece), [self = shared_from_this(), written = std::move(written)](bool ok) {
+            if (!ok && !self->m_clientGone.exchange(true))
+                self->log("the client went away during the answer");
+            if (written)
+                written(ok);
+        });
+    }
+    void endStream() override { m_inner->endStream(); }
+    void log(const std::string& cause) { m_console(m_route + ": " + cause); }
+
+private:
+    ResponderPointer m_inner;
+    std::string m_route;
+    const std::function<void(const std::string&)>& m_console;
+    std::atomic<bool> m_clientGone = false;
+};
+
+namespace {
+
+// Bad input ends in a clear answer, never in a dropped connection or a stopped server.
+void answeringFailures(RouteResponder& responder, const std::function<void()>& work)
+{
+    const auto invalid = [&](const std::exception& error) {
+        responder.fail(ServerResponse::error(400, "The body is not valid JSON of the expected form."), error.what());
+    };
+    try {
+        work();
+    } catch (const json::Value::exception& error) {
+        invalid(error);
+    } catch (const json::DecodeError& error) {
+        invalid(error);
+    } catch (const StoreError& error) {
+        responder.fail(ServerResponse::error(500, "The server could not read or write its data."), error.what());
+    } catch (const std::exception& error) {
+        responder.fail(ServerResponse::error(500, "The server failed to answer this request."), error.what());
+    }
+}
+
+} // namespace
+
+Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, ProviderRelay& relay, Pools pools)
     : m_options(options),
       m_publishableKey(keys.publishableKey),
       m_store(options.dataFolder / "backend.sqlite3"),
-      m_wallets(m_store, *options.clock),
+      m_wallets(m_store, *options.clock, options.startingCredits),
       m_mailer(options.mail, options.console),
-      m_auth(m_store, m_wallets, m_mailer, AccessTokenSigner(keys.signingSecret), *options.clock,
-             options.accessTokenLifetime),
+      m_auth(m_store, m_wallets, m_mailer, AccessTokenSigner(keys.signingSecret),
+             hmacSha256(keys.signingSecret, "sign-in codes"), *options.clock, options.accessTokenLifetime),
       m_tables(m_store),
       m_web(options.searchURL, options.allowLoopbackFetch),
       m_computer(options.computer, *options.clock, options.dataFolder),
       m_relay(relay),
-      m_offload(std::move(offload))
+      m_pools(std::move(pools))
 {
     if (options.replayFolder)
         m_replays = Replays::load(*options.replayFolder);
@@ -72,17 +145,17 @@ void Backend::handle(ServerRequest request, ResponderPointer responder)
     // A browser asks before it sends anything with a key or a token; it asks without them.
     if (request.method == "OPTIONS")
         return responder->respond(preflightAnswer(request, m_ownOrigin));
-    responder = answeringOrigin(request, std::move(responder), m_ownOrigin);
-    answeringFailures(responder, [&] { route(request, responder); });
+    auto answer = std::make_shared<RouteResponder>(answeringOrigin(request, std::move(responder), m_ownOrigin),
+                                                   request.method + " " + request.path, m_options.console);
+    answeringFailures(*answer, [&] { route(request, answer); });
 }
 
-void Backend::offloaded(const ResponderPointer& responder, std::function<ServerResponse()> work)
+void Backend::offloaded(const Offload& pool, const Answer& responder, std::function<ServerResponse()> work)
 {
-    m_offload(
-        [responder, work = std::move(work)] { answeringFailures(responder, [&] { responder->respond(work()); }); });
+    pool([responder, work = std::move(work)] { answeringFailures(*responder, [&] { responder->respond(work()); }); });
 }
 
-void Backend::route(const ServerRequest& request, const ResponderPointer& responder)
+void Backend::route(const ServerRequest& request, const Answer& responder)
 {
     const std::string& path = request.path;
     // Reached from a browser or the maker's site, which hold no publishable key.
@@ -91,7 +164,7 @@ void Backend::route(const ServerRequest& request, const ResponderPointer& respon
     if (path == "/auth/v1/authorize") {
         if (request.method != "GET" && request.method != "POST")
             return responder->respond(wrongMethod());
-        return offloaded(responder, [this, request] { return m_auth.authorizePage(request); });
+        return offloaded(m_pools.mail, responder, [this, request] { return m_auth.authorizePage(request); });
     }
 
     if (!sameSecret(request.header("apikey").value_or(""), m_publishableKey))
@@ -99,14 +172,17 @@ void Backend::route(const ServerRequest& request, const ResponderPointer& respon
             ServerResponse::error(401, "The request needs this server's publishable key in its \"apikey\" header."));
 
     if (path == "/auth/v1/otp")
-        return request.method == "POST" ? offloaded(responder, [this, request] { return m_auth.sendCode(request); })
-                                        : responder->respond(wrongMethod());
+        return request.method == "POST"
+                   ? offloaded(m_pools.mail, responder, [this, request] { return m_auth.sendCode(request); })
+                   : responder->respond(wrongMethod());
     if (path == "/auth/v1/verify")
         return responder->respond(request.method == "POST" ? m_auth.verify(request) : wrongMethod());
     if (path == "/auth/v1/token")
         return responder->respond(request.method == "POST" ? m_auth.token(request) : wrongMethod());
     if (path == "/auth/v1/user")
         return responder->respond(request.method == "GET" ? m_auth.user(request) : wrongMethod());
+    if (path == "/auth/v1/logout")
+        return responder->respond(request.method == "POST" ? m_auth.logout(request) : wrongMethod());
 
     const bool isTable = path.starts_with("/rest/v1/");
     const bool isFunction = path.starts_with("/functions/v1/");
@@ -128,11 +204,13 @@ void Backend::route(const ServerRequest& request, const ResponderPointer& respon
         return build(request, *user, responder);
     if (name == "web") {
         const std::string userID = user->userID;
-        return offloaded(responder, [this, request, userID] { return withBalance(m_web.handle(request), userID); });
+        return offloaded(m_pools.waiting, responder,
+                         [this, request, userID] { return withBalance(m_web.handle(request), userID); });
     }
     if (name == "computer") {
         const std::string userID = user->userID;
-        return offloaded(responder, [this, request, userID] { return m_computer.handle(request, userID); });
+        return offloaded(m_pools.waiting, responder,
+                         [this, request, userID] { return m_computer.handle(request, userID); });
     }
     if (name == "account") {
         m_auth.deleteAccount(user->userID);
@@ -141,19 +219,39 @@ void Backend::route(const ServerRequest& request, const ResponderPointer& respon
     responder->respond(notFound());
 }
 
-void Backend::build(const ServerRequest& request, const AccessClaims& user, const ResponderPointer& responder)
+void Backend::build(const ServerRequest& request, const AccessClaims& user, const Answer& responder)
 {
     auto read = readEnvelope(request.body);
     if (const auto* problem = std::get_if<std::string>(&read))
         return responder->respond(withBalance(buildRefusal(400, *problem), user.userID));
     auto& envelope = std::get<BuildEnvelope>(read);
-    if (m_wallets.balance(user.userID) <= 0)
-        return responder->respond(withBalance(buildRefusal(402, "No credits left."), user.userID));
+    std::optional<ProviderCall> call;
+    if (!m_replays) {
+        auto plan = planProviderCall(envelope, m_options.keys, m_options.endpoints);
+        if (const auto* problem = std::get_if<std::string>(&plan))
+            return responder->respond(withBalance(buildRefusal(400, *problem), user.userID));
+        call = std::move(std::get<ProviderCall>(plan));
+    }
+
+    // The cost is taken before the provider is called, so concurrent builds never spend credits
+    // the account does not have, and a build whose charge cannot be written is not served.
     const std::int64_t cost = Wallets::cost(envelope.model, envelope.effort);
+    std::optional<Wallets::Reservation> reservation;
+    try {
+        reservation = m_wallets.reserve(user.userID, cost, envelope.model);
+    } catch (const StoreError& error) {
+        return responder->fail(buildRefusal(503, "The server could not record the charge for this build. Try again."),
+                               error.what());
+    }
+    if (!reservation) {
+        const std::int64_t balance = m_wallets.balance(user.userID);
+        return responder->respond(withBalance(
+            buildRefusal(402, balance <= 0 ? "No credits left." : "Not enough credits for this build."), user.userID));
+    }
+    const std::string balance = std::to_string(reservation->balance);
 
     if (m_replays) {
         const WireShape shape = wireShapeOf(envelope.model);
-        const std::string balance = std::to_string(m_wallets.charge(user.userID, cost, envelope.model));
         if (!envelope.stream)
             return responder->respond({200,
                                        {{"content-type", "application/json"}, {"X-Tarvik-Credits", balance}},
@@ -163,35 +261,64 @@ void Backend::build(const ServerRequest& request, const AccessClaims& user, cons
                               {{"content-type", "text/event-stream"}, {"X-Tarvik-Credits", balance}});
     }
 
-    auto plan = planProviderCall(envelope, m_options.keys, m_options.endpoints);
-    if (const auto* problem = std::get_if<std::string>(&plan))
-        return responder->respond(withBalance(buildRefusal(400, *problem), user.userID));
+    // Only an answer the provider accepted costs credits; anything else gives them back before
+    // the client hears of it, while an accepted answer starts at once.
     m_relay.forward(
-        std::move(std::get<ProviderCall>(plan)), responder,
-        [this, userID = user.userID, cost, model = envelope.model](int status, ProviderRelay::Proceed proceed) {
-            m_offload([this, userID, cost, model, status, proceed = std::move(proceed)] {
-                // Only an answer the provider accepted costs credits. The answer goes on
-                // even when the store fails: the person's reply is not held hostage to
-                // the ledger, and the next build reads the balance again.
-                std::vector<http::Header> headers;
-                try {
-                    const std::int64_t balance = status >= 200 && status <= 299 ? m_wallets.charge(userID, cost, model)
-                                                                                : m_wallets.balance(userID);
-                    headers.push_back({"X-Tarvik-Credits", std::to_string(balance)});
-                } catch (const std::exception&) {}
-                proceed(std::move(headers));
+        std::move(*call), responder,
+        [this, userID = user.userID, reservation = *reservation](int status, ProviderRelay::Proceed proceed) {
+            if (status >= 200 && status <= 299)
+                return proceed({{"X-Tarvik-Credits", std::to_string(reservation.balance)}});
+            m_pools.store([this, userID, reservation, proceed = std::move(proceed)] {
+                proceed({{"X-Tarvik-Credits", std::to_string(refunded(userID, reservation))}});
+            });
+        },
+        [this, userID = user.userID, reservation = *reservation, responder](ServerResponse failure) {
+            m_pools.store([this, userID, reservation, responder, failure = std::move(failure)]() mutable {
+                refunded(userID, reservation);
+                responder->respond(std::move(failure));
             });
         });
 }
 
+std::int64_t Backend::refunded(const std::string& userID, const Wallets::Reservation& reservation)
+{
+    try {
+        m_wallets.refund(userID, reservation);
+        return reservation.balance + reservation.cost;
+    } catch (const StoreError& error) {
+        m_options.console("POST /functions/v1/build: could not give back " + std::to_string(reservation.cost) +
+                          " credits of an unanswered build (" + error.what() + ")");
+        return reservation.balance;
+    }
+}
+
 ServerResponse Backend::welcome(const ServerRequest& request)
 {
+    // Anyone may post here without a key, so each notice is small and the hour's count bounded.
+    constexpr std::size_t largestNotice = 2048;
+    constexpr std::size_t longestName = 200;
+    constexpr std::int64_t noticesPerHour = 100;
+    if (request.body.size() > largestNotice)
+        return ServerResponse::error(413, "The welcome notice is too large.");
     const json::Value body = json::parse(request.body);
     if (!body.is_object() || !body.contains("email") || !body["email"].is_string())
         return ServerResponse::error(400, "The welcome notice needs an \"email\".");
+    const auto email = normalisedEmail(body["email"].get<std::string>());
+    if (!email)
+        return ServerResponse::error(400, "The welcome notice needs an \"email\".");
     const std::string name = body.contains("name") && body["name"].is_string() ? body["name"].get<std::string>() : "";
-    m_store.execute("INSERT INTO welcomes(email, name, received_at) VALUES(?, ?, ?)",
-                    {body["email"].get<std::string>(), name, m_options.clock->now().unixSeconds()});
+    if (name.size() > longestName)
+        return ServerResponse::error(413, "The name in the welcome notice is too long.");
+    const double now = m_options.clock->now().unixSeconds();
+    bool limited = false;
+    m_store.transaction([&] {
+        const auto recent = m_store.query("SELECT count(*) FROM welcomes WHERE received_at > ?", {now - 3600});
+        limited = std::get<std::int64_t>(recent.front().front()) >= noticesPerHour;
+        if (!limited)
+            m_store.execute("INSERT INTO welcomes(email, name, received_at) VALUES(?, ?, ?)", {*email, name, now});
+    });
+    if (limited)
+        return ServerResponse::error(429, "Too many welcome notices arrived this hour. Try again later.");
     return ServerResponse::json(200, {{"recorded", true}});
 }
 

@@ -18,15 +18,24 @@
 namespace tarvik::backend {
 
 class ProviderRelay;
+class RouteResponder;
 
 // Every route of the server: checks the publishable key and the bearer, then hands the request to
-// sign-in, the tables or a function. Blocking work goes to `offload`, never onto the threads that
-// serve connections.
+// sign-in, the tables or a function. Work that waits on the world outside goes to a pool of its
+// own, never onto the threads that serve connections or answer sign-ins and tables.
 class Backend {
 public:
     using Offload = std::function<void(std::function<void()>)>;
+    struct Pools {
+        // Sending sign-in mail.
+        Offload mail;
+        // Web and computer calls, which wait on other sites and sandboxes.
+        Offload waiting;
+        // Short store work on the way of an answer (giving back credits).
+        Offload store;
+    };
 
-    Backend(const BackendOptions& options, const InstallationKeys& keys, ProviderRelay& relay, Offload offload);
+    Backend(const BackendOptions& options, const InstallationKeys& keys, ProviderRelay& relay, Pools pools);
 
     void handle(ServerRequest request, ResponderPointer responder);
     // The origin of the pages this server serves ("http://127.0.0.1:54321"), the one a browser
@@ -34,11 +43,14 @@ public:
     void setOwnOrigin(std::string origin) { m_ownOrigin = std::move(origin); }
 
 private:
-    void route(const ServerRequest& request, const ResponderPointer& responder);
-    void build(const ServerRequest& request, const AccessClaims& user, const ResponderPointer& responder);
+    using Answer = std::shared_ptr<RouteResponder>;
+    void route(const ServerRequest& request, const Answer& responder);
+    void build(const ServerRequest& request, const AccessClaims& user, const Answer& responder);
     ServerResponse welcome(const ServerRequest& request);
     ServerResponse withBalance(ServerResponse response, const std::string& userID);
-    void offloaded(const ResponderPointer& responder, std::function<ServerResponse()> work);
+    void offloaded(const Offload& pool, const Answer& responder, std::function<ServerResponse()> work);
+    // Gives back the credits of a build that was not answered; the balance after.
+    std::int64_t refunded(const std::string& userID, const Wallets::Reservation& reservation);
 
     const BackendOptions& m_options;
     std::string m_publishableKey;
@@ -51,7 +63,7 @@ private:
     ComputerFunction m_computer;
     std::optional<Replays> m_replays;
     ProviderRelay& m_relay;
-    Offload m_offload;
+    Pools m_pools;
     std::string m_ownOrigin;
 };
 

@@ -71,8 +71,18 @@ std::variant<BackendOptions, std::string> parseArguments(const std::vector<std::
             if (!text)
                 return std::string("--replay needs a folder of recordings.");
             options.replayFolder = *text;
+        } else if (name == "--starting-credits") {
+            const auto text = value();
+            std::int64_t credits = -1;
+            if (!text ||
+                std::from_chars(text->data(), text->data() + text->size(), credits).ptr !=
+                    text->data() + text->size() ||
+                credits < 0)
+                return std::string("--starting-credits needs a whole number of 0 or more.");
+            options.startingCredits = credits;
         } else {
-            return "Unknown argument " + name + ". Use --port N, --host ADDRESS, --data DIR and --replay DIR.";
+            return "Unknown argument " + name +
+                   ". Use --port N, --host ADDRESS, --data DIR, --replay DIR and --starting-credits N.";
         }
     }
     return options;

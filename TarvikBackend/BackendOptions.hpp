@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikBackend/Computer/ComputerSettings.hpp"
+#include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikPlatform/Time.hpp"
 
 #include <chrono>
@@ -66,9 +67,11 @@ struct BackendOptions {
     // Lets the web function fetch from loopback; for tests only, never on by default.
     bool allowLoopbackFetch = false;
     ComputerSettings computer;
+    // What the wallet of a new account starts with.
+    std::int64_t startingCredits = 50;
 
     int threads = 4;
-    std::size_t maxBodyBytes = 1 << 20;
+    std::size_t maxBodyBytes = http::maxRequestBodyBytes;
     std::size_t maxHeaderBytes = 16 << 10;
     std::chrono::milliseconds readTimeout{15'000};
     std::chrono::seconds accessTokenLifetime{3600};

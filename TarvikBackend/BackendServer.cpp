@@ -23,18 +23,34 @@ namespace {
 // Requests are answered on a pool of their own, so that the serving threads only move bytes: a
 // burst of sign-ins or table reads waiting on the store never holds back the events of a stream.
 constexpr int requestThreads = 4;
-// Calls that wait on the world outside (fetching a page, sending mail) have their own pool, so a
-// slow site cannot hold back the requests.
-constexpr int blockingThreads = 4;
+// Calls that wait on the world outside have pools of their own, so that slow sites and sandboxes
+// never hold back sign-in (whose mail has its own) or the requests.
+constexpr int mailThreads = 2;
+constexpr int waitingThreads = 8;
 
 BackendOptions prepared(BackendOptions options)
 {
+    namespace fs = std::filesystem;
     if (options.dataFolder.empty())
         options.dataFolder = BackendOptions::fromEnvironment().dataFolder;
     if (!options.console)
         options.console = [](const std::string& line) { std::cout << line << std::endl; };
-    std::filesystem::create_directories(options.dataFolder);
-    std::filesystem::permissions(options.dataFolder, std::filesystem::perms::owner_all);
+    const fs::path& folder = options.dataFolder;
+    if (!fs::exists(folder)) {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        return options;
+    }
+    // A folder the person made is theirs to set up: it is never changed, but one that others can
+    // write would let them replace the keys and the database.
+    const fs::file_status status = fs::status(folder);
+    if (!fs::is_directory(status))
+        throw std::runtime_error("The data folder " + folder.string() + " is not a folder.");
+    if ((status.permissions() & (fs::perms::group_write | fs::perms::others_write)) != fs::perms::none)
+        throw std::runtime_error("The data folder " + folder.string() +
+                                 " can be written by other users of this computer, who could replace its keys and "
+                                 "database. Make it private (chmod 700 " +
+                                 folder.string() + ") or choose another folder with --data.");
     return options;
 }
 
@@ -53,17 +69,23 @@ struct BackendServer::Running {
           context(options.threads),
           work(asio::make_work_guard(context)),
           requests(requestThreads),
-          blocking(blockingThreads),
+          mail(mailThreads),
+          waiting(waitingThreads),
           relay(context),
-          backend(options, keys, relay, [this](std::function<void()> job) { asio::post(blocking, std::move(job)); }),
-          server(context, options.host, options.port,
-                 {options.maxBodyBytes, options.maxHeaderBytes, options.readTimeout},
-                 [this](ServerRequest request, ResponderPointer responder) {
-                     asio::post(requests,
-                                [this, request = std::move(request), responder = std::move(responder)]() mutable {
-                                    backend.handle(std::move(request), std::move(responder));
-                                });
-                 })
+          backend(options, keys, relay,
+                  {.mail = [this](std::function<void()> job) { asio::post(mail, std::move(job)); },
+                   .waiting = [this](std::function<void()> job) { asio::post(waiting, std::move(job)); },
+                   .store = [this](std::function<void()> job) { asio::post(requests, std::move(job)); }}),
+          server(
+              context, options.host, options.port,
+              {options.maxBodyBytes, options.maxHeaderBytes, options.readTimeout, connectionsWithinDescriptorLimit()},
+              [this](ServerRequest request, ResponderPointer responder) {
+                  asio::post(requests,
+                             [this, request = std::move(request), responder = std::move(responder)]() mutable {
+                                 backend.handle(std::move(request), std::move(responder));
+                             });
+              },
+              options.console)
     {
         backend.setOwnOrigin(address(options.host, server.port()));
         for (int index = 0; index < options.threads; ++index)
@@ -81,7 +103,8 @@ struct BackendServer::Running {
         for (std::thread& thread : threads)
             thread.join();
         requests.join();
-        blocking.join();
+        mail.join();
+        waiting.join();
     }
 
     BackendOptions options;
@@ -89,7 +112,8 @@ struct BackendServer::Running {
     asio::io_context context;
     asio::executor_work_guard<asio::io_context::executor_type> work;
     asio::thread_pool requests;
-    asio::thread_pool blocking;
+    asio::thread_pool mail;
+    asio::thread_pool waiting;
     ProviderRelay relay;
     Backend backend;
     HttpServer server;

@@ -9,8 +9,8 @@
 namespace tarvik::backend {
 
 // The local stand-in of the hosted backend, listening from construction until `stop` or
-// destruction. Connections are served by a fixed number of threads; blocking work (mail, web
-// fetches) runs on a small pool of its own.
+// destruction. Connections are served by a fixed number of threads; work that waits on the
+// world outside (mail, web fetches, sandboxes) runs on pools of its own.
 class BackendServer {
 public:
     // Throws when the data folder, the database or the address cannot be used.

@@ -3,6 +3,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -10,24 +11,113 @@
 
 #include "TarvikBackend/AsioNames.hpp"
 
+#include <sys/resource.h>
+
+#include <atomic>
 #include <deque>
+#include <dirent.h>
+#include <map>
+#include <mutex>
 #include <optional>
 
 namespace tarvik::backend {
-namespace {
+
+std::size_t connectionsWithinDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1 << 16;
+    std::size_t open = 0;
+    if (DIR* descriptors = opendir("/proc/self/fd")) {
+        while (readdir(descriptors))
+            ++open;
+        closedir(descriptors);
+    }
+    constexpr std::size_t spare = 32;
+    const auto limitCount = static_cast<std::size_t>(limit.rlim_cur);
+    return limitCount > open + spare + 16 ? (limitCount - open - spare) / 2 : 8;
+}
+
+// Named rather than anonymous: the listener, a member of the public class, holds these.
+namespace serving {
 
 // A client that stops reading a stream for this long is given up.
 constexpr std::chrono::seconds writeTimeout{60};
+// How long accepting pauses when the process has no descriptor left.
+constexpr std::chrono::milliseconds descriptorBackOff{100};
+
+class Session;
+
+// The open connections, oldest first, so the server can stay under its descriptor limit.
+class Connections {
+public:
+    Connections(std::size_t most, std::function<void()> onEnded) : m_most(most), m_onEnded(std::move(onEnded)) {}
+
+    std::uint64_t add(const std::shared_ptr<Session>& session)
+    {
+        std::lock_guard lock(m_mutex);
+        m_open.emplace(m_next, session);
+        return m_next++;
+    }
+    void remove(std::uint64_t id)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open.erase(id);
+        }
+        m_onEnded();
+    }
+    bool full() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_open.size() >= m_most;
+    }
+    // Closes the oldest connection that waits for a request; false when every one is busy.
+    bool closeOldestIdle();
+
+private:
+    std::size_t m_most;
+    std::function<void()> m_onEnded;
+    mutable std::mutex m_mutex;
+    std::map<std::uint64_t, std::weak_ptr<Session>> m_open;
+    std::uint64_t m_next = 0;
+};
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, const ServerLimits& limits, const HttpServer::Handler& handler)
-        : m_stream(std::move(socket)), m_limits(limits), m_handler(handler)
+    Session(tcp::socket socket, const ServerLimits& limits, const HttpServer::Handler& handler,
+            const HttpServer::Log& log, std::shared_ptr<Connections> connections)
+        : m_stream(std::move(socket)),
+          // Bounds every part of a request that is held before it is parsed: the head, and the
+          // size lines and extensions of chunks, which no other limit covers.
+          m_buffer(limits.maxHeaderBytes + 8192),
+          m_limits(limits),
+          m_handler(handler),
+          m_log(log),
+          m_connections(std::move(connections))
     {}
+    ~Session()
+    {
+        if (m_connections)
+            m_connections->remove(m_id);
+    }
 
     void start()
     {
+        m_id = m_connections->add(shared_from_this());
         asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] { self->readRequest(); });
+    }
+
+    bool idle() const { return m_idle; }
+    void closeIdle()
+    {
+        asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
+            if (!self->m_idle)
+                return;
+            error_code ignored;
+            self->m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+            self->m_stream.close();
+        });
     }
 
     void respond(ServerResponse response)
@@ -94,6 +184,7 @@ private:
 
     void readRequest()
     {
+        m_idle = true;
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_limits.maxHeaderBytes));
         m_parser->body_limit(m_limits.maxBodyBytes);
@@ -104,9 +195,17 @@ private:
 
     void onHeader(error_code error)
     {
+        m_idle = false;
         if (error)
             return refuse(error);
         const auto& request = m_parser->get();
+        // Any coding but chunked alone would leave the body's length to a guess that another
+        // server on the way may guess differently.
+        if (request.count(web::field::transfer_encoding) > 1 ||
+            (request.count(web::field::transfer_encoding) == 1 &&
+             (!beast::iequals(request[web::field::transfer_encoding], "chunked") ||
+              request.count(web::field::content_length) > 0)))
+            return refuseAndClose(400, "Only the chunked transfer coding is taken, without a Content-Length.");
         if (beast::iequals(request[web::field::expect], "100-continue")) {
             auto interim = std::make_shared<web::response<web::empty_body>>(web::status::continue_, 11);
             web::async_write(m_stream, *interim, [self = shared_from_this(), interim](error_code error, std::size_t) {
@@ -133,6 +232,8 @@ private:
             return refuseAndClose(413, "The request body is too large.");
         if (error == web::error::header_limit)
             return refuseAndClose(431, "The request headers are too large.");
+        if (error == web::error::buffer_overflow)
+            return refuseAndClose(400, "A line of the request is too long.");
         if (error.category() == web::make_error_code(web::error::bad_target).category() &&
             error != web::error::end_of_stream && error != web::error::partial_message)
             return refuseAndClose(400, "The request is not well-formed HTTP.");
@@ -141,6 +242,15 @@ private:
 
     void refuseAndClose(int status, const std::string& message)
     {
+        if (m_log) {
+            std::string route = "a request";
+            if (m_parser && m_parser->is_header_done()) {
+                const auto target = m_parser->get().target();
+                route = std::string(m_parser->get().method_string()) + " " +
+                        std::string(target.substr(0, target.find('?')));
+            }
+            m_log(route + ": " + std::to_string(status) + " " + message);
+        }
         m_keepAlive = false;
         m_refused = true;
         respond(ServerResponse::error(status, message));
@@ -167,6 +277,8 @@ private:
     }
 
     ResponderPointer makeResponder();
+    std::uint64_t m_id = 0;
+    std::atomic<bool> m_idle = false;
 
     void enqueue(std::function<void(Completion)> start, std::function<void(bool)> done)
     {
@@ -244,6 +356,8 @@ private:
     std::optional<web::request_parser<web::string_body>> m_parser;
     ServerLimits m_limits;
     HttpServer::Handler m_handler;
+    HttpServer::Log m_log;
+    std::shared_ptr<Connections> m_connections;
     std::deque<Outgoing> m_queue;
     bool m_writing = false;
     bool m_broken = false;
@@ -292,16 +406,51 @@ ResponderPointer Session::makeResponder()
     return std::make_shared<SessionResponder>(shared_from_this());
 }
 
-} // namespace
+bool Connections::closeOldestIdle()
+{
+    // The sessions looked at are let go only after the lock: the last hold on one ends it, and
+    // its end takes the lock.
+    std::vector<std::shared_ptr<Session>> seen;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [id, weak] : m_open) {
+            if (auto session = weak.lock()) {
+                seen.push_back(std::move(session));
+                if (seen.back()->idle())
+                    break;
+            }
+        }
+    }
+    if (seen.empty() || !seen.back()->idle())
+        return false;
+    seen.back()->closeIdle();
+    return true;
+}
+
+} // namespace serving
+
+using serving::Connections;
+using serving::descriptorBackOff;
+using serving::Session;
 
 class HttpServer::Listener : public std::enable_shared_from_this<Listener> {
 public:
-    Listener(asio::io_context& context, ServerLimits limits, Handler handler)
-        : m_context(context), m_acceptor(asio::make_strand(context)), m_limits(limits), m_handler(std::move(handler))
+    Listener(asio::io_context& context, ServerLimits limits, Handler handler, Log log)
+        : m_context(context),
+          m_acceptor(asio::make_strand(context)),
+          m_backOff(m_acceptor.get_executor()),
+          m_limits(limits),
+          m_handler(std::move(handler)),
+          m_log(std::move(log))
     {}
 
     std::uint16_t open(const std::string& host, std::uint16_t port)
     {
+        // Sessions tell the listener when they end, so that a paused accept goes on.
+        m_connections = std::make_shared<Connections>(m_limits.maxConnections, [weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                asio::post(self->m_acceptor.get_executor(), [self] { self->resume(); });
+        });
         error_code error;
         const auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, error);
         if (error)
@@ -322,16 +471,29 @@ public:
 
     void accept()
     {
-        m_acceptor.async_accept(
-            asio::make_strand(m_context), [self = shared_from_this()](error_code error, tcp::socket socket) {
-                // Events are small and must leave at once, not wait for the previous one's acknowledgement.
-                if (!error)
-                    socket.set_option(tcp::no_delay(true), error);
-                if (!error)
-                    std::make_shared<Session>(std::move(socket), self->m_limits, self->m_handler)->start();
-                if (self->m_acceptor.is_open())
-                    self->accept();
-            });
+        if (!m_acceptor.is_open())
+            return;
+        // At the cap the oldest idle connection makes room; with none idle, new clients wait in
+        // the queue of the listening socket until a connection ends.
+        if (m_connections->full()) {
+            m_paused = true;
+            m_connections->closeOldestIdle();
+            return;
+        }
+        m_acceptor.async_accept(asio::make_strand(m_context),
+                                [self = shared_from_this()](error_code error, tcp::socket socket) {
+                                    if (error == asio::error::no_descriptors || error.value() == ENFILE ||
+                                        error == asio::error::no_memory || error == asio::error::no_buffer_space)
+                                        return self->backOff(error);
+                                    // Events are small and must leave at once, not wait for the previous one's acknowledgement.
+                                    if (!error)
+                                        socket.set_option(tcp::no_delay(true), error);
+                                    if (!error)
+                                        std::make_shared<Session>(std::move(socket), self->m_limits, self->m_handler,
+                                                                  self->m_log, self->m_connections)
+                                            ->start();
+                                    self->accept();
+                                });
     }
 
     void close()
@@ -339,24 +501,51 @@ public:
         asio::post(m_acceptor.get_executor(), [self = shared_from_this()] {
             error_code ignored;
             self->m_acceptor.close(ignored);
+            self->m_backOff.cancel();
         });
     }
 
 private:
+    void resume()
+    {
+        if (!m_paused)
+            return;
+        m_paused = false;
+        accept();
+    }
+
+    // Out of descriptors: trying again at once would only spin, so an idle connection is let go
+    // and accepting waits a moment.
+    void backOff(error_code error)
+    {
+        if (m_log)
+            m_log("Accepting connections failed (" + error.message() +
+                  "); closing idle ones and trying again shortly.");
+        m_connections->closeOldestIdle();
+        m_backOff.expires_after(descriptorBackOff);
+        m_backOff.async_wait([self = shared_from_this()](error_code error) {
+            if (!error)
+                self->accept();
+        });
+    }
+
     asio::io_context& m_context;
     tcp::acceptor m_acceptor;
+    asio::steady_timer m_backOff;
     ServerLimits m_limits;
     Handler m_handler;
+    Log m_log;
+    std::shared_ptr<Connections> m_connections;
+    bool m_paused = false;
 };
 
 HttpServer::HttpServer(asio::io_context& context, const std::string& host, std::uint16_t port, ServerLimits limits,
-                       Handler handler)
-    : m_listener(std::make_shared<Listener>(context, limits, std::move(handler)))
+                       Handler handler, Log log)
+    : m_listener(std::make_shared<Listener>(context, limits, std::move(handler), std::move(log)))
 {
     m_port = m_listener->open(host, port);
     m_listener->accept();
 }
-
 HttpServer::~HttpServer()
 {
     close();

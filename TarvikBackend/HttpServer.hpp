@@ -20,17 +20,27 @@ struct ServerLimits {
     std::size_t maxHeaderBytes;
     // The whole request must arrive within this time, so a client that trickles bytes is cut off.
     std::chrono::milliseconds readTimeout;
+    // The most connections open at once; past it the oldest idle ones are closed, and new ones
+    // wait to be accepted until one ends.
+    std::size_t maxConnections;
 };
+
+// The most connections a server may keep open under the process's descriptor limit, leaving
+// room for one provider connection per client and for the database and the listener.
+std::size_t connectionsWithinDescriptorLimit();
 
 // The HTTP/1.1 listener: reads each request within the limits and hands it to the handler with a
 // responder. Runs on the threads that run the given context.
 class HttpServer {
 public:
     using Handler = std::function<void(ServerRequest, ResponderPointer)>;
+    // Receives one line for every request refused before it reached the handler, and for every
+    // failure to accept connections.
+    using Log = std::function<void(const std::string& line)>;
 
     // Throws std::runtime_error when the address cannot be bound.
     HttpServer(boost::asio::io_context& context, const std::string& host, std::uint16_t port, ServerLimits limits,
-               Handler handler);
+               Handler handler, Log log);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/Json.hpp"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
@@ -13,11 +14,19 @@
 
 #include "TarvikBackend/AsioNames.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace tarvik::backend {
-namespace {
+// Named rather than anonymous: the relay's state, a member of the public class, holds these.
+namespace relaying {
 
 constexpr std::chrono::seconds connectTimeout{30};
 // The longest a provider may stay silent; thinking models pause long before they answer.
@@ -73,19 +82,65 @@ ServerResponse providerFailure(const std::string& message)
     return ServerResponse::json(502, {{"error", {{"message", "Could not reach the provider: " + message}}}});
 }
 
+// Connections a provider left open after an answer, for the next call to the same address.
+template <class Stream>
+class IdleConnections {
+public:
+    // Enough for a burst of calls to come back to warm connections, few enough that idle ones
+    // never crowd out the descriptors of the clients.
+    static constexpr std::size_t mostPerAddress = 32;
+    // Providers close idle connections after a while; older ones are not worth trying.
+    static constexpr std::chrono::seconds longestIdle{30};
+
+    std::unique_ptr<Stream> take(const std::string& address)
+    {
+        std::lock_guard lock(m_mutex);
+        auto& shelf = m_shelves[address];
+        while (!shelf.empty()) {
+            auto [stream, since] = std::move(shelf.back());
+            shelf.pop_back();
+            if (std::chrono::steady_clock::now() - since < longestIdle)
+                return std::move(stream);
+        }
+        return nullptr;
+    }
+
+    void give(const std::string& address, std::unique_ptr<Stream> stream)
+    {
+        std::lock_guard lock(m_mutex);
+        auto& shelf = m_shelves[address];
+        if (shelf.size() < mostPerAddress)
+            shelf.emplace_back(std::move(stream), std::chrono::steady_clock::now());
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, std::vector<std::pair<std::unique_ptr<Stream>, std::chrono::steady_clock::time_point>>>
+        m_shelves;
+};
+
 template <class Stream>
 class Forward : public std::enable_shared_from_this<Forward<Stream>> {
 public:
     static constexpr bool tls = !std::is_same_v<Stream, beast::tcp_stream>;
+    // What may wait for the client before the provider is read no further.
+    static constexpr std::size_t mostPending = 256 * 1024;
 
-    template <class... StreamArguments>
-    Forward(asio::io_context& context, Address address, ProviderCall call, ResponderPointer responder,
-            ProviderRelay::OnStatus onStatus, StreamArguments&&... streamArguments)
-        : m_resolver(asio::make_strand(context)),
-          m_stream(m_resolver.get_executor(), std::forward<StreamArguments>(streamArguments)...),
+    // `makeStream` makes a fresh connection's stream on the given executor.
+    Forward(asio::io_context& context, IdleConnections<Stream>& idle, Address address, ProviderCall call,
+            ResponderPointer responder, ProviderRelay::OnStatus onStatus, ProviderRelay::OnUnreached onUnreached,
+            std::function<std::unique_ptr<Stream>(asio::any_io_executor)> makeStream)
+        : m_idle(idle),
+          m_key(std::string(tls ? "https://" : "http://") + address.host + ":" + address.port),
+          m_stream(idle.take(m_key)),
+          m_reused(m_stream != nullptr),
+          m_executor(m_reused ? m_stream->get_executor() : asio::make_strand(context)),
+          m_resolver(m_executor),
+          m_makeStream(std::move(makeStream)),
           m_address(std::move(address)),
           m_responder(std::move(responder)),
-          m_onStatus(std::move(onStatus))
+          m_onStatus(std::move(onStatus)),
+          m_onUnreached(std::move(onUnreached))
     {
         m_request.method(web::verb::post);
         m_request.target(m_address.target);
@@ -93,6 +148,7 @@ public:
         m_request.set(web::field::host, m_address.host);
         for (const http::Header& header : call.headers)
             m_request.set(header.name, header.value);
+        m_request.keep_alive(true);
         m_request.body() = std::move(call.body);
         m_request.prepare_payload();
         m_parser.body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -100,10 +156,33 @@ public:
 
     void start()
     {
+        asio::dispatch(m_executor, [self = this->shared_from_this()] {
+            if (self->m_stream)
+                return self->send();
+            self->connectAnew();
+        });
+    }
+
+private:
+    beast::tcp_stream& lowest() { return beast::get_lowest_layer(*m_stream); }
+
+    // A provider that writes its head and its first event apart, without turning off Nagle's
+    // algorithm, holds the event until the head is acknowledged; on a kept connection the
+    // acknowledgement would otherwise wait for the delayed-ACK timer (40 ms).
+    void acknowledgeAtOnce()
+    {
+        int on = 1;
+        ::setsockopt(lowest().socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    }
+
+    void connectAnew()
+    {
+        m_reused = false;
+        m_stream = m_makeStream(m_executor);
         if constexpr (tls) {
-            if (!SSL_set_tlsext_host_name(m_stream.native_handle(), m_address.host.c_str()))
+            if (!SSL_set_tlsext_host_name(m_stream->native_handle(), m_address.host.c_str()))
                 return fail("the TLS connection could not be set up");
-            m_stream.set_verify_callback(asio::ssl::host_name_verification(m_address.host));
+            m_stream->set_verify_callback(asio::ssl::host_name_verification(m_address.host));
         }
         m_resolver.async_resolve(
             m_address.host, m_address.port,
@@ -114,9 +193,6 @@ public:
             });
     }
 
-private:
-    beast::tcp_stream& lowest() { return beast::get_lowest_layer(m_stream); }
-
     void connect(const tcp::resolver::results_type& found)
     {
         lowest().expires_after(connectTimeout);
@@ -126,7 +202,7 @@ private:
             error_code ignored;
             self->lowest().socket().set_option(tcp::no_delay(true), ignored);
             if constexpr (tls) {
-                self->m_stream.async_handshake(asio::ssl::stream_base::client, [self](error_code error) {
+                self->m_stream->async_handshake(asio::ssl::stream_base::client, [self](error_code error) {
                     if (error)
                         return self->fail(error.message());
                     self->send();
@@ -140,18 +216,30 @@ private:
     void send()
     {
         lowest().expires_after(idleTimeout);
-        web::async_write(m_stream, m_request, [self = this->shared_from_this()](error_code error, std::size_t) {
+        web::async_write(*m_stream, m_request, [self = this->shared_from_this()](error_code error, std::size_t) {
             if (error)
-                return self->fail(error.message());
-            web::async_read_header(self->m_stream, self->m_buffer, self->m_parser,
+                return self->failBeforeHead(error);
+            self->acknowledgeAtOnce();
+            web::async_read_header(*self->m_stream, self->m_buffer, self->m_parser,
                                    [self](error_code error, std::size_t) { self->onHead(error); });
         });
+    }
+
+    // A kept connection the provider closed meanwhile fails before any answer; the call is sent
+    // once more on a new one.
+    void failBeforeHead(error_code error)
+    {
+        if (m_reused && m_buffer.size() == 0 && !m_parser.got_some()) {
+            closeProvider();
+            return connectAnew();
+        }
+        fail(error.message());
     }
 
     void onHead(error_code error)
     {
         if (error)
-            return fail(error.message());
+            return failBeforeHead(error);
         const auto& head = m_parser.get();
         const int status = static_cast<int>(head.result_int());
         const auto type = head[web::field::content_type];
@@ -159,7 +247,7 @@ private:
                             type = type.empty() ? std::string("application/json")
                                                 : std::string(type)](std::vector<http::Header> headers) mutable {
             headers.push_back({"content-type", std::move(type)});
-            asio::post(self->m_resolver.get_executor(), [self, status, headers = std::move(headers)]() mutable {
+            asio::dispatch(self->m_executor, [self, status, headers = std::move(headers)]() mutable {
                 self->m_responder->beginStream(status, std::move(headers));
                 self->m_started = true;
                 self->readBody();
@@ -170,61 +258,119 @@ private:
     void readBody()
     {
         if (m_parser.is_done())
-            return finish();
+            return end(true);
+        m_reading = true;
         m_parser.get().body().data = m_piece;
         m_parser.get().body().size = sizeof m_piece;
         lowest().expires_after(idleTimeout);
-        web::async_read_some(m_stream, m_buffer, m_parser,
+        acknowledgeAtOnce();
+        web::async_read_some(*m_stream, m_buffer, m_parser,
                              [self = this->shared_from_this()](error_code error, std::size_t) { self->onBody(error); });
     }
 
     void onBody(error_code error)
     {
+        m_reading = false;
+        if (m_clientGone)
+            return closeProvider();
         if (error == web::error::need_buffer)
             error = {};
+        m_pending.append(m_piece, sizeof m_piece - m_parser.get().body().size);
         if (error)
-            return finish();
-        const std::size_t produced = sizeof m_piece - m_parser.get().body().size;
-        if (produced == 0)
-            return readBody();
-        m_responder->write(std::string(m_piece, produced), [self = this->shared_from_this()](bool ok) {
-            if (!ok)
-                return self->closeProvider();
-            asio::post(self->m_resolver.get_executor(), [self] { self->readBody(); });
+            return end(false);
+        if (!m_writing && !m_pending.empty())
+            flush();
+        if (m_pending.size() < mostPending)
+            readBody();
+    }
+
+    void flush()
+    {
+        m_writing = true;
+        m_responder->write(std::exchange(m_pending, {}), [self = this->shared_from_this()](bool ok) {
+            asio::post(self->m_executor, [self, ok] { self->onWritten(ok); });
         });
+    }
+
+    void onWritten(bool ok)
+    {
+        m_writing = false;
+        if (!ok) {
+            m_clientGone = true;
+            if (!m_reading)
+                closeProvider();
+            return;
+        }
+        if (!m_pending.empty())
+            flush();
+        else if (m_ended)
+            return finish();
+        if (!m_reading && !m_ended && m_pending.size() < mostPending)
+            readBody();
+    }
+
+    // The provider's answer is over; what is still pending goes first.
+    void end(bool whole)
+    {
+        m_ended = true;
+        m_whole = whole;
+        if (m_clientGone)
+            return closeProvider();
+        if (!m_writing && !m_pending.empty())
+            return flush();
+        if (!m_writing)
+            finish();
     }
 
     void finish()
     {
         m_responder->endStream();
+        if (m_whole && m_parser.keep_alive()) {
+            lowest().expires_never();
+            return m_idle.give(m_key, std::move(m_stream));
+        }
         closeProvider();
     }
 
     void fail(const std::string& message)
     {
         if (m_started)
-            return finish();
-        m_responder->respond(providerFailure(message));
+            return end(false);
         closeProvider();
+        m_onUnreached(providerFailure(message));
     }
 
     void closeProvider()
     {
+        if (!m_stream)
+            return;
         error_code ignored;
         lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
         lowest().close();
     }
 
+    IdleConnections<Stream>& m_idle;
+    std::string m_key;
+    std::unique_ptr<Stream> m_stream;
+    bool m_reused;
+    asio::any_io_executor m_executor;
     tcp::resolver m_resolver;
-    Stream m_stream;
+    std::function<std::unique_ptr<Stream>(asio::any_io_executor)> m_makeStream;
     Address m_address;
     ResponderPointer m_responder;
     ProviderRelay::OnStatus m_onStatus;
+    ProviderRelay::OnUnreached m_onUnreached;
     web::request<web::string_body> m_request;
     web::response_parser<web::buffer_body> m_parser;
     beast::flat_buffer m_buffer;
     char m_piece[16 * 1024];
+    std::string m_pending;
     bool m_started = false;
+    bool m_reading = false;
+    bool m_writing = false;
+    bool m_ended = false;
+    bool m_whole = false;
+    bool m_clientGone = false;
 };
 
 class ReplayStream : public std::enable_shared_from_this<ReplayStream> {
@@ -266,7 +412,14 @@ private:
     std::size_t m_index = 0;
 };
 
-} // namespace
+} // namespace relaying
+
+using relaying::Forward;
+using relaying::IdleConnections;
+using relaying::parseAddress;
+using relaying::providerFailure;
+using relaying::ReplayStream;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 struct ProviderRelay::State {
     explicit State(asio::io_context& context) : context(context), tls(asio::ssl::context::tls_client)
@@ -276,6 +429,8 @@ struct ProviderRelay::State {
     }
     asio::io_context& context;
     asio::ssl::context tls;
+    IdleConnections<beast::tcp_stream> idlePlain;
+    IdleConnections<TlsStream> idleTls;
 };
 
 ProviderRelay::ProviderRelay(asio::io_context& context) : m_state(std::make_unique<State>(context))
@@ -283,19 +438,23 @@ ProviderRelay::ProviderRelay(asio::io_context& context) : m_state(std::make_uniq
 
 ProviderRelay::~ProviderRelay() = default;
 
-void ProviderRelay::forward(ProviderCall call, ResponderPointer responder, OnStatus onStatus)
+void ProviderRelay::forward(ProviderCall call, ResponderPointer responder, OnStatus onStatus, OnUnreached onUnreached)
 {
     auto address = parseAddress(call.url);
     if (!address)
-        return responder->respond(providerFailure("the address " + call.url + " is not an http or https address"));
+        return onUnreached(providerFailure("the address " + call.url + " is not an http or https address"));
     if (address->tls) {
-        std::make_shared<Forward<beast::ssl_stream<beast::tcp_stream>>>(m_state->context, std::move(*address),
-                                                                        std::move(call), std::move(responder),
-                                                                        std::move(onStatus), m_state->tls)
+        std::make_shared<Forward<TlsStream>>(m_state->context, m_state->idleTls, std::move(*address), std::move(call),
+                                             std::move(responder), std::move(onStatus), std::move(onUnreached),
+                                             [state = m_state.get()](asio::any_io_executor executor) {
+                                                 return std::make_unique<TlsStream>(executor, state->tls);
+                                             })
             ->start();
     } else {
-        std::make_shared<Forward<beast::tcp_stream>>(m_state->context, std::move(*address), std::move(call),
-                                                     std::move(responder), std::move(onStatus))
+        std::make_shared<Forward<beast::tcp_stream>>(
+            m_state->context, m_state->idlePlain, std::move(*address), std::move(call), std::move(responder),
+            std::move(onStatus), std::move(onUnreached),
+            [](asio::any_io_executor executor) { return std::make_unique<beast::tcp_stream>(executor); })
             ->start();
     }
 }

@@ -15,21 +15,25 @@ class io_context;
 
 namespace tarvik::backend {
 
-// Sends provider calls and relays their answers to the client piece by piece as they arrive,
-// without a thread per call: every transfer is an asynchronous operation on the server's context,
-// and the next piece is read from the provider only once the previous one was written to the client.
+// Sends provider calls and relays their answers to the client as they arrive, without a thread per
+// call: every transfer is an asynchronous operation on the server's context. Connections to a
+// provider are kept open between calls. While one piece is written to the client the next is read,
+// and what arrived meanwhile leaves in one write.
 class ProviderRelay {
 public:
-    // Called once the provider's status is known, before anything reaches the client; hands the
-    // extra headers for the client's answer to `proceed`, from any thread, once it has them, so
-    // that its own slow work (the store) never runs on the threads that relay.
+    // Called once the provider's status is known, before anything reaches the client, on the
+    // threads that relay (so it must not block); hands the extra headers for the client's answer
+    // to `proceed`, at once or later from any thread.
     using Proceed = std::function<void(std::vector<http::Header> headers)>;
     using OnStatus = std::function<void(int status, Proceed proceed)>;
+    // Called instead of answering when the provider could not be reached; gives the client
+    // `failure` itself.
+    using OnUnreached = std::function<void(ServerResponse failure)>;
 
     explicit ProviderRelay(boost::asio::io_context& context);
     ~ProviderRelay();
 
-    void forward(ProviderCall call, ResponderPointer responder, OnStatus onStatus);
+    void forward(ProviderCall call, ResponderPointer responder, OnStatus onStatus, OnUnreached onUnreached);
     // Streams recorded events with `pace` between them.
     void replay(std::vector<std::string> events, std::chrono::milliseconds pace, ResponderPointer responder,
                 std::vector<http::Header> headers);

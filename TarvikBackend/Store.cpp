@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tarvik::backend {
 namespace {
 
@@ -61,6 +65,12 @@ SqlValue column(sqlite3_stmt* statement, int index)
 
 Store::Store(const std::filesystem::path& file)
 {
+    // The database holds sessions and codes: made readable by the owner alone whatever the umask.
+    // SQLite gives its journal files the mode of the database file.
+    if (const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR); descriptor >= 0) {
+        ::fchmod(descriptor, S_IRUSR | S_IWUSR);
+        ::close(descriptor);
+    }
     if (sqlite3_open_v2(file.c_str(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string message = m_database ? sqlite3_errmsg(m_database) : "out of memory";
@@ -69,6 +79,10 @@ Store::Store(const std::filesystem::path& file)
     }
     sqlite3_busy_timeout(m_database, 5000);
     query("PRAGMA journal_mode=WAL");
+    // With the write-ahead log a commit then only appends to the log; the log is synced when it is
+    // written back. A crash of the machine may lose the last commits but never corrupts the file,
+    // and no commit waits for the disk on the way to an answer.
+    execute("PRAGMA synchronous=NORMAL");
     execute("PRAGMA foreign_keys=ON");
     migrate();
 }

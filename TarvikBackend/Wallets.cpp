@@ -7,7 +7,7 @@ namespace tarvik::backend {
 void Wallets::open(const std::string& userID)
 {
     m_store.execute("INSERT INTO wallets(user_id, credits, topups) VALUES(?, ?, 0) ON CONFLICT(user_id) DO NOTHING",
-                    {userID, startingCredits});
+                    {userID, m_startingCredits});
 }
 
 std::int64_t Wallets::balance(const std::string& userID)
@@ -16,13 +16,46 @@ std::int64_t Wallets::balance(const std::string& userID)
     return rows.empty() ? 0 : std::get<std::int64_t>(rows.front().front());
 }
 
-std::int64_t Wallets::charge(const std::string& userID, std::int64_t cost, const std::string& model)
+std::optional<Wallets::Reservation> Wallets::reserve(const std::string& userID, std::int64_t cost,
+                                                     const std::string& model)
 {
-    std::int64_t balanceAfter = 0;
+    std::optional<Reservation> reservation;
     m_store.transaction([&] {
-        m_store.execute("UPDATE wallets SET credits = credits - ? WHERE user_id = ?", {cost, userID});
-        m_store.execute("INSERT INTO credit_entries(user_id, delta, reason, model, created_at) VALUES(?, ?, ?, ?, ?)",
-                        {userID, -cost, std::string("build"), model, iso8601(m_clock.now(), true)});
+        // The check and the debit are one statement, so concurrent builds cannot both pass the
+        // check with credits only one of them can have.
+        if (m_store.execute("UPDATE wallets SET credits = credits - ? WHERE user_id = ? AND credits + topups >= ?",
+                            {cost, userID, cost}) == 0)
+            return;
+        const auto rows = m_store.query(
+            "INSERT INTO credit_entries(user_id, delta, reason, model, created_at) VALUES(?, ?, ?, ?, ?) RETURNING id",
+            {userID, -cost, std::string("build"), model, iso8601(m_clock.now(), true)});
+        reservation = Reservation{std::get<std::int64_t>(rows.front().front()), cost, balance(userID)};
+    });
+    return reservation;
+}
+
+void Wallets::refund(const std::string& userID, const Reservation& reservation)
+{
+    m_store.transaction([&] {
+        if (m_store.execute("DELETE FROM credit_entries WHERE id = ? AND user_id = ?", {reservation.entryID, userID}) >
+            0)
+            m_store.execute("UPDATE wallets SET credits = credits + ? WHERE user_id = ?", {reservation.cost, userID});
+    });
+}
+
+std::optional<std::int64_t> Wallets::grant(const std::string& email, std::int64_t credits)
+{
+    std::optional<std::int64_t> balanceAfter;
+    m_store.transaction([&] {
+        const auto rows = m_store.query("SELECT id FROM users WHERE email = ?", {email});
+        if (rows.empty())
+            return;
+        const auto& userID = std::get<std::string>(rows.front().front());
+        open(userID);
+        m_store.execute("UPDATE wallets SET topups = topups + ? WHERE user_id = ?", {credits, userID});
+        m_store.execute(
+            "INSERT INTO credit_entries(user_id, delta, reason, model, created_at) VALUES(?, ?, ?, NULL, ?)",
+            {userID, credits, std::string("grant"), iso8601(m_clock.now(), true)});
         balanceAfter = balance(userID);
     });
     return balanceAfter;

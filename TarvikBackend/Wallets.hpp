@@ -12,19 +12,33 @@ namespace tarvik::backend {
 class Store;
 
 // Each account's credits: a wallet row made with the starting grant, and a ledger entry for every
-// charge.
+// change after it, so that the ledger always adds up to what the wallet lost or gained.
 class Wallets {
 public:
-    static constexpr std::int64_t startingCredits = 50;
+    // Credits taken for one build before its provider is called.
+    struct Reservation {
+        std::int64_t entryID = 0;
+        std::int64_t cost = 0;
+        // The balance once the cost is taken.
+        std::int64_t balance = 0;
+    };
 
-    Wallets(Store& store, const Clock& clock) : m_store(store), m_clock(clock) {}
+    Wallets(Store& store, const Clock& clock, std::int64_t startingCredits)
+        : m_store(store), m_clock(clock), m_startingCredits(startingCredits)
+    {}
 
     // Makes the wallet of a new account; leaves an existing one alone.
     void open(const std::string& userID);
     // Credits plus top-ups.
     std::int64_t balance(const std::string& userID);
-    // Takes `cost` credits for one build of `model` and records it; answers the new balance.
-    std::int64_t charge(const std::string& userID, std::int64_t cost, const std::string& model);
+    // Takes `cost` credits for one build of `model` in one transaction with its ledger entry;
+    // nullopt, taking nothing, when the balance is below the cost. Throws StoreError.
+    std::optional<Reservation> reserve(const std::string& userID, std::int64_t cost, const std::string& model);
+    // Gives back a reservation whose build was not answered, with its ledger entry.
+    void refund(const std::string& userID, const Reservation& reservation);
+    // Adds `credits` to the top-ups of the account with this address and records the grant;
+    // nullopt when no account has it.
+    std::optional<std::int64_t> grant(const std::string& email, std::int64_t credits);
 
     // What one build costs, from the provider model id and the effort it is sent with.
     static std::int64_t cost(std::string_view model, const std::optional<std::string>& effort);
@@ -32,6 +46,7 @@ public:
 private:
     Store& m_store;
     const Clock& m_clock;
+    std::int64_t m_startingCredits;
 };
 
 } // namespace tarvik::backend

@@ -1,23 +1,56 @@
 // tarvik-backend: the local stand-in of the hosted backend.
 //
-//   tarvik-backend [--port N] [--host ADDRESS] [--data DIR] [--replay DIR]
+//   tarvik-backend [--port N] [--host ADDRESS] [--data DIR] [--replay DIR] [--starting-credits N]
+//   tarvik-backend credits grant EMAIL N [--data DIR]
 //
 // Provider keys, the search service and the mail server come from the environment (see README).
 
 #include "TarvikBackend/BackendServer.hpp"
+#include "TarvikBackend/CreditsCommand.hpp"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
     using namespace tarvik::backend;
-    auto parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc), BackendOptions::fromEnvironment());
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    // `credits …` works on the database of the data folder the options name, then ends.
+    const bool creditsCommand = !arguments.empty() && arguments.front() == "credits";
+    std::vector<std::string> command;
+    if (creditsCommand) {
+        const auto options = std::find_if(arguments.begin(), arguments.end(),
+                                          [](const std::string& word) { return word.starts_with("--"); });
+        command.assign(arguments.begin() + 1, options);
+        arguments.erase(arguments.begin(), options);
+    }
+    auto parsed = parseArguments(arguments, BackendOptions::fromEnvironment());
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
         std::cerr << "tarvik-backend: " << *problem << "\n";
         return 2;
     }
     auto& options = std::get<BackendOptions>(parsed);
+    if (creditsCommand) {
+        try {
+            const auto outcome = runCreditsCommand(command, options);
+            (outcome.exitCode == 0 ? std::cout : std::cerr) << outcome.message << "\n";
+            return outcome.exitCode;
+        } catch (const std::exception& error) {
+            std::cerr << "tarvik-backend: " << error.what() << "\n";
+            return 1;
+        }
+    }
+
+    // Every client connection and provider call holds a descriptor: the server may use all the
+    // system lets it have, and keeps its connections under that.
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < descriptors.rlim_max) {
+        descriptors.rlim_cur = descriptors.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &descriptors);
+    }
 
     // The serving threads inherit this mask, so the stop signals reach only the wait below.
     sigset_t stopSignals;

@@ -110,6 +110,11 @@ int main(int argc, char** argv)
 {
     installQuitSignals();
     tarvik::LaunchArguments arguments(argc, argv);
+    // Asked before any window or running instance is involved, so it works without a display.
+    if (arguments.has("--help")) {
+        std::fputs(tarvik::launchUsage().c_str(), stdout);
+        return 0;
+    }
     const auto links = launchLinks(arguments);
     const auto socket = TarvikInstanceLink::defaultSocketPath();
     // One application per person: a later start hands its links to the running one and ends.

@@ -226,6 +226,9 @@ public:
     // Decoration.
     View background(View content, Alignment alignment = Alignment::center) const;
     View overlay(View content, Alignment alignment = Alignment::center) const;
+    // `content` over this view, outside its layout, at its leading edge: hanging `gap` points below
+    // it where it fits in the scene, otherwise standing `gap` points above it where it fits there.
+    View overlayHanging(View content, double gap) const;
     View foregroundStyle(ShapeStyle style) const;
     View foregroundColor(Color color) const { return foregroundStyle(color); }
     View tint(Color color) const;

@@ -4,7 +4,9 @@
 // the same streams are first sent to the provider directly, and the difference is what the server
 // adds. The clients, the provider and the server share this machine, so the smaller rounds show
 // what one event costs and the largest what the machine's cores can carry.
-// Reports errors, added latency per event (p50, p99), and the server's peak RSS and threads.
+// Reports errors, added latency per event (p50, p99), and the server's peak RSS and threads. A last
+// round of 500 mixes builds the provider refuses among charged ones and compares the time to their
+// first event, since a charged build waits for its credits and a refused one only for the provider.
 
 #include "BenchSupport.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
@@ -34,7 +36,9 @@ constexpr int rounds[] = {1, 50, 500};
 constexpr int mostStreams = 500;
 constexpr int eventsPerStream = 20;
 constexpr auto eventPause = std::chrono::milliseconds(20);
-constexpr int accounts = 12; // each new account holds 50 credits, enough for every round
+constexpr int accounts = 12;
+constexpr int startingCredits = 200; // per account, enough for every round
+constexpr int refusedEvery = 5;      // in the mixed round, one build in five is refused
 
 std::int64_t steadyNanoseconds()
 {
@@ -45,32 +49,43 @@ std::int64_t steadyNanoseconds()
 struct Tally {
     std::mutex mutex;
     std::vector<double> delaysMs;
+    // From sending the request to its first line, for streams served and refused.
+    std::vector<double> firstServedMs;
+    std::vector<double> firstRefusedMs;
     std::atomic<int> errors{0};
 };
 
-// One streamed request; every event's delay since the provider sent it goes into the tally.
+// One streamed request; every event's delay since the provider sent it goes into the tally. A
+// request the provider is meant to refuse must come back with its refusal.
 void runStream(const tarvik::http::Request& request, Tally& tally)
 {
+    const bool refusal = request.body.find("refuse me") != std::string::npos;
     tarvik::http::CurlHttpClient client;
     std::vector<double> delays;
     bool done = false;
+    const std::int64_t started = steadyNanoseconds();
+    double firstMs = -1;
     try {
         const auto head = client.stream(
             request,
             {.onHead = {}, .onChunk = {}, .onLine = [&](std::string_view line) {
+                 if (firstMs < 0)
+                     firstMs = (steadyNanoseconds() - started) / 1e6;
                  const auto at = line.find("\"sent\":");
                  if (line == "data: [DONE]")
                      done = true;
                  else if (at != std::string_view::npos)
                      delays.push_back((steadyNanoseconds() - std::stoll(std::string(line.substr(at + 7)))) / 1e6);
              }});
-        if (head.status != 200 || !done || delays.size() != eventsPerStream)
+        if (refusal ? head.status != 429 : (head.status != 200 || !done || delays.size() != eventsPerStream))
             ++tally.errors;
     } catch (const std::exception&) {
         ++tally.errors;
     }
     std::lock_guard lock(tally.mutex);
     tally.delaysMs.insert(tally.delaysMs.end(), delays.begin(), delays.end());
+    if (firstMs >= 0)
+        (refusal ? tally.firstRefusedMs : tally.firstServedMs).push_back(firstMs);
 }
 
 double percentile(std::vector<double> values, double fraction)
@@ -161,7 +176,12 @@ int main()
     using tarvik::json::Value;
     httplib::Server provider;
     provider.new_task_queue = [] { return new httplib::ThreadPool(mostStreams + 50); };
-    provider.Post("/v1/chat/completions", [](const httplib::Request&, httplib::Response& response) {
+    provider.Post("/v1/chat/completions", [](const httplib::Request& request, httplib::Response& response) {
+        if (request.body.find("refuse me") != std::string::npos) {
+            response.status = 429;
+            response.set_content(R"({"error":{"message":"Rate limited."}})", "application/json");
+            return;
+        }
         response.set_chunked_content_provider(
             "text/event-stream", [sent = 0](std::size_t, httplib::DataSink& sink) mutable {
                 if (sent == eventsPerStream) {
@@ -188,9 +208,10 @@ int main()
     std::filesystem::create_directories(home);
     int result = 0;
     {
-        Child server(*tarvik::executableDirectory() / ".." / "TarvikBackend" / "tarvik-backend",
-                     {"--port", "0", "--data", (home / "data").string()},
-                     {"TARVIK_HOME=" + home.string(), "OPENAI_COMPATIBLE_URL=" + providerURL});
+        Child server(
+            *tarvik::executableDirectory() / ".." / "TarvikBackend" / "tarvik-backend",
+            {"--port", "0", "--data", (home / "data").string(), "--starting-credits", std::to_string(startingCredits)},
+            {"TARVIK_HOME=" + home.string(), "OPENAI_COMPATIBLE_URL=" + providerURL});
         const std::string address = server.waitFor("tarvik-backend listening on ");
         const std::string key = server.waitFor("Publishable key: ");
         tarvik::http::CurlHttpClient client;
@@ -200,6 +221,17 @@ int main()
             tokens.push_back(tarvik::bench::signInToBackend(
                 client, address, key, email, [&] { return server.waitFor("Sign-in code for " + email + ": "); }));
         }
+        const auto buildRequest = [&](int index, const Value& messages) {
+            return tarvik::http::Request{
+                .method = "POST",
+                .url = address + "/functions/v1/build",
+                .headers = {{"apikey", key},
+                            {"Authorization", "Bearer " + tokens[index % accounts]},
+                            {"content-type", "application/json"},
+                            {"accept", "text/event-stream"}},
+                .body = tarvik::json::dump(
+                    Value{{"model", "local-model"}, {"effort", nullptr}, {"stream", true}, {"body", messages}})};
+        };
         std::printf("backend: build streams of %d events, one every %lld ms\n", eventsPerStream,
                     static_cast<long long>(eventPause.count()));
         for (int streams : rounds) {
@@ -210,17 +242,8 @@ int main()
                                                                 .body = tarvik::json::dump(body)}),
                    direct);
             std::vector<tarvik::http::Request> requests;
-            for (int index = 0; index < streams; ++index) {
-                requests.push_back(
-                    {.method = "POST",
-                     .url = address + "/functions/v1/build",
-                     .headers = {{"apikey", key},
-                                 {"Authorization", "Bearer " + tokens[index % accounts]},
-                                 {"content-type", "application/json"},
-                                 {"accept", "text/event-stream"}},
-                     .body = tarvik::json::dump(
-                         Value{{"model", "local-model"}, {"effort", nullptr}, {"stream", true}, {"body", body}})});
-            }
+            for (int index = 0; index < streams; ++index)
+                requests.push_back(buildRequest(index, body));
             Tally relayed;
             runAll(requests, relayed);
 
@@ -235,6 +258,24 @@ int main()
                 "  %d at once: latency added per event by the server p50 %.3f ms (target < 1 ms), p99 %.3f ms\n",
                 streams, p50, p99);
             if (relayed.errors.load() != 0)
+                result = 1;
+        }
+        {
+            // Refused builds among charged ones, all at once.
+            const Value refused = {{"messages", {{{"role", "user"}, {"content", "refuse me"}}}}};
+            std::vector<tarvik::http::Request> requests;
+            for (int index = 0; index < mostStreams; ++index)
+                requests.push_back(buildRequest(index, index % refusedEvery == 0 ? refused : body));
+            Tally mixed;
+            runAll(requests, mixed);
+            const double served = percentile(mixed.firstServedMs, 0.5);
+            const double refusedFirst = percentile(mixed.firstRefusedMs, 0.5);
+            std::printf("  %d at once, one in %d refused by the provider: errors %d; first event p50 charged %.3f ms, "
+                        "refused %.3f ms, charged later by %.3f ms (target < 20 ms); p99 charged %.3f ms, refused "
+                        "%.3f ms\n",
+                        mostStreams, refusedEvery, mixed.errors.load(), served, refusedFirst, served - refusedFirst,
+                        percentile(mixed.firstServedMs, 0.99), percentile(mixed.firstRefusedMs, 0.99));
+            if (mixed.errors.load() != 0)
                 result = 1;
         }
         std::printf("  server peak RSS: %s (target < 200 MB); threads: %s\n", server.status("VmHWM:").c_str(),

@@ -48,7 +48,9 @@ tarvik::views::View TarvikCodeField::body(tarvik::views::ViewContext& context) c
     using namespace tarvik::views;
     using namespace codeFieldViews;
     Binding<bool> focused = context.state<bool>("focused", false);
-    const auto characters = tarvik::text::graphemes(code.get());
+    // The graphemes are views into the text, so the text must outlive them.
+    const std::string text = code.get();
+    const auto characters = tarvik::text::graphemes(text);
 
     std::vector<View> boxes;
     for (int index = 0; index < length; ++index)

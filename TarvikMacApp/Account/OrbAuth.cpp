@@ -6,6 +6,7 @@
 #include "TarvikPlatform/Random.hpp"
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Account/Account.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
@@ -83,8 +84,41 @@ void TarvikOrbAuth::setStage(Stage stage)
 
 void TarvikOrbAuth::signOut()
 {
+    std::optional<std::string> access;
+    {
+        std::lock_guard lock(m_accessMutex);
+        if (m_access && m_access->expires.secondsSince(m_clock.now()) > 60)
+            access = m_access->token;
+    }
+    const auto refresh = refreshToken();
+    const auto key = TarvikSupabaseConfig::anonKey();
     storeSignIn(std::nullopt, {});
     setStage(Stage::signedOut());
+    if (!key || (!access && !refresh))
+        return;
+    // The server ends the session as well, so a copy of the refresh token left anywhere stops
+    // working. This computer is signed out whatever the server answers.
+    std::erase_if(m_work, [](const tarvik::Task& task) { return !task.isRunning(); });
+    m_work.emplace_back([session = m_session, key = *key, access, refresh](std::stop_token stop) {
+        try {
+            auto bearer = access;
+            if (!bearer) {
+                const auto renewed = session->send(orbAuthRequest(key, "/auth/v1/token",
+                                                                  {{"grant_type", "refresh_token"}},
+                                                                  {{"refresh_token", *refresh}}),
+                                                   stop);
+                bearer = tarvik::hosted::text(tarvik::hosted::objectOrEmpty(renewed.body), "access_token");
+            }
+            if (bearer)
+                session->send({.method = "POST",
+                               .url = tarvik::hosted::address("/auth/v1/logout", {{"scope", "local"}}),
+                               .headers = tarvik::hosted::signedHeaders(key, *bearer),
+                               .timeout = std::chrono::seconds(30)},
+                              stop);
+        } catch (const tarvik::http::Error&) {
+            // Unreachable: the session ends on the server when its refresh token ages out.
+        }
+    });
 }
 
 void TarvikOrbAuth::dropCachedToken()
@@ -234,6 +268,11 @@ void TarvikOrbAuth::restore()
 
 void TarvikOrbAuth::continueWithGoogle()
 {
+    // Without a Google client the browser could only show an error page and never come back.
+    if (!TarvikGoogleConfig::isConfigured()) {
+        setStage(Stage::failed(TarvikAuthError::notConfigured().errorDescription().value_or("")));
+        return;
+    }
     const std::string state = tarvik::base64UrlEncode(tarvik::randomBytes(24));
     const std::string url = tarvik::hosted::address(
         "/auth/v1/authorize",

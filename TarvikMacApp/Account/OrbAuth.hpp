@@ -44,7 +44,7 @@ public:
     static constexpr const char* emailAccount = "tarvik.account.email";
     static constexpr std::chrono::seconds googleTimeout{180};
     static constexpr const char* tooManyCodes =
-        "Too many codes were asked for. Use the last one you received, or wait a few minutes.";
+        "Too many codes were asked for. Use the last one you received, or ask again in an hour.";
 
     // Waits between renewal attempts; false when stopped.
     using Pause = std::function<bool(std::chrono::duration<double>, std::stop_token)>;

@@ -78,7 +78,13 @@ View signInEmailStep(TarvikOrbAuth* auth, Binding<std::string> email, Binding<bo
 
 View signInCodeStep(TarvikOrbAuth* auth, const std::string& address, Binding<std::string> code)
 {
-    const auto verify = [auth, code] { auth->verify(code.get()); };
+    // A code is tried once: the boxes empty as it goes, so the next code step starts blank and the
+    // first digit typed there cannot complete the old code again.
+    const auto verify = [auth, code] {
+        const std::string typed = code.get();
+        code.set("");
+        auth->verify(typed);
+    };
     const auto sendAgain = [auth, code, address] {
         code.set("");
         auth->sendCode(address);

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
@@ -23,6 +24,21 @@ constexpr std::array<StartupProbe, 27> startupProbes{{
     {"-web", 0},        {"-here", 0},       {"-scenario", 0},     {"-whoami", 0},        {"-credits", 0},
     {"-wiredump", 1},   {"-runprobe", 1},
 }};
+
+// The design gallery's switches: the gallery is not part of this build.
+constexpr std::array<std::string_view, 9> galleryFlags{
+    "-autoAdd",      "-autoModel",    "-autoModelMenu", "-autoMCP",          "-autoPlugins",
+    "-noAutoSheets", "-emptySidebar", "-autoDrawer",    "-autoContextFocus",
+};
+
+bool isGalleryFlag(std::string_view argument)
+{
+    return argument.starts_with("-demo") || argument.starts_with("-barVariant=") ||
+           std::find(galleryFlags.begin(), galleryFlags.end(), argument) != galleryFlags.end();
+}
+
+// The screens "-screen" may name whose panes this build does not have yet.
+constexpr std::array<std::string_view, 3> unbuiltScreens{"marketplace", "picker", "agent"};
 
 bool startupHasValues(const LaunchArguments& arguments, std::string_view flag, int count)
 {
@@ -50,6 +66,19 @@ void startupPrintUnavailable(const std::string& flag)
 
 } // namespace
 
+std::string launchUsage()
+{
+    return "Usage: viruviredaro [options] [viruviredaro://link]\n"
+           "  -out FILE          send standard output to FILE\n"
+           "  -args              print the launch arguments and end\n"
+           "  -screen search     open with the search up (\"chat\": the chat screen)\n"
+           "  --help             print this text and end\n"
+           "A viruviredaro:// link is handed to the application already running, or opened by this one.\n"
+           "The diagnostic modes (-selftest, -shot, -live, -dmgart and the probes), the desktop companion,\n"
+           "pairing, the design gallery (-demo... and its other switches) and the screens marketplace,\n"
+           "picker and agent are not available in this build: their arguments say so and end with status 2.\n";
+}
+
 std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
 {
     std::vector<StartupStep> steps;
@@ -74,6 +103,14 @@ std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
     if (arguments.value("-live") && liveHasPath && unavailable("-live"))
         return steps;
     if (arguments.value("-dmgart") && unavailable("-dmgart"))
+        return steps;
+    for (std::size_t index = 1; index < arguments.all().size(); ++index) {
+        if (isGalleryFlag(arguments.all()[index]) && unavailable(arguments.all()[index]))
+            return steps;
+    }
+    if (const auto screen = arguments.value("-screen");
+        screen && std::find(unbuiltScreens.begin(), unbuiltScreens.end(), *screen) != unbuiltScreens.end() &&
+        unavailable("-screen " + *screen))
         return steps;
     add({StartupStep::Kind::installMenuBar});
     for (const auto& probe : startupProbes) {

@@ -24,6 +24,9 @@ struct StartupStep {
     friend bool operator==(const StartupStep&, const StartupStep&) = default;
 };
 
+// What "--help" prints: the launch arguments this build reads.
+std::string launchUsage();
+
 // The steps that apply to `arguments`, in the order they run. A flag without the values it needs
 // is left out, as is any argument nobody reads. Steps that end the process stop the walk there;
 // the probes are only started by it, so they run after everything listed behind them.

@@ -4,6 +4,7 @@
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/OrbTheme/OrbFlow.hpp"
 #include "TarvikMacApp/OrbWindow/OrbAgentPicker.hpp"
+#include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
 #include "TarvikMacApp/OrbWindow/OrbModelList.hpp"
 #include "TarvikMacApp/OrbWindow/OrbWindow.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -20,36 +21,26 @@
 
 using namespace tarvik::views;
 
-namespace {
-
-std::string orbComposerFileName(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
-
-// The attached files under the text: their names, so the person sees what goes with the message.
-View orbComposerAttachments(const std::vector<std::string>& paths)
-{
-    View chips = ForEach(
-        paths, [](const std::string& path) { return path; },
-        [](const std::string& path) {
-            return HStack(
-                       {.alignment = VerticalAlignment::center, .spacing = 4},
-                       {SystemImage("paperclip").font(Font::system(9)).foregroundColor(Dad::inkTertiary),
-                        Text(orbComposerFileName(path)).font(Font::system(11)).foregroundColor(Dad::ink).lineLimit(1)})
-                .padding(EdgeInsets{.top = 4, .leading = 7, .bottom = 4, .trailing = 7})
-                .background(Capsule().fill(Dad::fill))
-                .help(path);
-        });
-    return TarvikOrbFlow(6)({chips});
-}
-
-} // namespace
-
 bool TarvikOrbWindow::canSend() const
 {
     // Line breaks count as blank here too, so a draft the send would drop never offers sending.
-    return !tarvik::text::trimmingWhitespaceAndNewlines(draft.get()).empty() && !model->live.get().has_value();
+    return !tarvik::text::trimmingWhitespaceAndNewlines(draft.get()).empty() && !replying() && !tooLong();
+}
+
+std::optional<std::string> TarvikOrbWindow::tooLong() const
+{
+    const std::size_t size = draft.get().size();
+    if (size <= maxMessageBytes)
+        return std::nullopt;
+    const auto kilobytes = [](std::size_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KB"; };
+    return "This message is too long to send: a message can be at most " + kilobytes(maxMessageBytes) +
+           ", and this one is " + kilobytes(size) + ".";
+}
+
+bool TarvikOrbWindow::replying() const
+{
+    const auto& live = model->live.get();
+    return live && !live->failure;
 }
 
 std::string TarvikOrbWindow::projectName() const
@@ -97,25 +88,20 @@ std::optional<std::pair<std::string, std::string>> TarvikOrbWindow::message() co
     std::string tags;
     for (const auto& agent : mentioned.get())
         tags += (tags.empty() ? "@" : " @") + mentionWord(agent);
-    std::string body = tags.empty() ? text : tags + " " + text;
-    // The paths travel in the message itself, so the agent's file tools can open the files and the
-    // sent turn keeps showing what was attached.
-    if (const auto files = attached.get(); !files.empty()) {
-        body += "\n\nAttached files:";
-        for (const auto& path : files)
-            body += "\n" + path;
-    }
-    return std::make_pair(std::move(body), addressee());
+    const std::string body = tags.empty() ? text : tags + " " + text;
+    return std::make_pair(TarvikOrbAttachments::append(body, attached.get()), addressee());
 }
 
 void TarvikOrbWindow::send() const
 {
     const auto outgoing = message();
-    if (!outgoing)
+    if (!outgoing || tooLong())
         return;
     draft.set("");
     mentioned.set({});
     attached.set({});
+    // The model holds messages back while a failure note is up: sending dismisses it first.
+    model->clearFailure();
     model->ask(outgoing->first, outgoing->second);
 }
 
@@ -176,7 +162,7 @@ View TarvikOrbWindow::computerPill() const
 View TarvikOrbWindow::composer() const
 {
     const TarvikOrbWindow window = *this;
-    const bool live = model->live.get().has_value();
+    const bool live = replying();
     const bool sendable = canSend();
     const std::vector<std::string> chips = mentioned.get();
 
@@ -190,14 +176,29 @@ View TarvikOrbWindow::composer() const
             .font(Dad::Font::body)
             .foregroundColor(Dad::ink)
             .onSubmit([window] {
-                if (!window.model->live.get())
+                if (!window.replying())
                     window.send();
             })
             .frame({.minHeight = 46, .alignment = Alignment::topLeading})
             .padding(EdgeInsets{.top = chips.empty() ? 16.0 : 8.0, .leading = 16, .bottom = 6, .trailing = 16})
             .id("composer.text"));
-    if (const auto files = attached.get(); !files.empty())
-        rows.push_back(orbComposerAttachments(files).padding(EdgeInsets{.leading = 16, .bottom = 6, .trailing = 16}));
+    if (const auto refusal = tooLong())
+        rows.push_back(Text(*refusal)
+                           .font(Dad::Font::rowSub)
+                           .foregroundColor(Dad::badge)
+                           .fixedSize(false, true)
+                           .padding(EdgeInsets{.leading = 16, .bottom = 6, .trailing = 16})
+                           .id("composer.tooLong"));
+    if (const auto files = attached.get(); !files.empty()) {
+        const auto attachedNow = attached;
+        const auto remove = [attachedNow](const std::string& path) {
+            auto kept = attachedNow.get();
+            std::erase(kept, path);
+            attachedNow.set(std::move(kept));
+        };
+        rows.push_back(
+            TarvikOrbAttachments::chips(files, remove).padding(EdgeInsets{.leading = 16, .bottom = 6, .trailing = 16}));
+    }
 
     const auto hiredTeam = model->hiredTeam();
     const auto mentionedNow = mentioned;
@@ -267,11 +268,9 @@ View TarvikOrbWindow::composer() const
                    .overlay(RoundedRectangle(18).stroke(Dad::hairline, 1).allowsHitTesting(false))
                    .id("composer");
     // The list hangs under the composer, 8 points below its bottom edge, outside the layout around
-    // it. The overlay is there even without a list, so the text field keeps its place and focus.
-    View list = mentionMatches().empty()
-                    ? EmptyView()
-                    : mentionList()
-                          .alignmentGuide(VerticalAlignment::bottom, [](ViewDimensions) { return -8.0; })
-                          .padding(Edge::leading, 8);
-    return box.overlay(list, Alignment::bottomLeading);
+    // it; where the window ends too soon for it, as under a transcript, it stands 8 points above
+    // the composer instead. The overlay is there even without a list, so the text field keeps its
+    // place and focus.
+    View list = mentionMatches().empty() ? EmptyView() : mentionList().padding(Edge::leading, 8);
+    return box.overlayHanging(list, 8);
 }

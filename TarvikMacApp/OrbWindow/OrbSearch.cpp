@@ -29,6 +29,29 @@ bool searchAllows(TarvikOrbSearch::Filter filter, TarvikOrbSearch::Filter sectio
     return filter == TarvikOrbSearch::Filter::all || filter == section;
 }
 
+// A row shows one line under the chat's title: a long turn gives the piece around the match, so
+// that a pasted log is not laid out whole for every keystroke in the search field.
+constexpr std::int64_t excerptLength = 120;
+constexpr std::size_t excerptLead = 40;
+
+std::string searchExcerpt(std::string_view text, std::string_view wanted)
+{
+    std::size_t start = 0;
+    if (!wanted.empty()) {
+        // Offsets in the lower-cased text are those of the text only where lower-casing kept the
+        // length; elsewhere the piece starts at the beginning.
+        const std::string lowered = tarvik::text::lowercased(text);
+        if (const auto at = lowered.find(wanted); at != std::string::npos && lowered.size() == text.size())
+            start = at > excerptLead ? at - excerptLead : 0;
+    }
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    std::string piece = tarvik::text::prefix(text.substr(start), excerptLength);
+    const bool cut = start + piece.size() < text.size();
+    std::replace(piece.begin(), piece.end(), '\n', ' ');
+    return (start > 0 ? "…" : "") + piece + (cut ? "…" : "");
+}
+
 } // namespace
 
 std::string TarvikOrbSearch::needle(std::string_view query)
@@ -119,11 +142,11 @@ std::optional<std::string> TarvikOrbSearch::excerpt(const TarvikMacChat& chat, s
     if (!wanted.empty()) {
         for (const auto& turn : chat.turns)
             if (searchContains(turn.text, wanted))
-                return turn.text;
+                return searchExcerpt(turn.text, wanted);
     }
     if (chat.turns.empty())
         return std::nullopt;
-    return chat.turns.back().text;
+    return searchExcerpt(chat.turns.back().text, {});
 }
 
 View TarvikOrbSearch::results(const std::string& query, Filter filter) const

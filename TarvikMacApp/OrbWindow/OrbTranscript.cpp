@@ -22,10 +22,12 @@ View TarvikOrbTranscript::body() const
     TarvikMacModel* owner = model;
     const std::optional<TarvikMacModel::Live> live = owner->live.get();
     const std::vector<TarvikOrbTeam> teams = owner->teamStore.teams();
-    // Only the text moves the column: a chat opening or a stored turn arriving does not.
-    std::optional<std::string> liveText;
-    if (live)
-        liveText = live->text;
+    // Only what the reply shows (its text, or its failure note) moves the column: a chat opening or
+    // a stored turn arriving does not.
+    using Shown = std::pair<std::string, std::optional<std::string>>;
+    std::optional<Shown> liveShown;
+    if (live && live->chat == chat.id)
+        liveShown = Shown{live->text, live->failure};
 
     std::vector<View> rows{ForEach(
         chat.turns, [](const TarvikLinkTurn& turn) { return turn.id.string(); },
@@ -39,10 +41,17 @@ View TarvikOrbTranscript::body() const
                       .padding(EdgeInsets{.top = 40, .leading = 34, .bottom = 20, .trailing = 34})
                       .frame({.maxWidth = 720})
                       .frame({.maxWidth = infinity});
-    return ScrollViewReader([column, liveText](ScrollViewProxy proxy) -> View {
+    // A reply that ends (finished or stopped) is filed as the chat's last turn in the bubble's place:
+    // the column keeps its end in view, as it kept the bubble's.
+    const std::optional<std::string> lastTurn = chat.turns.empty() ? std::nullopt
+                                                                   : std::optional(chat.turns.back().id.string());
+    return ScrollViewReader([column, liveShown, lastTurn](ScrollViewProxy proxy) -> View {
         return ScrollView({.showsIndicators = true}, column)
-            .onChange(liveText, [proxy](const std::optional<std::string>&, const std::optional<std::string>&) {
-                withAnimation(Animation::easeOut(0.15), [proxy] { proxy.scrollTo("live", UnitPoint::bottom()); });
+            .onChange(liveShown, [proxy, lastTurn](const std::optional<Shown>&, const std::optional<Shown>& now) {
+                if (now)
+                    withAnimation(Animation::easeOut(0.15), [proxy] { proxy.scrollTo("live", UnitPoint::bottom()); });
+                else if (lastTurn)
+                    proxy.scrollTo(*lastTurn, UnitPoint::bottom());
             });
     });
 }

@@ -4,6 +4,7 @@
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
+#include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
 #include "TarvikPlatform/DateFormat.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
@@ -54,7 +55,8 @@ View TarvikOrbTurn::body(ViewContext& context) const
 
     View content;
     if (turn.author == TarvikLinkTurn::Author::person) {
-        View bubble = Text(turn.text)
+        const auto parts = TarvikOrbAttachments::split(turn.text);
+        View bubble = Text(parts.text)
                           .font(Dad::Font::body)
                           .foregroundColor(Dad::ink)
                           .textSelection(TextSelectability::enabled)
@@ -62,9 +64,13 @@ View TarvikOrbTurn::body(ViewContext& context) const
                           .padding(EdgeInsets{.top = 10, .leading = 14, .bottom = 10, .trailing = 14})
                           .background(RoundedRectangle(16).fill(Dad::fill))
                           .frame({.maxWidth = 520, .alignment = Alignment::trailing});
-        content = VStack({.alignment = HorizontalAlignment::trailing, .spacing = 6},
-                         {HStack({.alignment = VerticalAlignment::center, .spacing = 7}, {time, turnHeaderName("You")}),
-                          bubble})
+        std::vector<View> column{
+            HStack({.alignment = VerticalAlignment::center, .spacing = 7}, {time, turnHeaderName("You")}), bubble};
+        if (!parts.paths.empty())
+            column.push_back(TarvikOrbAttachments::chips(parts.paths)
+                                 .fixedSize(true, false)
+                                 .frame({.maxWidth = 520, .alignment = Alignment::trailing}));
+        content = VStack({.alignment = HorizontalAlignment::trailing, .spacing = 6}, std::move(column))
                       .frame({.maxWidth = infinity, .alignment = Alignment::trailing});
     } else {
         content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 6},

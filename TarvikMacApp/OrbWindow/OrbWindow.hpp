@@ -1,9 +1,11 @@
 #pragma once
 
 #include "TarvikMacApp/Teams/OrbTeam.hpp"
+#include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -89,6 +91,15 @@ struct TarvikOrbWindow {
     // Composer and sending.
     tarvik::views::View composer() const;
     bool canSend() const;
+    // The largest message the composer sends. A request carries the conversation before the
+    // message and the message escaped as JSON, all within the backend's limit on a request body,
+    // so a message may take at most a quarter of that.
+    static constexpr std::size_t maxMessageBytes = tarvik::http::maxRequestBodyBytes / 4;
+    // The sentence that refuses a draft too long to send, or none when it may be sent.
+    std::optional<std::string> tooLong() const;
+    // A reply is being written: the live bubble holds no failure. A failed reply is over, and its
+    // note stays until dismissed or the next message replaces it.
+    bool replying() const;
     std::string projectName() const;
     std::string computerGlyph() const;
     void send() const;

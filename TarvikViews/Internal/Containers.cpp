@@ -166,16 +166,8 @@ struct CompositePrimitive final : Primitive {
     const char* kind() const override { return "Composite"; }
     std::vector<ChildSpec> children(Node& node) const override
     {
-        auto token = std::make_shared<NodeObserver>();
-        token->node = &node;
-        node.evaluation->node = nullptr;
-        node.evaluation = token;
-        View body;
-        {
-            ObserverScope scope(token);
-            ViewContext context(node);
-            body = ops->evaluate(context);
-        }
+        ViewContext context(node);
+        View body = ops->evaluate(context);
         return {ChildSpec{kindKey(body), std::move(body)}};
     }
     bool equivalent(const Primitive& other) const override

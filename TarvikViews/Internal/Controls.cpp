@@ -78,6 +78,10 @@ struct EditorState : TextSelection {
     QString text;
     QString preedit;
     bool focused = false;
+    // A field that grows to a line limit scrolls its text past it: how far, and whether the next
+    // frame must bring the caret into view (after an edit or a move, not after the wheel).
+    double scrollY = 0;
+    bool revealCaret = false;
 };
 
 struct TextFieldPrimitive final : Primitive {
@@ -95,6 +99,7 @@ struct TextFieldPrimitive final : Primitive {
         if (value != state.text) {
             state.text = value;
             state.cursor = state.anchor = int(value.size());
+            state.revealCaret = true;
         }
         return state;
     }
@@ -134,14 +139,40 @@ struct TextFieldPrimitive final : Primitive {
         auto [minLines, maxLines] = lineRange(node);
         double height = line;
         if (axis == Axis::vertical) {
-            auto wrapped = layoutText(runs(shown), env, width, std::nullopt);
-            int lines = std::max(1, int(std::lround(wrapped->size.height / line)));
+            // Squeezed to no width every character is a line of its own: counted, not laid out,
+            // since stacks ask every child for that size and a long text takes long to break so.
+            int lines = proposal.width == 0.0
+                            ? std::max(1, int(std::min<qsizetype>(shown.size(), maxLines)))
+                            : std::max(1, int(std::lround(
+                                              layoutText(runs(shown), env, width, std::nullopt)->size.height / line)));
             lines = std::clamp(lines, minLines, maxLines);
             height = lines * line;
         }
         return {width, height};
     }
     void place(Node&, Rect) const override {}
+    // The line holding the caret of `display` (the text with any uncommitted input), if any.
+    static std::optional<QTextLine> caretLine(const TextLayoutResult& layout, const QString& display, int position)
+    {
+        if (!layout.layout || layout.layout->lineCount() == 0)
+            return std::nullopt;
+        QTextLine line = layout.layout->lineForTextPosition(std::min(position, int(display.size())));
+        if (!line.isValid())
+            line = layout.layout->lineAt(layout.layout->lineCount() - 1);
+        return line;
+    }
+    // Keeps the scroll within the text, and the caret's line inside the field when it moved.
+    void scrollToCaret(EditorState& state, const TextLayoutResult& layout, const QString& display, double height) const
+    {
+        if (state.revealCaret) {
+            state.revealCaret = false;
+            if (auto line = caretLine(layout, display, state.cursor + int(state.preedit.size()))) {
+                state.scrollY = std::min(state.scrollY, line->y());
+                state.scrollY = std::max(state.scrollY, line->y() + line->height() - height);
+            }
+        }
+        state.scrollY = std::clamp(state.scrollY, 0.0, std::max(0.0, layout.size.height - height));
+    }
     void draw(Node& node, Painter& painter) const override
     {
         EditorState& state = editor(node);
@@ -153,42 +184,59 @@ struct TextFieldPrimitive final : Primitive {
         qt.save();
         qt.setClipRect(QRectF(bounds.x, bounds.y, bounds.width + 2, bounds.height), Qt::IntersectClip);
         std::optional<double> wrap = wrapWidth(bounds.width);
+        auto layout = layoutText(runs(display.isEmpty() ? QString(" ") : display), env, wrap, std::nullopt);
+        if (axis == Axis::vertical)
+            scrollToCaret(state, *layout, display, bounds.height);
+        else
+            state.scrollY = 0;
+        const Point origin{bounds.x, bounds.y - state.scrollY};
         if (display.isEmpty()) {
             auto placeholderEnv = env.with<ForegroundStyleKey>(std::optional<ShapeStyle>(Color::gray));
-            auto layout = layoutText(runs(QString::fromStdString(placeholder)), placeholderEnv, wrap, std::nullopt);
-            drawText(painter, *layout, {bounds.x, bounds.y});
+            auto placeholderLayout = layoutText(runs(QString::fromStdString(placeholder)), placeholderEnv, wrap,
+                                                std::nullopt);
+            drawText(painter, *placeholderLayout, origin);
         } else {
-            auto layout = layoutText(runs(display), env, wrap, std::nullopt);
             if (state.focused)
-                drawSelection(qt, *layout, {bounds.x, bounds.y}, state.start(), state.end());
-            drawText(painter, *layout, {bounds.x, bounds.y});
+                drawSelection(qt, *layout, origin, state.start(), state.end());
+            drawText(painter, *layout, origin);
         }
         if (state.focused) {
-            auto layout = layoutText(runs(display.isEmpty() ? QString(" ") : display), env, wrap, std::nullopt);
-            int pos = state.cursor + int(state.preedit.size());
-            if (layout->layout && layout->layout->lineCount() > 0) {
-                QTextLine line = layout->layout->lineForTextPosition(std::min(pos, int(display.size())));
-                if (!line.isValid())
-                    line = layout->layout->lineAt(layout->layout->lineCount() - 1);
-                double x = display.isEmpty() ? 0 : line.cursorToX(pos);
-                qt.fillRect(QRectF(bounds.x + x, bounds.y + line.y(), 1, line.height()),
+            const int position = state.cursor + int(state.preedit.size());
+            if (auto line = caretLine(*layout, display, position)) {
+                double x = display.isEmpty() ? 0 : line->cursorToX(position);
+                qt.fillRect(QRectF(origin.x + x, origin.y + line->y(), 1, line->height()),
                             toBrush(ShapeStyle::foreground(), node.env, bounds));
             }
         }
         qt.restore();
     }
+    bool scrollBy(Node& node, double, double dy) const override
+    {
+        if (axis != Axis::vertical)
+            return false;
+        EditorState& state = editor(node);
+        const double most = std::max(0.0, editedLayout(node, state.text)->size.height - node.frame.height);
+        const double before = state.scrollY;
+        state.scrollY = std::clamp(state.scrollY + dy, 0.0, most);
+        state.revealCaret = false;
+        if (state.scrollY == before)
+            return false;
+        node.graph.requestFrame();
+        return true;
+    }
     std::optional<bool> contains(const Node& node, Point point) const override { return node.frame.contains(point); }
     bool pointerPressed(Node& node, Point point, const PointerPress& press) const override
     {
         EditorState& state = editor(node);
-        state.press(*editedLayout(node, state.text), {point.x - node.frame.x, point.y - node.frame.y}, press);
+        state.press(*editedLayout(node, state.text), {point.x - node.frame.x, point.y - node.frame.y + state.scrollY},
+                    press);
         node.graph.requestFrame();
         return true;
     }
     void pointerDragged(Node& node, Point point) const override
     {
         EditorState& state = editor(node);
-        state.drag(*editedLayout(node, state.text), {point.x - node.frame.x, point.y - node.frame.y});
+        state.drag(*editedLayout(node, state.text), {point.x - node.frame.x, point.y - node.frame.y + state.scrollY});
         node.graph.requestFrame();
     }
     bool acceptsFocus(const Node& node) const override { return node.env.get<IsEnabledKey>(); }
@@ -202,6 +250,7 @@ struct TextFieldPrimitive final : Primitive {
     }
     void commit(Node& node, EditorState& state) const
     {
+        state.revealCaret = true;
         binding.set(state.text.toStdString());
         node.invalidateLayout();
         node.graph.requestFrame();
@@ -224,7 +273,9 @@ struct TextFieldPrimitive final : Primitive {
     }
     void setPreedit(Node& node, const std::string& text) const override
     {
-        editor(node).preedit = QString::fromStdString(text);
+        EditorState& state = editor(node);
+        state.preedit = QString::fromStdString(text);
+        state.revealCaret = true;
         node.graph.requestFrame();
     }
     KeyPressResult keyPress(Node& node, const KeyPress& press) const override
@@ -237,6 +288,7 @@ struct TextFieldPrimitive final : Primitive {
             state.cursor = std::clamp(to, 0, int(state.text.size()));
             if (!modifiers.shift)
                 state.anchor = state.cursor;
+            state.revealCaret = true;
             node.graph.requestFrame();
             return KeyPressResult::handled;
         };

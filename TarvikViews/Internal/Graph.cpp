@@ -277,7 +277,20 @@ void Graph::reconcile(Node& node, const std::shared_ptr<const Primitive>& desc, 
     node.childEnv = desc->childEnvironment(node, env);
     node.needsEvaluation = false;
     desc->didUpdate(node, previous.get());
-    reconcileChildren(node, desc->children(node));
+    // What a node's children are may depend on observed values it reads while making them (a
+    // composite's body, a sheet's flag, a row of a list): each evaluation records its reads afresh,
+    // so a change to any of them evaluates this node again, and reads of an earlier evaluation no
+    // longer count.
+    std::vector<ChildSpec> specs;
+    {
+        auto token = std::make_shared<NodeObserver>();
+        token->node = &node;
+        node.evaluation->node = nullptr;
+        node.evaluation = token;
+        ObserverScope scope(std::move(token));
+        specs = desc->children(node);
+    }
+    reconcileChildren(node, std::move(specs));
     node.invalidateLayout();
 }
 

@@ -151,6 +151,8 @@ struct DecorationPrimitive final : Primitive {
     View decoration;
     Alignment alignment;
     bool overlay = false;
+    // Set for an overlay hanging off the content's bottom or top edge, this far from it.
+    std::optional<double> hangGap;
     const char* kind() const override { return overlay ? "Overlay" : "Background"; }
     std::vector<ChildSpec> children(Node&) const override
     {
@@ -182,6 +184,15 @@ struct DecorationPrimitive final : Primitive {
     {
         main(node)->place(frame);
         Node* decorationNode = deco(node);
+        if (hangGap) {
+            Size fitted = decorationNode->sizeThatFits({});
+            const double scene = node.graph.size().height;
+            double y = frame.maxY() + *hangGap;
+            if (y + fitted.height > scene && frame.y - *hangGap - fitted.height >= 0)
+                y = frame.y - *hangGap - fitted.height;
+            decorationNode->place({frame.x, y, fitted.width, fitted.height});
+            return;
+        }
         Size fitted = decorationNode->sizeThatFits({frame.width, frame.height});
         double x = alignment.horizontal.value({frame.width, frame.height}) -
                    decorationNode->horizontalGuide(alignment.horizontal, fitted);
@@ -297,6 +308,16 @@ View View::overlay(View content, Alignment alignment) const
     primitive->decoration = std::move(content);
     primitive->alignment = alignment;
     primitive->overlay = true;
+    return View(primitive);
+}
+
+View View::overlayHanging(View content, double gap) const
+{
+    auto primitive = std::make_shared<DecorationPrimitive>();
+    primitive->content = *this;
+    primitive->decoration = std::move(content);
+    primitive->overlay = true;
+    primitive->hangGap = gap;
     return View(primitive);
 }
 

@@ -68,6 +68,12 @@ std::string BackendFixture::codeFor(const std::string& email) const
     return {};
 }
 
+std::vector<std::string> BackendFixture::console() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_console;
+}
+
 SignedIn BackendFixture::signIn(const std::string& email)
 {
     EXPECT_EQ(post("/auth/v1/otp", {{"email", email}, {"create_user", true}}).status, 200);

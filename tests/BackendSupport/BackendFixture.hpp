@@ -28,6 +28,9 @@ struct SignedIn {
 // test moves, and its console captured so tests can read the e-mail codes it prints.
 class BackendFixture : public ::testing::Test {
 protected:
+    // The server stops before the loopback servers of derived fixtures, so that it lets go of the
+    // connections it keeps open to them.
+    void TearDown() override { server.reset(); }
     void start(const std::function<void(backend::BackendOptions&)>& configure = {});
     // Gives the server a key for every model provider, each provider's address on `provider`
     // (Anthropic at "/v1/messages", OpenAI at "/v1/chat/completions" and "/v1/responses", Gemini
@@ -43,6 +46,8 @@ protected:
 
     // The last code the server printed for `email`.
     std::string codeFor(const std::string& email) const;
+    // Every line the server printed so far.
+    std::vector<std::string> console() const;
     SignedIn signIn(const std::string& email);
     // Points the application's backend configuration (address and publishable key) at this server
     // for the rest of the test.

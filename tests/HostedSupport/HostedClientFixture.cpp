@@ -53,6 +53,7 @@ void HostedClientFixture::SetUp()
 {
     start(configureBackend);
     pointClientsHere();
+    m_googleClient.emplace("TARVIK_GOOGLE_CLIENT_ID", "tarvik-tests.apps.example.org");
     TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
     views::UrlOpener::setShared(opener);
 }
@@ -60,6 +61,8 @@ void HostedClientFixture::SetUp()
 void HostedClientFixture::TearDown()
 {
     views::UrlOpener::setShared(nullptr);
+    m_googleClient.reset();
+    BackendFixture::TearDown();
 }
 
 SignedIn HostedClientFixture::storeSession(const std::string& email)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackendSupport/BackendFixture.hpp"
+#include "Support/ScopedEnvironment.hpp"
 #include "TarvikViews/UrlOpener.hpp"
 
 #include <condition_variable>
@@ -43,6 +44,10 @@ protected:
     std::function<void(backend::BackendOptions&)> configureBackend;
     std::shared_ptr<http::Client> session = std::make_shared<http::CurlHttpClient>();
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+
+private:
+    // A Google client, so that the browser sign-in runs against the backend's sign-in page.
+    std::optional<ScopedEnvironment> m_googleClient;
 };
 
 } // namespace tarvik::testing

@@ -1,6 +1,12 @@
 #include "BackendSupport/BackendFixture.hpp"
 
+#include "Support/ScopedUmask.hpp"
+#include "TarvikBackend/Auth.hpp"
+#include "TarvikBackend/Store.hpp"
 #include "TarvikPlatform/Base64.hpp"
+#include "TarvikPlatform/Hash.hpp"
+
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -15,6 +21,11 @@ protected:
     http::Response renew(const std::string& refresh)
     {
         return post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", refresh}});
+    }
+    std::int64_t rowsOf(const std::string& table)
+    {
+        backend::Store store(home / "backend" / "backend.sqlite3");
+        return std::get<std::int64_t>(store.query("SELECT count(*) FROM " + table).at(0).at(0));
     }
 };
 
@@ -195,6 +206,126 @@ TEST_F(AuthTest, BrowserSignInReturnsToTheApplicationWithTokensAndState)
     EXPECT_TRUE(location.starts_with("viruviredaro://auth-callback#access_token=")) << location;
     EXPECT_NE(location.find("&refresh_token="), std::string::npos);
     EXPECT_TRUE(location.ends_with("&state=s%261")) << location;
+}
+
+TEST_F(AuthTest, SignOutEndsTheSessionsItsScopeNames)
+{
+    const struct {
+        const char* scope;
+        bool endsThis;
+        bool endsOther;
+    } cases[] = {{"local", true, false}, {"global", true, true}, {"others", false, true}};
+    for (const auto& entry : cases) {
+        clock.advance(3600); // a fresh hour of codes for the address
+        const SignedIn mine = signIn("ada@example.org");
+        const SignedIn other = signIn("ada@example.org");
+        const auto answer = call("POST", std::string("/auth/v1/logout?scope=") + entry.scope, {}, mine.access);
+        EXPECT_EQ(answer.status, 204) << entry.scope;
+        EXPECT_EQ(answer.body, "") << entry.scope;
+        EXPECT_EQ(userStatus(mine.access), entry.endsThis ? 401 : 200) << entry.scope;
+        EXPECT_EQ(userStatus(other.access), entry.endsOther ? 401 : 200) << entry.scope;
+        EXPECT_EQ(renew(mine.refresh).status, entry.endsThis ? 400 : 200) << entry.scope;
+        EXPECT_EQ(renew(other.refresh).status, entry.endsOther ? 400 : 200) << entry.scope;
+    }
+    const SignedIn last = signIn("bob@example.org");
+    EXPECT_EQ(call("POST", "/auth/v1/logout?scope=everything", {}, last.access).status, 400);
+    EXPECT_EQ(call("POST", "/auth/v1/logout").status, 401);
+    EXPECT_EQ(call("POST", "/auth/v1/logout", {}, last.access).status, 204) << "global when no scope is named";
+    EXPECT_EQ(renew(last.refresh).status, 400);
+}
+
+TEST_F(AuthTest, StoredCodesNeedTheServersSecretToBeTold)
+{
+    ASSERT_EQ(post("/auth/v1/otp", {{"email", "ada@example.org"}}).status, 200);
+    const std::string code = codeFor("ada@example.org");
+    backend::Store store(home / "backend" / "backend.sqlite3");
+    const auto stored = std::get<std::string>(store.query("SELECT code_hash FROM codes").at(0).at(0));
+    EXPECT_NE(stored, sha256Hex("ada@example.org\n" + code));
+    EXPECT_EQ(stored.find(code), std::string::npos);
+}
+
+TEST_F(AuthTest, OldCodesAreRemovedAndCodesAreLimitedOverall)
+{
+    for (const char* email : {"ada@example.org", "bob@example.org"}) {
+        const auto page = client.send({.method = "POST",
+                                       .url = server->url() + "/auth/v1/authorize",
+                                       .headers = {{"content-type", "application/x-www-form-urlencoded"}},
+                                       .body = std::string("step=email&email=") + email});
+        ASSERT_EQ(page.status, 200);
+    }
+    EXPECT_EQ(rowsOf("codes"), 2);
+    clock.advance(3601);
+    ASSERT_EQ(post("/auth/v1/otp", {{"email", "eve@example.org"}}).status, 200);
+    EXPECT_EQ(rowsOf("codes"), 1) << "expired codes out of the hour's count are gone";
+
+    int sent = 1;
+    while (sent < 1000 &&
+           post("/auth/v1/otp", {{"email", "user" + std::to_string(sent) + "@example.org"}}).status == 200)
+        ++sent;
+    EXPECT_EQ(sent, backend::Auth::codesPerHour);
+    EXPECT_EQ(rowsOf("codes"), backend::Auth::codesPerHour);
+}
+
+TEST_F(AuthTest, WelcomeNoticesAreSmallAndBoundedPerHour)
+{
+    const auto welcome = [&](const std::string& body) {
+        return client
+            .send({.method = "POST",
+                   .url = server->url() + "/api/welcome",
+                   .headers = {{"content-type", "application/json"}},
+                   .body = body})
+            .status;
+    };
+    EXPECT_EQ(welcome(R"({"email":"ada@example.org","name":")" + std::string(100'000, 'a') + "\"}"), 413);
+    EXPECT_EQ(welcome(R"({"email":"ada@example.org","name":")" + std::string(300, 'a') + "\"}"), 413);
+    EXPECT_EQ(welcome(R"({"email":"not an address"})"), 400);
+    EXPECT_EQ(rowsOf("welcomes"), 0);
+    int recorded = 0;
+    while (recorded < 1000 && welcome(R"({"email":"ada@example.org","name":"Ada"})") == 200)
+        ++recorded;
+    EXPECT_EQ(recorded, 100);
+    clock.advance(3601);
+    EXPECT_EQ(welcome(R"({"email":"ada@example.org","name":"Ada"})"), 200);
+}
+
+class DataFolderTest : public BackendFixture {};
+
+TEST_F(DataFolderTest, FilesAreTheOwnersAloneAndAFolderOthersCanWriteIsRefusedUnchanged)
+{
+    {
+        const ScopedUmask permissive(0);
+        start();
+    }
+    // While the server runs, with its journal files.
+    for (const char* name : {"backend.sqlite3", "backend.sqlite3-wal", "backend.sqlite3-shm", "signing-secret"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat((home / "backend" / name).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << name;
+    }
+    server.reset();
+
+    const struct {
+        std::filesystem::perms mode;
+        bool refused;
+    } cases[] = {{std::filesystem::perms(0750), false},
+                 {std::filesystem::perms(0770), true},
+                 {std::filesystem::perms(0757), true}};
+    for (const auto& entry : cases) {
+        std::filesystem::permissions(home / "backend", entry.mode);
+        if (entry.refused) {
+            try {
+                start();
+                ADD_FAILURE() << "started in a folder of mode " << static_cast<int>(entry.mode);
+            } catch (const std::runtime_error& error) {
+                EXPECT_NE(std::string(error.what()).find("chmod 700"), std::string::npos) << error.what();
+            }
+        } else {
+            start();
+        }
+        server.reset();
+        EXPECT_EQ(std::filesystem::status(home / "backend").permissions(), entry.mode)
+            << "the folder is left as it was";
+    }
 }
 
 } // namespace

@@ -1,7 +1,13 @@
 #include "BackendSupport/BackendFixture.hpp"
 
 #include "Support/LoopbackServer.hpp"
+#include "TarvikBackend/CreditsCommand.hpp"
 #include "TarvikBackend/Store.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace tarvik::testing {
 namespace {
@@ -43,6 +49,20 @@ protected:
         if (!handler.onLine && !handler.onChunk)
             return client.send(request);
         return client.stream(request, handler);
+    }
+
+    // Sets the wallet to `credits` (without top-ups), as a server's operator would.
+    void setCredits(std::int64_t credits)
+    {
+        backend::Store store(home / "backend" / "backend.sqlite3");
+        store.execute("UPDATE wallets SET credits = ?, topups = 0", {credits});
+    }
+
+    std::int64_t balance()
+    {
+        const json::Value rows = json::parse(
+            call("GET", "/rest/v1/wallets?select=credits,topups", {}, user.access).body);
+        return rows.at(0).at("credits").get<std::int64_t>() + rows.at(0).at("topups").get<std::int64_t>();
     }
 
     json::Value ledger()
@@ -128,33 +148,132 @@ TEST_F(BuildTest, AProviderRefusalIsRelayedUnchangedAndCostsNothing)
     EXPECT_EQ(answer.body, refusal);
     EXPECT_EQ(answer.header("X-Tarvik-Credits"), "50");
     EXPECT_EQ(ledger(), json::Value::array());
+    EXPECT_EQ(balance(), 50);
+    const auto lines = console();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "POST /functions/v1/build: 529 from the provider"), lines.end());
 }
 
 TEST_F(BuildTest, RefusalsBeforeAnyProviderIsCalled)
 {
-    start();
-    user = signIn("ada@example.org");
+    startWithProvider();
     const json::Value envelope = {
         {"model", "claude-opus-5"}, {"effort", nullptr}, {"stream", true}, {"body", anthropicBody("hello")}};
 
-    const auto noKey = build(envelope);
+    const auto noKey = build({{"model", "gpt-5.5"},
+                              {"effort", nullptr},
+                              {"stream", true},
+                              {"body", {{"messages", {{{"role", "user"}, {"content", "hello"}}}}}}});
     EXPECT_EQ(noKey.status, 400);
-    EXPECT_NE(json::parse(noKey.body).at("error").at("message").get<std::string>().find("ANTHROPIC_API_KEY"),
+    EXPECT_NE(json::parse(noKey.body).at("error").at("message").get<std::string>().find("OPENAI_API_KEY"),
               std::string::npos);
 
     EXPECT_EQ(build({{"model", "claude-opus-5"}, {"body", "text"}}).status, 400);
 
-    {
-        backend::Store store(home / "backend" / "backend.sqlite3");
-        store.execute("UPDATE wallets SET credits = 0");
-    }
+    setCredits(0);
     const auto broke = build(envelope);
     EXPECT_EQ(broke.status, 402);
     EXPECT_EQ(json::parse(broke.body), json::parse(R"({"error": {"message": "No credits left."}})"));
     EXPECT_EQ(broke.header("X-Tarvik-Credits"), "0");
 
+    EXPECT_EQ(ledger(), json::Value::array());
+
     user.access += "x";
     EXPECT_EQ(build(envelope).status, 401);
+    EXPECT_TRUE(provider.requests().empty());
+}
+
+TEST_F(BuildTest, ConcurrentBuildsSpendOnlyTheCreditsTheAccountHolds)
+{
+    // Each build waits at the provider until every one has either arrived there or been refused,
+    // so all of them overlap.
+    constexpr int builds = 4;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    int refused = 0;
+    provider.handle("/v1/messages", [&](const LoopbackServer::Received&) {
+        std::unique_lock lock(mutex);
+        ++arrived;
+        changed.notify_all();
+        changed.wait(lock, [&] { return arrived + refused == builds; });
+        return LoopbackReply{.body = R"({"content":[]})", .contentType = "application/json"};
+    });
+    startWithProvider();
+    setCredits(2);
+    std::vector<int> statuses(builds);
+    {
+        std::vector<std::jthread> clients;
+        for (int index = 0; index < builds; ++index) {
+            clients.emplace_back([&, index] {
+                statuses[index] = build({{"model", "claude-opus-5"},
+                                         {"effort", nullptr},
+                                         {"stream", true},
+                                         {"body", anthropicBody("hi")}})
+                                      .status;
+                if (statuses[index] != 200) {
+                    std::lock_guard lock(mutex);
+                    ++refused;
+                    changed.notify_all();
+                }
+            });
+        }
+    }
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 1) << "a large model costs 2, the whole balance";
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 402), builds - 1);
+    EXPECT_EQ(arrived, 1);
+    EXPECT_EQ(balance(), 0);
+    EXPECT_EQ(ledger(), json::parse(R"([{"delta":-2,"reason":"build","model":"claude-opus-5"}])"));
+}
+
+TEST_F(BuildTest, ABuildCostingMoreThanTheBalanceIsRefusedAndTakesNothing)
+{
+    provider.reply("/v1/messages", {.body = R"({"content":[]})", .contentType = "application/json"});
+    startWithProvider();
+    // A large model at the "ultra" effort costs 6.
+    const struct {
+        std::int64_t credits;
+        int status;
+        std::int64_t after;
+    } cases[] = {{5, 402, 5}, {6, 200, 0}};
+    for (const auto& entry : cases) {
+        setCredits(entry.credits);
+        const auto answer = build(
+            {{"model", "claude-opus-5"}, {"effort", "ultra"}, {"stream", true}, {"body", anthropicBody("hi")}});
+        EXPECT_EQ(answer.status, entry.status) << entry.credits;
+        EXPECT_EQ(answer.header("X-Tarvik-Credits"), std::to_string(entry.after)) << entry.credits;
+        EXPECT_EQ(balance(), entry.after) << entry.credits;
+    }
+    EXPECT_EQ(provider.requests().size(), 1u);
+}
+
+TEST_F(BuildTest, ABuildWhoseChargeCannotBeWrittenIsRefusedAndSaysWhyOnTheConsole)
+{
+    provider.reply("/v1/messages", {.body = R"({"content":[]})", .contentType = "application/json"});
+    for (const bool replayed : {false, true}) {
+        server.reset();
+        start([&](backend::BackendOptions& options) {
+            forwardModelsTo(provider, options);
+            if (replayed)
+                options.replayFolder = replays;
+        });
+        user = signIn("ada@example.org");
+        const auto before = balance();
+        {
+            // Another program holds the database's write lock for longer than the server waits.
+            backend::Store other(home / "backend" / "backend.sqlite3");
+            other.execute("BEGIN EXCLUSIVE");
+            const auto answer = build(
+                {{"model", "claude-opus-5"}, {"effort", nullptr}, {"stream", true}, {"body", anthropicBody("hi")}});
+            other.execute("ROLLBACK");
+            EXPECT_EQ(answer.status, 503) << replayed;
+        }
+        const auto lines = console();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("POST /functions/v1/build: 503 ") && line.find("locked") != std::string::npos;
+        })) << replayed;
+        EXPECT_EQ(balance(), before) << replayed;
+    }
+    EXPECT_TRUE(provider.requests().empty()) << "an unpaid build never reaches the provider";
 }
 
 TEST_F(BuildTest, AnUnreachableProviderIsAClearFailure)
@@ -173,6 +292,7 @@ TEST_F(BuildTest, AnUnreachableProviderIsAClearFailure)
                     .get<std::string>()
                     .starts_with("Could not reach the provider"));
     EXPECT_EQ(ledger(), json::Value::array());
+    EXPECT_EQ(balance(), 50);
 }
 
 TEST_F(BuildTest, TheReplayProviderAnswersEveryShapeAndSaysItIsAReplay)
@@ -216,6 +336,37 @@ TEST_F(BuildTest, TheReplayProviderAnswersEveryShapeAndSaysItIsAReplay)
                                 {"body", anthropicBody("Could you make a PLAN for the move?")}});
     EXPECT_NE(planned.body.find("Replayed plan"), std::string::npos) << "a keyword of the message picks its recording";
     EXPECT_EQ(ledger().size(), 9u) << "replayed builds are charged like real ones";
+}
+
+TEST_F(BuildTest, TheOperatorGrantsCreditsBesideTheRunningServerAndSetsTheStartingCredits)
+{
+    start([](backend::BackendOptions& options) { options.startingCredits = 3; });
+    user = signIn("ada@example.org");
+    EXPECT_EQ(balance(), 3);
+
+    backend::BackendOptions options;
+    options.dataFolder = home / "backend";
+    const struct {
+        std::vector<std::string> words;
+        int exitCode;
+        std::int64_t after;
+    } cases[] = {
+        {{"grant", "Ada@Example.org", "25"}, 0, 28}, {{"grant", "bob@example.org", "25"}, 1, 28},
+        {{"grant", "ada@example.org", "-4"}, 2, 28}, {{"grant", "ada@example.org", "lots"}, 2, 28},
+        {{"take", "ada@example.org", "4"}, 2, 28},
+    };
+    for (const auto& entry : cases) {
+        const auto outcome = backend::runCreditsCommand(entry.words, options);
+        EXPECT_EQ(outcome.exitCode, entry.exitCode) << entry.words.at(2) << ": " << outcome.message;
+        EXPECT_FALSE(outcome.message.empty());
+        EXPECT_EQ(balance(), entry.after) << entry.words.at(2);
+    }
+    EXPECT_EQ(ledger(), json::parse(R"([{"delta":25,"reason":"grant","model":null}])"));
+
+    const auto parsed = backend::parseArguments({"--starting-credits", "7"}, {});
+    ASSERT_TRUE(std::holds_alternative<backend::BackendOptions>(parsed));
+    EXPECT_EQ(std::get<backend::BackendOptions>(parsed).startingCredits, 7);
+    EXPECT_TRUE(std::holds_alternative<std::string>(backend::parseArguments({"--starting-credits", "-1"}, {})));
 }
 
 } // namespace

@@ -41,6 +41,14 @@ public:
         const ssize_t count = ::recv(m_socket, buffer, sizeof buffer, 0);
         return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
     }
+    // Whether the server closes the connection within `limit`, with nothing more to read.
+    bool closedByServer(std::chrono::seconds limit)
+    {
+        const timeval wait{static_cast<time_t>(limit.count()), 0};
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char byte;
+        return ::recv(m_socket, &byte, 1, 0) == 0;
+    }
     // Everything until the server closes the connection.
     std::string readToEnd()
     {

@@ -3,6 +3,16 @@
 #include "RawConnection.hpp"
 #include "Support/LoopbackServer.hpp"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 namespace tarvik::testing {
 namespace {
 
@@ -40,6 +50,46 @@ TEST_F(ServerTest, OversizedAndMalformedRequestsAreRefusedWithJson)
     expectStillServing();
 }
 
+TEST_F(ServerTest, AnEndlessChunkHeaderIsRefusedOnceItOutgrowsTheLimits)
+{
+    RawConnection endless(server->port());
+    endless.send("POST /auth/v1/otp HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2;a=" +
+                 std::string(16 << 10, 'b'));
+    EXPECT_NE(endless.readToEnd().find(" 400 "), std::string::npos);
+    expectStillServing();
+}
+
+TEST_F(ServerTest, OnlyTheChunkedTransferCodingAloneIsTaken)
+{
+    const std::string body = R"({"email":"ada@example.org"})";
+    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", body.size());
+    const std::string chunked = std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n";
+    const struct {
+        std::string headers;
+        std::string body;
+        const char* status;
+    } cases[] = {
+        {"Transfer-Encoding: chunked\r\n", chunked, " 200 "},
+        {"Transfer-Encoding: xchunked\r\n" + length, body, " 400 "},
+        {"Transfer-Encoding: gzip, chunked\r\n", chunked, " 400 "},
+        {"Transfer-Encoding: chunked\r\n" + length, chunked, " 400 "},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", chunked, " 400 "},
+    };
+    for (const auto& entry : cases) {
+        RawConnection connection(server->port());
+        connection.send("POST /auth/v1/otp HTTP/1.1\r\nHost: x\r\nConnection: close\r\napikey: " +
+                        server->publishableKey() + "\r\n" + entry.headers + "\r\n" + entry.body);
+        const std::string answer = connection.readToEnd();
+        EXPECT_EQ(answer.substr(8, 5), entry.status) << entry.headers;
+    }
+    const auto lines = console();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "POST /auth/v1/otp: 400 Only the chunked transfer coding is taken, without a Content-Length."),
+              lines.end());
+}
+
 TEST_F(ServerTest, ASlowClientIsCutOffWhileOthersAreServed)
 {
     RawConnection slow(server->port());
@@ -72,6 +122,41 @@ TEST_F(ServerTest, TheWelcomeNoticeIsRecordedWithoutAKey)
     EXPECT_EQ(client.send({.method = "POST", .url = server->url() + "/api/welcome", .body = "{}"}).status, 400);
 }
 
+// The process's descriptor limit lowered for one test, given back afterwards.
+class LoweredDescriptorLimit {
+public:
+    explicit LoweredDescriptorLimit(rlim_t free)
+    {
+        getrlimit(RLIMIT_NOFILE, &m_original);
+        const auto open = static_cast<rlim_t>(
+            std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+        rlimit lowered = m_original;
+        lowered.rlim_cur = open + free;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~LoweredDescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_original); }
+
+private:
+    rlimit m_original{};
+};
+
+class ConnectionLimitTest : public BackendFixture {};
+
+TEST_F(ConnectionLimitTest, NearTheDescriptorLimitTheOldestIdleConnectionsMakeRoom)
+{
+    const LoweredDescriptorLimit limit(200);
+    // Idle connections are not cut off by the read time-out during the test.
+    start([](backend::BackendOptions& options) { options.readTimeout = std::chrono::minutes(10); });
+    // More idle connections than the server keeps under this limit, yet few enough that the
+    // test's own ends and the server's fit under it.
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int index = 0; index < 100; ++index)
+        idle.push_back(std::make_unique<RawConnection>(server->port()));
+    EXPECT_TRUE(idle.front()->closedByServer(std::chrono::seconds(20))) << "the oldest idle connection was let go";
+    EXPECT_EQ(post("/auth/v1/otp", {{"email", "ada@example.org"}}).status, 200);
+    server.reset();
+}
+
 class WebTest : public BackendFixture {
 protected:
     LoopbackServer site;
@@ -97,6 +182,48 @@ TEST_F(WebTest, FetchReadsPagesThroughTheFetcherAndLoopbackOnlyWhenAllowed)
     EXPECT_EQ(refused.status, 400);
     EXPECT_TRUE(json::parse(refused.body).contains("error"));
     EXPECT_EQ(site.requests().size(), 1u) << "by default no loopback address is fetched";
+}
+
+TEST_F(WebTest, SlowWebCallsDoNotHoldBackSignIn)
+{
+    constexpr int slowSearches = 4;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    bool released = false;
+    site.handle("/search", [&](const LoopbackServer::Received&) {
+        std::unique_lock lock(mutex);
+        ++arrived;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return LoopbackReply{.body = "[]", .contentType = "application/json"};
+    });
+    start([&](backend::BackendOptions& options) { options.searchURL = site.url("/search"); });
+    const SignedIn user = signIn("ada@example.org");
+    std::vector<std::jthread> searches;
+    for (int index = 0; index < slowSearches; ++index)
+        searches.emplace_back([&] { post("/functions/v1/web", {{"verb", "search"}, {"query", "slow"}}, user.access); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return arrived == slowSearches; });
+    }
+    // Time-limited only so that a server that makes sign-in wait fails here instead of hanging.
+    int signInStatus = 0;
+    try {
+        signInStatus = client
+                           .send({.method = "POST",
+                                  .url = server->url() + "/auth/v1/otp",
+                                  .headers = {{"apikey", server->publishableKey()}},
+                                  .body = R"({"email":"bob@example.org"})",
+                                  .timeout = std::chrono::seconds(20)})
+                           .status;
+    } catch (const http::Error&) {}
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_EQ(signInStatus, 200) << "answered while every search still waits";
 }
 
 TEST_F(WebTest, SearchAsksTheConfiguredServiceOrSaysNoneIsSet)

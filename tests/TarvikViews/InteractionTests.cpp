@@ -1,6 +1,7 @@
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -227,6 +228,52 @@ TEST(Interaction, MultiLineFieldGrowsBetweenItsLineLimits)
         host.type("c");
     }
     EXPECT_NEAR(host.find(id("f")).frame().height, 3 * one, 0.5);
+}
+
+// Past its line limit a growing field scrolls: the caret's line stays in view while typing and
+// moving, and the wheel scrolls the text.
+TEST(Interaction, MultiLineFieldPastItsLimitKeepsTheCaretInView)
+{
+    struct Field {
+        View body(ViewContext& ctx) const
+        {
+            auto draft = ctx.state<std::string>("draft");
+            return TextField("Describe", draft, Axis::vertical)
+                .lineLimit(1, 3)
+                .foregroundColor(Color(1, 0, 0))
+                .frame({.width = 200})
+                .id("f");
+        }
+    };
+    TestHost host(Field{}, {300, 200});
+    host.find(kind("TextField")).tap();
+    host.type("x");
+    const Rect one = host.find(id("f")).frame();
+    // Red ink in the first line the field shows, where only the "x" is drawn (the caret's column
+    // is skipped).
+    const auto firstLineInked = [&] {
+        const Rect field = host.find(id("f")).frame();
+        const QImage image = host.render();
+        for (double y = field.y; y < field.y + one.height; y += 0.5)
+            for (double x = field.x + 2; x < field.x + 12; x += 0.5) {
+                const QColor colour = image.pixelColor(int(x * host.scale()), int(y * host.scale()));
+                if (colour.red() > 150 && colour.green() < 120)
+                    return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(firstLineInked());
+    for (int line = 0; line < 4; ++line)
+        host.press(Key::returnKey, {.shift = true});
+    EXPECT_NEAR(host.find(id("f")).frame().height, 3 * one.height, 0.5);
+    EXPECT_FALSE(firstLineInked()) << "the field shows its last three lines, where the caret is";
+    host.press(Key::upArrow);
+    EXPECT_TRUE(firstLineInked()) << "moving the caret to the start scrolls back";
+    const Rect grown = host.find(id("f")).frame();
+    host.scroll({grown.x + 5, grown.y + 5}, 0, 100);
+    EXPECT_FALSE(firstLineInked()) << "the wheel scrolls the text";
+    host.scroll({grown.x + 5, grown.y + 5}, 0, -100);
+    EXPECT_TRUE(firstLineInked());
 }
 
 TEST(Interaction, PickersAndMenusOpenChooseAndClose)

@@ -72,6 +72,69 @@ TEST(Presentation, SheetsShowWhileTheirFlagIsSetAndEscapeWritesItBack)
     EXPECT_TRUE(host.contains(text("flags ----")));
 }
 
+// A model's flag that the presenting view's own body never reads: the presentation alone
+// depends on it, and must still follow it both ways.
+TEST(Presentation, FollowModelFlagsThatOnlyThePresentationReads)
+{
+    struct Model {
+        Tracked<bool> sheet{false};
+        Tracked<bool> popover{false};
+        Tracked<std::optional<Page>> page{std::nullopt};
+    };
+    struct Window {
+        Model* model;
+        View body(ViewContext&) const
+        {
+            Model* m = model;
+            return VStack({Text("Window"),
+                           Text("anchor").popover(Binding<bool>(m->popover), [] { return Text("Popover body"); })})
+                .frame({.width = 600, .height = 400})
+                .sheet(Binding<bool>(m->sheet),
+                       [m] { return Button("Close sheet", [m] { m->sheet.set(false); }).padding(); })
+                .sheet<Page>(
+                    Binding<std::optional<Page>>(m->page), [](const Page& page) { return page.id; },
+                    [m](const Page&) -> View {
+                        return Button("Close page", [m] { m->page.set(std::nullopt); }).padding();
+                    });
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Model&, bool)> show;
+        const char* content;
+        std::function<void(TestHost&, Model&)> close;
+    };
+    const auto escape = [](TestHost& host, Model&) { host.press(Key::escape); };
+    const std::vector<Case> cases = {
+        {"sheet, closed by its button", [](Model& m, bool on) { m.sheet.set(on); }, "Close sheet",
+         [](TestHost& host, Model&) { host.find(text("Close sheet")).tap(); }},
+        {"sheet, closed by Escape", [](Model& m, bool on) { m.sheet.set(on); }, "Close sheet", escape},
+        {"item sheet, closed by its button",
+         [](Model& m, bool on) { m.page.set(on ? std::optional<Page>(Page{"a"}) : std::nullopt); }, "Close page",
+         [](TestHost& host, Model&) { host.find(text("Close page")).tap(); }},
+        {"item sheet, closed by Escape",
+         [](Model& m, bool on) { m.page.set(on ? std::optional<Page>(Page{"a"}) : std::nullopt); }, "Close page",
+         escape},
+        {"popover, closed by the model", [](Model& m, bool on) { m.popover.set(on); }, "Popover body",
+         [](TestHost&, Model& m) { m.popover.set(false); }},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        Model model;
+        TestHost host(Window{&model}, {600, 400});
+        example.show(model, true);
+        host.frame();
+        EXPECT_TRUE(host.contains(text(example.content)));
+        example.close(host, model);
+        host.frame();
+        EXPECT_FALSE(host.contains(text(example.content)));
+        EXPECT_FALSE(model.sheet.peek() || model.popover.peek() || model.page.peek());
+        example.show(model, true); // and it opens again
+        host.frame();
+        EXPECT_TRUE(host.contains(text(example.content)));
+    }
+}
+
 TEST(Presentation, ItemSheetsAreIdentifiedByTheirItem)
 {
     std::vector<std::string> log;

@@ -3,6 +3,7 @@
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikPlatform/SecretStore.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <future>
 #include <stdexcept>
@@ -99,6 +100,22 @@ TEST_F(OrbAuthTest, ASignInWorksForThisRunWhereTheKeychainCannotKeepIt)
 
     auth.signOut();
     EXPECT_FALSE(auth.accessToken()) << "signing out forgets the session";
+}
+
+TEST_F(OrbAuthTest, SigningOutEndsTheSessionOnTheServer)
+{
+    signInByCode("ada@example.org");
+    const auto refresh = tarvik::hosted::storedToken(TarvikOrbAuth::refreshAccount);
+    const auto token = auth.accessToken();
+    ASSERT_TRUE(refresh && token);
+    auth.signOut();
+    EXPECT_EQ(auth.stage(), Stage::signedOut());
+    // The server is told on a worker; its answer changes nothing here, so the test asks the server.
+    int status = 200;
+    for (int asked = 0; asked < 5000 && status == 200; ++asked)
+        status = call("GET", "/auth/v1/user", {}, *token).status;
+    EXPECT_EQ(status, 401);
+    EXPECT_EQ(post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", *refresh}}).status, 400);
 }
 
 TEST_F(OrbAuthTest, FailuresReadAsSentences)

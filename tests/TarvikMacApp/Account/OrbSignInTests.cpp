@@ -1,5 +1,6 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/LoopbackServer.hpp"
+#include "Support/ScopedEnvironment.hpp"
 #include "TarvikMacApp/Account/CodeField.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Account/OrbSignIn.hpp"
@@ -56,6 +57,21 @@ TEST(CodeField, KeepsOnlyNumbersUpToItsLength)
     }
 }
 
+TEST(CodeField, EachBoxShowsItsTypedDigit)
+{
+    auto completions = std::make_shared<int>(0);
+    TestHost host(View(CodeFieldOwner{completions}), {420, 120});
+    host.frame();
+    host.type("40917");
+    host.frame();
+    std::vector<std::string> shown;
+    for (auto& box : host.findAll(kind("Text")))
+        if (box.text() && box.text()->size() == 1)
+            shown.push_back(*box.text());
+    EXPECT_EQ(shown, (std::vector<std::string>{"4", "0", "9", "1", "7", " "}));
+    writeRender(host, "code-field-digits");
+}
+
 class OrbSignInTest : public HostedClientFixture {
 protected:
     void settle(TestHost& host)
@@ -102,6 +118,51 @@ TEST_F(OrbSignInTest, SignsInByCodeAndShowsFailuresUnderTheEmailStep)
     EXPECT_EQ(auth.stage(), Stage::signedIn("ada@example.org"));
 }
 
+TEST_F(OrbSignInTest, AWrongCodeIsNotTriedAgainAtTheNextCodeStep)
+{
+    TestHost host(View(TarvikOrbSignIn{&auth}), {720, 640});
+    host.find(kind("TextField")).type("ada@example.org");
+    host.find(text("Continue")).tap();
+    settle(host);
+    host.type("000000");
+    host.frame();
+    settle(host);
+    ASSERT_EQ(auth.stage().kind, Stage::Kind::failed);
+
+    host.find(text("Continue")).tap();
+    settle(host);
+    ASSERT_EQ(auth.stage().kind, Stage::Kind::sent);
+    EXPECT_EQ(host.find(kind("TextField")).text(), "") << "the next code step starts blank";
+    const std::string code = codeFor("ada@example.org");
+    host.type(code.substr(0, 1));
+    host.frame();
+    EXPECT_EQ(auth.stage().kind, Stage::Kind::sent) << "one digit sends nothing";
+    render(host, "second-code");
+    host.type(code.substr(1));
+    host.frame();
+    settle(host);
+    EXPECT_EQ(auth.stage(), Stage::signedIn("ada@example.org"));
+}
+
+// The notice and the backend's limit must tell the person the same wait.
+TEST_F(OrbSignInTest, TheTooManyCodesNoticeNamesTheBackendsWait)
+{
+    TestHost host(View(TarvikOrbSignIn{&auth}), {720, 640});
+    host.find(kind("TextField")).type("ada@example.org");
+    host.find(text("Continue")).tap();
+    settle(host);
+    for (int again = 0; again < 10 && !auth.notice(); ++again) {
+        host.find(text("Send it again")).tap();
+        settle(host);
+    }
+    ASSERT_TRUE(auth.notice()) << "the backend limits the codes of one address";
+    const auto refused = post("/auth/v1/otp", {{"email", "ada@example.org"}});
+    ASSERT_EQ(refused.status, 429);
+    EXPECT_NE(refused.body.find("in an hour"), std::string::npos) << refused.body;
+    EXPECT_NE(auth.notice()->find("in an hour"), std::string::npos) << *auth.notice();
+    EXPECT_TRUE(host.contains(text(*auth.notice())));
+}
+
 TEST_F(OrbSignInTest, TooManyCodesStaysAtTheCodeStepWithANotice)
 {
     LoopbackServer stand;
@@ -123,6 +184,18 @@ TEST_F(OrbSignInTest, TooManyCodesStaysAtTheCodeStepWithANotice)
     EXPECT_FALSE(TarvikKeychain::get(TarvikOrbAuth::refreshAccount));
     EXPECT_FALSE(TarvikKeychain::get(TarvikOrbAuth::emailAccount));
     EXPECT_EQ(host.find(kind("TextField")).text(), "ada@example.org") << "the typed address is kept";
+}
+
+TEST_F(OrbSignInTest, GoogleWithoutAClientSaysItIsNotSetUp)
+{
+    ScopedEnvironment noClient("TARVIK_GOOGLE_CLIENT_ID", std::nullopt);
+    TestHost host(View(TarvikOrbSignIn{&auth}), {720, 640});
+    host.find(text("Continue with Google")).tap();
+    host.frame();
+    EXPECT_EQ(auth.stage(), Stage::failed("Google sign-in is not set up in this copy of the app."));
+    EXPECT_TRUE(host.contains(text("Google sign-in is not set up in this copy of the app.")));
+    EXPECT_FALSE(host.contains(kind("ProgressView")));
+    render(host, "google-not-set-up");
 }
 
 TEST_F(OrbSignInTest, TheBrowserWaitCanBeCancelled)

@@ -102,6 +102,16 @@ TEST_F(ApplicationTest, PrintsItsArgumentsIntoTheOutputFile)
         << "an -out without a path leaves standard output where it was";
 }
 
+TEST_F(ApplicationTest, HelpPrintsTheLaunchArgumentsAndEnds)
+{
+    const auto result = Process::run(options({"--help"}));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.output.starts_with("Usage: viruviredaro")) << result.output;
+    for (const char* argument : {"-out FILE", "-args", "-screen search", "--help"})
+        EXPECT_NE(result.output.find(argument), std::string::npos) << argument;
+    EXPECT_FALSE(std::filesystem::exists(socket())) << "no application was started";
+}
+
 TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
 {
     const struct {
@@ -110,6 +120,8 @@ TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
     } cases[] = {
         {{"-selftest", "-args"}, "-selftest is not available in this build.\n"},
         {{"-whoami"}, "-whoami is not available in this build.\n"},
+        {{"-demoChrome"}, "-demoChrome is not available in this build.\n"},
+        {{"-screen", "marketplace"}, "-screen marketplace is not available in this build.\n"},
     };
     for (const auto& [arguments, output] : cases) {
         const auto result = Process::run(options(arguments));

@@ -60,6 +60,18 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         // Probes only start once the task is done, so the steps behind them come first and end it.
         {{"-credits", "-pair", "-code"}, {"menu", "unavailable:-pair"}},
         {{"-pair", "-pet"}, {"menu", "unavailable:-pet"}},
+        // The design gallery and the screens without a pane yet are refused like any unbuilt mode.
+        {{"-demoChrome"}, {"unavailable:-demoChrome"}},
+        {{"-whoami", "-demoBetaEmpty"}, {"unavailable:-demoBetaEmpty"}},
+        {{"-barVariant=2"}, {"unavailable:-barVariant=2"}},
+        {{"-noAutoSheets"}, {"unavailable:-noAutoSheets"}},
+        {{"-demo"}, {"unavailable:-demo"}},
+        {{"-screen", "marketplace"}, {"unavailable:-screen marketplace"}},
+        {{"-screen", "picker"}, {"unavailable:-screen picker"}},
+        {{"-screen", "agent"}, {"unavailable:-screen agent"}},
+        {{"-screen", "search"}, {"menu"}},
+        {{"-screen", "chat", "-screen", "agent"}, {"menu"}}, // only the first "-screen" counts
+        {{"-screen"}, {"menu"}},
     };
     for (const auto& testCase : cases) {
         std::string shown;

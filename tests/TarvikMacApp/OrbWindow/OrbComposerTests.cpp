@@ -1,6 +1,7 @@
 #include "OrbWindowTesting.hpp"
 
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
 #include "TarvikViews/FilePanels.hpp"
 
 namespace tarvik::testing {
@@ -275,6 +276,9 @@ TEST_F(OrbWindowTest, AttachedFilesAreShownAndReplacedByTheNextChoice)
     EXPECT_EQ(fields.attached.get(), (std::vector<std::string>{"/tmp/one/a.txt", "/tmp/two/b.txt"}));
     EXPECT_TRUE(host->contains(text("a.txt")));
     render(*host, "attached");
+    host->find(label("Remove a.txt")).tap();
+    EXPECT_EQ(fields.attached.get(), std::vector<std::string>{"/tmp/two/b.txt"});
+    EXPECT_FALSE(host->contains(text("a.txt")));
 
     panels->paths = std::vector<std::string>{"/tmp/c.txt"};
     host->find(label("Add")).tap();
@@ -392,11 +396,33 @@ TEST_F(OrbWindowTest, ASentMessageKeepsShowingItsAttachedFiles)
                                    .agent = std::nullopt,
                                    .evidence = std::nullopt});
     auto host = show();
-    EXPECT_TRUE(host->contains(views::textContaining("/tmp/notes/a.txt")));
+    // The path goes to the model; the person sees the file as a chip under the words.
+    EXPECT_NE(sent->first.find("/tmp/notes/a.txt"), std::string::npos);
+    EXPECT_FALSE(host->contains(views::textContaining("/tmp/notes")));
+    EXPECT_FALSE(host->contains(views::textContaining("Attached files")));
+    EXPECT_TRUE(host->contains(text("read these")));
+    host->find(text("a.txt")).hover();
+    EXPECT_EQ(host->tooltip(), "/tmp/notes/a.txt");
     const views::Rect composer = host->find(id("composer")).frame();
     EXPECT_DOUBLE_EQ(composer.maxY(), 760 - 22);
     EXPECT_LE(composer.width, 720);
     render(*host, "transcript");
+}
+
+TEST(OrbAttachments, TheBlockOfPathsComesBackOutOfTheMessage)
+{
+    const std::vector<std::string> two{"/tmp/notes/a.txt", "/tmp/b c.md"};
+    EXPECT_EQ(TarvikOrbAttachments::append("read", {}), "read");
+    const auto parts = TarvikOrbAttachments::split(TarvikOrbAttachments::append("read\n\nthese", two));
+    EXPECT_EQ(parts.text, "read\n\nthese");
+    EXPECT_EQ(parts.paths, two);
+    // What the person wrote is never taken for a block of paths.
+    for (const std::string typed : {"see\n\nAttached files:", "see\n\nAttached files:\nnone yet",
+                                    "see\n\nAttached files:\n/tmp/a\nand more", "Attached files:\n/tmp/a"}) {
+        const auto kept = TarvikOrbAttachments::split(typed);
+        EXPECT_EQ(kept.text, typed);
+        EXPECT_TRUE(kept.paths.empty()) << typed;
+    }
 }
 
 TEST(OrbWindowTeams, ATeamIsSummedUpByItsMembers)

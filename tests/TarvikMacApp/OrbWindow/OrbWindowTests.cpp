@@ -234,3 +234,38 @@ TEST_F(OrbWindowTest, TheSidebarOpensTheSearchAndItsScrimClosesItAndNothingElse)
 }
 
 } // namespace tarvik::testing
+
+namespace tarvik::testing {
+
+// The account menu's entries set a model flag and close the menu; the window's sheet follows the
+// flag at once, and its × or Escape closes it again.
+TEST_F(OrbWindowTest, TheAccountMenuOpensItsSheetsAndTheyClose)
+{
+    signInDirectly();
+    auto host = show();
+    const struct {
+        const char* entry;
+        const char* shown;
+        bool byEscape;
+    } cases[] = {
+        {"Profile", "Choose picture…", false},
+        {"Profile", "Choose picture…", true},
+        {"Usage", "Nothing spent yet. Every run an agent finishes lands here, with the day it happened on.", false},
+        {"Usage", "Nothing spent yet. Every run an agent finishes lands here, with the day it happened on.", true},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(std::string(example.entry) + (example.byEscape ? " by Escape" : " by its ×"));
+        const std::string& name = model->library.peek().settings.displayName;
+        host->find(views::text(name.empty() ? "Your account" : name)).tap();
+        host->find(views::text(example.entry)).tap();
+        EXPECT_TRUE(host->contains(views::text(example.shown)));
+        if (example.byEscape)
+            host->press(views::Key::escape);
+        else
+            host->find(views::label("Close")).tap();
+        EXPECT_FALSE(host->contains(views::text(example.shown)));
+        EXPECT_FALSE(model->showsProfile.peek() || model->showsUsage.peek());
+    }
+}
+
+} // namespace tarvik::testing

@@ -90,6 +90,18 @@ TEST_F(SearchFixture, ChatsMatchTitleOrAnyTurnAndAnEmptyQueryListsTheSixLatest)
     EXPECT_EQ(TarvikOrbSearch::excerpt(chats[8], "plan"), "second");
     EXPECT_EQ(TarvikOrbSearch::excerpt(groceries, ""), "another plan");
     EXPECT_EQ(TarvikOrbSearch::excerpt(searchChat("Empty", 0, {}), "plan"), std::nullopt);
+
+    // A long turn gives one line around the match, not the whole turn.
+    std::string log;
+    for (int line = 0; line < 20000; ++line)
+        log += "line " + std::to_string(line) + " of the build log\n";
+    const TarvikMacChat pasted = searchChat("Paste", 0, {log});
+    const auto found = TarvikOrbSearch::excerpt(pasted, "LINE 12345 ");
+    ASSERT_TRUE(found);
+    EXPECT_LT(found->size(), 200u);
+    EXPECT_NE(found->find("line 12345 of the build log line 12346"), std::string::npos) << *found;
+    EXPECT_TRUE(found->starts_with("…") && found->ends_with("…")) << *found;
+    EXPECT_EQ(TarvikOrbSearch::excerpt(pasted, "")->substr(0, 40), "line 0 of the build log line 1 of the bu");
 }
 
 TEST(TarvikOrbSearch, AgentsMatchIdNameOrSummaryAndListEveryoneOnlyUnderTheirFilter)

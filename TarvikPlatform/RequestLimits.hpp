@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+
+namespace tarvik::http {
+
+// The largest request body the backend reads; anything larger is refused whole. The application
+// sizes what it sends from the same number, so that it refuses a message before the backend has
+// to.
+inline constexpr std::size_t maxRequestBodyBytes = std::size_t(1) << 20;
+
+} // namespace tarvik::http
