@@ -153,8 +153,8 @@ void TarvikMacModel::ReplyLoop::judged(TarvikMacModel& model, const HereCommand&
         return takeDown(model, here.bubble);
     switch (verdict.kind()) {
     case TarvikMacHere::Verdict::Kind::refused:
-        recordNote(model, here.chat, "Refused on this computer: " + macToolsQuoted(here.command) + "\n\n" + verdict.reason(),
-                   here.agent);
+        recordNote(model, here.chat,
+                   "Refused on this computer: " + macToolsQuoted(here.command) + "\n\n" + verdict.reason(), here.agent);
         return model.answer(notAllowed(here.command, verdict.reason()), here.agent, here.chat, here.hop);
     case TarvikMacHere::Verdict::Kind::ask:
         return model.consent(
@@ -177,7 +177,8 @@ void TarvikMacModel::ReplyLoop::declined(TarvikMacModel& model, const HereComman
 {
     if (here.task.stop_requested())
         return takeDown(model, here.bubble);
-    recordNote(model, here.chat, "You did not allow this on this computer: " + macToolsQuoted(here.command), here.agent);
+    recordNote(model, here.chat, "You did not allow this on this computer: " + macToolsQuoted(here.command),
+               here.agent);
     model.answer(notAllowed(here.command, "They were asked because: " + reason), here.agent, here.chat, here.hop);
 }
 
