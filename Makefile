@@ -5,6 +5,7 @@ CMAKE_FLAGS ?=
 ifeq ($(SANITIZE),1)
   BUILD ?= build-san
   CMAKE_FLAGS += -DTARVIK_SANITIZE=ON
+  export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizer-leaks.supp
 else
   BUILD ?= build
 endif

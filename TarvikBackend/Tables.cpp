@@ -688,8 +688,7 @@ ServerResponse insert(Store& store, const TableShape& table, const ServerRequest
         throw Refusal{400, "PGRST102", "The body must be a row or an array of rows."};
     // Rows are told apart by their id alone.
     if (const auto target = request.queryItem("on_conflict"); target && listValue(*target) != "id")
-        throw Refusal{400, "42P10",
-                      "there is no unique or exclusion constraint matching the ON CONFLICT specification"};
+        throw Refusal{400, "42P10", "there is no unique or exclusion constraint matching the ON CONFLICT columns"};
     const auto listed = listedColumns(table, request);
     const std::string resolution = preference(request, "resolution").value_or("");
     const bool merge = resolution == "merge-duplicates";

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -10,34 +12,6 @@
 namespace tarvik {
 
 namespace {
-
-enum Style : unsigned { italicStyle = 1, boldStyle = 2, strikeStyle = 4 };
-
-struct Element {
-    enum class Kind { text, delimiter, code, link };
-
-    explicit Element(Kind k, std::string t = {}) : kind(k), text(std::move(t)) {}
-
-    Kind kind;
-    std::string text;   // text, code content, or the delimiter characters left over
-    char delimiter = 0; // '*', '_' or '~'
-    std::size_t originalLength = 0;
-    bool canOpen = false;
-    bool canClose = false;
-    std::vector<InlineMarkdown::Run> linkRuns; // a link's label, already parsed
-    unsigned style = 0;
-};
-
-InlineMarkdown::Run styled(std::string text, unsigned style, bool code)
-{
-    InlineMarkdown::Run run;
-    run.text = std::move(text);
-    run.bold = style & boldStyle;
-    run.italic = style & italicStyle;
-    run.strikethrough = style & strikeStyle;
-    run.code = code;
-    return run;
-}
 
 bool isSpace(char c)
 {
@@ -54,25 +28,39 @@ constexpr int maximumLinkDepth = 8;
 
 // What the readers of one text look up again and again, found once for the whole text so that
 // every look-up takes constant or logarithmic time, however the text is made. Positions are
-// byte offsets in the whole text; the label of a link is read within its bounds.
+// byte offsets in the whole text, held as narrow as its size allows; the label of a link is read
+// within its bounds.
+template <typename Position>
 class Landmarks {
 public:
     explicit Landmarks(std::string_view text) : m_text(text)
     {
+        m_closingParentheses.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ')')));
+        m_whitespace.reserve(static_cast<std::size_t>(
+            std::count_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n'; })));
+        m_openBrackets.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '[')));
+        std::size_t afterNonSpace = 0; // just after the last character that is no space
         for (std::size_t i = 0; i < text.size(); ++i) {
             const char c = text[i];
             if (c == '`') {
                 std::size_t run = 1;
                 while (i + run < text.size() && text[i + run] == '`')
                     ++run;
-                m_backtickRuns[run].push_back(i);
+                m_backtickRuns[run].push_back(static_cast<Position>(i));
                 i += run - 1;
-            } else if (c == ')') {
-                m_closingParentheses.push_back(i);
-            } else if (c == ' ' || c == '\t' || c == '\n') {
-                m_whitespace.push_back(i);
+                afterNonSpace = i + 1;
+                continue;
             }
+            if (c == ')')
+                m_closingParentheses.push_back({static_cast<Position>(i), static_cast<Position>(afterNonSpace)});
+            else if (c == '[')
+                m_openBrackets.push_back(static_cast<Position>(i));
+            if (c == ' ' || c == '\t' || c == '\n')
+                m_whitespace.push_back(static_cast<Position>(i));
+            if (c != ' ')
+                afterNonSpace = i + 1;
         }
+        m_closingBrackets.assign(m_openBrackets.size(), unknown);
     }
 
     // Where the code span opened by `ticks` backticks ending at `after` closes (the start of the
@@ -82,17 +70,18 @@ public:
         const auto runs = m_backtickRuns.find(ticks);
         if (runs == m_backtickRuns.end())
             return std::string_view::npos;
-        const std::size_t found = firstAtOrAfter(runs->second, after);
-        return found + ticks <= end ? found : std::string_view::npos;
+        const auto found = std::lower_bound(runs->second.begin(), runs->second.end(), after);
+        return found != runs->second.end() && *found + ticks <= end ? *found : std::string_view::npos;
     }
 
     // The "]" closing the "[" at `open`, skipping escapes, code spans and nested pairs, or npos.
     // Each pair is found once: a scan that meets a "[" whose pair is known jumps over it.
     std::size_t closingBracket(std::size_t open)
     {
-        if (const auto known = m_brackets.find(open); known != m_brackets.end())
-            return known->second;
-        std::vector<std::size_t> opens{open};
+        const std::size_t first = bracketIndex(open);
+        if (const Position known = m_closingBrackets[first]; known != unknown)
+            return known == unclosed ? std::string_view::npos : known;
+        std::deque<Position> opens{static_cast<Position>(first)}; // as indices into m_openBrackets
         std::size_t i = open + 1;
         while (i < m_text.size()) {
             const char c = m_text[i];
@@ -105,16 +94,18 @@ public:
                 const std::size_t close = codeSpanEnd(i + ticks, ticks, m_text.size());
                 i = close == std::string_view::npos ? i + ticks : close + ticks;
             } else if (c == '[') {
-                const auto known = m_brackets.find(i);
-                if (known == m_brackets.end()) {
-                    opens.push_back(i++);
-                } else if (known->second == std::string_view::npos) {
+                const std::size_t index = bracketIndex(i);
+                const Position known = m_closingBrackets[index];
+                if (known == unknown) {
+                    opens.push_back(static_cast<Position>(index));
+                    ++i;
+                } else if (known == unclosed) {
                     break; // an inner pair never closes, so no outer one does
                 } else {
-                    i = known->second + 1;
+                    i = known + std::size_t{1};
                 }
             } else if (c == ']') {
-                m_brackets[opens.back()] = i;
+                m_closingBrackets[opens.back()] = static_cast<Position>(i);
                 opens.pop_back();
                 if (opens.empty())
                     return i;
@@ -123,8 +114,8 @@ public:
                 ++i;
             }
         }
-        for (const std::size_t unclosed : opens)
-            m_brackets[unclosed] = std::string_view::npos;
+        for (const Position stillOpen : opens)
+            m_closingBrackets[stillOpen] = unclosed;
         return std::string_view::npos;
     }
 
@@ -136,302 +127,401 @@ public:
     };
     std::optional<Destination> destination(std::size_t start, std::size_t end) const
     {
-        const std::size_t close = firstAtOrAfter(m_closingParentheses, start);
-        if (close >= end)
+        const auto parenthesis = std::lower_bound(
+            m_closingParentheses.begin(), m_closingParentheses.end(), start,
+            [](const ClosingParenthesis& p, std::size_t position) { return p.position < position; });
+        if (parenthesis == m_closingParentheses.end() || parenthesis->position >= end)
             return std::nullopt;
+        const std::size_t close = parenthesis->position;
         while (start < close && m_text[start] == ' ')
             ++start;
         std::size_t stop = close;
         // White space inside, unless it is the spaces before the ")", leaves no destination.
-        if (const std::size_t space = firstAtOrAfter(m_whitespace, start); space < close) {
-            if (nonSpaceFrom(space) < close)
+        if (const auto space = std::lower_bound(m_whitespace.begin(), m_whitespace.end(), start);
+            space != m_whitespace.end() && *space < close) {
+            if (parenthesis->afterNonSpace > *space)
                 return std::nullopt;
-            stop = space;
+            stop = *space;
         }
         return Destination{m_text.substr(start, stop - start), close};
     }
 
 private:
-    // The first character at or after `from` that is no space; remembered, as several links may
-    // end at the same run of spaces.
-    std::size_t nonSpaceFrom(std::size_t from) const
-    {
-        const auto [known, isNew] = m_nonSpaces.try_emplace(from);
-        if (isNew)
-            known->second = m_text.find_first_not_of(' ', from);
-        return known->second;
-    }
+    // A "[" whose pair is not looked for yet, and one that has none; no "]" can lie at either.
+    static constexpr Position unknown = 0;
+    static constexpr Position unclosed = std::numeric_limits<Position>::max();
 
-    static std::size_t firstAtOrAfter(const std::vector<std::size_t>& positions, std::size_t from)
+    struct ClosingParenthesis {
+        Position position;
+        Position afterNonSpace; // just after the last character before it that is no space
+    };
+
+    // Which "[" of the text the one at `open` is. Brackets are mostly looked up in the order they
+    // come, so the one after the last found is tried first.
+    std::size_t bracketIndex(std::size_t open)
     {
-        const auto found = std::lower_bound(positions.begin(), positions.end(), from);
-        return found == positions.end() ? std::string_view::npos : *found;
+        if (m_nextBracket >= m_openBrackets.size() || m_openBrackets[m_nextBracket] != open)
+            m_nextBracket = static_cast<std::size_t>(
+                std::lower_bound(m_openBrackets.begin(), m_openBrackets.end(), open) - m_openBrackets.begin());
+        return m_nextBracket++;
     }
 
     std::string_view m_text;
-    std::unordered_map<std::size_t, std::vector<std::size_t>> m_backtickRuns; // by length, in order
-    std::vector<std::size_t> m_closingParentheses;
-    std::vector<std::size_t> m_whitespace; // spaces, tabs and line feeds
-    std::unordered_map<std::size_t, std::size_t> m_brackets;
-    mutable std::unordered_map<std::size_t, std::size_t> m_nonSpaces;
+    std::unordered_map<std::size_t, std::vector<Position>> m_backtickRuns; // by length, in order
+    std::vector<ClosingParenthesis> m_closingParentheses;
+    std::vector<Position> m_whitespace; // spaces, tabs and line feeds
+    std::vector<Position> m_openBrackets;
+    std::vector<Position> m_closingBrackets; // for each "[", where its "]" lies
+    std::size_t m_nextBracket = 0;
 };
 
-std::vector<InlineMarkdown::Run> parseRange(Landmarks& landmarks, std::string_view whole, std::size_t begin,
-                                            std::size_t end, int depth);
+// How each byte of the text shows: its styles, whether it is code, or that it is hidden (markup
+// taken up by what it marks). One byte of marks per byte of text is all the reader keeps for the
+// text itself, so hostile text (10 MB of "*_", say) costs little more than its own size.
+constexpr std::uint8_t italicMark = 1, boldMark = 2, strikeMark = 4, codeMark = 8, hiddenMark = 16;
 
-std::vector<Element> tokenize(Landmarks& landmarks, std::string_view whole, std::size_t begin, std::size_t end,
-                              int depth)
-{
-    const std::string_view text = whole.substr(0, end);
-    std::vector<Element> elements;
-    auto appendText = [&](std::string_view piece) {
-        if (elements.empty() || elements.back().kind != Element::Kind::text)
-            elements.emplace_back(Element::Kind::text);
-        elements.back().text.append(piece);
+template <typename Position>
+struct Link {
+    Position begin; // the label, or what an autolink shows
+    Position end;
+    Position destination;
+    Position destinationLength;
+};
+
+template <typename Position>
+struct Sheet {
+    explicit Sheet(std::size_t size) : marks(size) {}
+
+    std::vector<std::uint8_t> marks;
+    std::deque<Link<Position>> links; // each before the links in its label
+};
+
+// Reads one stretch of the text (the whole, or a link's label) onto the sheet.
+template <typename Position>
+class Reader {
+public:
+    Reader(Landmarks<Position>& landmarks, Sheet<Position>& sheet, std::string_view whole, int depth)
+        : m_landmarks(landmarks), m_sheet(sheet), m_whole(whole), m_depth(depth)
+    {
+        m_bottoms.fill(none); // none: search to the start
+    }
+
+    void read(std::size_t begin, std::size_t end)
+    {
+        tokenize(begin, end);
+        applyMatches();
+    }
+
+private:
+    static constexpr Position none = std::numeric_limits<Position>::max();
+
+    // A delimiter run that may still open or close emphasis. Its characters are all alike, so
+    // those a match takes are taken from the front: what is left shows at its end.
+    struct Delimiter {
+        Position end;
+        Position remaining;
+        char character; // '*', '_' or '~'
+        bool canOpen;
+        bool canClose;
+        // For "*" and "_": the run's length modulo 3, all the pairing rule asks of it; for "~": its
+        // length, 1 or 2 (longer runs neither open nor close).
+        std::uint8_t lengthClass;
     };
-    std::size_t i = begin;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\\' && i + 1 < text.size() && isPunctuation(text[i + 1])) {
-            appendText(text.substr(i + 1, 1));
-            i += 2;
-        } else if (c == '`') {
-            std::size_t ticks = 0;
-            while (i + ticks < text.size() && text[i + ticks] == '`')
-                ++ticks;
-            const std::size_t close = landmarks.codeSpanEnd(i + ticks, ticks, end);
-            if (close == std::string_view::npos) {
-                appendText(text.substr(i, ticks));
-                i += ticks;
-                continue;
-            }
-            std::string content(text.substr(i + ticks, close - i - ticks));
-            if (content.size() >= 2 && content.front() == ' ' && content.back() == ' ' &&
-                content.find_first_not_of(' ') != std::string::npos)
-                content = content.substr(1, content.size() - 2);
-            elements.emplace_back(Element::Kind::code, std::move(content));
-            i = close + ticks;
-        } else if (c == '[') {
-            const std::size_t close = depth < maximumLinkDepth ? landmarks.closingBracket(i) : std::string_view::npos;
-            if (close != std::string_view::npos && close + 1 < text.size() && text[close + 1] == '(') {
-                if (auto destination = landmarks.destination(close + 2, end)) {
-                    std::string_view target = destination->text;
-                    if (target.size() >= 2 && target.front() == '<' && target.back() == '>')
-                        target = target.substr(1, target.size() - 2);
-                    Element link(Element::Kind::link);
-                    link.text = std::string(target);
-                    link.linkRuns = parseRange(landmarks, whole, i + 1, close, depth + 1);
-                    elements.push_back(std::move(link));
-                    i = destination->close + 1;
+
+    // What a matched pair styles: from its opener's end to its closer's start.
+    struct Match {
+        Position from;
+        Position to;
+    };
+
+    void mark(std::size_t begin, std::size_t end, std::uint8_t mark)
+    {
+        for (std::size_t i = begin; i < end; ++i)
+            m_sheet.marks[i] |= mark;
+    }
+
+    void tokenize(std::size_t begin, std::size_t end)
+    {
+        const std::string_view text = m_whole.substr(0, end);
+        std::size_t i = begin;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '\\' && i + 1 < text.size() && isPunctuation(text[i + 1])) {
+                mark(i, i + 1, hiddenMark);
+                i += 2;
+            } else if (c == '`') {
+                std::size_t ticks = 0;
+                while (i + ticks < text.size() && text[i + ticks] == '`')
+                    ++ticks;
+                const std::size_t close = m_landmarks.codeSpanEnd(i + ticks, ticks, end);
+                if (close == std::string_view::npos) {
+                    i += ticks;
                     continue;
                 }
-            }
-            appendText("[");
-            ++i;
-        } else if (c == '<') {
-            // An autolink holds no white space and no "<", so the look stops at the first of them.
-            const std::size_t close = text.find_first_of("> \t\n<", i + 1);
-            const std::string_view inside = close == std::string_view::npos || text[close] != '>'
-                                                ? std::string_view()
-                                                : text.substr(i + 1, close - i - 1);
-            const std::size_t colon = inside.find(':');
-            if (colon != std::string_view::npos && colon >= 2) {
-                Element link(Element::Kind::link);
-                link.text = std::string(inside);
-                link.linkRuns = {styled(std::string(inside), 0, false)};
-                elements.push_back(std::move(link));
-                i = close + 1;
-            } else {
-                appendText("<");
+                std::size_t contentBegin = i + ticks;
+                std::size_t contentEnd = close;
+                const std::string_view content = text.substr(contentBegin, contentEnd - contentBegin);
+                if (content.size() >= 2 && content.front() == ' ' && content.back() == ' ' &&
+                    content.find_first_not_of(' ') != std::string_view::npos) {
+                    ++contentBegin;
+                    --contentEnd;
+                }
+                mark(i, contentBegin, hiddenMark);
+                mark(contentBegin, contentEnd, codeMark);
+                mark(contentEnd, close + ticks, hiddenMark);
+                i = close + ticks;
+            } else if (c == '[') {
+                const std::size_t close = m_depth < maximumLinkDepth ? m_landmarks.closingBracket(i)
+                                                                     : std::string_view::npos;
+                if (close != std::string_view::npos && close + 1 < text.size() && text[close + 1] == '(') {
+                    if (auto destination = m_landmarks.destination(close + 2, end)) {
+                        std::string_view target = destination->text;
+                        if (target.size() >= 2 && target.front() == '<' && target.back() == '>')
+                            target = target.substr(1, target.size() - 2);
+                        addLink(i + 1, close, static_cast<std::size_t>(target.data() - m_whole.data()), target.size());
+                        Reader(m_landmarks, m_sheet, m_whole, m_depth + 1).read(i + 1, close);
+                        mark(i, i + 1, hiddenMark);
+                        mark(close, destination->close + 1, hiddenMark);
+                        i = destination->close + 1;
+                        continue;
+                    }
+                }
                 ++i;
-            }
-        } else if (c == '*' || c == '_' || c == '~') {
-            std::size_t run = 0;
-            while (i + run < text.size() && text[i + run] == c)
-                ++run;
-            const char before = i == begin ? ' ' : text[i - 1];
-            const char after = i + run >= text.size() ? ' ' : text[i + run];
-            const bool leftFlanking = !isSpace(after) &&
-                                      (!isPunctuation(after) || isSpace(before) || isPunctuation(before));
-            const bool rightFlanking = !isSpace(before) &&
-                                       (!isPunctuation(before) || isSpace(after) || isPunctuation(after));
-            Element delimiter(Element::Kind::delimiter, std::string(text.substr(i, run)));
-            delimiter.delimiter = c;
-            delimiter.originalLength = run;
-            if (c == '_') {
-                delimiter.canOpen = leftFlanking && (!rightFlanking || isPunctuation(before));
-                delimiter.canClose = rightFlanking && (!leftFlanking || isPunctuation(after));
+            } else if (c == '<') {
+                // An autolink holds no white space and no "<", so the look stops at the first of them.
+                const std::size_t close = text.find_first_of("> \t\n<", i + 1);
+                const std::string_view inside = close == std::string_view::npos || text[close] != '>'
+                                                    ? std::string_view()
+                                                    : text.substr(i + 1, close - i - 1);
+                const std::size_t colon = inside.find(':');
+                if (colon != std::string_view::npos && colon >= 2) {
+                    addLink(i + 1, close, i + 1, inside.size());
+                    mark(i, i + 1, hiddenMark);
+                    mark(close, close + 1, hiddenMark);
+                    i = close + 1;
+                } else {
+                    ++i;
+                }
+            } else if (c == '*' || c == '_' || c == '~') {
+                std::size_t run = 0;
+                while (i + run < text.size() && text[i + run] == c)
+                    ++run;
+                const char before = i == begin ? ' ' : text[i - 1];
+                const char after = i + run >= text.size() ? ' ' : text[i + run];
+                const bool leftFlanking = !isSpace(after) &&
+                                          (!isPunctuation(after) || isSpace(before) || isPunctuation(before));
+                const bool rightFlanking = !isSpace(before) &&
+                                           (!isPunctuation(before) || isSpace(after) || isPunctuation(after));
+                Delimiter delimiter{static_cast<Position>(i + run),
+                                    static_cast<Position>(run),
+                                    c,
+                                    leftFlanking,
+                                    rightFlanking,
+                                    static_cast<std::uint8_t>(c == '~' ? std::min<std::size_t>(run, 3) : run % 3)};
+                if (c == '_') {
+                    delimiter.canOpen = leftFlanking && (!rightFlanking || isPunctuation(before));
+                    delimiter.canClose = rightFlanking && (!leftFlanking || isPunctuation(after));
+                }
+                if (c == '~' && run > 2)
+                    delimiter.canOpen = delimiter.canClose = false;
+                if (delimiter.canClose)
+                    close(delimiter, i);
+                if (delimiter.canOpen && delimiter.remaining > 0)
+                    m_open.push_back(delimiter);
+                i += run;
             } else {
-                delimiter.canOpen = leftFlanking;
-                delimiter.canClose = rightFlanking;
+                const std::size_t next = text.find_first_of("\\`[<*_~", i + 1);
+                i = next == std::string_view::npos ? text.size() : next;
             }
-            if (c == '~' && run > 2)
-                delimiter.canOpen = delimiter.canClose = false;
-            elements.push_back(std::move(delimiter));
-            i += run;
-        } else {
-            const std::size_t next = text.find_first_of("\\`[<*_~", i + 1);
-            const std::size_t stop = next == std::string_view::npos ? text.size() : next;
-            appendText(text.substr(i, stop - i));
-            i = stop;
         }
     }
-    return elements;
-}
 
-// Pairs emphasis delimiters as CommonMark does: a stack of the delimiters still open, and for
-// each kind of closer the lowest place worth looking at, so no opener is looked at twice in
-// vain. A matched pair's style is added to everything between it through running counts.
-void matchDelimiters(std::vector<Element>& elements)
-{
-    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-    const std::size_t count = elements.size();
-    std::vector<std::size_t> previous(count, none);
-    std::vector<std::size_t> next(count, none);
-    std::size_t first = none;
-    std::size_t last = none;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Element& element = elements[i];
-        if (element.kind != Element::Kind::delimiter || !(element.canOpen || element.canClose))
-            continue;
-        previous[i] = last;
-        (last == none ? first : next[last]) = i;
-        last = i;
+    void addLink(std::size_t begin, std::size_t end, std::size_t destination, std::size_t destinationLength)
+    {
+        m_sheet.links.push_back({static_cast<Position>(begin), static_cast<Position>(end),
+                                 static_cast<Position>(destination), static_cast<Position>(destinationLength)});
     }
-    const auto unlink = [&](std::size_t i) {
-        if (previous[i] != none)
-            next[previous[i]] = next[i];
-        if (next[i] != none)
-            previous[next[i]] = previous[i];
-    };
-    // For "*" and "_": whether the closer can open, and its length modulo 3; for "~": its length.
-    const auto bottomIndex = [](const Element& closer) -> std::size_t {
-        if (closer.delimiter == '~')
-            return 12 + (closer.originalLength - 1);
-        return (closer.delimiter == '*' ? 0 : 6) + (closer.canOpen ? 3 : 0) + closer.originalLength % 3;
-    };
-    std::array<std::size_t, 14> bottoms;
-    bottoms.fill(none); // none: search to the start
-    std::array<std::vector<int>, 3> depths{std::vector<int>(count + 1), std::vector<int>(count + 1),
-                                           std::vector<int>(count + 1)};
-    const auto styleIndex = [](unsigned style) { return style == italicStyle ? 0 : style == boldStyle ? 1 : 2; };
 
-    std::size_t closer = first;
-    while (closer != none) {
-        Element& close = elements[closer];
-        if (!close.canClose) {
-            closer = next[closer];
-            continue;
-        }
-        std::size_t& bottom = bottoms[bottomIndex(close)];
-        std::size_t opener = previous[closer];
-        for (; opener != none && (bottom == none || opener > bottom); opener = previous[opener]) {
-            const Element& open = elements[opener];
-            if (open.delimiter != close.delimiter || !open.canOpen)
-                continue;
-            if (close.delimiter == '~') {
-                if (open.text.size() == close.text.size())
+    // Pairs emphasis delimiters as CommonMark does, the closer being the latest delimiter (its run
+    // starting at `start`): the openers still open form a stack, and for each kind of closer the
+    // lowest place worth looking at is kept, so no opener is looked at twice in vain.
+    void close(Delimiter& closer, std::size_t start)
+    {
+        Position& bottom = m_bottoms[bottomIndex(closer)];
+        while (closer.remaining > 0) {
+            std::size_t found = m_open.size();
+            while (found > 0 && (bottom == none || m_open[found - 1].end > bottom)) {
+                const Delimiter& opener = m_open[found - 1];
+                if (opener.character == closer.character && opener.canOpen && pairs(opener, closer))
                     break;
-            } else if (!((open.canClose || close.canOpen) && (open.originalLength + close.originalLength) % 3 == 0 &&
-                         !(open.originalLength % 3 == 0 && close.originalLength % 3 == 0))) {
-                break;
+                --found;
             }
-        }
-        if (opener == none || (bottom != none && opener <= bottom)) {
-            bottom = previous[closer];
-            const std::size_t following = next[closer];
-            if (!close.canOpen)
-                unlink(closer);
-            closer = following;
-            continue;
-        }
-        Element& open = elements[opener];
-        std::size_t used;
-        unsigned style;
-        if (close.delimiter == '~') {
-            used = close.text.size();
-            style = strikeStyle;
-        } else {
-            used = open.text.size() >= 2 && close.text.size() >= 2 ? 2 : 1;
-            style = used == 2 ? boldStyle : italicStyle;
-        }
-        ++depths[styleIndex(style)][opener + 1];
-        --depths[styleIndex(style)][closer];
-        // Delimiters left between a matched pair can no longer match: they stay literal.
-        for (std::size_t between = next[opener]; between != closer; between = next[between])
-            unlink(between);
-        next[opener] = closer;
-        previous[closer] = opener;
-        open.text.resize(open.text.size() - used);
-        close.text.resize(close.text.size() - used);
-        if (open.text.empty())
-            unlink(opener);
-        if (close.text.empty()) {
-            const std::size_t following = next[closer];
-            unlink(closer);
-            closer = following;
-        }
-    }
-
-    std::array<int, 3> running{};
-    for (std::size_t i = 0; i < count; ++i) {
-        for (std::size_t s = 0; s < running.size(); ++s)
-            running[s] += depths[s][i];
-        elements[i].style |= (running[0] > 0 ? italicStyle : 0u) | (running[1] > 0 ? boldStyle : 0u) |
-                             (running[2] > 0 ? strikeStyle : 0u);
-    }
-}
-
-std::vector<InlineMarkdown::Run> parseRange(Landmarks& landmarks, std::string_view whole, std::size_t begin,
-                                            std::size_t end, int depth)
-{
-    std::vector<Element> elements = tokenize(landmarks, whole, begin, end, depth);
-    matchDelimiters(elements);
-    std::vector<InlineMarkdown::Run> runs;
-    auto append = [&](InlineMarkdown::Run run) {
-        if (run.text.empty())
-            return;
-        if (!runs.empty()) {
-            InlineMarkdown::Run& last = runs.back();
-            if (last.bold == run.bold && last.italic == run.italic && last.code == run.code &&
-                last.strikethrough == run.strikethrough && last.link == run.link) {
-                last.text += run.text;
+            if (found == 0 || (bottom != none && m_open[found - 1].end <= bottom)) {
+                bottom = m_open.empty() ? none : m_open.back().end;
                 return;
             }
-        }
-        runs.push_back(std::move(run));
-    };
-    for (const Element& e : elements) {
-        const bool bold = e.style & boldStyle, italic = e.style & italicStyle, strike = e.style & strikeStyle;
-        switch (e.kind) {
-        case Element::Kind::text:
-        case Element::Kind::delimiter: append(styled(e.text, e.style, false)); break;
-        case Element::Kind::code: append(styled(e.text, e.style, true)); break;
-        case Element::Kind::link:
-            for (InlineMarkdown::Run run : e.linkRuns) {
-                run.bold |= bold;
-                run.italic |= italic;
-                run.strikethrough |= strike;
-                run.link = e.text;
-                append(std::move(run));
+            // Delimiters left between a matched pair can no longer match: they stay literal.
+            m_open.resize(found);
+            Delimiter& opener = m_open.back();
+            Position used;
+            std::uint8_t style;
+            if (closer.character == '~') {
+                used = closer.remaining;
+                style = strikeMark;
+            } else {
+                used = opener.remaining >= 2 && closer.remaining >= 2 ? 2 : 1;
+                style = used == 2 ? boldMark : italicMark;
             }
-            break;
+            m_matches[styleIndex(style)].push_back({opener.end, static_cast<Position>(start)});
+            mark(opener.end - opener.remaining, opener.end - opener.remaining + used, hiddenMark);
+            mark(closer.end - closer.remaining, closer.end - closer.remaining + used, hiddenMark);
+            opener.remaining -= used;
+            closer.remaining -= used;
+            if (opener.remaining == 0)
+                m_open.pop_back();
         }
     }
+
+    static bool pairs(const Delimiter& opener, const Delimiter& closer)
+    {
+        if (closer.character == '~')
+            return opener.remaining == closer.remaining;
+        return !((opener.canClose || closer.canOpen) && (opener.lengthClass + closer.lengthClass) % 3 == 0 &&
+                 !(opener.lengthClass == 0 && closer.lengthClass == 0));
+    }
+
+    // For "*" and "_": whether the closer can open, and its length modulo 3; for "~": its length.
+    static std::size_t bottomIndex(const Delimiter& closer)
+    {
+        if (closer.character == '~')
+            return 12 + (closer.lengthClass - 1);
+        return (closer.character == '*' ? 0 : 6) + (closer.canOpen ? 3 : 0) + closer.lengthClass;
+    }
+
+    static std::size_t styleIndex(std::uint8_t style) { return style == italicMark ? 0 : style == boldMark ? 1 : 2; }
+
+    // Adds each matched pair's style to everything between it. Pairs nest or lie apart, and one
+    // that holds another was matched after it; so, taken from the last, a pair that starts within
+    // the outermost pair of its style seen so far is already covered, and the others cover
+    // stretches of their own: each byte is marked at most once per style.
+    void applyMatches()
+    {
+        for (const std::uint8_t style : {italicMark, boldMark, strikeMark}) {
+            const std::deque<Match>& matches = m_matches[styleIndex(style)];
+            Position covered = none;
+            for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+                if (match->from >= covered)
+                    continue;
+                mark(match->from, match->to, style);
+                covered = match->from;
+            }
+        }
+    }
+
+    Landmarks<Position>& m_landmarks;
+    Sheet<Position>& m_sheet;
+    std::string_view m_whole;
+    int m_depth;
+    std::deque<Delimiter> m_open;
+    std::array<Position, 14> m_bottoms;
+    std::array<std::deque<Match>, 3> m_matches; // by style: italic, bold, strikethrough
+};
+
+// One stretch of a run to be: adjacent stretches that look alike join into one run.
+struct Piece {
+    std::string_view text;
+    std::uint8_t look; // style and code marks
+    std::string_view link;
+};
+
+// The shown stretches of the text in order, each of one look and one link (a label's outermost).
+template <typename Position, typename Visit>
+void forEachPiece(const Sheet<Position>& sheet, std::string_view text, Visit&& visit)
+{
+    const std::vector<std::uint8_t>& marks = sheet.marks;
+    auto next = sheet.links.begin();
+    const Link<Position>* link = nullptr;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (link && i >= link->end)
+            link = nullptr;
+        for (; next != sheet.links.end() && next->begin <= i; ++next)
+            if (!link && i < next->end)
+                link = &*next;
+        std::size_t limit = link ? link->end : text.size();
+        if (next != sheet.links.end())
+            limit = std::min<std::size_t>(limit, next->begin);
+        std::size_t stop = i + 1;
+        while (stop < limit && marks[stop] == marks[i])
+            ++stop;
+        if (!(marks[i] & hiddenMark))
+            visit(Piece{text.substr(i, stop - i), marks[i],
+                        link ? text.substr(link->destination, link->destinationLength) : std::string_view()});
+        i = stop;
+    }
+}
+
+bool alike(const Piece& a, const Piece& b)
+{
+    return a.look == b.look && a.link == b.link;
+}
+
+// The runs, each made at its final size: a first pass measures them.
+template <typename Position>
+std::vector<InlineMarkdown::Run> runs(const Sheet<Position>& sheet, std::string_view text)
+{
+    std::deque<Position> lengths;
+    std::optional<Piece> last;
+    forEachPiece(sheet, text, [&](const Piece& piece) {
+        if (last && alike(*last, piece)) {
+            lengths.back() += static_cast<Position>(piece.text.size());
+        } else {
+            lengths.push_back(static_cast<Position>(piece.text.size()));
+            last = piece;
+        }
+    });
+    std::vector<InlineMarkdown::Run> runs;
+    runs.reserve(lengths.size());
+    last.reset();
+    forEachPiece(sheet, text, [&](const Piece& piece) {
+        if (last && alike(*last, piece)) {
+            runs.back().text += piece.text;
+            return;
+        }
+        InlineMarkdown::Run& run = runs.emplace_back();
+        run.text.reserve(lengths[runs.size() - 1]);
+        run.text = piece.text;
+        run.bold = piece.look & boldMark;
+        run.italic = piece.look & italicMark;
+        run.strikethrough = piece.look & strikeMark;
+        run.code = piece.look & codeMark;
+        run.link = piece.link;
+        last = piece;
+    });
     return runs;
+}
+
+template <typename Position>
+std::vector<InlineMarkdown::Run> read(std::string_view text)
+{
+    Landmarks<Position> landmarks(text);
+    Sheet<Position> sheet(text.size());
+    Reader<Position>(landmarks, sheet, text, 0).read(0, text.size());
+    return runs(sheet, text);
 }
 
 } // namespace
 
 std::vector<InlineMarkdown::Run> InlineMarkdown::parse(std::string_view text)
 {
-    Landmarks landmarks(text);
-    return parseRange(landmarks, text, 0, text.size(), 0);
+    if (text.size() < std::numeric_limits<std::uint32_t>::max())
+        return read<std::uint32_t>(text);
+    return read<std::size_t>(text);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> InlineMarkdown::codeSpans(std::string_view text)
 {
-    Landmarks landmarks(text);
+    Landmarks<std::size_t> landmarks(text);
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     std::size_t i = text.find_first_of("\\`");
     while (i < text.size()) {

@@ -1,6 +1,7 @@
 #include "TarvikPlatform/Process.hpp"
 
 #include "TarvikPlatform/ControlGroup.hpp"
+#include "TarvikPlatform/GrowingBuffer.hpp"
 #include "TarvikPlatform/UniqueFd.hpp"
 
 #include <algorithm>
@@ -615,6 +616,10 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
     });
 
     Process::Result result;
+    // Gathered where they can grow without being copied, so that a large output is never held
+    // twice; handed to the result at the end.
+    GrowingBuffer output;
+    GrowingBuffer errorOutput;
     std::string buffer(readSize, '\0');
     auto readPendingFrom = [&](UniqueFd& pipe, bool isErrorOutput) {
         for (int turn = 0; turn < readsPerTurn && pipe; ++turn) {
@@ -622,7 +627,7 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
             if (count > 0) {
                 std::string_view chunk(buffer.data(), static_cast<std::size_t>(count));
                 // A caller that takes the pieces keeps the one copy it needs.
-                std::string& kept = isErrorOutput ? result.errorOutput : result.output;
+                GrowingBuffer& kept = isErrorOutput ? errorOutput : output;
                 if (options.onOutput && !isErrorOutput)
                     options.onOutput(chunk);
                 else
@@ -768,6 +773,8 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
         result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+    result.output = output.take();
+    result.errorOutput = errorOutput.take();
     return result;
 }
 

@@ -212,8 +212,9 @@ TarvikMacHere::Verdict TarvikMacHere::verdict(std::string_view command)
                                              return text::lowercased(word.text).find(offLimits) != std::string::npos;
                                          });
         if (reached)
-            return Verdict::refused("That command reaches for " + std::string(offLimits) +
-                                    ", and keys and passwords are off limits on this Mac whatever else is allowed.");
+            return Verdict::refused(
+                "That command reaches for " + std::string(offLimits) +
+                ", and keys and passwords are off limits on this computer whatever else is allowed.");
     }
     if (text::hasBidiControls(command))
         return Verdict::ask(std::string(hereReordered));

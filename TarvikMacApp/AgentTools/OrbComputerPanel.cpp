@@ -162,8 +162,10 @@ View TarvikOrbComputerPanel::thisMac(ViewContext& context) const
     const View switchRow = HStack(
         {.spacing = 8},
         {SystemImage("laptopcomputer").foregroundColor(workHere ? Dad::action : Dad::inkSecondary),
-         Text("Work on this Mac").font(Font::system(13, Weight::semibold)).foregroundColor(Dad::ink), Spacer(),
-         Toggle("", workHereSwitch).scaleEffect(0.75, UnitPoint::trailing()).accessibilityLabel("Work on this Mac")});
+         Text("Work on this computer").font(Font::system(13, Weight::semibold)).foregroundColor(Dad::ink), Spacer(),
+         Toggle("", workHereSwitch)
+             .scaleEffect(0.75, UnitPoint::trailing())
+             .accessibilityLabel("Work on this computer")});
     const View folderRow = HStack(
         {.alignment = VerticalAlignment::center, .spacing = 6},
         {SystemImage("folder").font(Font::system(10)).foregroundColor(Dad::inkTertiary),

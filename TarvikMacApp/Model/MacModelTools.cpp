@@ -58,7 +58,7 @@ void TarvikMacModel::ReplyLoop::nothingToRun(TarvikMacModel& model, const Work& 
         text = "Did not run " + macToolsQuoted(*work.command) + ": this message has used up the commands it may run.";
     else if (work.command)
         text = "Did not run " + macToolsQuoted(*work.command) +
-               ": no folder on your Mac is in use and no cloud computer is running.";
+               ": no folder on this computer is in use and no cloud computer is running.";
     recordNote(model, work.chat, std::move(text), work.agent);
 }
 
@@ -153,8 +153,8 @@ void TarvikMacModel::ReplyLoop::judged(TarvikMacModel& model, const HereCommand&
         return takeDown(model, here.bubble);
     switch (verdict.kind()) {
     case TarvikMacHere::Verdict::Kind::refused:
-        recordNote(model, here.chat, "Refused on your Mac: " + macToolsQuoted(here.command) + "\n\n" + verdict.reason(),
-                   here.agent);
+        recordNote(model, here.chat,
+                   "Refused on this computer: " + macToolsQuoted(here.command) + "\n\n" + verdict.reason(), here.agent);
         return model.answer(notAllowed(here.command, verdict.reason()), here.agent, here.chat, here.hop);
     case TarvikMacHere::Verdict::Kind::ask:
         return model.consent(
@@ -177,7 +177,8 @@ void TarvikMacModel::ReplyLoop::declined(TarvikMacModel& model, const HereComman
 {
     if (here.task.stop_requested())
         return takeDown(model, here.bubble);
-    recordNote(model, here.chat, "You did not allow this on your Mac: " + macToolsQuoted(here.command), here.agent);
+    recordNote(model, here.chat, "You did not allow this on this computer: " + macToolsQuoted(here.command),
+               here.agent);
     model.answer(notAllowed(here.command, "They were asked because: " + reason), here.agent, here.chat, here.hop);
 }
 
@@ -200,7 +201,7 @@ void TarvikMacModel::ReplyLoop::runAllowed(TarvikMacModel& model, const HereComm
             if (here.task.stop_requested())
                 return takeDown(model, here.bubble);
             recordNote(model, here.chat,
-                       "On your Mac, in " + here.folder.string() + "\n\n" +
+                       "On this computer, in " + here.folder.string() + "\n\n" +
                            TarvikMacComputerUse::note(here.command, result),
                        here.agent);
             model.answer(TarvikMacComputerUse::observation(here.command, result, true), here.agent, here.chat,

@@ -155,7 +155,7 @@ View TarvikOrbWindow::computerPill() const
     TarvikMacModel* central = model;
     return Button([shows] { shows.set(true); }, label)
         .buttonStyle(PlainButtonStyle{})
-        .help(model->workHere.get() ? "Working on this Mac" : "Cloud Computer")
+        .help(model->workHere.get() ? "Working on this computer" : "Cloud Computer")
         .popover(showsComputer, [central] { return View(TarvikOrbComputerPanel(*central)); });
 }
 

@@ -3,28 +3,19 @@
 #include "TarvikKit/Model/OpenAIResponsesStream.hpp"
 #include "TarvikKit/Model/OpenAIStream.hpp"
 #include "TarvikKit/Model/StreamedAnswer.hpp"
+#include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contentsOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Every shipped recording is read by the application's own decoder of its wire shape to a whole
 // answer: a broken one would show a person a failure instead of what it demonstrates.
@@ -50,7 +41,7 @@ TEST(Replays, EveryShippedRecordingReadsAsAWholeAnswerInItsShape)
             names.insert(name);
             SCOPED_TRACE(shelf + "/" + name);
             TarvikStreamedAnswer answer(*decoder);
-            answer.accept(contentsOf(entry.path()));
+            answer.accept(tarvik::readFileIfPresent(entry.path()).value_or(""));
             const TarvikModelReply reply = answer.assembler().reply();
             EXPECT_NO_THROW(answer.assembler().finish());
             EXPECT_NE(tarvik::text::lowercased(reply.text).find("replay"), std::string::npos) << reply.text;

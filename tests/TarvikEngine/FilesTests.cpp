@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -109,20 +110,32 @@ TEST_F(FilesTest, ReadAndReplaceReportWhyASystemFailureHappened)
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
         taken.push_back(fd);
-    std::optional<int> readError, replaceError;
+    // What was thrown is looked at only once descriptors are free again: the sanitizers need one to
+    // check an object's type.
+    std::exception_ptr readFailure, replaceFailure;
     try {
         TarvikFiles::read("notes.txt", workspace, 1, 1);
-    } catch (const std::system_error& error) {
-        readError = error.code().value();
-    } catch (...) {}
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
     try {
         TarvikFiles::replace("notes.txt", "one", "two", workspace, false);
-    } catch (const std::system_error& error) {
-        replaceError = error.code().value();
-    } catch (...) {}
+    } catch (...) {
+        replaceFailure = std::current_exception();
+    }
     for (int fd : taken)
         ::close(fd);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto systemError = [](const std::exception_ptr& failure) -> std::optional<int> {
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const std::system_error& error) {
+            return error.code().value();
+        } catch (...) {}
+        return std::nullopt;
+    };
+    const std::optional<int> readError = systemError(readFailure), replaceError = systemError(replaceFailure);
     EXPECT_EQ(readError, EMFILE);
     EXPECT_EQ(replaceError, EMFILE);
     EXPECT_EQ(temp.read("notes.txt"), "one\n");

@@ -38,6 +38,19 @@ TEST(InlineMarkdown, StylesRunsAndKeepsWhitespace)
         {"**open", {run("**open")}},
         {"[no link]", {run("[no link]")}},
         {"`` a`b ``", {run("a`b", false, false, true)}},
+        // Pairs inside pairs, a run that opens two, leftovers and crossings kept as written
+        {"*a **b** c*", {run("a ", false, true), run("b", true, true), run(" c", false, true)}},
+        {"***a** b*", {run("a", true, true), run(" b", false, true)}},
+        {"**a*", {run("*"), run("a", false, true)}},
+        {"__a *b_ c*", {run("_"), run("a *b", false, true), run(" c*")}},
+        {"~a~~ ~~b~~", {run("~a~~ "), run("b", false, false, false, true)}},
+        {"\\*a* *b\\*", {run("*a* *b*")}},
+        // A link's label keeps its own styles and takes those around it
+        {"**[x *y*](u)** z",
+         {run("x ", true, false, false, false, "u"), run("y", true, true, false, false, "u"), run(" z")}},
+        {"*a <https://x.test> b*",
+         {run("a ", false, true), run("https://x.test", false, true, false, false, "https://x.test"),
+          run(" b", false, true)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -240,7 +240,7 @@ TEST(Interaction, MultiLineFieldPastItsLimitKeepsTheCaretInView)
             auto draft = ctx.state<std::string>("draft");
             return TextField("Describe", draft, Axis::vertical)
                 .lineLimit(1, 3)
-                .foregroundColor(Color(1, 0, 0))
+                .foregroundColor(Color::rgb(1, 0, 0))
                 .frame({.width = 200})
                 .id("f");
         }

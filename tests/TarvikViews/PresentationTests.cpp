@@ -49,7 +49,7 @@ struct Screen {
                     };
                     return PageView{p.id};
                 })
-            .alert("Run this on your Mac?", alert,
+            .alert("Run this on this computer?", alert,
                    {AlertButton{"Run it", ButtonRole::none, [out] { out->push_back("yes"); }},
                     AlertButton{"Don't", ButtonRole::cancel, [out] { out->push_back("no"); }}},
                    "reason\n\ncommand");

@@ -39,7 +39,7 @@ using Verdict = TarvikMacHere::Verdict;
 
 namespace {
 
-const std::string hereOffLimits = ", and keys and passwords are off limits on this Mac whatever else is allowed.";
+const std::string hereOffLimits = ", and keys and passwords are off limits on this computer whatever else is allowed.";
 const std::string hereOutside = "That command reaches outside the folder you chose.";
 
 void writeFile(const fs::path& path, const std::string& contents)

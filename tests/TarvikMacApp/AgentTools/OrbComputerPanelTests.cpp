@@ -101,7 +101,7 @@ TEST_F(OrbComputerPanelTest, WhileBusyOnlyTheComputerButtonsAreOff)
     auto host = panel();
     for (const char* title : {"Open screen", "Pause", "Stop"})
         EXPECT_FALSE(host.find(text(title)).isEnabled()) << title;
-    EXPECT_TRUE(host.find(label("Work on this Mac")).isEnabled());
+    EXPECT_TRUE(host.find(label("Work on this computer")).isEnabled());
     EXPECT_TRUE(host.find(text("Choose…")).isEnabled());
     EXPECT_TRUE(host.contains(text("The machine did not answer in time.")));
     render(host, "busy");
@@ -117,7 +117,7 @@ TEST_F(OrbComputerPanelTest, TheSwitchNeedsAFolderAndTheChooserNeverFlipsIt)
     EXPECT_TRUE(host.contains(text("No folder chosen")));
     EXPECT_TRUE(host.contains(textContaining("Your files and your logins")));
 
-    host.find(label("Work on this Mac")).tap();
+    host.find(label("Work on this computer")).tap();
     ASSERT_EQ(asked.size(), 1u) << "switching on without a folder asks for one";
     EXPECT_FALSE(asked[0].canChooseFiles);
     EXPECT_TRUE(asked[0].canChooseDirectories);
@@ -131,7 +131,7 @@ TEST_F(OrbComputerPanelTest, TheSwitchNeedsAFolderAndTheChooserNeverFlipsIt)
     const auto project = work / "a-project-folder-with-a-rather-long-name-that-will-not-fit-on-its-row";
     std::filesystem::create_directories(project);
     chosen = std::vector<std::string>{project.string()};
-    host.find(label("Work on this Mac")).tap();
+    host.find(label("Work on this computer")).tap();
     EXPECT_TRUE(model().workHere.peek());
     EXPECT_EQ(TarvikMacHere::folder(), project);
     EXPECT_TRUE(host.contains(textContaining("Agents run commands here instead")));
@@ -141,10 +141,10 @@ TEST_F(OrbComputerPanelTest, TheSwitchNeedsAFolderAndTheChooserNeverFlipsIt)
     EXPECT_LE(name.y + name.height, change.y + change.height + 1) << "the long name stays on one line";
     render(host, "work-here");
 
-    host.find(label("Work on this Mac")).tap();
+    host.find(label("Work on this computer")).tap();
     EXPECT_FALSE(model().workHere.peek());
     EXPECT_EQ(TarvikMacHere::folder(), project) << "switching off keeps the folder";
-    host.find(label("Work on this Mac")).tap();
+    host.find(label("Work on this computer")).tap();
     EXPECT_TRUE(model().workHere.peek());
     EXPECT_EQ(asked.size(), 2u) << "with a folder chosen the switch asks nothing";
 
@@ -190,12 +190,12 @@ TEST_F(OrbComputerPanelTest, TheHomeFolderCannotBeChosen)
     auto host = panel();
     for (const auto& folder : {personHome, work.path()}) {
         chosen = std::vector<std::string>{folder.string()};
-        host.find(label("Work on this Mac")).tap();
+        host.find(label("Work on this computer")).tap();
         EXPECT_FALSE(model().workHere.peek()) << folder;
         EXPECT_EQ(TarvikMacHere::folder(), std::nullopt);
     }
     chosen = std::vector<std::string>{(personHome / "project").string()};
-    host.find(label("Work on this Mac")).tap();
+    host.find(label("Work on this computer")).tap();
     EXPECT_TRUE(model().workHere.peek());
     EXPECT_EQ(TarvikMacHere::folder(), personHome / "project");
 }

@@ -230,11 +230,11 @@ TEST_F(ReplyLoopTest, ACommandInTheChosenFolderRunsOnlyWhenItsVerdictOrThePerson
         std::string toldTheModel;
         int commandsLeft;
     } cases[] = {
-        {"allowed", "anthropic-run-remove.sse", true, false, "On your Mac, in ", "rm draft.txt", 4},
-        {"declined", "anthropic-run-remove.sse", false, true, "You did not allow this on your Mac: `rm draft.txt`",
+        {"allowed", "anthropic-run-remove.sse", true, false, "On this computer, in ", "rm draft.txt", 4},
+        {"declined", "anthropic-run-remove.sse", false, true, "You did not allow this on this computer: `rm draft.txt`",
          "They did not allow it. They were asked because: That command deletes files.", 5},
         {"refused", "anthropic-run-refused.sse", std::nullopt, true,
-         "Refused on your Mac: `cat .ssh/id_rsa`\n\nThat command reaches for .ssh",
+         "Refused on this computer: `cat .ssh/id_rsa`\n\nThat command reaches for .ssh",
          "They did not allow it. That command reaches for .ssh", 5},
     };
     for (const auto& entry : cases) {
@@ -618,7 +618,7 @@ TEST_F(ReplyLoopTest, AReplyThatStartsNothingNeverLeavesTheBubbleUp)
         {"a command with nowhere to run",
          {replyLoopRecorded(std::filesystem::path(TARVIK_SOURCE_DIR) / "tests" / "TarvikMacApp" / "Pipeline" /
                             "Recordings" / "anthropic-tool.sse")},
-         "Did not run `ls -la`: no folder on your Mac is in use and no cloud computer is running.",
+         "Did not run `ls -la`: no folder on this computer is in use and no cloud computer is running.",
          1},
     };
     for (const auto& entry : cases) {

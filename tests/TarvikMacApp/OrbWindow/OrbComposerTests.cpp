@@ -229,7 +229,7 @@ TEST_F(OrbWindowTest, TheComputerPillFollowsWhereAgentsWork)
         const char* glyph;
         const char* tooltip;
     } cases[] = {
-        {true, State::paused(), "laptopcomputer", "Working on this Mac"},
+        {true, State::paused(), "laptopcomputer", "Working on this computer"},
         {false, std::nullopt, "desktopcomputer", "Cloud Computer"},
         {false, State::creating(), "hourglass", "Cloud Computer"},
         {false, State::paused(), "pause.circle", "Cloud Computer"},
