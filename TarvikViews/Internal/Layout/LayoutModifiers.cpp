@@ -287,32 +287,35 @@ View View::zIndex(double z) const
     return attach(*this, [&](AttachPrimitive& attached) { attached.z = z; });
 }
 
-View View::background(View content, Alignment alignment) const
+namespace {
+
+View decorated(const View& content, View decoration, Alignment alignment, bool overlay,
+               std::optional<double> hangGap = std::nullopt)
 {
     auto primitive = std::make_shared<DecorationPrimitive>();
-    primitive->content = *this;
-    primitive->decoration = std::move(content);
+    primitive->content = content;
+    primitive->decoration = std::move(decoration);
     primitive->alignment = alignment;
+    primitive->overlay = overlay;
+    primitive->hangGap = hangGap;
     return View(primitive);
 }
+
+} // namespace
+
+View View::background(View content, Alignment alignment) const
+{
+    return decorated(*this, std::move(content), alignment, false);
+}
+
 View View::overlay(View content, Alignment alignment) const
 {
-    auto primitive = std::make_shared<DecorationPrimitive>();
-    primitive->content = *this;
-    primitive->decoration = std::move(content);
-    primitive->alignment = alignment;
-    primitive->overlay = true;
-    return View(primitive);
+    return decorated(*this, std::move(content), alignment, true);
 }
 
 View View::overlayHanging(View content, double gap) const
 {
-    auto primitive = std::make_shared<DecorationPrimitive>();
-    primitive->content = *this;
-    primitive->decoration = std::move(content);
-    primitive->overlay = true;
-    primitive->hangGap = gap;
-    return View(primitive);
+    return decorated(*this, std::move(content), Alignment{}, true, gap);
 }
 
 View View::transformEnvironment(std::function<EnvironmentValues(const EnvironmentValues&)> change) const
