@@ -16,6 +16,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -286,10 +287,13 @@ class PrivateDisplay {
 public:
     PrivateDisplay()
     {
-        // Servers started at the same moment elsewhere on the machine may take the display this
-        // one picked; it then ends at once, and another try picks the next free one.
-        for (int attempt = 0; attempt < 3 && number.empty(); ++attempt)
-            start();
+        // Servers started at the same moment elsewhere on the machine race for the lowest free
+        // display; a display picked at random far above them rarely meets another, and one that
+        // is taken ends the server at once, so another try picks another.
+        std::mt19937 random(std::random_device{}());
+        std::uniform_int_distribution<int> displays(200, 60'000);
+        for (int attempt = 0; attempt < 10 && number.empty(); ++attempt)
+            start(std::to_string(displays(random)));
     }
     ~PrivateDisplay() { stop(); }
     PrivateDisplay(const PrivateDisplay&) = delete;
@@ -298,7 +302,7 @@ public:
     std::string number;
 
 private:
-    void start()
+    void start(const std::string& display)
     {
         stop();
         const auto server = tarvik::Process::locate("Xvfb", "/usr/bin:/bin", {});
@@ -311,8 +315,9 @@ private:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, report[1], 3);
         const std::string program = server->string();
-        const char* arguments[] = {program.c_str(), "-displayfd", "3",          "-nolisten", "tcp",
-                                   "-screen",       "0",          "640x480x24", nullptr};
+        const std::string name = ":" + display;
+        const char* arguments[] = {program.c_str(), name.c_str(), "-displayfd", "3",          "-nolisten",
+                                   "tcp",           "-screen",    "0",          "640x480x24", nullptr};
         const char* environment[] = {"PATH=/usr/bin:/bin", nullptr};
         const int spawned = ::posix_spawn(&m_server, program.c_str(), &actions, nullptr,
                                           const_cast<char* const*>(arguments), const_cast<char* const*>(environment));
