@@ -38,7 +38,7 @@ bool isGalleryFlag(std::string_view argument)
 }
 
 // The screens "-screen" may name whose panes this build does not have yet.
-constexpr std::array<std::string_view, 3> unbuiltScreens{"marketplace", "picker", "agent"};
+constexpr std::array<std::string_view, 2> unbuiltScreens{"marketplace", "agent"};
 
 bool startupHasValues(const LaunchArguments& arguments, std::string_view flag, int count)
 {
@@ -71,12 +71,12 @@ std::string launchUsage()
     return "Usage: viruviredaro [options] [viruviredaro://link]\n"
            "  -out FILE          send standard output to FILE\n"
            "  -args              print the launch arguments and end\n"
-           "  -screen search     open with the search up (\"chat\": the chat screen)\n"
+           "  -screen search     open with the search up (\"chat\": the chat screen, \"picker\": the team picker)\n"
            "  --help             print this text and end\n"
            "A viruviredaro:// link is handed to the application already running, or opened by this one.\n"
            "The diagnostic modes (-selftest, -shot, -live, -dmgart and the probes), the desktop companion,\n"
-           "pairing, the design gallery (-demo... and its other switches) and the screens marketplace,\n"
-           "picker and agent are not available in this build: their arguments say so and end with status 2.\n";
+           "pairing, the design gallery (-demo... and its other switches) and the screens marketplace\n"
+           "and agent are not available in this build: their arguments say so and end with status 2.\n";
 }
 
 std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
