@@ -5,12 +5,14 @@
 #include <memory>
 #include <vector>
 
-// The one registry of connector clients. Until the connectors themselves exist it hands out no
-// client and reports nothing connected, so every caller takes its "not connected" path.
+// The one registry of connector clients. It keeps no connection state: every question is answered
+// from the keychain, through the clients, at the moment it is asked.
 class TarvikConnectorRegistry {
 public:
     static TarvikConnectorRegistry& shared();
 
-    std::vector<TarvikConnectorKind> connected() const { return {}; }
-    std::shared_ptr<TarvikConnector> connector(TarvikConnectorKind) const { return nullptr; }
+    // The kinds whose client reports itself connected, in declaration order.
+    std::vector<TarvikConnectorKind> connected() const;
+    // A fresh client of the kind; every kind has one.
+    std::shared_ptr<TarvikConnector> connector(TarvikConnectorKind kind) const;
 };
