@@ -12,5 +12,14 @@ public:
     std::string fetch(std::string_view) override { throw TarvikConnectorError::notConnected(); }
 };
 
-class TarvikVercelConnector : public TarvikUnbuiltConnector<TarvikConnectorKind::vercel> {};
-class TarvikGitHubConnector : public TarvikUnbuiltConnector<TarvikConnectorKind::github> {};
+namespace tarvik::connectors {
+bool hasStoredKey(TarvikConnectorKind kind);
+}
+
+// A connector opened by the key the person pasted: connected while the keychain holds one.
+template <TarvikConnectorKind connectorKind>
+class TarvikKeyedConnector : public TarvikConnector {
+public:
+    TarvikConnectorKind kind() const override { return connectorKind; }
+    bool isConnected() const override { return tarvik::connectors::hasStoredKey(connectorKind); }
+};
