@@ -51,8 +51,6 @@ std::string joinedPath(std::string_view path, std::string_view key)
     return path.empty() ? std::string(key) : std::string(path) + "." + std::string(key);
 }
 
-} // namespace
-
 std::string apiRoot(TarvikConnectorKind kind)
 {
     std::string name = "TARVIK_" + text::uppercased(connectorKind::id(kind)) + "_API";
@@ -69,6 +67,16 @@ std::optional<std::string> storedKey(TarvikConnectorKind kind)
 {
     return hosted::storedToken(connectorKind::keychainAccount(kind));
 }
+
+const json::Value& required(const json::Value& value, std::string_view key, std::string_view path)
+{
+    const auto* found = member(value, key);
+    if (!found || found->is_null())
+        throw unreadable(joinedPath(path, key));
+    return *found;
+}
+
+} // namespace
 
 bool hasStoredKey(TarvikConnectorKind kind)
 {
@@ -180,14 +188,6 @@ const json::Value& objectAt(const json::Value& value, std::string_view path)
     if (!value.is_object())
         throw unreadable(path);
     return value;
-}
-
-const json::Value& required(const json::Value& value, std::string_view key, std::string_view path)
-{
-    const auto* found = member(value, key);
-    if (!found || found->is_null())
-        throw unreadable(joinedPath(path, key));
-    return *found;
 }
 
 std::string requiredText(const json::Value& value, std::string_view key, std::string_view path)

@@ -12,17 +12,14 @@
 // a key may be sent, and the readers of the answers.
 namespace tarvik::connectors {
 
-// The service's API root without a trailing "/": TARVIK_<ID>_API when set (a stand-in of the
-// service on this machine, for instance), else the service's own address.
-std::string apiRoot(TarvikConnectorKind kind);
-
-// The key or token stored for the kind, read anew each time; an empty one counts as absent.
-std::optional<std::string> storedKey(TarvikConnectorKind kind);
+// Whether a key or token is stored for the kind, read anew each time; an empty one counts as absent.
 bool hasStoredKey(TarvikConnectorKind kind);
-// The same, or notConnected.
+// That key, or notConnected.
 std::string requireKey(TarvikConnectorKind kind);
 
-// The root followed by `path` (which carries its own query); notFound when that is no address.
+// The service's API root followed by `path` (which carries its own query); notFound when that is no
+// address. The root is TARVIK_<ID>_API when set (a stand-in of the service on this computer, for
+// instance), else the service's own address.
 std::string address(TarvikConnectorKind kind, std::string_view path);
 
 // One outside text as one path segment or one query value, so that it can add nothing to the address.
@@ -62,7 +59,6 @@ bool isArrayOfObjects(const json::Value& value);
 // The body itself as such an answer: malformed JSON is unreadable too.
 json::Value answer(std::string_view body);
 const json::Value& objectAt(const json::Value& value, std::string_view path);
-const json::Value& required(const json::Value& value, std::string_view key, std::string_view path);
 std::string requiredText(const json::Value& value, std::string_view key, std::string_view path);
 const json::Value& requiredObject(const json::Value& value, std::string_view key, std::string_view path);
 const json::Value& requiredArray(const json::Value& value, std::string_view key, std::string_view path);
