@@ -74,10 +74,11 @@ std::string launchUsage()
            "  -screen search     open with the search up (\"chat\": the chat screen, \"picker\": the team picker)\n"
            "  -mission TASK [-in FOLDER] [-model NAME]\n"
            "                     do TASK in FOLDER without a window, print the record and end\n"
+           "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code\n"
            "  --help             print this text and end\n"
            "A viruviredaro:// link is handed to the application already running, or opened by this one.\n"
            "The diagnostic modes (-selftest, -shot, -live, -dmgart and the probes), the desktop companion,\n"
-           "pairing, the design gallery (-demo... and its other switches) and the screens marketplace\n"
+           "the design gallery (-demo... and its other switches) and the screens marketplace\n"
            "and agent are not available in this build: their arguments say so and end with status 2.\n";
 }
 
@@ -119,10 +120,12 @@ std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
         if (startupProbeApplies(arguments, probe))
             probes.push_back({StartupStep::Kind::startProbe, std::string(probe.flag)});
     }
-    for (const std::string_view flag : {"-pet", "-agentsheet", "-orbsheet", "-pair"}) {
+    for (const std::string_view flag : {"-pet", "-agentsheet", "-orbsheet"}) {
         if (arguments.has(flag) && unavailable(flag))
             return steps;
     }
+    if (arguments.has("-pair"))
+        add({StartupStep::Kind::startPairing, arguments.value("-code").value_or("")});
     steps.insert(steps.end(), probes.begin(), probes.end());
     return steps;
 }
@@ -147,6 +150,7 @@ void runStartupTask(const LaunchArguments& arguments, const StartupHooks& hooks)
             hooks.endProcess(2);
             return;
         case StartupStep::Kind::installMenuBar: hooks.installMenuBar(); break;
+        case StartupStep::Kind::startPairing: hooks.startPairing(TarvikPairingCode::parse(step.text)); break;
         case StartupStep::Kind::startProbe:
             hooks.startTask([flag = step.text, end = hooks.endProcess] {
                 startupPrintUnavailable(flag);
