@@ -69,7 +69,8 @@ const TarvikConnectorManifest& vercel()
         {readScope("projects.read", "View projects"), readScope("deployments.read", "Read deployment logs"),
          writeScope("deployments.create", "Create a deployment", medium),
          writeScope("deployments.promote", "Promote a deployment to production", high),
-         writeScope("domains.write", "Change domains", high), writeScope("projects.delete", "Delete a project", critical),
+         writeScope("domains.write", "Change domains", high),
+         writeScope("projects.delete", "Delete a project", critical),
          writeScope("billing.write", "Change billing", critical)},
         {}};
     return manifest;
@@ -93,8 +94,10 @@ const TarvikConnectorManifest& googleWorkspace()
         "google-workspace",
         "Google Workspace",
         {readScope("gmail.read", "Read email"), writeScope("gmail.send", "Send email", high),
-         readScope("calendar.read", "Read your calendar"), writeScope("calendar.write", "Create or change events", medium),
-         readScope("drive.read", "Read files in Drive"), writeScope("drive.write", "Create or change files in Drive", medium)},
+         readScope("calendar.read", "Read your calendar"),
+         writeScope("calendar.write", "Create or change events", medium),
+         readScope("drive.read", "Read files in Drive"),
+         writeScope("drive.write", "Create or change files in Drive", medium)},
         {"Gmail", "Calendar", "Drive", "Docs", "Sheets", "Meet"}};
     return manifest;
 }

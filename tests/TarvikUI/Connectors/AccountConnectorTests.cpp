@@ -72,7 +72,8 @@ TEST_F(AccountConnectorTest, DriveSaveUploadsOneDocumentAndRenewsARefusedUpload)
     answer("google", 200, R"({"access_token":"fresh"})");
 
     const auto item = TarvikDriveConnector().save("", "Hello — there");
-    EXPECT_EQ(item, (TarvikConnectorItem{"doc1", "", "https://docs.google.com/document/d/doc1/edit", ConnectorKind::drive}));
+    EXPECT_EQ(item,
+              (TarvikConnectorItem{"doc1", "", "https://docs.google.com/document/d/doc1/edit", ConnectorKind::drive}));
     const auto uploads = requestsTo("/upload/drive/v3/files");
     ASSERT_EQ(uploads.size(), 2u);
     const auto& upload = uploads.back();
@@ -164,8 +165,9 @@ TEST_F(AccountConnectorTest, CalendarListsComingEventsAndCreatesOne)
         {"id":"e2","start":{"date":"2026-01-05"}},
         {"summary":"no id"}]})");
     const auto items = TarvikCalendarConnector().search(" dentist ");
-    EXPECT_EQ(items, (std::vector<TarvikConnectorItem>{{"e1", "Dentist", "2026-01-02T09:00:00Z", ConnectorKind::calendar},
-                                                       {"e2", "(no title)", "2026-01-05", ConnectorKind::calendar}}));
+    EXPECT_EQ(items,
+              (std::vector<TarvikConnectorItem>{{"e1", "Dentist", "2026-01-02T09:00:00Z", ConnectorKind::calendar},
+                                                {"e2", "(no title)", "2026-01-05", ConnectorKind::calendar}}));
     const auto target = server.requests().back().target;
     EXPECT_TRUE(target.starts_with("/calendar/v3/calendars/primary/events?singleEvents=true&orderBy=startTime&"
                                    "maxResults=10&timeMin="))
