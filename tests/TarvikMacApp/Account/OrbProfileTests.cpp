@@ -204,11 +204,11 @@ TEST_F(OrbProfileTest, TheHandleFieldSaysWhichRuleATypedHandleBreaks)
     const std::vector<std::string> problems{"A handle cannot start with a number.",
                                             "Use only lower-case letters, numbers and _.", "That handle is reserved.",
                                             "A handle starts with a letter.", "A handle has at most 20 characters."};
-    for (const auto& [handle, problem] : cases) {
-        changeSettings([&](TarvikMacSettings& changed) { changed.handle = handle; });
+    for (const auto& entry : cases) {
+        changeSettings([&](TarvikMacSettings& changed) { changed.handle = entry.first; });
         sheetHost.frame();
         for (const std::string& shown : problems)
-            EXPECT_EQ(sheetHost.contains(text(shown)), problem == shown) << handle << ": " << shown;
+            EXPECT_EQ(sheetHost.contains(text(shown)), entry.second == shown) << entry.first << ": " << shown;
     }
     EXPECT_EQ(settings().handle, "abcdefghijklmnopqrstu") << "the handle is stored as typed all the same";
 
