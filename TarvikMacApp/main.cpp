@@ -90,6 +90,8 @@ private:
                     [model] {
                         TarvikMenuBar::shared().show([] {}, [model] { model->petEnabled = !model->petEnabled.peek(); });
                     },
+                .startPairing =
+                    [model](std::optional<TarvikPairingCode> code) { model->startPairing(std::move(code)); },
                 .startTask = [](std::function<void()> task) { QTimer::singleShot(0, std::move(task)); },
                 // Through the loop, so that an end asked for before the loop runs is not lost.
                 .endProcess =
