@@ -3,8 +3,8 @@
 // calls made directly. Reports the overhead per step (target < 5 ms) and the peak resident size.
 
 #include "TarvikKit/Model/Credentials.hpp"
-#include "TarvikKit/Team/AgentGrant.hpp"
 #include "TarvikKit/Model/Transport.hpp"
+#include "TarvikKit/Team/AgentGrant.hpp"
 #include "TarvikMacApp/Missions/MissionLaunch.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 #include "TarvikMacApp/Missions/MissionTools.hpp"
