@@ -98,6 +98,8 @@ View profileField(const std::string& label, Binding<std::string> text, const std
     std::vector<View> rows{Text(label).font(Dad::Font::section).tracking(0.8).foregroundColor(Dad::inkTertiary),
                            TextField(placeholder, std::move(text))
                                .font(Dad::Font::body)
+                               // The sheet keeps its own light palette in the dark theme too.
+                               .foregroundColor(Dad::ink)
                                .onSubmit(std::move(submit))
                                .padding(Edge::horizontal, 11)
                                .frame({.height = 32})

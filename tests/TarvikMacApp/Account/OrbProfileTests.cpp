@@ -214,6 +214,17 @@ TEST_F(OrbProfileTest, TheHandleFieldSaysWhichRuleATypedHandleBreaks)
 
     changeSettings([](TarvikMacSettings& changed) { changed.handle = "Admin"; });
     render(sheet(), {460, 440}, "profile-reserved-handle");
+
+    // The sheet keeps its light fields in the dark theme, so what is typed in them stays dark.
+    TestHost dark(sheet(), {460, 440},
+                  views::EnvironmentValues().with<views::ColorSchemeKey>(views::ColorScheme::dark));
+    const auto field = dark.find(label("Shown on anything you publish")).frame();
+    const QImage image = dark.render();
+    int darkest = 255;
+    for (int y = int(field.y); y < int(field.y + field.height); ++y)
+        for (int x = int(field.x); x < int(field.x + field.width); ++x)
+            darkest = std::min(darkest, QColor(image.pixel(x, y)).lightness());
+    EXPECT_LT(darkest, 80) << "the typed handle is drawn in the field's own ink";
 }
 
 } // namespace tarvik::testing
