@@ -38,7 +38,7 @@ bool isGalleryFlag(std::string_view argument)
 }
 
 // The screens "-screen" may name whose panes this build does not have yet.
-constexpr std::array<std::string_view, 3> unbuiltScreens{"marketplace", "picker", "agent"};
+constexpr std::array<std::string_view, 1> unbuiltScreens{"picker"};
 
 bool startupHasValues(const LaunchArguments& arguments, std::string_view flag, int count)
 {
@@ -68,15 +68,17 @@ void startupPrintUnavailable(const std::string& flag)
 
 std::string launchUsage()
 {
-    return "Usage: viruviredaro [options] [viruviredaro://link]\n"
+    return "Usage: viruviredaro [options] [viruviredaro://link | agent share link]\n"
            "  -out FILE          send standard output to FILE\n"
            "  -args              print the launch arguments and end\n"
            "  -screen search     open with the search up (\"chat\": the chat screen)\n"
+           "  -screen marketplace  open with the agent marketplace (\"agent\": with an agent's page over it)\n"
            "  --help             print this text and end\n"
-           "A viruviredaro:// link is handed to the application already running, or opened by this one.\n"
+           "A viruviredaro:// link or an agent share link is handed to the application already running, or\n"
+           "opened by this one.\n"
            "The diagnostic modes (-selftest, -shot, -live, -dmgart and the probes), the desktop companion,\n"
-           "pairing, the design gallery (-demo... and its other switches) and the screens marketplace,\n"
-           "picker and agent are not available in this build: their arguments say so and end with status 2.\n";
+           "pairing, the design gallery (-demo... and its other switches) and the screen picker are not\n"
+           "available in this build: their arguments say so and end with status 2.\n";
 }
 
 std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)

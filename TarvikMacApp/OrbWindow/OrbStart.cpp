@@ -60,9 +60,11 @@ View TarvikOrbWindow::empty() const
         {Spacer(),
          View(TarvikAgentFace{.id = "orb", .size = 92, .teams = model->teamStore.teams()}).padding(Edge::bottom, 18),
          headline().padding(Edge::bottom, 30), composer().frame({.maxWidth = 580}).zIndex(1),
-         // "Find an agent" and "Pick a team" join the row when the marketplace and the team picker are built.
-         HStack({.alignment = VerticalAlignment::center, .spacing = 8},
-                {suggestion("Open a project", "folder", [window] { window.chooseProject(); })})
+         // "Pick a team" joins the row when the team picker is built.
+         HStack(
+             {.alignment = VerticalAlignment::center, .spacing = 8},
+             {suggestion("Open a project", "folder", [window] { window.chooseProject(); }),
+              suggestion("Find an agent", "square.grid.2x2", [window] { window.screen.set(Screen::marketplace()); })})
              .padding(Edge::top, 16),
          View(Color::clear).frame({.height = 60})});
 }

@@ -66,11 +66,11 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         {{"-barVariant=2"}, {"unavailable:-barVariant=2"}},
         {{"-noAutoSheets"}, {"unavailable:-noAutoSheets"}},
         {{"-demo"}, {"unavailable:-demo"}},
-        {{"-screen", "marketplace"}, {"unavailable:-screen marketplace"}},
+        {{"-screen", "marketplace"}, {"menu"}},
         {{"-screen", "picker"}, {"unavailable:-screen picker"}},
-        {{"-screen", "agent"}, {"unavailable:-screen agent"}},
+        {{"-screen", "agent"}, {"menu"}},
         {{"-screen", "search"}, {"menu"}},
-        {{"-screen", "chat", "-screen", "agent"}, {"menu"}}, // only the first "-screen" counts
+        {{"-screen", "chat", "-screen", "picker"}, {"menu"}}, // only the first "-screen" counts
         {{"-screen"}, {"menu"}},
     };
     for (const auto& testCase : cases) {
