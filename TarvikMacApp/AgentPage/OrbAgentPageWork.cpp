@@ -27,15 +27,18 @@ View TarvikOrbAgentPage::work(const State& state) const
 View TarvikOrbAgentPage::sample(const State& state, const std::string& text, std::size_t position) const
 {
     const bool lifted = state.hovered.get() == text;
-    View picture = View(Color::clear);
+    // The picture fills the area the card gives it and never widens the card.
+    View picture = EmptyView();
     if (const auto art = TarvikAgentArt::task(id, position))
         picture = art->view(true).aspectRatio(std::nullopt, ContentMode::fill);
     else
         picture = SystemImage("photo")
                       .font(Font::system(18, Font::Weight::light))
                       .foregroundColor(Dad::inkTertiary.opacity(0.5));
-    View illustration = ZStack({RoundedRectangle(10).fill(Dad::panelWarm), picture})
+    View illustration = RoundedRectangle(10)
+                            .fill(Dad::panelWarm)
                             .frame({.height = 118, .maxWidth = infinity})
+                            .overlay(picture)
                             .clipShape(RoundedRectangle(10));
     const auto give = onAssign;
     View tryButton = Button([give, text] { give(text); },

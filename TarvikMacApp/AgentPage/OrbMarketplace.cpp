@@ -270,16 +270,17 @@ View TarvikOrbMarketplace::card(const std::string& id, Tab tab) const
     const bool official = onPublic && TarvikOrbCopy::builtIn(id);
     const auto listing = onPublic ? model->store().listing(id) : std::nullopt;
 
-    std::vector<View> area{RoundedRectangle(10).fill(Dad::panelWarm)};
-    if (const auto art = TarvikAgentArt::task(id, 0)) {
-        area.push_back(art->view(true).aspectRatio(std::nullopt, ContentMode::fill));
-        area.push_back(View(TarvikAgentFace{.id = id, .size = 34, .teams = {}})
-                           .background(Circle().fill(Dad::canvas))
-                           .padding(7)
-                           .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading}));
-    } else {
-        area.push_back(View(TarvikAgentFace{.id = id, .size = 104, .teams = {}}));
-    }
+    // The picture fills the area and never widens the card; without one, the agent's face stands in.
+    View area = RoundedRectangle(10).fill(Dad::panelWarm).frame({.height = 116, .maxWidth = infinity});
+    if (const auto art = TarvikAgentArt::task(id, 0))
+        area = area.overlay(art->view(true).aspectRatio(std::nullopt, ContentMode::fill))
+                   .clipShape(RoundedRectangle(10))
+                   .overlay(View(TarvikAgentFace{.id = id, .size = 34, .teams = {}})
+                                .background(Circle().fill(Dad::canvas))
+                                .padding(7),
+                            Alignment::topLeading);
+    else
+        area = area.overlay(View(TarvikAgentFace{.id = id, .size = 104, .teams = {}})).clipShape(RoundedRectangle(10));
 
     std::vector<View> status;
     if (hired) {
@@ -295,25 +296,24 @@ View TarvikOrbMarketplace::card(const std::string& id, Tab tab) const
                              .accessibilityLabel("Created by ViruviRedaro"));
     const bool statusShown = hired || onPublic;
 
-    std::vector<View> face{
-        ZStack(std::move(area)).frame({.height = 116, .maxWidth = infinity}).clipShape(RoundedRectangle(10)),
-        HStack({.alignment = VerticalAlignment::center, .spacing = 6}, std::move(status))
-            .frame({.height = statusShown ? 16.0 : 0.0})
-            .opacity(statusShown ? 1 : 0)
-            .padding(Edge::top, statusShown ? 10 : 0),
-        Text(TarvikOrbCopy::name(id))
-            .font(Font::system(14.5, Font::Weight::semibold))
-            .foregroundColor(Dad::ink)
-            .lineLimit(1)
-            .padding(Edge::top, hired ? 3 : 10),
-        Text(TarvikOrbCopy::summary(id))
-            .font(Font::system(11.5))
-            .foregroundColor(Dad::inkSecondary)
-            .lineLimit(2)
-            .fixedSize(false, true)
-            .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-            .padding(Edge::top, 4),
-        Spacer(0)};
+    std::vector<View> face{area,
+                           HStack({.alignment = VerticalAlignment::center, .spacing = 6}, std::move(status))
+                               .frame({.height = statusShown ? 16.0 : 0.0})
+                               .opacity(statusShown ? 1 : 0)
+                               .padding(Edge::top, statusShown ? 10 : 0),
+                           Text(TarvikOrbCopy::name(id))
+                               .font(Font::system(14.5, Font::Weight::semibold))
+                               .foregroundColor(Dad::ink)
+                               .lineLimit(1)
+                               .padding(Edge::top, hired ? 3 : 10),
+                           Text(TarvikOrbCopy::summary(id))
+                               .font(Font::system(11.5))
+                               .foregroundColor(Dad::inkSecondary)
+                               .lineLimit(2)
+                               .fixedSize(false, true)
+                               .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                               .padding(Edge::top, 4),
+                           Spacer(0)};
     if (listing) {
         const std::string installs = TarvikOrbStore::describeInstalls(listing->installs);
         face.push_back(HStack({.alignment = VerticalAlignment::center, .spacing = 6},

@@ -113,6 +113,44 @@ TEST_F(AgentPageTest, SkillsShowNotesWhenAnyExistAndStartersHandOverTheirText)
     TestHost unknown(page("mystery-agent"), pageSize);
     EXPECT_FALSE(unknown.contains(text("Try"))) << "no skills, no starters: an empty row";
     render(page("growth-lead"), pageSize, "agent-page-own");
+    render(page("forge"), pageSize, "agent-page-team");
+}
+
+TEST_F(AgentPageTest, TheCardUnderThePointerIsLiftedUntilThePointerLeavesIt)
+{
+    TestHost host(page("forge"), pageSize);
+    scrollTo(host, text("Try"));
+    auto tries = host.findAll(text("Try"));
+    ASSERT_EQ(tries.size(), 2u);
+    const auto first = tries[0].frame();
+    const auto second = tries[1].frame();
+    EXPECT_LT(second.maxX(), pageSize.width - 30) << "the pictures never widen the cards past the page";
+    // A lifted card's "Try" sits on the dark action capsule, which shows beside its text.
+    const auto dark = [&host](const tarvik::views::Rect& button) {
+        const QImage image = host.render();
+        return tarvik::testing::pixelAt(image, button.x - 7, button.midY(), host.scale()).lightness() < 100;
+    };
+    EXPECT_FALSE(dark(first));
+    host.hover({first.midX(), first.y - 30});
+    EXPECT_TRUE(dark(first));
+    EXPECT_FALSE(dark(second));
+    host.hover({second.midX(), second.y - 30});
+    EXPECT_FALSE(dark(first));
+    EXPECT_TRUE(dark(second));
+    host.hover({330, 5});
+    EXPECT_FALSE(dark(second));
+}
+
+TEST_F(AgentPageTest, AStoreWriteThatFailsIsSaidOnThePage)
+{
+    // A folder where the store file belongs: it neither reads nor can be written over.
+    std::filesystem::create_directories(TarvikOrbStore::defaultURL());
+    TestHost host(page("growth-lead"), pageSize);
+    scrollTo(host, text("Share publicly"));
+    host.find(text("Share publicly")).tap();
+    host.frame();
+    scrollTo(host, textContaining("The agent store could not be saved"));
+    EXPECT_EQ(host.findAll(textContaining("The agent store could not be saved")).size(), 1u);
 }
 
 TEST_F(AgentPageTest, WhatItCanTouchIsTheGrantHeldToItsDomain)
