@@ -3,7 +3,9 @@
 #include "TarvikMacApp/AgentPage/OrbAgentPage.hpp"
 #include "TarvikMacApp/AgentPage/OrbShare.hpp"
 #include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
+#include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikViews/Pasteboard.hpp"
 
 namespace {
@@ -257,6 +259,33 @@ TEST_F(AgentPageTest, TheReviewBoxOpensOnlyOnceTheRulesAllowAndRefusesAPostWitho
     tarvik::testing::writeRender(host, "agent-page-reviewed");
 }
 
+TEST_F(AgentPageTest, TheListedFormShowsEveryReviewAndCountsTheClusteredOnesApart)
+{
+    // Three five-star reviews within minutes of each other, and one four-star review a day later.
+    std::string reviews;
+    const std::tuple<const char*, int, double, const char*> written[] = {
+        {"a", 5, 0, "Great"}, {"b", 5, 120, "Great!"}, {"c", 5, 240, "Superb"}, {"d", 4, 86400, ""}};
+    for (const auto& [account, stars, at, words] : written)
+        reviews += std::string(reviews.empty() ? "" : ",") + R"({"id":")" + tarvik::Uuid::random().string() +
+                   R"(","account":")" + account + R"(","stars":)" + std::to_string(stars) + R"(,"text":")" + words +
+                   R"(","at":)" + std::to_string(at) + R"(,"heldForDays":3,"completedRuns":5})";
+    tarvik::writeAtomically(TarvikOrbStore::defaultURL(),
+                            R"({"listings":[{"id":"growth-lead","definition":{"id":"growth-lead","name":"G"},)"
+                            R"("publisher":"someone","isOfficial":false,"published":0,"installs":2,"reviews":[)" +
+                                reviews + R"(]}],"installedAt":{},"runs":{}})");
+    TestHost host(page("growth-lead"), pageSize);
+    scrollTo(host, text("★★★★"));
+    EXPECT_TRUE(host.contains(text("1 review")));
+    EXPECT_TRUE(host.contains(text("2 installs")));
+    EXPECT_TRUE(host.contains(text("by someone")));
+    EXPECT_TRUE(host.contains(text("Install")));
+    EXPECT_FALSE(host.contains(text("Withdraw"))) << "only the publisher may withdraw";
+    EXPECT_TRUE(
+        host.contains(text("3 review(s) arrived in a cluster and are shown but not counted towards the score.")));
+    EXPECT_EQ(host.findAll(text("★★★★★")).size(), 3u);
+    EXPECT_TRUE(host.contains(text("Superb")));
+}
+
 TEST_F(AgentPageTest, AssigningHandsOverTheTrimmedTaskWithItsFiles)
 {
     TestHost host(page("forge"), pageSize);
@@ -278,6 +307,14 @@ TEST_F(AgentPageTest, AssigningHandsOverTheTrimmedTaskWithItsFiles)
     ASSERT_EQ(assigned.size(), 1u);
     EXPECT_EQ(assigned.front(), TarvikOrbAttachments::append("Fix the build", {"/tmp/a/notes.txt"}));
     EXPECT_FALSE(host.contains(text("notes.txt")));
+
+    // The model menu shows the setting as stored and sets it for every later reply.
+    const std::string chosen = TarvikModel::sample().back().name;
+    host.find(text(model->library.get().settings.modelName)).tap();
+    host.find(text(chosen)).tap();
+    host.frame();
+    EXPECT_EQ(model->library.get().settings.modelName, chosen);
+    EXPECT_TRUE(host.contains(text(chosen)));
 }
 
 } // namespace
