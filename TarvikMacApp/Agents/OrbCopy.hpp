@@ -19,6 +19,10 @@ struct TarvikOrbCopy {
     struct SkillOverlay {
         std::string name;
         std::string instructions;
+        // Where instructions the person wrote or imported came from: a brief shows them fenced as
+        // data from there, since text from outside must not take over the agent. None for a
+        // skill that ships with the application.
+        std::optional<std::string> outsideSource = std::nullopt;
         friend bool operator==(const SkillOverlay&, const SkillOverlay&) = default;
     };
 
