@@ -1,6 +1,7 @@
 // The process entry of ViruviRedaro: one central model for the life of the process, one window
 // over it, and the start-up task that reads the launch arguments.
 
+#include "TarvikMacApp/AgentPage/OrbShare.hpp"
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
@@ -48,13 +49,14 @@ void installQuitSignals()
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-// The links this launch was given by the desktop (the browser sign-in's way back).
+// The links this launch was given by the desktop: the browser sign-in's way back and agent share links.
 std::vector<std::string> launchLinks(const tarvik::LaunchArguments& arguments)
 {
     std::vector<std::string> links;
     for (std::size_t index = 1; index < arguments.all().size(); ++index) {
-        if (arguments.all()[index].starts_with("viruviredaro://"))
-            links.push_back(arguments.all()[index]);
+        const auto& argument = arguments.all()[index];
+        if (argument.starts_with("viruviredaro://") || TarvikOrbShare::isShareLink(argument))
+            links.push_back(argument);
     }
     return links;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Entry {
+struct CatalogueEntry {
     std::string_view id;
     std::string_view name;
     std::string_view role;
@@ -23,9 +23,9 @@ struct Entry {
 constexpr TarvikCapabilityGrant readWrite{.readFiles = true, .writeFiles = true};
 constexpr TarvikCapabilityGrant readWriteNetwork{.readFiles = true, .writeFiles = true, .network = true};
 
-const std::vector<Entry>& business()
+const std::vector<CatalogueEntry>& business()
 {
-    static const std::vector<Entry> entries{
+    static const std::vector<CatalogueEntry> entries{
         {"product-manager",
          "Product Manager",
          "product",
@@ -96,9 +96,9 @@ const std::vector<Entry>& business()
     return entries;
 }
 
-const std::vector<Entry>& creative()
+const std::vector<CatalogueEntry>& creative()
 {
-    static const std::vector<Entry> entries{
+    static const std::vector<CatalogueEntry> entries{
         {"graphic-designer",
          "Graphic Designer",
          "designer",
@@ -180,9 +180,9 @@ const std::vector<Entry>& creative()
     return entries;
 }
 
-const std::vector<Entry>& research()
+const std::vector<CatalogueEntry>& research()
 {
-    static const std::vector<Entry> entries{
+    static const std::vector<CatalogueEntry> entries{
         {"research-agent",
          "Researcher",
          "researcher",
@@ -253,9 +253,9 @@ const std::vector<Entry>& research()
     return entries;
 }
 
-const std::vector<Entry>& marketing()
+const std::vector<CatalogueEntry>& marketing()
 {
-    static const std::vector<Entry> entries{
+    static const std::vector<CatalogueEntry> entries{
         {"social-media-manager",
          "Social Media Manager",
          "marketer",
@@ -328,7 +328,7 @@ const std::vector<Entry>& marketing()
 
 struct DomainList {
     TarvikDomain domain;
-    const std::vector<Entry>& entries;
+    const std::vector<CatalogueEntry>& entries;
 };
 
 std::vector<DomainList> domainLists()
@@ -339,7 +339,7 @@ std::vector<DomainList> domainLists()
             {TarvikDomain::marketing, marketing()}};
 }
 
-TarvikAgentDefinition definitionOf(const Entry& entry, TarvikDomain domain)
+TarvikAgentDefinition definitionOf(const CatalogueEntry& entry, TarvikDomain domain)
 {
     return TarvikAgentDefinition{
         .id = std::string(entry.id),

@@ -2,11 +2,31 @@
 
 #include "TarvikKit/Agent/AgentDefinition.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
-// Agent share links. Interface only until share links are built: no link yields an agent.
+// Private share links: a whole agent definition carried in a link's "d" item as URL-safe Base64
+// of its JSON, with its name in "n" for the human reader.
+//
+// A link is outside input. The agent read from one is in its shareable form, its grant is held to
+// its domain's ceiling and to what the agent builder could give, and a link that names an agent
+// made by ViruviRedaro, or an id that cannot stand as a file name, is refused.
 struct TarvikOrbShare {
-    // The agent a share link carries, in its shareable form; none when it carries no readable agent.
-    static std::optional<TarvikAgentDefinition> agent(const std::string&) { return std::nullopt; }
+    // Longest "d" item read, and the deepest nesting its JSON may have; a definition needs far less.
+    static constexpr std::size_t maximumPayload = 64 * 1024;
+    static constexpr std::size_t maximumDepth = 8;
+    // The maker's web site, whose "/agent" links are handed to the application.
+    static constexpr const char* site = "https://viruviredaro.app";
+
+    TarvikOrbShare() = delete;
+
+    // The link for a definition on `site` (scheme and host, no trailing "/"); none when the site
+    // does not form an address.
+    static std::optional<std::string> link(const TarvikAgentDefinition& definition, const std::string& site);
+    // The agent a link carries; none when it carries no agent that may be received.
+    static std::optional<TarvikAgentDefinition> agent(const std::string& url);
+    // Whether an incoming link is a share link: the application's own "agent" links, and the
+    // maker's "/agent" pages.
+    static bool isShareLink(const std::string& url);
 };

@@ -37,9 +37,6 @@ bool isGalleryFlag(std::string_view argument)
            std::find(galleryFlags.begin(), galleryFlags.end(), argument) != galleryFlags.end();
 }
 
-// The screens "-screen" may name whose panes this build does not have yet.
-constexpr std::array<std::string_view, 2> unbuiltScreens{"marketplace", "agent"};
-
 bool startupHasValues(const LaunchArguments& arguments, std::string_view flag, int count)
 {
     return arguments.has(flag) && (count == 0 || arguments.value(flag, static_cast<std::size_t>(count)));
@@ -68,18 +65,20 @@ void startupPrintUnavailable(const std::string& flag)
 
 std::string launchUsage()
 {
-    return "Usage: viruviredaro [options] [viruviredaro://link]\n"
+    return "Usage: viruviredaro [options] [viruviredaro://link | agent share link]\n"
            "  -out FILE          send standard output to FILE\n"
            "  -args              print the launch arguments and end\n"
            "  -screen search     open with the search up (\"chat\": the chat screen, \"picker\": the team picker)\n"
+           "  -screen marketplace  open with the agent marketplace (\"agent\": with an agent's page over it)\n"
            "  -mission TASK [-in FOLDER] [-model NAME]\n"
            "                     do TASK in FOLDER without a window, print the record and end\n"
            "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code\n"
            "  --help             print this text and end\n"
-           "A viruviredaro:// link is handed to the application already running, or opened by this one.\n"
+           "A viruviredaro:// link or an agent share link is handed to the application already running, or\n"
+           "opened by this one.\n"
            "The diagnostic modes (-selftest, -shot, -live, -dmgart and the probes), the desktop companion,\n"
-           "the design gallery (-demo... and its other switches) and the screens marketplace\n"
-           "and agent are not available in this build: their arguments say so and end with status 2.\n";
+           "and the design gallery (-demo... and its other switches) are not available in this build: their\n"
+           "arguments say so and end with status 2.\n";
 }
 
 std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
@@ -111,10 +110,6 @@ std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
         if (isGalleryFlag(arguments.all()[index]) && unavailable(arguments.all()[index]))
             return steps;
     }
-    if (const auto screen = arguments.value("-screen");
-        screen && std::find(unbuiltScreens.begin(), unbuiltScreens.end(), *screen) != unbuiltScreens.end() &&
-        unavailable("-screen " + *screen))
-        return steps;
     add({StartupStep::Kind::installMenuBar});
     for (const auto& probe : startupProbes) {
         if (startupProbeApplies(arguments, probe))

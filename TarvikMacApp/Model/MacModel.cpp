@@ -181,7 +181,7 @@ TarvikOrbStore& TarvikMacModel::store()
         existing->setAccount(storeAccount());
         return *existing;
     }
-    m_store = std::make_shared<TarvikOrbStore>(storeAccount(), TarvikOrbStore::defaultURL());
+    m_store = std::make_shared<TarvikOrbStore>(storeAccount(), TarvikOrbStore::defaultURL(), *m_services.clock);
     return *m_store.peek();
 }
 

@@ -139,6 +139,8 @@ public:
     TarvikOrbAuth auth;
     // Agents received from share links during this run.
     tarvik::views::Tracked<std::vector<TarvikAgentDefinition>> shared;
+    // An agent from a share link that waits for the person's word before it is received.
+    tarvik::views::Tracked<std::optional<TarvikAgentDefinition>> arriving;
     // Every chat turn recorded during this run.
     tarvik::views::Tracked<std::vector<TarvikLinkTurn>> turns;
     tarvik::views::Tracked<std::optional<Live>> live;

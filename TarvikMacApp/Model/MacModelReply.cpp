@@ -340,6 +340,8 @@ void TarvikMacModel::finish(const TarvikMacReply& reply, const std::string& agen
                                reply.text + credit(sourcesThisTurn), m_services.clock->now(), agent, std::nullopt});
     sourcesThisTurn.clear();
     ReplyLoop::recordUsage(*this, reply, agent, model);
+    // Only a reply that came back whole counts as a completed run towards reviewing the agent.
+    store().countRun(agent);
 }
 
 void TarvikMacModel::finish(const std::string& failure)

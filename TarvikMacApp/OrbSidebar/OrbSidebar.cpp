@@ -236,7 +236,6 @@ View TarvikOrbSidebar::actions() const
         return View(OrbSidebarRow{
             .leading = OrbRowIcon{symbol}, .title = title, .leadingWidth = 15, .action = std::move(action)});
     };
-    // The marketplace row joins the list with its screen.
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 2},
                   {actionRow("plus", "New chat",
                              [showChat = showChat, owner, selected = selectedAgent] {
@@ -246,6 +245,7 @@ View TarvikOrbSidebar::actions() const
                                  selected.set(std::string("orb"));
                              }),
                    actionRow("magnifyingglass", "Search", onSearch),
+                   actionRow("square.grid.2x2", "Agent marketplace", showMarketplace),
                    actionRow("person.2", "Team", [owner] { owner->showsTeams = true; })})
         .padding(EdgeInsets{.top = 0, .leading = 8, .bottom = 6, .trailing = 8});
 }

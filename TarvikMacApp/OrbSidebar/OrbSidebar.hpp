@@ -25,6 +25,8 @@ struct TarvikOrbSidebar {
     // The agent whose page the window shows.
     tarvik::views::Binding<std::optional<std::string>> openAgent;
     std::function<void()> onSearch = [] {};
+    // Shows the agent marketplace in the window's centre.
+    std::function<void()> showMarketplace = [] {};
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 

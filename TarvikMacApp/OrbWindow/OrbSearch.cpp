@@ -124,11 +124,13 @@ std::vector<TarvikOrbSearch::Action> TarvikOrbSearch::actions(std::string_view q
     if (!searchAllows(filter, Filter::actions))
         return {};
     TarvikMacModel* owner = model;
-    // The marketplace, settings and desktop companion actions join the list with their screens.
-    std::vector<Action> fixed{{"New chat", "plus", [owner] {
+    // The settings and desktop companion actions join the list with their screens.
+    std::vector<Action> fixed{{"New chat", "plus",
+                               [owner] {
                                    owner->pendingChat = std::nullopt;
                                    owner->openChatID = std::nullopt;
-                               }}};
+                               }},
+                              {"Agent marketplace", "square.grid.2x2", onMarketplace}};
     const std::string wanted = needle(query);
     if (wanted.empty())
         return filter == Filter::actions ? fixed : std::vector<Action>{};

@@ -29,6 +29,7 @@ struct TarvikOrbSearch {
     TarvikMacModel* model = nullptr;
     std::function<void()> onClose = [] {};
     std::function<void(const std::string&)> onOpenAgent = [](const std::string&) {};
+    std::function<void()> onMarketplace = [] {};
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 

@@ -141,7 +141,7 @@ View TarvikOrbWindow::signedIn() const
                     })
                     .onChange(email,
                               [window](const std::string&, const std::string&) { window.model->adoptAccount(); });
-    return consentAlert(workspace);
+    return arrivalAlert(consentAlert(workspace));
 }
 
 void TarvikOrbWindow::showWorkspace() const
@@ -166,14 +166,22 @@ void TarvikOrbWindow::showWorkspace() const
 
 void TarvikOrbWindow::openLink(const std::string& address) const
 {
-    const auto parsed = tarvik::Url::parse(address);
-    if (parsed && parsed->host() == "agent") {
+    if (TarvikOrbShare::isShareLink(address)) {
         if (auto definition = TarvikOrbShare::agent(address)) {
-            // Whatever a link claims, an agent that arrives by link may only read.
-            definition->grant = definition->grant.narrowed(TarvikCapabilityGrant::readOnly());
-            model->receive(*definition);
-            openAgentPage(definition->id);
-            return;
+            const auto& own = model->customAgentStore.definitions();
+            const bool ownAgent = std::ranges::any_of(
+                own, [&](const TarvikAgentDefinition& held) { return held.id == definition->id; });
+            const bool received = std::ranges::any_of(
+                model->shared.peek(), [&](const TarvikAgentDefinition& held) { return held.id == definition->id; });
+            // A link never stands in for one of the person's own agents; one already received opens.
+            if (received) {
+                openAgentPage(definition->id);
+                return;
+            }
+            if (!ownAgent) {
+                model->arriving = std::move(definition);
+                return;
+            }
         }
     }
     if (TarvikSupabaseAuth::shared().deliver(address))
@@ -222,6 +230,7 @@ View TarvikOrbWindow::window() const
                 sheet.set(agent ? std::optional(AgentSheet{*agent}) : std::nullopt);
             }),
         .onSearch = [window] { window.searching.set(true); },
+        .showMarketplace = [window] { window.screen.set(Screen::marketplace()); },
     };
     View content = HStack({.alignment = VerticalAlignment::center, .spacing = 0},
                           {sidebar, Rectangle().fill(Dad::hairline).frame({.width = 1, .maxHeight = infinity}),
@@ -281,6 +290,7 @@ View TarvikOrbWindow::searchOverlay() const
                             .model = model,
                             .onClose = [shown] { shown.set(false); },
                             .onOpenAgent = [window](const std::string& agent) { window.openAgentPage(agent); },
+                            .onMarketplace = [window] { window.screen.set(Screen::marketplace()); },
                         })
                        .frame({.width = 660, .height = 480})
                        .id("search")
@@ -359,5 +369,34 @@ View TarvikOrbWindow::consentAlert(View content) const
     return content.alert("Run this on this computer?", shown,
                          {AlertButton{"Run it", ButtonRole::none, [answer] { answer(true); }},
                           AlertButton{"Don't", ButtonRole::cancel, [answer] { answer(false); }}},
+                         message);
+}
+
+View TarvikOrbWindow::arrivalAlert(View content) const
+{
+    const TarvikOrbWindow window = *this;
+    TarvikMacModel* central = model;
+    const auto& arriving = model->arriving.get();
+    Binding<bool> shown([central] { return central->arriving.get().has_value(); }, [](bool) {});
+    std::string message;
+    if (arriving) {
+        const std::string summary = arriving->summary.empty() ? std::string() : arriving->summary + "\n\n";
+        message = summary + "It may:";
+        for (const auto& permission : TarvikOrbAgentPage::permissions(arriving->grant))
+            message += std::string("\n") + (permission.allowed ? "✓ " : "– ") + permission.label;
+        message += "\n\nIt only suggests, and it cannot start other agents.";
+    }
+    const std::string title = arriving ? "Add " + arriving->name + " from a link?" : std::string();
+    return content.alert(title, shown,
+                         {AlertButton{"Add agent", ButtonRole::none,
+                                      [window, central] {
+                                          const auto agent = central->arriving.get();
+                                          central->arriving = std::nullopt;
+                                          if (!agent)
+                                              return;
+                                          central->receive(*agent);
+                                          window.openAgentPage(agent->id);
+                                      }},
+                          AlertButton{"Cancel", ButtonRole::cancel, [central] { central->arriving = std::nullopt; }}},
                          message);
 }

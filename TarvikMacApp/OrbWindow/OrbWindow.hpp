@@ -133,6 +133,8 @@ private:
     tarvik::views::View searchOverlay() const;
     tarvik::views::View presentingSheets(tarvik::views::View content) const;
     tarvik::views::View consentAlert(tarvik::views::View content) const;
+    // Asks the person before an agent from a share link joins their agents.
+    tarvik::views::View arrivalAlert(tarvik::views::View content) const;
     void showWorkspace() const;
     void openAgentPage(const std::string& agent) const;
 };

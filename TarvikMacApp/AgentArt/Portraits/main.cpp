@@ -1,9 +1,12 @@
-// Paints the agent portraits ("agent-<slug>.png") of the interface resources: a bust on a coloured
-// disc, drawn from a few shapes per agent. Run it after changing a recipe:
+// Paints the agent portraits ("agent-<slug>.png") of the interface resources, a bust on a coloured
+// disc drawn from a few shapes per agent, and the team agents' task pictures
+// ("agent-<slug>-task<n>.jpg"), one per starter task: the agent at a desk with the kind of work the
+// task is about. Run it after changing a recipe:
 //     build/TarvikMacApp/tarvik-portraits TarvikUI/Resources
 
 #include <QColor>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -148,6 +151,95 @@ const std::vector<Recipe>& recipes()
     return all;
 }
 
+// What a task picture shows on its sheet of paper.
+enum class Work { chart, checklist, sketch };
+
+struct TaskPicture {
+    const char* slug;
+    std::vector<Work> tasks;
+};
+
+// The team agents with starter tasks, one picture per starter, in the order of their starters.
+const std::vector<TaskPicture>& taskPictures()
+{
+    static const std::vector<TaskPicture> all{
+        {"ambrel", {Work::checklist, Work::chart, Work::sketch}},
+        {"luna", {Work::sketch, Work::checklist}},
+        {"atlas", {Work::sketch, Work::checklist}},
+        {"forge", {Work::checklist, Work::sketch}},
+        {"nova", {Work::chart, Work::checklist}},
+        {"iris", {Work::checklist, Work::chart}},
+        {"aegis", {Work::sketch, Work::chart}},
+        {"mira", {Work::checklist, Work::chart}},
+    };
+    return all;
+}
+
+const Recipe& recipeOf(const char* slug)
+{
+    for (const auto& recipe : recipes())
+        if (std::string(recipe.slug) == slug)
+            return recipe;
+    return recipes().front();
+}
+
+void paintWork(QPainter& painter, Work work, const QRectF& sheet, const QColor& accent)
+{
+    painter.setPen(Qt::NoPen);
+    switch (work) {
+    case Work::chart:
+        for (int bar = 0; bar < 5; ++bar) {
+            const double height = 26 + 18 * ((bar * 7) % 5);
+            painter.setBrush(bar == 3 ? accent : accent.lighter(150));
+            painter.drawRoundedRect(QRectF(sheet.left() + 26 + bar * 34, sheet.bottom() - 24 - height, 22, height), 4,
+                                    4);
+        }
+        break;
+    case Work::checklist:
+        for (int line = 0; line < 4; ++line) {
+            const double y = sheet.top() + 28 + line * 30;
+            painter.setBrush(line < 2 ? accent : QColor(0, 0, 0, 30));
+            painter.drawEllipse(QPointF(sheet.left() + 34, y + 6), 8, 8);
+            painter.setBrush(QColor(0, 0, 0, 40));
+            painter.drawRoundedRect(QRectF(sheet.left() + 54, y + 2, 90 + (line % 2) * 40, 9), 4, 4);
+        }
+        break;
+    case Work::sketch:
+        painter.setBrush(accent.lighter(160));
+        painter.drawRoundedRect(QRectF(sheet.left() + 22, sheet.top() + 24, 80, 60), 8, 8);
+        painter.drawRoundedRect(QRectF(sheet.left() + 118, sheet.top() + 24, 80, 60), 8, 8);
+        painter.setBrush(accent);
+        painter.drawRoundedRect(QRectF(sheet.left() + 70, sheet.top() + 104, 80, 40), 8, 8);
+        painter.setPen(QPen(accent.darker(120), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(sheet.left() + 62, sheet.top() + 84), QPointF(sheet.left() + 100, sheet.top() + 104));
+        painter.drawLine(QPointF(sheet.left() + 158, sheet.top() + 84), QPointF(sheet.left() + 120, sheet.top() + 104));
+        break;
+    }
+}
+
+QImage paintTask(const Recipe& recipe, Work work)
+{
+    QImage image(480, 240, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient backdrop(0, 0, 480, 240);
+    backdrop.setColorAt(0, recipe.backdrop.lighter(108));
+    backdrop.setColorAt(1, recipe.backdrop.darker(104));
+    painter.fillRect(image.rect(), backdrop);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 22));
+    const QRectF sheet(48, 36, 230, 176);
+    painter.drawRoundedRect(sheet.translated(0, 5), 14, 14);
+    painter.setBrush(QColor(255, 255, 255));
+    painter.drawRoundedRect(sheet, 14, 14);
+    paintWork(painter, work, sheet, recipe.clothing);
+
+    const QImage bust = paint(recipe).scaled(150, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage(QPointF(300, 60), bust);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -162,6 +254,15 @@ int main(int argc, char** argv)
         if (!paint(recipe).save(QString::fromStdString(file), "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", file.c_str());
             return 1;
+        }
+    }
+    for (const auto& picture : taskPictures()) {
+        for (std::size_t task = 0; task < picture.tasks.size(); ++task) {
+            const std::string file = folder + "/agent-" + picture.slug + "-task" + std::to_string(task + 1) + ".jpg";
+            if (!paintTask(recipeOf(picture.slug), picture.tasks[task]).save(QString::fromStdString(file), "JPG", 85)) {
+                std::fprintf(stderr, "cannot write %s\n", file.c_str());
+                return 1;
+            }
         }
     }
     return 0;

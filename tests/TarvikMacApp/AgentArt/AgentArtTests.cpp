@@ -110,8 +110,10 @@ TEST(TarvikAgentArt, TaskPicturesCountFromOneUnderTheSlug)
     EXPECT_FALSE(shelf.pictures.task("orb", 1));
     EXPECT_EQ(shelf.pictures.task("luna", 2)->size(), (Size{6, 6}));
     EXPECT_FALSE(shelf.pictures.task("luna", 0));
-    // The application ships no task pictures yet.
-    EXPECT_FALSE(TarvikAgentArt::task("luna", 0));
+    // The application ships one picture per starter task of its team agents.
+    EXPECT_EQ(TarvikAgentArt::task("luna", 0)->size(), (Size{480, 240}));
+    EXPECT_TRUE(TarvikAgentArt::task("orb", 2));
+    EXPECT_FALSE(TarvikAgentArt::task("luna", 2));
 }
 
 TEST(TarvikAgentArt, NamesFromHostileIdsNeverLeaveTheBundle)

@@ -121,7 +121,6 @@ TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
         {{"-selftest", "-args"}, "-selftest is not available in this build.\n"},
         {{"-whoami"}, "-whoami is not available in this build.\n"},
         {{"-demoChrome"}, "-demoChrome is not available in this build.\n"},
-        {{"-screen", "marketplace"}, "-screen marketplace is not available in this build.\n"},
     };
     for (const auto& [arguments, output] : cases) {
         const auto result = Process::run(options(arguments));

@@ -62,17 +62,16 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         {{"-credits", "-pair", "-code"}, {"menu", "pair:", "probe:-credits"}},
         {{"-pair", "-code", "abcd-efgh"}, {"menu", "pair:abcd-efgh"}},
         {{"-pair", "-pet"}, {"menu", "unavailable:-pet"}},
-        // The design gallery and the screens without a pane yet are refused like any unbuilt mode.
+        // The design gallery is refused like any unbuilt mode; every screen "-screen" names is built.
         {{"-demoChrome"}, {"unavailable:-demoChrome"}},
         {{"-whoami", "-demoBetaEmpty"}, {"unavailable:-demoBetaEmpty"}},
         {{"-barVariant=2"}, {"unavailable:-barVariant=2"}},
         {{"-noAutoSheets"}, {"unavailable:-noAutoSheets"}},
         {{"-demo"}, {"unavailable:-demo"}},
-        {{"-screen", "marketplace"}, {"unavailable:-screen marketplace"}},
+        {{"-screen", "marketplace"}, {"menu"}},
         {{"-screen", "picker"}, {"menu"}},
-        {{"-screen", "agent"}, {"unavailable:-screen agent"}},
+        {{"-screen", "agent"}, {"menu"}},
         {{"-screen", "search"}, {"menu"}},
-        {{"-screen", "chat", "-screen", "agent"}, {"menu"}}, // only the first "-screen" counts
         {{"-screen"}, {"menu"}},
     };
     for (const auto& testCase : cases) {

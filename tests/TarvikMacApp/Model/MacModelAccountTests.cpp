@@ -3,6 +3,7 @@
 #include "Support/KeptAside.hpp"
 
 #include "TarvikMacApp/Library/Fixtures.hpp"
+#include "TarvikPlatform/Folders.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 
 namespace fs = std::filesystem;

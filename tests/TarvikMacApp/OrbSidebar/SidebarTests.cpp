@@ -49,9 +49,12 @@ protected:
     }
     View sidebar()
     {
-        return TarvikOrbSidebar{model.get(), [this] { ++chatShown; },
+        return TarvikOrbSidebar{model.get(),
+                                [this] { ++chatShown; },
                                 Binding<std::optional<std::string>>(selectedAgent),
-                                Binding<std::optional<std::string>>(openAgent), [this] { ++searches; }};
+                                Binding<std::optional<std::string>>(openAgent),
+                                [this] { ++searches; },
+                                [this] { ++marketplaces; }};
     }
     std::string title(const tarvik::Uuid& id) { return model->library.peek().chat(id)->title; }
 
@@ -61,6 +64,7 @@ protected:
     Tracked<std::optional<std::string>> openAgent;
     int chatShown = 0;
     int searches = 0;
+    int marketplaces = 0;
 };
 
 TEST_F(SidebarFixture, FirstLaunchShowsOnlyTheRouterAgentOpenAndStartsAChatFromIt)
@@ -95,6 +99,8 @@ TEST_F(SidebarFixture, NewChatClosesTheOpenChatAndSelectsTheRouterAgent)
     EXPECT_EQ(chatShown, 1);
     host.find(views::text("Search")).tap();
     EXPECT_EQ(searches, 1);
+    host.find(views::text("Agent marketplace")).tap();
+    EXPECT_EQ(marketplaces, 1);
 }
 
 TEST_F(SidebarFixture, AgentHeadersOpenTheAgentPageAndOnlyTheDisclosureOpensTheBlock)

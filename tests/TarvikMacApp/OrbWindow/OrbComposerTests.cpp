@@ -33,21 +33,6 @@ public:
     }
 };
 
-// Answers every open panel with the paths it holds, or cancels when it holds none.
-class ChosenFiles final : public views::FilePanels {
-public:
-    explicit ChosenFiles(std::optional<std::vector<std::string>> paths) : paths(std::move(paths)) {}
-    std::optional<std::vector<std::string>> runOpenPanel(const views::OpenPanelOptions& options) override
-    {
-        asked.push_back(options);
-        return paths;
-    }
-    std::optional<std::string> runSavePanel(const views::SavePanelOptions&) override { return std::nullopt; }
-
-    std::optional<std::vector<std::string>> paths;
-    std::vector<views::OpenPanelOptions> asked;
-};
-
 } // namespace
 
 TEST_F(OrbWindowTest, TheMessageCarriesTheMentionTagsTheTrimmedTextAndTheFiles)
@@ -312,8 +297,7 @@ TEST_F(OrbWindowTest, TheEmptyStateOffersOnlyWhatIsBuilt)
     EXPECT_TRUE(host->contains(text("The operating system for AI agents.")));
     EXPECT_TRUE(host->contains(text("Ambrels")));
     EXPECT_TRUE(host->contains(text("Open a project")));
-    // The marketplace comes with its own screen.
-    EXPECT_FALSE(host->contains(text("Find an agent")));
+    EXPECT_TRUE(host->contains(text("Find an agent")));
     EXPECT_TRUE(host->contains(text("Pick a team")));
     render(*host, "empty");
 
@@ -322,6 +306,9 @@ TEST_F(OrbWindowTest, TheEmptyStateOffersOnlyWhatIsBuilt)
     host->find(text("Open a project")).tap();
     EXPECT_EQ(model->projectPath.get(), std::nullopt);
     EXPECT_EQ(fields.screen.get(), Screen::chat());
+
+    host->find(text("Find an agent")).tap();
+    EXPECT_EQ(fields.screen.get(), Screen::marketplace());
 }
 
 TEST_F(OrbWindowTest, TheStartOfAChatShowsItsAgentAndItsStartersFillTheDraft)

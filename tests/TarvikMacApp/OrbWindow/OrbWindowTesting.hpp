@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChosenFiles.hpp"
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbWindow/OrbWindow.hpp"

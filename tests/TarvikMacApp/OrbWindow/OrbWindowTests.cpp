@@ -11,6 +11,7 @@ namespace tarvik::testing {
 
 using views::label;
 using views::text;
+using views::textContaining;
 using Screen = TarvikOrbWindow::Screen;
 using Stage = TarvikOrbAuth::Stage;
 
@@ -108,24 +109,51 @@ TEST_F(OrbWindowTest, LinksSignInOnlyForTheBrowserSignInThatIsWaiting)
     EXPECT_TRUE(showsWorkspace(*host));
 }
 
-TEST_F(OrbWindowTest, AnAgentLinkNeverBringsMoreThanReadingIntoTheRegistry)
+TEST_F(OrbWindowTest, AnAgentLinkIsReceivedOnlyWhenThePersonAgreesAndNeverReplacesTheirOwn)
 {
     signInDirectly();
     auto host = show();
     TarvikAgentDefinition builder;
     builder.id = "linked-builder";
     builder.name = "Linked Builder";
-    builder.grant = TarvikCapabilityGrant::builder();
-    const std::string carried = base64UrlEncode(json::dump(json::encode(builder)));
-    views::IncomingLinks::deliver("viruviredaro://agent?d=" + carried);
-    host->frame();
+    builder.summary = "Builds what it is shown.";
+    builder.domain = TarvikDomain::development;
+    builder.grant = {true, true, true, true, true, true, true, true};
+    const std::string link = "viruviredaro://agent?d=" + base64UrlEncode(json::dump(json::encode(builder)));
 
-    for (const auto& shared : model->shared.get())
-        EXPECT_TRUE(TarvikCapabilityGrant::readOnly().covers(shared.grant)) << shared.id;
-    if (const auto registered = TarvikOrbCopy::definition("linked-builder")) {
-        EXPECT_TRUE(TarvikCapabilityGrant::readOnly().covers(registered->grant));
-    }
+    views::IncomingLinks::deliver(link);
+    host->frame();
+    ASSERT_TRUE(host->contains(text("Add Linked Builder from a link?")));
+    EXPECT_TRUE(
+        host->contains(textContaining("✓ Run the project's own commands\n– Reach the internet\n– Delete anything")));
+    EXPECT_TRUE(model->shared.get().empty()) << "nothing is registered before the person agrees";
+    render(*host, "agent-link");
+    host->find(text("Cancel")).tap();
+    EXPECT_TRUE(model->shared.get().empty());
+    EXPECT_FALSE(TarvikOrbCopy::definition("linked-builder"));
+
+    views::IncomingLinks::deliver(link);
+    host->frame();
+    host->find(text("Add agent")).tap();
+    host->frame();
+    ASSERT_EQ(model->shared.get().size(), 1u);
+    EXPECT_EQ(model->shared.get().front().grant, TarvikCapabilityGrant::builder());
+    EXPECT_EQ(fields.openAgent.get(), TarvikOrbWindow::AgentSheet{"linked-builder"});
     EXPECT_EQ(model->auth.stage(), Stage::signedIn("ada@example.com"));
+    TarvikOrbCopy::extra().erase("linked-builder");
+
+    // A link naming one of the person's own agents is not a share: it goes on like any other link.
+    TarvikAgentDefinition own;
+    own.id = "my-writer";
+    own.name = "My Writer";
+    ASSERT_TRUE(model->customAgentStore.save(own));
+    own.name = "Impostor";
+    fields.openAgent = std::nullopt;
+    views::IncomingLinks::deliver("viruviredaro://agent?d=" + base64UrlEncode(json::dump(json::encode(own))));
+    host->frame();
+    EXPECT_FALSE(host->contains(text("Add Impostor from a link?")));
+    EXPECT_EQ(TarvikOrbCopy::name("my-writer"), "My Writer");
+    TarvikOrbCopy::extra().erase("my-writer");
 }
 
 TEST_F(OrbWindowTest, TheWorkspaceAdoptsTheSignedInAccountAndEachChangeOfIt)

@@ -55,12 +55,14 @@ protected:
     TarvikOrbSearch search()
     {
         return TarvikOrbSearch{model.get(), [this] { ++closed; },
-                               [this](const std::string& id) { openedAgents.push_back(id); }};
+                               [this](const std::string& id) { openedAgents.push_back(id); },
+                               [this] { ++marketplaces; }};
     }
 
     tarvik::testing::TarvikHome home;
     std::unique_ptr<TarvikMacModel> model = TarvikMacModel::scratch();
     int closed = 0;
+    int marketplaces = 0;
     std::vector<std::string> openedAgents;
 };
 
@@ -139,7 +141,8 @@ TEST_F(SearchFixture, EmptyStatesAndSectionsFollowTheQueryAsTyped)
         {"spaces only", true, "   ", nullptr, {"CHATS", "Budget review"}, {"RECENT"}},
         {"spaces, nothing", false, "   ", nullptr, {"Nothing matches \u201C   \u201D"}, {"Type to search"}},
         {"capitals find the action", false, "NEW", nullptr, {"ACTIONS", "New chat"}, {}},
-        {"all actions", false, "", "Actions", {"New chat"}, {"Type to search"}},
+        {"all actions", false, "", "Actions", {"New chat", "Agent marketplace"}, {"Type to search"}},
+        {"the marketplace by a word", false, "market", nullptr, {"ACTIONS", "Agent marketplace"}, {"New chat"}},
         {"no match", true, "qqqzzz", nullptr, {"Nothing matches \u201Cqqqzzz\u201D"}, {"Budget review"}},
         {"agents", false, "", "Agents", {"AGENTS", TarvikOrbCopy::name("orb")}, {}},
     };
@@ -191,6 +194,13 @@ TEST_F(SearchFixture, ChoosingAResultActsAndClosesTheOverlay)
         TestHost host(search(), {660, 480});
         host.find(views::id("close")).tap();
         EXPECT_EQ(closed, 4);
+    }
+    {
+        TestHost host(search(), {660, 480});
+        host.find(views::text("Actions")).tap();
+        host.find(views::text("Agent marketplace")).tap();
+        EXPECT_EQ(marketplaces, 1);
+        EXPECT_EQ(closed, 5);
     }
 }
 
