@@ -27,7 +27,6 @@
 #include "TarvikMacApp/Skills/OrbOverlayStore.hpp"
 #include "TarvikMacApp/Skills/OrbSkillStore.hpp"
 #include "TarvikMacApp/Teams/OrbTeamStore.hpp"
-#include "TarvikMacApp/Teams/TeamModel.hpp"
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Sleep.hpp"
@@ -35,6 +34,7 @@
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/AppDocument/SourceFile.hpp"
+#include "TarvikUI/Team/TeamModel.hpp"
 #include "TarvikViews/Observation.hpp"
 
 #include <chrono>
