@@ -5,6 +5,7 @@
 #include "TarvikEngine/Shell.hpp"
 #include "TarvikKit/Agent/AgentDefinition.hpp"
 #include "TarvikKit/Brain/Brain.hpp"
+#include "TarvikKit/Link/LinkFrame.hpp"
 #include "TarvikKit/Link/LinkHost.hpp"
 #include "TarvikKit/Link/LinkRelay.hpp"
 #include "TarvikKit/Link/LinkState.hpp"
@@ -252,6 +253,12 @@ public:
     void run(const TarvikCommand& command);
     void refreshPet();
 
+    // ---- Device pairing ----
+
+    // Starts the local host and the relay with `code`, or with a fresh code.
+    void startPairing(std::optional<TarvikPairingCode> code);
+    void stopPairing();
+
     // ---- Cloud computer ----
 
     void startComputer();
@@ -309,6 +316,10 @@ private:
     void runOnComputer(const std::string& command, const std::string& sandbox, const std::string& agent,
                        const tarvik::Uuid& chat, int hop);
     void note(const TarvikMacRouting::Handoff& handoff, const std::string& from, const tarvik::Uuid& chat);
+
+    // Device pairing: what the phone sends, and the answers to it through both links.
+    void received(const TarvikLinkFrame& frame);
+    void sendToPhone(const TarvikLinkFrame& frame);
 
     // Project folder.
     void rememberIfChanged(const std::optional<TarvikBrain>& previous);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikKit/TeamAgents/Agent.hpp"
+#include "TarvikKit/Team/TeamAgent.hpp"
 #include "TarvikUI/AgentCharacters/AgentLook.hpp"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Team/AgentGrant.hpp"
-#include "TarvikKit/TeamAgents/Agent.hpp"
+#include "TarvikKit/Team/TeamAgent.hpp"
 #include "TarvikUI/AgentCharacters/AgentLook.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 #include "TarvikUI/Creation/TeamSummary.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikKit/TeamAgents/AgentQueue.hpp"
+#include "TarvikKit/Team/AgentQueue.hpp"
 #include "TarvikUI/AgentCharacters/AgentLook.hpp"
 #include "TarvikViews/View.hpp"
 

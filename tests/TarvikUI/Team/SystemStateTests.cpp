@@ -30,7 +30,8 @@ TEST_F(SystemStoreTest, ASavedStateLoadsBackEqualAndEveryKeyIsWritten)
 
     TarvikSystemState state;
     state.hired = {"atlas"};
-    state.created = {{"mine", {{"mine", "Mine", "mine", TarvikAgentRole::qa}}}};
+    state.created["mine"].identity = TarvikAgentIdentity("mine", "Mine", "mine", TarvikAgentRole::qa, "Tester", {},
+                                                         false, tarvik::Date{9});
     state.teams = {{"t1", "Launch", {"atlas", "mine"}, {"ada"}}};
     state.snapshots = {{tarvik::Uuid::random(), tarvik::Date{10.25}, "before", {"brain"}, {"atlas"}}};
     state.chats = {{"team:t1", {{tarvik::Uuid::random(), "ada", "hello", tarvik::Date{11}}}}};

@@ -31,7 +31,17 @@ std::vector<std::string> teamIds(const std::vector<TarvikAgentLook>& looks)
 
 TarvikAgentConfig teamConfig(std::string id, std::string handle, TarvikAgentRole role = TarvikAgentRole::engineer)
 {
-    return {{std::move(id), "Made " + handle, std::move(handle), role}};
+    TarvikAgentConfig config;
+    config.identity = TarvikAgentIdentity(std::move(id), "Made " + handle, handle, role, {}, {}, false, {});
+    return config;
+}
+
+TarvikAgent teamAgent(TarvikAgentConfig config, TarvikAgentGrant grant)
+{
+    TarvikAgent agent;
+    agent.config = std::move(config);
+    agent.grant = std::move(grant);
+    return agent;
 }
 
 TarvikTeamSummary teamFocus(std::vector<std::string> agents)
@@ -89,9 +99,8 @@ TEST(TarvikTeamModel, AFocusedTeamShowsItsMembersInRosterOrderAndToggleIgnoresMe
 TEST(TarvikTeamModel, AddingHiringAndDismissingKeepOneMemberPerIdAndEveryCollectionInStep)
 {
     TarvikTeamModel model({}, {});
-    TarvikRosterEntry builtIn{teamLook("atlas"),
-                              {teamConfig("atlas", "atlas", TarvikAgentRole::architect),
-                               TarvikAgentGrant::standard(TarvikAgentRole::architect)}};
+    TarvikRosterEntry builtIn{teamLook("atlas"), teamAgent(teamConfig("atlas", "atlas", TarvikAgentRole::architect),
+                                                           TarvikAgentGrant::standard(TarvikAgentRole::architect))};
     model.hire(builtIn);
     model.add(teamConfig("atlas", "other"));
     EXPECT_TRUE(model.created.peek().empty()) << "a hired agent's id is taken";
