@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikPlatform/EnumNames.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
 
 #include <string>
 
@@ -10,6 +11,12 @@ struct TarvikBrain {
     std::string name;
 
     friend bool operator==(const TarvikBrain&, const TarvikBrain&) = default;
+};
+
+template <>
+struct tarvik::json::Coding<TarvikBrain> {
+    static Value encode(const TarvikBrain& brain);
+    static TarvikBrain decode(const Value& value, const Path& path);
 };
 
 // How a component of the brain stands against the source files.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Brain/Brain.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 
@@ -16,4 +17,10 @@ struct TarvikSnapshot {
     std::vector<std::string> agents;
 
     friend bool operator==(const TarvikSnapshot&, const TarvikSnapshot&) = default;
+};
+
+template <>
+struct tarvik::json::Coding<TarvikSnapshot> {
+    static Value encode(const TarvikSnapshot& snapshot);
+    static TarvikSnapshot decode(const Value& value, const Path& path);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Agent/AgentDefinition.hpp"
+#include "TarvikMacApp/Library/AccountStoreFile.hpp"
 #include "TarvikViews/Observation.hpp"
 
 #include <filesystem>
@@ -26,7 +27,7 @@ public:
 
     // The person's own agents, in the order they were first saved.
     const std::vector<TarvikAgentDefinition>& definitions() const { return m_definitions.get(); }
-    const std::filesystem::path& currentFile() const { return m_url.get(); }
+    const std::filesystem::path& currentFile() const { return m_file.current(); }
 
     // Switches to the file of `account` (empty: nobody signed in) and loads it. The shared
     // "custom-agents.json" of older versions is taken over by the first signed-in account without
@@ -42,16 +43,13 @@ public:
     // A sentence for the person about the last failed save; none after a save that worked.
     const std::optional<std::string>& saveProblem() const { return m_saveProblem.get(); }
     // Where an unreadable or partly read file was kept aside, once that happened.
-    const std::optional<std::filesystem::path>& keptAside() const { return m_keptAside.get(); }
+    const std::optional<std::filesystem::path>& keptAside() const { return m_file.keptAside(); }
 
 private:
     void load();
     bool write();
 
+    TarvikMacAccountStoreFile m_file;
     tarvik::views::Tracked<std::vector<TarvikAgentDefinition>> m_definitions;
-    tarvik::views::Tracked<std::filesystem::path> m_url;
     tarvik::views::Tracked<std::optional<std::string>> m_saveProblem;
-    tarvik::views::Tracked<std::optional<std::filesystem::path>> m_keptAside;
-    // The current file held something that did not load whole; keep it aside before saving over it.
-    bool m_mustKeepAside = false;
 };

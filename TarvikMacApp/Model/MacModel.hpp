@@ -28,7 +28,6 @@
 #include "TarvikMacApp/Skills/OrbOverlayStore.hpp"
 #include "TarvikMacApp/Skills/OrbSkillStore.hpp"
 #include "TarvikMacApp/Teams/OrbTeamStore.hpp"
-#include "TarvikMacApp/Teams/TeamModel.hpp"
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Sleep.hpp"
@@ -36,6 +35,7 @@
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/AppDocument/SourceFile.hpp"
+#include "TarvikUI/Team/TeamModel.hpp"
 #include "TarvikViews/Observation.hpp"
 
 #include <chrono>

@@ -101,7 +101,7 @@ void TarvikMacModel::ReplyLoop::tokenArrived(TarvikMacModel& model, const Step& 
         return callModel(model, step, *token, step.agent);
 
     std::vector<std::string> catalogue = TarvikOrbCopy::everyone();
-    for (const auto& created : model.team.peek()->created())
+    for (const auto& created : model.team.peek()->created.peek())
         if (std::find(catalogue.begin(), catalogue.end(), created.first) == catalogue.end())
             catalogue.push_back(created.first);
     // The dispatcher's question reads the agent catalogue, which lives here; only the call waits.

@@ -110,6 +110,12 @@ View TarvikOrbTeamsSheet::list(const Editing& editing, const Editing& confirming
         items.push_back(ScrollView(LazyVStack({.alignment = HorizontalAlignment::center, .spacing = 8}, std::move(rows))
                                        .padding(EdgeInsets{.top = 0, .leading = 22, .bottom = 16, .trailing = 22})));
     }
+    if (const auto& problem = model->teamStore.saveProblem())
+        items.push_back(Text(*problem)
+                            .font(Dad::Font::caption)
+                            .foregroundColor(Dad::badge)
+                            .multilineTextAlignment(TextAlignment::center)
+                            .padding(EdgeInsets{.top = 0, .leading = 22, .bottom = 10, .trailing = 22}));
     const tarvik::Clock* clock = &model->clock();
     items.push_back(teamsCapsuleButton("New team", Dad::action, 18, 36, [editing, clock] {
                         editing.set(TarvikOrbTeam{.id = tarvik::Uuid::random(),

@@ -207,6 +207,13 @@ TEST_F(TeamsSheetTest, DeletingAsksFirstAndLeavesTheTeamsChatsInTheLibrary)
     EXPECT_TRUE(teams().empty());
     EXPECT_FALSE(model->pendingChat.peek()) << "the team's open chat closes";
     EXPECT_TRUE(host->contains(text("No teams yet")));
+
+    // A change that cannot be written says so in the sheet.
+    std::filesystem::remove(model->teamStore.currentFile());
+    std::filesystem::create_directory(model->teamStore.currentFile());
+    model->teamStore.save(team);
+    host->frame();
+    EXPECT_TRUE(host->contains(views::textContaining("Your teams could not be saved")));
 }
 
 TEST(TarvikOrbTeamsSheet, TheSummaryLineNamesEveryMemberAndCountsTheFiles)

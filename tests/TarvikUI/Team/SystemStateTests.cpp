@@ -1,0 +1,81 @@
+#include "TarvikUI/Team/SystemState.hpp"
+
+#include "Support/KeptAside.hpp"
+#include "Support/TarvikHome.hpp"
+#include "TarvikPlatform/Folders.hpp"
+#include "TarvikPlatform/Json.hpp"
+
+#include <gtest/gtest.h>
+
+class SystemStoreTest : public ::testing::Test {
+protected:
+    std::filesystem::path file() const { return *TarvikSystemStore::location(); }
+    void writeDocument(const std::string& contents) const { home.write(file().string(), contents); }
+
+    tarvik::testing::TarvikHome home;
+};
+
+TEST_F(SystemStoreTest, ASavedStateLoadsBackEqualAndEveryKeyIsWritten)
+{
+    EXPECT_EQ(file(), tarvik::folders::applicationSupport() / "tarvik-system.json");
+    TarvikSystemStore::save({});
+    const auto empty = tarvik::json::parse(home.read(file()));
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : empty.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"hired", "created", "teams", "snapshots", "universes", "chats", "queue",
+                                              "ledger", "watch", "grants"}));
+    EXPECT_EQ(empty["hired"].dump(), "[]");
+    EXPECT_EQ(empty["chats"].dump(), "{}");
+
+    TarvikSystemState state;
+    state.hired = {"atlas"};
+    state.created["mine"].identity = TarvikAgentIdentity("mine", "Mine", "mine", TarvikAgentRole::qa, "Tester", {},
+                                                         false, tarvik::Date{9});
+    state.teams = {{"t1", "Launch", {"atlas", "mine"}, {"ada"}}};
+    state.snapshots = {{tarvik::Uuid::random(), tarvik::Date{10.25}, "before", {"brain"}, {"atlas"}}};
+    state.chats = {{"team:t1", {{tarvik::Uuid::random(), "ada", "hello", tarvik::Date{11}}}}};
+    state.queue.tasks = {{tarvik::Uuid::random(), "Plan", "ada", tarvik::Date{12}, TarvikTaskState::claimed, "atlas",
+                          tarvik::Date{13}, std::nullopt, std::nullopt}};
+    state.watch = {{"finding-1"}, tarvik::Date{14}};
+    state.grants = {TarvikGrantRecord("mine", TarvikAgentGrant::none())};
+    TarvikSystemStore::save(state);
+    EXPECT_EQ(TarvikSystemStore::load(), state);
+
+    TarvikSystemStore::erase();
+    EXPECT_EQ(TarvikSystemStore::load(), TarvikSystemState{});
+    TarvikSystemStore::erase(); // nothing there: nothing happens
+}
+
+TEST_F(SystemStoreTest, EachKeyIsReadOnItsOwnAndADocumentThatIsNoObjectReadsAsEmpty)
+{
+    const struct {
+        std::string name;
+        std::string document;
+        std::vector<std::string> hired;
+        std::size_t snapshots;
+    } cases[] = {
+        {"a key that is not a list", R"({"hired": ["atlas"], "created": 7})", {"atlas"}, 0},
+        {"one snapshot that does not read",
+         R"({"hired": ["atlas"], "snapshots": [{"label": "half"}], "other": true})",
+         {"atlas"},
+         0},
+        {"null", R"({"hired": null})", {}, 0},
+        {"an array", R"([{"hired": ["atlas"]}])", {}, 0},
+        {"not JSON", "{\"hired\": [", {}, 0},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        writeDocument(entry.document);
+        const auto state = TarvikSystemStore::load();
+        EXPECT_EQ(state.hired, entry.hired);
+        EXPECT_TRUE(state.created.empty());
+        EXPECT_EQ(state.snapshots.size(), entry.snapshots);
+    }
+
+    // What could not be read is kept aside before a save writes over it.
+    TarvikSystemStore::save({});
+    const auto copies = tarvik::testing::keptAsideCopies(file().parent_path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(home.read(copies.front()), "{\"hired\": [");
+}
