@@ -89,8 +89,7 @@ TarvikSkillImport fetchRaw(const std::string& url, const Reader& reader, std::st
     return parse(body, url);
 }
 
-std::vector<std::string> discoverSkillFiles(const Repository& repository, const Reader& reader,
-                                            std::stop_token stop)
+std::vector<std::string> discoverSkillFiles(const Repository& repository, const Reader& reader, std::stop_token stop)
 {
     std::vector<std::string> candidates{repository.ref == "HEAD" ? "main" : repository.ref, "master", repository.ref};
     std::vector<std::string> unique;
@@ -100,8 +99,8 @@ std::vector<std::string> discoverSkillFiles(const Repository& repository, const 
 
     std::optional<TarvikSkillImportError> failure;
     for (const std::string& candidate : unique) {
-        const std::optional<std::string> treeURL =
-            github::treeURL(reader.hosts.api, repository.owner, repository.repo, candidate);
+        const std::optional<std::string> treeURL = github::treeURL(reader.hosts.api, repository.owner, repository.repo,
+                                                                   candidate);
         if (!treeURL)
             throw TarvikSkillImportError::badURL();
         std::string body;
@@ -220,9 +219,8 @@ std::optional<Repository> githubRepo(std::string_view pasted)
         return Repository{(*pieces)[0], (*pieces)[1], ref};
     }
     const std::vector<std::string> pieces = stringPieces(trimmed, '/');
-    if (pieces.size() != 2 || std::ranges::any_of(pieces, [](const std::string& piece) {
-            return piece.find('.') != std::string::npos;
-        }))
+    if (pieces.size() != 2 ||
+        std::ranges::any_of(pieces, [](const std::string& piece) { return piece.find('.') != std::string::npos; }))
         return std::nullopt;
     return Repository{pieces[0], pieces[1], "HEAD"};
 }
@@ -310,7 +308,8 @@ std::string slug(std::string_view name)
 {
     std::string command;
     bool afterCopied = false;
-    for (std::string_view character : text::graphemes(text::lowercased(name))) {
+    const std::string lowered = text::lowercased(name);
+    for (std::string_view character : text::graphemes(lowered)) {
         if (text::isLetter(character) || text::isNumber(character)) {
             command += character;
             afterCopied = true;
@@ -328,8 +327,7 @@ std::string slug(std::string_view name)
 
 TarvikSkillImportError::TarvikSkillImportError(Kind kind, std::string message)
     : kind(kind), message(std::move(message)), m_description(localizedDescription())
-{
-}
+{}
 
 std::string TarvikSkillImportError::localizedDescription() const
 {
