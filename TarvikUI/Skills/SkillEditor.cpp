@@ -20,20 +20,21 @@ namespace {
 
 View editorField(const ViewContext& context, const std::string& label, View content)
 {
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
-                  {Text(label)
-                       .font(Typography::sectionLabel())
-                       .foregroundColor(tarvik::themed(context, Colors::textSecondary())),
-                   content.padding(12)
-                       .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-                       .background(RoundedRectangle(14).fill(tarvik::themed(context, Colors::fillOnSheet())))});
+    return VStack(
+        {.alignment = HorizontalAlignment::leading, .spacing = 8},
+        {Text(label).font(Typography::sectionLabel()).foregroundColor(tarvik::themed(context, Colors::textSecondary())),
+         content.padding(12)
+             .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+             .background(RoundedRectangle(14).fill(tarvik::themed(context, Colors::fillOnSheet())))});
 }
 
 // A full-width 52-point button label of the sheets.
 View editorButtonLabel(std::string title, Color ink, std::optional<Color> capsule, double opacity)
 {
-    View label = Text(std::move(title)).font(Typography::rowTitle()).foregroundColor(ink).frame(
-        {.maxWidth = infinity, .minHeight = 52, .maxHeight = 52});
+    View label = Text(std::move(title))
+                     .font(Typography::rowTitle())
+                     .foregroundColor(ink)
+                     .frame({.maxWidth = infinity, .minHeight = 52, .maxHeight = 52});
     if (capsule)
         label = label.background(Capsule().fill(*capsule));
     return label.opacity(opacity);
@@ -98,18 +99,16 @@ View TarvikSkillEditor::body(ViewContext& context) const
                                    .font(Typography::body())
                                    .lineLimit(1, 3)));
     form.push_back(editorField(context, TarvikL10n::s("skills.editor.instructions"),
-                               TextField("", instructions, Axis::vertical)
+                               TextField(TarvikL10n::s("skills.editor.instructions"), instructions, Axis::vertical)
                                    .font(Typography::code())
-                                   .frame({.minHeight = 220, .alignment = Alignment::topLeading})
-                                   .accessibilityLabel(TarvikL10n::s("skills.editor.instructions"))));
+                                   .frame({.minHeight = 220, .alignment = Alignment::topLeading})));
     form.push_back(Text(TarvikL10n::s("skills.editor.hint"))
                        .font(Typography::caption())
                        .foregroundColor(color(Colors::textSecondary()))
                        .fixedSize(false, true));
     const bool saveable = canSave(original, name.get(), instructions.get());
-    form.push_back(Button([onSave = onSave, original = original, name, summary, instructions] {
-                       onSave(saved(original, name.get(), summary.get(), instructions.get()));
-                   },
+    form.push_back(Button([onSave = onSave, original = original, name, summary,
+                           instructions] { onSave(saved(original, name.get(), summary.get(), instructions.get())); },
                           editorButtonLabel(TarvikL10n::s("skills.editor.save"), color(Colors::textInverse()),
                                             color(Colors::inverse()), saveable ? 1.0 : 0.4))
                        .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::commit})
