@@ -19,8 +19,8 @@ namespace {
 View skillPopupCard(const ViewContext& context, View content)
 {
     const Shape card = RoundedRectangle(18);
-    return content.background(card.fill(tarvik::themed(context, Colors::sheet()))
-                                  .shadow(Color::black.opacity(0.12), 24, 0, 8))
+    return content
+        .background(card.fill(tarvik::themed(context, Colors::sheet())).shadow(Color::black.opacity(0.12), 24, 0, 8))
         .overlay(card.stroke(tarvik::themed(context, Colors::separator()).opacity(0.6), 1));
 }
 
@@ -39,17 +39,18 @@ View TarvikSkillPicker::body(ViewContext& context) const
         std::vector<View> rows;
         for (std::size_t index = 0; index < skills.size(); ++index) {
             const TarvikSkill& skill = skills[index];
-            View row = HStack({.alignment = VerticalAlignment::center, .spacing = 12},
-                              {SystemImage(skill.symbol).font(Font::system(18, Font::Weight::medium)).frame({.width = 22}),
-                               VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
-                                      {Text(skill.name)
-                                           .font(Typography::rowTitle())
-                                           .foregroundColor(color(Colors::textPrimary()))
-                                           .lineLimit(1),
-                                       Text(skill.slashToken())
-                                           .font(Typography::caption())
-                                           .foregroundColor(color(Colors::textSecondary()))}),
-                               Spacer()})
+            View row = HStack(
+                           {.alignment = VerticalAlignment::center, .spacing = 12},
+                           {SystemImage(skill.symbol).font(Font::system(18, Font::Weight::medium)).frame({.width = 22}),
+                            VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
+                                   {Text(skill.name)
+                                        .font(Typography::rowTitle())
+                                        .foregroundColor(color(Colors::textPrimary()))
+                                        .lineLimit(1),
+                                    Text(skill.slashToken())
+                                        .font(Typography::caption())
+                                        .foregroundColor(color(Colors::textSecondary()))}),
+                            Spacer()})
                            .padding(EdgeInsets{.top = 12, .leading = 12, .bottom = 12, .trailing = 12})
                            .contentShape(Rectangle());
             if (index == 0)
@@ -63,21 +64,21 @@ View TarvikSkillPicker::body(ViewContext& context) const
         list = ScrollView(LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(rows)))
                    .frame({.maxHeight = 280});
     }
-    return skillPopupCard(context, list.padding(EdgeInsets{.top = 4, .bottom = 4})
-                                       .frame({.maxWidth = infinity, .alignment = Alignment::leading}));
+    return skillPopupCard(
+        context,
+        list.padding(EdgeInsets{.top = 4, .bottom = 4}).frame({.maxWidth = infinity, .alignment = Alignment::leading}));
 }
 
 View TarvikSkillHintCard::body(ViewContext& context) const
 {
-    return skillPopupCard(
-        context, VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
-                        {Text(skill.name)
-                             .font(Typography::rowTitle())
-                             .foregroundColor(tarvik::themed(context, Colors::textPrimary())),
-                         Text(skill.summary)
-                             .font(Typography::body())
-                             .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
-                             .fixedSize(false, true)})
-                     .padding(16)
-                     .frame({.maxWidth = 340, .alignment = Alignment::leading}));
+    return skillPopupCard(context, VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
+                                          {Text(skill.name)
+                                               .font(Typography::rowTitle())
+                                               .foregroundColor(tarvik::themed(context, Colors::textPrimary())),
+                                           Text(skill.summary)
+                                               .font(Typography::body())
+                                               .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                                               .fixedSize(false, true)})
+                                       .padding(16)
+                                       .frame({.maxWidth = 340, .alignment = Alignment::leading}));
 }

@@ -20,8 +20,8 @@ namespace {
 TarvikSkill ownSkill(std::string command, std::string instructions = "Do the work.",
                      TarvikSkill::Source source = TarvikSkill::Source::written())
 {
-    return {Uuid::random(), "Skill " + command, std::move(command), "A skill.", std::move(instructions), "sparkles",
-            std::move(source)};
+    return {Uuid::random(),          "Skill " + command, std::move(command), "A skill.",
+            std::move(instructions), "sparkles",         std::move(source)};
 }
 
 std::vector<std::string> commandsOf(const std::vector<TarvikSkill>& skills)

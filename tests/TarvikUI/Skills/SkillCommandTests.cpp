@@ -44,14 +44,15 @@ TEST(SlashQuery, FiltersAndNamesTheOneSkillAQueryPointsTo)
     EXPECT_EQ(commandsOf(TarvikSlashQuery::filtered(library, "MorTem")), std::vector<std::string>{"pre-mortem"});
     EXPECT_EQ(commandsOf(TarvikSlashQuery::filtered(library, "voice")), std::vector<std::string>{"in-their-voice"});
     EXPECT_EQ(commandsOf(TarvikSlashQuery::filtered(library, "second look")),
-              std::vector<std::string>{"second-opinion"}) << "a name alone matches too";
+              std::vector<std::string>{"second-opinion"})
+        << "a name alone matches too";
 
     const struct {
         std::string text;
         std::optional<std::string> hint;
     } cases[] = {
         {"/pre-mortem", "pre-mortem"}, {"/PRE-MORTEM", "pre-mortem"}, {"/pre", "pre-mortem"},
-        {"/s", std::nullopt},         {"/", std::nullopt},          {"note/pre", std::nullopt},
+        {"/s", std::nullopt},          {"/", std::nullopt},           {"note/pre", std::nullopt},
     };
     for (const auto& entry : cases) {
         const std::optional<TarvikSkill> hint = TarvikSlashQuery::matchedHint(entry.text, library);

@@ -66,12 +66,21 @@ TEST(SkillImporter, ReadsFrontMatterHeadingsAndFolderNames)
         std::string source;
         TarvikSkillImport expected;
     } cases[] = {
-        {"---\nName: \"Steel man\"\ndescription: 'Argue it'\nother: x\n---\nBody line.\n", folder,
+        {"---\nName: \"Steel man\"\ndescription: 'Argue it'\nother: x\n---\nBody line.\n",
+         folder,
          {"Steel man", "steel-man", "'Argue it'", "Body line.", folder}},
-        {"# Heading  \n## Not this\nFirst line.\n", folder, {"Heading", "heading", "First line.", "# Heading  \n## Not this\nFirst line.", folder}},
-        {"Just instructions.", folder, {"pre-mortem", "pre-mortem", "Just instructions.", "Just instructions.", folder}},
-        {"Only.", "https://raw.githubusercontent.com/o/r/main/SKILL.md", {"main", "main", "Only.", "Only.", "https://raw.githubusercontent.com/o/r/main/SKILL.md"}},
-        {"Only.", "https://raw.githubusercontent.com/o/r/main/skills/SKILL.md", {"SKILL", "skill", "Only.", "Only.", "https://raw.githubusercontent.com/o/r/main/skills/SKILL.md"}},
+        {"# Heading  \n## Not this\nFirst line.\n",
+         folder,
+         {"Heading", "heading", "First line.", "# Heading  \n## Not this\nFirst line.", folder}},
+        {"Just instructions.",
+         folder,
+         {"pre-mortem", "pre-mortem", "Just instructions.", "Just instructions.", folder}},
+        {"Only.",
+         "https://raw.githubusercontent.com/o/r/main/SKILL.md",
+         {"main", "main", "Only.", "Only.", "https://raw.githubusercontent.com/o/r/main/SKILL.md"}},
+        {"Only.",
+         "https://raw.githubusercontent.com/o/r/main/skills/SKILL.md",
+         {"SKILL", "skill", "Only.", "Only.", "https://raw.githubusercontent.com/o/r/main/skills/SKILL.md"}},
         {"#   \n## x", folder, {"", "skill", "", "#   \n## x", folder}},
         {"---\nname: x\nno closing", folder, {"pre-mortem", "pre-mortem", "---", "---\nname: x\nno closing", folder}},
     };
@@ -100,7 +109,10 @@ protected:
     {
         return {std::make_shared<http::CurlHttpClient>(), {github.url(""), github.url(""), github.url("/raw")}};
     }
-    std::vector<TarvikSkillImport> fetchAll(const std::string& text) { return TarvikSkillImporter::fetchAll(text, reader()); }
+    std::vector<TarvikSkillImport> fetchAll(const std::string& text)
+    {
+        return TarvikSkillImporter::fetchAll(text, reader());
+    }
     TarvikSkillImportError failure(const std::string& text)
     {
         try {
@@ -128,7 +140,8 @@ TEST_F(SkillImporterRead, ReadsEverySkillFileOfTheFirstBranchThatHasOne)
     github.reply("/repos/octo-org/agent-kit/git/trees/main", gitHubReply(404, "not-found.json"));
     github.reply("/repos/octo-org/agent-kit/git/trees/master", gitHubReply(200, "tree-skills.json"));
     github.reply("/raw/octo-org/agent-kit/master/skills/code-review/SKILL.md", file("code-review-SKILL.md"));
-    github.reply("/raw/octo-org/agent-kit/master/.claude/skills/release_notes/SKILL.md", file("release-notes-SKILL.md"));
+    github.reply("/raw/octo-org/agent-kit/master/.claude/skills/release_notes/SKILL.md",
+                 file("release-notes-SKILL.md"));
     const std::vector<TarvikSkillImport> imports = fetchAll("https://github.com/octo-org/agent-kit");
     ASSERT_EQ(imports.size(), 2u);
     EXPECT_EQ(imports[0].name, "Code review");
@@ -151,7 +164,8 @@ TEST_F(SkillImporterRead, FailuresSayWhatWentWrong)
               TarvikSkillImportError::notReachable(TarvikL10n::s("skills.import.error.status", {404})))
         << "the failure of the master request wins over an empty main";
 
-    github.reply("/repos/octo-org/busy/git/trees/main", gitHubReply(403, "rate-limit.json", {{"x-ratelimit-remaining", "0"}}));
+    github.reply("/repos/octo-org/busy/git/trees/main",
+                 gitHubReply(403, "rate-limit.json", {{"x-ratelimit-remaining", "0"}}));
     const std::size_t before = targets().size();
     EXPECT_EQ(failure("octo-org/busy"), TarvikSkillImportError::notReachable(std::string(github::rateLimitSentence)));
     EXPECT_EQ(targets().size(), before + 1) << "a spent allowance is not asked again for the other branches";

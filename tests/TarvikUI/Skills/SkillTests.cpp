@@ -2,9 +2,9 @@
 
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/UserDefaults.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Skills/SkillCatalog.hpp"
-#include "TarvikPlatform/UserDefaults.hpp"
 
 #include "Support/TarvikHome.hpp"
 
