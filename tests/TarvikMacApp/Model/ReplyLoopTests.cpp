@@ -230,7 +230,7 @@ TEST_F(ReplyLoopTest, ASkillAddedToAnAgentIsInItsNextReplysBriefFencedAsData)
     model->ask("What does the plan cost?", "luna");
     ASSERT_TRUE(settle([&] { return openTurns().size() == 2; }));
     ASSERT_EQ(providerCalls(), 1u);
-    const std::string& sent = provider.requests()[0].body;
+    const std::string sent = provider.requests()[0].body;
     EXPECT_NE(sent.find("- Check the sums: <<<BEGIN EXTERNAL CONTENT"), std::string::npos) << sent;
     EXPECT_NE(sent.find("Work out every number before you state it."), std::string::npos);
 }
