@@ -8,7 +8,6 @@
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/SafeName.hpp"
-#include "TarvikPlatform/Task.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/DesignSystem/OrbAgents.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"
@@ -20,7 +19,6 @@
 #include "TarvikViews/Text.hpp"
 
 #include <array>
-#include <list>
 
 // The ask step's parts; the view names are used unqualified only in here.
 namespace agentBuilderAsk {
@@ -90,8 +88,7 @@ View draftButton(const State& state, bool longEnough, std::function<void()> comp
 tarvik::views::View TarvikOrbAgentBuilder::body(tarvik::views::ViewContext& context) const
 {
     using namespace tarvik::views;
-    const auto running = context.state<std::shared_ptr<TarvikViewWork::Running>>(
-        "running", std::make_shared<TarvikViewWork::Running>());
+    const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
     const State state{
         .brief = context.state<std::string>("brief", ""),
         .draft = context.state<std::optional<TarvikAgentDefinition>>("draft", std::nullopt),
@@ -101,7 +98,7 @@ tarvik::views::View TarvikOrbAgentBuilder::body(tarvik::views::ViewContext& cont
         .repoURL = context.state<std::string>("repoURL", ""),
         .importing = context.state<bool>("importing", false),
         .importNote = context.state<std::optional<std::string>>("importNote", std::nullopt),
-        .start = TarvikViewWork::starter(running.get(), context.poster()),
+        .start = TarvikViewWork::starter(work.get()),
     };
     const std::optional<TarvikAgentDefinition> draft = state.draft.get();
     View content = draft ? VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {review(state, *draft)})

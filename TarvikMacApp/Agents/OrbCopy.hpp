@@ -42,6 +42,9 @@ struct TarvikOrbCopy {
     static std::vector<std::string> starters(std::string_view id);
     static TarvikDomain domain(std::string_view id);
     static std::optional<TarvikAgentDefinition> definition(std::string_view id);
+    // Whether the id names one of the eight team agents or a catalogue agent, the agents made by
+    // ViruviRedaro itself.
+    static bool builtIn(std::string_view id);
     // Whether the agent is offered a project folder to work in.
     static bool needsAProject(std::string_view id);
     // The built-in agents offered for hiring: the seven team specialists, then the catalogue

@@ -160,14 +160,13 @@ View intakeButtons(const TarvikOrbSkillIntakeSheet& sheet, const IntakeState& st
 
 View TarvikOrbSkillIntakeSheet::body(ViewContext& context) const
 {
-    const auto running = context.state<std::shared_ptr<TarvikViewWork::Running>>(
-        "running", std::make_shared<TarvikViewWork::Running>());
+    const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
     const IntakeState state{
         .text = context.state<std::string>("text", ""),
         .working = context.state<bool>("working", false),
         .problem = context.state<std::optional<std::string>>("problem", std::nullopt),
         .found = context.state<std::vector<TarvikSkill>>("found", {}),
-        .start = TarvikViewWork::starter(running.get(), context.poster()),
+        .start = TarvikViewWork::starter(work.get()),
     };
     const bool repository = route == TarvikOrbSkillAdding::fromRepository;
     std::vector<View> rows{

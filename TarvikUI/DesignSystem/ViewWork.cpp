@@ -2,32 +2,38 @@
 
 #include "TarvikPlatform/Http.hpp"
 
-namespace TarvikViewWork {
-
-std::function<void(Work)> starter(const std::shared_ptr<Running>& running,
-                                  std::function<void(std::function<void()>)> post)
+std::shared_ptr<TarvikViewWork> TarvikViewWork::make(Post post)
 {
-    return [weakRunning = std::weak_ptr<Running>(running), post = std::move(post)](Work work) {
-        const std::shared_ptr<Running> list = weakRunning.lock();
-        if (!list)
-            return;
-        const auto handle = list->emplace(list->end());
-        *handle = tarvik::Task([work = std::move(work), post, weakRunning, handle](std::stop_token stop) {
-            std::function<void()> then;
-            try {
-                then = work(stop);
-            } catch (const tarvik::http::Error&) {
-                // Stopped with the view: nobody is left to see the result.
-                return;
-            }
-            post([then = std::move(then), weakRunning, handle] {
-                if (then)
-                    then();
-                if (const std::shared_ptr<Running> list = weakRunning.lock())
-                    list->erase(handle);
-            });
-        });
-    };
+    return std::make_shared<TarvikViewWork>(std::move(post));
 }
 
-} // namespace TarvikViewWork
+void TarvikViewWork::start(Work work)
+{
+    const auto handle = m_running->emplace(m_running->end());
+    *handle = tarvik::Task([work = std::move(work), post = m_post, weakRunning = std::weak_ptr<Running>(m_running),
+                            handle](std::stop_token stop) {
+        std::function<void()> then;
+        try {
+            then = work(stop);
+        } catch (const tarvik::http::Error&) {
+            // Stopped with the view: nobody is left to see the result.
+            return;
+        }
+        post([then = std::move(then), weakRunning, handle] {
+            const std::shared_ptr<Running> running = weakRunning.lock();
+            if (!running)
+                return;
+            if (then)
+                then();
+            running->erase(handle);
+        });
+    });
+}
+
+std::function<void(TarvikViewWork::Work)> TarvikViewWork::starter(const std::shared_ptr<TarvikViewWork>& work)
+{
+    return [weakWork = std::weak_ptr<TarvikViewWork>(work)](Work job) {
+        if (const auto alive = weakWork.lock())
+            alive->start(std::move(job));
+    };
+}
