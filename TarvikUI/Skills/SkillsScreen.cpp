@@ -226,8 +226,7 @@ View TarvikSkillsScreen::skillRow(const ViewContext& context, const TarvikSkill&
 View TarvikSkillsScreen::body(ViewContext& context) const
 {
     const Binding<std::optional<TarvikSkill>> editing = context.state<std::optional<TarvikSkill>>("editing");
-    const auto running = context.state<std::shared_ptr<TarvikViewWork::Running>>(
-        "running", std::make_shared<TarvikViewWork::Running>());
+    const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
     const ImportState state{
         .importing = context.state<bool>("importing", false),
         .field = context.state<std::string>("importField", ""),
@@ -235,7 +234,7 @@ View TarvikSkillsScreen::body(ViewContext& context) const
         .error = context.state<std::optional<std::string>>("importError", std::nullopt),
         .focused = context.state<bool>("importFocused", false),
         .found = context.state<std::vector<TarvikSkillImport>>("importFound", {}),
-        .start = TarvikViewWork::starter(running.get(), context.poster()),
+        .start = TarvikViewWork::starter(work.get()),
     };
     const std::vector<TarvikSkill> list = skills.get();
     std::vector<View> rows;
