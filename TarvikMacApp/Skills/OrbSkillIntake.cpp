@@ -142,7 +142,8 @@ bool isSkillPath(const std::string& path)
 std::string slug(std::string_view name)
 {
     std::vector<std::string> pieces{""};
-    for (std::string_view character : text::graphemes(text::lowercased(name))) {
+    const std::string lowered = text::lowercased(name);
+    for (std::string_view character : text::graphemes(lowered)) {
         if (text::isLetter(character) || text::isNumber(character))
             pieces.back() += character;
         else if (!pieces.back().empty())

@@ -99,10 +99,9 @@ View TarvikSkillEditor::body(ViewContext& context) const
                                    .font(Typography::body())
                                    .lineLimit(1, 3)));
     form.push_back(editorField(context, TarvikL10n::s("skills.editor.instructions"),
-                               TextField("", instructions, Axis::vertical)
+                               TextField(TarvikL10n::s("skills.editor.instructions"), instructions, Axis::vertical)
                                    .font(Typography::code())
-                                   .frame({.minHeight = 220, .alignment = Alignment::topLeading})
-                                   .accessibilityLabel(TarvikL10n::s("skills.editor.instructions"))));
+                                   .frame({.minHeight = 220, .alignment = Alignment::topLeading})));
     form.push_back(Text(TarvikL10n::s("skills.editor.hint"))
                        .font(Typography::caption())
                        .foregroundColor(color(Colors::textSecondary()))

@@ -308,7 +308,8 @@ std::string slug(std::string_view name)
 {
     std::string command;
     bool afterCopied = false;
-    for (std::string_view character : text::graphemes(text::lowercased(name))) {
+    const std::string lowered = text::lowercased(name);
+    for (std::string_view character : text::graphemes(lowered)) {
         if (text::isLetter(character) || text::isNumber(character)) {
             command += character;
             afterCopied = true;

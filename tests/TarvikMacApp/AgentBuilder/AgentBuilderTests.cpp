@@ -1,7 +1,7 @@
 #include "TarvikMacApp/AgentBuilder/AgentBuilder.hpp"
 
-#include "GitHubReplies.hpp"
 #include "HostedSupport/HostedClientFixture.hpp"
+#include "Support/GitHub/GitHubReplies.hpp"
 #include "Support/RecordedStream.hpp"
 #include "TarvikKit/Agent/DomainPacks.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/AgentBuilder/SkillImport.hpp"
 
-#include "GitHubReplies.hpp"
+#include "Support/GitHub/GitHubReplies.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 
 #include <gtest/gtest.h>

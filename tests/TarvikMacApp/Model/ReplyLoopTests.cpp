@@ -219,6 +219,22 @@ TEST_F(ReplyLoopTest, APlainReplyIsStoredInItsChatAndMetered)
     EXPECT_NE(provider.requests()[0].body.find(message), std::string::npos);
 }
 
+TEST_F(ReplyLoopTest, ASkillAddedToAnAgentIsInItsNextReplysBriefFencedAsData)
+{
+    script({replyLoopRecorded(std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays" / "anthropic" /
+                              "default.sse")});
+    model->overlayStore.add({Uuid::random(), "Check the sums", "check-the-sums", "Arithmetic first.",
+                             "Work out every number before you state it.", "sparkles",
+                             TarvikSkill::Source::imported("https://github.com/o/r/blob/HEAD/SKILL.md")},
+                            "luna");
+    model->ask("What does the plan cost?", "luna");
+    ASSERT_TRUE(settle([&] { return openTurns().size() == 2; }));
+    ASSERT_EQ(providerCalls(), 1u);
+    const std::string sent = provider.requests()[0].body;
+    EXPECT_NE(sent.find("- Check the sums: <<<BEGIN EXTERNAL CONTENT"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Work out every number before you state it."), std::string::npos);
+}
+
 TEST_F(ReplyLoopTest, ACommandInTheChosenFolderRunsOnlyWhenItsVerdictOrThePersonAllowsIt)
 {
     const struct {

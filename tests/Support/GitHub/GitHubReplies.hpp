@@ -14,8 +14,7 @@ namespace tarvik::testing {
 inline LoopbackReply gitHubReply(int status, const std::string& recording,
                                  std::vector<std::pair<std::string, std::string>> headers = {})
 {
-    const auto folder = std::filesystem::path(TARVIK_SOURCE_DIR) / "tests" / "TarvikMacApp" / "AgentBuilder" /
-                        "Recordings";
+    const auto folder = std::filesystem::path(TARVIK_SOURCE_DIR) / "tests" / "Support" / "GitHub" / "Recordings";
     return {.status = status,
             .headers = std::move(headers),
             .body = readFileIfPresent(folder / recording).value(),
