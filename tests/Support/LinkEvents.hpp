@@ -8,7 +8,19 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <vector>
+
+// Link states and frames in test failures, as their case and text.
+inline void PrintTo(const TarvikLinkState& state, std::ostream* out)
+{
+    static constexpr const char* kinds[] = {"idle", "waiting", "connecting", "connected", "failed"};
+    *out << kinds[static_cast<int>(state.kind())] << "(" << state.text() << ")";
+}
+inline void PrintTo(const TarvikLinkFrame& frame, std::ostream* out)
+{
+    *out << frame.json().substr(0, 200);
+}
 
 namespace tarvik::testing {
 

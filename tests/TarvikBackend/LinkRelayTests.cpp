@@ -1,7 +1,10 @@
 #include "BackendSupport/BackendFixture.hpp"
 #include "Support/LinkEvents.hpp"
 #include "TarvikKit/Link/LinkRelay.hpp"
+#include "TarvikPlatform/PskTls.hpp"
 #include "TarvikPlatform/WebSocketClient.hpp"
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -99,27 +102,30 @@ TEST_F(LinkRelayTest, AnExchangeThatNeverFinishesTimesOutOnTheLinksClock)
     EXPECT_TRUE(guestEvents.waitForState(State::failed("timed out")));
 }
 
-TEST_F(LinkRelayTest, ALostRelayIsTriedAgainABoundedNumberOfTimesThenReportedOnce)
+TEST(LinkRelayReconnect, ALostRelayIsTriedAgainABoundedNumberOfTimesThenReportedOnce)
 {
+    // A relay that takes each connection and drops it at once, on a port the test keeps.
+    std::atomic<int> connections = 0;
+    TcpListener relay("127.0.0.1", 0, [&](UniqueFd socket) {
+        ++connections;
+        socket.reset();
+    });
     ManualMonotonicClock clock;
     LinkEvents hostEvents;
     TarvikLinkRelay::Options options;
     options.clock = &clock;
     options.reconnectAttempts = 2;
-    TarvikLinkRelay host(endpoint(), options);
+    TarvikLinkRelay host("ws://127.0.0.1:" + std::to_string(relay.port()) + "/functions/v1/link", options);
     host.start(TarvikLinkRole::host, code, "This Computer", hostEvents.onState(), hostEvents.onFrame());
-    ASSERT_EQ(hostEvents.states(1).size(), 1u);
-    server.reset();
-    // Each lost socket waits on the link's clock before it is opened again; moving the clock on
-    // until the link gives up shows that it does, after its bounded attempts.
-    bool failed = false;
-    for (int step = 0; step < 40 && !failed; ++step) {
+    // Each lost socket waits on the link's clock before it is opened again; the clock is moved
+    // on until the link gives up.
+    for (int step = 0; step < 100 && hostEvents.states(2, std::chrono::milliseconds(100)).size() < 2; ++step)
         clock.advance(std::chrono::seconds(10));
-        failed = hostEvents.states(2, std::chrono::milliseconds(250)).size() > 1;
-    }
     const auto states = hostEvents.statesSoFar();
     ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states.front(), State::waiting("ABCD-EFGH"));
     EXPECT_EQ(states.back().kind(), State::Kind::failed);
+    EXPECT_EQ(connections, 3) << "the first socket and two more";
 }
 
 TEST_F(LinkRelayTest, TheRoomsTakeTwoSidesOfAValidRoomAndPassMessagesUnchanged)

@@ -1,5 +1,6 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/LinkEvents.hpp"
+#include "TarvikKit/Link/LinkClient.hpp"
 #include "TarvikKit/Link/LinkRelay.hpp"
 #include "TarvikMacApp/Library/ComputerName.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
@@ -94,6 +95,22 @@ TEST_F(PairingTest, APhonePairsAndIsAnsweredWhileTheModelKeepsOneStateForBothLin
     model->stopPairing();
     EXPECT_EQ(model->link.peek(), State::idle());
     EXPECT_FALSE(model->pairingCode.peek());
+}
+
+TEST_F(PairingTest, APhoneOnTheLocalNetworkPairsDirectlyAndGetsTheBrain)
+{
+    model->brain = TarvikBrain{"atlas"};
+    model->startPairing(code);
+    ASSERT_TRUE(settle([&] { return model->link.peek() == State::waiting("ABCD-EFGH") && model->host.port() != 0; }));
+    LinkEvents phoneEvents;
+    TarvikLinkClient phone;
+    phone.connect({"This Computer", {"127.0.0.1", model->host.port()}}, code, "Ada's phone", phoneEvents.onState(),
+                  phoneEvents.onFrame());
+    ASSERT_TRUE(settle([&] { return phoneEvents.frames(2, std::chrono::milliseconds(0)).size() == 2; }));
+    EXPECT_EQ(model->link.peek(), State::connected("Ada's phone"));
+    EXPECT_TRUE(phoneEvents.frames(2)[1].as<Frame::System>());
+    model->stopPairing();
+    EXPECT_TRUE(phoneEvents.waitForState(State::failed("disconnected")));
 }
 
 TEST_F(PairingTest, AWrongCodeNeverConnectsAndThreeOfThemSpendTheCode)
