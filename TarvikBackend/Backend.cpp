@@ -3,6 +3,7 @@
 #include "TarvikBackend/BuildPlan.hpp"
 #include "TarvikBackend/CrossOrigin.hpp"
 #include "TarvikBackend/ProviderRelay.hpp"
+#include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <openssl/crypto.h>
@@ -130,6 +131,7 @@ Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, Pr
       m_mailer(options.mail, options.console),
       m_auth(m_store, m_wallets, m_mailer, AccessTokenSigner(keys.signingSecret),
              hmacSha256(keys.signingSecret, "sign-in codes"), *options.clock, options.accessTokenLifetime),
+      m_providerSignIn(m_store, options.accounts, *options.clock, std::make_shared<http::CurlHttpClient>()),
       m_tables(m_store),
       m_web(options.searchURL, options.allowLoopbackFetch),
       m_computer(options.computer, *options.clock, options.dataFolder),
@@ -164,7 +166,17 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
     if (path == "/auth/v1/authorize") {
         if (request.method != "GET" && request.method != "POST")
             return responder->respond(wrongMethod());
+        // Signing in to this server stays the e-mail code page whatever provider is named; a
+        // sign-in that asks for the provider's permissions connects that account instead.
+        if (request.method == "GET" && request.queryItem("provider") && request.queryItem("scopes"))
+            return responder->respond(m_providerSignIn.start(request, m_ownOrigin));
         return offloaded(m_pools.mail, responder, [this, request] { return m_auth.authorizePage(request); });
+    }
+    if (path == "/auth/v1/callback") {
+        if (request.method != "GET")
+            return responder->respond(wrongMethod());
+        return offloaded(m_pools.waiting, responder,
+                         [this, request] { return m_providerSignIn.finish(request, m_ownOrigin); });
     }
 
     if (!sameSecret(request.header("apikey").value_or(""), m_publishableKey))
@@ -189,7 +201,7 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
     if (!isTable && !isFunction)
         return responder->respond(notFound());
     const std::string name = path.substr(isTable ? 9 : 14);
-    if (isFunction && (name == "google" || name == "link"))
+    if (isFunction && name == "link")
         return responder->respond(
             ServerResponse::error(501, "The " + name + " function is not available on this server."));
 
@@ -211,6 +223,11 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
         const std::string userID = user->userID;
         return offloaded(m_pools.waiting, responder,
                          [this, request, userID] { return m_computer.handle(request, userID); });
+    }
+    if (name == "google") {
+        const std::string userID = user->userID;
+        return offloaded(m_pools.waiting, responder,
+                         [this, request, userID] { return m_providerSignIn.renew(request, userID); });
     }
     if (name == "account") {
         m_auth.deleteAccount(user->userID);

@@ -6,6 +6,7 @@
 #include "TarvikBackend/Exchange.hpp"
 #include "TarvikBackend/InstallationKeys.hpp"
 #include "TarvikBackend/Mailer.hpp"
+#include "TarvikBackend/ProviderSignIn.hpp"
 #include "TarvikBackend/Replays.hpp"
 #include "TarvikBackend/Store.hpp"
 #include "TarvikBackend/Tables.hpp"
@@ -58,6 +59,7 @@ private:
     Wallets m_wallets;
     Mailer m_mailer;
     Auth m_auth;
+    ProviderSignIn m_providerSignIn;
     Tables m_tables;
     WebFunction m_web;
     ComputerFunction m_computer;

@@ -35,6 +35,17 @@ BackendOptions BackendOptions::fromEnvironment()
         options.mail.from = *from;
     options.mail.user = environment("TARVIK_SMTP_USER");
     options.mail.password = environment("TARVIK_SMTP_PASSWORD");
+    // TARVIK_GOOGLE_OAUTH_CLIENT_ID, …_CLIENT_SECRET, …_AUTHORIZE_URL, …_TOKEN_URL, and the same
+    // for AZURE: the account providers a person can connect.
+    for (auto [prefix, provider] : {std::pair{std::string("TARVIK_GOOGLE_OAUTH_"), &options.accounts.google},
+                                    std::pair{std::string("TARVIK_AZURE_OAUTH_"), &options.accounts.azure}}) {
+        provider->clientID = environment((prefix + "CLIENT_ID").c_str());
+        provider->clientSecret = environment((prefix + "CLIENT_SECRET").c_str());
+        if (auto address = environment((prefix + "AUTHORIZE_URL").c_str()))
+            provider->authorizeURL = *address;
+        if (auto address = environment((prefix + "TOKEN_URL").c_str()))
+            provider->tokenURL = *address;
+    }
     return options;
 }
 

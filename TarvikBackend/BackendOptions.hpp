@@ -42,6 +42,26 @@ struct ProviderKeys {
     bool any() const { return anthropic || openAI || gemini || xai || moonshot || compatibleURL; }
 };
 
+// An OAuth 2.0 client of an account provider; without a client id and secret the provider is not
+// offered.
+struct OAuthProvider {
+    std::string displayName;
+    std::string authorizeURL;
+    std::string tokenURL;
+    std::optional<std::string> clientID = std::nullopt;
+    std::optional<std::string> clientSecret = std::nullopt;
+
+    bool isConfigured() const { return clientID && clientSecret; }
+};
+
+// The account providers a person can connect, by the name the sign-in asks for.
+struct OAuthProviders {
+    OAuthProvider google{"Google", "https://accounts.google.com/o/oauth2/v2/auth",
+                         "https://oauth2.googleapis.com/token"};
+    OAuthProvider azure{"Microsoft", "https://login.microsoftonline.com/common/oauth2/v2.0/authorize",
+                        "https://login.microsoftonline.com/common/oauth2/v2.0/token"};
+};
+
 struct MailSettings {
     // "smtp://host:port" or "smtps://…"; without it codes are printed to the console.
     std::optional<std::string> smtpURL;
@@ -64,6 +84,7 @@ struct BackendOptions {
     // A search service answering GET <address>?q=<query> with [{"url", "title", "age"}].
     std::optional<std::string> searchURL;
     MailSettings mail;
+    OAuthProviders accounts;
     // Lets the web function fetch from loopback; for tests only, never on by default.
     bool allowLoopbackFetch = false;
     ComputerSettings computer;

@@ -32,6 +32,10 @@ const char* const migrations[] = {
                                 delta INTEGER NOT NULL, reason TEXT NOT NULL, model TEXT, created_at TEXT NOT NULL);
     CREATE TABLE welcomes(id INTEGER PRIMARY KEY, email TEXT NOT NULL, name TEXT NOT NULL, received_at REAL NOT NULL);
     )sql",
+    R"sql(
+    CREATE TABLE provider_tokens(refresh_hash TEXT PRIMARY KEY, provider TEXT NOT NULL,
+                                 user_id TEXT REFERENCES users(id) ON DELETE CASCADE, issued_at REAL NOT NULL);
+    )sql",
 };
 
 void bind(sqlite3_stmt* statement, int index, const SqlValue& value)

@@ -7,6 +7,7 @@
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikMacApp/MacChrome/MenuBar.hpp"
+#include "TarvikMacApp/Missions/MissionLaunch.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikViews/IncomingLinks.hpp"
@@ -117,6 +118,9 @@ int main(int argc, char** argv)
         std::fputs(tarvik::launchUsage().c_str(), stdout);
         return 0;
     }
+    // A mission runs headless, in this process, whatever else is running.
+    if (const auto mission = TarvikMissionLaunch::from(arguments))
+        return mission->run(quitSignalPipe[0], stdout);
     const auto links = launchLinks(arguments);
     const auto socket = TarvikInstanceLink::defaultSocketPath();
     // One application per person: a later start hands its links to the running one and ends.

@@ -8,9 +8,9 @@
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/SafeName.hpp"
-#include "TarvikPlatform/Task.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/DesignSystem/OrbAgents.hpp"
+#include "TarvikUI/DesignSystem/ViewWork.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
@@ -19,7 +19,6 @@
 #include "TarvikViews/Text.hpp"
 
 #include <array>
-#include <list>
 
 // The ask step's parts; the view names are used unqualified only in here.
 namespace agentBuilderAsk {
@@ -86,47 +85,10 @@ View draftButton(const State& state, bool longEnough, std::function<void()> comp
 
 } // namespace agentBuilderAsk
 
-// Work handed to a worker thread by the sheet, and stopped with it.
-namespace agentBuilderWork {
-
-using Work = TarvikOrbAgentBuilder::State::Work;
-using Running = std::list<tarvik::Task>;
-
-// Each piece of work drops its own handle when its result has been taken in on
-// the main thread.
-std::function<void(Work)> starter(const std::shared_ptr<Running>& running,
-                                  std::function<void(std::function<void()>)> post)
-{
-    return [weakRunning = std::weak_ptr<Running>(running), post = std::move(post)](Work work) {
-        const std::shared_ptr<Running> list = weakRunning.lock();
-        if (!list)
-            return;
-        const auto handle = list->emplace(list->end());
-        *handle = tarvik::Task([work = std::move(work), post, weakRunning, handle](std::stop_token stop) {
-            std::function<void()> then;
-            try {
-                then = work(stop);
-            } catch (const tarvik::http::Error&) {
-                // Stopped with the sheet: nobody is left to see the result.
-                return;
-            }
-            post([then = std::move(then), weakRunning, handle] {
-                if (then)
-                    then();
-                if (const std::shared_ptr<Running> list = weakRunning.lock())
-                    list->erase(handle);
-            });
-        });
-    };
-}
-
-} // namespace agentBuilderWork
-
 tarvik::views::View TarvikOrbAgentBuilder::body(tarvik::views::ViewContext& context) const
 {
     using namespace tarvik::views;
-    const auto running = context.state<std::shared_ptr<agentBuilderWork::Running>>(
-        "running", std::make_shared<agentBuilderWork::Running>());
+    const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
     const State state{
         .brief = context.state<std::string>("brief", ""),
         .draft = context.state<std::optional<TarvikAgentDefinition>>("draft", std::nullopt),
@@ -136,7 +98,7 @@ tarvik::views::View TarvikOrbAgentBuilder::body(tarvik::views::ViewContext& cont
         .repoURL = context.state<std::string>("repoURL", ""),
         .importing = context.state<bool>("importing", false),
         .importNote = context.state<std::optional<std::string>>("importNote", std::nullopt),
-        .start = agentBuilderWork::starter(running.get(), context.poster()),
+        .start = TarvikViewWork::starter(work.get()),
     };
     const std::optional<TarvikAgentDefinition> draft = state.draft.get();
     View content = draft ? VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {review(state, *draft)})

@@ -125,12 +125,12 @@ void TarvikMacModel::useLibrary(std::string_view account)
 
 void TarvikMacModel::adoptAccount()
 {
-    TarvikGoogleToken::session = [weakSelf = std::weak_ptr(m_self)]() -> std::optional<std::string> {
+    TarvikGoogleToken::setSession([weakSelf = std::weak_ptr(m_self)]() -> std::optional<std::string> {
         const auto self = weakSelf.lock();
         if (!self)
             return std::nullopt;
         return (*self)->auth.accessToken();
-    };
+    });
 
     const std::string account = signedInAccount();
     // A reply, failed or not, belongs to the account it was asked in.

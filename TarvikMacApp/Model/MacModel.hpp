@@ -237,6 +237,14 @@ public:
     void fire(const std::string& agent);
     void receive(const TarvikAgentDefinition& shared);
     void disband(const tarvik::Uuid& team);
+    // Makes a team of the members under the name (or finds the same team already kept) and opens
+    // its chat. Returns the team's chat key.
+    std::string assemble(const std::string& name, const std::vector<std::string>& members);
+    // "Now" for records made from the screens.
+    const tarvik::Clock& clock() const
+    {
+        return *m_services.clock;
+    }
 
     // ---- Project folder, brain and console ----
 

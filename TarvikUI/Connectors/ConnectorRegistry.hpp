@@ -5,12 +5,13 @@
 #include <memory>
 #include <vector>
 
-// The one registry of connector clients. Until the connectors themselves exist it hands out no
-// client and reports nothing connected, so every caller takes its "not connected" path.
+// The one registry of connector clients: it hands out a fresh client for each kind and tells which
+// kinds are connected, asking the keychain (through each client) every time.
 class TarvikConnectorRegistry {
 public:
     static TarvikConnectorRegistry& shared();
 
-    std::vector<TarvikConnectorKind> connected() const { return {}; }
-    std::shared_ptr<TarvikConnector> connector(TarvikConnectorKind) const { return nullptr; }
+    // The connected kinds in declaration order.
+    std::vector<TarvikConnectorKind> connected() const;
+    std::shared_ptr<TarvikConnector> connector(TarvikConnectorKind kind) const;
 };

@@ -10,15 +10,19 @@
 
 namespace tarvik::hosted {
 
-std::string address(std::string_view path, const QueryItems& query)
+std::string withQuery(std::string base, const QueryItems& query)
 {
-    std::string result = TarvikSupabaseConfig::projectURL() + std::string(path);
     char separator = '?';
     for (const auto& [name, value] : query) {
-        result += separator + http::escapePathSegment(name) + "=" + http::escapePathSegment(value);
+        base += separator + http::escapePathSegment(name) + "=" + http::escapePathSegment(value);
         separator = '&';
     }
-    return result;
+    return base;
+}
+
+std::string address(std::string_view path, const QueryItems& query)
+{
+    return withQuery(TarvikSupabaseConfig::projectURL() + std::string(path), query);
 }
 
 std::vector<http::Header> signedHeaders(std::string_view key, std::string_view accessToken,

@@ -16,6 +16,10 @@ namespace tarvik::hosted {
 
 using QueryItems = std::vector<std::pair<std::string, std::string>>;
 
+// `base` followed by the query items in their order, each name and value escaped so that no
+// outside text can add an item or change the path.
+std::string withQuery(std::string base, const QueryItems& query);
+
 // The project address with `path` appended and the query items in their order, each value escaped
 // so that no outside text can add an item or change the path.
 std::string address(std::string_view path, const QueryItems& query = {});

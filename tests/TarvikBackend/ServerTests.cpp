@@ -102,12 +102,10 @@ TEST_F(ServerTest, ASlowClientIsCutOffWhileOthersAreServed)
 TEST_F(ServerTest, UnbuiltFunctionsAndUnknownAddressesAnswerClearly)
 {
     const SignedIn user = signIn("ada@example.org");
-    for (const char* name : {"google", "link"}) {
-        const auto answer = call("POST", std::string("/functions/v1/") + name, "{}", user.access);
-        EXPECT_EQ(answer.status, 501) << name;
-        EXPECT_NE(json::parse(answer.body).at("error").get<std::string>().find("not available on this server"),
-                  std::string::npos);
-    }
+    const auto answer = call("POST", "/functions/v1/link", "{}", user.access);
+    EXPECT_EQ(answer.status, 501);
+    EXPECT_NE(json::parse(answer.body).at("error").get<std::string>().find("not available on this server"),
+              std::string::npos);
     EXPECT_EQ(call("GET", "/nothing/here").status, 404);
     EXPECT_EQ(call("GET", "/auth/v1/otp").status, 405);
 }

@@ -69,7 +69,7 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         {{"-noAutoSheets"}, {"unavailable:-noAutoSheets"}},
         {{"-demo"}, {"unavailable:-demo"}},
         {{"-screen", "marketplace"}, {"unavailable:-screen marketplace"}},
-        {{"-screen", "picker"}, {"unavailable:-screen picker"}},
+        {{"-screen", "picker"}, {"menu"}},
         {{"-screen", "agent"}, {"unavailable:-screen agent"}},
         {{"-screen", "search"}, {"menu"}},
         {{"-screen", "chat", "-screen", "agent"}, {"menu"}}, // only the first "-screen" counts
