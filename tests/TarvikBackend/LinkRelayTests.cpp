@@ -11,8 +11,8 @@
 namespace tarvik::testing {
 namespace {
 
-using Frame = TarvikLinkFrame;
-using State = TarvikLinkState;
+using LinkFrame = TarvikLinkFrame;
+using LinkState = TarvikLinkState;
 
 const TarvikPairingCode code{"ABCD", "EFGH"};
 
@@ -29,23 +29,25 @@ TEST_F(LinkRelayTest, HostAndGuestPairThroughTheRoomAndExchangeSealedFrames)
     TarvikLinkRelay host(endpoint());
     TarvikLinkRelay guest(endpoint());
     host.start(TarvikLinkRole::host, code, "This Computer", hostEvents.onState(), hostEvents.onFrame());
-    ASSERT_EQ(hostEvents.states(1), std::vector<State>{State::waiting("ABCD-EFGH")});
+    ASSERT_EQ(hostEvents.states(1), std::vector<LinkState>{LinkState::waiting("ABCD-EFGH")});
     guest.start(TarvikLinkRole::guest, TarvikPairingCode{"ABCD", "EFGH"}, "Phone", guestEvents.onState(),
                 guestEvents.onFrame());
 
-    EXPECT_EQ(hostEvents.states(2), (std::vector<State>{State::waiting("ABCD-EFGH"), State::connected("Phone")}));
-    EXPECT_EQ(guestEvents.states(2), (std::vector<State>{State::connecting(), State::connected("This Computer")}));
-    EXPECT_EQ(hostEvents.frames(1), (std::vector<Frame>{{Frame::Handshake{"Phone"}}}));
-    EXPECT_EQ(guestEvents.frames(1), (std::vector<Frame>{{Frame::Hello{"This Computer", std::nullopt}}}));
+    EXPECT_EQ(hostEvents.states(2),
+              (std::vector<LinkState>{LinkState::waiting("ABCD-EFGH"), LinkState::connected("Phone")}));
+    EXPECT_EQ(guestEvents.states(2),
+              (std::vector<LinkState>{LinkState::connecting(), LinkState::connected("This Computer")}));
+    EXPECT_EQ(hostEvents.frames(1), (std::vector<LinkFrame>{{LinkFrame::Handshake{"Phone"}}}));
+    EXPECT_EQ(guestEvents.frames(1), (std::vector<LinkFrame>{{LinkFrame::Hello{"This Computer", std::nullopt}}}));
 
-    guest.send({Frame::Run{"test"}});
-    host.send({Frame::System{{'{', '}'}}});
-    EXPECT_EQ(hostEvents.frames(2).back(), (Frame{Frame::Run{"test"}}));
-    EXPECT_EQ(guestEvents.frames(2).back(), (Frame{Frame::System{{'{', '}'}}}));
+    guest.send({LinkFrame::Run{"test"}});
+    host.send({LinkFrame::System{{'{', '}'}}});
+    EXPECT_EQ(hostEvents.frames(2).back(), (LinkFrame{LinkFrame::Run{"test"}}));
+    EXPECT_EQ(guestEvents.frames(2).back(), (LinkFrame{LinkFrame::System{{'{', '}'}}}));
 
     // The phone leaving brings the host back to waiting with its code.
     guest.stop();
-    EXPECT_TRUE(hostEvents.waitForState(State::waiting("ABCD-EFGH")));
+    EXPECT_TRUE(hostEvents.waitForState(LinkState::waiting("ABCD-EFGH")));
     EXPECT_EQ(hostEvents.states(3).size(), 3u);
     EXPECT_EQ(guestEvents.statesSoFar().size(), 2u) << "stopping reports nothing";
 }
@@ -61,13 +63,13 @@ TEST_F(LinkRelayTest, AWrongCodeFailsClosedAndTheHostGivesTheCodeUpAfterThreeGue
         TarvikLinkRelay guest(endpoint());
         guest.start(TarvikLinkRole::guest, {"ABCD", "EFG" + std::string(1, "JKM"[guess])}, "Phone",
                     guestEvents.onState(), guestEvents.onFrame());
-        EXPECT_TRUE(guestEvents.waitForState(State::failed("wrong code")));
+        EXPECT_TRUE(guestEvents.waitForState(LinkState::failed("wrong code")));
         EXPECT_TRUE(guestEvents.frames(0).empty());
     }
-    EXPECT_TRUE(hostEvents.waitForState(State::failed("too many attempts")));
+    EXPECT_TRUE(hostEvents.waitForState(LinkState::failed("too many attempts")));
     EXPECT_TRUE(hostEvents.frames(0).empty());
     EXPECT_EQ(hostEvents.statesSoFar(),
-              (std::vector<State>{State::waiting("ABCD-EFGH"), State::failed("too many attempts")}));
+              (std::vector<LinkState>{LinkState::waiting("ABCD-EFGH"), LinkState::failed("too many attempts")}));
 }
 
 TEST_F(LinkRelayTest, AnExchangeThatNeverFinishesTimesOutOnTheLinksClock)
@@ -89,7 +91,7 @@ TEST_F(LinkRelayTest, AnExchangeThatNeverFinishesTimesOutOnTheLinksClock)
     options.clock = &clock;
     TarvikLinkRelay guest(endpoint(), options);
     guest.start(TarvikLinkRole::guest, code, "Phone", guestEvents.onState(), guestEvents.onFrame());
-    ASSERT_EQ(guestEvents.states(1), std::vector<State>{State::connecting()});
+    ASSERT_EQ(guestEvents.states(1), std::vector<LinkState>{LinkState::connecting()});
     {
         // The guest has begun its exchange once its share reaches the other side.
         std::unique_lock lock(mutex);
@@ -97,9 +99,9 @@ TEST_F(LinkRelayTest, AnExchangeThatNeverFinishesTimesOutOnTheLinksClock)
     }
     // However long the test machine takes, the link's own clock has not moved.
     clock.advance(std::chrono::seconds(9));
-    EXPECT_EQ(guestEvents.statesSoFar(), std::vector<State>{State::connecting()});
+    EXPECT_EQ(guestEvents.statesSoFar(), std::vector<LinkState>{LinkState::connecting()});
     clock.advance(std::chrono::seconds(2));
-    EXPECT_TRUE(guestEvents.waitForState(State::failed("timed out")));
+    EXPECT_TRUE(guestEvents.waitForState(LinkState::failed("timed out")));
 }
 
 TEST(LinkRelayReconnect, ALostRelayIsTriedAgainABoundedNumberOfTimesThenReportedOnce)
@@ -123,8 +125,8 @@ TEST(LinkRelayReconnect, ALostRelayIsTriedAgainABoundedNumberOfTimesThenReported
         clock.advance(std::chrono::seconds(10));
     const auto states = hostEvents.statesSoFar();
     ASSERT_EQ(states.size(), 2u);
-    EXPECT_EQ(states.front(), State::waiting("ABCD-EFGH"));
-    EXPECT_EQ(states.back().kind(), State::Kind::failed);
+    EXPECT_EQ(states.front(), LinkState::waiting("ABCD-EFGH"));
+    EXPECT_EQ(states.back().kind(), LinkState::Kind::failed);
     EXPECT_EQ(connections, 3) << "the first socket and two more";
 }
 

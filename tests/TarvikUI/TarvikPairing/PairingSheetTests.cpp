@@ -19,7 +19,7 @@ using views::EnvironmentValues;
 using views::TestHost;
 using views::text;
 using views::View;
-using State = TarvikLinkState;
+using LinkState = TarvikLinkState;
 
 // The phone's sheet over a real pairing model, with this computer's side on the real relay.
 class PairingSheetTest : public HostedClientFixture {
@@ -53,7 +53,7 @@ TEST_F(PairingSheetTest, ACodeEnablesConnectAndWithNoComputerPickedThePhonePairs
         host.frame();
         EXPECT_FALSE(host.find(text("Connect")).isEnabled()) << typed;
     }
-    model->state = State::failed("wrong code");
+    model->state = LinkState::failed("wrong code");
     host.frame();
     EXPECT_TRUE(host.contains(text("wrong code")));
 
@@ -67,7 +67,7 @@ TEST_F(PairingSheetTest, ACodeEnablesConnectAndWithNoComputerPickedThePhonePairs
     ASSERT_TRUE(host.find(text("Connect")).isEnabled());
     host.find(text("Connect")).tap();
     EXPECT_TRUE(model->viaRelay.peek());
-    ASSERT_TRUE(settle(host, [&] { return model->state.peek() == State::connected("Studio"); }));
+    ASSERT_TRUE(settle(host, [&] { return model->state.peek() == LinkState::connected("Studio"); }));
     EXPECT_TRUE(host.contains(text("Studio")));
     EXPECT_TRUE(host.contains(text("Connected through the relay")));
     EXPECT_FALSE(host.contains(text("Received 0 parts of the project")));
@@ -85,7 +85,7 @@ TEST_F(PairingSheetTest, ACodeEnablesConnectAndWithNoComputerPickedThePhonePairs
     ASSERT_TRUE(settle(host, [&] { return !model->componentCount.peek(); }));
 
     host.find(text("Disconnect")).tap();
-    EXPECT_EQ(model->state.peek(), State::idle());
+    EXPECT_EQ(model->state.peek(), LinkState::idle());
     EXPECT_FALSE(model->viaRelay.peek());
     EXPECT_EQ(model->code.peek(), "abcd efgh");
     EXPECT_TRUE(host.contains(text("Connect")));
