@@ -80,24 +80,19 @@ public:
         asio::post(m_context, [self = this] {
             self->withStream([self](auto& stream) {
                 if (!self->m_open || self->m_closing)
-                    return beast::get_lowest_layer(stream).close();
+                    return self->finish();
                 self->m_closing = true;
-                stream.async_close(websocket::close_code::going_away, [self = self->shared_from_this()](error_code) {
-                    std::visit(
-                        [](auto& opened) {
-                            if constexpr (!std::is_same_v<std::decay_t<decltype(opened)>, std::monostate>)
-                                beast::get_lowest_layer(opened).close();
-                        },
-                        self->m_stream);
-                });
+                stream.async_close(websocket::close_code::going_away,
+                                   [self = self->shared_from_this()](error_code) { self->finish(); });
             });
+            if (std::holds_alternative<std::monostate>(self->m_stream))
+                self->m_context.stop();
         });
     }
 
     void join()
     {
-        // The close handshake is bounded by the stream's own time-out, after which every operation
-        // has ended and the loop returns.
+        // The close handshake is bounded by the stream's own time-out; the loop stops once it ends.
         if (m_thread.joinable()) {
             if (m_thread.get_id() == std::this_thread::get_id())
                 m_thread.detach();
@@ -202,6 +197,16 @@ private:
                                    self->writeNext();
                                });
         });
+    }
+
+    // Ends the connection for good: the socket, and the loop with whatever timers it still holds.
+    void finish()
+    {
+        withStream([](auto& stream) {
+            error_code ignored;
+            beast::get_lowest_layer(stream).socket().close(ignored);
+        });
+        m_context.stop();
     }
 
     void fail(const std::string& reason)

@@ -1,28 +1,84 @@
 #pragma once
 
+#include "TarvikKit/Link/LinkChannel.hpp"
 #include "TarvikKit/Link/LinkFrame.hpp"
 #include "TarvikKit/Link/LinkState.hpp"
 #include "TarvikKit/Link/PairingCode.hpp"
+#include "TarvikPlatform/SerialQueue.hpp"
+#include "TarvikPlatform/ServiceDiscovery.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
-#include <stdexcept>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
-// The pairing host on the local network. The local path is not built yet: starting it says so,
-// and pairing goes on through the relay alone.
+namespace tarvik {
+class TcpListener;
+} // namespace tarvik
+
+// This computer's end of the local path: while pairing runs it advertises itself on the local
+// network, accepts one phone at a time, answers its handshake with a hello that names this
+// computer, and hands every frame to its owner. The third connection that drops ends hosting.
+//
+// Serialised: its work runs on its own queue, where its callbacks are called.
 class TarvikLinkHost {
 public:
     using StateCallback = std::function<void(TarvikLinkState)>;
     using FrameCallback = std::function<void(TarvikLinkFrame)>;
 
-    TarvikLinkHost() = default;
+    struct Options {
+        // Every interface, so that a phone on the network reaches it; tests use the loopback.
+        std::string address = "0.0.0.0";
+        std::chrono::milliseconds handshakeTimeout = TarvikLinkService::handshakeTimeout;
+        // Nothing: the system's Avahi daemon.
+        std::shared_ptr<tarvik::ServiceDiscovery> discovery;
+    };
+
+    TarvikLinkHost();
+    explicit TarvikLinkHost(Options options);
+    ~TarvikLinkHost();
     TarvikLinkHost(const TarvikLinkHost&) = delete;
     TarvikLinkHost& operator=(const TarvikLinkHost&) = delete;
 
-    void start(const std::string&, const TarvikPairingCode&, const StateCallback&, const FrameCallback&)
-    {
-        throw std::runtime_error("Pairing on the local network is not available in this build.");
-    }
-    void stop() {}
-    void send(const TarvikLinkFrame&) {}
+    // Throws std::system_error when it cannot listen; then nothing is reported.
+    void start(const std::string& name, const TarvikPairingCode& code, StateCallback onState, FrameCallback onFrame);
+    // Stops advertising and closes the channel to the phone; reports nothing.
+    void stop();
+    void send(const TarvikLinkFrame& frame);
+
+    // The port it listens on while hosting, 0 otherwise.
+    std::uint16_t port() const;
+    // Whether this computer is advertised on the local network; false where no discovery daemon runs.
+    bool advertised() const;
+
+private:
+    void accepted(std::uint64_t hosting, tarvik::UniqueFd socket);
+    void handle(std::uint64_t channel, TarvikLinkFrame frame);
+    void dropped(std::uint64_t channel);
+    // Ends listening and advertising; from any thread.
+    void closeListener();
+    void report(TarvikLinkState state);
+    tarvik::ServiceDiscovery& discovery();
+
+    Options m_options;
+    // Guards what `start`, `port` and `advertised` touch from the caller's thread.
+    mutable std::mutex m_mutex;
+    std::unique_ptr<tarvik::TcpListener> m_listener;
+    std::unique_ptr<tarvik::ServiceDiscovery::Handle> m_advert;
+    std::uint16_t m_port = 0;
+    // Counts the starts: tells the connections of the current hosting from late ones.
+    std::uint64_t m_starts = 0;
+    // The queue's own state.
+    std::unique_ptr<TarvikLinkChannel> m_channel;
+    std::uint64_t m_hosting = 0;
+    std::uint64_t m_channelNumber = 0;
+    int m_attempts = 0;
+    std::string m_name;
+    std::optional<TarvikPairingCode> m_code;
+    StateCallback m_onState;
+    FrameCallback m_onFrame;
+    tarvik::SerialQueue m_queue;
 };

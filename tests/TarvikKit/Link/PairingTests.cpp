@@ -8,7 +8,7 @@
 
 namespace {
 
-using Frame = TarvikLinkFrame;
+using LinkFrame = TarvikLinkFrame;
 using tarvik::Bytes;
 
 TEST(PairingCode, ParsesTypedTextOnlyWhenExactlyEightAlphabetCharactersRemain)
@@ -91,14 +91,14 @@ TEST(LinkSeal, OpensOnceForThePeerAndDropsReplayReorderAndReflection)
     const Bytes key(32, 7);
     TarvikLinkSession host(key, TarvikLinkRole::host);
     TarvikLinkSession guest(key, TarvikLinkRole::guest);
-    const Frame ping{Frame::Ping{}};
+    const LinkFrame ping{LinkFrame::Ping{}};
     const Bytes first = host.seal(ping);
-    const Bytes second = host.seal({Frame::Run{"build"}});
+    const Bytes second = host.seal({LinkFrame::Run{"build"}});
     EXPECT_EQ(first.size(), ping.json().size() + 28);
     EXPECT_NE(first, TarvikLinkSeal::seal(ping, key, TarvikLinkRole::host, 0));
 
     EXPECT_FALSE(host.open(first)) << "a message sent back to its sender";
-    EXPECT_EQ(guest.open(second), (Frame{Frame::Run{"build"}}));
+    EXPECT_EQ(guest.open(second), (LinkFrame{LinkFrame::Run{"build"}}));
     EXPECT_FALSE(guest.open(first)) << "an older message after a newer one";
     EXPECT_FALSE(guest.open(second)) << "the same message again";
 

@@ -1,0 +1,195 @@
+#include "BackendSupport/BackendFixture.hpp"
+#include "Support/LinkEvents.hpp"
+#include "TarvikKit/Link/LinkRelay.hpp"
+#include "TarvikPlatform/PskTls.hpp"
+#include "TarvikPlatform/WebSocketClient.hpp"
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+namespace tarvik::testing {
+namespace {
+
+using LinkFrame = TarvikLinkFrame;
+using LinkState = TarvikLinkState;
+
+const TarvikPairingCode code{"ABCD", "EFGH"};
+
+class LinkRelayTest : public BackendFixture {
+protected:
+    void SetUp() override { start(); }
+    std::string endpoint() const { return "ws://127.0.0.1:" + std::to_string(server->port()) + "/functions/v1/link"; }
+};
+
+TEST_F(LinkRelayTest, HostAndGuestPairThroughTheRoomAndExchangeSealedFrames)
+{
+    LinkEvents hostEvents;
+    LinkEvents guestEvents;
+    TarvikLinkRelay host(endpoint());
+    TarvikLinkRelay guest(endpoint());
+    host.start(TarvikLinkRole::host, code, "This Computer", hostEvents.onState(), hostEvents.onFrame());
+    ASSERT_EQ(hostEvents.states(1), std::vector<LinkState>{LinkState::waiting("ABCD-EFGH")});
+    guest.start(TarvikLinkRole::guest, TarvikPairingCode{"ABCD", "EFGH"}, "Phone", guestEvents.onState(),
+                guestEvents.onFrame());
+
+    EXPECT_EQ(hostEvents.states(2),
+              (std::vector<LinkState>{LinkState::waiting("ABCD-EFGH"), LinkState::connected("Phone")}));
+    EXPECT_EQ(guestEvents.states(2),
+              (std::vector<LinkState>{LinkState::connecting(), LinkState::connected("This Computer")}));
+    EXPECT_EQ(hostEvents.frames(1), (std::vector<LinkFrame>{{LinkFrame::Handshake{"Phone"}}}));
+    EXPECT_EQ(guestEvents.frames(1), (std::vector<LinkFrame>{{LinkFrame::Hello{"This Computer", std::nullopt}}}));
+
+    guest.send({LinkFrame::Run{"test"}});
+    host.send({LinkFrame::System{{'{', '}'}}});
+    EXPECT_EQ(hostEvents.frames(2).back(), (LinkFrame{LinkFrame::Run{"test"}}));
+    EXPECT_EQ(guestEvents.frames(2).back(), (LinkFrame{LinkFrame::System{{'{', '}'}}}));
+
+    // The phone leaving brings the host back to waiting with its code.
+    guest.stop();
+    EXPECT_TRUE(hostEvents.waitForState(LinkState::waiting("ABCD-EFGH")));
+    EXPECT_EQ(hostEvents.states(3).size(), 3u);
+    EXPECT_EQ(guestEvents.statesSoFar().size(), 2u) << "stopping reports nothing";
+}
+
+TEST_F(LinkRelayTest, AWrongCodeFailsClosedAndTheHostGivesTheCodeUpAfterThreeGuesses)
+{
+    LinkEvents hostEvents;
+    TarvikLinkRelay host(endpoint());
+    host.start(TarvikLinkRole::host, code, "This Computer", hostEvents.onState(), hostEvents.onFrame());
+    ASSERT_EQ(hostEvents.states(1).size(), 1u);
+    for (int guess = 0; guess < 3; ++guess) {
+        LinkEvents guestEvents;
+        TarvikLinkRelay guest(endpoint());
+        guest.start(TarvikLinkRole::guest, {"ABCD", "EFG" + std::string(1, "JKM"[guess])}, "Phone",
+                    guestEvents.onState(), guestEvents.onFrame());
+        EXPECT_TRUE(guestEvents.waitForState(LinkState::failed("wrong code")));
+        EXPECT_TRUE(guestEvents.frames(0).empty());
+    }
+    EXPECT_TRUE(hostEvents.waitForState(LinkState::failed("too many attempts")));
+    EXPECT_TRUE(hostEvents.frames(0).empty());
+    EXPECT_EQ(hostEvents.statesSoFar(),
+              (std::vector<LinkState>{LinkState::waiting("ABCD-EFGH"), LinkState::failed("too many attempts")}));
+}
+
+TEST_F(LinkRelayTest, AnExchangeThatNeverFinishesTimesOutOnTheLinksClock)
+{
+    ManualMonotonicClock clock;
+    // Holds the host side of the room and never answers.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool shareArrived = false;
+    WebSocketClient::Handlers silent;
+    silent.message = [&](std::string, bool binary) {
+        std::lock_guard lock(mutex);
+        shareArrived = shareArrived || binary;
+        changed.notify_all();
+    };
+    WebSocketClient silentHost(*TarvikLinkRelay::address(endpoint(), code, TarvikLinkRole::host), silent, {}, 1024);
+    LinkEvents guestEvents;
+    TarvikLinkRelay::Options options;
+    options.clock = &clock;
+    TarvikLinkRelay guest(endpoint(), options);
+    guest.start(TarvikLinkRole::guest, code, "Phone", guestEvents.onState(), guestEvents.onFrame());
+    ASSERT_EQ(guestEvents.states(1), std::vector<LinkState>{LinkState::connecting()});
+    {
+        // The guest has begun its exchange once its share reaches the other side.
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return shareArrived; }));
+    }
+    // However long the test machine takes, the link's own clock has not moved.
+    clock.advance(std::chrono::seconds(9));
+    EXPECT_EQ(guestEvents.statesSoFar(), std::vector<LinkState>{LinkState::connecting()});
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_TRUE(guestEvents.waitForState(LinkState::failed("timed out")));
+}
+
+TEST(LinkRelayReconnect, ALostRelayIsTriedAgainABoundedNumberOfTimesThenReportedOnce)
+{
+    // A relay that takes each connection and drops it at once, on a port the test keeps.
+    std::atomic<int> connections = 0;
+    TcpListener relay("127.0.0.1", 0, [&](UniqueFd socket) {
+        ++connections;
+        socket.reset();
+    });
+    ManualMonotonicClock clock;
+    LinkEvents hostEvents;
+    TarvikLinkRelay::Options options;
+    options.clock = &clock;
+    options.reconnectAttempts = 2;
+    TarvikLinkRelay host("ws://127.0.0.1:" + std::to_string(relay.port()) + "/functions/v1/link", options);
+    host.start(TarvikLinkRole::host, code, "This Computer", hostEvents.onState(), hostEvents.onFrame());
+    // Each lost socket waits on the link's clock before it is opened again; the clock is moved
+    // on until the link gives up.
+    for (int step = 0; step < 100 && hostEvents.states(2, std::chrono::milliseconds(100)).size() < 2; ++step)
+        clock.advance(std::chrono::seconds(10));
+    const auto states = hostEvents.statesSoFar();
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states.front(), LinkState::waiting("ABCD-EFGH"));
+    EXPECT_EQ(states.back().kind(), LinkState::Kind::failed);
+    EXPECT_EQ(connections, 3) << "the first socket and two more";
+}
+
+TEST_F(LinkRelayTest, TheRoomsTakeTwoSidesOfAValidRoomAndPassMessagesUnchanged)
+{
+    struct Received {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::pair<std::string, bool>> messages;
+        std::optional<std::string> closed;
+    };
+    const auto handlers = [](Received& into) {
+        WebSocketClient::Handlers handlers;
+        handlers.message = [&into](std::string payload, bool binary) {
+            std::lock_guard lock(into.mutex);
+            into.messages.emplace_back(std::move(payload), binary);
+            into.changed.notify_all();
+        };
+        handlers.closed = [&into](std::string reason) {
+            std::lock_guard lock(into.mutex);
+            into.closed = std::move(reason);
+            into.changed.notify_all();
+        };
+        return handlers;
+    };
+    const auto waitFor = [](Received& on, auto done) {
+        std::unique_lock lock(on.mutex);
+        return on.changed.wait_for(lock, std::chrono::seconds(10), [&] { return done(on); });
+    };
+    const std::string hostAddress = *TarvikLinkRelay::address(endpoint(), code, TarvikLinkRole::host);
+    Received host;
+    Received guest;
+    Received intruder;
+    Received badRoom;
+    WebSocketClient hostSocket(hostAddress, handlers(host), {}, 1 << 20);
+    WebSocketClient guestSocket(*TarvikLinkRelay::address(endpoint(), code, TarvikLinkRole::guest), handlers(guest), {},
+                                1 << 20);
+    ASSERT_TRUE(waitFor(host, [](Received& r) { return !r.messages.empty(); }));
+    EXPECT_EQ(host.messages.front(), (std::pair<std::string, bool>{R"({"peer":"joined"})", false}));
+
+    const std::string binary("\0\1\2sealed", 9);
+    guestSocket.send(binary, true);
+    guestSocket.send("QUJD", false);
+    ASSERT_TRUE(waitFor(host, [](Received& r) { return r.messages.size() >= 3; }));
+    EXPECT_EQ(host.messages[1], (std::pair<std::string, bool>{binary, true}));
+    EXPECT_EQ(host.messages[2], (std::pair<std::string, bool>{"QUJD", false}));
+
+    WebSocketClient intruderSocket(hostAddress, handlers(intruder), {}, 1 << 20);
+    WebSocketClient badRoomSocket(endpoint() + "?room=ABC0&side=host", handlers(badRoom), {}, 1 << 20);
+    EXPECT_TRUE(waitFor(intruder, [](Received& r) { return r.closed.has_value(); }));
+    EXPECT_TRUE(waitFor(badRoom, [](Received& r) { return r.closed.has_value(); }));
+
+    guestSocket.close();
+    ASSERT_TRUE(waitFor(host, [](Received& r) { return r.messages.size() >= 4; }));
+    EXPECT_EQ(host.messages[3].first, R"({"peer":"left"})");
+}
+
+TEST(LinkRelayAddress, KeepsOnlyTheRoomAndTheSideInTheQuery)
+{
+    EXPECT_EQ(TarvikLinkRelay::address("ws://127.0.0.1:9/functions/v1/link?stale=1", code, TarvikLinkRole::guest),
+              "ws://127.0.0.1:9/functions/v1/link?room=ABCD&side=guest");
+    EXPECT_FALSE(TarvikLinkRelay::address("not an address", code, TarvikLinkRole::host));
+}
+
+} // namespace
+} // namespace tarvik::testing
