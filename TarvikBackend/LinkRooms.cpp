@@ -40,6 +40,7 @@ public:
     const std::string& room() const { return m_room; }
     TarvikLinkRole role() const { return m_role; }
     bool isOpen() const { return m_open; }
+    void setOpen() { m_open = true; }
 
     void accept(web::request<web::string_body> request);
     // Queues a message for this side's client, from any thread.
@@ -103,6 +104,21 @@ struct LinkRooms::State {
     std::shared_ptr<Side> peer(const Side& side)
     {
         std::lock_guard lock(mutex);
+        return peerHeld(side);
+    }
+
+    // Opens `side` and gives the other side of its room when that one is open too. Under the lock,
+    // so that of two sides opening at the same moment exactly one finds the other, and the pair is
+    // told of each other once: told twice, both would start their exchange twice.
+    std::shared_ptr<Side> open(Side& side)
+    {
+        std::lock_guard lock(mutex);
+        side.setOpen();
+        return peerHeld(side);
+    }
+
+    std::shared_ptr<Side> peerHeld(const Side& side)
+    {
         const auto room = rooms.find(side.room());
         if (room == rooms.end())
             return nullptr;
@@ -132,8 +148,7 @@ void LinkRooms::Side::accept(web::request<web::string_body> request)
     m_socket.async_accept(request, [self = shared_from_this()](error_code error) {
         if (error)
             return self->leave();
-        self->m_open = true;
-        if (auto other = self->m_state->peer(*self)) {
+        if (auto other = self->m_state->open(*self)) {
             other->deliver(joined, false);
             self->queue(joined, false);
         }

@@ -184,6 +184,46 @@ TEST_F(LinkRelayTest, TheRoomsTakeTwoSidesOfAValidRoomAndPassMessagesUnchanged)
     EXPECT_EQ(host.messages[3].first, R"({"peer":"left"})");
 }
 
+TEST_F(LinkRelayTest, TwoSidesOpeningAtOnceAreToldOfEachOtherOnce)
+{
+    // Told twice, both sides would start their exchange twice and never agree.
+    struct Heard {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::string> messages;
+    };
+    const auto listening = [](Heard& into) {
+        WebSocketClient::Handlers handlers;
+        handlers.message = [&into](std::string payload, bool) {
+            std::lock_guard lock(into.mutex);
+            into.messages.push_back(std::move(payload));
+            into.changed.notify_all();
+        };
+        return handlers;
+    };
+    for (std::size_t round = 0; round < 30; ++round) {
+        const char letter = TarvikPairingCode::alphabet[round];
+        const TarvikPairingCode roomCode{std::string(4, letter), "EFGH"};
+        Heard host;
+        Heard guest;
+        WebSocketClient hostSocket(*TarvikLinkRelay::address(endpoint(), roomCode, TarvikLinkRole::host),
+                                   listening(host), {}, 1 << 20);
+        WebSocketClient guestSocket(*TarvikLinkRelay::address(endpoint(), roomCode, TarvikLinkRole::guest),
+                                    listening(guest), {}, 1 << 20);
+        // A message after the notice: once it arrives, every notice sent before it has too.
+        {
+            std::unique_lock lock(guest.mutex);
+            ASSERT_TRUE(
+                guest.changed.wait_for(lock, std::chrono::seconds(10), [&] { return !guest.messages.empty(); }));
+        }
+        guestSocket.send("end", false);
+        std::unique_lock lock(host.mutex);
+        ASSERT_TRUE(host.changed.wait_for(lock, std::chrono::seconds(10),
+                                          [&] { return !host.messages.empty() && host.messages.back() == "end"; }));
+        EXPECT_EQ(std::count(host.messages.begin(), host.messages.end(), R"({"peer":"joined"})"), 1) << round;
+    }
+}
+
 TEST(LinkRelayAddress, KeepsOnlyTheRoomAndTheSideInTheQuery)
 {
     EXPECT_EQ(TarvikLinkRelay::address("ws://127.0.0.1:9/functions/v1/link?stale=1", code, TarvikLinkRole::guest),
