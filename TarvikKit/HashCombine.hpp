@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarvikPlatform/Time.hpp"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -27,6 +29,9 @@ public:
             add(*value);
         return *this;
     }
+
+    // A date by its seconds.
+    HashFeed& add(const Date& date) { return add(date.sinceReferenceDate); }
 
     std::size_t value() const { return m_seed; }
 

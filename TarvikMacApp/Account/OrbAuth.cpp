@@ -204,20 +204,30 @@ void TarvikOrbAuth::verify(const std::string& code)
         });
 }
 
+std::optional<std::string> TarvikOrbAuth::cachedAccessToken()
+{
+    std::lock_guard lock(m_accessMutex);
+    if (m_access && m_access->expires.secondsSince(m_clock.now()) > 60)
+        return m_access->token;
+    return std::nullopt;
+}
+
 std::optional<std::string> TarvikOrbAuth::accessToken(std::stop_token stop)
 {
-    {
-        std::lock_guard lock(m_accessMutex);
-        if (m_access && m_access->expires.secondsSince(m_clock.now()) > 60)
-            return m_access->token;
-    }
-    const auto sent = refreshToken();
+    if (auto cached = cachedAccessToken())
+        return cached;
+    // One renewal at a time: the server rotates the refresh token, so a second renewal sent with
+    // the same token before the first one's answer is stored would be refused and end the session.
+    std::lock_guard renewing(m_renewMutex);
+    if (auto cached = cachedAccessToken())
+        return cached;
+    auto sent = refreshToken();
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!sent || !key)
         return std::nullopt;
-    const auto request = orbAuthRequest(*key, "/auth/v1/token", {{"grant_type", "refresh_token"}},
-                                        {{"refresh_token", *sent}});
     for (int attempt = 1; attempt <= 3; ++attempt) {
+        const auto request = orbAuthRequest(*key, "/auth/v1/token", {{"grant_type", "refresh_token"}},
+                                            {{"refresh_token", *sent}});
         std::optional<tarvik::http::Response> answer;
         try {
             answer = m_session->send(request, stop);
@@ -240,10 +250,12 @@ std::optional<std::string> TarvikOrbAuth::accessToken(std::stop_token stop)
             return token;
         }
         if (answer && (answer->status == 400 || answer->status == 401)) {
-            // A renewal that raced this one and won has already stored the next refresh token.
-            const auto stored = refreshToken();
-            if (stored && stored != sent)
-                return accessToken(stop);
+            // Another copy of the application that renewed first has already stored the next
+            // refresh token.
+            if (auto stored = refreshToken(); stored && stored != sent) {
+                sent = std::move(stored);
+                continue;
+            }
             keepRefreshToken(std::nullopt);
             dropCachedToken();
             onMain([](TarvikOrbAuth& auth) {

@@ -89,6 +89,7 @@ private:
     void answerOnWorker(tarvik::http::Request request, std::function<void(const tarvik::http::Response&)> answered);
     void onMain(std::function<void(TarvikOrbAuth&)> change);
     void dropCachedToken();
+    std::optional<std::string> cachedAccessToken();
     void storeSignIn(const std::optional<std::string>& refresh, const std::string& email);
     // The refresh token in the keychain, else the one this run signed in with.
     std::optional<std::string> refreshToken();
@@ -103,6 +104,8 @@ private:
     tarvik::views::Tracked<std::optional<std::string>> m_notice;
 
     std::mutex m_accessMutex;
+    // Held for the length of a renewal, so that renewals wait for each other.
+    std::mutex m_renewMutex;
     std::optional<Cached> m_access;
     // Kept beside the keychain, so that a session still works for this run where the keychain
     // cannot keep it (no Secret Service on the desktop).

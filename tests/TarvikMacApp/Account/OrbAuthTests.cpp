@@ -6,6 +6,7 @@
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <future>
+#include <latch>
 #include <stdexcept>
 
 namespace tarvik::testing {
@@ -68,6 +69,24 @@ TEST_F(OrbAuthTest, EmailCodeSignInStaysSignedInAcrossRestarts)
     const auto renewed = auth.accessToken();
     ASSERT_TRUE(renewed);
     EXPECT_NE(renewed, token);
+}
+
+TEST_F(OrbAuthTest, RenewalsAskedAtOnceKeepTheSession)
+{
+    // The server rotates the refresh token; a second renewal racing the first with the same token
+    // would be refused, and the person signed out.
+    signInByCode("ada@example.org");
+    std::latch start(8);
+    std::vector<std::future<std::optional<std::string>>> tokens;
+    for (int asker = 0; asker < 8; ++asker)
+        tokens.push_back(std::async(std::launch::async, [&] {
+            start.arrive_and_wait();
+            return auth.accessToken();
+        }));
+    for (auto& token : tokens)
+        EXPECT_TRUE(token.get());
+    queue.drain();
+    EXPECT_EQ(auth.stage(), Stage::signedIn("ada@example.org"));
 }
 
 namespace {
