@@ -47,6 +47,9 @@ public:
 
 namespace tarvik::oauth {
 
+// The address in environment `variable` when it is an http or https address (without a trailing
+// slash), else `fallback`: how tests and a local run point a service at loopback.
+std::string serviceAddress(const char* variable, const char* fallback);
 // Outside text as one path segment; an empty one names nothing and is `notFound`.
 std::string pathSegment(std::string_view id);
 

@@ -122,8 +122,7 @@ TEST_F(OAuthConnectorSheetTest, ACancelledSignInLeavesEverythingAsItWasAndAnUnse
     host.find(text("Continue with Google")).tap();
     ASSERT_TRUE(opener->waitForOpened(0));
     TarvikSupabaseAuth::shared().closeSignIn();
-    for (int attempt = 0; attempt < 50 && !host.find(text("Continue with Google")).isEnabled(); ++attempt)
-        host.waitForPosted();
+    waitFor(host, "Continue with Google");
     EXPECT_TRUE(host.find(text("Continue with Google")).isEnabled());
     EXPECT_EQ(TarvikKeychain::get("connector.drive"), "earlier");
     EXPECT_NE(connectLog().find("drive: cancelled"), std::string::npos);
