@@ -3,6 +3,7 @@
 #include "TarvikBackend/Backend.hpp"
 #include "TarvikBackend/HttpServer.hpp"
 #include "TarvikBackend/InstallationKeys.hpp"
+#include "TarvikBackend/LinkRooms.hpp"
 #include "TarvikBackend/ProviderRelay.hpp"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -76,6 +77,7 @@ struct BackendServer::Running {
                   {.mail = [this](std::function<void()> job) { asio::post(mail, std::move(job)); },
                    .waiting = [this](std::function<void()> job) { asio::post(waiting, std::move(job)); },
                    .store = [this](std::function<void()> job) { asio::post(requests, std::move(job)); }}),
+          rooms({}, options.console),
           server(
               context, options.host, options.port,
               {options.maxBodyBytes, options.maxHeaderBytes, options.readTimeout, connectionsWithinDescriptorLimit()},
@@ -85,7 +87,7 @@ struct BackendServer::Running {
                                  backend.handle(std::move(request), std::move(responder));
                              });
               },
-              options.console)
+              options.console, rooms.upgrades())
     {
         backend.setOwnOrigin(address(options.host, server.port()));
         for (int index = 0; index < options.threads; ++index)
@@ -116,6 +118,7 @@ struct BackendServer::Running {
     asio::thread_pool waiting;
     ProviderRelay relay;
     Backend backend;
+    LinkRooms rooms;
     HttpServer server;
     std::vector<std::thread> threads;
     bool stopped = false;

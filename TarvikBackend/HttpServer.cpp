@@ -10,6 +10,9 @@
 #include <boost/beast/http.hpp>
 
 #include "TarvikBackend/AsioNames.hpp"
+#include "TarvikBackend/ServerUpgrade.hpp"
+
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include <sys/resource.h>
 
@@ -86,7 +89,7 @@ private:
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, const ServerLimits& limits, const HttpServer::Handler& handler,
-            const HttpServer::Log& log, std::shared_ptr<Connections> connections)
+            const HttpServer::Log& log, const Upgrades& upgrades, std::shared_ptr<Connections> connections)
         : m_stream(std::move(socket)),
           // Bounds every part of a request that is held before it is parsed: the head, and the
           // size lines and extensions of chunks, which no other limit covers.
@@ -94,6 +97,7 @@ public:
           m_limits(limits),
           m_handler(handler),
           m_log(log),
+          m_upgrades(upgrades),
           m_connections(std::move(connections))
     {}
     ~Session()
@@ -262,6 +266,11 @@ private:
             return refuse(error);
         m_stream.expires_never();
         auto message = m_parser->release();
+        if (m_upgrades.handler && beast::websocket::is_upgrade(message) &&
+            message.target().substr(0, message.target().find('?')) == m_upgrades.path) {
+            m_upgrades.handler(std::make_shared<ServerUpgrade>(std::move(message), std::move(m_stream)));
+            return;
+        }
         m_keepAlive = message.keep_alive();
         ServerRequest request;
         request.method = std::string(message.method_string());
@@ -357,6 +366,7 @@ private:
     ServerLimits m_limits;
     HttpServer::Handler m_handler;
     HttpServer::Log m_log;
+    Upgrades m_upgrades;
     std::shared_ptr<Connections> m_connections;
     std::deque<Outgoing> m_queue;
     bool m_writing = false;
@@ -435,13 +445,14 @@ using serving::Session;
 
 class HttpServer::Listener : public std::enable_shared_from_this<Listener> {
 public:
-    Listener(asio::io_context& context, ServerLimits limits, Handler handler, Log log)
+    Listener(asio::io_context& context, ServerLimits limits, Handler handler, Log log, Upgrades upgrades)
         : m_context(context),
           m_acceptor(asio::make_strand(context)),
           m_backOff(m_acceptor.get_executor()),
           m_limits(limits),
           m_handler(std::move(handler)),
-          m_log(std::move(log))
+          m_log(std::move(log)),
+          m_upgrades(std::move(upgrades))
     {}
 
     std::uint16_t open(const std::string& host, std::uint16_t port)
@@ -490,7 +501,7 @@ public:
                                         socket.set_option(tcp::no_delay(true), error);
                                     if (!error)
                                         std::make_shared<Session>(std::move(socket), self->m_limits, self->m_handler,
-                                                                  self->m_log, self->m_connections)
+                                                                  self->m_log, self->m_upgrades, self->m_connections)
                                             ->start();
                                     self->accept();
                                 });
@@ -535,13 +546,14 @@ private:
     ServerLimits m_limits;
     Handler m_handler;
     Log m_log;
+    Upgrades m_upgrades;
     std::shared_ptr<Connections> m_connections;
     bool m_paused = false;
 };
 
 HttpServer::HttpServer(asio::io_context& context, const std::string& host, std::uint16_t port, ServerLimits limits,
-                       Handler handler, Log log)
-    : m_listener(std::make_shared<Listener>(context, limits, std::move(handler), std::move(log)))
+                       Handler handler, Log log, Upgrades upgrades)
+    : m_listener(std::make_shared<Listener>(context, limits, std::move(handler), std::move(log), std::move(upgrades)))
 {
     m_port = m_listener->open(host, port);
     m_listener->accept();

@@ -29,6 +29,15 @@ struct ServerLimits {
 // room for one provider connection per client and for the database and the listener.
 std::size_t connectionsWithinDescriptorLimit();
 
+// A request to switch to the WebSocket protocol, with the connection it arrived on, handed over
+// whole (ServerUpgrade.hpp says what it holds).
+struct ServerUpgrade;
+struct Upgrades {
+    // The one path whose upgrade requests go to `handler`; others are answered as plain requests.
+    std::string path;
+    std::function<void(std::shared_ptr<ServerUpgrade>)> handler;
+};
+
 // The HTTP/1.1 listener: reads each request within the limits and hands it to the handler with a
 // responder. Runs on the threads that run the given context.
 class HttpServer {
@@ -40,7 +49,7 @@ public:
 
     // Throws std::runtime_error when the address cannot be bound.
     HttpServer(boost::asio::io_context& context, const std::string& host, std::uint16_t port, ServerLimits limits,
-               Handler handler, Log log);
+               Handler handler, Log log, Upgrades upgrades = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -7,6 +7,7 @@
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikMacApp/MacChrome/MenuBar.hpp"
+#include "TarvikMacApp/Missions/MissionLaunch.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikViews/IncomingLinks.hpp"
@@ -89,6 +90,8 @@ private:
                     [model] {
                         TarvikMenuBar::shared().show([] {}, [model] { model->petEnabled = !model->petEnabled.peek(); });
                     },
+                .startPairing =
+                    [model](std::optional<TarvikPairingCode> code) { model->startPairing(std::move(code)); },
                 .startTask = [](std::function<void()> task) { QTimer::singleShot(0, std::move(task)); },
                 // Through the loop, so that an end asked for before the loop runs is not lost.
                 .endProcess =
@@ -115,6 +118,9 @@ int main(int argc, char** argv)
         std::fputs(tarvik::launchUsage().c_str(), stdout);
         return 0;
     }
+    // A mission runs headless, in this process, whatever else is running.
+    if (const auto mission = TarvikMissionLaunch::from(arguments))
+        return mission->run(quitSignalPipe[0], stdout);
     const auto links = launchLinks(arguments);
     const auto socket = TarvikInstanceLink::defaultSocketPath();
     // One application per person: a later start hands its links to the running one and ends.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+
 namespace tarvik::http {
 
 bool sameHeaderName(std::string_view a, std::string_view b)
@@ -28,6 +30,21 @@ std::string escapePathSegment(std::string_view text)
         }
     }
     return escaped;
+}
+
+bool isLoopbackAddress(std::string_view address)
+{
+    const std::string text(address);
+    in_addr ip4{};
+    if (::inet_pton(AF_INET, text.c_str(), &ip4) == 1)
+        return (ntohl(ip4.s_addr) >> 24) == 127;
+    in6_addr ip6{};
+    if (::inet_pton(AF_INET6, text.c_str(), &ip6) != 1)
+        return false;
+    static constexpr unsigned char loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    static constexpr unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    return std::equal(ip6.s6_addr, ip6.s6_addr + 16, loopback) ||
+           (std::equal(ip6.s6_addr, ip6.s6_addr + 12, mapped) && ip6.s6_addr[12] == 127);
 }
 
 std::optional<std::string> Response::header(std::string_view name) const

@@ -24,6 +24,10 @@ bool sameHeaderName(std::string_view a, std::string_view b);
 // characters (A-Z a-z 0-9 - . _ ~) is percent-encoded, "/" and "?" included.
 std::string escapePathSegment(std::string_view text);
 
+// Whether a numeric network address, as the client's address hook sees it ("127.0.0.1", "::1"),
+// is this machine's own: 127.0.0.0/8, ::1, or 127.0.0.0/8 written as an IPv4-mapped IPv6 address.
+bool isLoopbackAddress(std::string_view address);
+
 struct Request {
     std::string method = "GET";
     std::string url;

@@ -363,6 +363,51 @@ bool isNumber(std::string_view character)
     return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
 }
 
+bool isLowercase(std::string_view character)
+{
+    if (character.empty())
+        return false;
+    std::int32_t offset = 0;
+    UChar32 codePoint = 0;
+    U8_NEXT(character.data(), offset, static_cast<std::int32_t>(character.size()), codePoint);
+    return codePoint >= 0 && u_hasBinaryProperty(codePoint, UCHAR_LOWERCASE);
+}
+
+std::string removingDiacritics(std::string_view text)
+{
+    if (isAscii(text))
+        return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* decomposer = icu::Normalizer2::getNFDInstance(status);
+    check(status, "NFD normaliser");
+    const icu::UnicodeString decomposed = decomposer->normalize(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), status);
+    check(status, "NFD normalisation");
+    icu::UnicodeString bare;
+    for (std::int32_t at = 0; at < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(at);
+        if (u_charType(c) != U_NON_SPACING_MARK)
+            bare.append(c);
+        at += U16_LENGTH(c);
+    }
+    std::string result;
+    bare.toUTF8String(result);
+    return nfc(result);
+}
+
+std::vector<char32_t> codePoints(std::string_view text)
+{
+    std::vector<char32_t> result;
+    result.reserve(text.size());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t at = 0; at < length;) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), at, length, c);
+        result.push_back(c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c));
+    }
+    return result;
+}
+
 bool isValidUtf8(std::string_view bytes)
 {
     constexpr std::uint64_t highBits = 0x8080808080808080;

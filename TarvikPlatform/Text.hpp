@@ -101,6 +101,16 @@ std::string nfc(std::string_view text);
 // Roman numerals, and other numbers such as "²" or "½". Empty or ill-formed text is neither.
 bool isLetter(std::string_view character);
 bool isNumber(std::string_view character);
+// Whether the character's first code point has the Unicode Lowercase property ("a", "é", "ß", "ж").
+bool isLowercase(std::string_view character);
+
+// The text with its accents and other combining marks taken off: "Zoë" gives "Zoe". Case and
+// width stay as they are.
+std::string removingDiacritics(std::string_view text);
+
+// The code points of the text one by one, each ill-formed sequence as U+FFFD. Unlike graphemes(),
+// a joiner or direction mark inside a larger character is its own element here.
+std::vector<char32_t> codePoints(std::string_view text);
 
 // Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8(std::string_view bytes);

@@ -49,7 +49,32 @@ std::optional<Url> Url::parse(std::string_view text, std::optional<std::string_v
     url.m_scheme = std::move(*scheme);
     url.m_host = part(handle, CURLUPART_HOST).value_or("");
     url.m_path = part(handle, CURLUPART_PATH).value_or("/");
+    CurlText port;
+    if (curl_url_get(handle.get(), CURLUPART_PORT, &port.text, CURLU_DEFAULT_PORT) == CURLUE_OK && port.text)
+        url.m_port = port.text;
+    else if (const std::string lower = text::lowercased(url.m_scheme); lower == "ws")
+        url.m_port = "80";
+    else if (lower == "wss")
+        url.m_port = "443";
+    const auto query = part(handle, CURLUPART_QUERY);
+    url.m_target = query ? url.m_path + "?" + *query : url.m_path;
     return url;
+}
+
+std::optional<std::string> replacingQuery(std::string_view text,
+                                          const std::vector<std::pair<std::string, std::string>>& items)
+{
+    UrlHandle handle(curl_url());
+    if (!handle || text.find('\0') != std::string_view::npos ||
+        curl_url_set(handle.get(), CURLUPART_URL, std::string(text).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl_url_set(handle.get(), CURLUPART_QUERY, nullptr, 0) != CURLUE_OK)
+        return std::nullopt;
+    for (const auto& [name, value] : items) {
+        const std::string item = name + "=" + value;
+        if (curl_url_set(handle.get(), CURLUPART_QUERY, item.c_str(), CURLU_APPENDQUERY | CURLU_URLENCODE) != CURLUE_OK)
+            return std::nullopt;
+    }
+    return part(handle, CURLUPART_URL);
 }
 
 std::optional<std::string> percentDecoded(std::string_view text)

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvik {
 
@@ -22,13 +24,24 @@ public:
     const std::string& host() const { return m_host; }
     // Percent escapes kept, dot segments resolved; "/" when the address gives none.
     const std::string& path() const { return m_path; }
+    // The port as written, or the scheme's default ("80" for http and ws, "443" for https and wss).
+    const std::string& port() const { return m_port; }
+    // The path and, when there is one, "?" and the query: what a request line asks for.
+    const std::string& target() const { return m_target; }
 
 private:
     std::string m_text;
     std::string m_scheme;
     std::string m_host;
     std::string m_path;
+    std::string m_port;
+    std::string m_target;
 };
+
+// `text` with its query replaced by exactly `items`, in order, each name and value escaped;
+// nothing when `text` is not an absolute address.
+std::optional<std::string> replacingQuery(std::string_view text,
+                                          const std::vector<std::pair<std::string, std::string>>& items);
 
 // Percent escapes read back into the bytes they stand for; nothing when an escape is not "%" and two
 // hexadecimal digits or the result is not UTF-8 text. "+" stays a "+".

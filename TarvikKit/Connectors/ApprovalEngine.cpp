@@ -9,15 +9,15 @@ namespace {
 
 // The manifest's scopes the requirement names, and the others, both in manifest order; ids the
 // manifest does not have are ignored.
-struct Requested {
+struct RequestedScopes {
     std::vector<TarvikConnectorScope> scopes;
     std::vector<TarvikConnectorScope> others;
     TarvikConnectorRisk risk = TarvikConnectorRisk::low;
 };
 
-Requested requested(const TarvikConnectorRequirement& requirement, const TarvikConnectorManifest& manifest)
+RequestedScopes requestedScopes(const TarvikConnectorRequirement& requirement, const TarvikConnectorManifest& manifest)
 {
-    Requested result;
+    RequestedScopes result;
     for (const auto& scope : manifest.scopes) {
         if (requirement.scopeIDs.contains(scope.id)) {
             result.scopes.push_back(scope);
@@ -29,7 +29,7 @@ Requested requested(const TarvikConnectorRequirement& requirement, const TarvikC
     return result;
 }
 
-std::vector<std::string> summaries(const std::vector<TarvikConnectorScope>& scopes)
+std::vector<std::string> scopeSummaries(const std::vector<TarvikConnectorScope>& scopes)
 {
     std::vector<std::string> texts;
     for (const auto& scope : scopes)
@@ -46,7 +46,7 @@ std::optional<TarvikApprovalRequest> TarvikApprovalRequest::forGap(
 {
     if (!gap.needsPerson())
         return std::nullopt;
-    const Requested asked = requested(requirement, manifest);
+    const RequestedScopes asked = requestedScopes(requirement, manifest);
     std::vector<TarvikConnectorScope> dangerous;
     std::ranges::copy_if(asked.others, std::back_inserter(dangerous),
                          [](const TarvikConnectorScope& scope) { return scope.risk >= TarvikConnectorRisk::high; });
@@ -60,8 +60,8 @@ std::optional<TarvikApprovalRequest> TarvikApprovalRequest::forGap(
                                  manifest.id,
                                  resourceLabel,
                                  missionSummary,
-                                 summaries(asked.scopes),
-                                 summaries(dangerous),
+                                 scopeSummaries(asked.scopes),
+                                 scopeSummaries(dangerous),
                                  asked.risk,
                                  ifDeclined};
 }
@@ -88,7 +88,7 @@ Verdict evaluate(const TarvikConnectorRequirement& requirement, const std::optio
             return Ask{std::move(*request)};
         return Blocked{"a connection gap produced no request"};
     }
-    const Requested asked = requested(requirement, manifest);
+    const RequestedScopes asked = requestedScopes(requirement, manifest);
     const auto disposition = policy.disposition(asked.risk);
     if (disposition == TarvikAutonomyDisposition::automatic || disposition == TarvikAutonomyDisposition::policy)
         return Proceed{};
@@ -98,7 +98,7 @@ Verdict evaluate(const TarvikConnectorRequirement& requirement, const std::optio
                 manifest.id,
                 resourceLabel,
                 missionSummary,
-                summaries(asked.scopes),
+                scopeSummaries(asked.scopes),
                 {},
                 asked.risk,
                 "This step is skipped; the rest of the mission continues where it can."}};

@@ -32,12 +32,12 @@ namespace {
 
 using enum TarvikConnectorRisk;
 
-TarvikConnectorScope reads(std::string id, std::string summary)
+TarvikConnectorScope readScope(std::string id, std::string summary)
 {
     return {std::move(id), std::move(summary), low, false};
 }
 
-TarvikConnectorScope writes(std::string id, std::string summary, TarvikConnectorRisk risk)
+TarvikConnectorScope writeScope(std::string id, std::string summary, TarvikConnectorRisk risk)
 {
     return {std::move(id), std::move(summary), risk, true};
 }
@@ -49,14 +49,14 @@ const TarvikConnectorManifest& github()
     static const TarvikConnectorManifest manifest{
         "github",
         "GitHub",
-        {reads("repositories.read", "See your repositories"), reads("contents.read", "Read files and history"),
-         reads("issues.read", "Read issues"), reads("pull_requests.read", "Read pull requests"),
-         writes("branches.create", "Create a branch", low), writes("contents.write", "Change files", medium),
-         writes("issues.write", "Open or edit issues", medium),
-         writes("pull_requests.write", "Open or comment on pull requests", medium),
-         writes("pull_requests.merge", "Merge a pull request", high),
-         writes("administration", "Change repository settings", critical),
-         writes("repositories.delete", "Delete a repository", critical)},
+        {readScope("repositories.read", "See your repositories"), readScope("contents.read", "Read files and history"),
+         readScope("issues.read", "Read issues"), readScope("pull_requests.read", "Read pull requests"),
+         writeScope("branches.create", "Create a branch", low), writeScope("contents.write", "Change files", medium),
+         writeScope("issues.write", "Open or edit issues", medium),
+         writeScope("pull_requests.write", "Open or comment on pull requests", medium),
+         writeScope("pull_requests.merge", "Merge a pull request", high),
+         writeScope("administration", "Change repository settings", critical),
+         writeScope("repositories.delete", "Delete a repository", critical)},
         {}};
     return manifest;
 }
@@ -66,11 +66,12 @@ const TarvikConnectorManifest& vercel()
     static const TarvikConnectorManifest manifest{
         "vercel",
         "Vercel",
-        {reads("projects.read", "View projects"), reads("deployments.read", "Read deployment logs"),
-         writes("deployments.create", "Create a deployment", medium),
-         writes("deployments.promote", "Promote a deployment to production", high),
-         writes("domains.write", "Change domains", high), writes("projects.delete", "Delete a project", critical),
-         writes("billing.write", "Change billing", critical)},
+        {readScope("projects.read", "View projects"), readScope("deployments.read", "Read deployment logs"),
+         writeScope("deployments.create", "Create a deployment", medium),
+         writeScope("deployments.promote", "Promote a deployment to production", high),
+         writeScope("domains.write", "Change domains", high),
+         writeScope("projects.delete", "Delete a project", critical),
+         writeScope("billing.write", "Change billing", critical)},
         {}};
     return manifest;
 }
@@ -80,9 +81,9 @@ const TarvikConnectorManifest& slack()
     static const TarvikConnectorManifest manifest{
         "slack",
         "Slack",
-        {reads("channels.read", "See channels"), reads("messages.read", "Read messages"),
-         writes("messages.write", "Post a message", medium),
-         writes("messages.write.important", "Post to a broadcast or all-hands channel", high)},
+        {readScope("channels.read", "See channels"), readScope("messages.read", "Read messages"),
+         writeScope("messages.write", "Post a message", medium),
+         writeScope("messages.write.important", "Post to a broadcast or all-hands channel", high)},
         {}};
     return manifest;
 }
@@ -92,9 +93,11 @@ const TarvikConnectorManifest& googleWorkspace()
     static const TarvikConnectorManifest manifest{
         "google-workspace",
         "Google Workspace",
-        {reads("gmail.read", "Read email"), writes("gmail.send", "Send email", high),
-         reads("calendar.read", "Read your calendar"), writes("calendar.write", "Create or change events", medium),
-         reads("drive.read", "Read files in Drive"), writes("drive.write", "Create or change files in Drive", medium)},
+        {readScope("gmail.read", "Read email"), writeScope("gmail.send", "Send email", high),
+         readScope("calendar.read", "Read your calendar"),
+         writeScope("calendar.write", "Create or change events", medium),
+         readScope("drive.read", "Read files in Drive"),
+         writeScope("drive.write", "Create or change files in Drive", medium)},
         {"Gmail", "Calendar", "Drive", "Docs", "Sheets", "Meet"}};
     return manifest;
 }

@@ -22,7 +22,7 @@ constexpr std::string_view cursorChatsElsewhere =
 // A workspace file is a few hundred bytes; anything far larger is not one.
 constexpr std::size_t workspaceFileLimit = 1 << 20;
 
-struct Entry {
+struct ListedEntry {
     fs::path path;
     std::optional<tarvik::Date> modified;
 };
@@ -54,13 +54,13 @@ bool staysInside(const fs::path& entry, const fs::path& folder)
 }
 
 // The visible entries of `folder`, by name; nothing when it cannot be listed.
-std::optional<std::vector<Entry>> listing(const fs::path& folder)
+std::optional<std::vector<ListedEntry>> visibleEntries(const fs::path& folder)
 {
     std::error_code error;
     fs::directory_iterator entries(folder, error);
     if (error)
         return std::nullopt;
-    std::vector<Entry> listed;
+    std::vector<ListedEntry> listed;
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
         if (error)
             return std::nullopt;
@@ -69,7 +69,7 @@ std::optional<std::vector<Entry>> listing(const fs::path& folder)
             continue;
         listed.push_back({path, modificationDate(path)});
     }
-    std::ranges::sort(listed, {}, [](const Entry& entry) { return entry.path.filename().string(); });
+    std::ranges::sort(listed, {}, [](const ListedEntry& entry) { return entry.path.filename().string(); });
     return listed;
 }
 
@@ -82,7 +82,7 @@ void sortNewestFirst(std::vector<Record>& records)
     });
 }
 
-bool isFolder(const fs::path& path)
+bool isFolderAt(const fs::path& path)
 {
     std::error_code error;
     return fs::is_directory(path, error);
@@ -95,7 +95,7 @@ bool pathExists(const fs::path& path)
 }
 
 // At most `limit` bytes from the start of `path`; nothing when it cannot be opened or read.
-std::optional<std::string> head(const fs::path& path, std::size_t limit)
+std::optional<std::string> fileHead(const fs::path& path, std::size_t limit)
 {
     const tarvik::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file)
@@ -164,7 +164,7 @@ std::optional<std::string> resolvePath(std::string_view folderName)
 
 std::optional<std::string> title(const fs::path& sessionFile, std::size_t limit)
 {
-    const auto bytes = head(sessionFile, limit);
+    const auto bytes = fileHead(sessionFile, limit);
     if (!bytes || bytes->empty() || !tarvik::text::isValidUtf8(*bytes))
         return std::nullopt;
     std::optional<std::string> generated;
@@ -189,20 +189,20 @@ std::optional<std::string> title(const fs::path& sessionFile, std::size_t limit)
 TarvikIntegrationReading read(const fs::path& home)
 {
     const fs::path root = home / ".claude" / "projects";
-    if (!isFolder(root))
+    if (!isFolderAt(root))
         return TarvikIntegrationReading::notInstalled();
-    const auto folders = listing(root);
+    const auto folders = visibleEntries(root);
     if (!folders)
         return TarvikIntegrationReading::unreadableBecause(std::string(claudeCodeUnreadable));
 
     std::vector<TarvikIntegrationProject> projects;
-    for (const Entry& folder : *folders) {
-        if (!isFolder(folder.path))
+    for (const ListedEntry& folder : *folders) {
+        if (!isFolderAt(folder.path))
             continue;
         const std::string folderName = folder.path.filename().string();
         const auto resolved = resolvePath(folderName);
         std::vector<TarvikIntegrationChat> chats;
-        for (const Entry& file : listing(folder.path).value_or(std::vector<Entry>{})) {
+        for (const ListedEntry& file : visibleEntries(folder.path).value_or(std::vector<ListedEntry>{})) {
             if (file.path.extension() != ".jsonl")
                 continue;
             const std::string stem = file.path.stem().string();
@@ -224,18 +224,18 @@ namespace TarvikCursorReader {
 TarvikIntegrationReading read(const fs::path& home)
 {
     const fs::path root = home / ".config" / "Cursor" / "User" / "workspaceStorage";
-    if (!isFolder(root))
+    if (!isFolderAt(root))
         return TarvikIntegrationReading::notInstalled();
-    const auto workspaces = listing(root);
+    const auto workspaces = visibleEntries(root);
     if (!workspaces)
         return TarvikIntegrationReading::unreadableBecause(std::string(cursorUnreadable));
 
     std::vector<TarvikIntegrationProject> projects;
-    for (const Entry& workspace : *workspaces) {
+    for (const ListedEntry& workspace : *workspaces) {
         const fs::path file = workspace.path / "workspace.json";
         if (!staysInside(file, workspace.path))
             continue;
-        const auto bytes = head(file, workspaceFileLimit + 1);
+        const auto bytes = fileHead(file, workspaceFileLimit + 1);
         if (!bytes || bytes->size() > workspaceFileLimit)
             continue;
         const auto object = tarvik::json::parseOrNothing(*bytes);

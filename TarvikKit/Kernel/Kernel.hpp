@@ -1,11 +1,15 @@
 #pragma once
 
 #include "TarvikKit/Agent/WorkItem.hpp"
+#include "TarvikKit/Brain/Constraint.hpp"
 #include "TarvikKit/Forward.hpp"
 #include "TarvikKit/Kernel/AgentInstance.hpp"
 #include "TarvikKit/Kernel/FileLock.hpp"
 #include "TarvikKit/Kernel/KernelRecord.hpp"
 #include "TarvikKit/Kernel/TransitionRefusal.hpp"
+#include "TarvikKit/Team/Constitution.hpp"
+#include "TarvikKit/Team/RuntimeGuard.hpp"
+#include "TarvikKit/Team/TeamAgent.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 
@@ -129,6 +133,18 @@ public:
 
     Snapshot snapshot() const;
 
+    // Team agents. An enlisted instance is held to the runtime guard: its safety report, its grant,
+    // the constitution and the project's constraints decide each capability it asks for. Until
+    // `govern` says otherwise the standard constitution holds, with no project constraints and
+    // paths folded lexically.
+    void govern(TarvikConstitution constitution, std::vector<TarvikConstraint> constraints,
+                TarvikRuntimeGuard::PathNormaliser normalise = TarvikRuntimeGuard::lexicalPath);
+    void enlist(const tarvik::Uuid& instance, TarvikAgent agent);
+    std::optional<TarvikAgent> teamAgent(const tarvik::Uuid& instance) const;
+    // The guard's decision on a request of the instance that asks, whoever the request names;
+    // none when that instance is not an enlisted team agent.
+    std::optional<TarvikGuardDecision> vet(const tarvik::Uuid& asking, const TarvikToolRequest& request) const;
+
 private:
     void record(TarvikKernelEvent event);
     MoveOutcome moveLocked(const tarvik::Uuid& agent, const TarvikAgentState& to, const std::string& because);
@@ -148,4 +164,8 @@ private:
     std::deque<TarvikKernelRecord> m_events;
     std::unordered_map<tarvik::Uuid, std::unordered_map<std::string, std::int64_t>> m_reads;
     std::unordered_map<std::string, std::int64_t> m_fileVersions;
+    std::unordered_map<tarvik::Uuid, TarvikAgent> m_teamAgents;
+    TarvikConstitution m_constitution = TarvikConstitution::standard();
+    std::vector<TarvikConstraint> m_constraints;
+    TarvikRuntimeGuard::PathNormaliser m_normalise = TarvikRuntimeGuard::lexicalPath;
 };

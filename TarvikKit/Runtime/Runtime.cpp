@@ -6,6 +6,8 @@
 #include "TarvikKit/Model/ModelFailure.hpp"
 #include "TarvikKit/Model/ModelRequest.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
+#include "TarvikKit/Team/IdentityGuard.hpp"
+#include "TarvikKit/Team/PromptBuilder.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Overloaded.hpp"
@@ -92,7 +94,11 @@ std::string TarvikAgentRuntime::identityText() const
 std::vector<TarvikInstruction> TarvikAgentRuntime::instructions(const TarvikContextPackage& context) const
 {
     std::vector<TarvikInstruction> result;
-    if (auto identity = TarvikInstruction::make(identityText(), TarvikTrust::agent, m_definition.id))
+    // A team agent speaks from its own brief, which ends with the paragraph that keeps it from
+    // presenting itself as the model behind it.
+    const std::optional<TarvikAgent> teamAgent = m_kernel.teamAgent(m_instanceID);
+    const std::string who = teamAgent ? TarvikPromptBuilder::system(teamAgent->config) : identityText();
+    if (auto identity = TarvikInstruction::make(who, TarvikTrust::agent, m_definition.id))
         result.push_back(std::move(*identity));
     for (TarvikInstruction& instruction : context.asInstructions())
         result.push_back(std::move(instruction));
@@ -193,14 +199,16 @@ TarvikAgentRuntime::Permit TarvikAgentRuntime::permit(const TarvikToolCall& call
     const TarvikToolNeeds& needs = entry.needs;
     if (!needs.allowed(m_definition.grant))
         return {nullptr, TarvikToolRefusal{TarvikToolRefusal::BeyondCapabilities{call.tool, needs.strongestVerb()}}};
+
+    // A tool that acts on one file must name it: unnamed, the guard, the policy and the locks
+    // could not look at what it touches.
+    const auto path = needs.pathArgument ? call.arguments.find(*needs.pathArgument) : call.arguments.end();
+    if (needs.pathArgument && (path == call.arguments.end() || path->second.empty()))
+        return {nullptr, TarvikToolRefusal{TarvikToolRefusal::MissingPath{call.tool, *needs.pathArgument}}};
+    if (auto refusal = guarded(call, needs))
+        return {nullptr, std::move(*refusal)};
     if (!needs.pathArgument)
         return {entry.tool, std::nullopt};
-
-    // A tool that acts on one file must name it: unnamed, the policy and the locks could not
-    // look at what it touches.
-    const auto path = call.arguments.find(*needs.pathArgument);
-    if (path == call.arguments.end() || path->second.empty())
-        return {nullptr, TarvikToolRefusal{TarvikToolRefusal::MissingPath{call.tool, *needs.pathArgument}}};
 
     const Action action = needs.deletes    ? Action::delete_
                           : needs.executes ? Action::run
@@ -222,6 +230,40 @@ TarvikAgentRuntime::Permit TarvikAgentRuntime::permit(const TarvikToolCall& call
             return {nullptr, TarvikToolRefusal{TarvikToolRefusal::FileLocked{request.path, *lock.holder}}};
     }
     return {entry.tool, std::nullopt};
+}
+
+std::optional<TarvikToolRefusal> TarvikAgentRuntime::guarded(const TarvikToolCall& call,
+                                                             const TarvikToolNeeds& needs) const
+{
+    using C = TarvikCapability;
+    std::vector<C> capabilities;
+    if (needs.reads)
+        capabilities.push_back(C::readFiles);
+    if (needs.writes || needs.deletes)
+        capabilities.push_back(C::writeFiles);
+    if (needs.executes)
+        capabilities.push_back(C::runCommands);
+    if (needs.network)
+        capabilities.push_back(C::browseWeb);
+    std::vector<std::string> paths;
+    if (needs.pathArgument)
+        paths.push_back(call.arguments.at(*needs.pathArgument));
+
+    // A refusal of any one capability ends it; otherwise the first that needs approval does.
+    std::optional<TarvikGuardDecision> waiting;
+    for (const C capability : capabilities) {
+        const TarvikToolRequest request{m_instanceID.string(), capability, call.tool, paths, {}};
+        std::optional<TarvikGuardDecision> decision = m_kernel.vet(m_instanceID, request);
+        if (!decision)
+            return std::nullopt; // not a team agent
+        if (decision->isRefused())
+            return TarvikToolRefusal{TarvikToolRefusal::TeamGuard{call.tool, std::move(*decision)}};
+        if (!decision->isAllowed() && !waiting)
+            waiting = std::move(decision);
+    }
+    if (waiting)
+        return TarvikToolRefusal{TarvikToolRefusal::TeamGuard{call.tool, std::move(*waiting)}};
+    return std::nullopt;
 }
 
 TarvikToolResult TarvikAgentRuntime::execute(TarvikAgentTool& tool, const TarvikToolCall& call, std::stop_token stop)
@@ -294,6 +336,8 @@ std::vector<TarvikTurn> TarvikAgentRuntime::run(const TarvikWorkItem& work, cons
         }
 
         if (reply.toolCalls.empty()) {
+            if (const std::optional<TarvikAgent> teamAgent = m_kernel.teamAgent(m_instanceID))
+                reply.text = TarvikIdentityGuard::clean(reply.text, teamAgent->identity().name);
             TarvikModelMessage answer = TarvikModelMessage::assistant(reply.text);
             answer.reasoningBlocks = reply.reasoningBlocks;
             {

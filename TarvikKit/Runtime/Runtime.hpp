@@ -85,6 +85,10 @@ public:
     static bool isInsideProject(std::string_view path);
 
 private:
+    // The runtime guard's answer for a team agent's call, asked as this runtime's own instance
+    // whatever agent the call names; none when the call may go on.
+    std::optional<TarvikToolRefusal> guarded(const TarvikToolCall& call, const TarvikToolNeeds& needs) const;
+
     struct Entry {
         std::shared_ptr<TarvikAgentTool> tool;
         TarvikToolNeeds needs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Runtime/FileRequest.hpp"
+#include "TarvikKit/Team/RuntimeGuard.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 
 #include <cstdint>
@@ -51,8 +52,15 @@ struct TarvikToolRefusal {
         friend bool operator==(const UnreadableArguments&, const UnreadableArguments&) = default;
     };
 
+    // The runtime guard refused a team agent's call, or wants a person to approve it first.
+    struct TeamGuard {
+        std::string tool;
+        TarvikGuardDecision decision;
+        friend bool operator==(const TeamGuard&, const TeamGuard&) = default;
+    };
+
     std::variant<NoSuchTool, BeyondCapabilities, NeedsApproval, FileLocked, TooManyCalls, NotPermitted, MissingPath,
-                 UnreadableArguments>
+                 UnreadableArguments, TeamGuard>
         value;
 
     // The holder of a lock is never named to the model.

@@ -3,6 +3,7 @@
 #include "TarvikKit/Agent/AgentDefinition.hpp"
 #include "TarvikMacApp/AgentBuilder/SkillImport.hpp"
 #include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
+#include "TarvikUI/Skills/GitHubReader.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>
@@ -45,7 +46,7 @@ struct TarvikOrbAgentBuilder {
     TarvikMacModel* model = nullptr;
     std::function<void()> onClose;
     // GitHub's REST interface, which the skill import reads.
-    std::string gitHubAPI = std::string(tarvik::skillImport::gitHubAPI);
+    std::string gitHubAPI = tarvik::github::Hosts{}.api;
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
     tarvik::views::View ask(const State& state) const;

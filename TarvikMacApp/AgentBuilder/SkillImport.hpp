@@ -15,8 +15,6 @@ class Client;
 // Skill names read from the file tree of a public GitHub repository, without credentials.
 namespace tarvik::skillImport {
 
-inline constexpr std::string_view gitHubAPI = "https://api.github.com";
-
 struct Repository {
     std::string owner;
     // Without any ".git".

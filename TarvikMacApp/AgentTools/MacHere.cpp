@@ -250,8 +250,10 @@ int HereStage::enter() const
 
 // The bubblewrap arguments for `folder`, with the host's pieces seen through `stage`.
 std::vector<std::string> hereSandboxArguments(const fs::path& bubblewrap, const fs::path& folder,
-                                              const std::vector<std::string>& command, HereStage& stage)
+                                              const std::vector<std::string>& command, HereStage& stage,
+                                              TarvikMacHere::FolderAccess access)
 {
+    const std::string bind = access == TarvikMacHere::FolderAccess::writable ? "--bind" : "--ro-bind";
     const auto [uid, gid] = hereInsideIdentity();
     std::vector<std::string> arguments{bubblewrap.string()};
     const auto isolation = tarvik::sandbox::isolationArguments(
@@ -273,7 +275,7 @@ std::vector<std::string> hereSandboxArguments(const fs::path& bubblewrap, const 
                                            (home / ".cache").string()});
     }
     const fs::path seen = stage.add(folder, stage.staged());
-    arguments.insert(arguments.end(), {"--bind", seen.string(), folder.string()});
+    arguments.insert(arguments.end(), {bind, seen.string(), folder.string()});
     // Read-only over the writable folder: what would run later outside the boundary.
     auto readOnly = [&](const fs::path& relative) {
         arguments.insert(arguments.end(), {"--ro-bind", (seen / relative).string(), (folder / relative).string()});
@@ -295,7 +297,7 @@ std::vector<std::string> hereSandboxArguments(const fs::path& bubblewrap, const 
             // The git folder itself becomes a mount point, which cannot be moved aside for a
             // new one with hooks of the command's own.
             const fs::path relative = (repository / ".git").lexically_normal();
-            arguments.insert(arguments.end(), {"--bind", (seen / relative).string(), (folder / relative).string()});
+            arguments.insert(arguments.end(), {bind, (seen / relative).string(), (folder / relative).string()});
             for (auto part : hereGitRunsFrom) {
                 if (fs::exists(git / part, error))
                     readOnly((repository / ".git" / part).lexically_normal());
@@ -323,7 +325,8 @@ constexpr std::string_view hereHomeSentence =
 // Puts `command` inside the boundary, working in `folder`: the arguments, environment, filter
 // and preparation of `options`. Hands back the sentence for the person when it cannot.
 std::optional<std::string> hereEnclose(tarvik::Process::Options& options, const fs::path& chosenFolder,
-                                       std::vector<std::string> command, HereStage& stage, tarvik::UniqueFd& filter)
+                                       std::vector<std::string> command, HereStage& stage, tarvik::UniqueFd& filter,
+                                       TarvikMacHere::FolderAccess access = TarvikMacHere::FolderAccess::writable)
 {
     const fs::path folder = fs::absolute(chosenFolder);
     if (TarvikMacHere::holdsHome(folder))
@@ -340,7 +343,7 @@ std::optional<std::string> hereEnclose(tarvik::Process::Options& options, const 
     // (set before it, they would count every process of the person's).
     command.insert(command.begin(), {limits->string(), "--nproc=" + std::to_string(hereProcessLimit),
                                      "--data=" + std::to_string(hereDataLimit), "--"});
-    options.arguments = hereSandboxArguments(*bubblewrap, folder, command, stage);
+    options.arguments = hereSandboxArguments(*bubblewrap, folder, command, stage, access);
     std::map<std::string, std::string> set{{"HOME", herePersonHome().string()}, {"SHELL", shell}, {"TMPDIR", "/tmp"}};
     const auto outside = hereEnvironment();
     for (const char* name : {"USER", "LOGNAME"}) {
@@ -421,6 +424,20 @@ std::vector<std::string> TarvikMacHere::shellArguments(const std::string& comman
 {
     const char* shell = std::getenv("SHELL");
     return {shell ? std::string(shell) : std::string("/bin/zsh"), "-l", "-c", command};
+}
+
+tarvik::Process::Result TarvikMacHere::runEnclosed(const std::vector<std::string>& arguments, const fs::path& folder,
+                                                   FolderAccess access, std::stop_token stop,
+                                                   std::chrono::duration<double> timeLimit)
+{
+    tarvik::Process::Options options;
+    options.timeout = timeLimit;
+    options.grace = std::chrono::seconds(5);
+    HereStage stage(hereIsRoot());
+    tarvik::UniqueFd filter;
+    if (auto problem = hereEnclose(options, folder, arguments, stage, filter, access))
+        throw std::runtime_error(*problem);
+    return tarvik::Process::run(options, std::move(stop));
 }
 
 TarvikComputerRun TarvikMacHere::run(const std::string& command, const fs::path& folder, Boundary boundary,

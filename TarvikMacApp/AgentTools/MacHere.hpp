@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikMacApp/AgentTools/ComputerClient.hpp"
+#include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 
 #include <chrono>
@@ -61,6 +62,11 @@ public:
         fullRights // as the person, outside it: only after the person approved
     };
 
+    enum class FolderAccess {
+        writable, // the command's own folder
+        readOnly  // for a command that may look but not change anything
+    };
+
     // The chosen folder; nothing when none is stored, the path no longer names a directory, or it
     // holds the home folder (see holdsHome).
     static std::optional<std::filesystem::path> folder();
@@ -89,6 +95,13 @@ public:
     // Runs the command in `folder` and never fails: a failed start gives exit code -1 and the
     // reason as standard error; a command outliving `timeLimit` is terminated (and killed 5 seconds
     // later) with exit code -1 and the stopping sentence. Blocks: call it on a worker thread.
+    // Runs `arguments` (no shell) inside the boundary, in `folder` with the given access, standard
+    // output and error interleaved. Throws std::runtime_error, with the sentence for the person,
+    // when the boundary cannot be put up, and Process::Error when the program cannot start.
+    // Blocks: call it on a worker thread.
+    static tarvik::Process::Result runEnclosed(const std::vector<std::string>& arguments,
+                                               const std::filesystem::path& folder, FolderAccess access,
+                                               std::stop_token stop, std::chrono::duration<double> timeLimit);
     static TarvikComputerRun run(const std::string& command, const std::filesystem::path& folder, Boundary boundary,
                                  std::stop_token stop = {},
                                  std::chrono::duration<double> timeLimit = std::chrono::seconds(300));

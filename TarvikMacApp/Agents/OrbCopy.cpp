@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 
+#include "TarvikKit/AgentStore/SkillGlossary.hpp"
 #include "TarvikKit/Catalogue/Catalogue.hpp"
-#include "TarvikMacApp/AgentPage/SkillGlossary.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -211,7 +211,7 @@ std::map<std::string, std::string> TarvikOrbCopy::skillNotes(std::string_view id
     for (const auto& skill : skills(id)) {
         if (notes.contains(skill))
             continue;
-        if (auto note = TarvikSkillGlossary::note(tarvik::text::lowercased(skill)))
+        if (auto note = TarvikSkillGlossary::note(skill))
             notes[skill] = *note;
     }
     return notes;
@@ -265,6 +265,11 @@ std::optional<TarvikAgentDefinition> TarvikOrbCopy::definition(std::string_view 
     if (const auto* definition = catalogued(id))
         return *definition;
     return std::nullopt;
+}
+
+bool TarvikOrbCopy::builtIn(std::string_view id)
+{
+    return kitEntry(id) != nullptr || catalogued(id) != nullptr;
 }
 
 bool TarvikOrbCopy::needsAProject(std::string_view id)

@@ -19,6 +19,10 @@ struct TarvikOrbCopy {
     struct SkillOverlay {
         std::string name;
         std::string instructions;
+        // Where instructions the person wrote or imported came from: a brief shows them fenced as
+        // data from there, since text from outside must not take over the agent. None for a
+        // skill that ships with the application.
+        std::optional<std::string> outsideSource = std::nullopt;
         friend bool operator==(const SkillOverlay&, const SkillOverlay&) = default;
     };
 
@@ -38,6 +42,9 @@ struct TarvikOrbCopy {
     static std::vector<std::string> starters(std::string_view id);
     static TarvikDomain domain(std::string_view id);
     static std::optional<TarvikAgentDefinition> definition(std::string_view id);
+    // Whether the id names one of the eight team agents or a catalogue agent, the agents made by
+    // ViruviRedaro itself.
+    static bool builtIn(std::string_view id);
     // Whether the agent is offered a project folder to work in.
     static bool needsAProject(std::string_view id);
     // The built-in agents offered for hiring: the seven team specialists, then the catalogue

@@ -16,13 +16,13 @@ struct StartupProbe {
     int valuesNeeded;
 };
 
-constexpr std::array<StartupProbe, 27> startupProbes{{
-    {"-authprobe", 1},  {"-mission", 1},    {"-askprobe", 1},     {"-computerprobe", 1}, {"-buildagent", 1},
-    {"-skillprobe", 2}, {"-routeprobe", 1}, {"-handoffprobe", 1}, {"-toolprobe", 1},     {"-skillimport", 1},
-    {"-skillwrite", 1}, {"-handoff", 0},    {"-vercelwhy", 0},    {"-github", 0},        {"-keyconnectors", 0},
-    {"-sendmail", 0},   {"-desktop", 0},    {"-connectors", 0},   {"-window", 0},        {"-deploy", 0},
-    {"-web", 0},        {"-here", 0},       {"-scenario", 0},     {"-whoami", 0},        {"-credits", 0},
-    {"-wiredump", 1},   {"-runprobe", 1},
+constexpr std::array<StartupProbe, 26> startupProbes{{
+    {"-authprobe", 1},  {"-askprobe", 1},     {"-computerprobe", 1}, {"-buildagent", 1},    {"-skillprobe", 2},
+    {"-routeprobe", 1}, {"-handoffprobe", 1}, {"-toolprobe", 1},     {"-skillimport", 1},   {"-skillwrite", 1},
+    {"-handoff", 0},    {"-vercelwhy", 0},    {"-github", 0},        {"-keyconnectors", 0}, {"-sendmail", 0},
+    {"-desktop", 0},    {"-connectors", 0},   {"-window", 0},        {"-deploy", 0},        {"-web", 0},
+    {"-here", 0},       {"-scenario", 0},     {"-whoami", 0},        {"-credits", 0},       {"-wiredump", 1},
+    {"-runprobe", 1},
 }};
 
 // The design gallery's switches: the gallery is not part of this build.
@@ -38,7 +38,7 @@ bool isGalleryFlag(std::string_view argument)
 }
 
 // The screens "-screen" may name whose panes this build does not have yet.
-constexpr std::array<std::string_view, 3> unbuiltScreens{"marketplace", "picker", "agent"};
+constexpr std::array<std::string_view, 2> unbuiltScreens{"marketplace", "agent"};
 
 bool startupHasValues(const LaunchArguments& arguments, std::string_view flag, int count)
 {
@@ -71,12 +71,15 @@ std::string launchUsage()
     return "Usage: viruviredaro [options] [viruviredaro://link]\n"
            "  -out FILE          send standard output to FILE\n"
            "  -args              print the launch arguments and end\n"
-           "  -screen search     open with the search up (\"chat\": the chat screen)\n"
+           "  -screen search     open with the search up (\"chat\": the chat screen, \"picker\": the team picker)\n"
+           "  -mission TASK [-in FOLDER] [-model NAME]\n"
+           "                     do TASK in FOLDER without a window, print the record and end\n"
+           "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code\n"
            "  --help             print this text and end\n"
            "A viruviredaro:// link is handed to the application already running, or opened by this one.\n"
            "The diagnostic modes (-selftest, -shot, -live, -dmgart and the probes), the desktop companion,\n"
-           "pairing, the design gallery (-demo... and its other switches) and the screens marketplace,\n"
-           "picker and agent are not available in this build: their arguments say so and end with status 2.\n";
+           "the design gallery (-demo... and its other switches) and the screens marketplace\n"
+           "and agent are not available in this build: their arguments say so and end with status 2.\n";
 }
 
 std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
@@ -117,10 +120,12 @@ std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
         if (startupProbeApplies(arguments, probe))
             probes.push_back({StartupStep::Kind::startProbe, std::string(probe.flag)});
     }
-    for (const std::string_view flag : {"-pet", "-agentsheet", "-orbsheet", "-pair"}) {
+    for (const std::string_view flag : {"-pet", "-agentsheet", "-orbsheet"}) {
         if (arguments.has(flag) && unavailable(flag))
             return steps;
     }
+    if (arguments.has("-pair"))
+        add({StartupStep::Kind::startPairing, arguments.value("-code").value_or("")});
     steps.insert(steps.end(), probes.begin(), probes.end());
     return steps;
 }
@@ -145,6 +150,7 @@ void runStartupTask(const LaunchArguments& arguments, const StartupHooks& hooks)
             hooks.endProcess(2);
             return;
         case StartupStep::Kind::installMenuBar: hooks.installMenuBar(); break;
+        case StartupStep::Kind::startPairing: hooks.startPairing(TarvikPairingCode::parse(step.text)); break;
         case StartupStep::Kind::startProbe:
             hooks.startTask([flag = step.text, end = hooks.endProcess] {
                 startupPrintUnavailable(flag);

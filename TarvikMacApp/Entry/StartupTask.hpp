@@ -1,8 +1,10 @@
 #pragma once
 
+#include "TarvikKit/Link/PairingCode.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,8 @@ struct StartupStep {
         printArguments, // every launch argument on a line of its own, then the end, status 0
         unavailable,    // the mode of the flag in `text` is not part of this build: one line, status 2
         installMenuBar,
-        startProbe // a task of its own, run once the start-up task is done, for the flag in `text`
+        startProbe,  // a task of its own, run once the start-up task is done, for the flag in `text`
+        startPairing // pairing with the code typed in `text` (the value after "-code"; may not parse)
     };
 
     Kind kind;
@@ -35,6 +38,8 @@ std::vector<StartupStep> startupSteps(const LaunchArguments& arguments);
 // What the steps do outside standard output.
 struct StartupHooks {
     std::function<void()> installMenuBar;
+    // Starts pairing with the code, or with a fresh one when there is none.
+    std::function<void(std::optional<TarvikPairingCode> code)> startPairing;
     // Runs `task` on the main thread once the current work there is done.
     std::function<void(std::function<void()> task)> startTask;
     // Ends the process with `status`; nothing after it runs.

@@ -5,6 +5,7 @@
 #include "TarvikEngine/Shell.hpp"
 #include "TarvikKit/Agent/AgentDefinition.hpp"
 #include "TarvikKit/Brain/Brain.hpp"
+#include "TarvikKit/Link/LinkFrame.hpp"
 #include "TarvikKit/Link/LinkHost.hpp"
 #include "TarvikKit/Link/LinkRelay.hpp"
 #include "TarvikKit/Link/LinkState.hpp"
@@ -236,6 +237,14 @@ public:
     void fire(const std::string& agent);
     void receive(const TarvikAgentDefinition& shared);
     void disband(const tarvik::Uuid& team);
+    // Makes a team of the members under the name (or finds the same team already kept) and opens
+    // its chat. Returns the team's chat key.
+    std::string assemble(const std::string& name, const std::vector<std::string>& members);
+    // "Now" for records made from the screens.
+    const tarvik::Clock& clock() const
+    {
+        return *m_services.clock;
+    }
 
     // ---- Project folder, brain and console ----
 
@@ -243,6 +252,12 @@ public:
     static std::vector<TarvikSourceFile> readSources(const std::filesystem::path& folder, std::size_t limit);
     void run(const TarvikCommand& command);
     void refreshPet();
+
+    // ---- Device pairing ----
+
+    // Starts the local host and the relay with `code`, or with a fresh code.
+    void startPairing(std::optional<TarvikPairingCode> code);
+    void stopPairing();
 
     // ---- Cloud computer ----
 
@@ -301,6 +316,10 @@ private:
     void runOnComputer(const std::string& command, const std::string& sandbox, const std::string& agent,
                        const tarvik::Uuid& chat, int hop);
     void note(const TarvikMacRouting::Handoff& handoff, const std::string& from, const tarvik::Uuid& chat);
+
+    // Device pairing: what the phone sends, and the answers to it through both links.
+    void received(const TarvikLinkFrame& frame);
+    void sendToPhone(const TarvikLinkFrame& frame);
 
     // Project folder.
     void rememberIfChanged(const std::optional<TarvikBrain>& previous);

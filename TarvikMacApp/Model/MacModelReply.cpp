@@ -92,8 +92,12 @@ void TarvikMacModel::ReplyLoop::tokenArrived(TarvikMacModel& model, const Step& 
         return;
     if (!token)
         return model.finish(TarvikMacRunError::signedOut().errorDescription());
-    const std::vector<std::string> team = handoffTeam(model);
-    if (step.agent != "orb" || step.hop != 0 || team.size() == 1)
+    // In a team's chat the router picks who of the members answers; in any other chat, who of the
+    // hired agents does.
+    const auto teamOfChat = model.teamStore.team(step.agent);
+    const std::vector<std::string> team = teamOfChat ? teamOfChat->members : handoffTeam(model);
+    const bool routed = teamOfChat ? !team.empty() : step.agent == "orb" && team.size() > 1;
+    if (!routed || step.hop != 0)
         return callModel(model, step, *token, step.agent);
 
     std::vector<std::string> catalogue = TarvikOrbCopy::everyone();
@@ -118,7 +122,15 @@ void TarvikMacModel::ReplyLoop::decided(TarvikMacModel& model, Step step, const 
 {
     // Without a decision the router answers itself, and says nothing about it.
     std::string answering = "orb";
-    if (decision && decision->agent != "orb") {
+    if (model.teamStore.team(step.agent)) {
+        // A team's chat stays with its team: a member answers, or the team as a whole when the
+        // router picks nobody; nobody from outside is hired into it.
+        answering = step.agent;
+        if (decision && decision->agent != "orb") {
+            model.note(*decision, step.chat);
+            answering = decision->agent;
+        }
+    } else if (decision && decision->agent != "orb") {
         model.note(*decision, step.chat);
         answering = decision->agent;
     } else if (decision && decision->createInstead) {

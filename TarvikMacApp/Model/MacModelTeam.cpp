@@ -68,3 +68,19 @@ void TarvikMacModel::disband(const tarvik::Uuid& team)
         pendingChat = std::nullopt;
     teamStore.remove(team);
 }
+
+std::string TarvikMacModel::assemble(const std::string& name, const std::vector<std::string>& members)
+{
+    const TarvikOrbTeam stored = teamStore.save({.id = tarvik::Uuid::random(),
+                                                 .name = name,
+                                                 .members = members,
+                                                 .files = {},
+                                                 .brief = {},
+                                                 .created = m_services.clock->now()});
+    const std::string key = stored.chatKey();
+    if (const auto kept = chats(key); !kept.empty())
+        open(kept.front().id);
+    else
+        startChat(key, stored.name);
+    return key;
+}

@@ -236,7 +236,7 @@ View TarvikOrbSidebar::actions() const
         return View(OrbSidebarRow{
             .leading = OrbRowIcon{symbol}, .title = title, .leadingWidth = 15, .action = std::move(action)});
     };
-    // The marketplace and team rows join the list with their screens.
+    // The marketplace row joins the list with its screen.
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 2},
                   {actionRow("plus", "New chat",
                              [showChat = showChat, owner, selected = selectedAgent] {
@@ -245,7 +245,8 @@ View TarvikOrbSidebar::actions() const
                                  owner->openChatID = std::nullopt;
                                  selected.set(std::string("orb"));
                              }),
-                   actionRow("magnifyingglass", "Search", onSearch)})
+                   actionRow("magnifyingglass", "Search", onSearch),
+                   actionRow("person.2", "Team", [owner] { owner->showsTeams = true; })})
         .padding(EdgeInsets{.top = 0, .leading = 8, .bottom = 6, .trailing = 8});
 }
 

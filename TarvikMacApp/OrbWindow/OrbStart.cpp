@@ -60,9 +60,10 @@ View TarvikOrbWindow::empty() const
         {Spacer(),
          View(TarvikAgentFace{.id = "orb", .size = 92, .teams = model->teamStore.teams()}).padding(Edge::bottom, 18),
          headline().padding(Edge::bottom, 30), composer().frame({.maxWidth = 580}).zIndex(1),
-         // "Find an agent" and "Pick a team" join the row when the marketplace and the team picker are built.
+         // "Find an agent" joins the row when the marketplace is built.
          HStack({.alignment = VerticalAlignment::center, .spacing = 8},
-                {suggestion("Open a project", "folder", [window] { window.chooseProject(); })})
+                {suggestion("Open a project", "folder", [window] { window.chooseProject(); }),
+                 suggestion("Pick a team", "person.2", [window] { window.screen.set(Screen::picker()); })})
              .padding(Edge::top, 16),
          View(Color::clear).frame({.height = 60})});
 }

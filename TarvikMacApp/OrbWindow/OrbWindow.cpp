@@ -247,7 +247,13 @@ View TarvikOrbWindow::centre() const
             .onClose = [window] { window.screen.set(Screen::chat()); },
             .onOpen = [window](const std::string& agent) { window.openAgentPage(agent); },
         });
-    case Screen::Kind::picker: return View(TarvikOrbPicker{.onClose = [window] { window.screen.set(Screen::chat()); }});
+    case Screen::Kind::picker:
+        return View(TarvikOrbPicker{.onClose = [window] { window.screen.set(Screen::chat()); },
+                                    .onAssemble =
+                                        [window](const std::vector<std::string>& members) {
+                                            window.selectedAgent.set(
+                                                window.model->assemble(TarvikOrbPicker::names(members), members));
+                                        }});
     }
     return chatScreen();
 }

@@ -1,20 +1,47 @@
 #pragma once
 
-#include <filesystem>
-#include <string_view>
-#include <utility>
+#include "TarvikMacApp/Skills/OrbSkillFile.hpp"
+#include "TarvikUI/Skills/Skill.hpp"
+#include "TarvikViews/Observation.hpp"
 
-// The skills the person added to agents, one file per account. Skills come with their own
-// screens; until then the store keeps its file name and adds no skill.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The skills the person added to agents, per agent, one JSON file per account
+// ("agent-skills-<hash>.json", or "agent-skills-guest.json"). Whatever it holds is published into
+// the agent catalogue, so the next reply's brief of each agent lists its added skills. Skills are
+// matched by command within one agent's list. Lives on the main thread.
 class TarvikOrbOverlayStore {
 public:
-    explicit TarvikOrbOverlayStore(std::filesystem::path url) : m_url(std::move(url)) {}
+    using Overlays = std::map<std::string, std::vector<TarvikSkill>, std::less<>>;
+
+    explicit TarvikOrbOverlayStore(std::filesystem::path url);
     TarvikOrbOverlayStore(const TarvikOrbOverlayStore&) = delete;
     TarvikOrbOverlayStore& operator=(const TarvikOrbOverlayStore&) = delete;
 
-    const std::filesystem::path& currentFile() const { return m_url; }
-    void use(std::string_view) {}
+    static std::filesystem::path url(std::optional<std::string_view> account);
+
+    const Overlays& overlays() const { return m_overlays.get(); }
+    const std::filesystem::path& currentFile() const { return m_file.current(); }
+
+    // Replaces the agent's skill with the same command in its place, or appends; publishes and
+    // writes.
+    void add(const TarvikSkill& skill, std::string_view agent);
+    // Removes the agent's skills with that command, and the agent when none is left; publishes and
+    // writes. Does nothing for an agent without added skills.
+    void remove(std::string_view command, std::string_view agent);
+    // Switches to the file of `account` (empty: nobody signed in), reads it and publishes it.
+    void use(std::string_view account);
 
 private:
-    std::filesystem::path m_url;
+    void load();
+    void publish() const;
+    void write();
+
+    TarvikOrbSkillFile m_file;
+    tarvik::views::Tracked<Overlays> m_overlays;
 };

@@ -1,6 +1,6 @@
 #include "TarvikUI/Account/Account.hpp"
 
-#include "TarvikKit/TeamAgents/Handle.hpp"
+#include "TarvikKit/Team/Handle.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"

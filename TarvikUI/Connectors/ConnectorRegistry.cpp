@@ -1,7 +1,16 @@
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
 
-#include "TarvikUI/Connectors/KeyConnectors.hpp"
+#include "TarvikUI/Connectors/FigmaConnector.hpp"
+#include "TarvikUI/Connectors/GitHubConnector.hpp"
+#include "TarvikUI/Connectors/LinearConnector.hpp"
+#include "TarvikUI/Connectors/NotionConnector.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
+#include "TarvikUI/Connectors/ResendConnector.hpp"
+#include "TarvikUI/Connectors/SentryConnector.hpp"
+#include "TarvikUI/Connectors/SlackConnector.hpp"
+#include "TarvikUI/Connectors/StripeConnector.hpp"
+#include "TarvikUI/Connectors/SupabaseProjectConnector.hpp"
+#include "TarvikUI/Connectors/VercelConnector.hpp"
 
 TarvikConnectorRegistry& TarvikConnectorRegistry::shared()
 {
@@ -13,7 +22,7 @@ std::vector<TarvikConnectorKind> TarvikConnectorRegistry::connected() const
 {
     std::vector<TarvikConnectorKind> kinds;
     for (const auto kind : tarvik::connectorKind::allCases()) {
-        if (const auto client = connector(kind); client && client->isConnected())
+        if (connector(kind)->isConnected())
             kinds.push_back(kind);
     }
     return kinds;
@@ -21,22 +30,21 @@ std::vector<TarvikConnectorKind> TarvikConnectorRegistry::connected() const
 
 std::shared_ptr<TarvikConnector> TarvikConnectorRegistry::connector(TarvikConnectorKind kind) const
 {
-    using Kind = TarvikConnectorKind;
     switch (kind) {
-    case Kind::github: return std::make_shared<TarvikGitHubConnector>();
-    case Kind::vercel: return std::make_shared<TarvikVercelConnector>();
-    case Kind::sentry: return std::make_shared<TarvikUnbuiltConnector<Kind::sentry>>();
-    case Kind::linear: return std::make_shared<TarvikUnbuiltConnector<Kind::linear>>();
-    case Kind::figma: return std::make_shared<TarvikUnbuiltConnector<Kind::figma>>();
-    case Kind::notion: return std::make_shared<TarvikUnbuiltConnector<Kind::notion>>();
-    case Kind::slack: return std::make_shared<TarvikUnbuiltConnector<Kind::slack>>();
-    case Kind::drive: return std::make_shared<TarvikDriveConnector>();
-    case Kind::resend: return std::make_shared<TarvikUnbuiltConnector<Kind::resend>>();
-    case Kind::stripe: return std::make_shared<TarvikUnbuiltConnector<Kind::stripe>>();
-    case Kind::supabase: return std::make_shared<TarvikUnbuiltConnector<Kind::supabase>>();
-    case Kind::gmail: return std::make_shared<TarvikGmailConnector>();
-    case Kind::outlook: return std::make_shared<TarvikOutlookConnector>();
-    case Kind::calendar: return std::make_shared<TarvikCalendarConnector>();
+    case TarvikConnectorKind::github: return std::make_shared<TarvikGitHubConnector>();
+    case TarvikConnectorKind::vercel: return std::make_shared<TarvikVercelConnector>();
+    case TarvikConnectorKind::sentry: return std::make_shared<TarvikSentryConnector>();
+    case TarvikConnectorKind::linear: return std::make_shared<TarvikLinearConnector>();
+    case TarvikConnectorKind::figma: return std::make_shared<TarvikFigmaConnector>();
+    case TarvikConnectorKind::notion: return std::make_shared<TarvikNotionConnector>();
+    case TarvikConnectorKind::slack: return std::make_shared<TarvikSlackConnector>();
+    case TarvikConnectorKind::drive: return std::make_shared<TarvikDriveConnector>();
+    case TarvikConnectorKind::resend: return std::make_shared<TarvikResendConnector>();
+    case TarvikConnectorKind::stripe: return std::make_shared<TarvikStripeConnector>();
+    case TarvikConnectorKind::supabase: return std::make_shared<TarvikSupabaseProjectConnector>();
+    case TarvikConnectorKind::gmail: return std::make_shared<TarvikGmailConnector>();
+    case TarvikConnectorKind::outlook: return std::make_shared<TarvikOutlookConnector>();
+    case TarvikConnectorKind::calendar: return std::make_shared<TarvikCalendarConnector>();
     }
     return nullptr;
 }

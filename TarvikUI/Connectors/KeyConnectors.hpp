@@ -2,15 +2,14 @@
 
 #include "TarvikUI/Connectors/Connector.hpp"
 
-// A connector that is not built yet: never connected, every operation fails as not connected.
+namespace tarvik::connectors {
+bool hasStoredKey(TarvikConnectorKind kind);
+}
+
+// A connector opened by the key the person pasted: connected while the keychain holds one.
 template <TarvikConnectorKind connectorKind>
-class TarvikUnbuiltConnector : public TarvikConnector {
+class TarvikKeyedConnector : public TarvikConnector {
 public:
     TarvikConnectorKind kind() const override { return connectorKind; }
-    bool isConnected() const override { return false; }
-    std::vector<TarvikConnectorItem> search(std::string_view) override { throw TarvikConnectorError::notConnected(); }
-    std::string fetch(std::string_view) override { throw TarvikConnectorError::notConnected(); }
+    bool isConnected() const override { return tarvik::connectors::hasStoredKey(connectorKind); }
 };
-
-class TarvikVercelConnector : public TarvikUnbuiltConnector<TarvikConnectorKind::vercel> {};
-class TarvikGitHubConnector : public TarvikUnbuiltConnector<TarvikConnectorKind::github> {};

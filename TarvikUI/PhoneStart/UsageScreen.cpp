@@ -2,6 +2,7 @@
 
 #include "TarvikKit/Usage/TokenMeter.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/DesignSystem/Card.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
@@ -20,16 +21,6 @@ using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
 namespace {
-
-View usageScreenCard(const ViewContext& context, std::vector<View> content)
-{
-    const Shape shape = RoundedRectangle(TarvikTokens::Radii::card);
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(content))
-        .padding(12)
-        .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-        .background(shape.fill(themed(context, Colors::sheet())))
-        .overlay(shape.stroke(themed(context, Colors::border()), 0.5).allowsHitTesting(false));
-}
 
 View usageScreenHeader(const ViewContext& context, const TarvikUsageLedger& ledger, std::int64_t balance)
 {
@@ -93,12 +84,12 @@ View TarvikUsageScreen::body(ViewContext& context) const
                              .foregroundColor(themed(context, Colors::textSecondary()))
                              .fixedSize(false, true));
     } else {
-        blocks.push_back(usageScreenCard(
+        blocks.push_back(tarvikCard(
             context,
             {View(TarvikUsageMap(
                 ledger, clock->now(), mapDays, [picked](const TarvikUsageDay& day) { picked.set(day); }, calendar))}));
         if (const auto day = picked.get(); day && day->tokens >= 1)
-            blocks.push_back(usageScreenCard(context, usageScreenDetail(context, ledger, *day, calendar)));
+            blocks.push_back(tarvikCard(context, usageScreenDetail(context, ledger, *day, calendar)));
     }
 
     return VStack({.spacing = 0},

@@ -192,8 +192,8 @@ TEST(TarvikAgentFace, PortraitBorrowedPortraitOrOrbFace)
 TEST(TarvikAgentFace, TeamKeysShowTheTeamOnlyOnAnExactMatch)
 {
     const auto id = *tarvik::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-    const std::vector<TarvikOrbTeam> teams{{tarvik::Uuid::random(), "Other", {"nova"}},
-                                           {id, "Launch", {"luna", "atlas", "forge"}}};
+    const std::vector<TarvikOrbTeam> teams{{tarvik::Uuid::random(), "Other", {"nova"}, {}, {}, {}},
+                                           {id, "Launch", {"luna", "atlas", "forge"}, {}, {}, {}}};
     struct Case {
         std::string key;
         bool teamFace;
@@ -205,8 +205,9 @@ TEST(TarvikAgentFace, TeamKeysShowTheTeamOnlyOnAnExactMatch)
     };
     for (const auto& entry : cases) {
         TestHost host(TarvikAgentFace{entry.key, 34, teams}, {80, 80});
-        // The single-agent face of a key that is no agent borrows a portrait.
-        EXPECT_EQ(countOf(host, "Image"), entry.teamFace ? 0u : 1u) << entry.key;
+        // The team's face shows three members' portraits; the single-agent face of a key that is no
+        // agent borrows one.
+        EXPECT_EQ(countOf(host, "Image"), entry.teamFace ? 3u : 1u) << entry.key;
     }
     TestHost withoutTeams(TarvikAgentFace{cases[0].key, 34, {}}, {80, 80});
     EXPECT_EQ(countOf(withoutTeams, "Image"), 1u);

@@ -1,7 +1,11 @@
 #include "HostedSupport/StandInBackend.hpp"
+#include "Support/LoopbackServer.hpp"
+#include "Support/ScopedEnvironment.hpp"
 #include "TarvikMacApp/AgentTools/AgentTools.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
 
+#include <algorithm>
 #include <map>
 
 namespace json = tarvik::json;
@@ -340,4 +344,31 @@ TEST_F(AgentToolsTest, ActionsOutsideThisComputerWaitForThePersonsYes)
                                        unattended)
                   ->note,
               "Did not send that email — you said no.");
+}
+
+TEST_F(AgentToolsTest, TheStandardServicesReachAConnectedServiceThroughItsOwnApi)
+{
+    tarvik::testing::LoopbackServer gitHubApi;
+    tarvik::testing::ScopedEnvironment api("TARVIK_GITHUB_API", gitHubApi.url(""));
+    gitHubApi.reply("/user/repos", {.body = R"([{"full_name": "ada/site", "private": true, "default_branch": "main"}])",
+                                    .contentType = "application/json"});
+    gitHubApi.reply("/repos/ada/site", {.body = R"({"description": "Her site", "open_issues_count": 2})",
+                                        .contentType = "application/json"});
+    const auto standard = Services::standard();
+    EXPECT_FALSE(std::ranges::count(
+        agentToolNames(TarvikMacAgentTools::available(std::nullopt, std::nullopt, 0, standard)), "find_repository"));
+
+    TarvikKeychain::set("ghp_person", "connector.github");
+    EXPECT_TRUE(std::ranges::count(
+        agentToolNames(TarvikMacAgentTools::available(std::nullopt, std::nullopt, 0, standard)), "find_repository"));
+    auto outcome = TarvikMacAgentTools::run({"find_repository", json::dump({{"query", "site"}})}, std::nullopt,
+                                            tokenSource(), standard);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->note, "**Repositories**\n- `ada/site` — private · main");
+    outcome = TarvikMacAgentTools::run({"read_repository", json::dump({{"name", "ada/site"}})}, std::nullopt,
+                                       tokenSource(), standard);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->observation, "ada/site\nHer site\nDefault branch: main\nOpen issues: 2\nLast pushed: ");
+    EXPECT_EQ(gitHubApi.requests().back().header("Authorization"), "Bearer ghp_person");
+    TarvikKeychain::remove("connector.github");
 }

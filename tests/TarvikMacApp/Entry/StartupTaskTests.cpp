@@ -24,6 +24,7 @@ std::vector<std::string> startupStepNames(std::vector<std::string> arguments)
         case Kind::unavailable: names.push_back("unavailable:" + step.text); break;
         case Kind::installMenuBar: names.push_back("menu"); break;
         case Kind::startProbe: names.push_back("probe:" + step.text); break;
+        case Kind::startPairing: names.push_back("pair:" + step.text); break;
         }
     }
     return names;
@@ -58,7 +59,8 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         {{"-skillprobe", "brief"}, {"menu"}},
         {{"-whoami", "-authprobe", "a@b.c", "-mission"}, {"menu", "probe:-authprobe", "probe:-whoami"}},
         // Probes only start once the task is done, so the steps behind them come first and end it.
-        {{"-credits", "-pair", "-code"}, {"menu", "unavailable:-pair"}},
+        {{"-credits", "-pair", "-code"}, {"menu", "pair:", "probe:-credits"}},
+        {{"-pair", "-code", "abcd-efgh"}, {"menu", "pair:abcd-efgh"}},
         {{"-pair", "-pet"}, {"menu", "unavailable:-pet"}},
         // The design gallery and the screens without a pane yet are refused like any unbuilt mode.
         {{"-demoChrome"}, {"unavailable:-demoChrome"}},
@@ -67,7 +69,7 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         {{"-noAutoSheets"}, {"unavailable:-noAutoSheets"}},
         {{"-demo"}, {"unavailable:-demo"}},
         {{"-screen", "marketplace"}, {"unavailable:-screen marketplace"}},
-        {{"-screen", "picker"}, {"unavailable:-screen picker"}},
+        {{"-screen", "picker"}, {"menu"}},
         {{"-screen", "agent"}, {"unavailable:-screen agent"}},
         {{"-screen", "search"}, {"menu"}},
         {{"-screen", "chat", "-screen", "agent"}, {"menu"}}, // only the first "-screen" counts
@@ -87,6 +89,7 @@ TEST(StartupTask, AProbeRunsAfterTheTaskAndEndsTheProcess)
     std::vector<std::function<void()>> started;
     const tarvik::StartupHooks hooks{
         .installMenuBar = [&] { happened.push_back("menu"); },
+        .startPairing = [&](std::optional<TarvikPairingCode>) { happened.push_back("pair"); },
         .startTask = [&](std::function<void()> task) { started.push_back(std::move(task)); },
         .endProcess = [&](int status) { happened.push_back("end " + std::to_string(status)); },
     };
@@ -99,4 +102,28 @@ TEST(StartupTask, AProbeRunsAfterTheTaskAndEndsTheProcess)
     happened.clear();
     tarvik::runStartupTask(LaunchArguments({"app", "-pet", "-dmgart", "art.png"}), hooks);
     EXPECT_EQ(happened, std::vector<std::string>{"end 2"}) << "the menu-bar item comes after the renderers";
+}
+
+TEST(StartupTask, PairingTakesTheCodeOnlyWhenItParses)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<TarvikPairingCode> code;
+    };
+    const Case cases[] = {
+        {{"app", "-pair"}, std::nullopt},
+        {{"app", "-pair", "-code"}, std::nullopt},
+        {{"app", "-pair", "-code", "000 000"}, std::nullopt},
+        {{"app", "-code", "abcd efgh", "-pair"}, TarvikPairingCode{"ABCD", "EFGH"}},
+    };
+    for (const Case& testCase : cases) {
+        std::vector<std::optional<TarvikPairingCode>> pairings;
+        tarvik::runStartupTask(
+            LaunchArguments(testCase.arguments),
+            {.installMenuBar = [] {},
+             .startPairing = [&](std::optional<TarvikPairingCode> code) { pairings.push_back(code); },
+             .startTask = [](std::function<void()>) {},
+             .endProcess = [](int) {}});
+        EXPECT_EQ(pairings, std::vector<std::optional<TarvikPairingCode>>{testCase.code});
+    }
 }

@@ -397,6 +397,44 @@ TEST_F(ReplyLoopTest, AMessageToTheRouterGoesWhereTheDispatcherSends)
     }
 }
 
+TEST_F(ReplyLoopTest, InATeamsChatTheRouterPicksAMemberElseTheTeamAnswers)
+{
+    const TarvikOrbTeam team = model->teamStore.save(
+        {Uuid::random(), "Launch crew", {"forge", "nova"}, {}, {}, clock.now()});
+    const struct {
+        std::string recording;
+        std::string answering;
+        bool noted;
+    } cases[] = {
+        {"anthropic-dispatch-member.sse", "nova", true},
+        // Nobody from outside is hired into a team's chat: the team answers as a whole.
+        {"anthropic-dispatch-hire.sse", team.chatKey(), false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.recording);
+        const Before before = nextCase({replyLoopRecorded(replyLoopRecordings / entry.recording),
+                                        replyLoopRecorded(replyLoopRecordings / "anthropic-costs.sse")});
+        model->startChat(team.chatKey(), team.name);
+        model->ask("Compare the plans of our three competitors", team.chatKey());
+        const std::size_t turnsWanted = entry.noted ? 3 : 2;
+        ASSERT_TRUE(settle([&] { return openTurns().size() == turnsWanted && !model->live.peek(); }));
+        const auto turns = openTurns();
+        if (entry.noted) {
+            EXPECT_TRUE(turns[1].text.starts_with("Passing this to **" + TarvikOrbCopy::name("nova") + "**"));
+        }
+        EXPECT_EQ(turns.back().agent, entry.answering);
+        EXPECT_EQ(model->openChat()->model, team.chatKey()) << "the chat stays the team's";
+        EXPECT_TRUE(model->library.peek().settings.hiredAgents.empty());
+
+        ASSERT_EQ(providerCalls(), before.calls + 2);
+        const std::string dispatch = json::parse(provider.requests()[before.calls].body).dump();
+        EXPECT_NE(dispatch.find("On the team:\\nforge: "), std::string::npos) << dispatch;
+        EXPECT_NE(dispatch.find("\\nnova: "), std::string::npos);
+        const std::string reply = json::parse(provider.requests()[before.calls + 1].body).dump();
+        EXPECT_EQ(reply.find("You are Launch crew, a team") != std::string::npos, !entry.noted);
+    }
+}
+
 TEST_F(ReplyLoopTest, WebSearchesGatherSourcesAndNudgeTheAgentToAnswer)
 {
     search.reply("/search", {.body = R"([{"url": "https://example.org/plans", "title": "Plans"},

@@ -312,9 +312,9 @@ TEST_F(OrbWindowTest, TheEmptyStateOffersOnlyWhatIsBuilt)
     EXPECT_TRUE(host->contains(text("The operating system for AI agents.")));
     EXPECT_TRUE(host->contains(text("Ambrels")));
     EXPECT_TRUE(host->contains(text("Open a project")));
-    // The marketplace and the team picker come with their own screens.
+    // The marketplace comes with its own screen.
     EXPECT_FALSE(host->contains(text("Find an agent")));
-    EXPECT_FALSE(host->contains(text("Pick a team")));
+    EXPECT_TRUE(host->contains(text("Pick a team")));
     render(*host, "empty");
 
     // A cancelled folder choice changes nothing.
@@ -433,9 +433,10 @@ TEST(OrbWindowTeams, ATeamIsSummedUpByItsMembers)
         std::optional<std::vector<std::string>> chips;
     } cases[] = {
         {std::nullopt, std::nullopt, std::nullopt},
-        {TarvikOrbTeam{Uuid::random(), "Empty", {}}, "Nobody on this team yet.", std::vector<std::string>{}},
-        {TarvikOrbTeam{Uuid::random(), "Pair", {"forge", "iris"}}, "Engineer, QA Engineer — working together.",
-         std::vector<std::string>{"Engineer", "QA Engineer"}},
+        {TarvikOrbTeam{Uuid::random(), "Empty", {}, {}, {}, {}}, "Nobody on this team yet.",
+         std::vector<std::string>{}},
+        {TarvikOrbTeam{Uuid::random(), "Pair", {"forge", "iris"}, {}, {}, {}},
+         "Engineer, QA Engineer — working together.", std::vector<std::string>{"Engineer", "QA Engineer"}},
     };
     for (const auto& example : cases) {
         EXPECT_EQ(TarvikOrbWindow::teamSummary(example.team), example.summary);

@@ -87,7 +87,7 @@ TEST(TarvikOrbTurn, ClockShowsTwentyFourHourTimeOfThisMachine)
 
 TEST(TarvikOrbTurn, HeaderNamesTheTeamOfATeamKeyElseTheAgent)
 {
-    const TarvikOrbTeam team{tarvik::Uuid::random(), "Launch crew", {"atlas", "nova"}};
+    const TarvikOrbTeam team{tarvik::Uuid::random(), "Launch crew", {"atlas", "nova"}, {}, {}, {}};
     const std::string key = "team:" + team.id.string();
     EXPECT_EQ(TarvikOrbTurn::name(key, {team}), "Launch crew");
     // Once the team is gone the key is named like any other id.

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 using tarvik::testing::errorOf;
-using Kind = TarvikConnectorKind;
+using ConnectorKind = TarvikConnectorKind;
 
 TEST_F(AccountConnectorTest, DriveSearchQuotesTheNameAndDescribesEachFile)
 {
-    connect(Kind::drive, "token");
+    connect(ConnectorKind::drive, "token");
     answerAt("/drive/v3/files", 200, R"({"files":[
         {"id":"d1","name":"Plan","mimeType":"application/vnd.google-apps.document","modifiedTime":"2025-03-14T10:00:00Z"},
         {"id":"d2","mimeType":"text/plain"},
@@ -20,9 +20,9 @@ TEST_F(AccountConnectorTest, DriveSearchQuotesTheNameAndDescribesEachFile)
         {"id":"d4","name":"Photo","mimeType":"image/png"}]})");
 
     const auto items = TarvikDriveConnector().search("  it's a\\b \n");
-    const std::vector<TarvikConnectorItem> expected{{"d1", "Plan", "Doc · 2025-03-14", Kind::drive},
-                                                    {"d3", "Scan", "File", Kind::drive},
-                                                    {"d4", "Photo", "Image", Kind::drive}};
+    const std::vector<TarvikConnectorItem> expected{{"d1", "Plan", "Doc · 2025-03-14", ConnectorKind::drive},
+                                                    {"d3", "Scan", "File", ConnectorKind::drive},
+                                                    {"d4", "Photo", "Image", ConnectorKind::drive}};
     EXPECT_EQ(items, expected);
     const auto target = server.requests().back().target;
     EXPECT_EQ(queryItem(target, "q"), R"(trashed = false and name contains 'it\'s a\\b')");
@@ -35,7 +35,7 @@ TEST_F(AccountConnectorTest, DriveSearchQuotesTheNameAndDescribesEachFile)
 
 TEST_F(AccountConnectorTest, DriveFetchExportsGoogleFilesAndDescribesBinaries)
 {
-    connect(Kind::drive, "token");
+    connect(ConnectorKind::drive, "token");
     const struct {
         std::string type;
         std::string contentPath;
@@ -67,12 +67,13 @@ TEST_F(AccountConnectorTest, DriveFetchExportsGoogleFilesAndDescribesBinaries)
 
 TEST_F(AccountConnectorTest, DriveSaveUploadsOneDocumentAndRenewsARefusedUpload)
 {
-    connect(Kind::drive, "stale");
+    connect(ConnectorKind::drive, "stale");
     acceptOnly("/upload/drive/v3/files", "fresh", R"({"id":"doc1"})");
     answer("google", 200, R"({"access_token":"fresh"})");
 
     const auto item = TarvikDriveConnector().save("", "Hello — there");
-    EXPECT_EQ(item, (TarvikConnectorItem{"doc1", "", "https://docs.google.com/document/d/doc1/edit", Kind::drive}));
+    EXPECT_EQ(item,
+              (TarvikConnectorItem{"doc1", "", "https://docs.google.com/document/d/doc1/edit", ConnectorKind::drive}));
     const auto uploads = requestsTo("/upload/drive/v3/files");
     ASSERT_EQ(uploads.size(), 2u);
     const auto& upload = uploads.back();
@@ -92,11 +93,11 @@ TEST_F(AccountConnectorTest, DriveSaveUploadsOneDocumentAndRenewsARefusedUpload)
 
 TEST_F(AccountConnectorTest, GmailSearchListsTheAccountOrTenMessagesByTheirHeaders)
 {
-    connect(Kind::gmail, "token");
+    connect(ConnectorKind::gmail, "token");
     answerAt("/gmail/v1/users/me/profile", 200, "{}");
     EXPECT_EQ(TarvikGmailConnector().search(" \n"),
               (std::vector<TarvikConnectorItem>{
-                  {"gmail-profile", "your Gmail account", "Connected for sending mail.", Kind::gmail}}));
+                  {"gmail-profile", "your Gmail account", "Connected for sending mail.", ConnectorKind::gmail}}));
     answerAt("/gmail/v1/users/me/profile", 200, R"({"emailAddress":"ada@example.org"})");
     EXPECT_EQ(TarvikGmailConnector().fetch("gmail-profile"), "ada@example.org\nConnected for sending mail.");
 
@@ -116,8 +117,8 @@ TEST_F(AccountConnectorTest, GmailSearchListsTheAccountOrTenMessagesByTheirHeade
 
     const auto items = TarvikGmailConnector().search("from:bob");
     ASSERT_EQ(items.size(), 9u); // ten kept, one without an id
-    EXPECT_EQ(items[0], (TarvikConnectorItem{"m0", "Invoice", "b@x.org", Kind::gmail}));
-    EXPECT_EQ(items[1], (TarvikConnectorItem{"m1", "(no subject)", "ada@example.org", Kind::gmail}));
+    EXPECT_EQ(items[0], (TarvikConnectorItem{"m0", "Invoice", "b@x.org", ConnectorKind::gmail}));
+    EXPECT_EQ(items[1], (TarvikConnectorItem{"m1", "(no subject)", "ada@example.org", ConnectorKind::gmail}));
     EXPECT_EQ(queryItem(requestsTo("/gmail/v1/users/me/messages").back().target, "q"), "from:bob");
     EXPECT_EQ(requestsTo("/gmail/v1/users/me/messages/m0").back().target,
               "/gmail/v1/users/me/messages/m0?format=metadata&metadataHeaders=Subject&metadataHeaders=From");
@@ -129,7 +130,7 @@ TEST_F(AccountConnectorTest, GmailSearchListsTheAccountOrTenMessagesByTheirHeade
 
 TEST_F(AccountConnectorTest, GmailSendsOnePlainMessageAndRefusesHeaderInjection)
 {
-    connect(Kind::gmail, "stale");
+    connect(ConnectorKind::gmail, "stale");
     for (const auto& [to, subject] : std::vector<std::pair<std::string, std::string>>{
              {"a@example.org\r\nBcc: all@example.org", "Hi"}, {"a@example.org", "Hi\nBcc: all@example.org"}}) {
         const auto error = errorOf<TarvikConnectorError>([&] { TarvikGmailConnector().send(to, subject, "body"); });
@@ -158,14 +159,15 @@ TEST_F(AccountConnectorTest, GmailSendsOnePlainMessageAndRefusesHeaderInjection)
 
 TEST_F(AccountConnectorTest, CalendarListsComingEventsAndCreatesOne)
 {
-    connect(Kind::calendar, "token");
+    connect(ConnectorKind::calendar, "token");
     answerAt("/calendar/v3/calendars/primary/events", 200, R"({"items":[
         {"id":"e1","summary":"Dentist","start":{"dateTime":"2026-01-02T09:00:00Z","date":"2026-01-02"}},
         {"id":"e2","start":{"date":"2026-01-05"}},
         {"summary":"no id"}]})");
     const auto items = TarvikCalendarConnector().search(" dentist ");
-    EXPECT_EQ(items, (std::vector<TarvikConnectorItem>{{"e1", "Dentist", "2026-01-02T09:00:00Z", Kind::calendar},
-                                                       {"e2", "(no title)", "2026-01-05", Kind::calendar}}));
+    EXPECT_EQ(items,
+              (std::vector<TarvikConnectorItem>{{"e1", "Dentist", "2026-01-02T09:00:00Z", ConnectorKind::calendar},
+                                                {"e2", "(no title)", "2026-01-05", ConnectorKind::calendar}}));
     const auto target = server.requests().back().target;
     EXPECT_TRUE(target.starts_with("/calendar/v3/calendars/primary/events?singleEvents=true&orderBy=startTime&"
                                    "maxResults=10&timeMin="))
@@ -190,19 +192,19 @@ TEST_F(AccountConnectorTest, CalendarListsComingEventsAndCreatesOne)
 
 TEST_F(AccountConnectorTest, OutlookReadsTheAccountAndMessagesThroughGraph)
 {
-    connect(Kind::outlook, "token");
+    connect(ConnectorKind::outlook, "token");
     answerAt("/v1.0/me", 200, R"({"userPrincipalName":"ada@contoso.org"})");
     EXPECT_EQ(TarvikOutlookConnector().fetch("outlook-profile"), "ada@contoso.org\nada@contoso.org");
     answerAt("/v1.0/me", 200, R"({"displayName":"Ada","mail":"ada@example.org"})");
     EXPECT_EQ(TarvikOutlookConnector().search("").front(),
-              (TarvikConnectorItem{"outlook-profile", "Ada", "ada@example.org", Kind::outlook}));
+              (TarvikConnectorItem{"outlook-profile", "Ada", "ada@example.org", ConnectorKind::outlook}));
 
     answerAt("/v1.0/me/messages", 200, R"({"value":[
         {"id":"o1","subject":"Invoice","from":{"emailAddress":{"address":"b@x.org"}}},
         {"id":"o2"}]})");
     EXPECT_EQ(TarvikOutlookConnector().search("invoice"),
-              (std::vector<TarvikConnectorItem>{{"o1", "Invoice", "b@x.org", Kind::outlook},
-                                                {"o2", "(no subject)", "ada@example.org", Kind::outlook}}));
+              (std::vector<TarvikConnectorItem>{{"o1", "Invoice", "b@x.org", ConnectorKind::outlook},
+                                                {"o2", "(no subject)", "ada@example.org", ConnectorKind::outlook}}));
     const auto target = server.requests().back().target;
     EXPECT_EQ(queryItem(target, "$search"), "\"invoice\"");
     EXPECT_EQ(queryItem(target, "$top"), "10");

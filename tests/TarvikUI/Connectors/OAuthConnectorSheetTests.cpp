@@ -17,7 +17,7 @@ namespace {
 using views::TestHost;
 using views::text;
 using views::View;
-using Kind = TarvikConnectorKind;
+using ConnectorKind = TarvikConnectorKind;
 
 // The real backend signs the person in to Google at a loopback provider; Google's interfaces
 // answer from another loopback server.
@@ -66,7 +66,7 @@ TEST_F(OAuthConnectorSheetTest, ConnectsDriveThroughTheBrowserAndProvesItByReadi
 {
     google.reply("/drive/v3/files", {.body = R"({"files":[{"id":"d1","name":"Roadmap","mimeType":"text/plain"}]})",
                                      .contentType = "application/json"});
-    TestHost host(View(TarvikOAuthConnectorSheet{Kind::drive, [this] { ++dismissed; }}), {390, 700});
+    TestHost host(View(TarvikOAuthConnectorSheet{ConnectorKind::drive, [this] { ++dismissed; }}), {390, 700});
     EXPECT_FALSE(host.contains(text("Disconnect")));
     host.find(text("Continue with Google")).tap();
     finishInBrowser();
@@ -81,7 +81,7 @@ TEST_F(OAuthConnectorSheetTest, ConnectsDriveThroughTheBrowserAndProvesItByReadi
     EXPECT_EQ(log.find("access-2"), std::string::npos) << "tokens never reach the log";
     expectTextsDrawn(host, {"Google Drive", "Connected as Roadmap.", "Disconnect"});
     writeRender(host, "oauth-connector-sheet-connected");
-    TestHost dark(View(TarvikOAuthConnectorSheet{Kind::drive, [] {}}), {390, 700},
+    TestHost dark(View(TarvikOAuthConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700},
                   views::EnvironmentValues().with<views::ColorSchemeKey>(views::ColorScheme::dark));
     writeRender(dark, "oauth-connector-sheet-dark");
 
@@ -93,10 +93,10 @@ TEST_F(OAuthConnectorSheetTest, ConnectsDriveThroughTheBrowserAndProvesItByReadi
 
 TEST_F(OAuthConnectorSheetTest, GmailIsNotReadAndAFailedProofTakesTheTokensAway)
 {
-    EXPECT_EQ(TarvikOAuthConnectorSheet::scopes(Kind::gmail),
+    EXPECT_EQ(TarvikOAuthConnectorSheet::scopes(ConnectorKind::gmail),
               std::vector<std::string>{"https://www.googleapis.com/auth/gmail.send"});
     std::thread browser([this] { finishInBrowser(0); });
-    EXPECT_EQ(TarvikOAuthConnectorSheet::connect(Kind::gmail),
+    EXPECT_EQ(TarvikOAuthConnectorSheet::connect(ConnectorKind::gmail),
               (TarvikOAuthConnectorSheet::Outcome{"Connected as Gmail.", std::nullopt}));
     browser.join();
     EXPECT_TRUE(google.requests().empty());
@@ -106,7 +106,7 @@ TEST_F(OAuthConnectorSheetTest, GmailIsNotReadAndAFailedProofTakesTheTokensAway)
     google.reply("/calendar/v3/calendars/primary/events", {.status = 403, .body = "{}"});
     TarvikKeychain::set("older", "connector.calendar");
     std::thread second([this] { finishInBrowser(1); });
-    const auto outcome = TarvikOAuthConnectorSheet::connect(Kind::calendar);
+    const auto outcome = TarvikOAuthConnectorSheet::connect(ConnectorKind::calendar);
     second.join();
     EXPECT_EQ(outcome.failure,
               "The service refused the request (HTTP 403). Connect Google Calendar again in Connectors.");
@@ -118,7 +118,7 @@ TEST_F(OAuthConnectorSheetTest, GmailIsNotReadAndAFailedProofTakesTheTokensAway)
 TEST_F(OAuthConnectorSheetTest, ACancelledSignInLeavesEverythingAsItWasAndAnUnsetProviderSaysSo)
 {
     TarvikKeychain::set("earlier", "connector.drive");
-    TestHost host(View(TarvikOAuthConnectorSheet{Kind::drive, [] {}}), {390, 700});
+    TestHost host(View(TarvikOAuthConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700});
     host.find(text("Continue with Google")).tap();
     ASSERT_TRUE(opener->waitForOpened(0));
     TarvikSupabaseAuth::shared().closeSignIn();
@@ -135,7 +135,7 @@ TEST_F(OAuthConnectorSheetTest, ACancelledSignInLeavesEverythingAsItWasAndAnUnse
         const auto back = client.send({.url = *authorize});
         ASSERT_TRUE(TarvikSupabaseAuth::shared().deliver(back.header("location").value_or("")));
     });
-    const auto outcome = TarvikOAuthConnectorSheet::connect(Kind::outlook);
+    const auto outcome = TarvikOAuthConnectorSheet::connect(ConnectorKind::outlook);
     browser.join();
     EXPECT_EQ(outcome.failure, "Signing in with Microsoft is not set up on this server.");
 }

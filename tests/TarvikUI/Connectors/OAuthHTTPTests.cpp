@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using tarvik::testing::errorOf;
-using Kind = TarvikConnectorKind;
+using ConnectorKind = TarvikConnectorKind;
 
 TEST(OAuthHTTPReason, TurnsGoogleAndMicrosoftRefusalsIntoSentences)
 {
@@ -37,7 +37,7 @@ TEST(OAuthHTTPReason, TurnsGoogleAndMicrosoftRefusalsIntoSentences)
 
 TEST_F(AccountConnectorTest, ARefusedReadRenewsOnceThroughTheBackendAndIsMadeAgain)
 {
-    connect(Kind::drive, "stale");
+    connect(ConnectorKind::drive, "stale");
     acceptOnly("/drive/v3/files", "fresh", R"({"files":[{"id":"f1","name":"Plan","mimeType":"x"}]})");
     answer("google", 200, R"({"access_token":"fresh"})");
 
@@ -67,7 +67,7 @@ TEST_F(AccountConnectorTest, AFailedRenewalKeepsTheTokensAndAsksToConnectAgain)
         {R"({"access_token":""})", "calendar: could not renew — no reason given"},
     };
     for (const auto& c : cases) {
-        connect(Kind::calendar, "stale");
+        connect(ConnectorKind::calendar, "stale");
         acceptOnly("/calendar/v3/calendars/primary/events", "fresh", R"({"items":[]})");
         answer("google", 200, c.answer);
 
@@ -83,23 +83,23 @@ TEST_F(AccountConnectorTest, AFailedRenewalKeepsTheTokensAndAsksToConnectAgain)
 
 TEST_F(AccountConnectorTest, ARenewalNeedsARefreshTokenAndASignedInPerson)
 {
-    connect(Kind::drive, "stale", "");
-    EXPECT_EQ(TarvikGoogleToken::renew(Kind::drive), std::nullopt);
-    connect(Kind::drive, "stale");
+    connect(ConnectorKind::drive, "stale", "");
+    EXPECT_EQ(TarvikGoogleToken::renew(ConnectorKind::drive), std::nullopt);
+    connect(ConnectorKind::drive, "stale");
     TarvikGoogleToken::setSession([] { return std::optional<std::string>(); });
-    EXPECT_EQ(TarvikGoogleToken::renew(Kind::drive), std::nullopt);
+    EXPECT_EQ(TarvikGoogleToken::renew(ConnectorKind::drive), std::nullopt);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(connectLog(), "");
 
     // The body decides, not the status.
     TarvikGoogleToken::setSession([] { return std::optional<std::string>("backend-token"); });
     answer("google", 500, R"({"access_token":"fresh"})");
-    EXPECT_EQ(TarvikGoogleToken::renew(Kind::drive), "fresh");
+    EXPECT_EQ(TarvikGoogleToken::renew(ConnectorKind::drive), "fresh");
 }
 
 TEST_F(AccountConnectorTest, ReadsThatFailWithoutARefusalAreNotRenewed)
 {
-    connect(Kind::drive, "token");
+    connect(ConnectorKind::drive, "token");
     const struct {
         int status;
         std::string body;
@@ -120,7 +120,7 @@ TEST_F(AccountConnectorTest, ReadsThatFailWithoutARefusalAreNotRenewed)
 
 TEST_F(AccountConnectorTest, WritesReportTheServiceMessageOrTheStartOfTheBody)
 {
-    connect(Kind::calendar, "token", "");
+    connect(ConnectorKind::calendar, "token", "");
     const std::string address = server.url("/calendar/v3/calendars/primary/events");
     answerAt("/calendar/v3/calendars/primary/events", 204, "");
     EXPECT_EQ(TarvikOAuthHTTP::write(address, "token", {{"a", 1}}), tarvik::json::Value::object());
@@ -154,6 +154,6 @@ TEST_F(AccountConnectorTest, WithoutATokenNothingIsSent)
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(TarvikConnectorRegistry::shared().connected().empty());
 
-    connect(Kind::gmail, "token");
-    EXPECT_EQ(TarvikConnectorRegistry::shared().connected(), std::vector{Kind::gmail});
+    connect(ConnectorKind::gmail, "token");
+    EXPECT_EQ(TarvikConnectorRegistry::shared().connected(), std::vector{ConnectorKind::gmail});
 }

@@ -1,6 +1,0 @@
-#include "TarvikMacApp/AgentPage/SkillGlossary.hpp"
-
-std::optional<std::string> TarvikSkillGlossary::note(std::string_view)
-{
-    return std::nullopt;
-}

@@ -1,0 +1,82 @@
+#include "TarvikMacApp/Library/AccountStoreFile.hpp"
+
+#include "TarvikPlatform/AccountFile.hpp"
+#include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/Folders.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/KeepAside.hpp"
+
+namespace fs = std::filesystem;
+
+TarvikMacAccountStoreFile::TarvikMacAccountStoreFile(std::string_view base, fs::path url)
+    : m_base(base), m_url(std::move(url))
+{}
+
+fs::path TarvikMacAccountStoreFile::folder()
+{
+    auto appFolder = tarvik::folders::appFolder();
+    std::error_code ignored;
+    tarvik::folders::createPrivately(appFolder, ignored);
+    return appFolder;
+}
+
+fs::path TarvikMacAccountStoreFile::url(std::string_view base, std::optional<std::string_view> account)
+{
+    if (account && account->empty())
+        account.reset();
+    return folder() / tarvik::accountFileName(base, account);
+}
+
+bool TarvikMacAccountStoreFile::use(std::string_view account)
+{
+    const auto appFolder = folder();
+    if (m_url.peek().parent_path() != appFolder)
+        return false;
+    auto accountFile = url(m_base, account);
+    if (accountFile == m_url.peek())
+        return false;
+    std::error_code ignored;
+    const auto sharedFile = appFolder / (m_base + ".json");
+    if (!account.empty() && !fs::exists(accountFile, ignored) && fs::exists(sharedFile, ignored))
+        fs::rename(sharedFile, accountFile, ignored);
+    m_url = accountFile;
+    return true;
+}
+
+void TarvikMacAccountStoreFile::readEntries(
+    const std::function<bool(const tarvik::json::Value&, const tarvik::json::Path&)>& take)
+{
+    m_mustKeepAside = false;
+    try {
+        auto contents = tarvik::readFileIfPresent(m_url.peek());
+        if (!contents)
+            return;
+        auto document = tarvik::json::parse(*contents);
+        if (!document.is_array()) {
+            m_mustKeepAside = true;
+            return;
+        }
+        for (std::size_t index = 0; index < document.size(); ++index) {
+            try {
+                if (!take(document[index], tarvik::json::Path{}.child(index)))
+                    m_mustKeepAside = true;
+            } catch (const tarvik::json::DecodeError&) {
+                m_mustKeepAside = true;
+            }
+        }
+    } catch (const std::exception&) {
+        // Unreadable or not JSON at all: nothing is taken, and the file is kept before a save.
+        m_mustKeepAside = true;
+    }
+}
+
+void TarvikMacAccountStoreFile::write(std::string_view contents)
+{
+    const auto& file = m_url.peek();
+    if (m_mustKeepAside) {
+        if (auto copy = tarvik::keepAside(file))
+            m_keptAside = *copy;
+        m_mustKeepAside = false;
+    }
+    tarvik::writeAtomically(file, contents);
+}

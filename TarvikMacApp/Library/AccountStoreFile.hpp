@@ -1,0 +1,53 @@
+#pragma once
+
+#include "TarvikPlatform/JsonFwd.hpp"
+#include "TarvikViews/Observation.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The file behind one per-account store of the application ("<base>-<hash>.json", or
+// "<base>-guest.json" while nobody is signed in, in the application's folder): which file belongs
+// to which account, the hand-over of the shared "<base>.json" of older versions, and saving
+// without losing what could not be read. A file that failed to read, whole or in part, is kept
+// aside before the first write over it. Lives on the main thread with its store.
+class TarvikMacAccountStoreFile {
+public:
+    TarvikMacAccountStoreFile(std::string_view base, std::filesystem::path url);
+
+    // The application's folder, created when missing.
+    static std::filesystem::path folder();
+    // The file of an account; the guest file when the account is absent or empty.
+    static std::filesystem::path url(std::string_view base, std::optional<std::string_view> account);
+
+    // Observed: a view that shows where the store lives follows a switch.
+    const std::filesystem::path& current() const { return m_url.get(); }
+    const std::filesystem::path& peek() const { return m_url.peek(); }
+
+    // Moves to the file of `account` (empty: nobody signed in). The first signed-in account without
+    // a file of its own takes over the older shared file. Returns false, changing nothing, when the
+    // file stays the same or the store runs on a scratch folder, which never switches.
+    bool use(std::string_view account);
+
+    // Reads the current file as a JSON array and hands each element to `take`, which throws
+    // json::DecodeError (or returns false) for an element it cannot keep. A missing file reads as
+    // empty; an unreadable file, one that is not an array and an element not kept all mark the
+    // file to be kept aside before the next write.
+    void readEntries(const std::function<bool(const tarvik::json::Value&, const tarvik::json::Path&)>& take);
+
+    // Writes the document whole and atomically, keeping an unread file aside first. Throws
+    // FileError when either fails; the file is then as it was.
+    void write(std::string_view contents);
+
+    // Where an unreadable or partly read file was kept aside, once that happened.
+    const std::optional<std::filesystem::path>& keptAside() const { return m_keptAside.get(); }
+
+private:
+    std::string m_base;
+    tarvik::views::Tracked<std::filesystem::path> m_url;
+    tarvik::views::Tracked<std::optional<std::filesystem::path>> m_keptAside;
+    bool m_mustKeepAside = false;
+};

@@ -1,0 +1,275 @@
+#include "TarvikMacApp/Missions/MissionRunner.hpp"
+
+#include "TarvikEngine/Web.hpp"
+#include "TarvikKit/Agent/GrantBridge.hpp"
+#include "TarvikKit/Context/ContextEngine.hpp"
+#include "TarvikKit/Context/ContextPackage.hpp"
+#include "TarvikKit/Kernel/Kernel.hpp"
+#include "TarvikKit/Runtime/Runtime.hpp"
+#include "TarvikKit/Team/AgentGrant.hpp"
+#include "TarvikMacApp/Missions/MissionTools.hpp"
+#include "TarvikMacApp/Missions/MissionVerifier.hpp"
+#include "TarvikMacApp/Pipeline/FunctionTransport.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/ModelCatalogue/Model.hpp"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+namespace MissionEvents = TarvikRunEvents;
+
+namespace {
+
+constexpr std::int64_t workerContextBudget = 111808;
+constexpr std::string_view cancelledSentence = "The mission was stopped before it finished.";
+
+TarvikAgentDefinition workerDefinition(const std::string& asked, const TarvikAgentGrant& grant)
+{
+    TarvikAgentDefinition definition;
+    definition.id = "worker";
+    definition.version = 1;
+    definition.origin = TarvikAgentOrigin::builtIn;
+    definition.domain = TarvikDomain::development;
+    definition.name = "Worker";
+    definition.role = "engineer";
+    definition.summary = "Does the work.";
+    definition.mission = asked;
+    definition.grant = TarvikGrantBridge::capabilities(grant);
+    definition.autonomy = TarvikAutonomy::suggest;
+    definition.maySpawn = 0;
+    definition.maxDepth = 2;
+    return definition;
+}
+
+std::string signalText(const TarvikInjectionScanner::Signal& signal)
+{
+    return "marker: " + tarvik::json::dump(tarvik::json::Value(signal.marker)) +
+           ", excerpt: " + tarvik::json::dump(tarvik::json::Value(signal.excerpt));
+}
+
+} // namespace
+
+std::string TarvikMissionRunner::providerID(const TarvikAgentRequest& request)
+{
+    const std::string model = tarvik::text::lowercased(request.modelID);
+    if (model.starts_with("claude"))
+        return "anthropic";
+    if (model.starts_with("gemini"))
+        return "google";
+    if (model.starts_with("kimi"))
+        return "kimi";
+    if (model.find("codex") != std::string::npos)
+        return "openai-responses";
+    return "openai";
+}
+
+TarvikEvidenceKind TarvikMissionRunner::evidenceKind(std::string_view tool)
+{
+    if (tool == "run_command")
+        return TarvikEvidenceKind::commandOutput;
+    if (tool == "git_diff")
+        return TarvikEvidenceKind::diff;
+    if (tool == "read_file" || tool == "list_files" || tool == "search_files" || tool == "create_file" ||
+        tool == "edit_file")
+        return TarvikEvidenceKind::file;
+    if (tool == "web_fetch")
+        return TarvikEvidenceKind::apiResponse;
+    return TarvikEvidenceKind::assertion;
+}
+
+std::string TarvikMissionRunner::spoken(const std::vector<TarvikTurn>& turns)
+{
+    std::vector<std::string> texts;
+    for (const TarvikTurn& turn : turns)
+        if (!turn.text.empty())
+            texts.push_back(turn.text);
+    return tarvik::text::joined(texts, "\n");
+}
+
+std::vector<std::pair<const TarvikToolCall*, const TarvikToolResult*>> TarvikMissionRunner::answeredCalls(
+    const TarvikTurn& turn)
+{
+    // The runtime lists refused calls among the calls without a result, so results are matched to
+    // calls by the call's id rather than by position.
+    std::vector<std::pair<const TarvikToolCall*, const TarvikToolResult*>> answered;
+    for (const TarvikToolCall& call : turn.calls) {
+        const auto result = std::find_if(turn.results.begin(), turn.results.end(),
+                                         [&](const TarvikToolResult& result) { return result.callID == call.id; });
+        if (result != turn.results.end())
+            answered.emplace_back(&call, &*result);
+    }
+    return answered;
+}
+
+TarvikContextItem TarvikMissionRunner::contextItem(TarvikContextItem::Kind kind, TarvikContent content,
+                                                   double relevance)
+{
+    TarvikContextItem item(tarvik::Uuid::random(), kind, std::move(content), relevance);
+    item.estimatedTokens = TarvikContextItem::estimate(item.content.text);
+    return item;
+}
+
+std::vector<std::shared_ptr<TarvikAgentTool>> TarvikMissionRunner::workerTools() const
+{
+    const TarvikWorkspace workspace(root);
+    const TarvikMissionShell shell(TarvikMacHere::FolderAccess::writable);
+    const TarvikGit git;
+    std::vector<std::shared_ptr<TarvikAgentTool>> tools{
+        std::make_shared<TarvikReadFileTool>(workspace),
+        std::make_shared<TarvikSearchTool>(workspace),
+        std::make_shared<TarvikListFilesTool>(workspace),
+        std::make_shared<TarvikEditFileTool>(workspace),
+        std::make_shared<TarvikCreateFileTool>(workspace),
+        std::make_shared<TarvikWebFetchTool>(std::make_shared<const TarvikWeb>(TarvikWeb::Limits::standard())),
+        std::make_shared<TarvikRunScriptTool>(workspace, shell),
+    };
+    const auto project = TarvikEngine::TarvikProject::detect(root);
+    if (project.kind != TarvikEngine::TarvikProjectKind::unknown)
+        tools.push_back(std::make_shared<TarvikRunRecipeTool>(project, shell));
+    if (TarvikGit::isRepository(root)) {
+        tools.push_back(std::make_shared<TarvikGitStatusTool>(root, git));
+        tools.push_back(std::make_shared<TarvikGitDiffTool>(root, git));
+    }
+    return tools;
+}
+
+TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& model,
+                                   const TarvikDoneCriteria& contract, const TarvikAgentGrant& grant,
+                                   const TarvikBudget& budget, std::stop_token stop) const
+{
+    const tarvik::Clock& clock = tarvik::SystemClock::shared();
+    const TarvikWorkItem work{tarvik::Uuid::random(),
+                              TarvikWorkLevel::mission,
+                              std::nullopt,
+                              asked,
+                              tarvik::text::prefix(asked, 60),
+                              std::nullopt,
+                              std::nullopt,
+                              {},
+                              contract,
+                              TarvikWorkState::created(),
+                              TarvikPriority::normal,
+                              clock.now()};
+    TarvikRun run(tarvik::Uuid::random(), {tarvik::Uuid::random(), asked, {}, {}, true}, TarvikStage::understanding,
+                  asked, "", {}, {}, {}, std::nullopt, work.id, 1, TarvikRunState::running, asked, model, std::nullopt,
+                  budget, {}, {}, {}, {});
+    const auto record = [&](TarvikRunEvent event) {
+        run.record(event, clock.now());
+        if (onEvent)
+            onEvent(event);
+    };
+    record(MissionEvents::RunStarted{});
+
+    const TarvikAgentRequest request = TarvikModel::agentRequest(model, TarvikModel::defaultEffort(model));
+    const TarvikModelChoice choice{providerID(request), request.modelID, request.effort, true};
+    const TarvikAgentDefinition definition = workerDefinition(asked, grant);
+    const tarvik::Uuid worker = tarvik::Uuid::random();
+    run.agentIDs.push_back(worker);
+    record(MissionEvents::AgentSpawned{worker, definition.role});
+
+    TarvikKernel kernel(TarvikKernel::Limits::standard(), clock);
+    kernel.add(work);
+    kernel.register_(TarvikAgentInstance(worker, definition.id, work.id, std::nullopt, 0, clock));
+    // A stop request cancels whichever agent is working, through the kernel, and reaches the model
+    // call and the running tool through the token.
+    const std::stop_callback cancelOnStop(stop, [&kernel] { kernel.cancelAll(std::string(cancelledSentence)); });
+
+    const TarvikModelGateway chosenGateway = gateway ? *gateway
+                                                     : TarvikModelGateway::standard(
+                                                           std::make_shared<TarvikFunctionTransport>(token),
+                                                           TarvikServerHeldKey::credentials());
+    const auto tools = workerTools();
+
+    const TarvikContextPackage context = TarvikContextEngine::assemble(
+        {contextItem(TarvikContextItem::Kind::instruction,
+                     {"The workspace is " + root.string() +
+                          ". Do the work with the tools you have; do not describe what you would do.",
+                      TarvikTrust::system, "tarvik", std::nullopt},
+                     1.0),
+         contextItem(TarvikContextItem::Kind::conversation, {asked, TarvikTrust::user, "the person", std::nullopt},
+                     1.0)},
+        workerContextBudget);
+    for (const auto& signal : context.suspicious)
+        record(MissionEvents::ToolFalseSuccess{"context", signalText(signal)});
+    run.stage = TarvikStage::implementing;
+
+    TarvikPermissionPolicy policy(TarvikPermissionMode::guided);
+    if (grant.permission(TarvikCapability::runCommands) == TarvikPermission::allowed ||
+        grant.permission(TarvikCapability::runTests) == TarvikPermission::allowed)
+        policy.preauthorize(TarvikFileRequest::Action::run, true);
+    TarvikAgentRuntime runtime(definition, worker, chosenGateway, kernel, tools, policy,
+                               TarvikAgentRuntime::Settings::standard(), clock);
+    const std::vector<TarvikTurn> turns = runtime.run(work, context, choice, stop);
+    record(MissionEvents::AgentFinished{worker});
+
+    const bool madeCalls = std::any_of(turns.begin(), turns.end(),
+                                       [](const TarvikTurn& turn) { return !turn.calls.empty(); });
+    if (!madeCalls) {
+        std::string reason = spoken(turns);
+        if (reason.empty())
+            reason = "The agent made no tool calls and said nothing.";
+        run.stoppedBecause = reason;
+        record(MissionEvents::Failed{reason});
+    }
+
+    std::vector<TarvikEvidence> evidence;
+    for (const TarvikTurn& turn : turns) {
+        for (const auto& [call, result] : answeredCalls(turn)) {
+            record(MissionEvents::ToolCalled{call->tool, worker});
+            evidence.emplace_back(tarvik::Uuid::random(), evidenceKind(call->tool), call->tool, result->output.text,
+                                  clock.now(), worker, std::nullopt);
+            record(MissionEvents::EvidenceRecorded{evidence.back().id});
+            if (result->status != TarvikToolResult::Status::ok)
+                record(MissionEvents::ToolFailed{call->tool, result->error.value_or(result->output.text)});
+            run.touched.insert(result->touched.begin(), result->touched.end());
+        }
+        for (const TarvikToolRefusal& refusal : turn.refusals)
+            record(MissionEvents::ToolFailed{"refused", refusal.sentence()});
+        if (run.budget)
+            run.budget->spent += turn.inputTokens.value_or(0) + turn.outputTokens.value_or(0);
+    }
+
+    std::vector<std::string> sideEffects;
+    for (const TarvikEvidence& record : evidence)
+        if (record.kind == TarvikEvidenceKind::commandOutput)
+            sideEffects.push_back("tool:" + record.source + ":" + record.id.string());
+    run.checkpoints.push_back({tarvik::Uuid::random(),
+                               clock.now(),
+                               TarvikStage::verifying,
+                               asked,
+                               {},
+                               {run.touched.begin(), run.touched.end()},
+                               std::move(sideEffects),
+                               {{work.id, TarvikWorkState::verifying()}},
+                               run.budget});
+    record(MissionEvents::CheckpointWritten{static_cast<std::int64_t>(run.checkpoints.size())});
+
+    if (stop.stop_requested()) {
+        // Nobody is left to verify for: the run ends where the person stopped it.
+        run.stage = TarvikStage::stopped;
+        run.runState = TarvikRunState::cancelled;
+        run.stoppedBecause = std::string(cancelledSentence);
+        record(MissionEvents::Failed{std::string(cancelledSentence)});
+        record(MissionEvents::RunFinished{run.runState});
+        return run;
+    }
+
+    run.stage = TarvikStage::verifying;
+    run.runState = TarvikRunState::verifying;
+    record(MissionEvents::VerificationStarted{work.id});
+    const TarvikMissionVerifier verifier{root, chosenGateway, &kernel, tools};
+    TarvikVerification verification = verifier.check(work, asked, evidence, worker, choice, stop);
+    run.verifications.push_back(verification);
+    record(MissionEvents::VerificationFinished{work.id, verification.status});
+
+    if (verification.status == TarvikVerificationStatus::verified) {
+        run.stage = TarvikStage::ready;
+        run.runState = TarvikRunState::completed;
+    } else {
+        run.stage = TarvikStage::stopped;
+        run.runState = TarvikRunState::failed;
+        run.stoppedBecause = verification.reason;
+    }
+    record(MissionEvents::RunFinished{run.runState});
+    return run;
+}

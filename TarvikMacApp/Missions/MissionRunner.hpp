@@ -1,0 +1,50 @@
+#pragma once
+
+#include "TarvikKit/Agent/EvidenceKind.hpp"
+#include "TarvikKit/Context/ContextItem.hpp"
+#include "TarvikKit/Mission/Run.hpp"
+#include "TarvikKit/Model/ModelGateway.hpp"
+#include "TarvikKit/Runtime/AgentTool.hpp"
+#include "TarvikKit/Runtime/Turn.hpp"
+#include "TarvikKit/Work/DoneCriteria.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TarvikAgentGrant;
+struct TarvikAgentRequest;
+
+// One mission: a worker agent does a task in one folder with the workspace tools, on the agent
+// runtime and kernel, and a second agent verifies the result. Every step becomes a run event,
+// recorded and handed to `onEvent` in the same step. Keeps nothing between runs.
+struct TarvikMissionRunner {
+    std::filesystem::path root;
+    // The person's current access token, asked whenever a model request is sent.
+    std::function<std::optional<std::string>()> token;
+    std::function<void(const TarvikRunEvent&)> onEvent;
+    // Absent: the standard gateway on the backend's build function.
+    std::optional<TarvikModelGateway> gateway;
+
+    // Never throws. A stop request cancels the agents through the kernel and ends the run
+    // cancelled, without verification.
+    TarvikRun run(const std::string& asked, const std::string& model, const TarvikDoneCriteria& contract,
+                  const TarvikAgentGrant& grant, const TarvikBudget& budget, std::stop_token stop = {}) const;
+
+    // The worker's tools for `root`, in the order they are offered: seven, plus the project's
+    // recipes when a project is recognised and git's status and diff in a checkout.
+    std::vector<std::shared_ptr<TarvikAgentTool>> workerTools() const;
+
+    static std::string providerID(const TarvikAgentRequest& request);
+    static TarvikEvidenceKind evidenceKind(std::string_view tool);
+    // The texts of the turns that said something, one per line.
+    static std::string spoken(const std::vector<TarvikTurn>& turns);
+    // Each call of the turn with its result; a call without one (refused) is left out.
+    static std::vector<std::pair<const TarvikToolCall*, const TarvikToolResult*>> answeredCalls(const TarvikTurn& turn);
+    static TarvikContextItem contextItem(TarvikContextItem::Kind kind, TarvikContent content, double relevance);
+};

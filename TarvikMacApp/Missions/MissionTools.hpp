@@ -1,0 +1,203 @@
+#pragma once
+
+#include "TarvikEngine/Git.hpp"
+#include "TarvikEngine/Project.hpp"
+#include "TarvikEngine/Shell.hpp"
+#include "TarvikEngine/Workspace.hpp"
+#include "TarvikKit/Runtime/AgentTool.hpp"
+#include "TarvikMacApp/AgentTools/MacHere.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TarvikWeb;
+
+// Runs a mission's commands inside the boundary of the agent commands: nobody is there to consent,
+// so nothing runs outside it. The folder is writable for the worker and read-only for the
+// verifier. Where the boundary cannot be put up, a run throws TarvikShellError `launchFailed`
+// with the reason instead of running unconfined.
+class TarvikMissionShell {
+public:
+    explicit TarvikMissionShell(TarvikMacHere::FolderAccess access = TarvikMacHere::FolderAccess::writable)
+        : m_access(access)
+    {}
+
+    TarvikMacHere::FolderAccess access() const { return m_access; }
+    TarvikCommandResult run(const TarvikCommand& command, const std::filesystem::path& in,
+                            std::chrono::duration<double> timeout, std::stop_token stop) const;
+
+private:
+    TarvikMacHere::FolderAccess m_access;
+};
+
+// A tool of a mission's worker: one call in, one result out, every error a `failed` result with a
+// sentence for the model.
+class TarvikMissionTool : public TarvikAgentTool {
+public:
+    explicit TarvikMissionTool(std::string_view name) : m_name(name) {}
+    TarvikToolSchema schema() const override;
+    TarvikToolResult run(const TarvikToolCall& call, std::stop_token stop) override;
+    // The same tool for an agent that may look but not change anything: itself for a reader, a
+    // copy whose commands see the folder read-only for a runner, nothing for a writer.
+    virtual std::shared_ptr<TarvikAgentTool> forLooking() const = 0;
+
+    // The JSON schema of the tool's arguments, as the model is shown it.
+    static std::string toolSchema(std::string_view name);
+    // The sentence the model is told for an error a service threw.
+    static std::string describe(const std::exception& error);
+
+protected:
+    struct Answer {
+        std::string text;
+        std::vector<std::string> touched{};
+        TarvikTrust trust = TarvikTrust::toolResult;
+        std::optional<std::string> source{}; // the tool's name when absent
+        std::optional<tarvik::Date> retrieved{};
+    };
+    // Throws a Refusal for a sentence of the tool's own, anything else for a service's error.
+    virtual Answer answer(const TarvikToolCall& call, std::stop_token stop) = 0;
+    struct Refusal {
+        std::string sentence;
+    };
+    // The text of a finished command, as run_command and run_script give it.
+    static std::string commandText(const TarvikCommandResult& result);
+
+private:
+    std::string_view m_name;
+};
+
+class TarvikReadFileTool final : public TarvikMissionTool {
+public:
+    explicit TarvikReadFileTool(TarvikWorkspace workspace)
+        : TarvikMissionTool("read_file"), workspace(std::move(workspace))
+    {}
+    TarvikToolNeeds needs() const override { return {.reads = true, .pathArgument = "path"}; }
+    std::shared_ptr<TarvikAgentTool> forLooking() const override;
+    TarvikWorkspace workspace;
+
+protected:
+    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+};
+
+class TarvikSearchTool final : public TarvikMissionTool {
+public:
+    explicit TarvikSearchTool(TarvikWorkspace workspace)
+        : TarvikMissionTool("search_files"), workspace(std::move(workspace))
+    {}
+    TarvikToolNeeds needs() const override { return {.reads = true}; }
+    std::shared_ptr<TarvikAgentTool> forLooking() const override;
+    TarvikWorkspace workspace;
+
+protected:
+    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+};
+
+class TarvikListFilesTool final : public TarvikMissionTool {
+public:
+    explicit TarvikListFilesTool(TarvikWorkspace workspace)
+        : TarvikMissionTool("list_files"), workspace(std::move(workspace))
+    {}
+    TarvikToolNeeds needs() const override { return {.reads = true}; }
+    std::shared_ptr<TarvikAgentTool> forLooking() const override;
+    TarvikWorkspace workspace;
+
+protected:
+    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+};
+
+class TarvikEditFileTool final : public TarvikMissionTool {
+public:
+    explicit TarvikEditFileTool(TarvikWorkspace workspace)
+        : TarvikMissionTool("edit_file"), workspace(std::move(workspace))
+    {}
+    TarvikToolNeeds needs() const override { return {.writes = true, .pathArgument = "path"}; }
+    std::shared_ptr<TarvikAgentTool> forLooking() const override { return nullptr; }
+    TarvikWorkspace workspace;
+
+protected:
+    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+};
+
+class TarvikCreateFileTool final : public TarvikMissionTool {
+public:
+    explicit TarvikCreateFileTool(TarvikWorkspace workspace)
+        : TarvikMissionTool("create_file"), workspace(std::move(workspace))
+    {}
+    TarvikToolNeeds needs() const override { return {.writes = true, .pathArgument = "path"}; }
+    std::shared_ptr<TarvikAgentTool> forLooking() const override { return nullptr; }
+    TarvikWorkspace workspace;
+
+protected:
+    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+};
+
+class TarvikRunRecipeTool final : public TarvikMissionTool {
+public:
+    TarvikRunRecipeTool(TarvikEngine::TarvikProject project, TarvikMissionShell shell)
+        : TarvikMissionTool("run_command"), project(std::move(project)), shell(shell)
+    {}
+    TarvikToolNeeds needs() const override { return {.executes = true}; }
+    std::shared_ptr<TarvikAgentTool> forLooking() const override;
+    TarvikEngine::TarvikProject project;
+    TarvikMissionShell shell;
+
+protected:
+    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+};
+
+class TarvikRunScriptTool final : public TarvikMissionTool {
+public:
+    TarvikRunScriptTool(TarvikWorkspace workspace, TarvikMissionShell shell)
+        : TarvikMissionTool("run_script"), workspace(std::move(workspace)), shell(shell)
+    {}
+    TarvikToolNeeds needs() const override { return {.executes = true, .pathArgument = "path"}; }
+    std::shared_ptr<TarvikAgentTool> forLooking() const override;
+    TarvikWorkspace workspace;
+    TarvikMissionShell shell;
+
+protected:
+    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+};
+
+class TarvikGitStatusTool final : public TarvikMissionTool {
+public:
+    TarvikGitStatusTool(std::filesystem::path root, TarvikGit git)
+        : TarvikMissionTool("git_status"), root(std::move(root)), git(git)
+    {}
+    TarvikToolNeeds needs() const override { return {.reads = true}; }
+    std::shared_ptr<TarvikAgentTool> forLooking() const override;
+    std::filesystem::path root;
+    TarvikGit git;
+
+protected:
+    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+};
+
+class TarvikGitDiffTool final : public TarvikMissionTool {
+public:
+    TarvikGitDiffTool(std::filesystem::path root, TarvikGit git)
+        : TarvikMissionTool("git_diff"), root(std::move(root)), git(git)
+    {}
+    TarvikToolNeeds needs() const override { return {.reads = true}; }
+    std::shared_ptr<TarvikAgentTool> forLooking() const override;
+    std::filesystem::path root;
+    TarvikGit git;
+
+protected:
+    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+};
+
+class TarvikWebFetchTool final : public TarvikMissionTool {
+public:
+    explicit TarvikWebFetchTool(std::shared_ptr<const TarvikWeb> web)
+        : TarvikMissionTool("web_fetch"), web(std::move(web))
+    {}
+    TarvikToolNeeds needs() const override { return {.network = true}; }
+    std::shared_ptr<TarvikAgentTool> forLooking() const override;
+    std::shared_ptr<const TarvikWeb> web;
+
+protected:
+    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+};

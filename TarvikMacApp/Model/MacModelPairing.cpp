@@ -1,0 +1,86 @@
+#include "TarvikKit/Link/LinkCodec.hpp"
+#include "TarvikMacApp/Library/ComputerName.hpp"
+#include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikPlatform/Json.hpp"
+
+void TarvikMacModel::startPairing(std::optional<TarvikPairingCode> code)
+{
+    const std::string name = computerName().value_or("This Mac");
+    const TarvikPairingCode used = code ? *code : TarvikPairingCode::generate();
+    pairingCode = used;
+    const auto onState = [this](TarvikLinkState state) {
+        whileAlive([state = std::move(state)](TarvikMacModel& model) {
+            // One state for both links: a renewed wait on one does not hide a phone on the other.
+            if (state.kind() == TarvikLinkState::Kind::waiting && model.link.peek().isConnected())
+                return;
+            model.link = state;
+            // A code that was guessed at too often is given up on both links; "Try again" makes a new one.
+            if (state == TarvikLinkState::failed("too many attempts")) {
+                model.host.stop();
+                model.relay.stop();
+            }
+        });
+    };
+    const auto onFrame = [this](TarvikLinkFrame frame) {
+        whileAlive([frame = std::move(frame)](TarvikMacModel& model) { model.received(frame); });
+    };
+    try {
+        host.start(name, used, onState, onFrame);
+    } catch (const std::exception&) {
+        // Pairing goes on through the relay alone.
+    }
+    relay.start(TarvikLinkRole::host, used, name, onState, onFrame);
+}
+
+void TarvikMacModel::stopPairing()
+{
+    host.stop();
+    relay.stop();
+    pairingCode = std::nullopt;
+    link = TarvikLinkState::idle();
+}
+
+void TarvikMacModel::sendToPhone(const TarvikLinkFrame& frame)
+{
+    host.send(frame);
+    relay.send(frame);
+}
+
+void TarvikMacModel::received(const TarvikLinkFrame& frame)
+{
+    if (frame.as<TarvikLinkFrame::Handshake>()) {
+        const auto& known = brain.peek();
+        if (!known)
+            return;
+        const std::string document = tarvik::json::dump(
+            tarvik::json::Value{{"name", known->name}, {"components", tarvik::json::Value::array()}});
+        const TarvikLinkFrame system{TarvikLinkFrame::System{tarvik::Bytes(document.begin(), document.end())}};
+        // A brain too big for one frame is said so on the console rather than sent cut short.
+        if (const std::size_t size = system.json().size(); size > TarvikLinkCodec::maximumFrame) {
+            output.mutate([&](std::string& current) {
+                current += "The project brain is too large to send to the phone (" + std::to_string(size) +
+                           " bytes; the link carries at most " + std::to_string(TarvikLinkCodec::maximumFrame) + ").\n";
+            });
+            return;
+        }
+        sendToPhone(system);
+    } else if (const auto* request = frame.as<TarvikLinkFrame::Run>()) {
+        const auto& open = project.peek();
+        if (!open)
+            return;
+        const auto command = request->recipe == "test" ? open->testCommand() : open->buildCommand();
+        if (command)
+            run(*command);
+    } else if (const auto* arrived = frame.as<TarvikLinkFrame::Turn>()) {
+        // Whatever the phone claims, its turns are the person's own words: never an agent's, and
+        // never evidence a model would take as fetched material.
+        TarvikLinkTurn turn = arrived->turn;
+        turn.author = TarvikLinkTurn::Author::person;
+        turn.agent.reset();
+        turn.evidence.reset();
+        remember(turn);
+        pane = Pane::chat;
+    } else if (frame.as<TarvikLinkFrame::Ping>()) {
+        sendToPhone({TarvikLinkFrame::Pong{}});
+    }
+}

@@ -1,0 +1,129 @@
+#include "TarvikPlatform/Crypto.hpp"
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/kdf.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace tarvik::crypto {
+
+namespace {
+
+constexpr std::size_t tagLength = 16;
+
+[[noreturn]] void unavailable(const char* what)
+{
+    throw std::runtime_error(std::string(what) + " failed in the crypto library.");
+}
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+CipherContext cipherContext()
+{
+    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    if (!context)
+        unavailable("AES-GCM");
+    return context;
+}
+
+int length(std::size_t size)
+{
+    if (size > static_cast<std::size_t>(INT32_MAX))
+        throw std::length_error("A message too large for AES-GCM.");
+    return static_cast<int>(size);
+}
+
+} // namespace
+
+ByteView bytesOf(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+Bytes hkdfSha256(ByteView keyMaterial, ByteView salt, ByteView info, std::size_t outputLength)
+{
+    std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr), &EVP_KDF_free);
+    if (!kdf)
+        unavailable("HKDF");
+    std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> context(EVP_KDF_CTX_new(kdf.get()), &EVP_KDF_CTX_free);
+    if (!context)
+        unavailable("HKDF");
+    char digest[] = "SHA256";
+    // OpenSSL takes non-const pointers; it only reads through them.
+    auto* key = const_cast<std::uint8_t*>(keyMaterial.data());
+    auto* saltBytes = const_cast<std::uint8_t*>(salt.data());
+    auto* infoBytes = const_cast<std::uint8_t*>(info.data());
+    // An empty salt or info is left out: HKDF then uses its defaults, which equal the empty value.
+    std::vector<OSSL_PARAM> params{OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+                                   OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, key, keyMaterial.size())};
+    if (!salt.empty())
+        params.push_back(OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, saltBytes, salt.size()));
+    if (!info.empty())
+        params.push_back(OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, infoBytes, info.size()));
+    params.push_back(OSSL_PARAM_construct_end());
+    Bytes output(outputLength);
+    if (EVP_KDF_derive(context.get(), output.data(), output.size(), params.data()) != 1)
+        unavailable("HKDF");
+    return output;
+}
+
+Bytes hmacSha256(ByteView key, ByteView message)
+{
+    Bytes output(32);
+    unsigned int written = 0;
+    if (!HMAC(EVP_sha256(), key.data(), length(key.size()), message.data(), message.size(), output.data(), &written) ||
+        written != output.size())
+        unavailable("HMAC-SHA-256");
+    return output;
+}
+
+bool equalSecrets(ByteView left, ByteView right)
+{
+    return left.size() == right.size() && CRYPTO_memcmp(left.data(), right.data(), left.size()) == 0;
+}
+
+Bytes aes256GcmSeal(ByteView key, ByteView nonce, ByteView plaintext, ByteView additionalData)
+{
+    if (key.size() != 32 || nonce.size() != 12)
+        throw std::invalid_argument("AES-256-GCM takes a 32-byte key and a 12-byte nonce.");
+    const CipherContext context = cipherContext();
+    Bytes sealed(plaintext.size() + tagLength);
+    int written = 0;
+    int finished = 0;
+    if (EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) != 1 ||
+        (!additionalData.empty() && EVP_EncryptUpdate(context.get(), nullptr, &written, additionalData.data(),
+                                                      length(additionalData.size())) != 1) ||
+        EVP_EncryptUpdate(context.get(), sealed.data(), &written, plaintext.data(), length(plaintext.size())) != 1 ||
+        EVP_EncryptFinal_ex(context.get(), sealed.data() + written, &finished) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagLength, sealed.data() + plaintext.size()) != 1)
+        unavailable("AES-256-GCM sealing");
+    return sealed;
+}
+
+std::optional<Bytes> aes256GcmOpen(ByteView key, ByteView nonce, ByteView sealed, ByteView additionalData)
+{
+    if (key.size() != 32 || nonce.size() != 12 || sealed.size() < tagLength)
+        return std::nullopt;
+    const CipherContext context = cipherContext();
+    const std::size_t cipherLength = sealed.size() - tagLength;
+    Bytes plain(cipherLength);
+    int written = 0;
+    int finished = 0;
+    auto* tag = const_cast<std::uint8_t*>(sealed.data() + cipherLength);
+    if (EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) != 1 ||
+        (!additionalData.empty() && EVP_DecryptUpdate(context.get(), nullptr, &written, additionalData.data(),
+                                                      length(additionalData.size())) != 1) ||
+        EVP_DecryptUpdate(context.get(), plain.data(), &written, sealed.data(), length(cipherLength)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagLength, tag) != 1)
+        return std::nullopt;
+    if (EVP_DecryptFinal_ex(context.get(), plain.data() + written, &finished) != 1)
+        return std::nullopt;
+    return plain;
+}
+
+} // namespace tarvik::crypto

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "TarvikPlatform/Base64.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace tarvik::crypto {
+
+using ByteView = std::span<const std::uint8_t>;
+
+ByteView bytesOf(std::string_view text);
+
+// HKDF with SHA-256 (RFC 5869): `length` bytes from the input keying material, salt and info.
+Bytes hkdfSha256(ByteView keyMaterial, ByteView salt, ByteView info, std::size_t length);
+Bytes hmacSha256(ByteView key, ByteView message);
+// Compares in time that does not depend on where the inputs differ.
+bool equalSecrets(ByteView left, ByteView right);
+
+// AES-256-GCM with a 12-byte nonce: the ciphertext followed by the 16-byte tag.
+Bytes aes256GcmSeal(ByteView key, ByteView nonce, ByteView plaintext, ByteView additionalData);
+// The plaintext, or nothing when the tag does not verify under the key, nonce and data.
+std::optional<Bytes> aes256GcmOpen(ByteView key, ByteView nonce, ByteView sealed, ByteView additionalData);
+
+} // namespace tarvik::crypto

@@ -1,0 +1,80 @@
+#include "TarvikKit/Brain/EvolutionEvent.hpp"
+#include "TarvikKit/Rules/Task.hpp"
+#include "TarvikKit/Team/Reputation.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Status = TarvikTaskStatus;
+
+TarvikTask owned(Status status, std::int64_t reworks = 0, std::vector<std::string> decisions = {})
+{
+    return {"ada", {}, status, std::nullopt, std::move(decisions), reworks};
+}
+
+TEST(Reputation, CountsCreditedWorkAndRatesFromTheFloor)
+{
+    std::vector<TarvikTask> tasks{owned(Status::approved, 1), owned(Status::approved), owned(Status::approved, 1),
+                                  owned(Status::approved), owned(Status::done)};
+    // Owned by the agent but not credited; and another agent's task the agent reviewed.
+    for (const Status status : {Status::review, Status::working, Status::abandoned})
+        tasks.push_back(owned(status, 7, {"d-open"}));
+    tasks.push_back({"bob", {"ada", "cyd"}, Status::working, "person", {}, 0});
+    tasks.push_back({"bob", {"ada"}, Status::done, std::nullopt, {}, 0}); // not approved: no review counted
+    tasks.push_back({"ada", {"ada"}, Status::review, "person", {}, 0});   // its own, reviewed and approved
+
+    const TarvikReputation reputation = TarvikReputationCalculator::of("ada", tasks, {});
+    EXPECT_EQ(reputation, (TarvikReputation{"ada", 1, 5, 2, 2, 0}));
+    EXPECT_TRUE(reputation.isRated());
+    EXPECT_DOUBLE_EQ(*reputation.firstPassRate(), 0.6);
+    EXPECT_DOUBLE_EQ(*reputation.reliability(), 1.0);
+    EXPECT_DOUBLE_EQ(*reputation.standing(), 0.6);
+
+    const TarvikReputation four = TarvikReputationCalculator::of("ada", {tasks.begin(), tasks.begin() + 4}, {});
+    EXPECT_FALSE(four.isRated());
+    EXPECT_EQ(four.firstPassRate(), std::nullopt);
+    EXPECT_EQ(four.reliability(), std::nullopt);
+    EXPECT_EQ(four.standing(), std::nullopt);
+
+    const TarvikReputation reworked = TarvikReputationCalculator::of(
+        "ada", std::vector<TarvikTask>(5, owned(Status::approved, 3)), {});
+    EXPECT_EQ(reworked.firstPassRate(), 0.0) << "more reworks than tasks floor at zero";
+
+    const TarvikReputation empty = TarvikReputationCalculator::of("ada", {}, {});
+    EXPECT_EQ(empty, (TarvikReputation{"ada", 0, 0, 0, 0, 0}));
+}
+
+TEST(Reputation, RegressionsNeedASharedDecisionOfCreditedWork)
+{
+    const std::vector<TarvikTask> tasks{owned(Status::done, 0, {"d-1"}), owned(Status::approved, 0, {"d-2"}),
+                                        owned(Status::accepted, 0, {"d-3"}), owned(Status::review, 0, {"d-4"})};
+    using Kind = TarvikEvolutionKind;
+    const TarvikActual twoRegressions{3, 10, 2, 2, {}};
+    struct Case {
+        std::string name;
+        TarvikEvolutionEvent event;
+        std::int64_t counted;
+    };
+    const std::vector<Case> cases{
+        {"change reporting regressions", {Kind::change, twoRegressions, {"d-1"}}, 1},
+        {"change tied elsewhere", {Kind::change, twoRegressions, {"d-9"}}, 0},
+        {"regression without actual", {Kind::regression, std::nullopt, {"x", "d-2"}}, 1},
+        {"regression without decisions", {Kind::regression, std::nullopt, {}}, 0},
+        {"change without regressions", {Kind::change, TarvikActual{1, 1, 0, 0, {}}, {"d-1"}}, 0},
+        {"tied only to accepted work", {Kind::regression, std::nullopt, {"d-3"}}, 0},
+        {"tied only to work in review", {Kind::regression, std::nullopt, {"d-4"}}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TarvikReputationCalculator::of("ada", tasks, {c.event}).regressions, c.counted) << c.name;
+}
+
+TEST(Reputation, StoredCountsCannotOverflowOrGoNegative)
+{
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const auto reputation = TarvikReputationCalculator::of(
+        "ada", {owned(Status::done, most), owned(Status::done, most), owned(Status::done, -5)}, {});
+    EXPECT_EQ(reputation.reworks, most);
+}
+
+} // namespace

@@ -1,0 +1,320 @@
+#include "TarvikMacApp/Missions/MissionLaunch.hpp"
+#include "TarvikMacApp/Missions/MissionRunner.hpp"
+#include "TarvikMacApp/Missions/MissionTools.hpp"
+
+#include "BackendSupport/BackendFixture.hpp"
+#include "MissionTesting.hpp"
+#include "Support/FixedUuid.hpp"
+#include "Support/LoopbackServer.hpp"
+#include "Support/TempFolder.hpp"
+#include "TarvikKit/Team/AgentGrant.hpp"
+#include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikPlatform/Folders.hpp"
+#include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace tarvik::testing {
+
+namespace {
+
+namespace RunEvents = TarvikRunEvents;
+
+std::vector<std::string> caseNames(const TarvikRun& run)
+{
+    std::vector<std::string> names;
+    for (const TarvikRunRecord& record : run.events)
+        names.emplace_back(record.event.caseName());
+    return names;
+}
+
+std::vector<std::string> toolNames(const std::vector<std::shared_ptr<TarvikAgentTool>>& tools)
+{
+    std::vector<std::string> names;
+    for (const auto& tool : tools)
+        names.push_back(tool->schema().name);
+    return names;
+}
+
+} // namespace
+
+// A mission against the real backend, whose model provider is a loopback server replaying the
+// replies the test gives, one per request, in order.
+class MissionRunnerTest : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        startForwardingTo(provider);
+        user = signIn("ada@example.org");
+        pointClientsHere();
+        provider.handle("/v1/messages", [this](const LoopbackRequest&) {
+            std::lock_guard lock(m_mutex);
+            if (m_next >= replies.size())
+                return LoopbackReply{.status = 500, .body = R"({"error":{"message":"no more replies"}})"};
+            if (onRequest)
+                onRequest(m_next);
+            return LoopbackReply{.body = json::dump(replies[m_next++]), .contentType = "application/json"};
+        });
+    }
+
+    // The greeting project: a Node package whose test wants "hello, world".
+    void writeProject()
+    {
+        folder.write("package.json", R"({"name":"greeting","scripts":{"test":"node test.js"}})");
+        folder.write("greet.js", "module.exports = () => 'hello';\n");
+        folder.write("test.js", "const greet = require('./greet');\n"
+                                "if (greet() !== 'hello, world') { console.log('expected hello, world'); "
+                                "process.exit(1); }\nconsole.log('ok');\n");
+    }
+
+    void replay(const std::string& recording)
+    {
+        std::ifstream file(std::filesystem::path(TARVIK_SOURCE_DIR) / "tests" / "TarvikMacApp" / "Missions" /
+                           "Recordings" / recording);
+        std::stringstream text;
+        text << file.rdbuf();
+        replies = json::parse(text.str()).get<std::vector<json::Value>>();
+    }
+
+    static json::Value reply(std::vector<json::Value> content, std::int64_t input = 10)
+    {
+        bool calls = false;
+        for (const auto& block : content)
+            calls = calls || block["type"] == "tool_use";
+        return {{"id", "msg"},
+                {"type", "message"},
+                {"role", "assistant"},
+                {"model", "claude-haiku-4-5"},
+                {"stop_reason", calls ? "tool_use" : "end_turn"},
+                {"usage", {{"input_tokens", input}, {"output_tokens", 1}}},
+                {"content", content}};
+    }
+    static json::Value say(const std::string& text) { return {{"type", "text"}, {"text", text}}; }
+    static json::Value use(const std::string& tool, json::Value input)
+    {
+        return {{"type", "tool_use"}, {"id", "toolu_" + tool}, {"name", tool}, {"input", std::move(input)}};
+    }
+
+    TarvikRun runMission(std::stop_token stop = {})
+    {
+        const std::string access = user.access;
+        const TarvikMissionRunner runner{folder.path(), [access] { return std::optional(access); },
+                                         [this](const TarvikRunEvent& event) { printed.push_back(event); },
+                                         std::nullopt};
+        return runner.run("Make the greeting say hello, world", "Claude Haiku 4.5", TarvikMissionLaunch::contract(),
+                          TarvikMissionLaunch::grant(), TarvikBudget::mission(), stop);
+    }
+
+    LoopbackServer provider;
+    SignedIn user;
+    TempFolder folder;
+    std::vector<json::Value> replies;
+    std::function<void(std::size_t)> onRequest;
+    std::vector<TarvikRunEvent> printed;
+
+private:
+    std::mutex m_mutex;
+    std::size_t m_next = 0;
+};
+
+TEST_F(MissionRunnerTest, AWorkerEditsRunsTheTestsAndAnotherAgentVerifiesEachCondition)
+{
+    if (!TarvikMacHere::boundaryAvailable())
+        GTEST_SKIP() << "the boundary for commands cannot be put up on this machine";
+    writeProject();
+    replay("greeting-mission.json");
+    const TarvikRun run = runMission();
+
+    EXPECT_EQ(folder.read("greet.js"), "module.exports = () => 'hello, world';\n")
+        << "the verifier's edit was never offered, so the worker's edit stands";
+    EXPECT_EQ(caseNames(run), (std::vector<std::string>{"runStarted", "agentSpawned", "agentFinished", "toolCalled",
+                                                        "evidenceRecorded", "toolCalled", "evidenceRecorded",
+                                                        "toolCalled", "evidenceRecorded", "checkpointWritten",
+                                                        "verificationStarted", "verificationFinished", "runFinished"}));
+    ASSERT_EQ(printed.size(), run.events.size());
+    for (std::size_t index = 0; index < printed.size(); ++index)
+        EXPECT_EQ(printed[index], run.events[index].event) << "each event is handed on as it is recorded";
+
+    EXPECT_EQ(run.runState, TarvikRunState::completed);
+    EXPECT_EQ(run.stage, TarvikStage::ready);
+    EXPECT_EQ(run.outcome(), TarvikVerificationStatus::verified);
+    EXPECT_EQ(run.touched, (std::set<std::string>{"greet.js"}));
+    EXPECT_EQ(run.budget->spent, 120 + 30 + 200 + 40 + 260 + 20 + 300 + 10) << "the worker's turns only";
+    ASSERT_EQ(run.verifications.size(), 1u);
+    const TarvikVerification& verification = run.verifications[0];
+    EXPECT_FALSE(verification.isSelfJudged());
+    for (const auto& condition : verification.contract.all())
+        EXPECT_EQ(condition.met, true) << condition.id;
+    ASSERT_EQ(run.checkpoints.size(), 1u);
+    const TarvikCheckpoint& checkpoint = run.checkpoints[0];
+    ASSERT_EQ(checkpoint.completedSideEffects.size(), 1u);
+    EXPECT_TRUE(checkpoint.completedSideEffects[0].starts_with("tool:run_command:"));
+    EXPECT_EQ(checkpoint.workStates.at(*run.missionID), TarvikWorkState::verifying());
+
+    // The worker ran the tests after its edit, and they passed.
+    const auto& claim = verification.claims.at(0);
+    const auto ran = std::find_if(claim.evidence.begin(), claim.evidence.end(),
+                                  [](const TarvikEvidence& evidence) { return evidence.source == "run_command"; });
+    ASSERT_NE(ran, claim.evidence.end());
+    EXPECT_NE(ran->body.find("exit 0 after"), std::string::npos) << ran->body;
+    const auto checked = std::find_if(claim.evidence.begin(), claim.evidence.end(), [](const TarvikEvidence& evidence) {
+        return evidence.source == "verifier:run_command";
+    });
+    ASSERT_NE(checked, claim.evidence.end()) << "the verifier ran the tests itself, read-only";
+    EXPECT_NE(checked->body.find("ok"), std::string::npos) << checked->body;
+
+    const auto sent = provider.requests();
+    ASSERT_EQ(sent.size(), 6u);
+    const json::Value verifierAsk = json::parse(sent[4].body);
+    const std::string offered = json::dump(verifierAsk["tools"]);
+    EXPECT_EQ(offered.find("edit_file"), std::string::npos) << "the verifier is offered no writing tool";
+    EXPECT_EQ(offered.find("create_file"), std::string::npos);
+}
+
+TEST_F(MissionRunnerTest, AWorkerReachingOutsideItsFolderIsRefusedAndNothingLeavesIt)
+{
+    replies = {
+        reply({use("create_file", {{"path", "../escape.txt"}, {"contents", "out"}}),
+               use("read_file", {{"path", "/etc/passwd"}}), use("web_fetch", {{"url", "https://example.org/"}})}),
+        reply({say("I could not do it.")}), reply({say("exists: FAIL\nruns: UNKNOWN")})};
+    const TarvikRun run = runMission();
+
+    EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escape.txt"));
+    std::vector<std::string> refusals;
+    for (const TarvikRunRecord& record : run.events)
+        if (const auto* failed = record.event.as<RunEvents::ToolFailed>())
+            refusals.push_back(failed->name);
+    EXPECT_EQ(refusals, (std::vector<std::string>{"read_file", "refused", "refused"}))
+        << "a write outside needs a person, a read outside is refused by the workspace, and the grant has no "
+           "network";
+    EXPECT_TRUE(run.touched.empty());
+    EXPECT_EQ(run.runState, TarvikRunState::failed);
+    EXPECT_EQ(run.stoppedBecause, "Did not hold: The file the person asked for exists");
+    EXPECT_EQ(TarvikMissionLaunch::exitStatus(run), 1);
+}
+
+TEST_F(MissionRunnerTest, AModelThatFailsEndsTheRunUnverified)
+{
+    const TarvikRun run = runMission(); // the provider answers every request with 500
+    EXPECT_EQ(caseNames(run),
+              (std::vector<std::string>{"runStarted", "agentSpawned", "agentFinished", "failed", "checkpointWritten",
+                                        "verificationStarted", "verificationFinished", "runFinished"}));
+    const auto* failed = run.events[3].event.as<RunEvents::Failed>();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(failed->reason.empty()) << "the runtime's sentence for the failed call";
+    EXPECT_EQ(run.outcome(), TarvikVerificationStatus::unverified);
+    EXPECT_EQ(run.stoppedBecause, "Not established: The file the person asked for exists; Running it produces the "
+                                  "output asked for");
+    EXPECT_EQ(run.budget->spent, 0);
+}
+
+TEST_F(MissionRunnerTest, AWorkerThatOnlyTalksIsReportedAndStillVerified)
+{
+    replies = {reply({say("I would create the file.")}), reply({use("list_files", json::Value::object())}),
+               reply({say("exists: PASS\nruns: PASS")})};
+    const TarvikRun run = runMission();
+    EXPECT_EQ(run.events[3].event, TarvikRunEvent(RunEvents::Failed{"I would create the file."}));
+    EXPECT_EQ(run.outcome(), TarvikVerificationStatus::verified) << "the verifier's own look is evidence";
+    EXPECT_EQ(run.runState, TarvikRunState::completed);
+    EXPECT_EQ(run.stoppedBecause, "I would create the file.") << "the step-16 reason stays";
+}
+
+TEST_F(MissionRunnerTest, AStopRequestCancelsTheRunAndKeepsItsRecord)
+{
+    std::stop_source stop;
+    replies = {reply({use("list_files", json::Value::object())}), reply({say("never asked")})};
+    onRequest = [&stop](std::size_t) { stop.request_stop(); };
+    const TarvikRun run = runMission(stop.get_token());
+    EXPECT_EQ(run.runState, TarvikRunState::cancelled);
+    EXPECT_EQ(run.stage, TarvikStage::stopped);
+    EXPECT_EQ(run.stoppedBecause, "The mission was stopped before it finished.");
+    EXPECT_TRUE(run.verifications.empty()) << "no verifier is started for a stopped run";
+    EXPECT_EQ(run.events.back().event, TarvikRunEvent(RunEvents::RunFinished{TarvikRunState::cancelled}));
+    EXPECT_LE(provider.requests().size(), 1u);
+}
+
+TEST(MissionRunner, OffersToolsForWhatTheFolderHolds)
+{
+    TempFolder plain;
+    const TarvikMissionRunner runner{plain.path(), {}, {}, std::nullopt};
+    EXPECT_EQ(toolNames(runner.workerTools()),
+              (std::vector<std::string>{"read_file", "search_files", "list_files", "edit_file", "create_file",
+                                        "web_fetch", "run_script"}));
+    plain.write("package.json", "{}");
+    runIn(plain.path(), {"git", "init", "-q"});
+    EXPECT_EQ(toolNames(runner.workerTools()),
+              (std::vector<std::string>{"read_file", "search_files", "list_files", "edit_file", "create_file",
+                                        "web_fetch", "run_script", "run_command", "git_status", "git_diff"}));
+}
+
+TEST(MissionRunner, MapsModelsAndToolsByName)
+{
+    const struct {
+        std::string model;
+        std::string provider;
+    } providers[] = {{"Claude-haiku-4-5", "anthropic"},
+                     {"gemini-codex", "google"},
+                     {"kimi-k2", "kimi"},
+                     {"gpt-5-codex", "openai-responses"},
+                     {"gpt-5", "openai"}};
+    for (const auto& entry : providers) {
+        TarvikAgentRequest request;
+        request.modelID = entry.model;
+        EXPECT_EQ(TarvikMissionRunner::providerID(request), entry.provider) << entry.model;
+    }
+    const struct {
+        std::string tool;
+        TarvikEvidenceKind kind;
+    } kinds[] = {{"run_command", TarvikEvidenceKind::commandOutput},
+                 {"git_diff", TarvikEvidenceKind::diff},
+                 {"edit_file", TarvikEvidenceKind::file},
+                 {"web_fetch", TarvikEvidenceKind::apiResponse},
+                 {"run_script", TarvikEvidenceKind::assertion},
+                 {"git_status", TarvikEvidenceKind::assertion}};
+    for (const auto& entry : kinds)
+        EXPECT_EQ(TarvikMissionRunner::evidenceKind(entry.tool), entry.kind) << entry.tool;
+}
+
+TEST(MissionLaunch, ReadsItsArgumentsAndPrintsTheRecord)
+{
+    const auto launch = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "viruviredaro");
+        return TarvikMissionLaunch::from(LaunchArguments(arguments));
+    };
+    EXPECT_EQ(launch({"-model", "x", "-mission"}), std::nullopt);
+    const auto plain = launch({"-mission", "Write hello.py", "-in"});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->folder, folders::temporary());
+    EXPECT_EQ(plain->model, "Claude Haiku 4.5");
+    const auto full = launch({"-in", "/work/x", "-mission", "a", "-model", "GPT-5", "-mission", "b"});
+    EXPECT_EQ(full->task, "a");
+    EXPECT_EQ(full->folder, "/work/x");
+    EXPECT_EQ(full->model, "GPT-5");
+
+    EXPECT_EQ(TarvikMissionLaunch::eventLine(RunEvents::CheckpointWritten{1}),
+              "  \u00B7 checkpointWritten(index: 1)\n");
+    TarvikRun run(uuid(1), {uuid(2), "a", {}, {}, true}, TarvikStage::stopped, "a", "", {}, {"b.py", "a.py"}, {},
+                  "Did not hold: it runs", uuid(3), 1, TarvikRunState::failed, "a", "Claude Haiku 4.5", std::nullopt,
+                  TarvikBudget::mission(), {}, {}, {}, {uuid(4)});
+    run.budget->spent = 1234;
+    TarvikDoneCriteria judged = TarvikMissionLaunch::contract();
+    judged.must[0].met = true;
+    judged.must[1].met = false;
+    run.verifications.push_back(
+        {uuid(5), uuid(3), TarvikVerificationStatus::failed, judged, {}, uuid(6), uuid(4), Date{}, std::nullopt});
+    EXPECT_EQ(TarvikMissionLaunch::summary(run), "\nmission: failed\n"
+                                                 "outcome: failed\n"
+                                                 "spent:   1234 tokens\n"
+                                                 "touched: a.py, b.py\n"
+                                                 "reason:  Did not hold: it runs\n"
+                                                 "verified by a different agent: true\n"
+                                                 "  [PASS] The file the person asked for exists\n"
+                                                 "  [FAIL] Running it produces the output asked for\n");
+    EXPECT_EQ(TarvikMissionLaunch::exitStatus(run), 1);
+}
+
+} // namespace tarvik::testing
