@@ -38,7 +38,7 @@ public:
     // Whether the keychain holds a non-empty token for the kind.
     static bool hasToken(TarvikConnectorKind kind);
 
-    // Where the services live: TARVIK_GOOGLE_API_URL and TARVIK_GRAPH_API_URL (http or https)
+    // Where the services live: TARVIK_GOOGLE_API and TARVIK_GRAPH_API (http or https)
     // move them, so that tests and a local run can answer from loopback.
     static std::string googleAPI();
     static std::string graphAPI();

@@ -2,7 +2,7 @@
 
 #include "TarvikKit/Connectors/LocalWork.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/Connectors/OAuthHTTP.hpp"
+#include "TarvikUI/Connectors/ConnectorRequest.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
@@ -67,7 +67,7 @@ View chip(const std::string& key, bool selected, std::function<void()> action)
 
 std::string TarvikIntegrationsScreen::githubAPI()
 {
-    return tarvik::oauth::serviceAddress("TARVIK_GITHUB_API_URL", TarvikGitHubReader::defaultAPI.data());
+    return tarvik::connectors::address(TarvikConnectorKind::github, "");
 }
 
 TarvikIntegrationsScreen::Loaded TarvikIntegrationsScreen::load(const std::string& token, std::stop_token stop)

@@ -36,7 +36,7 @@ struct TarvikIntegrationsScreen {
 
     // Asks GitHub for the first page of the token's repositories; blocks.
     static Loaded load(const std::string& token, std::stop_token stop = {});
-    // GitHub's interface: TARVIK_GITHUB_API_URL moves it.
+    // GitHub's interface, where the GitHub connector finds it.
     static std::string githubAPI();
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;

@@ -13,7 +13,7 @@ namespace {
 using tarvik::views::TestHost;
 using tarvik::views::text;
 using tarvik::views::View;
-using Kind = TarvikConnectorKind;
+using ConnectorKind = TarvikConnectorKind;
 
 class OrbConnectorsSheetTest : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ TEST_F(OrbConnectorsSheetTest, ListsThirteenConnectorsInFiveGroupsWithoutOutlook
     std::size_t rows = 0;
     for (const auto& group : TarvikOrbConnectorsSheet::groups()) {
         rows += group.kinds.size();
-        EXPECT_FALSE(std::ranges::count(group.kinds, Kind::outlook));
+        EXPECT_FALSE(std::ranges::count(group.kinds, ConnectorKind::outlook));
     }
     EXPECT_EQ(rows, 13u);
     for (const char* section : {"SHIP CODE", "MAIL AND DIARY", "FILES AND CHAT", "TRACK THE WORK"})
@@ -70,7 +70,8 @@ TEST_F(OrbConnectorsSheetTest, RowsOpenTheirConnectionSheetAndShowWhatItLeftBehi
 TEST_F(OrbConnectorsSheetTest, AKindThatCannotBeConnectedSaysWhyAndIgnoresTaps)
 {
     int opened = 0;
-    TestHost row(TarvikOrbConnectorsSheet::row(Kind::outlook, [&opened](Kind) { ++opened; }), {440, 46});
+    TestHost row(TarvikOrbConnectorsSheet::row(ConnectorKind::outlook, [&opened](ConnectorKind) { ++opened; }),
+                 {440, 46});
     EXPECT_TRUE(row.contains(text("Not available yet — signing in with Microsoft is not set up.")));
     row.find(text("Outlook")).tap();
     EXPECT_EQ(opened, 0);

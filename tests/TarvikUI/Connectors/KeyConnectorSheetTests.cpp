@@ -11,7 +11,7 @@ using tarvik::views::kind;
 using tarvik::views::TestHost;
 using tarvik::views::text;
 using tarvik::views::View;
-using Kind = TarvikConnectorKind;
+using ConnectorKind = TarvikConnectorKind;
 
 class KeyConnectorSheetTest : public AccountConnectorTest {
 protected:
@@ -25,17 +25,17 @@ protected:
 
 TEST(KeyConnectorSheetRules, OnlyWhatIsMoreThanSpacesAndTabsCanBeTested)
 {
-    EXPECT_FALSE(TarvikKeyConnectorSheet::canTest(Kind::github, " \t ", ""));
-    EXPECT_TRUE(TarvikKeyConnectorSheet::canTest(Kind::github, "\n", ""));
-    EXPECT_FALSE(TarvikKeyConnectorSheet::canTest(Kind::supabase, "key", " "));
-    EXPECT_TRUE(TarvikKeyConnectorSheet::canTest(Kind::supabase, "key", "https://p.supabase.co"));
+    EXPECT_FALSE(TarvikKeyConnectorSheet::canTest(ConnectorKind::github, " \t ", ""));
+    EXPECT_TRUE(TarvikKeyConnectorSheet::canTest(ConnectorKind::github, "\n", ""));
+    EXPECT_FALSE(TarvikKeyConnectorSheet::canTest(ConnectorKind::supabase, "key", " "));
+    EXPECT_TRUE(TarvikKeyConnectorSheet::canTest(ConnectorKind::supabase, "key", "https://p.supabase.co"));
 }
 
 TEST_F(KeyConnectorSheetTest, AKeyThatPassesItsSearchStaysTrimmedAndCountsWhatWasFound)
 {
     answerAt("/drive/v3/files", 200,
              R"({"files":[{"id":"1","name":"a"},{"id":"2","name":"b"},{"id":"3","name":"c"}]})");
-    TestHost host(View(TarvikKeyConnectorSheet{Kind::drive, [this] { ++dismissed; }}), {390, 700});
+    TestHost host(View(TarvikKeyConnectorSheet{ConnectorKind::drive, [this] { ++dismissed; }}), {390, 700});
     EXPECT_FALSE(host.find(text("Test and save")).isEnabled());
     EXPECT_FALSE(host.contains(text("Disconnect")));
     host.find(kind("SecureField")).type("  token-1\t");
@@ -59,7 +59,7 @@ TEST_F(KeyConnectorSheetTest, AKeyThatPassesItsSearchStaysTrimmedAndCountsWhatWa
 
 TEST_F(KeyConnectorSheetTest, AKeyThatFailsItsSearchPutsBackWhatWasStored)
 {
-    TestHost supabase(View(TarvikKeyConnectorSheet{Kind::supabase, [] {}}), {390, 700});
+    TestHost supabase(View(TarvikKeyConnectorSheet{ConnectorKind::supabase, [] {}}), {390, 700});
     EXPECT_TRUE(supabase.contains(text("Project address")));
     tarvik::testing::writeRender(supabase, "key-connector-sheet-supabase");
 
@@ -67,7 +67,7 @@ TEST_F(KeyConnectorSheetTest, AKeyThatFailsItsSearchPutsBackWhatWasStored)
     for (const std::optional<std::string>& earlier :
          {std::optional<std::string>("earlier"), std::optional<std::string>()}) {
         TarvikKeychain::set(earlier, "connector.drive");
-        TestHost host(View(TarvikKeyConnectorSheet{Kind::drive, [] {}}), {390, 700});
+        TestHost host(View(TarvikKeyConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700});
         host.find(kind("SecureField")).type("-wrong");
         host.find(text("Test and save")).tap();
         settle(host);

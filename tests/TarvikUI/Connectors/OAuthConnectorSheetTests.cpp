@@ -58,7 +58,7 @@ protected:
 
     LoopbackOAuthProvider provider;
     LoopbackServer google;
-    ScopedEnvironment googleAPI{"TARVIK_GOOGLE_API_URL", google.url("")};
+    ScopedEnvironment googleAPI{"TARVIK_GOOGLE_API", google.url("")};
     int dismissed = 0;
 };
 

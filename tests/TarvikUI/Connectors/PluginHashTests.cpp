@@ -11,7 +11,7 @@
 
 namespace {
 
-using Kind = TarvikConnectorKind;
+using ConnectorKind = TarvikConnectorKind;
 using Active = TarvikHashQuery::Active;
 
 class PluginHashTest : public ::testing::Test {
@@ -44,9 +44,9 @@ TEST(HashQuery, FindsTheTagBeingTypedAtTheEnd)
 TEST(HashQuery, CatalogFilterAndMentionsKeepTheCapabilityOrder)
 {
     int asked = 0;
-    const auto catalog = TarvikHashQuery::catalog([&asked](Kind kind) {
+    const auto catalog = TarvikHashQuery::catalog([&asked](ConnectorKind kind) {
         ++asked;
-        return kind == Kind::gmail;
+        return kind == ConnectorKind::gmail;
     });
     ASSERT_EQ(asked, 5);
     std::vector<std::string> ids;
@@ -62,8 +62,9 @@ TEST(HashQuery, CatalogFilterAndMentionsKeepTheCapabilityOrder)
     EXPECT_EQ(TarvikHashQuery::filtered(catalog, "MAIL"), (std::vector{catalog[3]}));
 
     EXPECT_EQ(TarvikHashQuery::mentioned("send with #gmail and charge with #STRIPE, read #github"),
-              (std::vector{Kind::stripe, Kind::gmail}));
-    EXPECT_EQ(TarvikHashQuery::mentioned("use #\"google calendar\" or #\"Resend\""), (std::vector{Kind::resend}));
+              (std::vector{ConnectorKind::stripe, ConnectorKind::gmail}));
+    EXPECT_EQ(TarvikHashQuery::mentioned("use #\"google calendar\" or #\"Resend\""),
+              (std::vector{ConnectorKind::resend}));
 }
 
 TEST_F(PluginHashTest, TheHandoffNamesEachConnectorButNeverItsSecret)
@@ -75,7 +76,7 @@ TEST_F(PluginHashTest, TheHandoffNamesEachConnectorButNeverItsSecret)
     TarvikKeychain::set("gmail-refresh-1", "connector.gmail.refresh");
     TarvikKeychain::set("", "connector.stripe");
     EXPECT_EQ(TarvikHashQuery::missingCredentials("#stripe #supabase #gmail #outlook"),
-              (std::vector{Kind::stripe, Kind::outlook}));
+              (std::vector{ConnectorKind::stripe, ConnectorKind::outlook}));
 
     const std::string block = TarvikPluginHandoff::resolve("Build a shop #supabase #gmail #stripe");
     EXPECT_TRUE(block.starts_with("Build a shop #supabase #gmail #stripe\n\n— Plugins to wire into this project —\n"));
@@ -99,7 +100,7 @@ TEST(PluginPicker, HighlightsTheFirstRowUntilThePointerEntersAnotherAndReportsCl
     using tarvik::views::text;
     using tarvik::views::View;
     std::vector<TarvikPluginRef> picked;
-    const auto catalog = TarvikHashQuery::catalog([](Kind kind) { return kind != Kind::outlook; });
+    const auto catalog = TarvikHashQuery::catalog([](ConnectorKind kind) { return kind != ConnectorKind::outlook; });
     TestHost host(
         View(TarvikPluginPicker{catalog, [&picked](const TarvikPluginRef& plugin) { picked.push_back(plugin); }}),
         {360, 420});
@@ -120,7 +121,7 @@ TEST(PluginPicker, HighlightsTheFirstRowUntilThePointerEntersAnotherAndReportsCl
 
     host.find(text("Outlook")).tap();
     ASSERT_EQ(picked.size(), 1u);
-    EXPECT_EQ(picked[0], (TarvikPluginRef{Kind::outlook, false}));
+    EXPECT_EQ(picked[0], (TarvikPluginRef{ConnectorKind::outlook, false}));
     EXPECT_TRUE(host.contains(text("Not connected")));
 
     TestHost empty(View(TarvikPluginPicker{{}, [](const TarvikPluginRef&) {}}), {360, 120});

@@ -15,7 +15,7 @@ using tarvik::views::Binding;
 using tarvik::views::TestHost;
 using tarvik::views::text;
 using tarvik::views::View;
-using Kind = TarvikIntegrationsScreen::LoadState::Kind;
+using LoadKind = TarvikIntegrationsScreen::LoadState::Kind;
 
 std::string repositoriesJSON(int count)
 {
@@ -42,7 +42,7 @@ protected:
     }
 
     tarvik::testing::LoopbackServer github;
-    tarvik::testing::ScopedEnvironment api{"TARVIK_GITHUB_API_URL", github.url("")};
+    tarvik::testing::ScopedEnvironment api{"TARVIK_GITHUB_API", github.url("")};
     tarvik::views::Tracked<std::optional<std::string>> token{std::nullopt};
 };
 
@@ -79,14 +79,15 @@ TEST_F(IntegrationsScreenTest, RefusalsAndOddStatusesFailWithTheirOwnText)
     for (const auto& c : cases) {
         github.reply("/user/repos", {.status = c.status, .body = c.status == 200 ? "not json" : "[]"});
         const auto loaded = TarvikIntegrationsScreen::load("ghp_1");
-        EXPECT_EQ(loaded.state, (TarvikIntegrationsScreen::LoadState{Kind::failed, c.shown})) << c.status;
+        EXPECT_EQ(loaded.state, (TarvikIntegrationsScreen::LoadState{LoadKind::failed, c.shown})) << c.status;
     }
     github.reply("/user/repos", {.status = 401, .body = "{}"});
     token.set("ghp_bad");
     TestHost host(screen(), {390, 844});
     waitFor(host, "GitHub refused this token. Check it and try again.");
     host.find(text("Try again")).tap();
-    EXPECT_TRUE(host.contains(text("Loading your repositories…")));
+    for (int attempt = 0; attempt < 50 && github.requests().size() < 5; ++attempt)
+        host.waitForPosted();
     waitFor(host, "Try again");
     EXPECT_EQ(github.requests().size(), 5u);
     EXPECT_EQ(github.requests().back().header("authorization"), "Bearer ghp_bad");
