@@ -9,7 +9,6 @@
 #include <string>
 
 class TarvikAgentGrant;
-class TarvikMissionRunner;
 
 namespace tarvik {
 class LaunchArguments;

@@ -189,4 +189,31 @@ TEST_F(OrbProfileTest, TheWellDrawsThePictureFilledOrTheInitialsForAnEmptyPath)
     EXPECT_TRUE(empty.contains(text("AB")));
 }
 
+TEST_F(OrbProfileTest, TheHandleFieldSaysWhichRuleATypedHandleBreaks)
+{
+    TestHost sheetHost = host();
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"", std::nullopt},
+        {"@Ada.L", std::nullopt},
+        {"9lives", "A handle cannot start with a number."},
+        {"ada!", "Use only lower-case letters, numbers and _."},
+        {"Admin", "That handle is reserved."},
+        {"_ada", "A handle starts with a letter."},
+        {"abcdefghijklmnopqrstu", "A handle has at most 20 characters."},
+    };
+    const std::vector<std::string> problems{"A handle cannot start with a number.",
+                                            "Use only lower-case letters, numbers and _.", "That handle is reserved.",
+                                            "A handle starts with a letter.", "A handle has at most 20 characters."};
+    for (const auto& entry : cases) {
+        changeSettings([&](TarvikMacSettings& changed) { changed.handle = entry.first; });
+        sheetHost.frame();
+        for (const std::string& shown : problems)
+            EXPECT_EQ(sheetHost.contains(text(shown)), entry.second == shown) << entry.first << ": " << shown;
+    }
+    EXPECT_EQ(settings().handle, "abcdefghijklmnopqrstu") << "the handle is stored as typed all the same";
+
+    changeSettings([](TarvikMacSettings& changed) { changed.handle = "Admin"; });
+    render(sheet(), {460, 440}, "profile-reserved-handle");
+}
+
 } // namespace tarvik::testing
