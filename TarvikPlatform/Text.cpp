@@ -273,6 +273,19 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text)
     return trimming(text, isWhitespaceOrNewline);
 }
 
+bool holdsWhitespaceOrNewline(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t index = 0; index < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, index, length, c);
+        if (c >= 0 && isWhitespaceOrNewline(c))
+            return true;
+    }
+    return false;
+}
+
 std::string lowercased(std::string_view text)
 {
     if (isAscii(text)) {

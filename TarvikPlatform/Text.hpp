@@ -81,6 +81,8 @@ std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep
 std::string trimmingWhitespace(std::string_view text);
 // Removes white space and line breaks (all Unicode separators, U+0009 to U+000D, U+0085).
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
+// Whether any character is white space or a line break, in the sense of the line above.
+bool holdsWhitespaceOrNewline(std::string_view text);
 // Removes ASCII spaces and tabs from both ends, and nothing else.
 std::string_view trimmingSpacesAndTabs(std::string_view text);
 

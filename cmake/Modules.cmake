@@ -46,8 +46,10 @@ function(tarvik_module_tests module)
   target_link_libraries(${target} PRIVATE ${module} tarvik_test_support ${gtest_main} ${ARGN}
                                   tarvik_warnings tarvik_test_flags)
   target_precompile_headers(${target} PRIVATE ${TARVIK_PCH_HEADERS} <gtest/gtest.h>)
-  # Fixture files are read from the checkout, wherever the build folder lies.
-  target_compile_definitions(${target} PRIVATE TARVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Fixture files are read from the checkout, wherever the build folder lies. Qt's keyword macros
+  # ("signals", "slots", "emit") would rewrite ordinary names of the code under test whenever a test
+  # file that includes a Qt header comes before it in a unity batch.
+  target_compile_definitions(${target} PRIVATE TARVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QT_NO_KEYWORDS)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

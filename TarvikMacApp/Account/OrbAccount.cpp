@@ -139,7 +139,9 @@ View TarvikOrbAccountMenu::body(ViewContext&) const
                        .padding(Edge::horizontal, 6),
                    accountDivider(),
                    accountEntry("Profile", "person.crop.circle", opening(&TarvikMacModel::showsProfile)),
-                   accountEntry("Usage", "chart.bar", opening(&TarvikMacModel::showsUsage)), accountDivider(),
+                   accountEntry("Usage", "chart.bar", opening(&TarvikMacModel::showsUsage)),
+                   accountEntry("Connectors", "puzzlepiece.extension", opening(&TarvikMacModel::showsConnectors)),
+                   accountDivider(),
                    accountEntry("Sign out", "rectangle.portrait.and.arrow.right",
                                 [target, dismiss] {
                                     target->auth.signOut();

@@ -1,13 +1,32 @@
 #pragma once
 
-#include "TarvikViews/Stacks.hpp"
+#include "TarvikUI/Connectors/Connector.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>
+#include <string>
+#include <vector>
 
-// The connectors sheet. Interface only until the connector screens are built: it shows nothing.
+// The Mac's one place to see and change which outside services an agent may reach: thirteen
+// connectors in five groups, each marked when connected, each opening its connection sheet.
+// Whether a kind is connected is asked of its connector each time a row is drawn.
 struct TarvikOrbConnectorsSheet {
-    std::function<void()> onClose;
+    struct Group {
+        std::string section;
+        std::vector<TarvikConnectorKind> kinds;
+    };
 
-    tarvik::views::View body() const { return tarvik::views::EmptyView(); }
+    std::function<void()> onClose = [] {};
+
+    static const std::vector<Group>& groups();
+    static constexpr const char* intro =
+        "What an agent may reach outside ViruviRedaro. Each one asks for its own key or account — connecting "
+        "GitHub never hands an agent your Slack, or the other way round.";
+
+    // One kind's row; `open` runs on a tap unless the kind cannot be connected yet.
+    static tarvik::views::View row(TarvikConnectorKind kind, std::function<void(TarvikConnectorKind)> open);
+    // The account connection sheet for the account kinds, the key sheet for the others.
+    static tarvik::views::View connectorSheet(TarvikConnectorKind kind, std::function<void()> onDismiss);
+
+    tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };

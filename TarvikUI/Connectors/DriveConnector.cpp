@@ -3,6 +3,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikUI/Connectors/ConnectorRequest.hpp"
 #include "TarvikUI/Connectors/GoogleToken.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
@@ -118,7 +119,7 @@ TarvikConnectorItem TarvikDriveConnector::save(const std::string& name, const st
                              "\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n" + text + "\r\n--" + boundary +
                              "--\r\n";
     const auto upload = [&](const std::string& bearer) {
-        return hosted::sharedSession()->send(
+        return tarvik::connectors::send(
             {.method = "POST",
              .url = TarvikOAuthHTTP::googleAPI() +
                     "/upload/drive/v3/files?uploadType=multipart&fields=id,name,webViewLink",

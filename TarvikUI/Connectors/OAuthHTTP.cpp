@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Connectors/ConnectorRequest.hpp"
 #include "TarvikUI/Connectors/GoogleToken.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
@@ -12,21 +13,11 @@ namespace {
 
 constexpr std::chrono::seconds requestTimeout{25};
 
-std::string serviceAddress(const char* variable, const char* fallback)
-{
-    const char* value = std::getenv(variable);
-    std::string address = value ? value : "";
-    if (!address.starts_with("http://") && !address.starts_with("https://"))
-        return fallback;
-    while (address.ends_with('/'))
-        address.pop_back();
-    return address;
-}
-
+// The token goes only over https or to this computer, as every connector's key does.
 tarvik::http::Response exchange(tarvik::http::Request request)
 {
     request.timeout = requestTimeout;
-    return tarvik::hosted::sharedSession()->send(request);
+    return tarvik::connectors::send(std::move(request));
 }
 
 bool isRefusal(int status)
@@ -160,20 +151,31 @@ bool TarvikOAuthHTTP::hasToken(TarvikConnectorKind kind)
 
 std::string TarvikOAuthHTTP::googleAPI()
 {
-    return serviceAddress("TARVIK_GOOGLE_API_URL", "https://www.googleapis.com");
+    return tarvik::oauth::serviceAddress("TARVIK_GOOGLE_API", "https://www.googleapis.com");
 }
 
 std::string TarvikOAuthHTTP::graphAPI()
 {
-    return serviceAddress("TARVIK_GRAPH_API_URL", "https://graph.microsoft.com");
+    return tarvik::oauth::serviceAddress("TARVIK_GRAPH_API", "https://graph.microsoft.com");
 }
 
 std::string TarvikOAuthHTTP::googleDocs()
 {
-    return serviceAddress("TARVIK_GOOGLE_DOCS_URL", "https://docs.google.com");
+    return tarvik::oauth::serviceAddress("TARVIK_GOOGLE_DOCS", "https://docs.google.com");
 }
 
 namespace tarvik::oauth {
+
+std::string serviceAddress(const char* variable, const char* fallback)
+{
+    const char* value = std::getenv(variable);
+    std::string address = value ? value : "";
+    if (!address.starts_with("http://") && !address.starts_with("https://"))
+        return fallback;
+    while (address.ends_with('/'))
+        address.pop_back();
+    return address;
+}
 
 std::string pathSegment(std::string_view id)
 {

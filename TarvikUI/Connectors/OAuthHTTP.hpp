@@ -38,7 +38,7 @@ public:
     // Whether the keychain holds a non-empty token for the kind.
     static bool hasToken(TarvikConnectorKind kind);
 
-    // Where the services live: TARVIK_GOOGLE_API_URL and TARVIK_GRAPH_API_URL (http or https)
+    // Where the services live: TARVIK_GOOGLE_API and TARVIK_GRAPH_API (http or https)
     // move them, so that tests and a local run can answer from loopback.
     static std::string googleAPI();
     static std::string graphAPI();
@@ -47,6 +47,9 @@ public:
 
 namespace tarvik::oauth {
 
+// The address in environment `variable` when it is an http or https address (without a trailing
+// slash), else `fallback`: how tests and a local run point a service at loopback.
+std::string serviceAddress(const char* variable, const char* fallback);
 // Outside text as one path segment; an empty one names nothing and is `notFound`.
 std::string pathSegment(std::string_view id);
 

@@ -108,6 +108,7 @@ TEST_F(OrbAccountTest, EntriesOpenTheirSheetsAndClose)
     } entries[] = {
         {"Profile", &TarvikMacModel::showsProfile},
         {"Usage", &TarvikMacModel::showsUsage},
+        {"Connectors", &TarvikMacModel::showsConnectors},
     };
     changeSettings([](TarvikMacSettings& settings) { settings.displayName = "Ada Lovelace"; });
     model->auth.setStage(Stage::signedIn("ada@example.org"));
@@ -124,10 +125,9 @@ TEST_F(OrbAccountTest, EntriesOpenTheirSheetsAndClose)
         EXPECT_TRUE(((*model).*(entry.flag)).peek()) << entry.title;
         EXPECT_EQ(dismissals, before + 1) << entry.title;
     }
-    // The desktop companion and the connectors are not part of this build.
+    // The desktop companion is not part of this build.
     TestHost host(View(menu()), {268, 360});
     EXPECT_FALSE(host.contains(text("Desktop companion")));
-    EXPECT_FALSE(host.contains(text("Connectors")));
 }
 
 TEST_F(OrbAccountTest, SigningOutForgetsTheAccountAndItsToken)

@@ -78,6 +78,6 @@ protected:
     }
 
     std::shared_ptr<tarvik::MemorySecretStore> secrets = std::make_shared<tarvik::MemorySecretStore>();
-    tarvik::testing::ScopedEnvironment google{"TARVIK_GOOGLE_API_URL", server.url("")};
-    tarvik::testing::ScopedEnvironment graph{"TARVIK_GRAPH_API_URL", server.url("")};
+    tarvik::testing::ScopedEnvironment google{"TARVIK_GOOGLE_API", server.url("")};
+    tarvik::testing::ScopedEnvironment graph{"TARVIK_GRAPH_API", server.url("")};
 };

@@ -58,7 +58,7 @@ protected:
 
     LoopbackOAuthProvider provider;
     LoopbackServer google;
-    ScopedEnvironment googleAPI{"TARVIK_GOOGLE_API_URL", google.url("")};
+    ScopedEnvironment googleAPI{"TARVIK_GOOGLE_API", google.url("")};
     int dismissed = 0;
 };
 
@@ -122,9 +122,7 @@ TEST_F(OAuthConnectorSheetTest, ACancelledSignInLeavesEverythingAsItWasAndAnUnse
     host.find(text("Continue with Google")).tap();
     ASSERT_TRUE(opener->waitForOpened(0));
     TarvikSupabaseAuth::shared().closeSignIn();
-    // While the sign-in is under way the button shows a spinner instead of its title.
-    for (int attempt = 0; attempt < 50 && !host.contains(text("Continue with Google")); ++attempt)
-        host.waitForPosted();
+    waitFor(host, "Continue with Google");
     EXPECT_TRUE(host.find(text("Continue with Google")).isEnabled());
     EXPECT_EQ(TarvikKeychain::get("connector.drive"), "earlier");
     EXPECT_NE(connectLog().find("drive: cancelled"), std::string::npos);

@@ -1,0 +1,147 @@
+#include "TarvikUI/Connectors/KeyConnectorSheet.hpp"
+
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Connectors/ConnectorRegistry.hpp"
+#include "TarvikUI/Connectors/ConnectorSheetParts.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/DesignSystem/Sheet.hpp"
+#include "TarvikUI/DesignSystem/Themed.hpp"
+#include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikUI/DesignSystem/ViewWork.hpp"
+#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikViews/Controls.hpp"
+#include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Stacks.hpp"
+#include "TarvikViews/Text.hpp"
+
+namespace keyConnectorSheetViews {
+
+using namespace tarvik::views;
+using Colors = TarvikTokens::Colors;
+using Typography = TarvikTokens::Typography;
+
+// A label over a field on the sheet's rounded fill.
+View fieldBlock(ViewContext& context, const std::string& label, View field)
+{
+    return VStack(
+        {.alignment = HorizontalAlignment::leading, .spacing = 8},
+        {Text(label).font(Typography::sectionLabel()).foregroundColor(tarvik::themed(context, Colors::textSecondary())),
+         field.font(Typography::code())
+             .padding(12)
+             .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+             .background(RoundedRectangle(14).fill(tarvik::themed(context, Colors::fillOnSheet())))});
+}
+
+} // namespace keyConnectorSheetViews
+
+bool TarvikKeyConnectorSheet::canTest(TarvikConnectorKind kind, const std::string& key, const std::string& site)
+{
+    if (tarvik::text::trimmingSpacesAndTabs(key).empty())
+        return false;
+    return kind != TarvikConnectorKind::supabase || !tarvik::text::trimmingSpacesAndTabs(site).empty();
+}
+
+tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& context) const
+{
+    using namespace keyConnectorSheetViews;
+    namespace parts = tarvik::connectorSheet;
+    const std::string keyAccount = tarvik::connectorKind::keychainAccount(kind);
+    const std::string siteAccount = tarvik::connectorKind::secondaryAccount(kind);
+    const auto key = context.state<std::string>("key", TarvikKeychain::get(keyAccount).value_or(""));
+    const auto site = context.state<std::string>("site", TarvikKeychain::get(siteAccount).value_or(""));
+    const auto busy = context.state<bool>("busy", false);
+    const auto result = context.state<std::optional<std::string>>("result", std::nullopt);
+    const auto failure = context.state<std::optional<std::string>>("failure", std::nullopt);
+    const auto focused = context.state<bool>("focused", false);
+    const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
+    const std::string id(tarvik::connectorKind::id(kind));
+    const bool isSupabase = kind == TarvikConnectorKind::supabase;
+    const bool testable = canTest(kind, key.get(), site.get());
+
+    std::vector<View> children{Text(TarvikL10n::s(id + ".intro"))
+                                   .font(Typography::body())
+                                   .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                                   .fixedSize(false, true)};
+    if (isSupabase)
+        children.push_back(fieldBlock(context, TarvikL10n::s(id + ".field.site"),
+                                      TextField(TarvikL10n::s(id + ".field.site.placeholder"), site)));
+    children.push_back(fieldBlock(context, TarvikL10n::s(id + ".field.key"),
+                                  SecureField(TarvikL10n::s(id + ".field.key.placeholder"), key).focused(focused)));
+    const tarvik::views::Font lineFont = Typography::caption();
+    const auto iconFont = tarvik::views::Font::system(15, tarvik::views::Font::Weight::medium);
+    if (result.get())
+        children.push_back(parts::statusLine(context, "checkmark.circle", *result.get(), lineFont, iconFont));
+    else if (failure.get())
+        children.push_back(parts::statusLine(context, "exclamationmark.circle", *failure.get(), lineFont, iconFont));
+
+    const auto start = TarvikViewWork::starter(work.get());
+    const TarvikConnectorKind tested = kind;
+    const auto test = [start, tested, key, site, busy, result, failure, keyAccount, siteAccount, isSupabase] {
+        if (!canTest(tested, key.get(), site.get()) || busy.get())
+            return;
+        busy.set(true);
+        result.set(std::nullopt);
+        failure.set(std::nullopt);
+        const auto previousKey = TarvikKeychain::get(keyAccount);
+        const auto previousSite = TarvikKeychain::get(siteAccount);
+        TarvikKeychain::set(std::string(tarvik::text::trimmingSpacesAndTabs(key.get())), keyAccount);
+        if (isSupabase)
+            TarvikKeychain::set(std::string(tarvik::text::trimmingSpacesAndTabs(site.get())), siteAccount);
+        start([=](std::stop_token) -> std::function<void()> {
+            std::optional<std::string> found;
+            std::optional<std::string> problem;
+            if (const auto client = TarvikConnectorRegistry::shared().connector(tested); !client) {
+                problem = TarvikL10n::s("connector.error.notconnected");
+            } else {
+                try {
+                    const auto items = client->search("");
+                    found = items.empty() ? TarvikL10n::s("connector.connected.empty")
+                                          : TarvikL10n::s(std::string(tarvik::connectorKind::id(tested)) + ".connected",
+                                                          {static_cast<int>(items.size())});
+                } catch (const TarvikConnectorError& error) {
+                    problem = error.errorDescription();
+                } catch (const std::exception& error) {
+                    problem = error.what();
+                }
+                // A key that fails its proof is never left behind.
+                if (problem) {
+                    TarvikKeychain::set(previousKey, keyAccount);
+                    if (isSupabase)
+                        TarvikKeychain::set(previousSite, siteAccount);
+                }
+            }
+            return [found, problem, busy, result, failure] {
+                result.set(found);
+                failure.set(problem);
+                busy.set(false);
+            };
+        });
+    };
+    children.push_back(parts::actionButton(context, TarvikL10n::s("obsidian.test"), busy.get(), testable ? 1 : 0.4,
+                                           testable && !busy.get(), test));
+    if (tarvik::hosted::storedToken(keyAccount)) {
+        const auto dismiss = onDismiss;
+        children.push_back(parts::disconnectButton(context, [keyAccount, siteAccount, key, site, result, dismiss] {
+            TarvikKeychain::remove(keyAccount);
+            TarvikKeychain::remove(siteAccount);
+            key.set("");
+            site.set("");
+            result.set(std::nullopt);
+            dismiss();
+        }));
+    }
+    children.push_back(Text(TarvikL10n::s("connector.key.footer"))
+                           .font(Typography::caption())
+                           .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                           .fixedSize(false, true));
+
+    return View(TarvikSheet{tarvik::connectorKind::title(kind), TarvikSheetLeading::close, onDismiss, std::nullopt,
+                            EmptyView(),
+                            VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, std::move(children))
+                                .padding(EdgeInsets{.top = 8, .leading = 20, .bottom = 32, .trailing = 20})
+                                .onAppear([key, focused] {
+                                    if (key.get().empty())
+                                        focused.set(true);
+                                })});
+}

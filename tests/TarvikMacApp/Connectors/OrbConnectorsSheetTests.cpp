@@ -1,0 +1,80 @@
+#include "TarvikMacApp/Connectors/OrbConnectorsSheet.hpp"
+
+#include "TarvikPlatform/MemorySecretStore.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikViews/PixelTesting.hpp"
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tarvik::views::TestHost;
+using tarvik::views::text;
+using tarvik::views::View;
+using ConnectorKind = TarvikConnectorKind;
+
+class OrbConnectorsSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override { TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>()); }
+    void TearDown() override { TarvikKeychain::useStore(nullptr); }
+
+    TestHost host{View(TarvikOrbConnectorsSheet{[this] { ++closed; }}), {460, 560}};
+    int closed = 0;
+};
+
+TEST_F(OrbConnectorsSheetTest, ListsThirteenConnectorsInFiveGroupsWithoutOutlook)
+{
+    std::size_t rows = 0;
+    for (const auto& group : TarvikOrbConnectorsSheet::groups()) {
+        rows += group.kinds.size();
+        EXPECT_FALSE(std::ranges::count(group.kinds, ConnectorKind::outlook));
+    }
+    EXPECT_EQ(rows, 13u);
+    for (const char* section : {"SHIP CODE", "MAIL AND DIARY", "FILES AND CHAT", "TRACK THE WORK"})
+        EXPECT_TRUE(host.contains(text(section))) << section;
+    EXPECT_FALSE(host.contains(text("Outlook")));
+    EXPECT_FALSE(host.contains(text("Connected")));
+    tarvik::testing::expectTextsDrawn(host, {"Connectors", "GitHub", "Gmail", "Google Calendar"});
+    tarvik::testing::writeRender(host, "orb-connectors-sheet");
+
+    host.find(tarvik::views::label("Close")).tap();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(OrbConnectorsSheetTest, RowsOpenTheirConnectionSheetAndShowWhatItLeftBehind)
+{
+    TarvikKeychain::set("token", "connector.drive");
+    TestHost opened{View(TarvikOrbConnectorsSheet{}), {460, 560}};
+    EXPECT_TRUE(opened.contains(text("Connected")));
+    const auto closeSheet = [&opened] { opened.findAll(tarvik::views::label("Close")).back().tap(); };
+
+    opened.find(text("GitHub")).tap();
+    EXPECT_TRUE(opened.contains(text("Test and save")));
+    closeSheet();
+    EXPECT_FALSE(opened.contains(text("Test and save")));
+
+    opened.find(text("Gmail")).tap();
+    EXPECT_TRUE(opened.contains(text("Continue with Google")));
+    tarvik::testing::writeRender(opened, "orb-connectors-sheet-gmail");
+    closeSheet();
+
+    opened.find(text("Google Drive")).tap();
+    opened.find(text("Disconnect")).tap();
+    EXPECT_FALSE(opened.contains(text("Continue with Google")));
+    EXPECT_FALSE(opened.contains(text("Connected")));
+    EXPECT_EQ(TarvikKeychain::get("connector.drive"), std::nullopt);
+}
+
+TEST_F(OrbConnectorsSheetTest, AKindThatCannotBeConnectedSaysWhyAndIgnoresTaps)
+{
+    int opened = 0;
+    TestHost row(TarvikOrbConnectorsSheet::row(ConnectorKind::outlook, [&opened](ConnectorKind) { ++opened; }),
+                 {440, 46});
+    EXPECT_TRUE(row.contains(text("Not available yet — signing in with Microsoft is not set up.")));
+    row.find(text("Outlook")).tap();
+    EXPECT_EQ(opened, 0);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "TarvikUI/Connectors/KeyConnectorSheet.hpp"
+
+#include "AccountConnectorFixture.hpp"
+#include "TarvikViews/PixelTesting.hpp"
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+namespace {
+
+using tarvik::views::kind;
+using tarvik::views::TestHost;
+using tarvik::views::text;
+using tarvik::views::View;
+using ConnectorKind = TarvikConnectorKind;
+
+class KeyConnectorSheetTest : public AccountConnectorTest {
+protected:
+    static void settle(TestHost& host)
+    {
+        for (int attempt = 0; attempt < 50 && !host.contains(text("Test and save")); ++attempt)
+            host.waitForPosted();
+    }
+    int dismissed = 0;
+};
+
+TEST(KeyConnectorSheetRules, OnlyWhatIsMoreThanSpacesAndTabsCanBeTested)
+{
+    EXPECT_FALSE(TarvikKeyConnectorSheet::canTest(ConnectorKind::github, " \t ", ""));
+    EXPECT_TRUE(TarvikKeyConnectorSheet::canTest(ConnectorKind::github, "\n", ""));
+    EXPECT_FALSE(TarvikKeyConnectorSheet::canTest(ConnectorKind::supabase, "key", " "));
+    EXPECT_TRUE(TarvikKeyConnectorSheet::canTest(ConnectorKind::supabase, "key", "https://p.supabase.co"));
+}
+
+TEST_F(KeyConnectorSheetTest, AKeyThatPassesItsSearchStaysTrimmedAndCountsWhatWasFound)
+{
+    answerAt("/drive/v3/files", 200,
+             R"({"files":[{"id":"1","name":"a"},{"id":"2","name":"b"},{"id":"3","name":"c"}]})");
+    TestHost host(View(TarvikKeyConnectorSheet{ConnectorKind::drive, [this] { ++dismissed; }}), {390, 700});
+    EXPECT_FALSE(host.find(text("Test and save")).isEnabled());
+    EXPECT_FALSE(host.contains(text("Disconnect")));
+    host.find(kind("SecureField")).type("  token-1\t");
+    const auto button = host.find(text("Test and save")).frame();
+    const tarvik::views::Point centre{button.x + button.width / 2, button.y + button.height / 2};
+    host.tap(centre);
+    host.tap(centre); // a second press while busy starts nothing
+    settle(host);
+
+    EXPECT_TRUE(host.contains(text("Connected. 3 files found.")));
+    EXPECT_EQ(TarvikKeychain::get("connector.drive"), "token-1");
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("authorization"), "Bearer token-1");
+    tarvik::testing::expectTextsDrawn(host, {"Google Drive", "Connected. 3 files found.", "Disconnect"});
+    tarvik::testing::writeRender(host, "key-connector-sheet-connected");
+
+    host.find(text("Disconnect")).tap();
+    EXPECT_EQ(TarvikKeychain::get("connector.drive"), std::nullopt);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(KeyConnectorSheetTest, AKeyThatFailsItsSearchPutsBackWhatWasStored)
+{
+    TestHost supabase(View(TarvikKeyConnectorSheet{ConnectorKind::supabase, [] {}}), {390, 700});
+    EXPECT_TRUE(supabase.contains(text("Project address")));
+    tarvik::testing::writeRender(supabase, "key-connector-sheet-supabase");
+
+    answerAt("/drive/v3/files", 401, "");
+    for (const std::optional<std::string>& earlier :
+         {std::optional<std::string>("earlier"), std::optional<std::string>()}) {
+        TarvikKeychain::set(earlier, "connector.drive");
+        TestHost host(View(TarvikKeyConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700});
+        host.find(kind("SecureField")).type("-wrong");
+        host.find(text("Test and save")).tap();
+        settle(host);
+        EXPECT_TRUE(host.contains(tarvik::views::textContaining("The key or account was refused.")));
+        EXPECT_EQ(TarvikKeychain::get("connector.drive"), earlier);
+        EXPECT_EQ(host.contains(text("Disconnect")), earlier.has_value());
+    }
+}
+
+} // namespace
