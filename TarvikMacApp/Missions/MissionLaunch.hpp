@@ -9,7 +9,7 @@
 #include <string>
 
 class TarvikAgentGrant;
-class TarvikMissionRunner;
+struct TarvikMissionRunner;
 
 namespace tarvik {
 class LaunchArguments;

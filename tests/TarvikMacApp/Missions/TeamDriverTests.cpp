@@ -3,6 +3,7 @@
 #include "BackendSupport/BackendFixture.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "Support/TempFolder.hpp"
+#include "TarvikKit/Agent/AgentDefinition.hpp"
 #include "TarvikKit/Work/TeamRunner.hpp"
 
 #include <gtest/gtest.h>

@@ -131,9 +131,10 @@ TEST_F(AccountConnectorTest, GmailSearchListsTheAccountOrTenMessagesByTheirHeade
 TEST_F(AccountConnectorTest, GmailSendsOnePlainMessageAndRefusesHeaderInjection)
 {
     connect(ConnectorKind::gmail, "stale");
-    for (const auto& [to, subject] : std::vector<std::pair<std::string, std::string>>{
+    for (const auto& mail : std::vector<std::pair<std::string, std::string>>{
              {"a@example.org\r\nBcc: all@example.org", "Hi"}, {"a@example.org", "Hi\nBcc: all@example.org"}}) {
-        const auto error = errorOf<TarvikConnectorError>([&] { TarvikGmailConnector().send(to, subject, "body"); });
+        const auto error = errorOf<TarvikConnectorError>(
+            [&] { TarvikGmailConnector().send(mail.first, mail.second, "body"); });
         EXPECT_EQ(error->errorDescription(),
                   "The recipient or the subject holds a line break, so the mail was not sent.");
     }
