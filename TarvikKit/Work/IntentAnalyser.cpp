@@ -1,7 +1,10 @@
 #include "TarvikKit/Work/IntentAnalyser.hpp"
 
 #include "TarvikKit/Work/Phrasebook.hpp"
+#include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+
+#include <limits>
 
 namespace {
 
@@ -48,3 +51,21 @@ TarvikReading TarvikIntentAnalyser::read(std::string_view request)
     reading.scale = reading.domains.size() >= 2 ? TarvikScale::involved : TarvikScale::simple;
     return reading;
 }
+
+namespace tarvik::json {
+
+Value Coding<TarvikScale>::encode(const TarvikScale& value)
+{
+    return rawValue(value);
+}
+
+TarvikScale Coding<TarvikScale>::decode(const Value& value, const Path& path)
+{
+    const auto raw = decodeSignedInteger(value, path, std::numeric_limits<std::int64_t>::min(),
+                                         std::numeric_limits<std::int64_t>::max());
+    if (const auto scale = scaleFromRawValue(raw))
+        return *scale;
+    throwCorrupted(path, "scale 0 to 3", "Cannot read a scale from " + std::to_string(raw) + ".");
+}
+
+} // namespace tarvik::json

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarvikPlatform/JsonFwd.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,13 @@ struct TarvikReading {
     bool needsResearch = false;
 
     friend bool operator==(const TarvikReading&, const TarvikReading&) = default;
+};
+
+// Written as its bare raw value.
+template <>
+struct tarvik::json::Coding<TarvikScale> {
+    static Value encode(const TarvikScale& value);
+    static TarvikScale decode(const Value& value, const Path& path);
 };
 
 namespace TarvikIntentAnalyser {

@@ -51,6 +51,9 @@ TEST(IntentAnalyser, ReadsScaleAreasAndEvidenceInEnglishAndRussian)
     EXPECT_FALSE(wantsReview(S::simple) || wantsReview(S::single));
     EXPECT_EQ(scaleFromRawValue(3), S::large);
     EXPECT_FALSE(scaleFromRawValue(4));
+    EXPECT_EQ(kit::write(S::large).dump(), "3");
+    EXPECT_EQ(kit::read<S>("0"), S::single);
+    EXPECT_EQ(kit::readFailure<S>("4").kind, tarvik::json::DecodeError::Kind::dataCorrupted);
 }
 
 TarvikAgentDefinition agent(std::string id, Strings capabilities)
