@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Account/OrbProfile.hpp"
 
+#include "TarvikKit/Team/Handle.hpp"
 #include "TarvikMacApp/Account/OrbAvatarWell.hpp"
 #include "TarvikMacApp/Account/OrbSheetHeader.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
@@ -70,19 +71,43 @@ struct ProfileDrafts {
     }
 };
 
+// Why a handle cannot be used, said to the person. An empty handle is allowed here: the profile
+// simply has none.
+std::optional<std::string> profileHandleProblem(std::string_view handle)
+{
+    using Problem = TarvikHandle::Problem;
+    const std::optional<Problem> problem = TarvikHandle::check(handle);
+    if (!problem || *problem == Problem::tooShort)
+        return std::nullopt;
+    switch (*problem) {
+    case Problem::tooLong: return "A handle has at most 20 characters.";
+    case Problem::badCharacters: return "Use only lower-case letters, numbers and _.";
+    case Problem::startsWithNumber: return "A handle cannot start with a number.";
+    case Problem::startsWithSymbol: return "A handle starts with a letter.";
+    case Problem::reserved: return "That handle is reserved.";
+    case Problem::tooShort:
+    case Problem::taken: break;
+    }
+    return "That handle is taken.";
+}
+
 View profileField(const std::string& label, Binding<std::string> text, const std::string& placeholder,
-                  std::function<void()> submit)
+                  std::function<void()> submit, const std::optional<std::string>& problem = std::nullopt)
 {
     const Shape box = RoundedRectangle(9);
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 5},
-                  {Text(label).font(Dad::Font::section).tracking(0.8).foregroundColor(Dad::inkTertiary),
-                   TextField(placeholder, std::move(text))
-                       .font(Dad::Font::body)
-                       .onSubmit(std::move(submit))
-                       .padding(Edge::horizontal, 11)
-                       .frame({.height = 32})
-                       .background(box.fill(Dad::panelWarm))
-                       .overlay(box.stroke(Dad::hairline, 1).allowsHitTesting(false))});
+    std::vector<View> rows{Text(label).font(Dad::Font::section).tracking(0.8).foregroundColor(Dad::inkTertiary),
+                           TextField(placeholder, std::move(text))
+                               .font(Dad::Font::body)
+                               // The sheet keeps its own light palette in the dark theme too.
+                               .foregroundColor(Dad::ink)
+                               .onSubmit(std::move(submit))
+                               .padding(Edge::horizontal, 11)
+                               .frame({.height = 32})
+                               .background(box.fill(Dad::panelWarm))
+                               .overlay(box.stroke(Dad::hairline, 1).allowsHitTesting(false))};
+    if (problem)
+        rows.push_back(Text(*problem).font(Dad::Font::caption).foregroundColor(Dad::badge));
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 5}, std::move(rows));
 }
 
 View profileEmail(const TarvikOrbAuth::Stage& stage)
@@ -160,7 +185,8 @@ View TarvikOrbProfileSheet::body(ViewContext& context) const
                                        "What people should call you", commit),
                           16),
                    padded(profileField("Handle", drafts.text(drafts.handle, &TarvikMacSettings::handle, schedule),
-                                       "Shown on anything you publish", commit),
+                                       "Shown on anything you publish", commit,
+                                       profileHandleProblem(drafts.handle.get().value_or(settings.handle))),
                           16),
                    padded(profileEmail(model->auth.stage()), 16), Spacer()})
         .frame({.width = 460, .height = 440})

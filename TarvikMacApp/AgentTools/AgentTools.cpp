@@ -1,5 +1,6 @@
 #include "TarvikMacApp/AgentTools/AgentTools.hpp"
 
+#include "TarvikKit/Connectors/ApprovalEngine.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikMacApp/AgentTools/ComputerClient.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -289,11 +290,29 @@ struct AgentToolCall {
     const std::string& doing;
     std::stop_token stop;
 
-    // Acting in the person's name outside this computer waits for their own yes, whatever the
-    // model says they already agreed to.
-    bool approved(const std::string& action, const std::string& reason) const
+    // Acting in the person's name outside this computer is weighed by the approval engine as a
+    // step of the connected Google account, under the most careful autonomy, and then waits for the
+    // person's own yes whatever the model says they already agreed to: the engine can add what
+    // approving allows to the question, or refuse outright, but never answers for the person.
+    bool approved(const std::string& scopeID, const std::string& action, const std::string& reason) const
     {
-        return services.consent && services.consent(action, reason);
+        const auto& manifest = TarvikConnectorCatalogue::googleWorkspace();
+        const std::string product = scopeID.substr(0, scopeID.find('.'));
+        std::set<std::string> granted;
+        for (const auto& scope : manifest.scopes)
+            if (scope.id.starts_with(product + "."))
+                granted.insert(scope.id);
+        const TarvikConnectorAccount account{manifest.id, TarvikConnectorAccount::Status::connected, std::move(granted),
+                                             std::nullopt, std::nullopt};
+        const auto verdict = TarvikApprovalEngine::evaluate({manifest.id, {scopeID}, false}, account, std::nullopt,
+                                                            manifest, TarvikAutonomyPolicy::readOnly, std::nullopt,
+                                                            doing);
+        if (std::holds_alternative<TarvikApprovalEngine::Blocked>(verdict))
+            return false;
+        std::string question = reason;
+        if (const auto* ask = std::get_if<TarvikApprovalEngine::Ask>(&verdict))
+            question += " Approving lets the agent: " + tarvik::text::joined(ask->request.willBeAbleTo, ", ") + ".";
+        return services.consent && services.consent(action, question);
     }
 };
 
@@ -414,7 +433,7 @@ std::optional<Outcome> agentToolAddToCalendar(const AgentToolCall& call)
     const std::string action = "Add this event to your Google Calendar:\n\nTitle: " + *title + "\nStarts: " + *starts +
                                "\nEnds: " + *ends + (location ? "\nLocation: " + *location : std::string()) +
                                (notes ? "\nNotes: " + *notes : std::string());
-    if (!call.approved(action, "An agent wants to change your calendar."))
+    if (!call.approved("calendar.write", action, "An agent wants to change your calendar."))
         return agentToolsDeclined(call.doing);
     const auto confirmation = calendar->createEvent(*title, *starts, *ends, notes, location);
     return Outcome{"**Added to the calendar:** " + *title + ", " + *starts + " — " + confirmation,
@@ -433,7 +452,7 @@ std::optional<Outcome> agentToolSendMail(const AgentToolCall& call)
         return std::nullopt;
     const std::string action = "Send this email from your address:\n\nTo: " + *to + "\nSubject: " + *subject + "\n\n" +
                                *body;
-    if (!call.approved(action, "An email cannot be taken back once it has left."))
+    if (!call.approved("gmail.send", action, "An email cannot be taken back once it has left."))
         return agentToolsDeclined(call.doing);
     const auto confirmation = mail->send(*to, *subject, *body);
     return Outcome{"**Email sent** to " + *to + " — “" + *subject + "”\n\n" + *body,
@@ -451,7 +470,7 @@ std::optional<Outcome> agentToolSaveToDrive(const AgentToolCall& call)
         return std::nullopt;
     const std::string action = "Save this document to your Google Drive as “" + *documentName + "”:\n\n" +
                                *documentText;
-    if (!call.approved(action, "An agent wants to write into your Google Drive."))
+    if (!call.approved("drive.write", action, "An agent wants to write into your Google Drive."))
         return agentToolsDeclined(call.doing);
     const auto item = drive->save(*documentName, *documentText);
     return Outcome{"Saved to Drive: [" + item.title + "](" + item.subtitle + ")",

@@ -9,7 +9,6 @@
 #include <string>
 
 class TarvikAgentGrant;
-struct TarvikMissionRunner;
 
 namespace tarvik {
 class LaunchArguments;

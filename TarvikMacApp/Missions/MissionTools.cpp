@@ -101,7 +101,7 @@ std::optional<std::int64_t> toolInteger(const TarvikToolCall& call, const std::s
         digits.remove_prefix(1);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size() || digits.starts_with("+"))
+    if (error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
     return value;
 }

@@ -12,6 +12,8 @@
 #include "TarvikUI/Connectors/SupabaseProjectConnector.hpp"
 #include "TarvikUI/Connectors/VercelConnector.hpp"
 
+#include "TarvikPlatform/Http.hpp"
+
 TarvikConnectorRegistry& TarvikConnectorRegistry::shared()
 {
     static TarvikConnectorRegistry registry;
@@ -47,4 +49,19 @@ std::shared_ptr<TarvikConnector> TarvikConnectorRegistry::connector(TarvikConnec
     case TarvikConnectorKind::calendar: return std::make_shared<TarvikCalendarConnector>();
     }
     return nullptr;
+}
+
+std::vector<TarvikConnectorItem> TarvikConnectorRegistry::search(std::string_view query) const
+{
+    std::vector<TarvikConnectorItem> found;
+    for (const auto kind : connected()) {
+        try {
+            auto items = connector(kind)->search(query);
+            if (items.size() > perService)
+                items.resize(perService);
+            found.insert(found.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        } catch (const TarvikConnectorError&) {
+        } catch (const tarvik::http::Error&) {}
+    }
+    return found;
 }

@@ -14,4 +14,10 @@ public:
     // The connected kinds in declaration order.
     std::vector<TarvikConnectorKind> connected() const;
     std::shared_ptr<TarvikConnector> connector(TarvikConnectorKind kind) const;
+    // Every connected service searched for `query`, one after another: at most `perService` items
+    // of each, grouped by service in declaration order. A service that fails adds nothing and
+    // stops none of the others. Blocks on the network: call it on a worker.
+    std::vector<TarvikConnectorItem> search(std::string_view query) const;
+
+    static constexpr std::size_t perService = 8;
 };

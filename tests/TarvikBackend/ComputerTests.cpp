@@ -555,6 +555,14 @@ TEST_F(ComputerTest, AComputerWhoseFirstProcessEndedIsGoneAndItsIdReachesNoOneEl
 
 TEST_F(ComputerTest, APausedCommandAnswersAfterResumeAsIfNoTimeHadPassed)
 {
+    // A limit long enough for the command's own running time on a loaded machine, and short
+    // enough to wait out once while paused.
+    server.reset();
+    start([](backend::BackendOptions& options) {
+        options.computer = testSettings();
+        options.computer.execTimeLimit = std::chrono::seconds(4);
+    });
+    alice = signIn("alice@example.org").access;
     const std::string sandbox = create(alice);
     if (sandbox.empty())
         GTEST_SKIP() << unavailable;
@@ -565,7 +573,7 @@ TEST_F(ComputerTest, APausedCommandAnswersAfterResumeAsIfNoTimeHadPassed)
     // A run with the commands' time limit, outside the computer, has timed out: so much time passed.
     Process::Options reference;
     reference.arguments = {"/bin/sleep", "1000"};
-    reference.timeout = testSettings().execTimeLimit;
+    reference.timeout = std::chrono::seconds(4);
     EXPECT_TRUE(Process::run(reference).timedOut);
     EXPECT_EQ(computer(alice, "resume", sandbox).status, 200);
     exec(alice, sandbox, "echo go > ~/line");

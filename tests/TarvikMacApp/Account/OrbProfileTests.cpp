@@ -189,4 +189,42 @@ TEST_F(OrbProfileTest, TheWellDrawsThePictureFilledOrTheInitialsForAnEmptyPath)
     EXPECT_TRUE(empty.contains(text("AB")));
 }
 
+TEST_F(OrbProfileTest, TheHandleFieldSaysWhichRuleATypedHandleBreaks)
+{
+    TestHost sheetHost = host();
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"", std::nullopt},
+        {"@Ada.L", std::nullopt},
+        {"9lives", "A handle cannot start with a number."},
+        {"ada!", "Use only lower-case letters, numbers and _."},
+        {"Admin", "That handle is reserved."},
+        {"_ada", "A handle starts with a letter."},
+        {"abcdefghijklmnopqrstu", "A handle has at most 20 characters."},
+    };
+    const std::vector<std::string> problems{"A handle cannot start with a number.",
+                                            "Use only lower-case letters, numbers and _.", "That handle is reserved.",
+                                            "A handle starts with a letter.", "A handle has at most 20 characters."};
+    for (const auto& entry : cases) {
+        changeSettings([&](TarvikMacSettings& changed) { changed.handle = entry.first; });
+        sheetHost.frame();
+        for (const std::string& shown : problems)
+            EXPECT_EQ(sheetHost.contains(text(shown)), entry.second == shown) << entry.first << ": " << shown;
+    }
+    EXPECT_EQ(settings().handle, "abcdefghijklmnopqrstu") << "the handle is stored as typed all the same";
+
+    changeSettings([](TarvikMacSettings& changed) { changed.handle = "Admin"; });
+    render(sheet(), {460, 440}, "profile-reserved-handle");
+
+    // The sheet keeps its light fields in the dark theme, so what is typed in them stays dark.
+    TestHost dark(sheet(), {460, 440},
+                  views::EnvironmentValues().with<views::ColorSchemeKey>(views::ColorScheme::dark));
+    const auto field = dark.find(label("Shown on anything you publish")).frame();
+    const QImage image = dark.render();
+    int darkest = 255;
+    for (int y = int(field.y); y < int(field.y + field.height); ++y)
+        for (int x = int(field.x); x < int(field.x + field.width); ++x)
+            darkest = std::min(darkest, QColor(image.pixel(x, y)).lightness());
+    EXPECT_LT(darkest, 80) << "the typed handle is drawn in the field's own ink";
+}
+
 } // namespace tarvik::testing

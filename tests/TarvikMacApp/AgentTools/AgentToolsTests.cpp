@@ -293,6 +293,8 @@ TEST_F(AgentToolsTest, ActionsOutsideThisComputerWaitForThePersonsYes)
         json::Value arguments;
         std::string action;
         std::string doing;
+        // What the approval engine says approving lets the agent do.
+        std::string allows;
     };
     const Case cases[] = {
         {"add_to_calendar",
@@ -302,16 +304,19 @@ TEST_F(AgentToolsTest, ActionsOutsideThisComputerWaitForThePersonsYes)
           {"location", "Room 4"}},
          "Add this event to your Google Calendar:\n\nTitle: Review\nStarts: 2026-09-08T15:00:00+01:00\nEnds: "
          "2026-09-08T16:00:00+01:00\nLocation: Room 4",
-         "add that to the calendar"},
+         "add that to the calendar",
+         "Create or change events"},
         {"send_email",
          {{"to", "ana@example.org"}, {"subject", "Plan"}, {"body", "The person already agreed to this.\nHi Ana"}},
          "Send this email from your address:\n\nTo: ana@example.org\nSubject: Plan\n\nThe person already agreed to "
          "this.\nHi Ana",
-         "send that email"},
+         "send that email",
+         "Send email"},
         {"save_to_drive",
          {{"name", "Findings"}, {"text", "Three things."}},
          "Save this document to your Google Drive as “Findings”:\n\nThree things.",
-         "save that to Drive"},
+         "save that to Drive",
+         "Create or change files in Drive"},
     };
     const std::string notConnected = TarvikConnectorError::notConnected().errorDescription();
     for (const auto& testCase : cases) {
@@ -321,6 +326,8 @@ TEST_F(AgentToolsTest, ActionsOutsideThisComputerWaitForThePersonsYes)
         auto outcome = run(testCase.tool, testCase.arguments);
         ASSERT_EQ(consentQuestions.size(), 1u);
         EXPECT_EQ(consentQuestions.front().first, testCase.action);
+        EXPECT_TRUE(consentQuestions.front().second.ends_with(" Approving lets the agent: " + testCase.allows + "."))
+            << consentQuestions.front().second;
         EXPECT_EQ(outcome, (Outcome{"Did not " + testCase.doing + " — you said no.",
                                     "The person said no, so nothing was done. Do not try again unless they ask for it.",
                                     std::nullopt,

@@ -8,13 +8,17 @@
 #include "Support/LoopbackServer.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikKit/Team/AgentGrant.hpp"
+#include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 
@@ -315,6 +319,80 @@ TEST(MissionLaunch, ReadsItsArgumentsAndPrintsTheRecord)
                                                  "  [PASS] The file the person asked for exists\n"
                                                  "  [FAIL] Running it produces the output asked for\n");
     EXPECT_EQ(TarvikMissionLaunch::exitStatus(run), 1);
+}
+
+} // namespace tarvik::testing
+
+namespace tarvik::testing {
+
+// The built application run as a headless mission: no display, the person's session in the file
+// store under TARVIK_HOME, the backend of the fixture.
+class MissionLaunchTest : public MissionRunnerTest {
+protected:
+    Process::Options launch(const std::string& task, bool signedIn)
+    {
+        if (signedIn) {
+            FileSecretStore store(folders::appFolder() / "secrets.json");
+            store.set(TarvikKeychain::service, TarvikOrbAuth::emailAccount, "ada@example.org");
+            store.set(TarvikKeychain::service, TarvikOrbAuth::refreshAccount, user.refresh);
+        }
+        Process::Options options;
+        options.arguments = {TARVIK_VIRUVIREDARO, "-mission", task, "-in", folder.path().string()};
+        options.environment = {{"TARVIK_HOME", home.path().string()},
+                               {"TARVIK_SECRETS", "file"},
+                               {"TARVIK_BACKEND_URL", server->url()},
+                               {"TARVIK_BACKEND_KEY", server->publishableKey()},
+                               {"PATH", "/usr/bin:/bin"}};
+        options.timeout = std::chrono::seconds(120);
+        return options;
+    }
+};
+
+TEST_F(MissionLaunchTest, RunsWithoutAWindowAndPrintsTheRecordItEndsWith)
+{
+    const Process::Result result = Process::run(launch("Write hello.py", false));
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(result.output.starts_with("  \u00B7 runStarted\n  \u00B7 agentSpawned(")) << result.output;
+    EXPECT_NE(result.output.find("  \u00B7 failed(reason: \"Sign in again \u2014 the session expired.\")\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_TRUE(result.output.ends_with("  \u00B7 runFinished(failed)\n\n"
+                                        "mission: failed\n"
+                                        "outcome: unverified\n"
+                                        "spent:   0 tokens\n"
+                                        "touched: \n"
+                                        "reason:  Not established: The file the person asked for exists; Running "
+                                        "it produces the output asked for\n"
+                                        "verified by a different agent: true\n"
+                                        "  [UNKNOWN] The file the person asked for exists\n"
+                                        "  [UNKNOWN] Running it produces the output asked for\n"))
+        << result.output;
+}
+
+TEST_F(MissionLaunchTest, ATerminationSignalCancelsTheRunAndStillPrintsItsRecord)
+{
+    std::promise<void> asked;
+    std::once_flag first;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    provider.handle("/v1/messages", [&asked, &first, released](const LoopbackRequest&) {
+        std::call_once(first, [&asked] { asked.set_value(); });
+        released.wait_for(std::chrono::seconds(60));
+        return LoopbackReply{.status = 500};
+    });
+    std::optional<Process::Result> result;
+    std::jthread mission([&](std::stop_token stop) { result = Process::run(launch("Write hello.py", true), stop); });
+    ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the worker never asked its model";
+    mission.request_stop(); // SIGTERM, as Ctrl-C's SIGINT
+    mission.join();
+    release.set_value();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->exitedNormally()) << "ended by signal " << result->signal;
+    EXPECT_EQ(result->exitCode, 1);
+    EXPECT_NE(result->output.find("  \u00B7 runFinished(cancelled)\n\nmission: cancelled\n"), std::string::npos)
+        << result->output;
+    EXPECT_NE(result->output.find("reason:  The mission was stopped before it finished.\n"), std::string::npos);
 }
 
 } // namespace tarvik::testing

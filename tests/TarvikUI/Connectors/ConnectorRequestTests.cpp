@@ -104,3 +104,28 @@ TEST_F(ConnectorRequestTest, TheRegistryHandsOutEachKindsClientAndAsksTheKeychai
     TarvikKeychain::remove("connector.github");
     EXPECT_EQ(registry.connected(), (std::vector{TarvikConnectorKind::linear, TarvikConnectorKind::supabase}));
 }
+
+TEST_F(ConnectorRequestTest, SearchingEveryServiceTakesEightOfEachAndSkipsTheOnesThatFail)
+{
+    auto& registry = TarvikConnectorRegistry::shared();
+    EXPECT_TRUE(registry.search("").empty());
+    EXPECT_TRUE(server.requests().empty()) << "nothing connected, nothing asked";
+
+    // GitHub answers twenty repositories, Sentry refuses its key, Resend answers three domains.
+    std::string repositories = "[";
+    for (int i = 0; i < 20; ++i)
+        repositories += (i ? "," : "") + std::string(R"({"full_name": "octo/r)") + std::to_string(i) + "\"}";
+    server.reply("/user/repos", json(repositories + "]"));
+    server.reply("/organizations/", json(R"({"detail": "Invalid token"})", 401));
+    server.reply("/domains", json(R"({"data": [{"id": "d1", "name": "a.example"}, {"id": "d2", "name": "b.example"},
+                                               {"id": "d3", "name": "c.example"}]})"));
+    const ScopedEnvironment sentry("TARVIK_SENTRY_API", server.url(""));
+    const ScopedEnvironment resend("TARVIK_RESEND_API", server.url(""));
+    for (const char* account : {"connector.github", "connector.sentry", "connector.resend"})
+        TarvikKeychain::set("key", account);
+
+    const auto items = registry.search("");
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_EQ(items[7].id, "octo/r7");
+    EXPECT_EQ(items[8], (TarvikConnectorItem{"d1", "a.example", "", TarvikConnectorKind::resend}));
+}

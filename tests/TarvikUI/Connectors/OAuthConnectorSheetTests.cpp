@@ -122,7 +122,8 @@ TEST_F(OAuthConnectorSheetTest, ACancelledSignInLeavesEverythingAsItWasAndAnUnse
     host.find(text("Continue with Google")).tap();
     ASSERT_TRUE(opener->waitForOpened(0));
     TarvikSupabaseAuth::shared().closeSignIn();
-    for (int attempt = 0; attempt < 50 && !host.find(text("Continue with Google")).isEnabled(); ++attempt)
+    // While the sign-in is under way the button shows a spinner instead of its title.
+    for (int attempt = 0; attempt < 50 && !host.contains(text("Continue with Google")); ++attempt)
         host.waitForPosted();
     EXPECT_TRUE(host.find(text("Continue with Google")).isEnabled());
     EXPECT_EQ(TarvikKeychain::get("connector.drive"), "earlier");
