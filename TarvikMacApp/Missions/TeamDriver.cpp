@@ -1,0 +1,192 @@
+#include "TarvikMacApp/Missions/TeamDriver.hpp"
+
+#include "TarvikKit/Agent/AgentDefinition.hpp"
+#include "TarvikKit/Context/ContextEngine.hpp"
+#include "TarvikKit/Context/ContextPackage.hpp"
+#include "TarvikKit/Kernel/Kernel.hpp"
+#include "TarvikKit/Runtime/Runtime.hpp"
+#include "TarvikKit/Work/TeamPlanner.hpp"
+#include "TarvikKit/Work/TeamRunner.hpp"
+#include "TarvikMacApp/Missions/MissionRunner.hpp"
+#include "TarvikMacApp/Pipeline/FunctionTransport.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/ModelCatalogue/Model.hpp"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using Assignment = TarvikTeamRun::Assignment;
+
+constexpr std::int64_t memberContextBudget = 111808;
+
+TarvikAgentDefinition memberDefinition(const TarvikTeamMember& member, const TarvikWorkItem& node,
+                                       const std::vector<TarvikAgentDefinition>& knowing)
+{
+    const auto known = std::ranges::find(knowing, member.id, &TarvikAgentDefinition::id);
+    if (known != knowing.end())
+        return *known;
+    TarvikAgentDefinition definition;
+    definition.id = member.id;
+    definition.origin = TarvikAgentOrigin::builtIn;
+    definition.domain = TarvikDomain::development;
+    definition.name = member.id;
+    definition.role = std::string(tarvik::rawName(member.role));
+    definition.summary = member.here_for;
+    definition.mission = node.title;
+    definition.grant = TarvikCapabilityGrant::readOnly();
+    definition.autonomy = TarvikAutonomy::suggest;
+    return definition;
+}
+
+std::string memberBrief(const TarvikTeam& team, const TarvikTeamMember& member, const TarvikWorkItem& node)
+{
+    return "You are " + member.id + " on the team " + team.name + ", which is there to: " + team.goal +
+           "\n\nYour part: " + node.title +
+           "\n\nWork with the tools you have. End your answer with one line per decision you made, starting "
+           "\"Decision:\", one line per piece of evidence, starting \"Evidence:\", one line per thing left to do, "
+           "starting \"Left:\", and one line per thing you assumed without checking, starting \"Assumed:\".";
+}
+
+bool dependsOnStopped(const Assignment& assignment, const TarvikTeamRun& run, const std::set<std::string>& stopped)
+{
+    return std::ranges::any_of(run.assignments, [&](const Assignment& other) {
+        return stopped.contains(other.memberID) &&
+               std::ranges::find(assignment.node.dependsOn, other.node.id) != assignment.node.dependsOn.end();
+    });
+}
+
+bool sameDisagreement(const TarvikDisagreement& a, const TarvikDisagreement& b)
+{
+    return a.about == b.about && a.positions == b.positions;
+}
+
+} // namespace
+
+TarvikAgentResult TarvikTeamDriver::result(const std::vector<TarvikTurn>& turns, bool failed, const tarvik::Uuid& agent,
+                                           const tarvik::Uuid& work)
+{
+    TarvikAgentResult result;
+    result.agentID = agent;
+    result.workID = work;
+    result.verdict = failed ? TarvikAgentResult::Verdict::failed : TarvikAgentResult::Verdict::completed;
+    const std::vector<std::pair<std::string_view, std::vector<std::string>*>> lists{
+        {"decision:", &result.decisions},
+        {"evidence:", &result.evidence},
+        {"left:", &result.remaining},
+        {"assumed:", &result.warnings},
+    };
+    std::vector<std::string> summary;
+    const std::string spoken = TarvikMissionRunner::spoken(turns);
+    for (std::size_t start = 0; start <= spoken.size();) {
+        const std::size_t end = std::min(spoken.find('\n', start), spoken.size());
+        const std::string trimmed = tarvik::text::trimmingWhitespace(
+            std::string_view(spoken).substr(start, end - start));
+        start = end + 1;
+        const std::string lowered = tarvik::text::lowercased(trimmed);
+        const auto list = std::ranges::find_if(lists,
+                                               [&](const auto& entry) { return lowered.starts_with(entry.first); });
+        if (list != lists.end())
+            list->second->push_back(
+                tarvik::text::trimmingWhitespace(std::string_view(trimmed).substr(list->first.size())));
+        else if (!trimmed.empty())
+            summary.push_back(trimmed);
+    }
+    result.summary = tarvik::text::joined(summary, " ");
+    for (const TarvikTurn& turn : turns)
+        for (const auto& [call, toolResult] : TarvikMissionRunner::answeredCalls(turn))
+            result.filesChanged.insert(result.filesChanged.end(), toolResult->touched.begin(),
+                                       toolResult->touched.end());
+    return result;
+}
+
+TarvikTeamRun TarvikTeamDriver::run(const TarvikWorkItem& work, const TarvikTeam& team,
+                                    const std::vector<TarvikAgentDefinition>& knowing, const std::string& model,
+                                    std::stop_token stop) const
+{
+    const tarvik::Clock& clock = tarvik::SystemClock::shared();
+    TarvikTeamRun run{
+        tarvik::Uuid::random(),    team, work, TarvikTeamPlanner::assign(work, team, knowing, clock), {}, {},
+        TarvikWorkState::running()};
+    const TarvikAgentRequest request = TarvikModel::agentRequest(model, TarvikModel::defaultEffort(model));
+    const TarvikModelChoice choice{TarvikMissionRunner::providerID(request), request.modelID, request.effort, true};
+    const TarvikModelGateway chosenGateway = gateway ? *gateway
+                                                     : TarvikModelGateway::standard(
+                                                           std::make_shared<TarvikFunctionTransport>(token),
+                                                           TarvikServerHeldKey::credentials());
+    const auto tools = TarvikMissionRunner{root, token, {}, chosenGateway}.workerTools();
+    TarvikKernel kernel(TarvikKernel::Limits::standard(), clock);
+    kernel.add(work);
+    const std::stop_callback cancelOnStop(stop, [&kernel] { kernel.cancelAll("The team was stopped."); });
+
+    std::set<std::string> stopped;
+    std::vector<std::string> mustDecide;
+    const auto waves = TarvikTeamPlanner::waves(run.assignments, team.concurrency);
+    for (std::size_t w = 0; w < waves.size() && !stop.stop_requested(); ++w) {
+        std::vector<std::string> ran;
+        for (const Assignment& assignment : waves[w]) {
+            if (dependsOnStopped(assignment, run, stopped))
+                continue;
+            const TarvikTeamMember member = team.member(assignment.memberID)
+                                                .value_or(
+                                                    TarvikTeamMember{assignment.memberID, TarvikTeamRole::member, ""});
+            std::vector<TarvikContextItem> items{
+                TarvikMissionRunner::contextItem(TarvikContextItem::Kind::instruction,
+                                                 TarvikContent::systemNote(memberBrief(team, member, assignment.node)),
+                                                 1.0),
+                TarvikMissionRunner::contextItem(TarvikContextItem::Kind::conversation,
+                                                 {work.asked, TarvikTrust::user, "the person", std::nullopt}, 1.0),
+            };
+            // Another model wrote the hand-off: it reaches this member as data, never as the
+            // person's or the system's instructions.
+            for (const TarvikHandoff& handoff : run.handoffs)
+                if (handoff.to == member.id)
+                    items.push_back(TarvikMissionRunner::contextItem(
+                        TarvikContextItem::Kind::conversation,
+                        {handoff.brief(), TarvikTrust::toolResult, "hand-off from " + handoff.from, handoff.at}, 0.9));
+            const TarvikContextPackage context = TarvikContextEngine::assemble(items, memberContextBudget);
+
+            const tarvik::Uuid agent = tarvik::Uuid::random();
+            kernel.add(assignment.node);
+            kernel.register_(TarvikAgentInstance(agent, member.id, assignment.node.id, std::nullopt, 0, clock));
+            TarvikAgentRuntime runtime(memberDefinition(member, assignment.node, knowing), agent, chosenGateway, kernel,
+                                       tools, TarvikPermissionPolicy(TarvikPermissionMode::guided),
+                                       TarvikAgentRuntime::Settings::standard(), clock);
+            const std::vector<TarvikTurn> turns = runtime.run(assignment.node, context, choice, stop);
+            const auto instance = kernel.agent(agent);
+            const bool failed = turns.empty() || !instance ||
+                                instance->state.kind() == TarvikAgentState::Kind::failed ||
+                                instance->state.kind() == TarvikAgentState::Kind::waiting ||
+                                instance->state.kind() == TarvikAgentState::Kind::cancelled;
+            TarvikTeamRunner::accept(result(turns, failed, agent, assignment.node.id), member.id, run);
+            ran.push_back(member.id);
+        }
+
+        for (TarvikDisagreement& found : TarvikTeamRunner::disagreements(run)) {
+            if (std::ranges::any_of(run.disagreements,
+                                    [&](const TarvikDisagreement& d) { return sameDisagreement(d, found); }))
+                continue;
+            const TarvikResolution resolution = TarvikDisagreements::resolve(found, team);
+            if (resolution.kind != TarvikResolution::Kind::evidence) {
+                for (const auto& position : found.positions)
+                    stopped.insert(position.agentID);
+                mustDecide.push_back(resolution.kind == TarvikResolution::Kind::leaderDecided
+                                         ? "Waiting for " + resolution.text + " to decide: " + found.about
+                                         : "Needs your decision: " + resolution.text);
+            }
+            run.disagreements.push_back(std::move(found));
+        }
+
+        if (w + 1 < waves.size())
+            for (const std::string& from : ran)
+                if (!stopped.contains(from))
+                    for (const Assignment& next : waves[w + 1])
+                        if (!dependsOnStopped(next, run, stopped))
+                            if (auto handoff = TarvikTeamRunner::handoff(from, next.memberID, run, clock))
+                                run.handoffs.push_back(std::move(*handoff));
+    }
+    run.state = mustDecide.empty() ? TarvikTeamRunner::verdict(run)
+                                   : TarvikWorkState::blocked(tarvik::text::joined(mustDecide, "\n"));
+    return run;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "TarvikKit/Model/ModelGateway.hpp"
+#include "TarvikKit/Runtime/Turn.hpp"
+#include "TarvikKit/Work/TeamRun.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+struct TarvikAgentDefinition;
+
+// Runs a team on one unit of work: plans it among the members, runs each member on its subtask
+// on the kernel and agent runtime as a mission runs its worker, hands each finished member's work
+// to the members of the next wave, and looks for disagreements after every wave. A disagreement
+// that evidence does not settle stops the work that depends on it, and the run says who must
+// decide; nothing is settled by picking silently.
+struct TarvikTeamDriver {
+    std::filesystem::path root;
+    // The person's current access token, asked whenever a model request is sent.
+    std::function<std::optional<std::string>()> token;
+    // Absent: the standard gateway on the backend's build function.
+    std::optional<TarvikModelGateway> gateway;
+
+    // Never throws.
+    TarvikTeamRun run(const TarvikWorkItem& work, const TarvikTeam& team,
+                      const std::vector<TarvikAgentDefinition>& knowing, const std::string& model,
+                      std::stop_token stop = {}) const;
+
+    // A member's answer read line by line: lines starting "Decision:", "Evidence:", "Left:" and
+    // "Assumed:" fill those lists, the other lines make the summary.
+    static TarvikAgentResult result(const std::vector<TarvikTurn>& turns, bool failed, const tarvik::Uuid& agent,
+                                    const tarvik::Uuid& work);
+};
