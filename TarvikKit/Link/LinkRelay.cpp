@@ -190,11 +190,13 @@ void TarvikLinkRelay::beginExchange()
 {
     m_session.reset();
     m_exchange.emplace(m_role, *m_code);
-    transmit(exchangeShare, m_exchange->share());
+    // The time allowed counts from before the share leaves, so that an answer can never come
+    // before the clock that bounds it has started.
     m_exchangeTimer = m_queue.after(m_options.exchangeTimeout, [this, generation = m_generation] {
         if (generation == m_generation && m_exchange)
             exchangeFailed("timed out");
     });
+    transmit(exchangeShare, m_exchange->share());
 }
 
 void TarvikLinkRelay::exchangeFailed(const std::string& guestReason)
