@@ -287,6 +287,10 @@ private:
     static void openComputerScreenAddress(const std::string& address);
     // Runs `change` on the main thread while the model still exists.
     void whileAlive(std::function<void(TarvikMacModel&)> change);
+    using MainPoster = std::function<void(std::function<void(TarvikMacModel&)>)>;
+    // `whileAlive` as a value that holds no pointer to the model, for threads that may still call
+    // it while the model is being destroyed; made on the main thread.
+    MainPoster mainPoster() const;
     using Resume = std::function<void(TarvikMacModel&)>;
     // Runs `work` on a worker thread held by `worker` (ending what it held before), then what the
     // work returns on the main thread while the model still exists. The work may hand intermediate

@@ -48,11 +48,19 @@ std::string computerFailureText(const std::exception& failure)
 
 void TarvikMacModel::whileAlive(std::function<void(TarvikMacModel&)> change)
 {
-    m_services.queue->post([self = std::weak_ptr<TarvikMacModel*>(m_self), change = std::move(change)] {
-        const auto alive = self.lock();
-        if (alive && *alive)
-            change(**alive);
-    });
+    mainPoster()(std::move(change));
+}
+
+TarvikMacModel::MainPoster TarvikMacModel::mainPoster() const
+{
+    return [queue = m_services.queue,
+            self = std::weak_ptr<TarvikMacModel*>(m_self)](std::function<void(TarvikMacModel&)> change) {
+        queue->post([self, change = std::move(change)] {
+            const auto alive = self.lock();
+            if (alive && *alive)
+                change(**alive);
+        });
+    };
 }
 
 void TarvikMacModel::onWorker(tarvik::Task& worker, std::function<Resume(std::stop_token)> work)

@@ -5,11 +5,12 @@
 
 void TarvikMacModel::startPairing(std::optional<TarvikPairingCode> code)
 {
-    const std::string name = computerName().value_or("This Mac");
+    const std::string name = computerName().value_or("This computer");
     const TarvikPairingCode used = code ? *code : TarvikPairingCode::generate();
     pairingCode = used;
-    const auto onState = [this](TarvikLinkState state) {
-        whileAlive([state = std::move(state)](TarvikMacModel& model) {
+    // The links call back from their own threads, which may outlive the model's other parts.
+    const auto onState = [post = mainPoster()](TarvikLinkState state) {
+        post([state = std::move(state)](TarvikMacModel& model) {
             // One state for both links: a renewed wait on one does not hide a phone on the other.
             if (state.kind() == TarvikLinkState::Kind::waiting && model.link.peek().isConnected())
                 return;
@@ -21,8 +22,8 @@ void TarvikMacModel::startPairing(std::optional<TarvikPairingCode> code)
             }
         });
     };
-    const auto onFrame = [this](TarvikLinkFrame frame) {
-        whileAlive([frame = std::move(frame)](TarvikMacModel& model) { model.received(frame); });
+    const auto onFrame = [post = mainPoster()](TarvikLinkFrame frame) {
+        post([frame = std::move(frame)](TarvikMacModel& model) { model.received(frame); });
     };
     try {
         host.start(name, used, onState, onFrame);
