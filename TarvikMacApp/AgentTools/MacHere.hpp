@@ -16,10 +16,15 @@
 // One pending consent question: the command an agent wants to run outside the boundary, and why
 // it asks. `answer` is called once with the person's decision (true: run it).
 struct TarvikMacPermission {
+    // A command to run on this computer, or something an agent would do in the person's name
+    // outside it (send a mail, add an event, save a document), which `command` then describes.
+    enum class Kind { command, outsideAction };
+
     tarvik::Uuid id;
     std::string command;
     std::string reason;
     std::function<void(bool)> answer;
+    Kind kind = Kind::command;
 };
 
 // Commands on this computer, in the one folder the person chose: the folder, the judgement on

@@ -262,6 +262,8 @@ TarvikMacHere::Verdict TarvikMacHere::decision(std::string_view command, bool bo
 
 std::string TarvikMacHere::consentText(const TarvikMacPermission& permission)
 {
+    if (permission.kind == TarvikMacPermission::Kind::outsideAction)
+        return permission.reason + "\n\n" + text::showingHiddenCharacters(permission.command);
     return permission.reason + "\n\nIf you allow it, this runs with your full rights, as you:\n\n" +
            text::showingHiddenCharacters(permission.command);
 }

@@ -150,6 +150,9 @@ public:
     // Agents run commands in the chosen folder on this computer; every assignment is remembered.
     tarvik::views::Tracked<bool> workHere{false};
     tarvik::views::Tracked<std::optional<TarvikMacPermission>> permission;
+    // Puts an action outside this computer to the person from a worker thread and waits there for
+    // their answer; a stopped worker, or a model that went away, gets no.
+    bool askFromWorker(const std::string& action, const std::string& reason, std::stop_token stop);
     std::vector<TarvikMacSource> sourcesThisTurn;
     int searchesThisTurn = 0;
     int commandsLeft = 5;
@@ -318,7 +321,8 @@ private:
     // Tool and hand-off loop.
     void runHere(const std::string& command, const std::filesystem::path& folder, const std::string& agent,
                  const tarvik::Uuid& chat, int hop);
-    void consent(const std::string& command, const std::string& reason, std::function<void(bool)> answered);
+    void consent(const std::string& command, const std::string& reason, std::function<void(bool)> answered,
+                 TarvikMacPermission::Kind kind = TarvikMacPermission::Kind::command);
     void runOnComputer(const std::string& command, const std::string& sandbox, const std::string& agent,
                        const tarvik::Uuid& chat, int hop);
     void note(const TarvikMacRouting::Handoff& handoff, const std::string& from, const tarvik::Uuid& chat);

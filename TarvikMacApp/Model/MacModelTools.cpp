@@ -5,6 +5,7 @@
 #include "TarvikMacApp/Model/ReplyLoop.hpp"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 namespace {
@@ -91,11 +92,15 @@ void TarvikMacModel::ReplyLoop::runTool(TarvikMacModel& model, const TarvikMacTo
     const std::stop_source task = currentTask(model);
     const auto shown = bubble(model);
     onWorker(model, task.get_token(),
-             [&auth = model.auth, call, work, task, shown,
+             [&model, &auth = model.auth, call, work, task, shown,
               services = TarvikMacAgentTools::Services::standard()](std::stop_token stop) -> Resume {
+                 auto asking = services;
+                 asking.consent = [&model, stop](const std::string& action, const std::string& reason) {
+                     return model.askFromWorker(action, reason, stop);
+                 };
                  std::optional<TarvikMacAgentTools::Outcome> outcome;
                  try {
-                     outcome = TarvikMacAgentTools::run(call, work.computer, tokenSource(auth, stop), services, stop);
+                     outcome = TarvikMacAgentTools::run(call, work.computer, tokenSource(auth, stop), asking, stop);
                  } catch (const std::exception&) {
                      // The runner turns a failed service into an outcome; what it still throws is a
                      // stopped transfer, or a call that could not be carried out, which is said below.
@@ -210,7 +215,8 @@ void TarvikMacModel::ReplyLoop::runAllowed(TarvikMacModel& model, const HereComm
     });
 }
 
-void TarvikMacModel::consent(const std::string& command, const std::string& reason, std::function<void(bool)> answered)
+void TarvikMacModel::consent(const std::string& command, const std::string& reason, std::function<void(bool)> answered,
+                             TarvikMacPermission::Kind kind)
 {
     auto once = std::make_shared<std::function<void(bool)>>(std::move(answered));
     permission = TarvikMacPermission{tarvik::Uuid::random(), command, reason,
@@ -221,7 +227,29 @@ void TarvikMacModel::consent(const std::string& command, const std::string& reas
                                          if (const auto alive = self.lock(); alive && *alive)
                                              (*alive)->permission = std::nullopt;
                                          resume(allowed);
-                                     }};
+                                     },
+                                     kind};
+}
+
+bool TarvikMacModel::askFromWorker(const std::string& action, const std::string& reason, std::stop_token stop)
+{
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto answered = answer->get_future();
+    whileAlive([action, reason, answer](TarvikMacModel& model) {
+        model.consent(
+            action, reason, [answer](bool allowed) { answer->set_value(allowed); },
+            TarvikMacPermission::Kind::outsideAction);
+    });
+    // Waited for in steps, so that a stopped reply, or the model ending, never waits for an answer.
+    while (answered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (stop.stop_requested())
+            return false;
+    try {
+        return answered.get();
+    } catch (const std::future_error&) {
+        // The question was replaced by another before it was answered.
+        return false;
+    }
 }
 
 // ---- Commands on the cloud computer ----

@@ -366,8 +366,9 @@ View TarvikOrbWindow::consentAlert(View content) const
     Binding<bool> shown([central] { return central->permission.get().has_value(); }, [](bool) {});
     // The message says what the command can do and shows it character for character.
     const std::string message = permission ? TarvikMacHere::consentText(*permission) : std::string();
-    return content.alert("Run this on this computer?", shown,
-                         {AlertButton{"Run it", ButtonRole::none, [answer] { answer(true); }},
+    const bool outside = permission && permission->kind == TarvikMacPermission::Kind::outsideAction;
+    return content.alert(outside ? "Do this in your name?" : "Run this on this computer?", shown,
+                         {AlertButton{outside ? "Do it" : "Run it", ButtonRole::none, [answer] { answer(true); }},
                           AlertButton{"Don't", ButtonRole::cancel, [answer] { answer(false); }}},
                          message);
 }

@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 
 namespace tarvik::testing {
@@ -642,6 +643,31 @@ TEST_F(ReplyLoopTest, AReplyBelongsToTheAccountItWasAskedIn)
     model->ask("Hello?", "orb");
     EXPECT_TRUE(model->live.peek()) << "the composer sends again";
     ASSERT_TRUE(settle([&] { return openTurns().size() == 2; }));
+}
+
+TEST_F(ReplyLoopTest, AnActionOutsideThisComputerWaitsOnScreenForThePersonsOwnAnswer)
+{
+    const std::string action = "Send this email from your address:\n\nTo: ana@example.org\nSubject: Plan";
+    for (const bool allowed : {true, false}) {
+        std::stop_source stop;
+        auto asked = std::async(std::launch::async, [&] {
+            return model->askFromWorker(action, "It cannot be taken back.", stop.get_token());
+        });
+        ASSERT_TRUE(settle([&] { return model->permission.peek().has_value(); }));
+        const auto question = *model->permission.peek();
+        EXPECT_EQ(question.kind, TarvikMacPermission::Kind::outsideAction);
+        EXPECT_EQ(TarvikMacHere::consentText(question), "It cannot be taken back.\n\n" + action);
+        question.answer(allowed);
+        EXPECT_EQ(asked.get(), allowed);
+        EXPECT_FALSE(model->permission.peek());
+    }
+
+    // A reply stopped while the question is up gets no, without waiting for an answer.
+    std::stop_source stop;
+    auto asked = std::async(std::launch::async, [&] { return model->askFromWorker(action, "Why.", stop.get_token()); });
+    ASSERT_TRUE(settle([&] { return model->permission.peek().has_value(); }));
+    stop.request_stop();
+    EXPECT_FALSE(asked.get());
 }
 
 TEST_F(ReplyLoopTest, TheBalanceComesWithTheReply)
