@@ -6,6 +6,9 @@
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/OrbTheme/OrbFlow.hpp"
 #include "TarvikMacApp/OrbWindow/OrbWindow.hpp"
+#include "TarvikMacApp/Skills/OrbSkillDetail.hpp"
+#include "TarvikMacApp/Skills/OrbSkillIntake.hpp"
+#include "TarvikMacApp/Skills/OrbSkillLibrary.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -13,6 +16,7 @@
 #include "TarvikViews/Text.hpp"
 
 #include <algorithm>
+#include <set>
 
 using namespace tarvik::views;
 
@@ -28,18 +32,22 @@ View TarvikOrbAgentPage::body(ViewContext& context) const
         .copied = context.state<bool>("copied", false),
         .published = context.state<bool>("published", false),
         .shareProblem = context.state<std::optional<std::string>>("shareProblem", std::nullopt),
+        .showsSkillLibrary = context.state<bool>("showsSkillLibrary", false),
+        .reading = context.state<std::optional<TarvikSkill>>("reading", std::nullopt),
     };
-    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, {ScrollView(content(state)), assign(state)})
-        .frame({.width = 660, .height = 700})
-        .background(View(Dad::canvas).ignoresSafeArea())
-        .overlay(closeButton().padding(EdgeInsets{.top = 16, .trailing = 16}), Alignment::topTrailing);
+    return skillSheets(
+        VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, {ScrollView(content(state)), assign(state)})
+            .frame({.width = 660, .height = 700})
+            .background(View(Dad::canvas).ignoresSafeArea())
+            .overlay(closeButton().padding(EdgeInsets{.top = 16, .trailing = 16}), Alignment::topTrailing),
+        state);
 }
 
 View TarvikOrbAgentPage::content(const State& state) const
 {
     const auto notes = TarvikOrbCopy::skillNotes(id);
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
-                  {header(), skills(notes).padding(Edge::top, 22), work(state).padding(Edge::top, 22),
+                  {header(), skills(state, notes).padding(Edge::top, 22), work(state).padding(Edge::top, 22),
                    capability().padding(Edge::top, 22), store(state).padding(Edge::top, 22)})
         .padding(EdgeInsets{.top = 26, .leading = 30, .bottom = 24, .trailing = 30})
         .frame({.maxWidth = infinity, .alignment = Alignment::leading});
@@ -118,19 +126,32 @@ View TarvikOrbAgentPage::hireButtons() const
                    }).help("Take off the team. The conversations stay.")});
 }
 
-View TarvikOrbAgentPage::skills(const std::map<std::string, std::string>& notes) const
+View TarvikOrbAgentPage::skills(const State& state, const std::map<std::string, std::string>& notes) const
 {
     const auto names = TarvikOrbCopy::skills(id);
-    std::vector<View> rows{HStack({.alignment = VerticalAlignment::center}, {sectionLabel("Skills"), Spacer()})};
+    const auto showsLibrary = state.showsSkillLibrary;
+    View addSkill = Button([showsLibrary] { showsLibrary.set(true); },
+                           HStack({.alignment = VerticalAlignment::center, .spacing = 4},
+                                  {SystemImage("plus").font(Font::system(9, Font::Weight::semibold)),
+                                   Text("Add skill").font(Dad::Font::rowSub)})
+                               .foregroundColor(Dad::inkSecondary)
+                               .padding(Edge::horizontal, 10)
+                               .frame({.height = 24})
+                               .overlay(Capsule().stroke(Dad::hairline, 1))
+                               .contentShape(Capsule()))
+                        .buttonStyle(PlainButtonStyle{});
+    std::vector<View> rows{
+        HStack({.alignment = VerticalAlignment::center}, {sectionLabel("Skills"), Spacer(), addSkill})};
+    const auto chipOf = [this, state](const std::string& name) { return chip(state, name); };
     if (notes.empty()) {
         rows.push_back(TarvikOrbFlow(6)({ForEach(
-            names, [](const std::string& name) { return name; }, chip)}));
+            names, [](const std::string& name) { return name; }, chipOf)}));
     } else {
         rows.push_back(VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
                               {ForEach(
                                   names, [](const std::string& name) { return name; },
-                                  [notes](const std::string& name) {
-                                      std::vector<View> entry{chip(name)};
+                                  [notes, chipOf](const std::string& name) {
+                                      std::vector<View> entry{chipOf(name)};
                                       if (const auto note = notes.find(name); note != notes.end())
                                           entry.push_back(Text(note->second)
                                                               .font(Dad::Font::rowSub)
@@ -144,12 +165,128 @@ View TarvikOrbAgentPage::skills(const std::map<std::string, std::string>& notes)
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(rows));
 }
 
-View TarvikOrbAgentPage::chip(const std::string& name)
+View TarvikOrbAgentPage::chip(const State& state, const std::string& name) const
 {
-    return HStack({.alignment = VerticalAlignment::center, .spacing = 4},
-                  {Text(name), SystemImage("info.circle").font(Font::system(8.5)).foregroundColor(Dad::inkTertiary)})
-        .font(Font::system(11))
-        .foregroundColor(Dad::inkSecondary)
-        .padding(EdgeInsets{.top = 5, .leading = 9, .bottom = 5, .trailing = 9})
-        .background(Capsule().fill(Dad::fill));
+    const auto reading = state.reading;
+    const TarvikSkill skill = described(name);
+    return Button([reading, skill] { reading.set(skill); },
+                  HStack({.alignment = VerticalAlignment::center, .spacing = 4},
+                         {Text(name),
+                          SystemImage("info.circle").font(Font::system(8.5)).foregroundColor(Dad::inkTertiary)})
+                      .font(Font::system(11))
+                      .foregroundColor(Dad::inkSecondary)
+                      .padding(EdgeInsets{.top = 5, .leading = 9, .bottom = 5, .trailing = 9})
+                      .background(Capsule().fill(Dad::fill))
+                      .contentShape(Capsule()))
+        .buttonStyle(PlainButtonStyle{});
+}
+
+namespace {
+
+// A record for one of the agent's own skills, made afresh and never stored.
+TarvikSkill ownSkill(const std::string& name, const std::optional<std::string>& note, const std::string& instructions)
+{
+    return {tarvik::Uuid::random(),
+            name,
+            TarvikOrbSkillIntake::slug(name),
+            note.value_or(""),
+            instructions,
+            "circle.dashed",
+            TarvikSkill::Source::builtIn()};
+}
+
+std::optional<std::string> noteFor(const std::map<std::string, std::string>& notes, const std::string& name)
+{
+    const auto found = notes.find(name);
+    return found == notes.end() ? std::nullopt : std::optional(found->second);
+}
+
+} // namespace
+
+std::vector<TarvikSkill> TarvikOrbAgentPage::allSkills() const
+{
+    const auto notes = TarvikOrbCopy::skillNotes(id);
+    const auto& overlays = model->overlayStore.overlays();
+    const auto added = overlays.find(id);
+    std::vector<TarvikSkill> all;
+    for (const auto& name : TarvikOrbCopy::skills(id)) {
+        const TarvikSkill* taught = nullptr;
+        if (added != overlays.end())
+            for (const auto& skill : added->second)
+                if (skill.name == name) {
+                    taught = &skill;
+                    break;
+                }
+        const auto note = noteFor(notes, name);
+        all.push_back(taught ? *taught : ownSkill(name, note, note.value_or("")));
+    }
+    return all;
+}
+
+bool TarvikOrbAgentPage::wasTaught(const std::string& name) const
+{
+    const auto& overlays = model->overlayStore.overlays();
+    const auto added = overlays.find(id);
+    return added != overlays.end() &&
+           std::ranges::any_of(added->second, [&](const TarvikSkill& skill) { return skill.name == name; });
+}
+
+TarvikSkill TarvikOrbAgentPage::described(const std::string& name) const
+{
+    for (const auto& skill : allSkills())
+        if (skill.name == name)
+            return skill;
+    const auto note = noteFor(TarvikOrbCopy::skillNotes(id), name);
+    return ownSkill(name, note, note.value_or("No description was written for this one."));
+}
+
+View TarvikOrbAgentPage::skillSheets(View content, const State& state) const
+{
+    TarvikMacModel* central = model;
+    const std::string agent = id;
+    const auto showsLibrary = state.showsSkillLibrary;
+    const auto reading = state.reading;
+    std::set<std::string> alreadyOn;
+    for (const auto& skill : allSkills())
+        alreadyOn.insert(skill.name);
+    const bool canRemove = reading.get() && wasTaught(reading.get()->name);
+    const std::string removeTitle = "Take it off " + TarvikOrbCopy::name(id);
+    return content
+        .sheet(showsLibrary,
+               [central, agent, showsLibrary, alreadyOn] {
+                   return View(TarvikOrbSkillLibrary{
+                       .model = central,
+                       .alreadyOn = alreadyOn,
+                       .onAdd =
+                           [central, agent, showsLibrary](const TarvikSkill& skill) {
+                               central->overlayStore.add(skill, agent);
+                               showsLibrary.set(false);
+                           },
+                       .onClose = [showsLibrary] { showsLibrary.set(false); },
+                       .gitHubHosts = {},
+                   });
+               })
+        .sheet(Binding<bool>([reading] { return reading.get().has_value(); },
+                             [reading](bool shown) {
+                                 if (!shown)
+                                     reading.set(std::nullopt);
+                             }),
+               [central, agent, reading, canRemove, removeTitle] {
+                   const auto skill = reading.get();
+                   if (!skill)
+                       return View(EmptyView());
+                   return View(TarvikOrbSkillDetail{
+                       .skill = *skill,
+                       .isOn = true,
+                       .canRemove = canRemove,
+                       .onAdd = nullptr,
+                       .onRemove =
+                           [central, agent, reading, command = skill->command] {
+                               central->overlayStore.remove(command, agent);
+                               reading.set(std::nullopt);
+                           },
+                       .removeTitle = removeTitle,
+                       .onClose = [reading] { reading.set(std::nullopt); },
+                   });
+               });
 }

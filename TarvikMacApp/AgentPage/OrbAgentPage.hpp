@@ -2,6 +2,7 @@
 
 #include "TarvikKit/Agent/CapabilityGrant.hpp"
 #include "TarvikKit/AgentStore/Listing.hpp"
+#include "TarvikUI/Skills/Skill.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 
@@ -34,6 +35,9 @@ struct TarvikOrbAgentPage {
         tarvik::views::Binding<bool> copied;
         tarvik::views::Binding<bool> published;
         tarvik::views::Binding<std::optional<std::string>> shareProblem;
+        // The skill library sheet is up; the skill whose page is up.
+        tarvik::views::Binding<bool> showsSkillLibrary;
+        tarvik::views::Binding<std::optional<TarvikSkill>> reading;
     };
 
     // One line of what the agent may touch.
@@ -56,9 +60,15 @@ struct TarvikOrbAgentPage {
     tarvik::views::View hireButtons() const;
     static tarvik::views::View sectionLabel(const std::string& text);
 
-    // Skills.
-    tarvik::views::View skills(const std::map<std::string, std::string>& notes) const;
-    static tarvik::views::View chip(const std::string& name);
+    // Skills: the agent's own and those added to it, one record per name, an added skill winning
+    // over an own skill of the same name.
+    tarvik::views::View skills(const State& state, const std::map<std::string, std::string>& notes) const;
+    tarvik::views::View chip(const State& state, const std::string& name) const;
+    std::vector<TarvikSkill> allSkills() const;
+    bool wasTaught(const std::string& name) const;
+    TarvikSkill described(const std::string& name) const;
+    // The skill library and skill page sheets, hung on the page.
+    tarvik::views::View skillSheets(tarvik::views::View content, const State& state) const;
 
     // Its work and what it can touch.
     tarvik::views::View work(const State& state) const;

@@ -6,6 +6,7 @@
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikUI/Skills/Skill.hpp"
 #include "TarvikViews/Pasteboard.hpp"
 
 namespace {
@@ -42,6 +43,33 @@ protected:
     int closes = 0;
     std::vector<std::string> assigned;
 };
+
+TEST_F(AgentPageTest, SkillsAreAddedFromTheLibraryReadOnTheirPageAndOnlyAddedOnesTakenOff)
+{
+    const std::string agent = "product-manager";
+    TestHost host(page(agent), pageSize);
+    host.find(text("Add skill")).tap();
+    const TarvikSkill& first = TarvikSkillLibrary::all().front();
+    EXPECT_TRUE(host.contains(text(first.name))) << "the library sheet is up";
+
+    // What the library's add does: the skill goes on this agent through the store of added skills.
+    model->overlayStore.add(first, agent);
+    TestHost after(page(agent), pageSize);
+    ASSERT_TRUE(after.contains(text(first.name)));
+    scrollTo(after, text(first.name));
+    after.find(text(first.name)).tap();
+    const std::string takeOff = "Take it off " + TarvikOrbCopy::name(agent);
+    ASSERT_TRUE(after.contains(text(takeOff))) << "an added skill can be taken off";
+    after.find(text(takeOff)).tap();
+    EXPECT_FALSE(model->overlayStore.overlays().contains(agent));
+
+    // One of the agent's own skills opens its page, which offers no way to take it off.
+    const auto own = TarvikOrbCopy::skills(agent);
+    ASSERT_FALSE(own.empty());
+    TestHost again(page(agent), pageSize);
+    again.find(text(own.front())).tap();
+    EXPECT_FALSE(again.contains(text(takeOff)));
+}
 
 TEST_F(AgentPageTest, TheHeaderShowsMakerHandleAndHiringByKindOfAgent)
 {
