@@ -371,7 +371,11 @@ struct DirectSpawn {
     pid_t program = 0;
 };
 
-[[noreturn]] void becomeDirectProgram(DirectSpawn& spawn)
+// The children of a direct spawn run on stacks of their own, which AddressSanitizer does not know:
+// its bookkeeping before a call that does not return would read them as overflowing the parent's.
+#define TARVIK_ON_SPAWN_STACK __attribute__((no_sanitize_address))
+
+[[noreturn]] TARVIK_ON_SPAWN_STACK void becomeDirectProgram(DirectSpawn& spawn)
 {
     ::setsid();
     const std::size_t count = childSources(*spawn.launch, spawn.input, spawn.output, spawn.errorOutput);
@@ -380,14 +384,14 @@ struct DirectSpawn {
     ::_exit(127);
 }
 
-int directProgram(void* argument)
+TARVIK_ON_SPAWN_STACK int directProgram(void* argument)
 {
     becomeDirectProgram(*static_cast<DirectSpawn*>(argument));
 }
 
 // The first child of a direct spawn: joins the control group, enters the namespaces, then becomes
 // the program or, to land in the other process namespace, starts it as its own sibling.
-int directSpawn(void* argument)
+TARVIK_ON_SPAWN_STACK int directSpawn(void* argument)
 {
     auto& spawn = *static_cast<DirectSpawn*>(argument);
     const Launch& launch = *spawn.launch;
