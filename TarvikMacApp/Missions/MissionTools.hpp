@@ -68,66 +68,70 @@ private:
     std::string_view m_name;
 };
 
-class TarvikReadFileTool final : public TarvikMissionTool {
+// A mission tool that works in the mission's folder.
+class TarvikWorkspaceMissionTool : public TarvikMissionTool {
+public:
+    TarvikWorkspaceMissionTool(std::string_view name, TarvikWorkspace workspace)
+        : TarvikMissionTool(name), workspace(std::move(workspace))
+    {}
+    TarvikWorkspace workspace;
+};
+
+class TarvikReadFileTool final : public TarvikWorkspaceMissionTool {
 public:
     explicit TarvikReadFileTool(TarvikWorkspace workspace)
-        : TarvikMissionTool("read_file"), workspace(std::move(workspace))
+        : TarvikWorkspaceMissionTool("read_file", std::move(workspace))
     {}
     TarvikToolNeeds needs() const override { return {.reads = true, .pathArgument = "path"}; }
     std::shared_ptr<TarvikAgentTool> forLooking() const override;
-    TarvikWorkspace workspace;
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
 };
 
-class TarvikSearchTool final : public TarvikMissionTool {
+class TarvikSearchTool final : public TarvikWorkspaceMissionTool {
 public:
     explicit TarvikSearchTool(TarvikWorkspace workspace)
-        : TarvikMissionTool("search_files"), workspace(std::move(workspace))
+        : TarvikWorkspaceMissionTool("search_files", std::move(workspace))
     {}
     TarvikToolNeeds needs() const override { return {.reads = true}; }
     std::shared_ptr<TarvikAgentTool> forLooking() const override;
-    TarvikWorkspace workspace;
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
 };
 
-class TarvikListFilesTool final : public TarvikMissionTool {
+class TarvikListFilesTool final : public TarvikWorkspaceMissionTool {
 public:
     explicit TarvikListFilesTool(TarvikWorkspace workspace)
-        : TarvikMissionTool("list_files"), workspace(std::move(workspace))
+        : TarvikWorkspaceMissionTool("list_files", std::move(workspace))
     {}
     TarvikToolNeeds needs() const override { return {.reads = true}; }
     std::shared_ptr<TarvikAgentTool> forLooking() const override;
-    TarvikWorkspace workspace;
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
 };
 
-class TarvikEditFileTool final : public TarvikMissionTool {
+class TarvikEditFileTool final : public TarvikWorkspaceMissionTool {
 public:
     explicit TarvikEditFileTool(TarvikWorkspace workspace)
-        : TarvikMissionTool("edit_file"), workspace(std::move(workspace))
+        : TarvikWorkspaceMissionTool("edit_file", std::move(workspace))
     {}
     TarvikToolNeeds needs() const override { return {.writes = true, .pathArgument = "path"}; }
     std::shared_ptr<TarvikAgentTool> forLooking() const override { return nullptr; }
-    TarvikWorkspace workspace;
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
 };
 
-class TarvikCreateFileTool final : public TarvikMissionTool {
+class TarvikCreateFileTool final : public TarvikWorkspaceMissionTool {
 public:
     explicit TarvikCreateFileTool(TarvikWorkspace workspace)
-        : TarvikMissionTool("create_file"), workspace(std::move(workspace))
+        : TarvikWorkspaceMissionTool("create_file", std::move(workspace))
     {}
     TarvikToolNeeds needs() const override { return {.writes = true, .pathArgument = "path"}; }
     std::shared_ptr<TarvikAgentTool> forLooking() const override { return nullptr; }
-    TarvikWorkspace workspace;
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
@@ -147,14 +151,13 @@ protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
 };
 
-class TarvikRunScriptTool final : public TarvikMissionTool {
+class TarvikRunScriptTool final : public TarvikWorkspaceMissionTool {
 public:
     TarvikRunScriptTool(TarvikWorkspace workspace, TarvikMissionShell shell)
-        : TarvikMissionTool("run_script"), workspace(std::move(workspace)), shell(shell)
+        : TarvikWorkspaceMissionTool("run_script", std::move(workspace)), shell(shell)
     {}
     TarvikToolNeeds needs() const override { return {.executes = true, .pathArgument = "path"}; }
     std::shared_ptr<TarvikAgentTool> forLooking() const override;
-    TarvikWorkspace workspace;
     TarvikMissionShell shell;
 
 protected:

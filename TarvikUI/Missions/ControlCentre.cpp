@@ -6,7 +6,6 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/RangeControls.hpp"
@@ -280,15 +279,5 @@ View TarvikControlCentre::body(ViewContext& context) const
     if (run)
         sections.push_back(runBlock(*run));
 
-    return VStack({.spacing = 0},
-                  {View(TarvikTopBar{.pill = TarvikBarPill::none(),
-                                     .rightGlyph = std::nullopt,
-                                     .overContent = false,
-                                     .leadingGlyph = TarvikIconGlyph::system("xmark"),
-                                     .onMenu = onBack}),
-                   ScrollView({.axis = Axis::vertical, .showsIndicators = true},
-                              VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, std::move(sections))
-                                  .padding(EdgeInsets{.top = 0, .leading = 20, .bottom = 48, .trailing = 20}))})
-        .background(View(themed(context, Colors::canvas())))
-        .ignoresSafeArea();
+    return tarvikCardPage(context, onBack, std::move(sections));
 }

@@ -6,7 +6,6 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/PhoneStart/UsageDates.hpp"
 #include "TarvikUI/PhoneStart/UsageMap.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -92,15 +91,5 @@ View TarvikUsageScreen::body(ViewContext& context) const
             blocks.push_back(tarvikCard(context, usageScreenDetail(context, ledger, *day, calendar)));
     }
 
-    return VStack({.spacing = 0},
-                  {View(TarvikTopBar{.pill = TarvikBarPill::none(),
-                                     .rightGlyph = std::nullopt,
-                                     .overContent = false,
-                                     .leadingGlyph = TarvikIconGlyph::system("xmark"),
-                                     .onMenu = onBack}),
-                   ScrollView({.axis = Axis::vertical, .showsIndicators = true},
-                              VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, std::move(blocks))
-                                  .padding(EdgeInsets{.top = 0, .leading = 20, .bottom = 48, .trailing = 20}))})
-        .background(View(themed(context, Colors::canvas())))
-        .ignoresSafeArea();
+    return tarvikCardPage(context, onBack, std::move(blocks));
 }
