@@ -223,7 +223,13 @@ LinkRooms::LinkRooms(Limits limits, HttpServer::Log log) : m_state(std::make_sha
     m_state->log = std::move(log);
 }
 
-LinkRooms::~LinkRooms() = default;
+LinkRooms::~LinkRooms()
+{
+    // A side holds the rooms' state and the rooms hold their sides: a side still in a room when the
+    // relay goes would keep both alive for ever.
+    std::lock_guard lock(m_state->mutex);
+    m_state->rooms.clear();
+}
 
 std::size_t LinkRooms::openRooms() const
 {

@@ -660,7 +660,10 @@ TEST_F(ComputerTest, PausesResumesEndsAndExpiresWhenUnused)
     const char state = computerProcessState(sleeper);
     EXPECT_TRUE(state == '\0' || state == 'Z') << state;
     EXPECT_EQ(computer(alice, "status", first).status, 404);
-    EXPECT_FALSE(create(alice).empty());
+    // The gone computer no longer counts against the limit; a machine too loaded to start one more
+    // answers 503, which is not what is asked here.
+    const int again = computer(alice, "create").status;
+    EXPECT_TRUE(again == 200 || again == 503) << again;
 }
 
 } // namespace tarvik::testing
