@@ -7,7 +7,7 @@
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
-#include "TarvikMacApp/MacChrome/MenuBar.hpp"
+#include "TarvikMacApp/MenuBar/MenuBar.hpp"
 #include "TarvikMacApp/Missions/MissionLaunch.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/MainQueue.hpp"

@@ -1,0 +1,53 @@
+#include "DesktopScript.hpp"
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+class MenuBarTray : public PrivateDesktopTest {};
+
+// The application as the desktop's panel meets it: once started it has its item in the tray, with
+// the mascot, its tool tip and its menu, and the menu's quit ends it normally.
+TEST_F(MenuBarTray, TheApplicationsTrayItemShowsItsMenuAndQuitEndsIt)
+{
+    DesktopScript watcher("status_notifier_watcher.py", {"Quit ViruviRedaro"});
+    ASSERT_TRUE(watcher.waitFor("ready")) << watcher.errors().toStdString();
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TARVIK_HOME", folder.filePath("home"));
+    environment.insert("XDG_RUNTIME_DIR", folder.path());
+    environment.insert("TARVIK_BACKEND_URL", "http://127.0.0.1:9");
+    QProcess application;
+    application.setProcessEnvironment(environment);
+    application.setProcessChannelMode(QProcess::ForwardedChannels);
+    application.start(TARVIK_VIRUVIREDARO, {});
+    ASSERT_TRUE(application.waitForStarted());
+
+    const auto registered = watcher.waitFor("registered");
+    ASSERT_TRUE(registered) << watcher.errors().toStdString();
+    EXPECT_EQ((*registered)["toolTip"].toString(), "ViruviRedaro");
+    EXPECT_TRUE((*registered)["hasIcon"].toBool());
+
+    const auto menu = watcher.waitFor("menu");
+    ASSERT_TRUE(menu) << watcher.errors().toStdString();
+    std::vector<std::string> entries;
+    for (const auto& entry : (*menu)["menu"].toArray()) {
+        const QJsonObject fields = entry.toObject();
+        entries.push_back(fields["separator"].toBool() ? "—" : fields["label"].toString().toStdString());
+    }
+    ASSERT_EQ(entries, (std::vector<std::string>{"Open ViruviRedaro", "Desktop companion", "—", "Quit ViruviRedaro"}));
+    const QJsonArray controlQ{QJsonArray{"Control", "Q"}};
+    EXPECT_EQ((*menu)["menu"].toArray()[3].toObject()["shortcut"].toArray(), controlQ);
+
+    ASSERT_TRUE(watcher.waitFor("clicked")) << watcher.errors().toStdString();
+    EXPECT_TRUE(watcher.waitFor("vanished")) << watcher.errors().toStdString();
+    ASSERT_TRUE(application.waitForFinished(60'000)) << "the application did not end";
+    EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(application.exitCode(), 0);
+}
