@@ -26,8 +26,8 @@ struct StatusMenuItem {
 
 // An item in the desktop's tray (a StatusNotifierItem on Linux desktops) for as long as the
 // application runs: a face made of an image and/or a title, a tooltip, and a menu of commands.
-// It can be changed while shown. Under an application object that is not a QApplication (headless
-// tests) it keeps its contents and shows nothing.
+// It can be changed while shown. Under an application object that is not a QApplication, or on a
+// platform that draws off screen (headless tests), it keeps its contents and shows nothing.
 class StatusItem {
 public:
     StatusItem();

@@ -45,6 +45,16 @@ QKeySequence statusMenuShortcut(const std::string& keyEquivalent)
     return QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(keyEquivalent).toUpper());
 }
 
+// Qt's tray needs a widgets application, and a platform without a desktop (drawing off screen) has
+// no tray to show it in: Qt would only complain there.
+bool hasStatusItemTray()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 } // namespace
 
 // The item's presence on the desktop: Qt's tray icon and the menu it exports.
@@ -107,7 +117,7 @@ void StatusItem::setMenu(std::vector<StatusMenuItem> items)
 void StatusItem::show()
 {
     m_visible = true;
-    if (!m_presence && qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!m_presence && hasStatusItemTray())
         m_presence = std::make_unique<Presence>();
     refresh();
     if (m_presence)
