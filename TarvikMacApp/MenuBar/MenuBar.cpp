@@ -13,7 +13,10 @@
 #include <QString>
 #include <QWindow>
 
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 using tarvik::views::StatusItem;
 using tarvik::views::StatusMenuItem;
