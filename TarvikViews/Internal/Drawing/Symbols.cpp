@@ -148,6 +148,7 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"network", {0xeb2f}},
         {"note.text", {0xe873}},
         {"number.square", {0xe9ef}},
+        {"paintbrush", {0xe3ae}},
         {"paintpalette", {0xe40a}},
         {"paperclip", {0xe226}},
         {"paperplane", {0xe163}},
