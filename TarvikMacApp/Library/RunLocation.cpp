@@ -25,7 +25,7 @@ std::string TarvikRunLocation::title() const
 
 std::string TarvikRunLocation::thisMacTitle(const std::optional<std::string>& computerName)
 {
-    return computerName && !computerName->empty() ? *computerName : "This Mac";
+    return computerName && !computerName->empty() ? *computerName : "This computer";
 }
 
 std::string_view TarvikRunLocation::symbol() const

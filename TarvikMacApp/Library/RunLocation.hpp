@@ -46,7 +46,7 @@ public:
     std::string_view symbol() const;
     std::string_view blurb() const;
 
-    // The title of this computer's location for a given computer name: the name, or "This Mac"
+    // The title of this computer's location for a given computer name: the name, or "This computer"
     // when the system gives none.
     static std::string thisMacTitle(const std::optional<std::string>& computerName);
 

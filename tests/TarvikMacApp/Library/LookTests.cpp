@@ -95,8 +95,8 @@ TEST(RunLocation, IdentityAndTexts)
     EXPECT_EQ(TarvikRunLocation::cloud().title(), "ViruviRedaro Cloud");
     EXPECT_EQ(TarvikRunLocation::thisMac().id(), "mac");
     EXPECT_EQ(TarvikRunLocation::thisMacTitle("Ada's desk"), "Ada's desk");
-    EXPECT_EQ(TarvikRunLocation::thisMacTitle(std::nullopt), "This Mac");
-    EXPECT_EQ(TarvikRunLocation::thisMacTitle(""), "This Mac");
+    EXPECT_EQ(TarvikRunLocation::thisMacTitle(std::nullopt), "This computer");
+    EXPECT_EQ(TarvikRunLocation::thisMacTitle(""), "This computer");
     EXPECT_EQ(TarvikRunLocation::thisMac().title(), TarvikRunLocation::thisMacTitle(computerName()));
 
     std::unordered_set<TarvikRunLocation> distinct;

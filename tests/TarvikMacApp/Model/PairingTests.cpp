@@ -64,7 +64,7 @@ TEST_F(PairingTest, APhonePairsAndIsAnsweredWhileTheModelKeepsOneStateForBothLin
     ASSERT_TRUE(settle([&] { return phoneEvents.frames(2, std::chrono::milliseconds(0)).size() == 2; }));
     const auto frames = phoneEvents.frames(2);
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0], (LinkFrame{LinkFrame::Hello{computerName().value_or("This Mac"), std::nullopt}}));
+    EXPECT_EQ(frames[0], (LinkFrame{LinkFrame::Hello{computerName().value_or("This computer"), std::nullopt}}));
     const auto* system = frames[1].as<LinkFrame::System>();
     ASSERT_TRUE(system);
     EXPECT_EQ(json::parse(std::string(system->data.begin(), system->data.end())).at("name"), "atlas");
