@@ -197,8 +197,8 @@ tarvik::views::View TarvikMacIntegrationsPage::projectRow(const TarvikIntegratio
                            .contentShape(Rectangle()))
             .buttonStyle(TarvikMacButtonStyle{})};
     if (isExpanded) {
-        const std::size_t shown = std::min(project.chats.size(), TarvikMacIntegrationsView::shownChats);
-        for (std::size_t index = 0; index < shown; ++index)
+        const std::size_t rows = std::min(project.chats.size(), TarvikMacIntegrationsView::shownChats);
+        for (std::size_t index = 0; index < rows; ++index)
             block.push_back(text(project.chats[index].title, 11, Tone::secondary)
                                 .lineLimit(1)
                                 .padding(Edge::leading, 16)
