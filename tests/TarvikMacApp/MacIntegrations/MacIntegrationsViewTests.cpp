@@ -1,5 +1,6 @@
 #include "TarvikMacApp/MacIntegrations/MacIntegrationsView.hpp"
 
+#include "TarvikMacApp/MacSettings/MacSettingsSheet.hpp"
 #include "TarvikMacApp/Model/ModelTesting.hpp"
 
 #include "Support/GitHub/GitHubReplies.hpp"
@@ -153,6 +154,29 @@ TEST_F(MacIntegrationsViewTest, EachReadingHasItsStatusAndBody)
     }
 }
 
+TEST_F(MacIntegrationsViewTest, TheSheetsIntegrationsSectionReadsAfreshAndCollapsedEachTimeItIsChosen)
+{
+    claudeProject("alpha", {"First chat", "Second chat"}, 9000);
+    TestHost host(View(TarvikMacSettingsSheet{Binding<TarvikMacSettings>(settings), [] {}}), {720, 560});
+    host.find(text("Integrations")).tap();
+    waitFor(host, text("1 project"));
+    host.find(text("alpha")).tap();
+    host.advance(0.5);
+    EXPECT_TRUE(host.contains(text("Second chat")));
+    tarvik::testing::writeRender(host, "mac-integrations-sheet-light");
+
+    claudeProject("beta", {"Beta chat"}, 9500);
+    host.find(text("Profile")).tap();
+    host.find(text("Integrations")).tap();
+    waitFor(host, text("2 projects"));
+    EXPECT_FALSE(host.contains(text("Second chat"))) << "every project starts collapsed";
+
+    settings.mutate([](TarvikMacSettings& changed) { changed.theme = TarvikMacTheme::Case::black; });
+    host.advance(0.5);
+    tarvik::testing::expectTextsDrawn(host, {"beta", "2 projects", "Not connected"});
+    tarvik::testing::writeRender(host, "mac-integrations-sheet-black");
+}
+
 TEST_F(MacIntegrationsViewTest, AStoredTokenLoadsOnceShowsEightRepositoriesAndIsNeverShown)
 {
     // The answer waits until the test lets it go.
@@ -237,10 +261,15 @@ TEST_F(MacIntegrationsViewTest, EveryAnswerButAListFailsWithItsOwnSentence)
 TEST_F(MacIntegrationsViewTest, AFailureIsShownUntilTryAgainWorks)
 {
     github.reply("/user/repos", tarvik::testing::gitHubReply(401, "bad-credentials.json"));
-    settings.mutate([](TarvikMacSettings& changed) { changed.githubToken = "ghp_revoked"; });
+    settings.mutate([](TarvikMacSettings& changed) {
+        changed.githubToken = "ghp_revoked";
+        changed.theme = TarvikMacTheme::Case::dark;
+    });
     TestHost host(page(), {560, 900});
     waitFor(host, text("GitHub refused that token."));
     EXPECT_TRUE(host.contains(text("Can't read")));
+    tarvik::testing::expectTextsDrawn(host, {"GitHub refused that token.", "Try again"});
+    tarvik::testing::writeRender(host, "mac-integrations-github-failed-dark");
     EXPECT_EQ(settings.peek().githubToken, "ghp_revoked") << "a failure keeps the token";
 
     github.reply("/user/repos", {.status = 200, .body = "[]", .contentType = "application/json"});
