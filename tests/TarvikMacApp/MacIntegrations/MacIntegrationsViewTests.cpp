@@ -10,6 +10,7 @@
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/UrlOpener.hpp"
 #include "TarvikViews/Views.hpp"
 
 #include <gtest/gtest.h>
@@ -41,13 +42,26 @@ void integrationsWaitFor(TestHost& host, const tarvik::views::Query& query)
     ASSERT_TRUE(host.contains(query)) << query.value;
 }
 
+// Keeps the addresses it is asked to open.
+struct IntegrationsOpener final : tarvik::views::UrlOpener {
+    std::vector<std::string> opened;
+    bool open(const std::string& url) override
+    {
+        opened.push_back(url);
+        return true;
+    }
+};
+
 class MacIntegrationsViewTest : public ::testing::Test {
 protected:
+    void SetUp() override { tarvik::views::UrlOpener::setShared(opener); }
+    void TearDown() override { tarvik::views::UrlOpener::setShared(nullptr); }
+
     View page() { return View(TarvikMacIntegrationsView{Binding<TarvikMacSettings>(settings)}); }
     static void waitFor(TestHost& host, const tarvik::views::Query& query) { integrationsWaitFor(host, query); }
 
     // A Claude Code project of the fake home: its folder (unless `exists` is false) and one chat
-    // file per title, the first the newest, all older than `newest`.
+    // file per title, newest first, the first last changed at `newest`.
     void claudeProject(const std::string& name, const std::vector<std::string>& titles, double newest,
                        bool exists = true)
     {
@@ -75,6 +89,7 @@ protected:
     tarvik::testing::LoopbackServer github;
     tarvik::testing::ScopedEnvironment api{"TARVIK_GITHUB_API", github.url("")};
     tarvik::views::Tracked<TarvikMacSettings> settings{TarvikMacSettings{}};
+    std::shared_ptr<IntegrationsOpener> opener = std::make_shared<IntegrationsOpener>();
 };
 
 TEST_F(MacIntegrationsViewTest, LocalCardsShowTheProjectsFoundAndExpandOnlyThoseWithChats)
@@ -279,12 +294,14 @@ TEST_F(MacIntegrationsViewTest, AFailureIsShownUntilTryAgainWorks)
     EXPECT_EQ(github.requests().size(), 2u);
 }
 
-TEST_F(MacIntegrationsViewTest, ConnectStoresTheDraftWithoutSpacesAndTabsAndLoadsOnce)
+TEST_F(MacIntegrationsViewTest, ConnectStoresTheDraftWithoutSpacesAndTabsAndLoadsOnceAndMakeOneOpensGitHub)
 {
     github.reply("/user/repos", {.status = 200, .body = "[]", .contentType = "application/json"});
     TestHost host(page(), {560, 900});
     EXPECT_TRUE(host.contains(text("Not connected")));
     tarvik::testing::writeRender(host, "mac-integrations-form-light");
+    host.find(text("Make one")).tap();
+    EXPECT_EQ(opener->opened, std::vector<std::string>{"https://github.com/settings/tokens?type=beta"});
 
     auto field = host.find(tarvik::views::kind("SecureField"));
     field.type(" \t ");
