@@ -99,7 +99,7 @@ std::string address(TarvikConnectorKind kind, std::string_view path)
     return text;
 }
 
-http::Response send(http::Request request)
+http::Response send(http::Request request, std::stop_token stop)
 {
     const auto url = Url::parse(request.url);
     if (!url)
@@ -110,7 +110,7 @@ http::Response send(http::Request request)
     else if (scheme != "https")
         throw TarvikConnectorError::failed(TarvikL10n::s("connector.insecure"));
     request.maxRedirects = 0;
-    return hosted::sharedSession()->send(request);
+    return hosted::sharedSession()->send(request, stop);
 }
 
 bool isSuccess(int status)

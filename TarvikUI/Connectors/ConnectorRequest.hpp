@@ -5,6 +5,7 @@
 #include "TarvikUI/Connectors/Connector.hpp"
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,9 @@ inline std::string segment(std::string_view text)
 
 // Sends a request that carries a key, through the one connection the connectors share. A key goes
 // only over https, or to this machine: any other address fails with "connector.insecure" before a
-// byte is sent, and no redirect is followed. Transport failures pass through as http::Error.
-http::Response send(http::Request request);
+// byte is sent, and no redirect is followed. Transport failures pass through as http::Error; a
+// stop request ends the transfer as one.
+http::Response send(http::Request request, std::stop_token stop = {});
 
 bool isSuccess(int status);
 

@@ -182,6 +182,14 @@ TEST(Focus, FocusedEqualsMovesOneSharedFocusValueBetweenFields)
     EXPECT_EQ(host.focused(), nullptr);
 }
 
+TEST(SecureField, AnEmptyFieldShowsItsPromptAsWritten)
+{
+    const auto empty = Binding<std::string>::constant("");
+    TestHost secure(SecureField("Personal access token", empty).frame({.width = 200}), {200, 30});
+    TestHost plain(TextField("Personal access token", empty).frame({.width = 200}), {200, 30});
+    EXPECT_EQ(secure.render(), plain.render());
+}
+
 TEST(Controls, SampleScreenRendersAtScaleTwo)
 {
     Tracked<double> volume(0.4);

@@ -192,8 +192,8 @@ struct TextFieldPrimitive final : Primitive {
         const Point origin{bounds.x, bounds.y - state.scrollY};
         if (display.isEmpty()) {
             auto placeholderEnv = env.with<ForegroundStyleKey>(std::optional<ShapeStyle>(Color::gray));
-            auto placeholderLayout = layoutText(runs(QString::fromStdString(placeholder)), placeholderEnv, wrap,
-                                                std::nullopt);
+            // The prompt is no secret: a secure field shows it as written.
+            auto placeholderLayout = layoutText({TextRun{placeholder}}, placeholderEnv, wrap, std::nullopt);
             drawText(painter, *placeholderLayout, origin);
         } else {
             if (state.focused)
