@@ -62,7 +62,9 @@ struct MacSelectionSurface {
         if (!selection.isSelected)
             return content;
         const TarvikMacTheme& theme = selection.settings.theme;
-        if (context.env<ReduceTransparencyKey>())
+        // Glass in its opaque look is the ground's own colour here, which would leave the chosen
+        // item looking like the others; the plain highlight marks it where no real glass exists.
+        if (context.env<ReduceTransparencyKey>() || !tarvik::GlassLook::platformGlassAvailable)
             return content.background(
                 selection.shape.fill(theme.isDark() ? Color::white.opacity(0.14) : Color::black.opacity(0.08)));
         return macGlass(content, TarvikGlassStyle::regularInteractive, selection.shape, std::nullopt, theme);

@@ -105,14 +105,12 @@ TEST(TarvikMacTone, FollowsWhetherTheThemeIsDark)
 }
 
 // With reduce transparency every surface is an opaque fill; panels and controls carry the hairline
-// and selections do not. Without it, panels, controls and chosen selections stand on glass.
+// and selections do not. Without it, panels and controls stand on glass.
 TEST(TarvikMacSurfaces, FillsAndHairlinesForEachThemeAndTransparency)
 {
     using Theme = TarvikMacTheme::Case;
     const Shape shape = RoundedRectangle(12);
     const Color tint = Color::rgb(0.8, 0.2, 0.1);
-    const Color glassLight = Color::white; // the opaque look of glass in the light appearance
-    const Color glassDark = Color::hex(0x1C1C1E);
     struct Case {
         const char* name;
         Theme theme;
@@ -143,10 +141,13 @@ TEST(TarvikMacSurfaces, FillsAndHairlinesForEachThemeAndTransparency)
         {"control-reduced-dark", Theme::dark, true,
          [shape](View v, const TarvikMacSettings& s) { return macControl(v, s, shape); },
          TarvikMacTheme(Theme::dark).panel(), true},
-        {"selection-glass-light", Theme::light, false,
-         [shape](View v, const TarvikMacSettings& s) { return macSelection(v, true, s, shape); }, glassLight, true},
-        {"selection-glass-dark", Theme::dark, false,
-         [shape](View v, const TarvikMacSettings& s) { return macSelection(v, true, s, shape); }, glassDark, true},
+        // This platform has no glass: a chosen item keeps the plain highlight, so that it stands out.
+        {"selection-without-glass-light", Theme::light, false,
+         [shape](View v, const TarvikMacSettings& s) { return macSelection(v, true, s, shape); },
+         kitOver(Color::black.opacity(0.08), kitBackdrop), false},
+        {"selection-without-glass-dark", Theme::dark, false,
+         [shape](View v, const TarvikMacSettings& s) { return macSelection(v, true, s, shape); },
+         kitOver(Color::white.opacity(0.14), kitBackdrop), false},
         {"control-glass-tinted", Theme::dark, false,
          [shape, tint](View v, const TarvikMacSettings& s) { return macControl(v, s, shape, tint); }, tint, true},
     };

@@ -1,11 +1,15 @@
 #include "OrbWindowTesting.hpp"
 
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 #include "TarvikViews/IncomingLinks.hpp"
+#include "TarvikViews/PixelTesting.hpp"
+
+#include <QImage>
 
 namespace tarvik::testing {
 
@@ -294,6 +298,44 @@ TEST_F(OrbWindowTest, TheAccountMenuOpensItsSheetsAndTheyClose)
         EXPECT_FALSE(host->contains(views::text(example.shown)));
         EXPECT_FALSE(model->showsProfile.peek() || model->showsUsage.peek());
     }
+}
+
+} // namespace tarvik::testing
+
+namespace tarvik::testing {
+
+// "Settings" in the search opens the settings sheet over the library: a name typed there is in
+// the library file, a theme set anywhere restyles the open sheet, and Escape closes it.
+TEST_F(OrbWindowTest, TheSettingsSheetEditsTheLibraryAndFollowsItsTheme)
+{
+    signInDirectly();
+    auto host = show();
+    host->find(text("Search")).tap();
+    host->find(text("Actions")).tap();
+    host->find(text("Settings")).tap();
+    ASSERT_TRUE(model->showsSettings.peek());
+    ASSERT_TRUE(host->contains(text("Choose a picture…")));
+
+    const views::Rect name = host->find(text("NAME")).frame();
+    host->tap({name.x + 40, name.maxY() + 7 + 16}); // into the field under its title
+    host->press("a", {.command = true});
+    host->type("Ada");
+    EXPECT_EQ(model->library.peek().settings.displayName, "Ada");
+    model->flushLibrary();
+    EXPECT_EQ(TarvikMacLibraryStore::load(model->libraryURL.peek()).settings.displayName, "Ada");
+
+    // The sheet's own ground, between its last section and Close.
+    const views::Rect close = host->find(text("Close")).frame();
+    const auto ground = [&] { return pixelAt(host->render(), close.x + 2, close.y - 60, 1); };
+    EXPECT_EQ(ground(), QColor(255, 255, 255));
+    model->library.mutate([](TarvikMacLibrary& library) { library.settings.theme = TarvikMacTheme::Case::black; });
+    host->frame();
+    EXPECT_EQ(ground(), QColor(0, 0, 0));
+    render(*host, "settings-black");
+
+    host->press(views::Key::escape);
+    EXPECT_FALSE(model->showsSettings.peek());
+    EXPECT_FALSE(host->contains(text("Choose a picture…")));
 }
 
 } // namespace tarvik::testing
