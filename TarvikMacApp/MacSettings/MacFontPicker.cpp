@@ -74,18 +74,16 @@ View TarvikMacFontPicker::body(ViewContext& context) const
     const TarvikMacSettings current = settings.get();
     const TarvikMacTheme theme = current.theme;
 
-    const View toggleLabel = HStack({.alignment = VerticalAlignment::center, .spacing = 8},
-                                    {Text(current.font.title())
-                                         .font(current.font.font(14, Font::Weight::regular))
-                                         .foregroundColor(macTone(TarvikMacTone::primary, theme)),
-                                     Spacer(0),
-                                     SystemImage("chevron.up.chevron.down")
-                                         .font(Font::system(9, Font::Weight::semibold))
-                                         .foregroundColor(macTone(TarvikMacTone::tertiary, theme))})
-                                 .padding(Edge::horizontal, 12)
-                                 .frame({.height = 32})
-                                 .frame({.maxWidth = 340})
-                                 .contentShape(Capsule());
+    const View toggleLabel =
+        HStack({.alignment = VerticalAlignment::center, .spacing = 8},
+               {macText(current.font.title(), current, 14, Font::Weight::regular, TarvikMacTone::primary), Spacer(0),
+                SystemImage("chevron.up.chevron.down")
+                    .font(Font::system(9, Font::Weight::semibold))
+                    .foregroundColor(macTone(TarvikMacTone::tertiary, theme))})
+            .padding(Edge::horizontal, 12)
+            .frame({.height = 32})
+            .frame({.maxWidth = 340})
+            .contentShape(Capsule());
     const View toggle = macControl(
         Button([expanded] { expanded.set(!expanded.get()); }, toggleLabel).buttonStyle(TarvikMacButtonStyle{}), current,
         Capsule());
