@@ -54,10 +54,17 @@ const std::array<std::string_view, 10> TarvikMacFont::suggested{
 std::vector<TarvikMacFont> TarvikMacFont::installed()
 {
     std::vector<std::string> names;
-    for (const QString& family : QFontDatabase::families())
-        if (!family.startsWith('.'))
-            names.push_back(family.toStdString());
+    for (QString family : QFontDatabase::families()) {
+        if (family.startsWith('.'))
+            continue;
+        // A family that more than one foundry supplies is listed once per foundry, as
+        // "C059 [urw]"; the plain name picks any of them, so the person sees it once.
+        if (const auto bracket = family.lastIndexOf(" ["); bracket > 0 && family.endsWith(']'))
+            family.truncate(bracket);
+        names.push_back(family.toStdString());
+    }
     sortFamilyNames(names);
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     std::vector<TarvikMacFont> fonts{TarvikMacFont{}};
     for (auto& name : names)
         fonts.push_back(TarvikMacFont{std::move(name)});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <unordered_set>
 
 namespace {
@@ -61,13 +62,17 @@ TEST(MacFont, CanRenderAsksTheFamilysGlyphs)
     EXPECT_EQ(font.weight, tarvik::views::Font::Weight::regular);
 }
 
-TEST(MacFont, InstalledStartsWithTheSystemFontAndHidesDotFamilies)
+TEST(MacFont, InstalledStartsWithTheSystemFontAndListsEachFamilyOnceWithoutItsFoundry)
 {
     const auto fonts = TarvikMacFont::installed();
     ASSERT_GE(fonts.size(), 2u);
     EXPECT_TRUE(fonts.front().isSystem());
-    for (std::size_t i = 1; i < fonts.size(); ++i)
+    std::set<std::string> seen;
+    for (std::size_t i = 1; i < fonts.size(); ++i) {
         EXPECT_FALSE(fonts[i].family.starts_with('.') || fonts[i].family.empty()) << fonts[i].family;
+        EXPECT_FALSE(fonts[i].family.ends_with(']')) << fonts[i].family;
+        EXPECT_TRUE(seen.insert(fonts[i].family).second) << fonts[i].family;
+    }
     EXPECT_NE(std::find(fonts.begin(), fonts.end(), TarvikMacFont{"DejaVu Sans Mono"}), fonts.end());
 }
 
