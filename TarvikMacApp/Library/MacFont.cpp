@@ -29,9 +29,21 @@ const char* internedFamily(const std::string& family)
     return families.insert(family).first->c_str();
 }
 
+// A family that more than one foundry supplies is listed once per foundry, as "C059 [urw]"; the
+// plain name picks any of them, so that is the name the person sees and stores.
+QString familyWithoutFoundry(QString family)
+{
+    if (const auto bracket = family.lastIndexOf(" ["); bracket > 0 && family.endsWith(']'))
+        family.truncate(bracket);
+    return family;
+}
+
 bool isInstalledFamily(const QString& family)
 {
-    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+    const QStringList installed = QFontDatabase::families();
+    return std::any_of(installed.begin(), installed.end(), [&](const QString& listed) {
+        return familyWithoutFoundry(listed).compare(family, Qt::CaseInsensitive) == 0;
+    });
 }
 
 // The text without white space and line breaks, which need no glyph to be drawn.
@@ -54,15 +66,9 @@ const std::array<std::string_view, 10> TarvikMacFont::suggested{
 std::vector<TarvikMacFont> TarvikMacFont::installed()
 {
     std::vector<std::string> names;
-    for (QString family : QFontDatabase::families()) {
-        if (family.startsWith('.'))
-            continue;
-        // A family that more than one foundry supplies is listed once per foundry, as
-        // "C059 [urw]"; the plain name picks any of them, so the person sees it once.
-        if (const auto bracket = family.lastIndexOf(" ["); bracket > 0 && family.endsWith(']'))
-            family.truncate(bracket);
-        names.push_back(family.toStdString());
-    }
+    for (const QString& family : QFontDatabase::families())
+        if (!family.startsWith('.'))
+            names.push_back(familyWithoutFoundry(family).toStdString());
     sortFamilyNames(names);
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::vector<TarvikMacFont> fonts{TarvikMacFont{}};

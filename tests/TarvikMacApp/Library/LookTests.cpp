@@ -72,6 +72,8 @@ TEST(MacFont, InstalledStartsWithTheSystemFontAndListsEachFamilyOnceWithoutItsFo
         EXPECT_FALSE(fonts[i].family.starts_with('.') || fonts[i].family.empty()) << fonts[i].family;
         EXPECT_FALSE(fonts[i].family.ends_with(']')) << fonts[i].family;
         EXPECT_TRUE(seen.insert(fonts[i].family).second) << fonts[i].family;
+        // Every listed family is one a text can be drawn in, foundry or not.
+        EXPECT_TRUE(fonts[i].canRender("")) << fonts[i].family;
     }
     EXPECT_NE(std::find(fonts.begin(), fonts.end(), TarvikMacFont{"DejaVu Sans Mono"}), fonts.end());
 }
