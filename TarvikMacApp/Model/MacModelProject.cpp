@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 
-#include "TarvikMacApp/MacChrome/OrbPetWindow.hpp"
+#include "TarvikMacApp/OrbPet/OrbPetWindow.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/DesignSystem/Orb.hpp"

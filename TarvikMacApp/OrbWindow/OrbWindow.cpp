@@ -1,5 +1,6 @@
 #include "TarvikMacApp/OrbWindow/OrbWindow.hpp"
 
+#include "TarvikMacApp/Account/OrbPetPanel.hpp"
 #include "TarvikMacApp/Account/OrbProfile.hpp"
 #include "TarvikMacApp/Account/OrbSignIn.hpp"
 #include "TarvikMacApp/Account/OrbUsage.hpp"
@@ -9,7 +10,6 @@
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Connectors/OrbConnectorsSheet.hpp"
 #include "TarvikMacApp/MacChrome/MacSettingsSheet.hpp"
-#include "TarvikMacApp/MacChrome/OrbPetPanel.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbSidebar/OrbSidebar.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"

@@ -5,6 +5,7 @@
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/Skills/OrbSkillIntake.hpp"
+#include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"

@@ -6,6 +6,8 @@
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikMacApp/OrbPet/OrbPetWindow.hpp"
+#include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Supabase/ServerCredits.hpp"
@@ -218,6 +220,27 @@ TEST_F(ReplyLoopTest, APlainReplyIsStoredInItsChatAndMetered)
 
     ASSERT_EQ(providerCalls(), 1u);
     EXPECT_NE(provider.requests()[0].body.find(message), std::string::npos);
+}
+
+TEST_F(ReplyLoopTest, AQuestionFromTheDesktopCompanionIsAnsweredWithItsFilesAndMetered)
+{
+    script({replyLoopRecorded(std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays" / "anthropic" /
+                              "default.sse")});
+    const TempFolder files;
+    const auto notes = files.write("notes.txt", "the plan").string();
+    const std::string message = TarvikOrbAttachments::append("What does this plan cost?", {notes});
+    model->petEnabled = true;
+    TarvikOrbPetWindow::shared().onAsk("luna", message);
+    model->petEnabled = false;
+
+    ASSERT_TRUE(settle([&] { return openTurns().size() == 2; }));
+    const auto chat = model->openChat();
+    EXPECT_EQ(chat->model, "luna") << "the question opened the chat of the agent asked";
+    EXPECT_EQ(replyLoopTexts(chat->turns)[0], message);
+    EXPECT_EQ(chat->turns[1].agent, "luna");
+    ASSERT_EQ(providerCalls(), 1u);
+    EXPECT_NE(provider.requests()[0].body.find(notes), std::string::npos) << "the file went with the question";
+    EXPECT_EQ(spends().size(), 1u);
 }
 
 TEST_F(ReplyLoopTest, ASkillAddedToAnAgentIsInItsNextReplysBriefFencedAsData)
