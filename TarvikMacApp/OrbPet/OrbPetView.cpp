@@ -41,28 +41,40 @@ View TarvikOrbPetView::body(ViewContext& context) const
     const double drift = motion->drift.get();
     const bool held = motion->held.get();
     const bool arrived = motion->arrived.get();
+    // Each motion carries its own curve, scoped to the effects it moves: the three start together
+    // and must not take each other's curves.
+    const Animation breath = Animation::easeInOut(3.1).repeatForever(true);
+    const Animation orbit = Animation::easeInOut(5.5).repeatForever(true);
 
     const View shadow = Ellipse()
                             .fill(Color::black.opacity(breathes ? 0.10 : 0.16))
                             .frame({.width = breathes ? 74.0 : 62.0, .height = 12})
                             .blur(7)
-                            .offset(0, 62);
+                            .offset(0, 62)
+                            .animation(breath, breathes);
 
     const auto portrait = TarvikAgentArt::image("agent-" + TarvikAgentArt::slug("orb"), "png");
     const View content = portrait ? portrait->view(true).aspectRatio(std::nullopt, ContentMode::fit)
                                   : View(TarvikOrb{state, 130});
     const Stretch shaped = stretch(drift);
+    // The drag's stretch and the breath's height are two scales about the same anchor, so they
+    // can move on their own curves.
     const View face = content.frame({.width = 138, .height = 138})
-                          .scaleEffect(shaped.scaleX, shaped.scaleY * (breathes ? 1.012 : 0.988), UnitPoint::bottom())
+                          .scaleEffect(shaped.scaleX, shaped.scaleY, UnitPoint::bottom())
+                          .scaleEffect(1, breathes ? 1.012 : 0.988, UnitPoint::bottom())
                           .rotationEffect(Angle::degrees(shaped.lean), UnitPoint::bottom())
-                          .offset(0, breathes ? -5 : 3)
-                          .offset(orbits ? 7 : -7, orbits ? -3 : 3)
-                          .rotationEffect(Angle::degrees(breathes ? 2.5 : -2.5), UnitPoint::bottom())
-                          .scaleEffect(arrived ? 1 : 0.4, UnitPoint::center())
-                          .opacity(arrived ? 1 : 0)
                           // Stiff while the mouse holds the face, so it follows the drag; soft once it is let
                           // go, so it wobbles back upright.
-                          .animation(Animation::interpolatingSpring(1, held ? 320 : 140, held ? 26 : 11, 0), drift);
+                          .animation(Animation::interpolatingSpring(1, held ? 320 : 140, held ? 26 : 11, 0), drift)
+                          .offset(0, breathes ? -5 : 3)
+                          .animation(breath, breathes)
+                          .offset(orbits ? 7 : -7, orbits ? -3 : 3)
+                          .animation(orbit, orbits)
+                          .rotationEffect(Angle::degrees(breathes ? 2.5 : -2.5), UnitPoint::bottom())
+                          .animation(breath, breathes)
+                          .scaleEffect(arrived ? 1 : 0.4, UnitPoint::center())
+                          .opacity(arrived ? 1 : 0)
+                          .animation(Animation::spring(0.52, 0.56, 0), arrived);
 
     const std::string line = tooltip(state);
     const auto shownMotion = motion;
@@ -72,8 +84,8 @@ View TarvikOrbPetView::body(ViewContext& context) const
         .accessibilityLabel(std::string(tarvik::spoken(state)))
         .accessibilityHidden(!tarvik::isInformative(state))
         .onAppear([shownMotion, breathing, orbiting] {
-            withAnimation(Animation::spring(0.52, 0.56, 0), [shownMotion] { shownMotion->arrived = true; });
-            withAnimation(Animation::easeInOut(3.1).repeatForever(true), [breathing] { breathing.set(true); });
-            withAnimation(Animation::easeInOut(5.5).repeatForever(true), [orbiting] { orbiting.set(true); });
+            shownMotion->arrived = true;
+            breathing.set(true);
+            orbiting.set(true);
         });
 }

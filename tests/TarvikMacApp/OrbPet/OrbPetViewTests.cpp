@@ -46,13 +46,15 @@ TEST(OrbPetView, PopsInOncePerMotionAndKeepsBreathing)
                           {190, 190});
     EXPECT_TRUE(motion->arrived.peek());
     EXPECT_LT(inkWithin(first.render(), {40, 30, 110, 110}, 1), 50) << "it starts from nothing";
-    first.advance(1.5);
-    EXPECT_GT(inkWithin(first.render(), {40, 30, 110, 110}, 1), 500) << "and has popped in";
+    // The arrival springs in within a second, on its own curve, while breathing and orbiting go
+    // on for seconds on theirs.
+    first.advance(0.8);
+    EXPECT_GT(inkWithin(first.render(), {40, 30, 110, 110}, 1), 8000) << "and has popped in";
     EXPECT_TRUE(first.isAnimating()) << "breathing goes on for ever";
 
     views::TestHost again(views::View(TarvikOrbPetView{TarvikOrbState::work, motion}).background(views::Color::white),
                           {190, 190});
-    EXPECT_GT(inkWithin(again.render(), {40, 30, 110, 110}, 1), 500) << "a motion that has arrived shows at once";
+    EXPECT_GT(inkWithin(again.render(), {40, 30, 110, 110}, 1), 8000) << "a motion that has arrived shows at once";
 
     first.advance(1.5);
     writeRender(first, "pet-face");

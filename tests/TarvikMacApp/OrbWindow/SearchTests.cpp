@@ -141,7 +141,12 @@ TEST_F(SearchFixture, EmptyStatesAndSectionsFollowTheQueryAsTyped)
         {"spaces only", true, "   ", nullptr, {"CHATS", "Budget review"}, {"RECENT"}},
         {"spaces, nothing", false, "   ", nullptr, {"Nothing matches \u201C   \u201D"}, {"Type to search"}},
         {"capitals find the action", false, "NEW", nullptr, {"ACTIONS", "New chat"}, {}},
-        {"all actions", false, "", "Actions", {"New chat", "Agent marketplace"}, {"Type to search"}},
+        {"all actions",
+         false,
+         "",
+         "Actions",
+         {"New chat", "Agent marketplace", "Desktop companion"},
+         {"Type to search"}},
         {"the marketplace by a word", false, "market", nullptr, {"ACTIONS", "Agent marketplace"}, {"New chat"}},
         {"no match", true, "qqqzzz", nullptr, {"Nothing matches \u201Cqqqzzz\u201D"}, {"Budget review"}},
         {"agents", false, "", "Agents", {"AGENTS", TarvikOrbCopy::name("orb")}, {}},
@@ -201,6 +206,13 @@ TEST_F(SearchFixture, ChoosingAResultActsAndClosesTheOverlay)
         host.find(views::text("Agent marketplace")).tap();
         EXPECT_EQ(marketplaces, 1);
         EXPECT_EQ(closed, 5);
+    }
+    {
+        TestHost host(search(), {660, 480});
+        host.find(views::text("Actions")).tap();
+        host.find(views::text("Desktop companion")).tap();
+        EXPECT_TRUE(model->showsPet.peek()) << "the window shows the companion's sheet";
+        EXPECT_EQ(closed, 6);
     }
 }
 
