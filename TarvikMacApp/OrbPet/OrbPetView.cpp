@@ -72,6 +72,9 @@ View TarvikOrbPetView::body(ViewContext& context) const
                           .animation(orbit, orbits)
                           .rotationEffect(Angle::degrees(breathes ? 2.5 : -2.5), UnitPoint::bottom())
                           .animation(breath, breathes)
+                          // The arrival fades the whole square: a fade is drawn within its view's frame,
+                          // and the moves above carry the face out of its own.
+                          .frame({.width = side, .height = side})
                           .scaleEffect(arrived ? 1 : 0.4, UnitPoint::center())
                           .opacity(arrived ? 1 : 0)
                           .animation(Animation::spring(0.52, 0.56, 0), arrived);

@@ -56,7 +56,9 @@ TEST(OrbPetView, PopsInOncePerMotionAndKeepsBreathing)
                           {190, 190});
     EXPECT_GT(inkWithin(again.render(), {40, 30, 110, 110}, 1), 8000) << "a motion that has arrived shows at once";
 
-    first.advance(1.5);
+    // Five and a half seconds on, the orbit has carried the face 7 points right, past its own frame.
+    first.advance(4.7);
+    EXPECT_GT(inkWithin(first.render(), {166, 60, 8, 60}, 1), 20) << "the face is drawn whole, not cut at its frame";
     writeRender(first, "pet-face");
 }
 
