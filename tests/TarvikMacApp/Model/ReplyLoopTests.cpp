@@ -527,6 +527,30 @@ TEST_F(ReplyLoopTest, StopKeepsThePartialTextAndALatePartialNeverReachesTheNextB
     held.stream->finish();
 }
 
+TEST_F(ReplyLoopTest, AQuestionFromTheCompanionWhileAReplyStreamsStopsItKeepingWhatItShowed)
+{
+    const HeldStream tidying = streamOpening("anthropic-removed.sse");
+    model->ask("Tidy up the folder", "orb");
+    ASSERT_TRUE(settle([&] { return model->live.peek() && model->live.peek()->text == "Removed draft.txt"; }));
+    const Uuid firstChat = *model->openChatID.peek();
+
+    const HeldStream asking = streamOpening("anthropic-removed.sse");
+    model->petEnabled = true;
+    TarvikOrbPetWindow::shared().onAsk("luna", "What is left?");
+    model->petEnabled = false;
+    EXPECT_EQ(replyLoopTexts(model->library.peek().chat(firstChat)->turns),
+              (std::vector<std::string>{"Tidy up the folder", "Removed draft.txt"}));
+    ASSERT_TRUE(settle([&] {
+        return model->live.peek() && model->live.peek()->agent == "luna" &&
+               model->live.peek()->text == "Removed draft.txt";
+    })) << "the question is answered, not held back by the reply it stopped";
+    EXPECT_EQ(model->openChat()->model, "luna");
+
+    model->stop();
+    tidying.stream->finish();
+    asking.stream->finish();
+}
+
 TEST_F(ReplyLoopTest, WhileAReplyStreamsItsHandOffLineStaysHidden)
 {
     const HeldStream held = streamOpening("anthropic-handoff.sse");
