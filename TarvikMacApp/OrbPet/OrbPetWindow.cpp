@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -52,6 +53,14 @@ void petReleaseLater(std::unique_ptr<WindowHost> host)
     host->window()->hide();
     std::shared_ptr<WindowHost> held(std::move(host));
     QTimer::singleShot(0, QCoreApplication::instance(), [held] {});
+}
+
+// Where the ask panel's window is drawn and takes the mouse: the panel, and the room below it
+// while a list is open there.
+QRegion petAskMask(bool listOpen)
+{
+    const double height = TarvikOrbPetWindow::askSize.height + (listOpen ? TarvikOrbPetWindow::askListRoom : 0);
+    return QRegion(0, 0, int(TarvikOrbPetWindow::askSize.width), int(height));
 }
 
 } // namespace
@@ -145,7 +154,9 @@ struct TarvikOrbPetWindow::AskRoot {
     View body() const
     {
         static_cast<void>(owner->m_askRevision.get());
-        return owner->askView();
+        return owner->askView()
+            .frame({.width = askSize.width, .height = askSize.height})
+            .frame({.width = askSize.width, .height = askSize.height + askListRoom, .alignment = Alignment::top});
     }
 };
 
@@ -268,14 +279,16 @@ void TarvikOrbPetWindow::toggleAsk()
     const QWindow& window = *m_panel->window();
     const Rect companion{double(window.x()), double(window.y()), double(window.width()), double(window.height())};
     const Point at = askOrigin(companion, petScreenOf(window).value_or(petNoScreen));
+    const Size withRoom{askSize.width, askSize.height + askListRoom};
     m_ask = std::make_unique<WindowHost>(View(AskRoot{this}), WindowOptions{.title = "Desktop companion",
-                                                                            .defaultSize = askSize,
-                                                                            .minimumSize = askSize,
+                                                                            .defaultSize = withRoom,
+                                                                            .minimumSize = withRoom,
                                                                             .level = WindowLevel::floating,
                                                                             .borderless = true,
                                                                             .transparentBackground = true,
                                                                             .takesFocus = true,
                                                                             .position = at});
+    m_ask->window()->setMask(petAskMask(false));
     m_ask->show();
     // Typing goes to the panel at once, whatever application was active.
     m_ask->window()->requestActivate();
@@ -308,6 +321,11 @@ View TarvikOrbPetWindow::askView()
                 closeAsk();
             },
         .onClose = [this] { closeAsk(); },
+        .onListShown =
+            [this](bool open) {
+                if (m_ask)
+                    m_ask->window()->setMask(petAskMask(open));
+            },
     };
 }
 

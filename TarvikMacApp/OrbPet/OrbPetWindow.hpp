@@ -36,6 +36,9 @@ class TarvikOrbPetWindow final {
 public:
     static constexpr tarvik::views::Size companionSize{190, 190};
     static constexpr tarvik::views::Size askSize{460, 132};
+    // Below the ask panel its window keeps this much transparent room for the agent and model
+    // lists; it takes the mouse there only while one of them is open.
+    static constexpr double askListRoom = 360;
     // The user-defaults key of the companion's place: [x, y] of its top-left corner.
     static constexpr const char* originKey = "tarvik.pet.origin";
 

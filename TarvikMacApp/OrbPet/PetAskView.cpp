@@ -166,5 +166,9 @@ View TarvikPetAskView::body(ViewContext& context) const
                                  .padding(EdgeInsets{.leading = 11, .bottom = 11, .trailing = 11})})
         .frame({.width = width})
         .background(RoundedRectangle(18).fill(Dad::canvas))
-        .onAppear([focused] { focused.set(true); });
+        .onAppear([focused] { focused.set(true); })
+        .onChange(picking.get() || pickingModel.get(), [listShown = onListShown](const bool&, const bool& open) {
+            if (listShown)
+                listShown(open);
+        });
 }

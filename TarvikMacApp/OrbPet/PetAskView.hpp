@@ -21,6 +21,9 @@ struct TarvikPetAskView {
     // Takes the question, with the chosen files named at its end.
     std::function<void(const std::string& message)> onSend;
     std::function<void()> onClose;
+    // Told when the agent list or the model list opens (true) and when both are closed again, so
+    // that the panel's window can make room for them.
+    std::function<void(bool open)> onListShown = nullptr;
 
     static constexpr double width = 460;
 

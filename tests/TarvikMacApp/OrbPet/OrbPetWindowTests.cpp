@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -227,7 +228,7 @@ TEST_F(OrbPetWindowTest, AClickOpensTheAskPanelAndASecondClosesIt)
         const QWindow& ask = *companion().ask()->window();
         const Rect at{double(panel().x()), double(panel().y()), 190, 190};
         expectNear(position(const_cast<QWindow&>(ask)), TarvikOrbPetWindow::askOrigin(at, screen()));
-        EXPECT_EQ(ask.width(), 460);
+        EXPECT_EQ(ask.mask(), QRegion(0, 0, 460, 132)) << "the room for the lists below takes no clicks";
         const Point again = centre();
         drag(again, again);
         EXPECT_FALSE(companion().ask()) << "a second click closes it";

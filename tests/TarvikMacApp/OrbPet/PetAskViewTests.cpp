@@ -22,6 +22,7 @@ namespace {
 
 // What the ask view handed out through its callbacks.
 struct PetAskCalls {
+    std::vector<bool> listShown;
     std::vector<std::string> picked;
     std::vector<std::string> models;
     std::vector<std::string> sent;
@@ -39,6 +40,7 @@ views::View petAskView(PetAskCalls& calls, std::string agent = "orb",
         .onModel = [&calls](const std::string& model) { calls.models.push_back(model); },
         .onSend = [&calls](const std::string& message) { calls.sent.push_back(message); },
         .onClose = [&calls] { ++calls.closed; },
+        .onListShown = [&calls](bool open) { calls.listShown.push_back(open); },
     };
 }
 
@@ -121,6 +123,7 @@ TEST(PetAskView, TheAgentListOffersTheTeamInOrderAndClosesOnAPick)
     rows.front().tap();
     EXPECT_EQ(calls.picked, std::vector<std::string>{"forge"});
     EXPECT_FALSE(host.contains(views::id("forge"))) << "a pick closes the list";
+    EXPECT_EQ(calls.listShown, (std::vector<bool>{true, false})) << "the window is told, to make room for the list";
 }
 
 TEST(PetAskView, PickingAModelHandsItOnAndClosesTheList)
