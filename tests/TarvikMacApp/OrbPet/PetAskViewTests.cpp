@@ -44,6 +44,14 @@ views::View petAskView(PetAskCalls& calls, std::string agent = "orb",
     };
 }
 
+// The ask view as its owner holds it: built again whenever the agent asked changes.
+struct PetAskOwner {
+    PetAskCalls* calls;
+    views::Tracked<std::string>* agent;
+
+    views::View body() const { return petAskView(*calls, agent->get()); }
+};
+
 // Puts fake file panels in place for the life of the object.
 class PetAskPanels {
 public:
@@ -124,6 +132,19 @@ TEST(PetAskView, TheAgentListOffersTheTeamInOrderAndClosesOnAPick)
     EXPECT_EQ(calls.picked, std::vector<std::string>{"forge"});
     EXPECT_FALSE(host.contains(views::id("forge"))) << "a pick closes the list";
     EXPECT_EQ(calls.listShown, (std::vector<bool>{true, false})) << "the window is told, to make room for the list";
+}
+
+TEST(PetAskView, BuiltAgainForAnotherAgentItKeepsWhatWasTyped)
+{
+    PetAskCalls calls;
+    views::Tracked<std::string> agent{"orb"};
+    views::TestHost host(PetAskOwner{&calls, &agent}, {460, 132});
+    host.type("half a question");
+    agent = "luna";
+    host.frame();
+    EXPECT_TRUE(host.contains(text(TarvikOrbCopy::name("luna"))));
+    host.find(label("Send")).tap();
+    EXPECT_EQ(calls.sent, std::vector<std::string>{"half a question"});
 }
 
 TEST(PetAskView, PickingAModelHandsItOnAndClosesTheList)
