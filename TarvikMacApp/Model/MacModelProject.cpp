@@ -131,6 +131,7 @@ void TarvikMacModel::run(const TarvikCommand& command)
         } catch (const TarvikShellError& failure) {
             return [text = std::string(failure.what())](TarvikMacModel& model) {
                 model.running = std::nullopt;
+                model.refreshPet();
                 model.output.mutate([&](std::string& current) { current += "\n✕ " + text; });
             };
         }

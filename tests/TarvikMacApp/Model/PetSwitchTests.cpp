@@ -1,5 +1,6 @@
 #include "ModelTesting.hpp"
 
+#include "Support/TempFolder.hpp"
 #include "TarvikMacApp/OrbPet/OrbPetWindow.hpp"
 
 #include <QCoreApplication>
@@ -89,17 +90,33 @@ TEST_F(PetSwitchTest, AQuestionOpensTheAgentsChatTitledByItsFirstFortyCharacters
     EXPECT_EQ(model->chats("luna").size(), 2u) << "each question starts a chat of its own";
 }
 
-TEST_F(PetSwitchTest, ThePoseFollowsTheConsoleOnlyWhileTheCompanionIsOn)
+TEST_F(PetSwitchTest, ThePoseFollowsTheConsoleWhileTheCompanionIsOn)
 {
+    const tarvik::testing::TempFolder folder;
+    model->open(folder.path());
+    const auto settle = [&] {
+        for (int round = 0; round < 600 && model->running.peek(); ++round)
+            queue.waitAndDrain(std::chrono::milliseconds(100));
+    };
+    const auto runToTheEnd = [&](TarvikCommand command) {
+        model->run(std::move(command));
+        settle();
+    };
+    const auto shell = [](const std::string& script) {
+        return TarvikCommand::raw("sh", {"-c", script}, "sh", TarvikCommandApproval::human({}));
+    };
+
     companion().set(TarvikOrbState::idle);
-    const auto build = TarvikCommand::script(TarvikScriptInterpreter::python3, "build.py");
-    model->lastResult = TarvikCommandResult{build, 2, "", 0.1, false};
-    model->refreshPet();
-    EXPECT_EQ(companion().state(), TarvikOrbState::idle);
+    runToTheEnd(shell("exit 0"));
+    EXPECT_EQ(companion().state(), TarvikOrbState::idle) << "the console leaves a switched-off companion alone";
+
     model->petEnabled = true;
-    model->refreshPet();
+    model->run(shell("exit 3"));
+    EXPECT_EQ(companion().state(), TarvikOrbState::work);
+    settle();
     EXPECT_EQ(companion().state(), TarvikOrbState::dizzy);
-    model->lastResult = TarvikCommandResult{build, 0, "", 0.1, false};
-    model->refreshPet();
-    EXPECT_EQ(companion().state(), TarvikOrbState::sleep) << "no live turns and nothing running";
+    runToTheEnd(shell("exit 0"));
+    EXPECT_EQ(companion().state(), TarvikOrbState::sleep) << "nothing runs and no chat turn is live";
+    runToTheEnd(TarvikCommand::raw("tarvik-no-such-program", {}, "missing", TarvikCommandApproval::human({})));
+    EXPECT_EQ(companion().state(), TarvikOrbState::sleep) << "a command that never started does not leave it at work";
 }
