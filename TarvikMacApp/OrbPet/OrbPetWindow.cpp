@@ -326,6 +326,12 @@ View TarvikOrbPetWindow::askView()
                 if (m_ask)
                     m_ask->window()->setMask(petAskMask(open));
             },
+        // The window system moves the panel from here on, as it moves a window by its title bar.
+        .onDragBackground =
+            [this] {
+                if (m_ask)
+                    m_ask->window()->startSystemMove();
+            },
     };
 }
 

@@ -7,6 +7,7 @@
 #include "TarvikMacApp/OrbWindow/OrbModelList.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikViews/Controls.hpp"
+#include "TarvikViews/DragAndDrop.hpp"
 #include "TarvikViews/FilePanels.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -166,6 +167,11 @@ View TarvikPetAskView::body(ViewContext& context) const
                                  .padding(EdgeInsets{.leading = 11, .bottom = 11, .trailing = 11})})
         .frame({.width = width})
         .background(RoundedRectangle(18).fill(Dad::canvas))
+        .contentShape(RoundedRectangle(18))
+        .gesture(DragGesture(3).onChanged([dragged = onDragBackground](const DragGestureValue&) {
+            if (dragged)
+                dragged();
+        }))
         .onAppear([focused] { focused.set(true); })
         .onChange(picking.get() || pickingModel.get(), [listShown = onListShown](const bool&, const bool& open) {
             if (listShown)

@@ -24,6 +24,9 @@ struct TarvikPetAskView {
     // Told when the agent list or the model list opens (true) and when both are closed again, so
     // that the panel's window can make room for them.
     std::function<void(bool open)> onListShown = nullptr;
+    // A drag that starts on the panel's background, not on one of its controls: the window
+    // moves with it.
+    std::function<void()> onDragBackground = nullptr;
 
     static constexpr double width = 460;
 

@@ -23,6 +23,7 @@ namespace {
 // What the ask view handed out through its callbacks.
 struct PetAskCalls {
     std::vector<bool> listShown;
+    int backgroundDrags = 0;
     std::vector<std::string> picked;
     std::vector<std::string> models;
     std::vector<std::string> sent;
@@ -41,6 +42,7 @@ views::View petAskView(PetAskCalls& calls, std::string agent = "orb",
         .onSend = [&calls](const std::string& message) { calls.sent.push_back(message); },
         .onClose = [&calls] { ++calls.closed; },
         .onListShown = [&calls](bool open) { calls.listShown.push_back(open); },
+        .onDragBackground = [&calls] { ++calls.backgroundDrags; },
     };
 }
 
@@ -157,6 +159,31 @@ TEST(PetAskView, PickingAModelHandsItOnAndClosesTheList)
     EXPECT_FALSE(host.contains(text("Claude Opus 5")));
     host.find(label("Close")).tap();
     EXPECT_EQ(calls.closed, 1);
+}
+
+TEST(PetAskView, OnlyADragOnTheBackgroundMovesThePanel)
+{
+    const struct {
+        const char* where;
+        bool moves;
+    } cases[] = {
+        {"panel", true}, // between the agent button and the model button lies only the panel
+        {"field", false},
+        {"model", false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.where);
+        PetAskCalls calls;
+        views::TestHost host(petAskView(calls), {460, 132});
+        const views::Rect model = host.find(text("Claude Haiku 4.5")).frame();
+        const views::Rect field = host.find(label("Ask Ambrel…")).frame();
+        const std::string where = entry.where;
+        const views::Point start = where == "panel"   ? views::Point{model.minX() - 20, model.midY()}
+                                   : where == "field" ? views::Point{field.midX(), field.midY()}
+                                                      : views::Point{model.midX(), model.midY()};
+        host.drag(start, {start.x + 40, start.y});
+        EXPECT_EQ(calls.backgroundDrags > 0, entry.moves);
+    }
 }
 
 TEST(PetAskView, Renders)
