@@ -92,6 +92,7 @@ private:
                     [model] {
                         TarvikMenuBar::shared().show([] {}, [model] { model->petEnabled = !model->petEnabled.peek(); });
                     },
+                .enablePet = [model] { model->petEnabled = true; },
                 .startPairing =
                     [model](std::optional<TarvikPairingCode> code) { model->startPairing(std::move(code)); },
                 .startTask = [](std::function<void()> task) { QTimer::singleShot(0, std::move(task)); },

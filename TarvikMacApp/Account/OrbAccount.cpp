@@ -140,6 +140,7 @@ View TarvikOrbAccountMenu::body(ViewContext&) const
                    accountDivider(),
                    accountEntry("Profile", "person.crop.circle", opening(&TarvikMacModel::showsProfile)),
                    accountEntry("Usage", "chart.bar", opening(&TarvikMacModel::showsUsage)),
+                   accountEntry("Desktop companion", "pawprint", opening(&TarvikMacModel::showsPet)),
                    accountEntry("Connectors", "puzzlepiece.extension", opening(&TarvikMacModel::showsConnectors)),
                    accountDivider(),
                    accountEntry("Sign out", "rectangle.portrait.and.arrow.right",

@@ -73,12 +73,13 @@ std::string launchUsage()
            "  -mission TASK [-in FOLDER] [-model NAME]\n"
            "                     do TASK in FOLDER without a window, print the record and end\n"
            "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code\n"
+           "  -pet               start with the desktop companion shown\n"
            "  --help             print this text and end\n"
            "A viruviredaro:// link or an agent share link is handed to the application already running, or\n"
            "opened by this one.\n"
-           "The diagnostic modes (-selftest, -shot, -live, -dmgart and the probes), the desktop companion,\n"
-           "and the design gallery (-demo... and its other switches) are not available in this build: their\n"
-           "arguments say so and end with status 2.\n";
+           "The diagnostic modes (-selftest, -shot, -live, -dmgart and the probes) and the design gallery\n"
+           "(-demo... and its other switches) are not available in this build: their arguments say so and\n"
+           "end with status 2.\n";
 }
 
 std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
@@ -115,7 +116,9 @@ std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
         if (startupProbeApplies(arguments, probe))
             probes.push_back({StartupStep::Kind::startProbe, std::string(probe.flag)});
     }
-    for (const std::string_view flag : {"-pet", "-agentsheet", "-orbsheet"}) {
+    if (arguments.has("-pet"))
+        add({StartupStep::Kind::enablePet});
+    for (const std::string_view flag : {"-agentsheet", "-orbsheet"}) {
         if (arguments.has(flag) && unavailable(flag))
             return steps;
     }
@@ -145,6 +148,7 @@ void runStartupTask(const LaunchArguments& arguments, const StartupHooks& hooks)
             hooks.endProcess(2);
             return;
         case StartupStep::Kind::installMenuBar: hooks.installMenuBar(); break;
+        case StartupStep::Kind::enablePet: hooks.enablePet(); break;
         case StartupStep::Kind::startPairing: hooks.startPairing(TarvikPairingCode::parse(step.text)); break;
         case StartupStep::Kind::startProbe:
             hooks.startTask([flag = step.text, end = hooks.endProcess] {

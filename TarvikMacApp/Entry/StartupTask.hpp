@@ -18,6 +18,7 @@ struct StartupStep {
         unavailable,    // the mode of the flag in `text` is not part of this build: one line, status 2
         installMenuBar,
         startProbe,  // a task of its own, run once the start-up task is done, for the flag in `text`
+        enablePet,   // the desktop companion switched on
         startPairing // pairing with the code typed in `text` (the value after "-code"; may not parse)
     };
 
@@ -38,6 +39,8 @@ std::vector<StartupStep> startupSteps(const LaunchArguments& arguments);
 // What the steps do outside standard output.
 struct StartupHooks {
     std::function<void()> installMenuBar;
+    // Switches the desktop companion on.
+    std::function<void()> enablePet;
     // Starts pairing with the code, or with a fresh one when there is none.
     std::function<void(std::optional<TarvikPairingCode> code)> startPairing;
     // Runs `task` on the main thread once the current work there is done.

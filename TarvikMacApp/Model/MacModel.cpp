@@ -50,6 +50,7 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
       m_services(std::move(services))
 {
     workHere.onAssign([this] { tarvik::UserDefaults::standard()->setBool(macModelWorkHereKey, workHere.peek()); });
+    petEnabled.onAssign([this] { switchPet(); });
     this->libraryURL = std::move(libraryURL);
     // A sign-in kept from an earlier run is taken up now rather than when the window first shows:
     // when the account's own library file is there, it is the one read, and a shared file of

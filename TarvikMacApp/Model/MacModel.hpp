@@ -258,6 +258,12 @@ public:
     void run(const TarvikCommand& command);
     void refreshPet();
 
+    // ---- Desktop companion ----
+
+    // A question put from the desktop companion's ask panel: it opens the agent's chat and goes
+    // through the reply loop as one typed in the window does.
+    void askFromCompanion(const std::string& agent, const std::string& message);
+
     // ---- Device pairing ----
 
     // Starts the local host and the relay with `code`, or with a fresh code.
@@ -333,6 +339,12 @@ private:
 
     // Project folder.
     void rememberIfChanged(const std::optional<TarvikBrain>& previous);
+
+    // Shows or hides the desktop companion when `petEnabled` really changed, wiring it to this
+    // model on the way up.
+    void switchPet();
+    // What `petEnabled` held at its last assignment.
+    bool m_petShown = false;
 
     Services m_services;
     std::shared_ptr<tarvik::SecretStore> m_librarySecrets;

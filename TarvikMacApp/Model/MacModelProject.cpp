@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 
-#include "TarvikMacApp/MacChrome/OrbPetWindow.hpp"
+#include "TarvikMacApp/OrbPet/OrbPetWindow.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/DesignSystem/Orb.hpp"
@@ -131,6 +131,7 @@ void TarvikMacModel::run(const TarvikCommand& command)
         } catch (const TarvikShellError& failure) {
             return [text = std::string(failure.what())](TarvikMacModel& model) {
                 model.running = std::nullopt;
+                model.refreshPet();
                 model.output.mutate([&](std::string& current) { current += "\n✕ " + text; });
             };
         }

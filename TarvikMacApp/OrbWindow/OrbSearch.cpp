@@ -124,14 +124,14 @@ std::vector<TarvikOrbSearch::Action> TarvikOrbSearch::actions(std::string_view q
     if (!searchAllows(filter, Filter::actions))
         return {};
     TarvikMacModel* owner = model;
-    // The desktop companion action joins the list with its screen.
     std::vector<Action> fixed{{"New chat", "plus",
                                [owner] {
                                    owner->pendingChat = std::nullopt;
                                    owner->openChatID = std::nullopt;
                                }},
                               {"Agent marketplace", "square.grid.2x2", onMarketplace},
-                              {"Settings", "gearshape", [owner] { owner->showsSettings = true; }}};
+                              {"Settings", "gearshape", [owner] { owner->showsSettings = true; }},
+                              {"Desktop companion", "sparkles", [owner] { owner->showsPet = true; }}};
     const std::string wanted = needle(query);
     if (wanted.empty())
         return filter == Filter::actions ? fixed : std::vector<Action>{};

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/OrbWindow/OrbWindow.hpp"
 
+#include "TarvikMacApp/Account/OrbPetPanel.hpp"
 #include "TarvikMacApp/Account/OrbProfile.hpp"
 #include "TarvikMacApp/Account/OrbSignIn.hpp"
 #include "TarvikMacApp/Account/OrbUsage.hpp"
@@ -8,7 +9,6 @@
 #include "TarvikMacApp/AgentPage/OrbShare.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Connectors/OrbConnectorsSheet.hpp"
-#include "TarvikMacApp/MacChrome/OrbPetPanel.hpp"
 #include "TarvikMacApp/MacSettings/MacSettingsSheet.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbSidebar/OrbSidebar.hpp"

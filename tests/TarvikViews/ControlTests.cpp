@@ -215,3 +215,28 @@ TEST(Controls, SampleScreenRendersAtScaleTwo)
     writeRender(host, "controls");
     tarvik::testing::expectTextsDrawn(host, {"Copies", "Open the documentation", "Fast"});
 }
+
+TEST(Toggle, ItsTrackTakesTheTintWhileOn)
+{
+    const struct {
+        bool on;
+        std::optional<Color> tint;
+        QColor track;
+    } cases[] = {
+        {true, std::nullopt, QColor::fromRgbF(0, 0.48f, 1)},
+        {true, Color::rgb(0.9, 0.1, 0.1), QColor::fromRgbF(0.9f, 0.1f, 0.1f)},
+        {false, Color::rgb(0.9, 0.1, 0.1), QColor::fromRgbF(0.8f, 0.8f, 0.8f)},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.on);
+        View toggle = Toggle("", Binding<bool>::constant(entry.on));
+        if (entry.tint)
+            toggle = toggle.tint(*entry.tint);
+        TestHost host(toggle, {36, 22});
+        // The track's end away from the knob.
+        const QColor drawn = tarvik::testing::pixelAt(host.render(), entry.on ? 5 : 31, 11, host.scale());
+        EXPECT_NEAR(drawn.red(), entry.track.red(), 3);
+        EXPECT_NEAR(drawn.green(), entry.track.green(), 3);
+        EXPECT_NEAR(drawn.blue(), entry.track.blue(), 3);
+    }
+}

@@ -425,20 +425,36 @@ View SecureField(std::string placeholder, Binding<std::string> text)
     return View(primitive);
 }
 
+namespace {
+
+// The switch: its track takes the tint in effect while on.
+struct ToggleSwitch {
+    std::string label;
+    Binding<bool> isOn;
+
+    View body(ViewContext& context) const
+    {
+        const bool on = isOn.get();
+        View knob =
+            Circle().fill(Color::white).frame({.width = 18, .height = 18}).shadow(Color::black.opacity(0.2), 1, 0, 1);
+        const Color onColor = context.env<TintKey>().value_or(Color::rgb(0, 0.48, 1));
+        View track = ZStack({.alignment = on ? Alignment::trailing : Alignment::leading},
+                            {Capsule().fill(on ? onColor : Color::grey(0.8)), knob.padding(2)})
+                         .frame({.width = 36, .height = 22});
+        return Button([isOn = isOn] { isOn.set(!isOn.get()); }, HStack({Text(label), track}))
+            .buttonStyle(PlainButtonStyle{})
+            .focusable()
+            .accessibilityLabel(label)
+            .accessibilityAddTraits(AccessibilityTrait::isToggle)
+            .accessibilityValue(on ? "on" : "off");
+    }
+};
+
+} // namespace
+
 View Toggle(std::string label, Binding<bool> isOn)
 {
-    bool on = isOn.get();
-    View knob =
-        Circle().fill(Color::white).frame({.width = 18, .height = 18}).shadow(Color::black.opacity(0.2), 1, 0, 1);
-    View track = ZStack({.alignment = on ? Alignment::trailing : Alignment::leading},
-                        {Capsule().fill(on ? Color::rgb(0, 0.48, 1) : Color::grey(0.8)), knob.padding(2)})
-                     .frame({.width = 36, .height = 22});
-    return Button([isOn] { isOn.set(!isOn.get()); }, HStack({Text(label), track}))
-        .buttonStyle(PlainButtonStyle{})
-        .focusable()
-        .accessibilityLabel(label)
-        .accessibilityAddTraits(AccessibilityTrait::isToggle)
-        .accessibilityValue(on ? "on" : "off");
+    return ToggleSwitch{std::move(label), std::move(isOn)};
 }
 
 View detail::menuContent(const std::vector<View>& items, Binding<bool> isOpen)

@@ -108,6 +108,7 @@ TEST_F(OrbAccountTest, EntriesOpenTheirSheetsAndClose)
     } entries[] = {
         {"Profile", &TarvikMacModel::showsProfile},
         {"Usage", &TarvikMacModel::showsUsage},
+        {"Desktop companion", &TarvikMacModel::showsPet},
         {"Connectors", &TarvikMacModel::showsConnectors},
     };
     changeSettings([](TarvikMacSettings& settings) { settings.displayName = "Ada Lovelace"; });
@@ -125,9 +126,6 @@ TEST_F(OrbAccountTest, EntriesOpenTheirSheetsAndClose)
         EXPECT_TRUE(((*model).*(entry.flag)).peek()) << entry.title;
         EXPECT_EQ(dismissals, before + 1) << entry.title;
     }
-    // The desktop companion is not part of this build.
-    TestHost host(View(menu()), {268, 360});
-    EXPECT_FALSE(host.contains(text("Desktop companion")));
 }
 
 TEST_F(OrbAccountTest, SigningOutForgetsTheAccountAndItsToken)

@@ -107,7 +107,7 @@ TEST_F(ApplicationTest, HelpPrintsTheLaunchArgumentsAndEnds)
     const auto result = Process::run(options({"--help"}));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.output.starts_with("Usage: viruviredaro")) << result.output;
-    for (const char* argument : {"-out FILE", "-args", "-screen search", "--help"})
+    for (const char* argument : {"-out FILE", "-args", "-screen search", "-pet", "--help"})
         EXPECT_NE(result.output.find(argument), std::string::npos) << argument;
     EXPECT_FALSE(std::filesystem::exists(socket())) << "no application was started";
 }
@@ -127,6 +127,39 @@ TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
         EXPECT_EQ(result.exitCode, 2) << output;
         EXPECT_EQ(result.output, output);
     }
+}
+
+TEST_F(ApplicationTest, StartedWithPetItShowsTheDesktopCompanionInTheCorner)
+{
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
+        if (!std::filesystem::exists(tool))
+            GTEST_SKIP() << tool << " is missing; scripts/setup installs it";
+    // An X server of its own on a free display, the application on it, and the companion's window
+    // as the window system sees it once it is shown.
+    const std::string desktop = R"(dir=$(mktemp -d)
+mkfifo "$dir/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
+server=$!
+read number <"$dir/display"
+export DISPLAY=":$number"
+"$1" -pet &
+app=$!
+xdotool search --sync --onlyvisible --name '^Desktop companion$' getwindowgeometry
+status=$?
+kill "$app" "$server"
+wait "$app" "$server"
+rm -r "$dir"
+exit "$status")";
+    auto run = options({});
+    run.arguments = {"/bin/sh", "-c", desktop, "sh", TARVIK_VIRUVIREDARO};
+    run.environment["QT_QPA_PLATFORM"] = "xcb";
+    run.environment["TMPDIR"] = home.path().string();
+    const auto result = Process::run(run);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Position: 1062,582"), std::string::npos)
+        << "28 points in from the right and bottom of the 1280 by 800 screen:\n"
+        << result.output;
+    EXPECT_NE(result.output.find("Geometry: 190x190"), std::string::npos) << result.output;
 }
 
 TEST_F(ApplicationTest, ALaterStartHandsItsLinkToTheRunningOneAndEnds)

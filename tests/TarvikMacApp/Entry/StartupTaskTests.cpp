@@ -12,7 +12,7 @@ using Kind = tarvik::StartupStep::Kind;
 
 namespace {
 
-// The steps written short: "out:PATH", "args", "unavailable:-flag", "menu", "probe:-flag".
+// The steps written short: "out:PATH", "args", "unavailable:-flag", "menu", "probe:-flag", "pet".
 std::vector<std::string> startupStepNames(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), "/usr/bin/viruviredaro");
@@ -24,6 +24,7 @@ std::vector<std::string> startupStepNames(std::vector<std::string> arguments)
         case Kind::unavailable: names.push_back("unavailable:" + step.text); break;
         case Kind::installMenuBar: names.push_back("menu"); break;
         case Kind::startProbe: names.push_back("probe:" + step.text); break;
+        case Kind::enablePet: names.push_back("pet"); break;
         case Kind::startPairing: names.push_back("pair:" + step.text); break;
         }
     }
@@ -61,7 +62,8 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         // Probes only start once the task is done, so the steps behind them come first and end it.
         {{"-credits", "-pair", "-code"}, {"menu", "pair:", "probe:-credits"}},
         {{"-pair", "-code", "abcd-efgh"}, {"menu", "pair:abcd-efgh"}},
-        {{"-pair", "-pet"}, {"menu", "unavailable:-pet"}},
+        {{"-pair", "-pet"}, {"menu", "pet", "pair:"}},
+        {{"-credits", "-pet", "-agentsheet"}, {"menu", "pet", "unavailable:-agentsheet"}},
         // The design gallery is refused like any unbuilt mode; every screen "-screen" names is built.
         {{"-demoChrome"}, {"unavailable:-demoChrome"}},
         {{"-whoami", "-demoBetaEmpty"}, {"unavailable:-demoBetaEmpty"}},
@@ -88,6 +90,7 @@ TEST(StartupTask, AProbeRunsAfterTheTaskAndEndsTheProcess)
     std::vector<std::function<void()>> started;
     const tarvik::StartupHooks hooks{
         .installMenuBar = [&] { happened.push_back("menu"); },
+        .enablePet = [&] { happened.push_back("pet"); },
         .startPairing = [&](std::optional<TarvikPairingCode>) { happened.push_back("pair"); },
         .startTask = [&](std::function<void()> task) { started.push_back(std::move(task)); },
         .endProcess = [&](int status) { happened.push_back("end " + std::to_string(status)); },
@@ -101,6 +104,11 @@ TEST(StartupTask, AProbeRunsAfterTheTaskAndEndsTheProcess)
     happened.clear();
     tarvik::runStartupTask(LaunchArguments({"app", "-pet", "-dmgart", "art.png"}), hooks);
     EXPECT_EQ(happened, std::vector<std::string>{"end 2"}) << "the menu-bar item comes after the renderers";
+
+    happened.clear();
+    tarvik::runStartupTask(LaunchArguments({"app", "-pet"}), hooks);
+    EXPECT_EQ(happened, (std::vector<std::string>{"menu", "pet"}))
+        << "the companion comes up once the tray item is there";
 }
 
 TEST(StartupTask, PairingTakesTheCodeOnlyWhenItParses)
@@ -120,6 +128,7 @@ TEST(StartupTask, PairingTakesTheCodeOnlyWhenItParses)
         tarvik::runStartupTask(
             LaunchArguments(testCase.arguments),
             {.installMenuBar = [] {},
+             .enablePet = [] {},
              .startPairing = [&](std::optional<TarvikPairingCode> code) { pairings.push_back(code); },
              .startTask = [](std::function<void()>) {},
              .endProcess = [](int) {}});

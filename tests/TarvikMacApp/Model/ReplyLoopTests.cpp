@@ -6,6 +6,8 @@
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikMacApp/OrbPet/OrbPetWindow.hpp"
+#include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Supabase/ServerCredits.hpp"
@@ -218,6 +220,27 @@ TEST_F(ReplyLoopTest, APlainReplyIsStoredInItsChatAndMetered)
 
     ASSERT_EQ(providerCalls(), 1u);
     EXPECT_NE(provider.requests()[0].body.find(message), std::string::npos);
+}
+
+TEST_F(ReplyLoopTest, AQuestionFromTheDesktopCompanionIsAnsweredWithItsFilesAndMetered)
+{
+    script({replyLoopRecorded(std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays" / "anthropic" /
+                              "default.sse")});
+    const TempFolder files;
+    const auto notes = files.write("notes.txt", "the plan").string();
+    const std::string message = TarvikOrbAttachments::append("What does this plan cost?", {notes});
+    model->petEnabled = true;
+    TarvikOrbPetWindow::shared().onAsk("luna", message);
+    model->petEnabled = false;
+
+    ASSERT_TRUE(settle([&] { return openTurns().size() == 2; }));
+    const auto chat = model->openChat();
+    EXPECT_EQ(chat->model, "luna") << "the question opened the chat of the agent asked";
+    EXPECT_EQ(replyLoopTexts(chat->turns)[0], message);
+    EXPECT_EQ(chat->turns[1].agent, "luna");
+    ASSERT_EQ(providerCalls(), 1u);
+    EXPECT_NE(provider.requests()[0].body.find(notes), std::string::npos) << "the file went with the question";
+    EXPECT_EQ(spends().size(), 1u);
 }
 
 TEST_F(ReplyLoopTest, ASkillAddedToAnAgentIsInItsNextReplysBriefFencedAsData)
@@ -502,6 +525,30 @@ TEST_F(ReplyLoopTest, StopKeepsThePartialTextAndALatePartialNeverReachesTheNextB
 
     model->stop();
     held.stream->finish();
+}
+
+TEST_F(ReplyLoopTest, AQuestionFromTheCompanionWhileAReplyStreamsStopsItKeepingWhatItShowed)
+{
+    const HeldStream tidying = streamOpening("anthropic-removed.sse");
+    model->ask("Tidy up the folder", "orb");
+    ASSERT_TRUE(settle([&] { return model->live.peek() && model->live.peek()->text == "Removed draft.txt"; }));
+    const Uuid firstChat = *model->openChatID.peek();
+
+    const HeldStream asking = streamOpening("anthropic-removed.sse");
+    model->petEnabled = true;
+    TarvikOrbPetWindow::shared().onAsk("luna", "What is left?");
+    model->petEnabled = false;
+    EXPECT_EQ(replyLoopTexts(model->library.peek().chat(firstChat)->turns),
+              (std::vector<std::string>{"Tidy up the folder", "Removed draft.txt"}));
+    ASSERT_TRUE(settle([&] {
+        return model->live.peek() && model->live.peek()->agent == "luna" &&
+               model->live.peek()->text == "Removed draft.txt";
+    })) << "the question is answered, not held back by the reply it stopped";
+    EXPECT_EQ(model->openChat()->model, "luna");
+
+    model->stop();
+    tidying.stream->finish();
+    asking.stream->finish();
 }
 
 TEST_F(ReplyLoopTest, WhileAReplyStreamsItsHandOffLineStaysHidden)

@@ -141,7 +141,12 @@ TEST_F(SearchFixture, EmptyStatesAndSectionsFollowTheQueryAsTyped)
         {"spaces only", true, "   ", nullptr, {"CHATS", "Budget review"}, {"RECENT"}},
         {"spaces, nothing", false, "   ", nullptr, {"Nothing matches \u201C   \u201D"}, {"Type to search"}},
         {"capitals find the action", false, "NEW", nullptr, {"ACTIONS", "New chat"}, {}},
-        {"all actions", false, "", "Actions", {"New chat", "Agent marketplace", "Settings"}, {"Type to search"}},
+        {"all actions",
+         false,
+         "",
+         "Actions",
+         {"New chat", "Agent marketplace", "Settings", "Desktop companion"},
+         {"Type to search"}},
         {"settings by a word", false, "sett", nullptr, {"ACTIONS", "Settings"}, {"New chat", "Agent marketplace"}},
         {"the marketplace by a word", false, "market", nullptr, {"ACTIONS", "Agent marketplace"}, {"New chat"}},
         {"no match", true, "qqqzzz", nullptr, {"Nothing matches \u201Cqqqzzz\u201D"}, {"Budget review"}},
@@ -209,6 +214,13 @@ TEST_F(SearchFixture, ChoosingAResultActsAndClosesTheOverlay)
         host.find(views::text("Settings")).tap();
         EXPECT_TRUE(model->showsSettings.peek());
         EXPECT_EQ(closed, 6);
+    }
+    {
+        TestHost host(search(), {660, 480});
+        host.find(views::text("Actions")).tap();
+        host.find(views::text("Desktop companion")).tap();
+        EXPECT_TRUE(model->showsPet.peek()) << "the window shows the companion's sheet";
+        EXPECT_EQ(closed, 7);
     }
 }
 
