@@ -152,6 +152,39 @@ TEST(Text, UnderlineAndStrikethroughRunAcrossTheText)
     EXPECT_LT(strikethrough.row, baseline - 5);
 }
 
+TEST(Text, ALaterRunsDecorationsStayOnThatRunAtEveryScale)
+{
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        auto render = [scale](Text text) {
+            ImageHost host(View(Color::white).overlay(text.font(Font::system(40)), Alignment::leading), {500, 80},
+                           scale);
+            return host.render();
+        };
+        const QImage plainWord = render(Text("mmmm"));
+        int wordEnd = 0;
+        for (int x = 0; x < plainWord.width(); ++x)
+            for (int y = 0; y < plainWord.height(); ++y)
+                if (qGray(plainWord.pixel(x, y)) < 128)
+                    wordEnd = x;
+        const int baseline = lowestDarkRow(plainWord);
+        const QImage decorated = render(
+            Text::markdown("mmmm ~~mmmm~~ [mmmm](https://x.test)").foregroundColor(Color::black));
+        // Under the baseline the first word has no ink of its own, so any there is a stray underline;
+        // the strike's row crosses its stems only, never a line as long as a letter.
+        const DarkRun letter = longestDarkRun(plainWord);
+        for (int y = baseline + 1; y < decorated.height(); ++y)
+            for (int x = 0; x <= wordEnd; ++x)
+                EXPECT_GE(qGray(decorated.pixel(x, y)), 128) << x << "," << y;
+        const DarkRun strike = longestDarkRun(decorated);
+        int run = 0;
+        for (int x = 0; x <= wordEnd; ++x) {
+            run = qGray(decorated.pixel(x, strike.row)) < 128 ? run + 1 : 0;
+            EXPECT_LT(run, letter.length) << x;
+        }
+    }
+}
+
 TEST(Text, LineSpacingGoesBetweenLinesOnly)
 {
     // Each word on a line of its own at this width; a line limit shows how the spacing counts

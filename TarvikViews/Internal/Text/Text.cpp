@@ -532,8 +532,15 @@ const std::vector<ColouredGlyphRun>& glyphsOf(const QTextLayout& layout, const Q
             if (brush.style() == Qt::NoBrush || brush.color().alpha() == 0)
                 continue;
             const QFont font = range.format.font();
-            for (const QGlyphRun& run : layout.glyphRuns(range.start, range.length))
-                glyphs->push_back({run, brush, decorationLines(run, font)});
+            for (QGlyphRun run : layout.glyphRuns(range.start, range.length)) {
+                // The run carries its format's decorations, which QPainter would draw again from
+                // the run's first position in device space, at the line's start at scale 1.
+                std::vector<QRectF> lines = decorationLines(run, font);
+                run.setUnderline(false);
+                run.setStrikeOut(false);
+                run.setOverline(false);
+                glyphs->push_back({run, brush, std::move(lines)});
+            }
         }
     }
     return *glyphs;
