@@ -36,12 +36,8 @@ TEST_F(MenuBarTray, TheApplicationsTrayItemShowsItsMenuAndQuitEndsIt)
 
     const auto menu = watcher.waitFor("menu");
     ASSERT_TRUE(menu) << watcher.errors().toStdString();
-    std::vector<std::string> entries;
-    for (const auto& entry : (*menu)["menu"].toArray()) {
-        const QJsonObject fields = entry.toObject();
-        entries.push_back(fields["separator"].toBool() ? "—" : fields["label"].toString().toStdString());
-    }
-    ASSERT_EQ(entries, (std::vector<std::string>{"Open ViruviRedaro", "Desktop companion", "—", "Quit ViruviRedaro"}));
+    ASSERT_EQ(trayMenuEntries(*menu),
+              (std::vector<std::string>{"Open ViruviRedaro", "Desktop companion", "—", "Quit ViruviRedaro"}));
     const QJsonArray controlQ{QJsonArray{"Control", "Q"}};
     EXPECT_EQ((*menu)["menu"].toArray()[3].toObject()["shortcut"].toArray(), controlQ);
 

@@ -1,6 +1,7 @@
 #include "DesktopScript.hpp"
 
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
 
@@ -87,4 +88,14 @@ std::optional<QJsonObject> DesktopScript::waitFor(const QString& key)
 QString DesktopScript::errors()
 {
     return QString::fromUtf8(m_process.readAllStandardError());
+}
+
+std::vector<std::string> trayMenuEntries(const QJsonObject& menuReport)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : menuReport["menu"].toArray()) {
+        const QJsonObject fields = entry.toObject();
+        entries.push_back(fields["separator"].toBool() ? "—" : fields["label"].toString().toStdString());
+    }
+    return entries;
 }

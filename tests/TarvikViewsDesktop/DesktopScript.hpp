@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // Tests that need the desktop made by run-on-private-desktop (an X server, a private session bus
@@ -39,3 +40,6 @@ private:
     std::vector<QJsonObject> m_reports;
     QByteArray m_partialLine;
 };
+
+// The entries of a tray menu as the watcher reported them: each label, "—" for a separator.
+std::vector<std::string> trayMenuEntries(const QJsonObject& menuReport);

@@ -39,12 +39,7 @@ TEST_F(StatusItemTray, APanelSeesTheItemRunsItsMenuAndLosesItWhenHidden)
 
     const auto menu = watcher.waitFor("menu");
     ASSERT_TRUE(menu) << watcher.errors().toStdString();
-    std::vector<std::string> entries;
-    for (const auto& entry : (*menu)["menu"].toArray()) {
-        const QJsonObject fields = entry.toObject();
-        entries.push_back(fields["separator"].toBool() ? "—" : fields["label"].toString().toStdString());
-    }
-    ASSERT_EQ(entries, (std::vector<std::string>{"Open", "Companion", "—", "Quit"}));
+    ASSERT_EQ(trayMenuEntries(*menu), (std::vector<std::string>{"Open", "Companion", "—", "Quit"}));
     const QJsonArray quitShortcut = (*menu)["menu"].toArray()[3].toObject()["shortcut"].toArray();
     const QJsonArray controlQ{QJsonArray{"Control", "Q"}};
     EXPECT_EQ(quitShortcut, controlQ);
