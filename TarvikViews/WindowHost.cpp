@@ -3,6 +3,7 @@
 #include "TarvikViews/FilePanels.hpp"
 #include "TarvikViews/Internal/Controls/DesktopEvents.hpp"
 #include "TarvikViews/Internal/Desktop/AccessibilityExport.hpp"
+#include "TarvikViews/Internal/Desktop/EveryDesktop.hpp"
 #include "TarvikViews/Internal/Drawing/Painter.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/Internal/Input/DragAndDrop.hpp"
@@ -145,6 +146,8 @@ void applyPanelOptions(QWindow& window, const WindowOptions& options)
     }
     if (options.position)
         window.setPosition(int(options.position->x), int(options.position->y));
+    if (options.onEveryDesktop)
+        detail::showOnEveryDesktop(window);
 }
 
 } // namespace

@@ -31,6 +31,8 @@ struct WindowOptions {
     bool transparentBackground = false;
     // False: showing or clicking the window leaves keyboard focus where it was.
     bool takesFocus = true;
+    // Shown on every virtual desktop rather than on the one it opened on.
+    bool onEveryDesktop = false;
     // The top-left corner on the desktop; unset lets the window system place it.
     std::optional<Point> position = std::nullopt;
 };

@@ -18,6 +18,8 @@ pkg_check_modules(LIBSECCOMP REQUIRED IMPORTED_TARGET libseccomp)
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 # Finds the nearest installed face for a typeface that is not installed.
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# Asks X11 window managers to show a window on every virtual desktop.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
 # Debian ships cpp-httplib compiled (the header only declares); pkg-config gives the library and
 # the feature switches it was built with, which the header must see too.

@@ -202,6 +202,7 @@ void TarvikOrbPetWindow::show()
                                                          .borderless = true,
                                                          .transparentBackground = true,
                                                          .takesFocus = false,
+                                                         .onEveryDesktop = true,
                                                          .position = origin});
     m_hosting = std::make_unique<TarvikPetHostingView>(*this, *m_panel->window(), m_motion);
     m_panel->show();
@@ -287,6 +288,7 @@ void TarvikOrbPetWindow::toggleAsk()
                                                                             .borderless = true,
                                                                             .transparentBackground = true,
                                                                             .takesFocus = true,
+                                                                            .onEveryDesktop = true,
                                                                             .position = at});
     m_ask->window()->setMask(petAskMask(false));
     m_ask->show();

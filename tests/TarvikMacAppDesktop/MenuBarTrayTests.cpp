@@ -43,7 +43,9 @@ TEST_F(MenuBarTray, TheApplicationsTrayItemShowsItsMenuAndQuitEndsIt)
 
     ASSERT_TRUE(watcher.waitFor("clicked")) << watcher.errors().toStdString();
     EXPECT_TRUE(watcher.waitFor("vanished")) << watcher.errors().toStdString();
-    ASSERT_TRUE(application.waitForFinished(60'000)) << "the application did not end";
+    // The watcher's wait runs the event loop, which may already have seen the application end.
+    ASSERT_TRUE(application.state() == QProcess::NotRunning || application.waitForFinished(60'000))
+        << "the application did not end";
     EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(application.exitCode(), 0);
 }

@@ -68,12 +68,17 @@ TEST(LocalLink, AWrongCodeNeverDeliversAFrameAndTheThirdDropEndsHosting)
     TarvikLinkHost host(loopback());
     host.start("This Computer", code, hostEvents.onState(), hostEvents.onFrame());
     ASSERT_EQ(hostEvents.states(1).size(), 1u);
+    std::size_t hostStates = 1;
     for (const char* secret : {"EFGJ", "EFGK", "EFGM"}) {
         LinkEvents phoneEvents;
         TarvikLinkClient phone;
         phone.connect(peerOf(host), {"ABCD", secret}, "Phone", phoneEvents.onState(), phoneEvents.onFrame());
         EXPECT_TRUE(phoneEvents.waitForState(LinkState::failed("wrong code")));
         EXPECT_TRUE(phoneEvents.frames(0).empty());
+        // The phone knows the code was wrong as soon as it reads the host's answer, maybe before
+        // the host has let go of the channel; as a person would, it tries again once the host has.
+        ++hostStates;
+        EXPECT_EQ(hostEvents.states(hostStates).size(), hostStates);
     }
     EXPECT_EQ(hostEvents.states(4),
               (std::vector<LinkState>{LinkState::waiting("ABCD-EFGH"), LinkState::waiting("ABCD-EFGH"),

@@ -129,9 +129,9 @@ TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
     }
 }
 
-TEST_F(ApplicationTest, StartedWithPetItShowsTheDesktopCompanionInTheCorner)
+TEST_F(ApplicationTest, StartedWithPetItShowsTheDesktopCompanionInTheCornerOnEveryDesktop)
 {
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xprop"})
         if (!std::filesystem::exists(tool))
             GTEST_SKIP() << tool << " is missing; scripts/setup installs it";
     // An X server of its own on a free display, the application on it, and the companion's window
@@ -144,7 +144,8 @@ read number <"$dir/display"
 export DISPLAY=":$number"
 "$1" -pet &
 app=$!
-xdotool search --sync --onlyvisible --name '^Desktop companion$' getwindowgeometry
+window=$(xdotool search --sync --onlyvisible --name '^Desktop companion$' | head -n 1)
+xdotool getwindowgeometry "$window" && xprop -id "$window" _NET_WM_DESKTOP
 status=$?
 kill "$app" "$server"
 wait "$app" "$server"
@@ -160,6 +161,9 @@ exit "$status")";
         << "28 points in from the right and bottom of the 1280 by 800 screen:\n"
         << result.output;
     EXPECT_NE(result.output.find("Geometry: 190x190"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("_NET_WM_DESKTOP(CARDINAL) = 4294967295"), std::string::npos)
+        << "shown on every virtual desktop:\n"
+        << result.output;
 }
 
 TEST_F(ApplicationTest, ALaterStartHandsItsLinkToTheRunningOneAndEnds)
