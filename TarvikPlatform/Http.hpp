@@ -20,8 +20,9 @@ struct Header {
 // Header names compare without regard to (ASCII) case.
 bool sameHeaderName(std::string_view a, std::string_view b);
 
-// Outside text made safe as one path segment of an address: every byte but the unreserved
-// characters (A-Z a-z 0-9 - . _ ~) is percent-encoded, "/" and "?" included.
+// Outside text made safe as one path segment of an address, or as one query item's name or value:
+// every byte but the unreserved characters (A-Z a-z 0-9 - . _ ~) is percent-encoded, "/", "?", "&"
+// and "=" included.
 std::string escapePathSegment(std::string_view text);
 
 // Whether a numeric network address, as the client's address hook sees it ("127.0.0.1", "::1"),

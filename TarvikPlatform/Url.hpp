@@ -46,8 +46,5 @@ std::optional<std::string> replacingQuery(std::string_view text,
 // Percent escapes read back into the bytes they stand for; nothing when an escape is not "%" and two
 // hexadecimal digits or the result is not UTF-8 text. "+" stays a "+".
 std::optional<std::string> percentDecoded(std::string_view text);
-// Every byte but letters, digits, "-", ".", "_" and "~" written as a percent escape, so the text can
-// stand as one query item's name or value.
-std::string percentEncoded(std::string_view text);
 
 } // namespace tarvik

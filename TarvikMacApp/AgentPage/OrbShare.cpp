@@ -4,6 +4,7 @@
 #include "TarvikKit/AgentStore/Store.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikPlatform/Base64.hpp"
+#include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/SafeName.hpp"
 #include "TarvikPlatform/Url.hpp"
@@ -71,7 +72,7 @@ std::optional<std::string> TarvikOrbShare::link(const TarvikAgentDefinition& def
     const auto address = tarvik::Url::parse(site + "/agent");
     if (!address || address->host().empty() || site.find_first_of("?#") != std::string::npos)
         return std::nullopt;
-    return address->text() + "?n=" + tarvik::percentEncoded(definition.name) + "&d=" + payload;
+    return address->text() + "?n=" + tarvik::http::escapePathSegment(definition.name) + "&d=" + payload;
 }
 
 std::optional<TarvikAgentDefinition> TarvikOrbShare::agent(const std::string& url)
