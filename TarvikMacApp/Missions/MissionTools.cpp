@@ -255,11 +255,6 @@ TarvikToolResult TarvikMissionTool::run(const TarvikToolCall& call, std::stop_to
     }
 }
 
-std::shared_ptr<TarvikAgentTool> TarvikReadFileTool::forLooking() const
-{
-    return std::make_shared<TarvikReadFileTool>(*this);
-}
-
 TarvikMissionTool::Answer TarvikReadFileTool::answer(const TarvikToolCall& call, std::stop_token)
 {
     const auto path = toolArgument(call, "path");
@@ -272,11 +267,6 @@ TarvikMissionTool::Answer TarvikReadFileTool::answer(const TarvikToolCall& call,
         text += "\n\n(lines " + std::to_string(reading.firstLine) + "\u2013" + std::to_string(reading.lastLine) +
                 " of " + std::to_string(reading.totalLines) + ")";
     return {std::move(text), {reading.path}};
-}
-
-std::shared_ptr<TarvikAgentTool> TarvikSearchTool::forLooking() const
-{
-    return std::make_shared<TarvikSearchTool>(*this);
 }
 
 TarvikMissionTool::Answer TarvikSearchTool::answer(const TarvikToolCall& call, std::stop_token)
@@ -293,11 +283,6 @@ TarvikMissionTool::Answer TarvikSearchTool::answer(const TarvikToolCall& call, s
         lines.push_back(std::string(hit.path.view()) + ":" + std::to_string(hit.line) + ": " +
                         std::string(hit.text.view()));
     return {tarvik::text::joined(lines, "\n")};
-}
-
-std::shared_ptr<TarvikAgentTool> TarvikListFilesTool::forLooking() const
-{
-    return std::make_shared<TarvikListFilesTool>(*this);
 }
 
 TarvikMissionTool::Answer TarvikListFilesTool::answer(const TarvikToolCall& call, std::stop_token)
@@ -360,11 +345,6 @@ TarvikMissionTool::Answer TarvikRunScriptTool::answer(const TarvikToolCall& call
     return {commandText(shell.run(command, workspace.root(), std::chrono::seconds(60), std::move(stop))), {*path}};
 }
 
-std::shared_ptr<TarvikAgentTool> TarvikGitStatusTool::forLooking() const
-{
-    return std::make_shared<TarvikGitStatusTool>(*this);
-}
-
 TarvikMissionTool::Answer TarvikGitStatusTool::answer(const TarvikToolCall&, std::stop_token stop)
 {
     const TarvikGitStatus status = git.status(root, std::move(stop));
@@ -375,22 +355,12 @@ TarvikMissionTool::Answer TarvikGitStatusTool::answer(const TarvikToolCall&, std
             "\nUntracked: " + tarvik::text::joined(status.untracked, ", ")};
 }
 
-std::shared_ptr<TarvikAgentTool> TarvikGitDiffTool::forLooking() const
-{
-    return std::make_shared<TarvikGitDiffTool>(*this);
-}
-
 TarvikMissionTool::Answer TarvikGitDiffTool::answer(const TarvikToolCall& call, std::stop_token stop)
 {
     // The arguments arrive as texts, so the declared list of paths cannot narrow the diff: the
     // whole checkout is compared.
     const std::string diff = git.diff(root, {}, toolFlag(call, "staged"), 2000, std::move(stop));
     return {diff.empty() ? "No changes." : diff};
-}
-
-std::shared_ptr<TarvikAgentTool> TarvikWebFetchTool::forLooking() const
-{
-    return std::make_shared<TarvikWebFetchTool>(*this);
 }
 
 TarvikMissionTool::Answer TarvikWebFetchTool::answer(const TarvikToolCall& call, std::stop_token stop)
