@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Bytes of a command's output kept, from its end.
+constexpr std::size_t missionOutputKept = 1 << 20;
+
 struct ToolProperty {
     std::string_view name;
     std::string_view type;
@@ -121,14 +124,24 @@ TarvikCommandResult TarvikMissionShell::run(const TarvikCommand& command, const 
         throw TarvikShellError::notADirectory(in.string());
     std::vector<std::string> arguments{TarvikShell::resolve(command.executable()).string()};
     arguments.insert(arguments.end(), command.arguments().begin(), command.arguments().end());
+    // Only the end of the output is shown, so only the end is held: a program printing without
+    // pause until its time runs out must not fill memory. Trimmed in steps, not on every piece.
+    std::string tail;
+    const auto keepTail = [&tail](std::string_view chunk) {
+        tail.append(chunk);
+        if (tail.size() > 2 * missionOutputKept)
+            tail.erase(0, tail.size() - missionOutputKept);
+    };
     tarvik::Process::Result result;
     try {
-        result = TarvikMacHere::runEnclosed(arguments, in, m_access, std::move(stop), timeout);
+        result = TarvikMacHere::runEnclosed(arguments, in, m_access, std::move(stop), timeout, keepTail);
     } catch (const std::exception& failure) {
         throw TarvikShellError::launchFailed(failure.what());
     }
+    if (tail.size() > missionOutputKept)
+        tail.erase(0, tail.size() - missionOutputKept);
     return {command, result.exitedNormally() ? result.exitCode : result.signal,
-            tarvik::text::replacingInvalidUtf8(result.output), result.duration, result.timedOut};
+            tarvik::text::replacingInvalidUtf8(tail), result.duration, result.timedOut};
 }
 
 TarvikToolSchema TarvikMissionTool::schema() const
