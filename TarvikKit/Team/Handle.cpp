@@ -34,6 +34,10 @@ std::optional<TarvikHandle::Problem> TarvikHandle::check(std::string_view text, 
     for (const std::string_view character : characters)
         if (!tarvik::text::isLowercase(character) && !tarvik::text::isNumber(character) && character != "_")
             return Problem::badCharacters;
+    // Only the first code point of a character is looked at above: a joiner, selector or tag that
+    // draws nothing would ride along on a letter and make a handle look like one reserved or taken.
+    if (tarvik::text::showingHiddenCharacters(handle) != handle)
+        return Problem::badCharacters;
     if (tarvik::text::isNumber(characters.front()))
         return Problem::startsWithNumber;
     if (!tarvik::text::isLetter(characters.front()))

@@ -119,19 +119,19 @@ bool TarvikIdentityGuard::isSelfDescription(std::string_view sentence)
 
 std::string TarvikIdentityGuard::clean(std::string_view reply, std::string_view name)
 {
-    const std::vector<std::string> all = sentences(reply);
-    if (std::none_of(all.begin(), all.end(), [](const std::string& s) { return isSelfDescription(s); }))
-        return std::string(reply);
     std::vector<std::string> kept;
     bool replaced = false;
-    for (const std::string& sentence : all) {
+    for (std::string& sentence : sentences(reply)) {
         if (!isSelfDescription(sentence))
-            kept.push_back(sentence);
+            kept.push_back(std::move(sentence));
         else if (!replaced) {
             kept.push_back(replacement(name));
             replaced = true;
         }
     }
+    // A reply that never names what runs it is kept exactly as written.
+    if (!replaced)
+        return std::string(reply);
     return tarvik::text::trimmingWhitespaceAndNewlines(tarvik::text::joined(kept, " "));
 }
 

@@ -56,13 +56,9 @@ std::string title(std::string_view request)
     const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(request);
     const std::string first = tarvik::text::trimmingWhitespace(
         std::string_view(trimmed).substr(0, trimmed.find_first_of(".!?\n")));
-    const auto characters = tarvik::text::graphemes(first);
-    if (characters.size() <= 60)
+    if (tarvik::text::graphemeCount(first) <= 60)
         return first;
-    std::string cut;
-    for (std::size_t i = 0; i < 57; ++i)
-        cut += characters[i];
-    return cut + "…";
+    return tarvik::text::prefix(first, 57) + "…";
 }
 
 std::string workTitle(const std::string& area)

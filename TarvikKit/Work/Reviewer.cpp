@@ -103,30 +103,10 @@ Verdict verdictFor(const std::string& reply, const std::string& id)
     return Verdict::unchecked;
 }
 
-// The reply's lines, broken at every kind of line break a model may write.
-std::vector<std::string_view> lines(std::string_view text)
-{
-    static const std::vector<std::string_view> breaks{"\r\n", "\n", "\r", "\v", "\f", "\u0085", "\u2028", "\u2029"};
-    std::vector<std::string_view> result;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto brk = std::ranges::find_if(breaks,
-                                              [&](std::string_view b) { return text.substr(i).starts_with(b); });
-        if (brk == breaks.end()) {
-            ++i;
-            continue;
-        }
-        result.push_back(text.substr(start, i - start));
-        i += brk->size();
-        start = i;
-    }
-    result.push_back(text.substr(start));
-    return result;
-}
-
 std::string because(std::string_view reply, const std::string& id)
 {
-    for (const std::string_view line : lines(reply))
+    // Any kind of line break a model may write ends a line.
+    for (const std::string_view line : tarvik::text::lines(reply))
         if (tarvik::text::lowercased(line).find(id) != std::string::npos)
             return tarvik::text::trimmingWhitespace(line);
     return "the review did not say";

@@ -428,11 +428,13 @@ std::vector<std::string> TarvikMacHere::shellArguments(const std::string& comman
 
 tarvik::Process::Result TarvikMacHere::runEnclosed(const std::vector<std::string>& arguments, const fs::path& folder,
                                                    FolderAccess access, std::stop_token stop,
-                                                   std::chrono::duration<double> timeLimit)
+                                                   std::chrono::duration<double> timeLimit,
+                                                   std::function<void(std::string_view chunk)> onOutput)
 {
     tarvik::Process::Options options;
     options.timeout = timeLimit;
     options.grace = std::chrono::seconds(5);
+    options.onOutput = std::move(onOutput);
     HereStage stage(hereIsRoot());
     tarvik::UniqueFd filter;
     if (auto problem = hereEnclose(options, folder, arguments, stage, filter, access))

@@ -98,12 +98,14 @@ public:
     static std::vector<std::string> shellArguments(const std::string& command);
 
     // Runs `arguments` (no shell) inside the boundary, in `folder` with the given access, standard
-    // output and error interleaved. Throws std::runtime_error, with the sentence for the person,
-    // when the boundary cannot be put up, and Process::Error when the program cannot start.
+    // output and error interleaved. With `onOutput` the output goes there piece by piece instead of
+    // into the result. Throws std::runtime_error, with the sentence for the person, when the
+    // boundary cannot be put up, and Process::Error when the program cannot start.
     // Blocks: call it on a worker thread.
     static tarvik::Process::Result runEnclosed(const std::vector<std::string>& arguments,
                                                const std::filesystem::path& folder, FolderAccess access,
-                                               std::stop_token stop, std::chrono::duration<double> timeLimit);
+                                               std::stop_token stop, std::chrono::duration<double> timeLimit,
+                                               std::function<void(std::string_view chunk)> onOutput = {});
     // Runs the command in `folder` and never fails: a failed start gives exit code -1 and the
     // reason as standard error; a command outliving `timeLimit` is terminated (and killed 5 seconds
     // later) with exit code -1 and the stopping sentence. Blocks: call it on a worker thread.

@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Bytes of a command's output kept, from its end.
+constexpr std::size_t missionOutputKept = 1 << 20;
+
 struct ToolProperty {
     std::string_view name;
     std::string_view type;
@@ -121,14 +124,24 @@ TarvikCommandResult TarvikMissionShell::run(const TarvikCommand& command, const 
         throw TarvikShellError::notADirectory(in.string());
     std::vector<std::string> arguments{TarvikShell::resolve(command.executable()).string()};
     arguments.insert(arguments.end(), command.arguments().begin(), command.arguments().end());
+    // Only the end of the output is shown, so only the end is held: a program printing without
+    // pause until its time runs out must not fill memory. Trimmed in steps, not on every piece.
+    std::string tail;
+    const auto keepTail = [&tail](std::string_view chunk) {
+        tail.append(chunk);
+        if (tail.size() > 2 * missionOutputKept)
+            tail.erase(0, tail.size() - missionOutputKept);
+    };
     tarvik::Process::Result result;
     try {
-        result = TarvikMacHere::runEnclosed(arguments, in, m_access, std::move(stop), timeout);
+        result = TarvikMacHere::runEnclosed(arguments, in, m_access, std::move(stop), timeout, keepTail);
     } catch (const std::exception& failure) {
         throw TarvikShellError::launchFailed(failure.what());
     }
+    if (tail.size() > missionOutputKept)
+        tail.erase(0, tail.size() - missionOutputKept);
     return {command, result.exitedNormally() ? result.exitCode : result.signal,
-            tarvik::text::replacingInvalidUtf8(result.output), result.duration, result.timedOut};
+            tarvik::text::replacingInvalidUtf8(tail), result.duration, result.timedOut};
 }
 
 TarvikToolSchema TarvikMissionTool::schema() const
@@ -255,11 +268,6 @@ TarvikToolResult TarvikMissionTool::run(const TarvikToolCall& call, std::stop_to
     }
 }
 
-std::shared_ptr<TarvikAgentTool> TarvikReadFileTool::forLooking() const
-{
-    return std::make_shared<TarvikReadFileTool>(*this);
-}
-
 TarvikMissionTool::Answer TarvikReadFileTool::answer(const TarvikToolCall& call, std::stop_token)
 {
     const auto path = toolArgument(call, "path");
@@ -272,11 +280,6 @@ TarvikMissionTool::Answer TarvikReadFileTool::answer(const TarvikToolCall& call,
         text += "\n\n(lines " + std::to_string(reading.firstLine) + "\u2013" + std::to_string(reading.lastLine) +
                 " of " + std::to_string(reading.totalLines) + ")";
     return {std::move(text), {reading.path}};
-}
-
-std::shared_ptr<TarvikAgentTool> TarvikSearchTool::forLooking() const
-{
-    return std::make_shared<TarvikSearchTool>(*this);
 }
 
 TarvikMissionTool::Answer TarvikSearchTool::answer(const TarvikToolCall& call, std::stop_token)
@@ -293,11 +296,6 @@ TarvikMissionTool::Answer TarvikSearchTool::answer(const TarvikToolCall& call, s
         lines.push_back(std::string(hit.path.view()) + ":" + std::to_string(hit.line) + ": " +
                         std::string(hit.text.view()));
     return {tarvik::text::joined(lines, "\n")};
-}
-
-std::shared_ptr<TarvikAgentTool> TarvikListFilesTool::forLooking() const
-{
-    return std::make_shared<TarvikListFilesTool>(*this);
 }
 
 TarvikMissionTool::Answer TarvikListFilesTool::answer(const TarvikToolCall& call, std::stop_token)
@@ -360,11 +358,6 @@ TarvikMissionTool::Answer TarvikRunScriptTool::answer(const TarvikToolCall& call
     return {commandText(shell.run(command, workspace.root(), std::chrono::seconds(60), std::move(stop))), {*path}};
 }
 
-std::shared_ptr<TarvikAgentTool> TarvikGitStatusTool::forLooking() const
-{
-    return std::make_shared<TarvikGitStatusTool>(*this);
-}
-
 TarvikMissionTool::Answer TarvikGitStatusTool::answer(const TarvikToolCall&, std::stop_token stop)
 {
     const TarvikGitStatus status = git.status(root, std::move(stop));
@@ -375,22 +368,12 @@ TarvikMissionTool::Answer TarvikGitStatusTool::answer(const TarvikToolCall&, std
             "\nUntracked: " + tarvik::text::joined(status.untracked, ", ")};
 }
 
-std::shared_ptr<TarvikAgentTool> TarvikGitDiffTool::forLooking() const
-{
-    return std::make_shared<TarvikGitDiffTool>(*this);
-}
-
 TarvikMissionTool::Answer TarvikGitDiffTool::answer(const TarvikToolCall& call, std::stop_token stop)
 {
     // The arguments arrive as texts, so the declared list of paths cannot narrow the diff: the
     // whole checkout is compared.
     const std::string diff = git.diff(root, {}, toolFlag(call, "staged"), 2000, std::move(stop));
     return {diff.empty() ? "No changes." : diff};
-}
-
-std::shared_ptr<TarvikAgentTool> TarvikWebFetchTool::forLooking() const
-{
-    return std::make_shared<TarvikWebFetchTool>(*this);
 }
 
 TarvikMissionTool::Answer TarvikWebFetchTool::answer(const TarvikToolCall& call, std::stop_token stop)

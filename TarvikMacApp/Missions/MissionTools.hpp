@@ -39,9 +39,9 @@ public:
     explicit TarvikMissionTool(std::string_view name) : m_name(name) {}
     TarvikToolSchema schema() const override;
     TarvikToolResult run(const TarvikToolCall& call, std::stop_token stop) override;
-    // The same tool for an agent that may look but not change anything: itself for a reader, a
-    // copy whose commands see the folder read-only for a runner, nothing for a writer.
-    virtual std::shared_ptr<TarvikAgentTool> forLooking() const = 0;
+    // For a tool that runs commands, the same tool for an agent that may look but not change
+    // anything: a copy whose commands see the folder read-only. A reader is handed over as it is.
+    virtual std::shared_ptr<TarvikAgentTool> forLooking() const { return nullptr; }
 
     // The JSON schema of the tool's arguments, as the model is shown it.
     static std::string toolSchema(std::string_view name);
@@ -83,7 +83,6 @@ public:
         : TarvikWorkspaceMissionTool("read_file", std::move(workspace))
     {}
     TarvikToolNeeds needs() const override { return {.reads = true, .pathArgument = "path"}; }
-    std::shared_ptr<TarvikAgentTool> forLooking() const override;
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
@@ -95,7 +94,6 @@ public:
         : TarvikWorkspaceMissionTool("search_files", std::move(workspace))
     {}
     TarvikToolNeeds needs() const override { return {.reads = true}; }
-    std::shared_ptr<TarvikAgentTool> forLooking() const override;
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
@@ -107,7 +105,6 @@ public:
         : TarvikWorkspaceMissionTool("list_files", std::move(workspace))
     {}
     TarvikToolNeeds needs() const override { return {.reads = true}; }
-    std::shared_ptr<TarvikAgentTool> forLooking() const override;
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
@@ -119,7 +116,6 @@ public:
         : TarvikWorkspaceMissionTool("edit_file", std::move(workspace))
     {}
     TarvikToolNeeds needs() const override { return {.writes = true, .pathArgument = "path"}; }
-    std::shared_ptr<TarvikAgentTool> forLooking() const override { return nullptr; }
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
@@ -131,7 +127,6 @@ public:
         : TarvikWorkspaceMissionTool("create_file", std::move(workspace))
     {}
     TarvikToolNeeds needs() const override { return {.writes = true, .pathArgument = "path"}; }
-    std::shared_ptr<TarvikAgentTool> forLooking() const override { return nullptr; }
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
@@ -170,7 +165,6 @@ public:
         : TarvikMissionTool("git_status"), root(std::move(root)), git(git)
     {}
     TarvikToolNeeds needs() const override { return {.reads = true}; }
-    std::shared_ptr<TarvikAgentTool> forLooking() const override;
     std::filesystem::path root;
     TarvikGit git;
 
@@ -184,7 +178,6 @@ public:
         : TarvikMissionTool("git_diff"), root(std::move(root)), git(git)
     {}
     TarvikToolNeeds needs() const override { return {.reads = true}; }
-    std::shared_ptr<TarvikAgentTool> forLooking() const override;
     std::filesystem::path root;
     TarvikGit git;
 
@@ -198,7 +191,6 @@ public:
         : TarvikMissionTool("web_fetch"), web(std::move(web))
     {}
     TarvikToolNeeds needs() const override { return {.network = true}; }
-    std::shared_ptr<TarvikAgentTool> forLooking() const override;
     std::shared_ptr<const TarvikWeb> web;
 
 protected:

@@ -63,13 +63,14 @@ std::vector<std::shared_ptr<TarvikAgentTool>> TarvikMissionVerifier::lookingTool
         const TarvikToolNeeds needs = tool->needs();
         if (needs.writes || needs.deletes)
             continue;
-        if (const auto* mission = dynamic_cast<const TarvikMissionTool*>(tool.get())) {
+        if (!needs.executes) {
+            looking.push_back(tool);
+            continue;
+        }
+        // A tool that runs something stays out unless it has a view whose commands cannot write.
+        if (const auto* mission = dynamic_cast<const TarvikMissionTool*>(tool.get()))
             if (auto view = mission->forLooking())
                 looking.push_back(std::move(view));
-        } else if (!needs.executes) {
-            // A foreign tool that runs something cannot be given a read-only view: it stays out.
-            looking.push_back(tool);
-        }
     }
     return looking;
 }

@@ -39,6 +39,9 @@ TEST(Handle, CheckGivesTheFirstBrokenRule)
         {"bob!", Problem::badCharacters},
         {"李雷", Problem::badCharacters},
         {"bob😀", Problem::badCharacters},
+        {"tarvik\u200d", Problem::badCharacters}, // a joiner that draws nothing is not a way round "tarvik"
+        {"no\u200cva", Problem::badCharacters},
+        {"nova\ufe0f", Problem::badCharacters},
         {"9lives", Problem::startsWithNumber},
         {"_bob", Problem::startsWithSymbol},
         {"-bob", Problem::startsWithSymbol},

@@ -176,6 +176,19 @@ TEST_F(MissionToolsTest, RecipesAndScriptsRunInsideTheBoundary)
     EXPECT_FALSE(std::filesystem::exists(folder / "made.txt"));
 }
 
+TEST_F(MissionToolsTest, ScriptOutputKeepsOnlyItsEnd)
+{
+    if (!boundaryRuns())
+        GTEST_SKIP() << "the boundary for commands cannot be put up on this machine";
+    // One line far longer than anything shown, then the line that matters.
+    folder.write("flood.py", "import sys\nsys.stdout.write('x' * 5000000 + '\\n')\nprint('done')\n");
+    TarvikRunScriptTool script(workspace, TarvikMissionShell());
+    const TarvikToolResult result = use(script, {{"path", "flood.py"}, {"interpreter", "python3"}});
+    ASSERT_EQ(result.status, Status::ok) << result.output.text.substr(0, 200);
+    EXPECT_NE(result.output.text.find("xxx\ndone"), std::string::npos) << result.output.text.substr(0, 200);
+    EXPECT_LT(result.output.text.size(), 2000000u);
+}
+
 TEST_F(MissionToolsTest, RunToolsRefuseWhatTheyCannotRun)
 {
     TarvikRunRecipeTool unknown(TarvikEngine::TarvikProject::detect(folder.path()), TarvikMissionShell());
