@@ -53,7 +53,7 @@ std::string TarvikDriveConnector::shortKindName(std::string_view mimeType)
 std::vector<TarvikConnectorItem> TarvikDriveConnector::search(std::string_view query)
 {
     namespace hosted = tarvik::hosted;
-    const auto token = TarvikOAuthHTTP::token(drive);
+    const auto token = tarvik::connectors::requireKey(drive);
     const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(query);
     std::string driveQuery = "trashed = false";
     if (!trimmed.empty())
@@ -84,7 +84,7 @@ std::vector<TarvikConnectorItem> TarvikDriveConnector::search(std::string_view q
 std::string TarvikDriveConnector::fetch(std::string_view fileID)
 {
     namespace hosted = tarvik::hosted;
-    const auto token = TarvikOAuthHTTP::token(drive);
+    const auto token = tarvik::connectors::requireKey(drive);
     const std::string fileAddress = filesAddress() + "/" + tarvik::oauth::pathSegment(fileID);
     const auto metadata = TarvikOAuthHTTP::json(hosted::withQuery(fileAddress, {{"fields", "id,name,mimeType"}}), token,
                                                 drive);
@@ -110,7 +110,7 @@ std::string TarvikDriveConnector::fetch(std::string_view fileID)
 TarvikConnectorItem TarvikDriveConnector::save(const std::string& name, const std::string& text)
 {
     namespace hosted = tarvik::hosted;
-    const auto token = TarvikOAuthHTTP::token(drive);
+    const auto token = tarvik::connectors::requireKey(drive);
     const std::string boundary = "ambrel-" + tarvik::text::uppercased(tarvik::Uuid::random().string());
     const tarvik::json::Value metadata = {{"name", name.empty() ? "Untitled" : name},
                                           {"mimeType", "application/vnd.google-apps.document"}};

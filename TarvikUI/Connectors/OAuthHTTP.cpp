@@ -136,19 +136,6 @@ std::string TarvikOAuthHTTP::reason(std::string_view body, int status)
     return "The service refused the request (HTTP " + std::to_string(status) + ").";
 }
 
-std::string TarvikOAuthHTTP::token(TarvikConnectorKind kind)
-{
-    auto stored = tarvik::hosted::storedToken(tarvik::connectorKind::keychainAccount(kind));
-    if (!stored)
-        throw TarvikConnectorError::notConnected();
-    return std::move(*stored);
-}
-
-bool TarvikOAuthHTTP::hasToken(TarvikConnectorKind kind)
-{
-    return tarvik::hosted::storedToken(tarvik::connectorKind::keychainAccount(kind)).has_value();
-}
-
 std::string TarvikOAuthHTTP::googleAPI()
 {
     return tarvik::oauth::serviceAddress("TARVIK_GOOGLE_API", "https://www.googleapis.com");
