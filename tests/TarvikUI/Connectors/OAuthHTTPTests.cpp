@@ -95,6 +95,12 @@ TEST_F(AccountConnectorTest, ARenewalNeedsARefreshTokenAndASignedInPerson)
     TarvikGoogleToken::setSession([] { return std::optional<std::string>("backend-token"); });
     answer("google", 500, R"({"access_token":"fresh"})");
     EXPECT_EQ(TarvikGoogleToken::renew(ConnectorKind::drive), "fresh");
+
+    // A rotated refresh token replaces the one that was sent.
+    connect(ConnectorKind::outlook, "stale");
+    answer("google", 200, R"({"access_token":"fresh-2","refresh_token":"refresh-2"})");
+    EXPECT_EQ(TarvikGoogleToken::renew(ConnectorKind::outlook), "fresh-2");
+    EXPECT_EQ(TarvikKeychain::get("connector.outlook.refresh"), "refresh-2");
 }
 
 TEST_F(AccountConnectorTest, ReadsThatFailWithoutARefusalAreNotRenewed)
