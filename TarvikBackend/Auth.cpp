@@ -59,15 +59,6 @@ std::string escapedFragmentValue(std::string_view text)
     return http::escapePathSegment(text);
 }
 
-// The browser sign-in returns only to the application's own link: tokens are never handed to an
-// address a request names, which would give them to whoever wrote that link.
-std::string callbackFor(const std::string& redirect)
-{
-    if (redirect.starts_with("viruviredaro://") && redirect.find('#') == std::string::npos)
-        return redirect;
-    return Auth::callbackLink;
-}
-
 std::string signInPage(const std::string& step, const std::string& email, const std::string& redirect,
                        const std::string& state, const std::string& note)
 {
@@ -95,6 +86,13 @@ padding:.5rem;width:100%;box-sizing:border-box;margin:.3rem 0}.note{color:#a33}<
 }
 
 } // namespace
+
+std::string Auth::callbackFor(const std::string& redirect)
+{
+    if (redirect.starts_with("viruviredaro://") && redirect.find('#') == std::string::npos)
+        return redirect;
+    return callbackLink;
+}
 
 std::optional<std::string> normalisedEmail(std::string_view text)
 {

@@ -26,6 +26,10 @@ public:
     // A rotated refresh token shown again this soon is a lost answer or a racing renewal, not theft.
     static constexpr double reuseGrace = 10;
     static constexpr const char* callbackLink = "viruviredaro://auth-callback";
+    // Where a browser sign-in hands its tokens: the application's own link a request names, else
+    // `callbackLink`. Tokens never go to an address a request names, which would give them to
+    // whoever wrote that link.
+    static std::string callbackFor(const std::string& redirect);
 
     // `codeKey` keys the stored form of sign-in codes, so that a copy of the database alone cannot
     // tell them.

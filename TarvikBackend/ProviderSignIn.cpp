@@ -33,20 +33,12 @@ std::string formBody(const std::vector<std::pair<std::string, std::string>>& ite
     return withItems({}, items, '\0').substr(1);
 }
 
-// The tokens go back only to the application's own link, as the e-mail sign-in's do.
-std::string appCallback(const std::string& redirect)
-{
-    if (redirect.starts_with("viruviredaro://") && redirect.find('#') == std::string::npos)
-        return redirect;
-    return Auth::callbackLink;
-}
-
 ServerResponse backToApp(const std::string& redirect, std::vector<std::pair<std::string, std::string>> items,
                          const std::string& state)
 {
     if (!state.empty())
         items.emplace_back("state", state);
-    return {303, {{"location", withItems(appCallback(redirect), items, '#')}, {"cache-control", "no-store"}}, {}};
+    return {303, {{"location", withItems(Auth::callbackFor(redirect), items, '#')}, {"cache-control", "no-store"}}, {}};
 }
 
 ServerResponse refusedSignIn(const std::string& redirect, const std::string& message, const std::string& state)

@@ -82,15 +82,12 @@ Verdict evaluate(const TarvikConnectorRequirement& requirement, const std::optio
                  const std::string& missionSummary, const tarvik::Clock& clock)
 {
     const std::optional<std::string> resourceLabel = link ? link->resourceLabel : std::nullopt;
-    if (const auto gap = TarvikConnectorGap::assess(requirement, account, link); gap.needsPerson()) {
-        if (auto request = TarvikApprovalRequest::forGap(gap, requirement, manifest, missionID, missionSummary,
-                                                         resourceLabel, clock))
-            return Ask{std::move(*request)};
-        return Blocked{"a connection gap produced no request"};
-    }
+    // A gap always makes a request, so this one is never empty.
+    if (const auto gap = TarvikConnectorGap::assess(requirement, account, link); gap.needsPerson())
+        return Ask{*TarvikApprovalRequest::forGap(gap, requirement, manifest, missionID, missionSummary, resourceLabel,
+                                                  clock)};
     const RequestedScopes asked = requestedScopes(requirement, manifest);
-    const auto disposition = policy.disposition(asked.risk);
-    if (disposition == TarvikAutonomyDisposition::automatic || disposition == TarvikAutonomyDisposition::policy)
+    if (policy.disposition(asked.risk) == TarvikAutonomyDisposition::automatic)
         return Proceed{};
     return Ask{{tarvik::Uuid::random(),
                 missionID,

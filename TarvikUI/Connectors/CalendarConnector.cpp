@@ -3,6 +3,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
+#include "TarvikUI/Connectors/ConnectorRequest.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 
 namespace {
@@ -33,7 +34,7 @@ std::string titleOf(const tarvik::json::Value& event)
 
 std::vector<TarvikConnectorItem> TarvikCalendarConnector::search(std::string_view query)
 {
-    const auto token = TarvikOAuthHTTP::token(calendar);
+    const auto token = tarvik::connectors::requireKey(calendar);
     const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(query);
     tarvik::hosted::QueryItems items{{"singleEvents", "true"},
                                      {"orderBy", "startTime"},
@@ -55,7 +56,7 @@ std::vector<TarvikConnectorItem> TarvikCalendarConnector::search(std::string_vie
 
 std::string TarvikCalendarConnector::fetch(std::string_view eventID)
 {
-    const auto token = TarvikOAuthHTTP::token(calendar);
+    const auto token = tarvik::connectors::requireKey(calendar);
     const auto event = TarvikOAuthHTTP::json(eventsAddress() + "/" + tarvik::oauth::pathSegment(eventID), token);
     std::string text = titleOf(event) + "\nWhen: " + startText(event).value_or("");
     if (const auto location = tarvik::hosted::text(event, "location"))
@@ -69,7 +70,7 @@ std::string TarvikCalendarConnector::createEvent(const std::string& title, const
                                                  const std::string& ends, const std::optional<std::string>& notes,
                                                  const std::optional<std::string>& location)
 {
-    const auto token = TarvikOAuthHTTP::token(calendar);
+    const auto token = tarvik::connectors::requireKey(calendar);
     tarvik::json::Value event = {{"summary", title}, {"start", {{"dateTime", starts}}}, {"end", {{"dateTime", ends}}}};
     if (notes && !notes->empty())
         event["description"] = *notes;

@@ -3,7 +3,7 @@
 #include "TarvikUI/Connectors/OAuthHTTP.hpp"
 
 // The coming events of the person's primary Google calendar, and a new event put into it.
-class TarvikCalendarConnector : public TarvikAccountConnector<TarvikConnectorKind::calendar> {
+class TarvikCalendarConnector : public TarvikKeyedConnector<TarvikConnectorKind::calendar> {
 public:
     // Up to ten events from now on, matching the query when there is one.
     std::vector<TarvikConnectorItem> search(std::string_view query) override;

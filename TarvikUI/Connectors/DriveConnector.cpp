@@ -53,7 +53,7 @@ std::string TarvikDriveConnector::shortKindName(std::string_view mimeType)
 std::vector<TarvikConnectorItem> TarvikDriveConnector::search(std::string_view query)
 {
     namespace hosted = tarvik::hosted;
-    const auto token = TarvikOAuthHTTP::token(drive);
+    const auto token = tarvik::connectors::requireKey(drive);
     const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(query);
     std::string driveQuery = "trashed = false";
     if (!trimmed.empty())
@@ -84,7 +84,7 @@ std::vector<TarvikConnectorItem> TarvikDriveConnector::search(std::string_view q
 std::string TarvikDriveConnector::fetch(std::string_view fileID)
 {
     namespace hosted = tarvik::hosted;
-    const auto token = TarvikOAuthHTTP::token(drive);
+    const auto token = tarvik::connectors::requireKey(drive);
     const std::string fileAddress = filesAddress() + "/" + tarvik::oauth::pathSegment(fileID);
     const auto metadata = TarvikOAuthHTTP::json(hosted::withQuery(fileAddress, {{"fields", "id,name,mimeType"}}), token,
                                                 drive);
@@ -110,7 +110,7 @@ std::string TarvikDriveConnector::fetch(std::string_view fileID)
 TarvikConnectorItem TarvikDriveConnector::save(const std::string& name, const std::string& text)
 {
     namespace hosted = tarvik::hosted;
-    const auto token = TarvikOAuthHTTP::token(drive);
+    auto token = tarvik::connectors::requireKey(drive);
     const std::string boundary = "ambrel-" + tarvik::text::uppercased(tarvik::Uuid::random().string());
     const tarvik::json::Value metadata = {{"name", name.empty() ? "Untitled" : name},
                                           {"mimeType", "application/vnd.google-apps.document"}};
@@ -131,8 +131,10 @@ TarvikConnectorItem TarvikDriveConnector::save(const std::string& name, const st
     auto response = upload(token);
     // Only a refused upload is made again: it saved nothing, while any other failure may have.
     if (response.status == 401 || response.status == 403) {
-        if (const auto fresh = TarvikGoogleToken::renew(drive))
-            response = upload(*fresh);
+        if (auto fresh = TarvikGoogleToken::renew(drive)) {
+            token = std::move(*fresh);
+            response = upload(token);
+        }
     }
     const auto answer = hosted::objectOrEmpty(response.body);
     const auto id = hosted::text(answer, "id");
@@ -145,5 +147,5 @@ TarvikConnectorItem TarvikDriveConnector::save(const std::string& name, const st
     }
     const auto error = answer.find("error");
     auto message = error != answer.end() ? hosted::text(*error, "message") : std::nullopt;
-    throw TarvikConnectorError::failed(message.value_or("HTTP " + std::to_string(response.status)));
+    throw tarvik::connectors::serviceFailure(message.value_or("HTTP " + std::to_string(response.status)), token);
 }

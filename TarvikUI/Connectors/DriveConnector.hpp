@@ -4,7 +4,7 @@
 
 // The person's Google Drive: files found by name, a file read as text (Google documents exported),
 // a text saved as a new Google document.
-class TarvikDriveConnector : public TarvikAccountConnector<TarvikConnectorKind::drive> {
+class TarvikDriveConnector : public TarvikKeyedConnector<TarvikConnectorKind::drive> {
 public:
     // Up to 25 files not in the bin whose name holds the query.
     std::vector<TarvikConnectorItem> search(std::string_view query) override;

@@ -3,6 +3,7 @@
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Connectors/ConnectorRequest.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 
@@ -43,7 +44,7 @@ bool holdsLineBreak(std::string_view text)
 std::vector<TarvikConnectorItem> TarvikGmailConnector::search(std::string_view query)
 {
     namespace hosted = tarvik::hosted;
-    const auto token = TarvikOAuthHTTP::token(gmail);
+    const auto token = tarvik::connectors::requireKey(gmail);
     const auto profile = TarvikOAuthHTTP::json(usersMe() + "/profile", token);
     const std::string address = hosted::text(profile, "emailAddress").value_or(TarvikL10n::s("gmail.account.default"));
     const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(query);
@@ -78,7 +79,7 @@ std::string TarvikGmailConnector::fetch(std::string_view itemID)
         const auto items = search("");
         return items.empty() ? std::string() : items.front().title + "\n" + items.front().subtitle;
     }
-    const auto token = TarvikOAuthHTTP::token(gmail);
+    const auto token = tarvik::connectors::requireKey(gmail);
     const auto message = TarvikOAuthHTTP::json(
         usersMe() + "/messages/" + tarvik::oauth::pathSegment(itemID) + "?format=full", token);
     return "From: " + header(message, "From").value_or("") + "\nSubject: " + header(message, "Subject").value_or("") +
@@ -96,7 +97,7 @@ std::string TarvikGmailConnector::rawMessage(const std::string& to, const std::s
 
 std::string TarvikGmailConnector::send(const std::string& to, const std::string& subject, const std::string& body)
 {
-    const auto token = TarvikOAuthHTTP::token(gmail);
+    const auto token = tarvik::connectors::requireKey(gmail);
     if (holdsLineBreak(to) || holdsLineBreak(subject))
         throw TarvikConnectorError::failed(TarvikL10n::s("gmail.send.linebreak"));
     const auto answer = TarvikOAuthHTTP::writeRenewing(

@@ -4,7 +4,7 @@
 
 // The person's Gmail mailbox: messages found by a Gmail query and read by their headers and
 // snippet, and plain-text mail sent from it.
-class TarvikGmailConnector : public TarvikAccountConnector<TarvikConnectorKind::gmail> {
+class TarvikGmailConnector : public TarvikKeyedConnector<TarvikConnectorKind::gmail> {
 public:
     static constexpr const char* profileID = "gmail-profile";
 

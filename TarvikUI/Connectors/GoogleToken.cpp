@@ -59,6 +59,10 @@ std::optional<std::string> TarvikGoogleToken::renew(TarvikConnectorKind kind)
     const std::string id(tarvik::connectorKind::id(kind));
     if (auto token = hosted::text(*parsed, "access_token"); token && !token->empty()) {
         TarvikKeychain::set(*token, tarvik::connectorKind::keychainAccount(kind));
+        // A provider that rotates refresh tokens (Microsoft does) hands out the next one here; the
+        // one sent may stop working once it has been replaced.
+        if (const auto next = hosted::text(*parsed, "refresh_token"); next && !next->empty())
+            TarvikKeychain::set(*next, tarvik::connectorKind::secondaryAccount(kind));
         TarvikSupabaseAuth::trail(id + ": renewed for another hour");
         return token;
     }

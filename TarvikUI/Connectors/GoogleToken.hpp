@@ -17,7 +17,8 @@ public:
     static void setSession(Session session);
     static Session session();
 
-    // The new access token, already stored under the kind's account; nothing when none could be
+    // The new access token, already stored under the kind's account (with the next refresh token
+    // when the provider rotates them); nothing when none could be
     // had. A refresh token the provider no longer accepts is kept, not deleted: the person is told
     // to connect again, and a working connection is never lost to a passing refusal.
     static std::optional<std::string> renew(TarvikConnectorKind kind);

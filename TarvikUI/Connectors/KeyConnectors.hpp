@@ -6,7 +6,8 @@ namespace tarvik::connectors {
 bool hasStoredKey(TarvikConnectorKind kind);
 }
 
-// A connector opened by the key the person pasted: connected while the keychain holds one.
+// A connector opened by a key the person pasted or a token their sign-in gave: connected while the
+// keychain holds one.
 template <TarvikConnectorKind connectorKind>
 class TarvikKeyedConnector : public TarvikConnector {
 public:

@@ -40,7 +40,7 @@ TarvikOAuthHTTP::Reply TarvikOAuthHTTP::send(const std::string& url, const std::
     const auto response = exchange(
         {.url = url, .headers = {{"Authorization", "Bearer " + bearer}, {"Accept", accept}}});
     if (isRefusal(response.status))
-        throw TarvikConnectorError::failed(reason(response.body, response.status));
+        throw tarvik::connectors::serviceFailure(reason(response.body, response.status), bearer);
     return {response.body, response.status};
 }
 
@@ -82,7 +82,8 @@ tarvik::json::Value TarvikOAuthHTTP::write(const std::string& url, const std::st
     auto message = error.contains("error") ? tarvik::hosted::text(error["error"], "message") : std::nullopt;
     if (!message)
         message = tarvik::text::replacingInvalidUtf8(std::string_view(response.body).substr(0, 200));
-    throw TarvikConnectorError::failed("HTTP " + std::to_string(response.status) + ": " + *message);
+    // The service's text is shown: the token never appears in it, and a long one is cut.
+    throw tarvik::connectors::serviceFailure("HTTP " + std::to_string(response.status) + ": " + *message, bearer);
 }
 
 tarvik::json::Value TarvikOAuthHTTP::writeRenewing(const std::string& url, const std::string& bearer,
@@ -134,19 +135,6 @@ std::string TarvikOAuthHTTP::reason(std::string_view body, int status)
     if (status == 401)
         return "The key or account was refused. Connect it again.";
     return "The service refused the request (HTTP " + std::to_string(status) + ").";
-}
-
-std::string TarvikOAuthHTTP::token(TarvikConnectorKind kind)
-{
-    auto stored = tarvik::hosted::storedToken(tarvik::connectorKind::keychainAccount(kind));
-    if (!stored)
-        throw TarvikConnectorError::notConnected();
-    return std::move(*stored);
-}
-
-bool TarvikOAuthHTTP::hasToken(TarvikConnectorKind kind)
-{
-    return tarvik::hosted::storedToken(tarvik::connectorKind::keychainAccount(kind)).has_value();
 }
 
 std::string TarvikOAuthHTTP::googleAPI()

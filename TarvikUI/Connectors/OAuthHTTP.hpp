@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikUI/Connectors/Connector.hpp"
+#include "TarvikUI/Connectors/KeyConnectors.hpp"
 
 #include <optional>
 #include <string>
@@ -33,11 +34,6 @@ public:
     // The readable explanation of a refused request, from Google's and Microsoft's error bodies.
     static std::string reason(std::string_view body, int status);
 
-    // The connector's access token; `notConnected` before any request when there is none.
-    static std::string token(TarvikConnectorKind kind);
-    // Whether the keychain holds a non-empty token for the kind.
-    static bool hasToken(TarvikConnectorKind kind);
-
     // Where the services live: TARVIK_GOOGLE_API and TARVIK_GRAPH_API (http or https)
     // move them, so that tests and a local run can answer from loopback.
     static std::string googleAPI();
@@ -54,12 +50,3 @@ std::string serviceAddress(const char* variable, const char* fallback);
 std::string pathSegment(std::string_view id);
 
 } // namespace tarvik::oauth
-
-// The part every account connector shares: its kind, and being connected exactly while the
-// keychain holds a token for it.
-template <TarvikConnectorKind connectorKind>
-class TarvikAccountConnector : public TarvikConnector {
-public:
-    TarvikConnectorKind kind() const override { return connectorKind; }
-    bool isConnected() const override { return TarvikOAuthHTTP::hasToken(connectorKind); }
-};

@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Connectors/ConnectorRequest.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 
@@ -30,7 +31,7 @@ std::optional<std::string> senderAddress(const tarvik::json::Value& message)
 std::vector<TarvikConnectorItem> TarvikOutlookConnector::search(std::string_view query)
 {
     namespace hosted = tarvik::hosted;
-    const auto token = TarvikOAuthHTTP::token(outlook);
+    const auto token = tarvik::connectors::requireKey(outlook);
     const auto user = TarvikOAuthHTTP::json(meAddress(), token);
     auto address = hosted::text(user, "mail");
     if (!address)
@@ -63,7 +64,7 @@ std::string TarvikOutlookConnector::fetch(std::string_view itemID)
         const auto items = search("");
         return items.empty() ? std::string() : items.front().title + "\n" + items.front().subtitle;
     }
-    const auto token = TarvikOAuthHTTP::token(outlook);
+    const auto token = tarvik::connectors::requireKey(outlook);
     const auto message = TarvikOAuthHTTP::json(
         tarvik::hosted::withQuery(meAddress() + "/messages/" + tarvik::oauth::pathSegment(itemID),
                                   {{"$select", "subject,from,receivedDateTime,bodyPreview"}}),

@@ -3,7 +3,7 @@
 #include "TarvikUI/Connectors/OAuthHTTP.hpp"
 
 // The person's Outlook mailbox through Microsoft Graph, read only.
-class TarvikOutlookConnector : public TarvikAccountConnector<TarvikConnectorKind::outlook> {
+class TarvikOutlookConnector : public TarvikKeyedConnector<TarvikConnectorKind::outlook> {
 public:
     static constexpr const char* profileID = "outlook-profile";
 

@@ -3,6 +3,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/Connectors/ConnectorRequest.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,15 +18,10 @@ namespace {
 constexpr auto slack = TarvikConnectorKind::slack;
 
 // One Web API method called; its answer when "ok" is true.
-Value slackCall(std::string_view method, const std::vector<std::pair<std::string, std::string>>& query)
+Value slackCall(std::string_view method, const tarvik::hosted::QueryItems& query)
 {
     const auto key = connectors::requireKey(slack);
-    std::string path = "/api/" + std::string(method);
-    char separator = '?';
-    for (const auto& [name, value] : query) {
-        path += separator + connectors::segment(name) + "=" + connectors::segment(value);
-        separator = '&';
-    }
+    const std::string path = tarvik::hosted::withQuery("/api/" + std::string(method), query);
     const auto response = connectors::send({.url = connectors::address(slack, path),
                                             .headers = {{"Authorization", "Bearer " + key}},
                                             .timeout = std::chrono::seconds(25)});

@@ -27,7 +27,10 @@ std::string normalisedSite(std::string_view site)
         trimmed.remove_prefix(1);
     while (!trimmed.empty() && trimmed.back() == '/')
         trimmed.remove_suffix(1);
-    return trimmed.starts_with("http") ? std::string(trimmed) : "https://" + std::string(trimmed);
+    // A host may itself begin with "http" (httpbin.org): only a written scheme counts as one.
+    const std::string lower = tarvik::text::lowercased(trimmed);
+    const bool namesScheme = lower.starts_with("http://") || lower.starts_with("https://");
+    return namesScheme ? std::string(trimmed) : "https://" + std::string(trimmed);
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -75,8 +74,11 @@ TarvikIntegrationsScreen::Loaded TarvikIntegrationsScreen::load(const std::strin
     using Kind = LoadState::Kind;
     tarvik::http::Response response;
     try {
-        response = tarvik::hosted::sharedSession()->send(TarvikGitHubReader::request(token, 1, githubAPI()), stop);
+        response = tarvik::connectors::send(TarvikGitHubReader::request(token, 1, githubAPI()), stop);
     } catch (const tarvik::http::Error&) {
+        return {{Kind::failed, TarvikL10n::s("integrations.github.unreachable")}, std::nullopt};
+    } catch (const TarvikConnectorError&) {
+        // An address the token may not be sent to counts as none reached.
         return {{Kind::failed, TarvikL10n::s("integrations.github.unreachable")}, std::nullopt};
     }
     if (response.status != 200)

@@ -95,6 +95,12 @@ TEST_F(AccountConnectorTest, ARenewalNeedsARefreshTokenAndASignedInPerson)
     TarvikGoogleToken::setSession([] { return std::optional<std::string>("backend-token"); });
     answer("google", 500, R"({"access_token":"fresh"})");
     EXPECT_EQ(TarvikGoogleToken::renew(ConnectorKind::drive), "fresh");
+
+    // A rotated refresh token replaces the one that was sent.
+    connect(ConnectorKind::outlook, "stale");
+    answer("google", 200, R"({"access_token":"fresh-2","refresh_token":"refresh-2"})");
+    EXPECT_EQ(TarvikGoogleToken::renew(ConnectorKind::outlook), "fresh-2");
+    EXPECT_EQ(TarvikKeychain::get("connector.outlook.refresh"), "refresh-2");
 }
 
 TEST_F(AccountConnectorTest, ReadsThatFailWithoutARefusalAreNotRenewed)
@@ -128,6 +134,11 @@ TEST_F(AccountConnectorTest, WritesReportTheServiceMessageOrTheStartOfTheBody)
     server.reply("/calendar/v3/calendars/primary/events", {.status = 400, .body = std::string(500, 'x')});
     auto error = errorOf<TarvikConnectorError>([&] { TarvikOAuthHTTP::write(address, "token", {{"a", 1}}); });
     EXPECT_EQ(error->errorDescription(), "HTTP 400: " + std::string(200, 'x'));
+    answerAt("/calendar/v3/calendars/primary/events", 400,
+             R"({"error":{"message":"bad ya29.secret )" + std::string(1000, 'y') + R"("}})");
+    error = errorOf<TarvikConnectorError>([&] { TarvikOAuthHTTP::write(address, "ya29.secret", {{"a", 1}}); });
+    EXPECT_EQ(error->errorDescription().find("ya29.secret"), std::string::npos);
+    EXPECT_LT(error->errorDescription().size(), 400u);
 
     answerAt("/calendar/v3/calendars/primary/events", 403, "{}");
     error = errorOf<TarvikConnectorError>([&] { TarvikOAuthHTTP::write(address, "token", {{"a", 1}}); });

@@ -81,6 +81,14 @@ TEST_F(IntegrationsScreenTest, RefusalsAndOddStatusesFailWithTheirOwnText)
         const auto loaded = TarvikIntegrationsScreen::load("ghp_1");
         EXPECT_EQ(loaded.state, (TarvikIntegrationsScreen::LoadState{LoadKind::failed, c.shown})) << c.status;
     }
+    // No address at all, and one a token may not travel to in the clear.
+    for (const std::string address : {"github", "http://github.example.org"}) {
+        tarvik::testing::ScopedEnvironment elsewhere("TARVIK_GITHUB_API", address);
+        EXPECT_EQ(TarvikIntegrationsScreen::load("ghp_1").state,
+                  (TarvikIntegrationsScreen::LoadState{LoadKind::failed,
+                                                       "GitHub could not be reached. Check your connection."}))
+            << address;
+    }
     github.reply("/user/repos", {.status = 401, .body = "{}"});
     token.set("ghp_bad");
     TestHost host(screen(), {390, 844});
