@@ -37,6 +37,8 @@ const Bytes& TarvikLinkExchange::share() const
 
 std::optional<Bytes> TarvikLinkExchange::receive(ByteView peerShare)
 {
+    if (answered())
+        return std::nullopt;
     const auto keys = m_spake->finish(peerShare);
     if (!keys)
         return std::nullopt;
