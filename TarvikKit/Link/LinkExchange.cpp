@@ -26,7 +26,11 @@ TarvikLinkExchange::TarvikLinkExchange(TarvikLinkRole role, const TarvikPairingC
         tarvik::Spake2::passwordScalar(wide));
 }
 
-TarvikLinkExchange::~TarvikLinkExchange() = default;
+TarvikLinkExchange::~TarvikLinkExchange()
+{
+    tarvik::crypto::wipe(m_sharedKey);
+    tarvik::crypto::wipe(m_key);
+}
 TarvikLinkExchange::TarvikLinkExchange(TarvikLinkExchange&&) noexcept = default;
 TarvikLinkExchange& TarvikLinkExchange::operator=(TarvikLinkExchange&&) noexcept = default;
 
