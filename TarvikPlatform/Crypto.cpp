@@ -87,6 +87,12 @@ bool equalSecrets(ByteView left, ByteView right)
     return left.size() == right.size() && CRYPTO_memcmp(left.data(), right.data(), left.size()) == 0;
 }
 
+void wipe(Bytes& secret)
+{
+    OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
+}
+
 Bytes aes256GcmSeal(ByteView key, ByteView nonce, ByteView plaintext, ByteView additionalData)
 {
     if (key.size() != 32 || nonce.size() != 12)

@@ -18,6 +18,8 @@ Bytes hkdfSha256(ByteView keyMaterial, ByteView salt, ByteView info, std::size_t
 Bytes hmacSha256(ByteView key, ByteView message);
 // Compares in time that does not depend on where the inputs differ.
 bool equalSecrets(ByteView left, ByteView right);
+// Overwrites a secret in a way the compiler keeps, then empties it.
+void wipe(Bytes& secret);
 
 // AES-256-GCM with a 12-byte nonce: the ciphertext followed by the 16-byte tag.
 Bytes aes256GcmSeal(ByteView key, ByteView nonce, ByteView plaintext, ByteView additionalData);

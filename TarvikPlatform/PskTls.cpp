@@ -1,5 +1,7 @@
 #include "TarvikPlatform/PskTls.hpp"
 
+#include "TarvikPlatform/Crypto.hpp"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -301,12 +303,12 @@ std::optional<std::string> PskTlsConnection::State::handshake(Opening& opening, 
         },
     };
     std::string refusal = "The other side ended the pairing.";
-    const auto agreed = opening(plain, refusal);
+    auto agreed = opening(plain, refusal);
     if (wantsClose())
         return std::nullopt;
     if (!agreed)
         return TlsClock::now() >= deadline ? std::optional<std::string>("timed out") : refusal;
-    key = *agreed;
+    key = std::move(*agreed);
     SSL_set_fd(tls, fd);
     for (;;) {
         const int result = side == Side::server ? SSL_accept(tls) : SSL_connect(tls);
@@ -402,6 +404,8 @@ void PskTlsConnection::State::run(Opening opening, std::chrono::milliseconds tim
     SSL_set_app_data(tls.get(), this);
 
     const auto established = handshake(opening, TlsClock::now() + timeout, tls.get());
+    // Only the handshake looks the key up; it is not kept for the life of the connection.
+    crypto::wipe(key);
     if (!established || !established->empty())
         return finish(established);
     const auto reason = serve(tls.get());

@@ -13,6 +13,12 @@ namespace tarvik {
 
 namespace {
 
+// One service as seen on one interface and protocol.
+std::string discoveredServiceKey(const char* name, AvahiIfIndex interface, AvahiProtocol protocol)
+{
+    return std::string(name ? name : "") + "@" + std::to_string(interface) + "/" + std::to_string(protocol);
+}
+
 // The daemon's client on a thread of Avahi's own; every Avahi call is made under its lock.
 class AvahiDiscovery final : public ServiceDiscovery, public std::enable_shared_from_this<AvahiDiscovery> {
 public:
@@ -38,8 +44,6 @@ public:
         if (m_poll)
             avahi_threaded_poll_free(m_poll);
     }
-
-    bool available() const override { return m_available; }
 
     class Advert final : public Handle {
     public:
@@ -94,8 +98,7 @@ public:
                             AvahiLookupResultFlags, void* context)
         {
             auto* self = static_cast<Browse*>(context);
-            const std::string key = std::string(name ? name : "") + "@" + std::to_string(interface) + "/" +
-                                    std::to_string(protocol);
+            const std::string key = discoveredServiceKey(name, interface, protocol);
             if (event == AVAHI_BROWSER_NEW && !self->m_resolvers.contains(key)) {
                 self->m_resolvers[key] = avahi_service_resolver_new(self->m_owner->m_client, interface, protocol, name,
                                                                     type, domain, AVAHI_PROTO_UNSPEC,
@@ -120,8 +123,7 @@ public:
                 return;
             char text[AVAHI_ADDRESS_STR_MAX];
             avahi_address_snprint(text, sizeof text, address);
-            const std::string key = std::string(name ? name : "") + "@" + std::to_string(interface) + "/" +
-                                    std::to_string(protocol);
+            const std::string key = discoveredServiceKey(name, interface, protocol);
             self->m_found[key] = {name ? name : "", text, port};
             self->report();
         }

@@ -9,7 +9,7 @@
 namespace tarvik {
 
 // DNS service discovery over multicast DNS on the local network, through the system's Avahi
-// daemon. Where no daemon answers, nothing is advertised or found, and `available` says so.
+// daemon. Where no daemon answers, nothing is advertised or found.
 class ServiceDiscovery {
 public:
     struct Found {
@@ -28,7 +28,6 @@ public:
     static std::shared_ptr<ServiceDiscovery> system();
 
     virtual ~ServiceDiscovery() = default;
-    virtual bool available() const = 0;
     // Advertises `name` of `type` ("_tarvik._tcp") at `port` in the default domain.
     virtual std::unique_ptr<Handle> advertise(const std::string& name, const std::string& type, std::uint16_t port) = 0;
     // Every change reports the whole set of resolved services, on the discovery's own thread.

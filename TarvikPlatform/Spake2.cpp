@@ -123,7 +123,11 @@ Spake2::Spake2(Side side, std::string identityA, std::string identityB, ByteView
     m_share = group.encode(share.get());
 }
 
-Spake2::~Spake2() = default;
+Spake2::~Spake2()
+{
+    crypto::wipe(m_password);
+    crypto::wipe(m_scalar);
+}
 
 Bytes Spake2::passwordScalar(ByteView wide)
 {
@@ -181,6 +185,8 @@ std::optional<Spake2::Keys> Spake2::finish(ByteView peerShare) const
     const Bytes confirmB = crypto::hmacSha256(ByteView(confirmationKeys).subspan(16), transcript);
     keys.ownConfirmation = m_side == Side::a ? confirmA : confirmB;
     keys.peerConfirmation = m_side == Side::a ? confirmB : confirmA;
+    // It holds the password and the shared point.
+    crypto::wipe(transcript);
     return keys;
 }
 

@@ -26,7 +26,11 @@ TarvikLinkExchange::TarvikLinkExchange(TarvikLinkRole role, const TarvikPairingC
         tarvik::Spake2::passwordScalar(wide));
 }
 
-TarvikLinkExchange::~TarvikLinkExchange() = default;
+TarvikLinkExchange::~TarvikLinkExchange()
+{
+    tarvik::crypto::wipe(m_sharedKey);
+    tarvik::crypto::wipe(m_key);
+}
 TarvikLinkExchange::TarvikLinkExchange(TarvikLinkExchange&&) noexcept = default;
 TarvikLinkExchange& TarvikLinkExchange::operator=(TarvikLinkExchange&&) noexcept = default;
 
@@ -37,6 +41,8 @@ const Bytes& TarvikLinkExchange::share() const
 
 std::optional<Bytes> TarvikLinkExchange::receive(ByteView peerShare)
 {
+    if (answered())
+        return std::nullopt;
     const auto keys = m_spake->finish(peerShare);
     if (!keys)
         return std::nullopt;

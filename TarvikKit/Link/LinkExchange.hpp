@@ -29,8 +29,11 @@ public:
     TarvikLinkExchange& operator=(TarvikLinkExchange&&) noexcept;
 
     const tarvik::Bytes& share() const;
-    // This end's confirmation for the other end's share; nothing when the share is unusable.
+    // This end's confirmation for the other end's share; nothing when the share is unusable or
+    // one was already answered: each answer lets the other end test one guess at the code.
     std::optional<tarvik::Bytes> receive(tarvik::crypto::ByteView peerShare);
+    // Whether a share was answered, so that the other end has had its guess.
+    bool answered() const { return !m_peerConfirmation.empty(); }
     // Whether the other end's confirmation shows that it used the same code.
     bool confirm(tarvik::crypto::ByteView peerConfirmation);
     // The 32-byte link key, once confirmed: the exchange's key through HKDF-SHA-256 salted with

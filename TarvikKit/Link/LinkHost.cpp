@@ -87,12 +87,6 @@ std::uint16_t TarvikLinkHost::port() const
     return m_port;
 }
 
-bool TarvikLinkHost::advertised() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_advert != nullptr;
-}
-
 void TarvikLinkHost::closeListener()
 {
     std::unique_ptr<tarvik::TcpListener> listener;

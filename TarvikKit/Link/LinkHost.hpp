@@ -51,8 +51,6 @@ public:
 
     // The port it listens on while hosting, 0 otherwise.
     std::uint16_t port() const;
-    // Whether this computer is advertised on the local network; false where no discovery daemon runs.
-    bool advertised() const;
 
 private:
     void accepted(std::uint64_t hosting, tarvik::UniqueFd socket);
@@ -64,7 +62,7 @@ private:
     tarvik::ServiceDiscovery& discovery();
 
     Options m_options;
-    // Guards what `start`, `port` and `advertised` touch from the caller's thread.
+    // Guards what `start` and `port` touch from the caller's thread.
     mutable std::mutex m_mutex;
     std::unique_ptr<tarvik::TcpListener> m_listener;
     std::unique_ptr<tarvik::ServiceDiscovery::Handle> m_advert;

@@ -189,6 +189,8 @@ void TarvikLinkRelay::deliver(TarvikLinkFrame frame)
 void TarvikLinkRelay::beginExchange()
 {
     m_session.reset();
+    if (!dropExchange())
+        return;
     m_exchange.emplace(m_role, *m_code);
     // The time allowed counts from before the share leaves, so that an answer can never come
     // before the clock that bounds it has started.
@@ -197,6 +199,18 @@ void TarvikLinkRelay::beginExchange()
             exchangeFailed("timed out");
     });
     transmit(exchangeShare, m_exchange->share());
+}
+
+// Ends the exchange under way. One that answered a share without being confirmed gave the other
+// side its guess at the code, so a host counts it however it ended: leaving, or a "joined" that
+// the other side can forge as text, must not buy a fresh guess. False when that spent the last
+// guess and ended the link.
+bool TarvikLinkRelay::dropExchange()
+{
+    const bool guessed = m_exchange && m_exchange->answered();
+    m_exchange.reset();
+    m_exchangeTimer.cancel();
+    return !guessed || m_role != TarvikLinkRole::host || spendGuess();
 }
 
 void TarvikLinkRelay::exchangeFailed(const std::string& guestReason)
@@ -208,18 +222,25 @@ void TarvikLinkRelay::exchangeFailed(const std::string& guestReason)
         report(TarvikLinkState::failed(guestReason));
         return;
     }
-    // Every failed exchange was one guess at the code: a few are allowed, then the code is spent.
-    if (++m_failedExchanges >= m_options.failedExchangeLimit) {
-        stopOnQueue();
-        report(TarvikLinkState::failed("too many attempts"));
-    }
+    spendGuess();
+}
+
+// Every failed exchange was one guess at the code: a few are allowed, then the code is spent.
+// False when it was the last.
+bool TarvikLinkRelay::spendGuess()
+{
+    if (++m_failedExchanges < m_options.failedExchangeLimit)
+        return true;
+    stopOnQueue();
+    report(TarvikLinkState::failed("too many attempts"));
+    return false;
 }
 
 void TarvikLinkRelay::peerLeft()
 {
-    m_exchange.reset();
     m_session.reset();
-    m_exchangeTimer.cancel();
+    if (!dropExchange())
+        return;
     const bool wasConnected = std::exchange(m_connected, false);
     if (m_role == TarvikLinkRole::host) {
         if (wasConnected)
@@ -235,9 +256,9 @@ void TarvikLinkRelay::lost(std::uint64_t generation, std::string reason)
     if (generation != m_generation || m_closed)
         return;
     m_socket.reset();
-    m_exchange.reset();
     m_session.reset();
-    m_exchangeTimer.cancel();
+    if (!dropExchange())
+        return;
     if (m_reconnects < m_options.reconnectAttempts) {
         const auto delay = m_options.backOff * (1 << m_reconnects);
         ++m_reconnects;

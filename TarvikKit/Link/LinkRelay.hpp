@@ -72,7 +72,9 @@ private:
     void received(std::uint64_t generation, std::string payload, bool binary);
     void lost(std::uint64_t generation, std::string reason);
     void beginExchange();
+    bool dropExchange();
     void exchangeFailed(const std::string& guestReason);
+    bool spendGuess();
     void peerLeft();
     void deliver(TarvikLinkFrame frame);
     void transmit(std::uint8_t kind, const tarvik::Bytes& body);

@@ -37,6 +37,9 @@ Opened open(tarvik::crypto::ByteView sealed, tarvik::crypto::ByteView key, Tarvi
 class TarvikLinkSession {
 public:
     TarvikLinkSession(tarvik::Bytes key, TarvikLinkRole role) : m_key(std::move(key)), m_role(role) {}
+    ~TarvikLinkSession() { tarvik::crypto::wipe(m_key); }
+    TarvikLinkSession(const TarvikLinkSession&) = delete;
+    TarvikLinkSession& operator=(const TarvikLinkSession&) = delete;
 
     tarvik::Bytes seal(const TarvikLinkFrame& frame);
     // The frame, or nothing for a message that does not open or repeats or precedes one taken.

@@ -1,5 +1,6 @@
 #include "BackendSupport/BackendFixture.hpp"
 #include "Support/LinkEvents.hpp"
+#include "TarvikKit/Link/LinkExchange.hpp"
 #include "TarvikKit/Link/LinkRelay.hpp"
 #include "TarvikPlatform/PskTls.hpp"
 #include "TarvikPlatform/WebSocketClient.hpp"
@@ -102,6 +103,66 @@ TEST_F(LinkRelayTest, AnExchangeThatNeverFinishesTimesOutOnTheLinksClock)
     EXPECT_EQ(guestEvents.statesSoFar(), std::vector<LinkState>{LinkState::connecting()});
     clock.advance(std::chrono::seconds(2));
     EXPECT_TRUE(guestEvents.waitForState(LinkState::failed("timed out")));
+}
+
+TEST_F(LinkRelayTest, EveryShareTheHostAnswersCountsAsAGuessHoweverTheGuesserMovesOn)
+{
+    // A guesser with a wrong code never sends a confirmation, which would count against it: after
+    // each answer it tries to start afresh with a new share, sent after one more share in the same
+    // exchange, or after a "joined" or "left" of its own, which the relay passes on as text.
+    const std::optional<std::string> tactics[] = {std::nullopt, R"({"peer":"joined"})", R"({"peer":"left"})"};
+    for (const auto& tactic : tactics) {
+        SCOPED_TRACE(tactic.value_or("a second share"));
+        LinkEvents hostEvents;
+        TarvikLinkRelay host(endpoint());
+        host.start(TarvikLinkRole::host, code, "This Computer", hostEvents.onState(), hostEvents.onFrame());
+        ASSERT_EQ(hostEvents.states(1).size(), 1u);
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool hostHere = false;
+        bool hostGone = false;
+        int answers = 0;
+        WebSocketClient::Handlers handlers;
+        handlers.message = [&](std::string payload, bool binary) {
+            std::lock_guard lock(mutex);
+            if (binary && !payload.empty() && payload[0] == 2)
+                ++answers;
+            hostHere = hostHere || payload == R"({"peer":"joined"})";
+            hostGone = hostGone || payload == R"({"peer":"left"})";
+            changed.notify_all();
+        };
+        WebSocketClient guesser(*TarvikLinkRelay::address(endpoint(), code, TarvikLinkRole::guest), handlers, {},
+                                1 << 20);
+        const auto sendShare = [&] {
+            const auto share = TarvikLinkExchange(TarvikLinkRole::guest, {"ABCD", "EFGJ"}).share();
+            std::string message(1, '\1');
+            message.append(share.begin(), share.end());
+            guesser.send(std::move(message), true);
+        };
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return hostHere; }));
+        }
+        sendShare();
+        for (int round = 1; round <= 6; ++round) {
+            {
+                std::unique_lock lock(mutex);
+                ASSERT_TRUE(
+                    changed.wait_for(lock, std::chrono::seconds(10), [&] { return answers >= round || hostGone; }));
+                if (hostGone)
+                    break;
+            }
+            if (tactic)
+                guesser.send(*tactic, false);
+            else
+                sendShare();
+            sendShare();
+        }
+        EXPECT_TRUE(hostEvents.waitForState(LinkState::failed("too many attempts")));
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(answers, 3);
+    }
 }
 
 TEST(LinkRelayReconnect, ALostRelayIsTriedAgainABoundedNumberOfTimesThenReportedOnce)
