@@ -43,30 +43,36 @@ bool TarvikMacAccountStoreFile::use(std::string_view account)
     return true;
 }
 
-void TarvikMacAccountStoreFile::readEntries(
-    const std::function<bool(const tarvik::json::Value&, const tarvik::json::Path&)>& take)
+std::optional<tarvik::json::Value> TarvikMacAccountStoreFile::read(bool (*accept)(const tarvik::json::Value&))
 {
     m_mustKeepAside = false;
     try {
         auto contents = tarvik::readFileIfPresent(m_url.peek());
         if (!contents)
-            return;
+            return std::nullopt;
         auto document = tarvik::json::parse(*contents);
-        if (!document.is_array()) {
-            m_mustKeepAside = true;
-            return;
-        }
-        for (std::size_t index = 0; index < document.size(); ++index) {
-            try {
-                if (!take(document[index], tarvik::json::Path{}.child(index)))
-                    m_mustKeepAside = true;
-            } catch (const tarvik::json::DecodeError&) {
-                m_mustKeepAside = true;
-            }
-        }
+        if (accept(document))
+            return document;
     } catch (const std::exception&) {
-        // Unreadable or not JSON at all: nothing is taken, and the file is kept before a save.
-        m_mustKeepAside = true;
+        // Unreadable or not JSON at all: read as nothing, and kept before a save.
+    }
+    m_mustKeepAside = true;
+    return std::nullopt;
+}
+
+void TarvikMacAccountStoreFile::readEntries(
+    const std::function<bool(const tarvik::json::Value&, const tarvik::json::Path&)>& take)
+{
+    const auto document = read([](const tarvik::json::Value& read) { return read.is_array(); });
+    if (!document)
+        return;
+    for (std::size_t index = 0; index < document->size(); ++index) {
+        try {
+            if (!take((*document)[index], tarvik::json::Path{}.child(index)))
+                m_mustKeepAside = true;
+        } catch (const tarvik::json::DecodeError&) {
+            m_mustKeepAside = true;
+        }
     }
 }
 

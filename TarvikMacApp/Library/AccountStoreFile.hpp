@@ -32,6 +32,12 @@ public:
     // file stays the same or the store runs on a scratch folder, which never switches.
     bool use(std::string_view account);
 
+    // The document in the current file; nothing when the file is missing, or when it does not read
+    // as JSON that `accept` takes, which marks it to be kept aside before the next write.
+    std::optional<tarvik::json::Value> read(bool (*accept)(const tarvik::json::Value&));
+    // Marks the file to be kept aside before the next write: it read, but its content was not usable.
+    void keepAsideBeforeWriting() { m_mustKeepAside = true; }
+
     // Reads the current file as a JSON array and hands each element to `take`, which throws
     // json::DecodeError (or returns false) for an element it cannot keep. A missing file reads as
     // empty; an unreadable file, one that is not an array and an element not kept all mark the

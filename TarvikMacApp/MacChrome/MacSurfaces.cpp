@@ -1,5 +1,6 @@
 #include "TarvikMacApp/MacChrome/MacSurfaces.hpp"
 
+#include "TarvikMacApp/AgentArt/PictureFiles.hpp"
 #include "TarvikMacApp/MacChrome/MacTones.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikViews/LoadedImage.hpp"
@@ -132,7 +133,7 @@ View TarvikMacBackground::body() const
     const Color ground = settings.theme.ground();
     std::optional<LoadedImage> picture;
     if (settings.backgroundPath)
-        picture = LoadedImage::fromFile(*settings.backgroundPath);
+        picture = tarvik::PictureFiles::shared().picture(*settings.backgroundPath);
     if (!picture)
         return ZStack({View(ground)}).ignoresSafeArea();
     const double shown = settings.veiledBackgroundOpacity();

@@ -48,7 +48,8 @@ tarvik::views::View macControl(tarvik::views::View content, const TarvikMacSetti
                                tarvik::views::Shape shape, std::optional<tarvik::views::Color> tint = std::nullopt);
 
 // What lies behind a whole window or sheet: the theme's ground, with the person's picture showing
-// through a veil of that ground. The picture is read from its file at every evaluation.
+// through a veil of that ground. The picture is looked up at every evaluation, decoded again only
+// when its file changed.
 struct TarvikMacBackground {
     explicit TarvikMacBackground(const TarvikMacSettings& settings);
     tarvik::views::View body() const;

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/MacSettings/MacAppearanceSection.hpp"
 
+#include "TarvikMacApp/AgentArt/PictureFiles.hpp"
 #include "TarvikMacApp/ClassicWindow/MacPalette.hpp"
 #include "TarvikMacApp/MacChrome/MacControls.hpp"
 #include "TarvikMacApp/MacChrome/MacSurfaces.hpp"
@@ -105,8 +106,8 @@ void TarvikMacAppearanceSection::chooseBackground(const OpenPanelKey::Value& ope
 
 View TarvikMacAppearanceSection::backgroundThumbnail(const std::string& path, const TarvikMacSettings& current) const
 {
-    // Read at every evaluation, so a picture replaced or deleted at the same path shows as it is now.
-    if (const auto image = LoadedImage::fromFile(path))
+    // Looked up at every evaluation, so a picture replaced or deleted at the same path shows as it is now.
+    if (const auto image = tarvik::PictureFiles::shared().picture(path))
         return image->view(true).scaledToFill();
     return macText("Missing", current, 11, Font::Weight::regular, TarvikMacTone::tertiary);
 }

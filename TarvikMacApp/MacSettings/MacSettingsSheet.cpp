@@ -1,5 +1,6 @@
 #include "TarvikMacApp/MacSettings/MacSettingsSheet.hpp"
 
+#include "TarvikKit/Team/Handle.hpp"
 #include "TarvikMacApp/ClassicWindow/MacAvatar.hpp"
 #include "TarvikMacApp/Library/MacEnvironment.hpp"
 #include "TarvikMacApp/MacChrome/MacControls.hpp"
@@ -37,8 +38,6 @@ const SettingsSectionRow& settingsSectionRow(Section::Case value)
 {
     return settingsSectionRows[static_cast<std::size_t>(value)];
 }
-
-constexpr std::size_t longestHandle = 20;
 
 } // namespace
 
@@ -217,7 +216,7 @@ std::string TarvikMacSettingsSheet::cleanHandle(std::string_view text)
         if (count == 0 && !letter)
             continue;
         kept += character;
-        if (++count == longestHandle)
+        if (++count == TarvikHandle::maximumLength)
             break;
     }
     return kept;

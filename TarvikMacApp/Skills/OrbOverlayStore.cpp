@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Skills/OrbOverlayStore.hpp"
 
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <algorithm>
@@ -26,14 +27,14 @@ std::optional<std::string> outsideSource(const TarvikSkill& skill)
 
 } // namespace
 
-TarvikOrbOverlayStore::TarvikOrbOverlayStore(std::filesystem::path url) : m_file(std::move(url), overlayFileBase)
+TarvikOrbOverlayStore::TarvikOrbOverlayStore(std::filesystem::path url) : m_file(overlayFileBase, std::move(url))
 {
     load();
 }
 
 std::filesystem::path TarvikOrbOverlayStore::url(std::optional<std::string_view> account)
 {
-    return TarvikOrbSkillFile::url(overlayFileBase, account);
+    return TarvikMacAccountStoreFile::url(overlayFileBase, account);
 }
 
 void TarvikOrbOverlayStore::add(const TarvikSkill& skill, std::string_view agent)
@@ -104,5 +105,9 @@ void TarvikOrbOverlayStore::write()
     tarvik::json::Value document = tarvik::json::Value::object();
     for (const auto& [agent, skills] : m_overlays.peek())
         document[agent] = tarvik::json::encode(skills);
-    m_file.write(document);
+    try {
+        m_file.write(tarvik::json::dump(document));
+    } catch (const tarvik::FileError&) {
+        // The store reports no failure; what is in memory stays, and the next change writes again.
+    }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikMacApp/Skills/OrbSkillFile.hpp"
+#include "TarvikMacApp/Library/AccountStoreFile.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
 #include "TarvikViews/Observation.hpp"
 
@@ -42,6 +42,6 @@ private:
     void publish() const;
     void write();
 
-    TarvikOrbSkillFile m_file;
+    TarvikMacAccountStoreFile m_file;
     tarvik::views::Tracked<Overlays> m_overlays;
 };

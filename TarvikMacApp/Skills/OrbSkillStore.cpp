@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Skills/OrbSkillStore.hpp"
 
+#include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <algorithm>
@@ -15,14 +16,14 @@ bool isArray(const tarvik::json::Value& document)
 
 } // namespace
 
-TarvikOrbSkillStore::TarvikOrbSkillStore(std::filesystem::path url) : m_file(std::move(url), skillFileBase)
+TarvikOrbSkillStore::TarvikOrbSkillStore(std::filesystem::path url) : m_file(skillFileBase, std::move(url))
 {
     load();
 }
 
 std::filesystem::path TarvikOrbSkillStore::url(std::optional<std::string_view> account)
 {
-    return TarvikOrbSkillFile::url(skillFileBase, account);
+    return TarvikMacAccountStoreFile::url(skillFileBase, account);
 }
 
 bool TarvikOrbSkillStore::has(std::string_view command) const
@@ -73,5 +74,9 @@ void TarvikOrbSkillStore::load()
 
 void TarvikOrbSkillStore::write()
 {
-    m_file.write(tarvik::json::encode(m_skills.peek()));
+    try {
+        m_file.write(tarvik::json::dump(tarvik::json::encode(m_skills.peek())));
+    } catch (const tarvik::FileError&) {
+        // The store reports no failure; what is in memory stays, and the next change writes again.
+    }
 }

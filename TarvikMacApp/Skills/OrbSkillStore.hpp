@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikMacApp/Skills/OrbSkillFile.hpp"
+#include "TarvikMacApp/Library/AccountStoreFile.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
 #include "TarvikViews/Observation.hpp"
 
@@ -20,7 +20,7 @@ public:
     TarvikOrbSkillStore& operator=(const TarvikOrbSkillStore&) = delete;
 
     // The application's folder, created when missing.
-    static std::filesystem::path folder() { return TarvikOrbSkillFile::folder(); }
+    static std::filesystem::path folder() { return TarvikMacAccountStoreFile::folder(); }
     static std::filesystem::path url(std::optional<std::string_view> account);
 
     const std::vector<TarvikSkill>& skills() const { return m_skills.get(); }
@@ -38,6 +38,6 @@ private:
     void load();
     void write();
 
-    TarvikOrbSkillFile m_file;
+    TarvikMacAccountStoreFile m_file;
     tarvik::views::Tracked<std::vector<TarvikSkill>> m_skills;
 };

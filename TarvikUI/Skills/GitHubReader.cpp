@@ -86,7 +86,34 @@ bool isRateLimit(const http::Response& response)
 http::Response get(http::Client& client, const std::string& url, std::vector<http::Header> headers,
                    std::chrono::seconds timeout, std::stop_token stop)
 {
-    return client.send({.url = url, .headers = std::move(headers), .timeout = timeout, .maxRedirects = 5}, stop);
+    std::string body;
+    bool tooLarge = false;
+    std::stop_source cutOff;
+    const std::stop_callback forward(stop, [&] { cutOff.request_stop(); });
+    http::BodyHandler collect;
+    collect.onChunk = [&](std::string_view chunk) {
+        if (tooLarge)
+            return;
+        if (chunk.size() > mostAnswerBytes - body.size()) {
+            tooLarge = true;
+            cutOff.request_stop();
+            return;
+        }
+        body.append(chunk);
+    };
+    http::Response response;
+    try {
+        response = client.stream({.url = url, .headers = std::move(headers), .timeout = timeout, .maxRedirects = 5},
+                                 collect, cutOff.get_token());
+    } catch (const http::Error&) {
+        if (!tooLarge || stop.stop_requested())
+            throw;
+    }
+    if (tooLarge)
+        throw stop.stop_requested() ? http::Error(http::Error::Kind::cancelled, "the request was cancelled")
+                                    : http::Error(http::Error::Kind::other, "The answer is too large to read.");
+    response.body = std::move(body);
+    return response;
 }
 
 } // namespace tarvik::github

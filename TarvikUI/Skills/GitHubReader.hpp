@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -72,7 +73,12 @@ std::optional<Tree> readTree(std::string_view body);
 // wait, or a message saying so.
 bool isRateLimit(const http::Response& response);
 
-// A GET with `headers`, following a renamed repository's redirects. Throws http::Error.
+// The most a GitHub answer may hold. GitHub cuts a tree listing short well below this, and a skill
+// file is far smaller; a body past it is an answer nobody can use, so it is not read to the end.
+inline constexpr std::size_t mostAnswerBytes = 16 * 1024 * 1024;
+
+// A GET with `headers`, following a renamed repository's redirects. Throws http::Error: `other`
+// for a body longer than `mostAnswerBytes`, cut off as soon as it is.
 http::Response get(http::Client& client, const std::string& url, std::vector<http::Header> headers,
                    std::chrono::seconds timeout, std::stop_token stop = {});
 

@@ -182,6 +182,14 @@ TEST_F(SkillImporterRead, FailuresSayWhatWentWrong)
     EXPECT_EQ(failure("not a link"), TarvikSkillImportError::badURL());
 }
 
+TEST_F(SkillImporterRead, AnAnswerPastTheLimitIsRefused)
+{
+    github.reply("/raw/o/r/HEAD/huge/SKILL.md", {.body = std::string(github::mostAnswerBytes + 1, 'a')});
+    EXPECT_EQ(failure("o/r/huge/SKILL.md"), TarvikSkillImportError::notReachable("The answer is too large to read."));
+    github.reply("/raw/o/r/HEAD/full/SKILL.md", {.body = std::string(github::mostAnswerBytes, 'a')});
+    EXPECT_EQ(fetchAll("o/r/full/SKILL.md").front().instructions.size(), github::mostAnswerBytes);
+}
+
 TEST_F(SkillImporterRead, PathsThatStepOutOfTheRepositoryAreLeftOut)
 {
     github.reply("/repos/octo-org/odd-kit/git/trees/main", gitHubReply(200, "tree-dot-segments.json"));
