@@ -409,6 +409,10 @@ public:
     // Storage that lives as long as this view's identity; `initial` is used when it is created.
     template <class T>
     Binding<T> state(std::string_view name, T initial = T{});
+    // The same, for a first value that costs something to find (a file, the keychain): `makeInitial`
+    // runs only when the storage is created, not at every evaluation of the body.
+    template <class T, std::invocable F>
+    Binding<T> lazyState(std::string_view name, F makeInitial);
 
     const EnvironmentValues& environment() const;
     template <class K>
@@ -489,9 +493,15 @@ View::View(T composite)
 template <class T>
 Binding<T> ViewContext::state(std::string_view name, T initial)
 {
+    return lazyState<T>(name, [&initial] { return std::move(initial); });
+}
+
+template <class T, std::invocable F>
+Binding<T> ViewContext::lazyState(std::string_view name, F makeInitial)
+{
     detail::StateSlotData& slot = stateSlot(name);
     if (!slot.box)
-        slot.box = std::make_shared<detail::StateBox<T>>(detail::StateBox<T>{std::move(initial)});
+        slot.box = std::make_shared<detail::StateBox<T>>(detail::StateBox<T>{T(makeInitial())});
     auto box = std::static_pointer_cast<detail::StateBox<T>>(slot.box);
     std::weak_ptr<detail::Observer> owner = slot.owner;
     return Binding<T>([box] { return box->value; },

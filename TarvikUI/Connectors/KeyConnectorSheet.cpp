@@ -48,8 +48,11 @@ tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& co
     namespace parts = tarvik::connectorSheet;
     const std::string keyAccount = tarvik::connectorKind::keychainAccount(kind);
     const std::string siteAccount = tarvik::connectorKind::secondaryAccount(kind);
-    const auto key = context.state<std::string>("key", TarvikKeychain::get(keyAccount).value_or(""));
-    const auto site = context.state<std::string>("site", TarvikKeychain::get(siteAccount).value_or(""));
+    // The keychain is asked once, when the sheet appears, not at every keystroke.
+    const auto key = context.lazyState<std::string>("key",
+                                                    [&] { return TarvikKeychain::get(keyAccount).value_or(""); });
+    const auto site = context.lazyState<std::string>("site",
+                                                     [&] { return TarvikKeychain::get(siteAccount).value_or(""); });
     const auto busy = context.state<bool>("busy", false);
     const auto result = context.state<std::optional<std::string>>("result", std::nullopt);
     const auto failure = context.state<std::optional<std::string>>("failure", std::nullopt);

@@ -74,6 +74,24 @@ TEST(State, LivesWithItsIdentityAndResetsWhenRecreated)
     EXPECT_TRUE(host.contains(text("b:1")));
 }
 
+TEST(State, ALazyFirstValueIsFoundOnlyWhenTheStorageIsMade)
+{
+    struct Lazy {
+        int* lookups;
+        View body(ViewContext& ctx) const
+        {
+            auto count = ctx.lazyState<int>("count", [this] { return ++*lookups * 10; });
+            return Button([count] { count.set(count.get() + 1); }, Text("n:" + std::to_string(count.get())));
+        }
+    };
+    int lookups = 0;
+    TestHost host(Lazy{&lookups});
+    host.find(text("n:10")).tap();
+    host.find(text("n:11")).tap();
+    EXPECT_TRUE(host.contains(text("n:12")));
+    EXPECT_EQ(lookups, 1) << "the body ran three times; the first value was looked up once";
+}
+
 TEST(State, ExplicitIdsKeepStateWhenRowsMove)
 {
     Model model;
