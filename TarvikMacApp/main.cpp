@@ -6,6 +6,7 @@
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
 #include "TarvikMacApp/Entry/StartupTask.hpp"
+#include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikMacApp/MenuBar/MenuBar.hpp"
 #include "TarvikMacApp/Missions/MissionLaunch.hpp"
@@ -95,6 +96,7 @@ private:
                 .enablePet = [model] { model->petEnabled = true; },
                 .startPairing =
                     [model](std::optional<TarvikPairingCode> code) { model->startPairing(std::move(code)); },
+                .openGallery = [this](const std::string& argument) { m_gallery.open(argument); },
                 .startTask = [](std::function<void()> task) { QTimer::singleShot(0, std::move(task)); },
                 // Through the loop, so that an end asked for before the loop runs is not lost.
                 .endProcess =
@@ -108,6 +110,7 @@ private:
     tarvik::LaunchArguments m_arguments;
     TarvikMacModel m_model;
     tarvik::views::WindowHost m_window;
+    TarvikGalleryWindows m_gallery{m_model, *m_window.window()};
 };
 
 } // namespace

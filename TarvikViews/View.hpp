@@ -18,6 +18,10 @@
 #include <typeinfo>
 #include <vector>
 
+namespace tarvik {
+struct Date;
+}
+
 namespace tarvik::views {
 
 class View;
@@ -430,6 +434,8 @@ public:
     // A handle to `schedule` that a callback may keep and call later, on the main thread.
     std::function<void(double, std::function<void()>)> scheduler() const;
     double now() const;
+    // The wall-clock date of the frame being built.
+    tarvik::Date frameDate() const;
 
 private:
     detail::StateSlotData& stateSlot(std::string_view name) const;

@@ -304,7 +304,9 @@ private:
         double now = m_clock.elapsed() / 1000.0;
         if (now > m_graph.now())
             m_graph.advance(now - m_graph.now());
-        if (ran || m_graph.needsUpdate() || m_graph.isAnimating())
+        // A window that is not on screen (minimised, hidden) draws nothing, so the views that
+        // redraw every frame ask for no more frames until it is back.
+        if (isExposed() && (ran || m_graph.needsUpdate() || m_graph.isAnimating()))
             update();
     }
 

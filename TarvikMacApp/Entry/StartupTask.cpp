@@ -1,5 +1,7 @@
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 
+#include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -65,6 +67,10 @@ void startupPrintUnavailable(const std::string& flag)
 
 std::string launchUsage()
 {
+    std::string gallery;
+    for (const GallerySwitch& known : gallerySwitches())
+        gallery += "  " + std::string(known.flag) + (known.takesValue ? "=VALUE" : "") +
+                   "\n      open the gallery window: " + std::string(known.help) + "\n";
     return "Usage: viruviredaro [options] [viruviredaro://link | agent share link]\n"
            "  -out FILE          send standard output to FILE\n"
            "  -args              print the launch arguments and end\n"
@@ -73,12 +79,13 @@ std::string launchUsage()
            "  -mission TASK [-in FOLDER] [-model NAME]\n"
            "                     do TASK in FOLDER without a window, print the record and end\n"
            "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code\n"
-           "  -pet               start with the desktop companion shown\n"
+           "  -pet               start with the desktop companion shown\n" +
+           gallery +
            "  --help             print this text and end\n"
            "A viruviredaro:// link or an agent share link is handed to the application already running, or\n"
            "opened by this one.\n"
            "The diagnostic modes (-selftest, -shot, -live, -dmgart and the probes) and the design gallery\n"
-           "(-demo... and its other switches) are not available in this build: their arguments say so and\n"
+           "(its other -demo... switches) are not available in this build: their arguments say so and\n"
            "end with status 2.\n";
 }
 
@@ -86,6 +93,7 @@ std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
 {
     std::vector<StartupStep> steps;
     std::vector<StartupStep> probes;
+    std::vector<StartupStep> galleries;
     const auto add = [&](StartupStep step) {
         steps.push_back(std::move(step));
         return startupEndsProcess(steps.back().kind);
@@ -108,7 +116,10 @@ std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
     if (arguments.value("-dmgart") && unavailable("-dmgart"))
         return steps;
     for (std::size_t index = 1; index < arguments.all().size(); ++index) {
-        if (isGalleryFlag(arguments.all()[index]) && unavailable(arguments.all()[index]))
+        const std::string& argument = arguments.all()[index];
+        if (gallerySwitch(argument))
+            galleries.push_back({StartupStep::Kind::openGallery, argument});
+        else if (isGalleryFlag(argument) && unavailable(argument))
             return steps;
     }
     add({StartupStep::Kind::installMenuBar});
@@ -118,6 +129,7 @@ std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
     }
     if (arguments.has("-pet"))
         add({StartupStep::Kind::enablePet});
+    steps.insert(steps.end(), galleries.begin(), galleries.end());
     for (const std::string_view flag : {"-agentsheet", "-orbsheet"}) {
         if (arguments.has(flag) && unavailable(flag))
             return steps;
@@ -150,6 +162,7 @@ void runStartupTask(const LaunchArguments& arguments, const StartupHooks& hooks)
         case StartupStep::Kind::installMenuBar: hooks.installMenuBar(); break;
         case StartupStep::Kind::enablePet: hooks.enablePet(); break;
         case StartupStep::Kind::startPairing: hooks.startPairing(TarvikPairingCode::parse(step.text)); break;
+        case StartupStep::Kind::openGallery: hooks.openGallery(step.text); break;
         case StartupStep::Kind::startProbe:
             hooks.startTask([flag = step.text, end = hooks.endProcess] {
                 startupPrintUnavailable(flag);

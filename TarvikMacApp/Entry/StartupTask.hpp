@@ -17,9 +17,10 @@ struct StartupStep {
         printArguments, // every launch argument on a line of its own, then the end, status 0
         unavailable,    // the mode of the flag in `text` is not part of this build: one line, status 2
         installMenuBar,
-        startProbe,  // a task of its own, run once the start-up task is done, for the flag in `text`
-        enablePet,   // the desktop companion switched on
-        startPairing // pairing with the code typed in `text` (the value after "-code"; may not parse)
+        startProbe,   // a task of its own, run once the start-up task is done, for the flag in `text`
+        enablePet,    // the desktop companion switched on
+        startPairing, // pairing with the code typed in `text` (the value after "-code"; may not parse)
+        openGallery   // the gallery window of the switch in `text`, beside the main window
     };
 
     Kind kind;
@@ -43,6 +44,8 @@ struct StartupHooks {
     std::function<void()> enablePet;
     // Starts pairing with the code, or with a fresh one when there is none.
     std::function<void(std::optional<TarvikPairingCode> code)> startPairing;
+    // Opens the gallery window of a known gallery switch (the whole argument).
+    std::function<void(const std::string& argument)> openGallery = {};
     // Runs `task` on the main thread once the current work there is done.
     std::function<void(std::function<void()> task)> startTask;
     // Ends the process with `status`; nothing after it runs.

@@ -1,39 +1,129 @@
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 
-#include "TarvikPlatform/Hash.hpp"
+#include "TarvikKit/Team/AgentConfig.hpp"
+#include "TarvikKit/Team/AgentGrant.hpp"
+#include "TarvikKit/Team/AgentScanner.hpp"
+#include "TarvikKit/Team/AgentVerifier.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikUI/DesignSystem/UIBundle.hpp"
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
 
-const std::vector<TarvikRosterEntry>& TarvikAgentRoster::entries()
+namespace {
+
+struct RosterBrief {
+    std::string handle;
+    std::string summary;
+    std::string objective;
+    std::vector<std::string> behaviours;
+    std::vector<std::string> selfConstraints;
+    std::vector<std::string> successCriteria;
+    std::vector<std::string> skills;
+};
+
+// The briefs by id, the first of each id winning; nothing unless every key of every brief reads.
+std::optional<std::map<std::string, RosterBrief>> readBriefs(const TarvikUIBundle& bundle)
 {
-    static const std::vector<TarvikRosterEntry> none;
-    return none;
+    const auto file = bundle.resource("AgentBriefs", "json");
+    if (!file)
+        return std::nullopt;
+    std::ifstream in(*file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    if (!in.good() && !in.eof())
+        return std::nullopt;
+    try {
+        using Strings = std::vector<std::string>;
+        const tarvik::json::Value document = tarvik::json::parse(bytes.str());
+        const tarvik::json::Path root;
+        const tarvik::json::ObjectReader object(document, root);
+        object.required<std::int64_t>("version");
+        const tarvik::json::Path agentsPath = root.child("agents");
+        const auto agents = object.required<std::vector<tarvik::json::Value>>("agents");
+        std::map<std::string, RosterBrief> briefs;
+        for (std::size_t index = 0; index < agents.size(); ++index) {
+            const tarvik::json::Path path = agentsPath.child(index);
+            const tarvik::json::ObjectReader brief(agents[index], path);
+            briefs.try_emplace(
+                brief.required<std::string>("id"),
+                RosterBrief{brief.required<std::string>("handle"), brief.required<std::string>("summary"),
+                            brief.required<std::string>("objective"), brief.required<Strings>("behaviours"),
+                            brief.required<Strings>("selfConstraints"), brief.required<Strings>("successCriteria"),
+                            brief.required<Strings>("skills")});
+        }
+        return briefs;
+    } catch (const tarvik::json::DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+TarvikRosterEntry makeEntry(const TarvikAgentLook& look, TarvikAgentRole role, const RosterBrief& written)
+{
+    // The catalogue form gives the fixed parts: creation time, personality of the role and the
+    // capabilities its standard grant does not deny.
+    TarvikAgentConfig config = TarvikAgentConfig::builtIn(role, look.id, look.name);
+    config.identity = TarvikAgentIdentity(look.id, look.name, written.handle, role, "", written.summary, true,
+                                          config.identity.createdAt);
+    config.brief.objective = written.objective;
+    config.brief.behaviours = written.behaviours;
+    config.brief.selfConstraints = written.selfConstraints;
+    config.brief.successCriteria = written.successCriteria;
+    config.brief.skills = written.skills;
+    TarvikSafetyReport safety = TarvikAgentScanner::scan(config);
+    // A blocked agent stays on the roster, holding nothing, so the person can see why.
+    TarvikAgentGrant grant = safety.verdict() == TarvikSafetyVerdict::blocked ? TarvikAgentGrant::none()
+                                                                              : TarvikAgentGrant::standard(role);
+    const bool verified = TarvikAgentVerifier::verify(config).passed();
+    return {look, TarvikAgent{std::move(config), std::move(grant), std::move(safety), verified}};
+}
+
+} // namespace
+
+std::vector<TarvikRosterEntry> TarvikAgentRoster::build(const TarvikUIBundle& bundle, const TarvikAgentLooks& looks)
+{
+    const auto briefs = readBriefs(bundle);
+    if (!briefs)
+        return {};
+    std::vector<TarvikRosterEntry> entries;
+    for (const auto& look : looks.all()) {
+        const auto brief = briefs->find(look.id);
+        const auto role = tarvik::enumFromRawName<TarvikAgentRole>(look.role);
+        if (brief == briefs->end() || !role)
+            continue;
+        entries.push_back(makeEntry(look, *role, brief->second));
+    }
+    return entries;
+}
+
+const std::vector<TarvikRosterEntry>& TarvikAgentRoster::builtIn()
+{
+    static const std::vector<TarvikRosterEntry> entries = build(TarvikUIBundle::tarvikUI(),
+                                                                TarvikAgentPalette::shared());
+    return entries;
 }
 
 std::optional<TarvikRosterEntry> TarvikAgentRoster::entry(std::string_view id)
 {
-    const auto& all = entries();
-    const auto found = std::ranges::find_if(
-        all, [&](const TarvikRosterEntry& entry) { return entry.agent.config.identity.id == id; });
-    return found == all.end() ? std::nullopt : std::optional<TarvikRosterEntry>(*found);
+    const auto& all = builtIn();
+    const auto found = std::ranges::find_if(all, [&](const TarvikRosterEntry& entry) { return entry.id() == id; });
+    return found == all.end() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<TarvikRosterEntry> TarvikAgentRoster::entryForRole(std::string_view role)
+{
+    const auto& all = builtIn();
+    const auto found = std::ranges::find_if(all,
+                                            [&](const TarvikRosterEntry& entry) { return entry.look.role == role; });
+    return found == all.end() ? std::nullopt : std::optional(*found);
 }
 
 std::set<std::string> TarvikAgentRoster::takenHandles()
 {
     std::set<std::string> handles;
-    for (const auto& entry : entries())
-        handles.insert(entry.agent.config.identity.handle);
+    for (const auto& entry : builtIn())
+        handles.insert(entry.handle());
     return handles;
-}
-
-TarvikAgentLook TarvikAgentPalette::custom(const std::string& id, const std::string& name, const std::string&,
-                                           const std::string& role)
-{
-    TarvikAgentLook look;
-    look.id = id;
-    look.name = name;
-    look.role = role;
-    look.blink = 4.6 + 0.25 * static_cast<double>(tarvik::fnv1a64(id) % 9);
-    look.bob = 5.1 + 0.2 * static_cast<double>(tarvik::fnv1a64(name) % 7);
-    return look;
 }

@@ -2,6 +2,7 @@
 
 #include "TarvikKit/Team/TeamAgent.hpp"
 #include "TarvikUI/AgentCharacters/AgentLook.hpp"
+#include "TarvikUI/AgentCharacters/AgentPalette.hpp"
 
 #include <optional>
 #include <set>
@@ -9,29 +10,30 @@
 #include <string_view>
 #include <vector>
 
-// One built-in agent: its look and the agent with the grant the roster gave it.
+// One built-in agent: its look and the team agent made from the look and its brief.
 struct TarvikRosterEntry {
     TarvikAgentLook look;
     TarvikAgent agent;
 
+    const std::string& id() const { return agent.config.identity.id; }
+    const std::string& handle() const { return agent.config.identity.handle; }
+    const std::string& summary() const { return agent.config.identity.summary; }
+
     friend bool operator==(const TarvikRosterEntry&, const TarvikRosterEntry&) = default;
 };
 
-// The built-in agents. They are read from the agent characters' resources, which this build does
-// not carry yet: until then the roster holds nobody and says so by finding no one.
+// The built-in agents: every built-in look of the palette that has a brief in "AgentBriefs" and a
+// team role, in palette order, each scanned and verified like an agent the person writes. Read on
+// first use, once per process.
 struct TarvikAgentRoster {
-    static const std::vector<TarvikRosterEntry>& entries();
+    static const std::vector<TarvikRosterEntry>& builtIn();
     // The first entry whose agent's id is `id`.
     static std::optional<TarvikRosterEntry> entry(std::string_view id);
-    // The handles of every built-in agent.
+    // The first entry whose look has the role `role`.
+    static std::optional<TarvikRosterEntry> entryForRole(std::string_view role);
+    // The handles of every built-in agent, worked out anew on each call.
     static std::set<std::string> takenHandles();
-};
 
-// Looks for agents the person made.
-struct TarvikAgentPalette {
-    // The look of a person-made agent: id, name and role as given, the colours of the built-in
-    // looks for the role once those exist (a grey set until then), and a blink and bob pace that
-    // vary with the id and the name.
-    static TarvikAgentLook custom(const std::string& id, const std::string& name, const std::string& handle,
-                                  const std::string& role);
+    // The roster the briefs of `bundle` make with `looks`; nothing when the briefs do not read whole.
+    static std::vector<TarvikRosterEntry> build(const TarvikUIBundle& bundle, const TarvikAgentLooks& looks);
 };

@@ -3,6 +3,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppDocument/ColorMath.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -34,7 +35,17 @@ std::optional<views::Color> colorFromTarvikHex(std::string_view text)
     return views::Color{c->red, c->green, c->blue, c->alpha};
 }
 
-std::optional<views::Color> colorFromHex(std::string_view text)
+namespace {
+
+// The text between spaces and tabs and after one leading "#", read as an unsigned number in base
+// 16 the way the standard integer parse does: an optional sign, then base-16 digits (a minus sign
+// only before digits that are all zero), with the number of characters it had. Nothing unless that
+// number is one of `digitCounts`.
+struct HexValue {
+    uint64_t value;
+    std::size_t length;
+};
+std::optional<HexValue> hexValue(std::string_view text, std::initializer_list<std::size_t> digitCounts)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -42,10 +53,9 @@ std::optional<views::Color> colorFromHex(std::string_view text)
         text.remove_suffix(1);
     if (!text.empty() && text.front() == '#')
         text.remove_prefix(1);
-    if (text::graphemeCount(text) != 6)
+    const std::size_t length = text::graphemeCount(text);
+    if (std::find(digitCounts.begin(), digitCounts.end(), length) == digitCounts.end())
         return std::nullopt;
-    // Read as an unsigned 32-bit number: an optional sign, then base-16 digits. A minus sign is
-    // only readable when the digits are all zero.
     std::string_view digits = text;
     bool negative = false;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
@@ -54,7 +64,7 @@ std::optional<views::Color> colorFromHex(std::string_view text)
     }
     if (digits.empty())
         return std::nullopt;
-    uint32_t n = 0;
+    uint64_t n = 0;
     for (char c : digits) {
         int v;
         if (c >= '0' && c <= '9')
@@ -65,11 +75,34 @@ std::optional<views::Color> colorFromHex(std::string_view text)
             v = c - 'A' + 10;
         else
             return std::nullopt;
-        n = n * 16 + static_cast<uint32_t>(v);
+        n = n * 16 + static_cast<uint64_t>(v);
     }
     if (negative && n != 0)
         return std::nullopt;
+    return HexValue{n, length};
+}
+
+} // namespace
+
+std::optional<views::Color> colorFromHex(std::string_view text)
+{
+    const auto hex = hexValue(text, {6});
+    if (!hex)
+        return std::nullopt;
+    const uint64_t n = hex->value;
     return views::Color{((n >> 16) & 0xFF) / 255.0, ((n >> 8) & 0xFF) / 255.0, (n & 0xFF) / 255.0, 1};
+}
+
+std::optional<views::Color> colorFromHexWithAlpha(std::string_view text)
+{
+    const auto hex = hexValue(text, {6, 8});
+    if (!hex)
+        return std::nullopt;
+    if (hex->length == 6)
+        return colorFromHex(text);
+    const uint64_t n = hex->value;
+    return views::Color{((n >> 24) & 0xFF) / 255.0, ((n >> 16) & 0xFF) / 255.0, ((n >> 8) & 0xFF) / 255.0,
+                        (n & 0xFF) / 255.0};
 }
 
 } // namespace tarvik

@@ -17,5 +17,7 @@ std::optional<views::Color> colorFromTarvikHex(std::string_view text);
 // The agent looks' reader: exactly six hexadecimal digits after trimming spaces and tabs and one
 // leading "#".
 std::optional<views::Color> colorFromHex(std::string_view text);
+// The same with six or eight digits; of eight, the last two are the opacity.
+std::optional<views::Color> colorFromHexWithAlpha(std::string_view text);
 
 } // namespace tarvik

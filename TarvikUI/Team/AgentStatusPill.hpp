@@ -15,7 +15,7 @@ struct TarvikAgentStatusPill {
 
     // The accent of the look in the colour scheme.
     static tarvik::views::Color accent(const TarvikAgentLook& look, tarvik::views::ColorScheme scheme);
-    // The breathing dot's opacity at `seconds` of the frame clock: 0.9 at each whole period of 1.4
+    // The breathing dot's opacity at `seconds` of the frame's date: 0.9 at each whole period of 1.4
     // seconds, 0.35 half way through. Every dot reads the same clock, so they breathe in step.
     static double breathingOpacity(double seconds);
 };

@@ -126,6 +126,9 @@ Graph::Graph(View root, EnvironmentValues environment, MainQueue* queue)
         m_ownQueue = std::make_unique<MainQueue>(*m_ownClock);
         m_queue = m_ownQueue.get();
     }
+    // A graph on its own manual clock (test and image hosts) dates its frames from the reference
+    // date, so that what it draws never depends on when it runs.
+    m_dateOrigin = m_ownClock ? tarvik::Date{} : tarvik::SystemClock::shared().now();
 }
 
 Graph::~Graph()
@@ -678,6 +681,11 @@ std::function<void(double, std::function<void()>)> ViewContext::scheduler() cons
 double ViewContext::now() const
 {
     return m_node.graph.now();
+}
+
+tarvik::Date ViewContext::frameDate() const
+{
+    return m_node.graph.frameDate();
 }
 
 } // namespace tarvik::views

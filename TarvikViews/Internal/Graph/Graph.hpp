@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/Time.hpp"
 #include "TarvikViews/Internal/Graph/Node.hpp"
 
 #include <atomic>
@@ -69,6 +70,9 @@ public:
 
     // Frame clock, timers and the main queue.
     double now() const { return m_now; }
+    // The wall-clock date of the current frame: the frame clock counted from the date it started at.
+    tarvik::Date frameDate() const { return m_dateOrigin.adding(m_now); }
+    void setDateOrigin(tarvik::Date origin) { m_dateOrigin = origin; }
     void advance(double seconds);
     void schedule(double delay, std::function<void()> action);
     MainQueue& mainQueue() const { return *m_queue; }
@@ -180,6 +184,7 @@ private:
     bool m_layoutRequested = false;
 
     double m_now = 0;
+    tarvik::Date m_dateOrigin;
     // The frame clock as the graph's own queue sees it, when the graph has one.
     std::unique_ptr<ManualMonotonicClock> m_ownClock;
     std::unique_ptr<MainQueue> m_ownQueue;

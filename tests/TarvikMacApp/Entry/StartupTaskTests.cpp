@@ -26,6 +26,7 @@ std::vector<std::string> startupStepNames(std::vector<std::string> arguments)
         case Kind::startProbe: names.push_back("probe:" + step.text); break;
         case Kind::enablePet: names.push_back("pet"); break;
         case Kind::startPairing: names.push_back("pair:" + step.text); break;
+        case Kind::openGallery: names.push_back("gallery:" + step.text); break;
         }
     }
     return names;
@@ -70,6 +71,9 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         {{"-barVariant=2"}, {"unavailable:-barVariant=2"}},
         {{"-noAutoSheets"}, {"unavailable:-noAutoSheets"}},
         {{"-demo"}, {"unavailable:-demo"}},
+        // A gallery window this build has opens after the companion; an unknown switch still ends it.
+        {{"-demoCharacters", "-pet", "-pair"}, {"menu", "pet", "gallery:-demoCharacters", "pair:"}},
+        {{"-demoCharacters", "-demoChrome"}, {"unavailable:-demoChrome"}},
         {{"-screen", "marketplace"}, {"menu"}},
         {{"-screen", "picker"}, {"menu"}},
         {{"-screen", "agent"}, {"menu"}},

@@ -30,9 +30,10 @@ TarvikAgentLook viewsLook(std::string id, std::string role = "engineer")
     look.id = id;
     look.name = "Agent " + id;
     look.role = std::move(role);
-    look.colors.fill = views::Color::rgb(0.95, 0.85, 0.7);
-    look.colors.accentLight = views::Color::rgb(0.9, 0.1, 0.1);
-    look.colors.accentDark = views::Color::rgb(0.1, 0.2, 0.95);
+    const views::Color grey = views::Color::gray;
+    look.colors = TarvikAgentColors(views::Color::rgb(0.95, 0.85, 0.7), views::Color::black, grey, views::Color::clear,
+                                    grey, grey, grey, grey, views::Color::rgb(0.9, 0.1, 0.1),
+                                    views::Color::rgb(0.1, 0.2, 0.95));
     return look;
 }
 

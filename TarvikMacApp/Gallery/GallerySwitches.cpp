@@ -1,0 +1,33 @@
+#include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+
+#include <array>
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::array<GallerySwitch, 1> switches{{
+    {"-demoCharacters", false, "Characters",
+     "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
+}};
+
+} // namespace
+
+std::span<const GallerySwitch> gallerySwitches()
+{
+    return switches;
+}
+
+std::optional<GallerySwitch> gallerySwitch(std::string_view argument)
+{
+    for (const GallerySwitch& known : switches) {
+        if (!known.takesValue && argument == known.flag)
+            return known;
+        if (known.takesValue && argument.starts_with(known.flag) && argument.size() > known.flag.size() &&
+            argument[known.flag.size()] == '=')
+            return known;
+    }
+    return std::nullopt;
+}
+
+} // namespace tarvik

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+// A launch switch of the design gallery: each opens one phone-sized window beside the main window.
+struct GallerySwitch {
+    // The whole argument ("-demoCharacters"); a switch that takes a value is written "-name=value".
+    std::string_view flag;
+    bool takesValue = false;
+    // The window's title: the demo's name.
+    std::string_view title;
+    // The line "--help" gives it.
+    std::string_view help;
+};
+
+// Every gallery switch this build knows, in the order "--help" lists them.
+std::span<const GallerySwitch> gallerySwitches();
+
+// The switch `argument` is, matched whole (with "=" and its value for a switch that takes one).
+std::optional<GallerySwitch> gallerySwitch(std::string_view argument);
+
+} // namespace tarvik

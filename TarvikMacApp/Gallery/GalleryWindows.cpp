@@ -1,0 +1,66 @@
+#include "TarvikMacApp/Gallery/GalleryWindows.hpp"
+
+#include "TarvikMacApp/Gallery/CharactersDemo.hpp"
+#include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
+#include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+#include "TarvikViews/WindowHost.hpp"
+
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+// The page of each gallery switch, built over the central model.
+using GalleryPage = std::function<tarvik::views::View(TarvikMacModel&, const std::string& value)>;
+
+const std::map<std::string_view, GalleryPage>& galleryPages()
+{
+    static const std::map<std::string_view, GalleryPage> pages{
+        {"-demoCharacters",
+         [](TarvikMacModel& model, const std::string&) { return TarvikCharactersDemo::make(model); }},
+    };
+    return pages;
+}
+
+// Room between the main window and the gallery windows, and between gallery windows.
+constexpr int windowGap = 16;
+
+} // namespace
+
+TarvikGalleryWindows::TarvikGalleryWindows(TarvikMacModel& model, QWindow& mainWindow)
+    : m_model(model), m_mainWindow(mainWindow)
+{}
+
+TarvikGalleryWindows::~TarvikGalleryWindows() = default;
+
+void TarvikGalleryWindows::open(const std::string& argument)
+{
+    const auto known = tarvik::gallerySwitch(argument);
+    if (!known)
+        return;
+    const auto page = galleryPages().find(known->flag);
+    if (page == galleryPages().end())
+        return;
+    const std::string value = known->takesValue ? argument.substr(known->flag.size() + 1) : std::string();
+    const QRect main = m_mainWindow.frameGeometry();
+    int x = main.right() + windowGap + static_cast<int>(m_windows.size()) * (390 + windowGap);
+    // On a screen with no room beside the main window the gallery window keeps to its right edge.
+    if (const QScreen* screen = m_mainWindow.screen())
+        x = std::max(screen->availableGeometry().left(), std::min(x, screen->availableGeometry().right() - 390));
+    auto window = std::make_unique<tarvik::views::WindowHost>(
+        page->second(m_model, value),
+        tarvik::views::WindowOptions{
+            .title = std::string(known->title),
+            .defaultSize = {390, 844},
+            .minimumSize = {320, 480},
+            .environment = TarvikDesktopAppearance::read().environment(),
+            .position = tarvik::views::Point{static_cast<double>(x), static_cast<double>(main.top())},
+        });
+    window->show();
+    m_windows.push_back(std::move(window));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWindow;
+class TarvikMacModel;
+
+namespace tarvik::views {
+class WindowHost;
+}
+
+// The design gallery's windows: one phone-sized window per gallery switch, opened beside the main
+// window over the central model's real state, light or dark and with motion as the desktop has it.
+// Closing one closes that window only.
+class TarvikGalleryWindows {
+public:
+    TarvikGalleryWindows(TarvikMacModel& model, QWindow& mainWindow);
+    ~TarvikGalleryWindows();
+    TarvikGalleryWindows(const TarvikGalleryWindows&) = delete;
+    TarvikGalleryWindows& operator=(const TarvikGalleryWindows&) = delete;
+
+    // Opens the window of a known gallery switch (the whole argument); any other does nothing.
+    void open(const std::string& argument);
+
+private:
+    TarvikMacModel& m_model;
+    QWindow& m_mainWindow;
+    std::vector<std::unique_ptr<tarvik::views::WindowHost>> m_windows;
+};
