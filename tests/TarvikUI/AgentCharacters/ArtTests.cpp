@@ -121,8 +121,10 @@ TEST(AgentArt, ALookOfClearColoursLeavesOnlyMirasWhiteBars)
 {
     for (const auto& id : figureIDs) {
         SCOPED_TRACE(id);
-        const QImage image = drawn(plainLook(id, Color::clear, Color::clear), 2, 2, TarvikPlanetDetail::full,
-                                   Color::black);
+        TarvikAgentLook look = plainLook(id, Color::clear, Color::clear);
+        look.colors = TarvikAgentColors(Color::clear, Color::clear, Color::clear, Color::clear, Color::clear,
+                                        Color::clear, Color::clear, Color::clear, Color::clear, Color::clear);
+        const QImage image = drawn(look, 2, 2, TarvikPlanetDetail::full, Color::black);
         const int everywhere = inkWithin(image, {0, 0, 120, 120}, scale);
         if (id != "mira") {
             EXPECT_EQ(everywhere, 0);

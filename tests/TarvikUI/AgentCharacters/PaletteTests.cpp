@@ -3,7 +3,7 @@
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 #include "TarvikUI/DesignSystem/UIBundle.hpp"
 
-#include "TempFolder.hpp"
+#include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,12 @@ using tarvik::views::ColorScheme;
 namespace {
 
 // One look object of "AgentPalette", every colour `color` unless `extra` replaces keys.
-std::string paletteLook(const std::string& id, const std::string& role, const std::string& color = "#336699",
+std::string paletteLook(const std::string& id, const std::string& role, std::string color = "#336699",
                         const std::string& extra = "")
 {
+    // A tab inside a JSON string is written escaped.
+    for (auto tab = color.find('\t'); tab != std::string::npos; tab = color.find('\t'))
+        color.replace(tab, 1, "\\t");
     return R"({"id": ")" + id + R"(", "name": ")" + id + R"(", "role": ")" + role +
            R"(", "blink": 5, "bob": 6, "fill": ")" + color + R"(", "accent": {"light": "#FF0000", "dark": "#0000FF"},
         "ink": ")" +

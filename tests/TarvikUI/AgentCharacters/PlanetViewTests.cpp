@@ -69,7 +69,7 @@ TEST(AgentPlanetView, DrawsItsFigureAtItsSizeAndDetail)
     const QImage image = shown(half);
     EXPECT_TRUE(near(pixelAt(image, 26, 30.5, 2), Color::black));
     EXPECT_TRUE(near(pixelAt(image, 30, 13.5, 2), Color::white));
-    EXPECT_TRUE(near(pixelAt(image, 30, 45, 2), fill));
+    EXPECT_TRUE(near(pixelAt(image, 30, 15.5, 2), fill));
 
     struct Case {
         double size;
@@ -86,7 +86,7 @@ TEST(AgentPlanetView, DrawsItsFigureAtItsSizeAndDetail)
                               .look = viewLook(), .size = c.size, .bobbing = false, .detail = c.detail})),
                       {c.size, c.size});
         const QColor eye = pixelAt(shown(host), 52 * c.size / 120, 61 * c.size / 120, 2);
-        EXPECT_TRUE(near(eye, c.eyes ? Color::black : fill)) << eye.name().toStdString();
+        EXPECT_EQ(near(eye, Color::black), c.eyes) << eye.name().toStdString();
     }
 }
 

@@ -74,7 +74,7 @@ TEST(ChatClock, ShortTimesFollowTheCalendarOfThePerson)
     };
     const std::string yesterday = TarvikL10n::s("chats.yesterday");
     const std::vector<Case> cases{
-        {"earlier today", at(1736895600), today, "12:00 AM", "00:00"},
+        {"earlier today", at(1736895600), today, "12:00\u202fAM", "00:00"},
         {"yesterday 23:59 read at 00:01", at(1736895540), today, yesterday, yesterday},
         {"two days ago", at(1736722860), today, "Mon", "Mon"},
         {"six days and 23 hours ago", today.adding(-(6 * 86400 + 23 * 3600)), today, "Wed", "Wed"},
@@ -130,11 +130,14 @@ TEST(PresenceDot, PulsesOnTheClockOnlyWhileBusyAndMotionIsAllowed)
     EXPECT_FALSE(online.graph().mainQueue().nextTimerDeadline());
     EXPECT_FALSE(steady.graph().mainQueue().nextTimerDeadline());
 
-    // A dot that appears later pulses in step with the clock, not from its own start.
+    // Dots that appeared at different moments pulse in step: the phase is the clock's.
+    TestHost early(onWhite(View(TarvikPresenceDot{TarvikPresence::busy})), {20, 20});
     TestHost late(onWhite(View(TarvikPresenceDot{TarvikPresence::busy})), {20, 20});
     late.graph().setDateOrigin(Date{1});
-    late.advance(0);
-    EXPECT_EQ(dotCentre(late), dotCentre(busy));
+    early.advance(1.5);
+    late.advance(0.5);
+    EXPECT_EQ(dotCentre(early), dotCentre(late));
+    EXPECT_NE(dotCentre(early), dotCentre(online));
 
     TestHost offline(onWhite(View(TarvikPresenceDot{TarvikPresence::offline})), {20, 20});
     EXPECT_TRUE(near(dotCentre(offline), TarvikTokens::Colors::textTertiary().light, 8));
