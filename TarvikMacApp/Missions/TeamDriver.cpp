@@ -180,6 +180,11 @@ TarvikTeamRun TarvikTeamDriver::run(const TarvikWorkItem& work, const TarvikTeam
             const tarvik::Uuid agent = tarvik::Uuid::random();
             kernel.add(assignment.node);
             kernel.register_(TarvikAgentInstance(agent, member.id, assignment.node.id, std::nullopt, 0, clock));
+            // Started as the kernel knows agents start, so that a failed model call can move it to
+            // failed and the member is not taken for one that finished.
+            for (const TarvikAgentState& step :
+                 {TarvikAgentState::initializing(), TarvikAgentState::ready(), TarvikAgentState::running()})
+                kernel.move(agent, step, "starting on " + assignment.node.title);
             const TarvikAgent enlisted = teamAgent(member);
             kernel.enlist(agent, enlisted);
             TarvikAgentRuntime runtime(

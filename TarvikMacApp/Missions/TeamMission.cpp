@@ -126,6 +126,10 @@ TarvikRun TarvikTeamMission::run(const std::string& asked, const TarvikTeam& tea
         return end(TarvikRunState::failed, TarvikTeamRunner::report(teamRun) + "\n" + teamRun.state.reason());
     if (!firstMember)
         return end(TarvikRunState::failed, "Nobody on " + team.name + " had a part in this.");
+    // Nothing was done to check: the members' own sentences say why, and no check is paid for.
+    if (teamRun.state.kind() == TarvikWorkState::Kind::failed)
+        return end(TarvikRunState::failed,
+                   teamRun.state.reason() + ".\n" + tarvik::text::joined(TarvikTeamRunner::gaps(teamRun), "\n"));
 
     // The check is made by an agent outside the team, with the tools that only look.
     run.stage = TarvikStage::verifying;

@@ -104,6 +104,22 @@ TEST_F(TeamMissionTest, EachMemberIsHeldToItsGrantAndTheForbiddenPathsAndTheChec
     EXPECT_EQ(run.budget->spent, 100 + 20 + 150 + 30 + 200 + 20 + 250 + 10) << "the members' turns only";
 }
 
+TEST_F(TeamMissionTest, WhenNoMemberFinishesTheRunEndsWithTheirReasonsAndNoCheck)
+{
+    replies.clear(); // the provider answers every request with 500
+    const TarvikTeam team{
+        Uuid::random(), "Pair", "Greet", {{"coder", TarvikTeamRole::member, "Writes the code"}}, {}, 1, {}};
+    const std::string access = user.access;
+    const TarvikRun run =
+        TarvikTeamMission{folder.path(), [access] { return std::optional(access); }, {}, std::nullopt}.run(
+            "Write hello.txt", team, "Claude Haiku 4.5", TarvikMissionLaunch::contract(), TarvikBudget::mission());
+    EXPECT_EQ(run.runState, TarvikRunState::failed);
+    EXPECT_TRUE(run.verifications.empty()) << "no check is made of work nobody finished";
+    ASSERT_TRUE(run.stoppedBecause);
+    EXPECT_TRUE(run.stoppedBecause->starts_with("nobody on the team could finish their part.\nWrites the code: "))
+        << *run.stoppedBecause;
+}
+
 TEST(TeamMission, FindsATeamByIdOrByNameAndTheOwnTeamsAfterTheBuiltInOnes)
 {
     const TarvikOrbTeam own{Uuid::random(), " Night Shift ", {"coder", "reviewer"}, {}, "Keep the lights on", {}};
