@@ -111,7 +111,8 @@ void BM_ReplyReadAndLayout(benchmark::State& state)
 BENCHMARK(BM_ReplyReadAndLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The whole reply read and laid out: its view is scrolled from the top to the end a screen at a
-// time, so that every block is built and laid out once, as a person reading it to the end has it.
+// time (each step an update of the view, without drawing), so that every block is built and laid
+// out, as a person reading it to the end has it.
 void BM_ReplyReadAndLayoutWhole(benchmark::State& state)
 {
     using namespace tarvik::views;
