@@ -1,8 +1,9 @@
 // Build streams through tarvik-backend (run as a child process) to a loopback provider that
 // streams a recorded chat-completions answer, one event every 20 ms: 1, 50 and then 500 at once.
 // Each event carries the moment the provider sent it, so every client sees how late it arrives;
-// the same streams are first sent to the provider directly, and the difference is what the server
-// adds. The clients, the provider and the server share this machine, so the smaller rounds show
+// the same streams are also sent to the provider directly, in turns with those through the server
+// (direct, relayed, three times over) so that both see the same load, and the difference is what
+// the server adds. The clients, the provider and the server share this machine, so the smaller rounds show
 // what one event costs and the largest what the machine's cores can carry.
 // Reports errors, added latency per event (p50, p99), and the server's peak RSS and threads. A last
 // round of 500 mixes builds the provider refuses among charged ones and compares the time to their
@@ -37,7 +38,8 @@ constexpr int mostStreams = 500;
 constexpr int eventsPerStream = 20;
 constexpr auto eventPause = std::chrono::milliseconds(20);
 constexpr int accounts = 12;
-constexpr int startingCredits = 200; // per account, enough for every round
+constexpr int turns = 3;             // batches of each kind per round, alternating
+constexpr int startingCredits = 600; // per account, enough for every round
 constexpr int refusedEvery = 5;      // in the mixed round, one build in five is refused
 
 std::int64_t steadyNanoseconds()
@@ -235,17 +237,20 @@ int main()
         std::printf("backend: build streams of %d events, one every %lld ms\n", eventsPerStream,
                     static_cast<long long>(eventPause.count()));
         for (int streams : rounds) {
-            Tally direct;
-            runAll(std::vector<tarvik::http::Request>(streams, {.method = "POST",
-                                                                .url = providerURL,
-                                                                .headers = {{"content-type", "application/json"}},
-                                                                .body = tarvik::json::dump(body)}),
-                   direct);
+            const std::vector<tarvik::http::Request> straight(streams,
+                                                              {.method = "POST",
+                                                               .url = providerURL,
+                                                               .headers = {{"content-type", "application/json"}},
+                                                               .body = tarvik::json::dump(body)});
             std::vector<tarvik::http::Request> requests;
             for (int index = 0; index < streams; ++index)
                 requests.push_back(buildRequest(index, body));
+            Tally direct;
             Tally relayed;
-            runAll(requests, relayed);
+            for (int turn = 0; turn < turns; ++turn) {
+                runAll(straight, direct);
+                runAll(requests, relayed);
+            }
 
             const double p50 = percentile(relayed.delaysMs, 0.5) - percentile(direct.delaysMs, 0.5);
             const double p99 = percentile(relayed.delaysMs, 0.99) - percentile(direct.delaysMs, 0.99);

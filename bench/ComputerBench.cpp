@@ -109,23 +109,26 @@ int main()
                                                 return lastLine.substr(lastLine.rfind(' ') + 1);
                                             }));
 
+        // Each measure alternates with its peer, one run of each in turn, so both see the same load.
+        const auto runnerRun = [](bool contained) {
+            tarvik::Process::Options options;
+            options.arguments = {"/bin/bash", "-c", benchCommand};
+            options.environment = {{"PATH", "/usr/bin:/bin"}};
+            options.contained = contained;
+            tarvik::Process::run(options);
+        };
         std::vector<double> direct;
-        for (int run = 0; run < roundTrips; ++run)
-            direct.push_back(elapsedMs(plainSpawn));
         std::vector<double> runner[2];
-        for (const bool contained : {true, false}) {
-            for (int run = 0; run < roundTrips; ++run)
-                runner[contained ? 0 : 1].push_back(elapsedMs([contained] {
-                    tarvik::Process::Options options;
-                    options.arguments = {"/bin/bash", "-c", benchCommand};
-                    options.environment = {{"PATH", "/usr/bin:/bin"}};
-                    options.contained = contained;
-                    tarvik::Process::run(options);
-                }));
+        for (int run = 0; run < roundTrips; ++run) {
+            direct.push_back(elapsedMs(plainSpawn));
+            runner[0].push_back(elapsedMs([&] { runnerRun(true); }));
+            runner[1].push_back(elapsedMs([&] { runnerRun(false); }));
         }
 
         std::vector<double> created;
+        std::vector<double> createdPeer;
         std::vector<double> exec;
+        std::vector<double> execPeer;
         std::string sandbox;
         for (int made = 0; made < sandboxesMade && result == 0; ++made) {
             created.push_back(elapsedMs([&] {
@@ -133,31 +136,38 @@ int main()
                 if (!sandbox.empty())
                     computer.call({{"verb", "exec"}, {"sandbox", sandbox}, {"body", {{"command", benchCommand}}}});
             }));
+            createdPeer.push_back(elapsedMs(plainSpawn));
             if (sandbox.empty()) {
                 std::printf("computer: no sandbox could be made here (HTTP %d); nothing measured\n", computer.status());
                 result = computer.status() == 503 ? 0 : 1;
                 break;
             }
             if (made + 1 == sandboxesMade) {
-                for (int run = 0; run < roundTrips; ++run)
+                for (int run = 0; run < roundTrips; ++run) {
                     exec.push_back(elapsedMs([&] {
                         computer.call({{"verb", "exec"}, {"sandbox", sandbox}, {"body", {{"command", benchCommand}}}});
                     }));
+                    execPeer.push_back(elapsedMs(plainSpawn));
+                }
             }
             computer.call({{"verb", "kill"}, {"sandbox", sandbox}});
         }
         if (!exec.empty()) {
             const double directMs = tarvik::bench::median(direct);
             const double createMs = tarvik::bench::median(created);
+            const double createPeerMs = tarvik::bench::median(createdPeer);
             const double execMs = tarvik::bench::median(exec);
+            const double execPeerMs = tarvik::bench::median(execPeer);
             std::printf("computer: \"%s\", medians\n", benchCommand.c_str());
             std::printf("  plain posix_spawn: %.2f ms\n", directMs);
             std::printf("  process runner, contained: %.2f ms; ending with its program: %.2f ms\n",
                         tarvik::bench::median(runner[0]), tarvik::bench::median(runner[1]));
-            std::printf("  create and first command: %.1f ms (target < 1000 ms), %.1fx the plain spawn\n", createMs,
-                        createMs / directMs);
-            std::printf("  exec round trip: %.2f ms, %.2f ms above the plain spawn (target < 20 ms), %.2fx\n", execMs,
-                        execMs - directMs, execMs / directMs);
+            std::printf("  create and first command: %.1f ms (target < 1000 ms), %.1fx the plain spawn beside it\n",
+                        createMs, createMs / createPeerMs);
+            std::printf(
+                "  exec round trip: %.2f ms, %.2f ms above the plain spawn beside it (%.2f ms; target < 20 ms), "
+                "%.2fx\n",
+                execMs, execMs - execPeerMs, execPeerMs, execMs / execPeerMs);
         }
     }
     std::filesystem::remove_all(home);

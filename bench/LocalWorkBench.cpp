@@ -1,6 +1,8 @@
 // Reading Claude Code's work from 1,000 session files of 1 MB each (10 projects of 100 chats),
-// beside `cat` of the same files. "vs_cat" is the reading's time over cat's: below 1 means the
-// reading was faster (it reads no more than the head of each file, where the titles are).
+// beside `head -c` of the same bytes: the reader looks at no more than the first
+// `TarvikClaudeCodeReader::titleLimit` bytes of each file, where the titles are, so the yardstick
+// reads exactly those. "vs_head" is the reading's time over head's: below 1 means the reading was
+// faster. The two alternate in every iteration, so both see the same load.
 // "peak_MB" is this process's peak resident size after the reading; the target is below 64 MB
 // however large the files are.
 
@@ -56,12 +58,13 @@ double secondsOf(auto&& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_ClaudeCodeReadingVersusCat(benchmark::State& state)
+void BM_ClaudeCodeReadingVersusHead(benchmark::State& state)
 {
     static const Home home;
-    const std::string cat = "find '" + (home.root / ".claude").string() +
-                            "' -name '*.jsonl' -print0 | xargs -0 cat > /dev/null";
-    double reading = 0, catting = 0;
+    const std::string head = "find '" + (home.root / ".claude").string() +
+                             "' -name '*.jsonl' -print0 | xargs -0 head -q -c " +
+                             std::to_string(TarvikClaudeCodeReader::titleLimit) + " > /dev/null";
+    double reading = 0, heading = 0;
     std::size_t chats = 0;
     for (auto _ : state) {
         reading += secondsOf([&] {
@@ -70,8 +73,8 @@ void BM_ClaudeCodeReadingVersusCat(benchmark::State& state)
             for (const auto& project : found.projects())
                 chats += project.chats.size();
         });
-        catting += secondsOf([&] {
-            if (std::system(cat.c_str()) != 0)
+        heading += secondsOf([&] {
+            if (std::system(head.c_str()) != 0)
                 std::abort();
         });
     }
@@ -79,10 +82,10 @@ void BM_ClaudeCodeReadingVersusCat(benchmark::State& state)
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["chats"] = static_cast<double>(chats);
     state.counters["reading_ms"] = reading * 1000 / static_cast<double>(state.iterations());
-    state.counters["vs_cat"] = reading / catting;
+    state.counters["vs_head"] = reading / heading;
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
-BENCHMARK(BM_ClaudeCodeReadingVersusCat)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ClaudeCodeReadingVersusHead)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

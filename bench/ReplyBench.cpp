@@ -1,8 +1,9 @@
 // A 1 MB reply of mixed blocks (paragraphs with inline styles and formulas, lists, code, tables,
 // display formulas). The headline is the fair comparison with cmark-gfm parsing the same text
 // with its table extension: both read blocks and inlines (target: at most twice cmark-gfm's time).
-// Beside it: the block reading alone, reading the reply and laying its view out, and one frame of
-// the reply view scrolled to its middle (target: under 8 ms). The ratios are printed after the run.
+// Beside it: the block reading alone, reading the reply and laying out its first screen and all of
+// it (target: at most half cmark-gfm's time), and one frame of the reply view scrolled to its
+// middle (target: under 8 ms). The ratios are printed after the run.
 
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
@@ -109,6 +110,34 @@ void BM_ReplyReadAndLayout(benchmark::State& state)
 }
 BENCHMARK(BM_ReplyReadAndLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The whole reply read and laid out: its view is scrolled from the top to the end a screen at a
+// time (each step an update of the view, without drawing), so that every block is built and laid
+// out, as a person reading it to the end has it.
+void BM_ReplyReadAndLayoutWhole(benchmark::State& state)
+{
+    using namespace tarvik::views;
+    double screens = 0;
+    for (auto _ : state) {
+        auto geometry = std::make_shared<ScrollGeometry>();
+        TestHost host(ScrollView(View(TarvikOrbMarkdown{mixedReply(), Dad::ink}).padding(16))
+                          .onScrollGeometryChange([geometry](const ScrollGeometry& now) { *geometry = now; }),
+                      {720, 900});
+        host.frame();
+        screens = 1;
+        while (geometry->contentOffset.y + geometry->containerSize.height < geometry->contentSize.height) {
+            const double before = geometry->contentOffset.y;
+            host.scroll({360, 450}, 0, geometry->containerSize.height);
+            host.frame();
+            ++screens;
+            if (geometry->contentOffset.y <= before)
+                break;
+        }
+    }
+    state.counters["screens"] = screens;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mixedReply().size()));
+}
+BENCHMARK(BM_ReplyReadAndLayoutWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The live bubble's reading while a reply streams: the text grows by one piece of 12 bytes, and
 // the bubble's reader reads again only from the last blank line between blocks. The time per
 // piece stays flat however long the reply has grown.
@@ -164,6 +193,9 @@ int main(int argc, char** argv)
                         times.at("BM_ReplyBlocks") / times.at("BM_CmarkGfmParse"));
         if (times.contains("BM_ReplyReadAndLayout/iterations:3"))
             std::printf("read and laid out: %.1f ms\n", times.at("BM_ReplyReadAndLayout/iterations:3"));
+        if (times.contains("BM_ReplyReadAndLayoutWhole/iterations:3") && times.contains("BM_CmarkGfmParse"))
+            std::printf("whole reply read and laid out / cmark-gfm's parse: %.2fx (target at most 0.5x)\n",
+                        times.at("BM_ReplyReadAndLayoutWhole/iterations:3") / times.at("BM_CmarkGfmParse"));
         printFrameTarget(times, "BM_ReplyFrameScrolledToMiddle", "frame scrolled to the middle", 8);
     });
 }

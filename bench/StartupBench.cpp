@@ -1,4 +1,5 @@
-// Cold start of the application to its first drawn frame, off screen, with its peak resident size:
+// Cold start of the application to its first drawn frame, off screen (or on $DISPLAY when it is
+// set), with its peak resident size:
 // signed in over a library of 2,000 chats (with and without the shared library file of older
 // versions beside the account's), signed out, with no library, and a bare Qt program that opens an
 // empty window, in the same run. Each start is a fresh process: the figure counts
@@ -169,7 +170,12 @@ int main(int argc, char** argv)
         const pid_t writer = ::fork();
         if (writer == 0) {
             ::setenv("TARVIK_HOME", (folder / home.name).c_str(), 1);
-            const auto library = tarvik::bench::bigLibrary();
+            auto library = tarvik::bench::bigLibrary();
+            // Chats that name no agent are the router's, whose group the sidebar opens with, so
+            // the first frame draws them.
+            for (auto& libraryFolder : library.folders)
+                for (auto& chat : libraryFolder.chats)
+                    chat.model.reset();
             if (home.signedIn) {
                 TarvikMacLibraryStore::save(library, TarvikMacLibraryStore::url(account));
                 // The sign-in kept from an earlier run, where the application looks for it.
@@ -191,9 +197,11 @@ int main(int argc, char** argv)
     fs::create_directories(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all);
 
+    // On a display when one is given (Xvfb, say), else off screen.
+    const char* display = std::getenv("DISPLAY");
     const auto environment = [&](const std::string& home) {
         return std::vector<std::string>{
-            "QT_QPA_PLATFORM=offscreen",
+            display ? "DISPLAY=" + std::string(display) : "QT_QPA_PLATFORM=offscreen",
             "TARVIK_HOME=" + (folder / home).string(),
             "TARVIK_SECRETS=file",
             "XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
@@ -210,7 +218,8 @@ int main(int argc, char** argv)
     }
     fs::remove_all(folder);
 
-    std::printf("Cold start to the first frame, off screen, median of %d starts; peak resident size.\n", startupRuns);
+    std::printf("Cold start to the first frame, %s, median of %d starts; peak resident size.\n",
+                display ? "on the display" : "off screen", startupRuns);
     std::printf("library: %d chats of %d turns, %.1f MB\n", tarvik::bench::chatCount, tarvik::bench::turnsPerChat,
                 static_cast<double>(librarySize) / 1e6);
     std::printf("%-32s %10s %10s\n", "", "first ms", "RSS MB");

@@ -1,7 +1,6 @@
 // A scrolling transcript of 500 mixed rows at 1240 x 800 points, scale 2: one frame after one row
 // changes (rebuild, lay out, repaint what changed; target under 8 ms), and a full repaint from the
-// display lists beside the same frame drawn two other ways: a recorded QPicture of the final
-// drawing replayed, and the frame drawn with hand-written QPainter calls (target at most 2x).
+// display lists beside the same frame drawn with hand-written QPainter calls (target at most 2x).
 // A list of 10,000 rows under a search field: one frame after a keystroke that filters the list,
 // and one after a scroll by a screen (target under 8 ms each).
 #include "TarvikViews/ImageHost.hpp"
@@ -12,7 +11,6 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
-#include <QPicture>
 #include <QTextLayout>
 
 #include <benchmark/benchmark.h>
@@ -115,29 +113,6 @@ void BM_FullRepaintFromDisplayLists(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullRepaintFromDisplayLists)->Unit(benchmark::kMillisecond);
-
-void BM_RecordedQPictureReplay(benchmark::State& state)
-{
-    auto rows = makeRows();
-    ImageHost host(Transcript{&rows}, {1240, 800}, 2);
-    host.render();
-    // Record the final drawing calls once, then replay them as plain QPainter work.
-    QPicture picture;
-    {
-        QPainter recorder(&picture);
-        paintGraph(host.graph(), recorder, 2);
-    }
-    for (auto _ : state) {
-        QImage image(2480, 1600, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        picture.play(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
-}
-BENCHMARK(BM_RecordedQPictureReplay)->Unit(benchmark::kMillisecond);
 
 // The transcript's visible rows drawn as a hand-written Qt program would: text shaped once into
 // layouts kept between frames, then per frame the fills, strokes, text and glyphs at their places.

@@ -32,6 +32,14 @@ TarvikRun::TarvikRun(tarvik::Uuid id, TarvikTaskContract contract, TarvikStage s
       m_contract(std::move(contract))
 {}
 
+TarvikRun TarvikRun::started(const std::string& asked, const std::string& model, const tarvik::Uuid& missionID,
+                             TarvikStage stage, const TarvikBudget& budget)
+{
+    return TarvikRun(tarvik::Uuid::random(), {tarvik::Uuid::random(), asked, {}, {}, true}, stage, asked, "", {}, {},
+                     {}, std::nullopt, missionID, 1, TarvikRunState::running, asked, model, std::nullopt, budget, {},
+                     {}, {}, {});
+}
+
 void TarvikRun::record(TarvikRunEvent event, tarvik::Date at)
 {
     events.push_back({tarvik::Uuid::random(), at, std::move(event)});

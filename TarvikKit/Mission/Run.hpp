@@ -24,6 +24,10 @@ public:
               std::vector<TarvikRunRecord> events, std::vector<tarvik::Uuid> artifactIDs,
               std::vector<TarvikVerification> verifications, std::vector<tarvik::Uuid> agentIDs);
 
+    // A fresh run of a mission just asked for: running, on its first attempt, with no record yet.
+    static TarvikRun started(const std::string& asked, const std::string& model, const tarvik::Uuid& missionID,
+                             TarvikStage stage, const TarvikBudget& budget);
+
     const tarvik::Uuid& id() const { return m_id; }
     const TarvikTaskContract& contract() const { return m_contract; }
 

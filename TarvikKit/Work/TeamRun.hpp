@@ -2,6 +2,7 @@
 
 #include "TarvikKit/Agent/AgentResult.hpp"
 #include "TarvikKit/Agent/WorkItem.hpp"
+#include "TarvikKit/Team/AgentQueue.hpp"
 #include "TarvikKit/Work/Disagreement.hpp"
 #include "TarvikKit/Work/Handoff.hpp"
 #include "TarvikKit/Work/Team.hpp"
@@ -34,6 +35,8 @@ struct TarvikTeamRun {
     std::vector<TarvikHandoff> handoffs;
     std::vector<TarvikDisagreement> disagreements;
     TarvikWorkState state;
+    // The members' tasks, as they claimed and finished them.
+    TarvikAgentQueue queue = {};
 
     // Each member's first assignment.
     std::map<std::string, Assignment> byMember() const;

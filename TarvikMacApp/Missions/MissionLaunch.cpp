@@ -4,6 +4,8 @@
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
+#include "TarvikMacApp/Missions/TeamMission.hpp"
+#include "TarvikMacApp/Teams/OrbTeamStore.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
@@ -32,7 +34,8 @@ std::optional<TarvikMissionLaunch> TarvikMissionLaunch::from(const tarvik::Launc
         return std::nullopt;
     const auto folder = arguments.value("-in");
     return TarvikMissionLaunch{*task, folder ? std::filesystem::path(*folder) : tarvik::folders::temporary(),
-                               arguments.value("-model").value_or("Claude Haiku 4.5")};
+                               arguments.value("-model").value_or("Claude Haiku 4.5"),
+                               arguments.value("-team").value_or("")};
 }
 
 TarvikDoneCriteria TarvikMissionLaunch::contract()
@@ -80,14 +83,29 @@ int TarvikMissionLaunch::run(int interrupt, std::FILE* out) const
     tarvik::MainQueue queue;
     TarvikOrbAuth auth(queue, std::make_shared<tarvik::http::CurlHttpClient>());
     auth.restore();
+    std::optional<TarvikTeam> chosenTeam;
+    if (!team.empty()) {
+        const TarvikOrbTeamStore own(TarvikOrbTeamStore::url(auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn
+                                                                 ? std::optional<std::string_view>(auth.stage().text)
+                                                                 : std::nullopt));
+        chosenTeam = TarvikTeamMission::find(team, TarvikTeamMission::teams(own.teams()));
+        if (!chosenTeam) {
+            launchPrint(out, "No team is called " + team + ".\n");
+            return 2;
+        }
+    }
 
     const int finished = ::eventfd(0, EFD_CLOEXEC);
     std::optional<TarvikRun> result;
     std::jthread mission([&](std::stop_token stop) {
-        const TarvikMissionRunner runner{folder, [&auth, stop] { return auth.accessToken(stop); },
-                                         [out](const TarvikRunEvent& event) { launchPrint(out, eventLine(event)); },
-                                         std::nullopt};
-        result = runner.run(task, model, contract(), grant(), TarvikBudget::mission(), stop);
+        const auto token = [&auth, stop] { return auth.accessToken(stop); };
+        const auto print = [out](const TarvikRunEvent& event) { launchPrint(out, eventLine(event)); };
+        if (chosenTeam)
+            result = TarvikTeamMission{folder, token, print, std::nullopt}.run(task, *chosenTeam, model, contract(),
+                                                                               TarvikBudget::mission(), stop);
+        else
+            result = TarvikMissionRunner{folder, token, print, std::nullopt}.run(task, model, contract(), grant(),
+                                                                                 TarvikBudget::mission(), stop);
         const std::uint64_t one = 1;
         static_cast<void>(::write(finished, &one, sizeof one));
     });

@@ -14,13 +14,15 @@ namespace tarvik {
 class LaunchArguments;
 }
 
-// The headless mission of the command line: "-mission <task> [-in <folder>] [-model <name>]".
+// The headless mission of the command line: "-mission <task> [-in <folder>] [-model <name>]
+// [-team <team name or id>]"; with a team, the team does the work instead of one worker.
 // Runs without a window, prints each event as it happens and the record at the end, and ends
 // with status 0 only for a verified outcome.
 struct TarvikMissionLaunch {
     std::string task;
     std::filesystem::path folder;
     std::string model;
+    std::string team;
 
     // Nothing unless "-mission" is followed by a task.
     static std::optional<TarvikMissionLaunch> from(const tarvik::LaunchArguments& arguments);

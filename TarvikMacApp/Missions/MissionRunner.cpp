@@ -150,9 +150,7 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
                               TarvikWorkState::created(),
                               TarvikPriority::normal,
                               clock.now()};
-    TarvikRun run(tarvik::Uuid::random(), {tarvik::Uuid::random(), asked, {}, {}, true}, TarvikStage::understanding,
-                  asked, "", {}, {}, {}, std::nullopt, work.id, 1, TarvikRunState::running, asked, model, std::nullopt,
-                  budget, {}, {}, {}, {});
+    TarvikRun run = TarvikRun::started(asked, model, work.id, TarvikStage::understanding, budget);
     const auto record = [&](TarvikRunEvent event) {
         run.record(event, clock.now());
         if (onEvent)

@@ -1,10 +1,14 @@
 #include "TarvikMacApp/Missions/TeamDriver.hpp"
 
 #include "TarvikKit/Agent/AgentDefinition.hpp"
+#include "TarvikKit/Agent/GrantBridge.hpp"
 #include "TarvikKit/Context/ContextEngine.hpp"
 #include "TarvikKit/Context/ContextPackage.hpp"
 #include "TarvikKit/Kernel/Kernel.hpp"
 #include "TarvikKit/Runtime/Runtime.hpp"
+#include "TarvikKit/Team/AgentRoleReader.hpp"
+#include "TarvikKit/Team/AgentScanner.hpp"
+#include "TarvikKit/Team/AgentVerifier.hpp"
 #include "TarvikKit/Work/TeamPlanner.hpp"
 #include "TarvikKit/Work/TeamRunner.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
@@ -22,11 +26,15 @@ using Assignment = TarvikTeamRun::Assignment;
 constexpr std::int64_t memberContextBudget = 111808;
 
 TarvikAgentDefinition memberDefinition(const TarvikTeamMember& member, const TarvikWorkItem& node,
-                                       const std::vector<TarvikAgentDefinition>& knowing)
+                                       const std::vector<TarvikAgentDefinition>& knowing, const TarvikAgent& agent)
 {
+    // The team grant is the authoritative one: a known definition never offers more than it.
     const auto known = std::ranges::find(knowing, member.id, &TarvikAgentDefinition::id);
-    if (known != knowing.end())
-        return *known;
+    if (known != knowing.end()) {
+        TarvikAgentDefinition definition = *known;
+        definition.grant = definition.grant.narrowed(TarvikGrantBridge::capabilities(agent.grant));
+        return definition;
+    }
     TarvikAgentDefinition definition;
     definition.id = member.id;
     definition.origin = TarvikAgentOrigin::builtIn;
@@ -35,7 +43,7 @@ TarvikAgentDefinition memberDefinition(const TarvikTeamMember& member, const Tar
     definition.role = std::string(tarvik::rawName(member.role));
     definition.summary = member.here_for;
     definition.mission = node.title;
-    definition.grant = TarvikCapabilityGrant::readOnly();
+    definition.grant = TarvikGrantBridge::capabilities(agent.grant);
     definition.autonomy = TarvikAutonomy::suggest;
     return definition;
 }
@@ -63,6 +71,19 @@ bool sameDisagreement(const TarvikDisagreement& a, const TarvikDisagreement& b)
 }
 
 } // namespace
+
+TarvikAgent TarvikTeamDriver::teamAgent(const TarvikTeamMember& member)
+{
+    const TarvikRoleReading reading = TarvikAgentRoleReader::read(member.id + " " + member.here_for);
+    const TarvikAgentRole role =
+        reading.isConfident() ? tarvik::enumFromRawName<TarvikAgentRole>(reading.role).value_or(TarvikAgentRole::custom)
+                              : TarvikAgentRole::custom;
+    TarvikAgentConfig config = TarvikAgentConfig::builtIn(role, member.id, member.id);
+    config.brief.objective = member.here_for;
+    const bool verified = TarvikAgentVerifier::verify(config).passed();
+    TarvikSafetyReport safety = TarvikAgentScanner::scan(config);
+    return {std::move(config), TarvikAgentGrant::standard(role), std::move(safety), verified};
+}
 
 TarvikAgentResult TarvikTeamDriver::result(const std::vector<TarvikTurn>& turns, bool failed, const tarvik::Uuid& agent,
                                            const tarvik::Uuid& work)
@@ -116,18 +137,27 @@ TarvikTeamRun TarvikTeamDriver::run(const TarvikWorkItem& work, const TarvikTeam
                                                            std::make_shared<TarvikFunctionTransport>(token),
                                                            TarvikServerHeldKey::credentials());
     const auto tools = TarvikMissionRunner{root, token, {}, chosenGateway}.workerTools();
+    const auto waves = TarvikTeamPlanner::waves(run.assignments, team.concurrency);
     TarvikKernel kernel(TarvikKernel::Limits::standard(), clock);
+    kernel.govern(TarvikConstitution::standard(), constraints);
     kernel.add(work);
+    for (const auto& wave : waves)
+        for (const Assignment& assignment : wave)
+            run.queue.add({tarvik::Uuid::random(), assignment.node.title, "the person", clock.now()});
     const std::stop_callback cancelOnStop(stop, [&kernel] { kernel.cancelAll("The team was stopped."); });
 
     std::set<std::string> stopped;
     std::vector<std::string> mustDecide;
-    const auto waves = TarvikTeamPlanner::waves(run.assignments, team.concurrency);
     for (std::size_t w = 0; w < waves.size() && !stop.stop_requested(); ++w) {
         std::vector<std::string> ran;
         for (const Assignment& assignment : waves[w]) {
-            if (dependsOnStopped(assignment, run, stopped))
+            // Tasks were queued in this order, so the next waiting one is this assignment's.
+            const std::optional<TarvikAgentTask> task = run.queue.claim(assignment.memberID, clock.now());
+            if (dependsOnStopped(assignment, run, stopped)) {
+                run.queue.finish(task->id, TarvikTaskState::refused, "A disagreement it depends on is not settled.",
+                                 clock.now());
                 continue;
+            }
             const TarvikTeamMember member = team.member(assignment.memberID)
                                                 .value_or(
                                                     TarvikTeamMember{assignment.memberID, TarvikTeamRole::member, ""});
@@ -150,16 +180,28 @@ TarvikTeamRun TarvikTeamDriver::run(const TarvikWorkItem& work, const TarvikTeam
             const tarvik::Uuid agent = tarvik::Uuid::random();
             kernel.add(assignment.node);
             kernel.register_(TarvikAgentInstance(agent, member.id, assignment.node.id, std::nullopt, 0, clock));
-            TarvikAgentRuntime runtime(memberDefinition(member, assignment.node, knowing), agent, chosenGateway, kernel,
-                                       tools, TarvikPermissionPolicy(TarvikPermissionMode::guided),
-                                       TarvikAgentRuntime::Settings::standard(), clock);
+            // Started as the kernel knows agents start, so that a failed model call can move it to
+            // failed and the member is not taken for one that finished.
+            for (const TarvikAgentState& step :
+                 {TarvikAgentState::initializing(), TarvikAgentState::ready(), TarvikAgentState::running()})
+                kernel.move(agent, step, "starting on " + assignment.node.title);
+            const TarvikAgent enlisted = teamAgent(member);
+            kernel.enlist(agent, enlisted);
+            TarvikAgentRuntime runtime(
+                memberDefinition(member, assignment.node, knowing, enlisted), agent, chosenGateway, kernel, tools,
+                TarvikPermissionPolicy(TarvikPermissionMode::guided), TarvikAgentRuntime::Settings::standard(), clock);
             const std::vector<TarvikTurn> turns = runtime.run(assignment.node, context, choice, stop);
             const auto instance = kernel.agent(agent);
             const bool failed = turns.empty() || !instance ||
                                 instance->state.kind() == TarvikAgentState::Kind::failed ||
                                 instance->state.kind() == TarvikAgentState::Kind::waiting ||
                                 instance->state.kind() == TarvikAgentState::Kind::cancelled;
-            TarvikTeamRunner::accept(result(turns, failed, agent, assignment.node.id), member.id, run);
+            const TarvikAgentResult answer = result(turns, failed, agent, assignment.node.id);
+            run.queue.finish(task->id, failed ? TarvikTaskState::failed : TarvikTaskState::done, answer.summary,
+                             clock.now());
+            TarvikTeamRunner::accept(answer, member.id, run);
+            if (onMember)
+                onMember(member, agent, turns);
             ran.push_back(member.id);
         }
 

@@ -94,6 +94,14 @@ TEST_F(TeamDriverTest, AHandOffReachesTheNextMemberAsDataAndAnUnsettledDisagreem
     EXPECT_EQ(run.disagreements[0].positions[1].agentID, "writer");
     EXPECT_EQ(run.state, TarvikWorkState::blocked("Needs your decision: Use the northern pass"));
     EXPECT_EQ(run.outstanding().size(), 1u);
+    // Each member worked on the task it claimed; the checker never claimed one it could start.
+    ASSERT_EQ(run.queue.tasks.size(), 3u);
+    EXPECT_EQ(run.queue.tasks[0].claimedBy, "scout");
+    EXPECT_EQ(run.queue.tasks[0].state, TarvikTaskState::done);
+    EXPECT_EQ(run.queue.tasks[1].claimedBy, "writer");
+    EXPECT_EQ(run.queue.tasks[1].state, TarvikTaskState::done);
+    EXPECT_EQ(run.queue.tasks[2].state, TarvikTaskState::refused);
+    EXPECT_TRUE(run.queue.waiting().empty());
     EXPECT_EQ(TarvikTeamRunner::report(run),
               "Scouts is working.\n\n- Walks the route\n- Writes the guide\n\nThey disagreed about 1 thing(s). "
               "Nothing was decided silently.");
