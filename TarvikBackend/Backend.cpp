@@ -193,6 +193,8 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
         return responder->respond(request.method == "POST" ? m_auth.token(request) : wrongMethod());
     if (path == "/auth/v1/user")
         return responder->respond(request.method == "GET" ? m_auth.user(request) : wrongMethod());
+    if (path == "/auth/v1/settings")
+        return responder->respond(request.method == "GET" ? m_providerSignIn.settings() : wrongMethod());
     if (path == "/auth/v1/logout")
         return responder->respond(request.method == "POST" ? m_auth.logout(request) : wrongMethod());
 

@@ -73,6 +73,13 @@ const OAuthProvider* ProviderSignIn::provider(const std::string& name) const
     return nullptr;
 }
 
+ServerResponse ProviderSignIn::settings() const
+{
+    return ServerResponse::json(
+        200,
+        {{"external", {{"google", m_providers.google.isConfigured()}, {"azure", m_providers.azure.isConfigured()}}}});
+}
+
 ServerResponse ProviderSignIn::start(const ServerRequest& request, const std::string& ownOrigin)
 {
     const std::string name = request.queryItem("provider").value_or("");

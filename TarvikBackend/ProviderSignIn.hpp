@@ -37,6 +37,9 @@ public:
     // GET /auth/v1/callback?code&state (or error): the provider's answer; the browser goes back to
     // the application with the tokens. Blocks while the provider is asked.
     ServerResponse finish(const ServerRequest& request, const std::string& ownOrigin);
+    // GET /auth/v1/settings: {"external": {"google": bool, "azure": bool}}, whether this server can
+    // send a browser on to each provider, so the application can say so before opening one.
+    ServerResponse settings() const;
     // POST /functions/v1/google {"refresh_token"} for `userID`: {"access_token"}, {"revoked": true}
     // or {"message"}. Blocks while the provider is asked.
     ServerResponse renew(const ServerRequest& request, const std::string& userID);

@@ -67,6 +67,10 @@ Replays Replays::load(const std::filesystem::path& folder)
             const auto name = entry.path().stem().string();
             if (entry.path().extension() != ".sse" || name == "default")
                 continue;
+            if (name == "dispatcher") {
+                shelf.dispatcher = Recording{name, eventsOf(*readFileIfPresent(entry.path()))};
+                continue;
+            }
             shelf.keyed.push_back({text::lowercased(name), eventsOf(*readFileIfPresent(entry.path()))});
         }
         std::sort(shelf.keyed.begin(), shelf.keyed.end(),
@@ -79,6 +83,8 @@ Replays Replays::load(const std::filesystem::path& folder)
 const Replays::Recording& Replays::streamFor(WireShape shape, const std::string& lastUserText) const
 {
     const Shelf& shelf = m_shelves.at(shape);
+    if (shelf.dispatcher && lastUserText.starts_with(dispatcherOpening))
+        return *shelf.dispatcher;
     const std::string text = text::lowercased(lastUserText);
     for (const Recording& recording : shelf.keyed) {
         if (containsWord(text, recording.name))

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik::backend {
@@ -15,6 +16,8 @@ namespace tarvik::backend {
 // "<keyword>.sse" is a recorded event stream (events separated by blank lines) and "default.json"
 // the whole answer given when the request does not stream. A build gets the recording whose
 // keyword is a word of the person's last message (the first in name order), else "default.sse".
+// The application's dispatcher, which only picks who answers, gets "dispatcher.sse" where a shape
+// has one, so that a routed reply does not first wait through a whole recorded answer.
 class Replays {
 public:
     struct Recording {
@@ -26,6 +29,9 @@ public:
     // Throws std::runtime_error when a shape has no default recording.
     static Replays load(const std::filesystem::path& folder);
 
+    // How the application's dispatcher opens its question.
+    static constexpr std::string_view dispatcherOpening = "You are the dispatcher for one person's team of AI agents.";
+
     const Recording& streamFor(WireShape shape, const std::string& lastUserText) const;
     const std::string& wholeAnswerFor(WireShape shape) const;
 
@@ -33,6 +39,7 @@ private:
     struct Shelf {
         std::vector<Recording> keyed; // in name order
         Recording fallback;
+        std::optional<Recording> dispatcher;
         std::string wholeAnswer;
     };
     std::map<WireShape, Shelf> m_shelves;

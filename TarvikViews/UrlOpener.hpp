@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,13 @@ public:
     virtual ~UrlOpener() = default;
     // False when the address is not an absolute URL or no opener could be started.
     virtual bool open(const std::string& url) = 0;
+    // As `open`; `onFailure` then runs, on another thread, when the opener started but found no way
+    // to open the address (xdg-open on a desktop without a browser).
+    virtual bool openReportingFailure(const std::string& url, std::function<void()> onFailure)
+    {
+        static_cast<void>(onFailure);
+        return open(url);
+    }
 
     // The opener in use: the desktop's (xdg-open) unless another was set.
     static UrlOpener& shared();
@@ -28,6 +36,7 @@ class XdgUrlOpener final : public UrlOpener {
 public:
     explicit XdgUrlOpener(std::string program = "xdg-open") : m_program(std::move(program)) {}
     bool open(const std::string& url) override;
+    bool openReportingFailure(const std::string& url, std::function<void()> onFailure) override;
 
 private:
     std::string m_program;

@@ -65,7 +65,7 @@ TarvikLinkChannel::TarvikLinkChannel(tarvik::UniqueFd socket, TarvikLinkRole rol
         if (!peerShare)
             return std::nullopt;
         const auto confirmation = exchange.receive(tarvik::crypto::bytesOf(*peerShare));
-        refusal = "wrong code";
+        refusal = std::string(wrongCode);
         if (!confirmation || !plain.write(asText(*confirmation)))
             return std::nullopt;
         const auto peerConfirmation = plain.read(TarvikLinkExchange::confirmationLength);

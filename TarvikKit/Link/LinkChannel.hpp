@@ -35,6 +35,8 @@ class TarvikLinkChannel {
 public:
     using FrameCallback = std::function<void(TarvikLinkFrame)>;
     using CloseCallback = std::function<void(std::optional<std::string> reason)>;
+    // The close reason of a peer that completed the exchange with another code: one guess at it.
+    static constexpr std::string_view wrongCode = "wrong code";
 
     TarvikLinkChannel(tarvik::UniqueFd socket, TarvikLinkRole role, const TarvikPairingCode& code,
                       std::chrono::milliseconds handshakeTimeout, FrameCallback onFrame, CloseCallback onClose);

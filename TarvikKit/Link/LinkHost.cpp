@@ -2,13 +2,6 @@
 
 #include "TarvikPlatform/PskTls.hpp"
 
-namespace {
-
-// The third connection that drops since a start ends hosting.
-constexpr int attemptLimit = 3;
-
-} // namespace
-
 TarvikLinkHost::TarvikLinkHost() : TarvikLinkHost(Options{})
 {}
 
@@ -29,7 +22,7 @@ TarvikLinkHost::~TarvikLinkHost()
 }
 
 void TarvikLinkHost::start(const std::string& name, const TarvikPairingCode& code, StateCallback onState,
-                           FrameCallback onFrame)
+                           FrameCallback onFrame, std::shared_ptr<TarvikPairingGuesses> guesses)
 {
     closeListener();
     std::uint64_t hosting = 0;
@@ -37,26 +30,36 @@ void TarvikLinkHost::start(const std::string& name, const TarvikPairingCode& cod
         std::lock_guard lock(m_mutex);
         hosting = ++m_starts;
     }
-    m_queue.post([this, hosting, name, code, onState, onFrame] {
+    if (!guesses)
+        guesses = std::make_shared<TarvikPairingGuesses>();
+    m_queue.post([this, hosting, name, code, onState, onFrame, guesses] {
         m_channel.reset();
         m_hosting = hosting;
         m_name = name;
         m_code = code;
         m_onState = onState;
         m_onFrame = onFrame;
-        m_attempts = 0;
+        m_guesses = guesses;
     });
-    auto listener = std::make_unique<tarvik::TcpListener>(
-        m_options.address, 0, [this, hosting, post = m_queue.poster()](tarvik::UniqueFd socket) {
-            post([this, hosting, socket = std::make_shared<tarvik::UniqueFd>(std::move(socket))] {
-                accepted(hosting, std::move(*socket));
+    const auto listen = [this, hosting](const std::string& address) {
+        return std::make_unique<tarvik::TcpListener>(
+            address, 0, [this, hosting, post = m_queue.poster()](tarvik::UniqueFd socket) {
+                post([this, hosting, socket = std::make_shared<tarvik::UniqueFd>(std::move(socket))] {
+                    accepted(hosting, std::move(*socket));
+                });
             });
-        });
+    };
+    auto listener = listen(m_options.address);
+    auto advert = discovery().advertise(name, std::string(TarvikLinkService::type), listener->port());
+    // Unadvertised, no phone on the network can find this computer, so nothing there is let in:
+    // only this computer's own loopback is listened on.
+    if (!advert && m_options.address != loopbackAddress)
+        listener = listen(std::string(loopbackAddress));
     {
         std::lock_guard lock(m_mutex);
         m_port = listener->port();
         m_listener = std::move(listener);
-        m_advert = discovery().advertise(name, std::string(TarvikLinkService::type), m_port);
+        m_advert = std::move(advert);
     }
     m_queue.post([this, hosting] {
         if (hosting == m_hosting)
@@ -117,7 +120,9 @@ void TarvikLinkHost::accepted(std::uint64_t hosting, tarvik::UniqueFd socket)
         [this, post, number](TarvikLinkFrame frame) {
             post([this, number, frame = std::move(frame)]() mutable { handle(number, std::move(frame)); });
         },
-        [this, post, number](std::optional<std::string>) { post([this, number] { dropped(number); }); });
+        [this, post, number](std::optional<std::string> reason) {
+            post([this, number, reason = std::move(reason)] { dropped(number, reason); });
+        });
 }
 
 void TarvikLinkHost::handle(std::uint64_t channel, TarvikLinkFrame frame)
@@ -132,13 +137,15 @@ void TarvikLinkHost::handle(std::uint64_t channel, TarvikLinkFrame frame)
         m_onFrame(std::move(frame));
 }
 
-void TarvikLinkHost::dropped(std::uint64_t channel)
+void TarvikLinkHost::dropped(std::uint64_t channel, const std::optional<std::string>& reason)
 {
     // The close of a channel this host let go of (by a stop or a restart) is no attempt.
     if (channel != m_channelNumber || !m_channel)
         return;
     m_channel.reset();
-    if (++m_attempts >= attemptLimit) {
+    // Only a peer that answered with a share of its own made a guess at the code; a connection
+    // that closed before that, or a phone that paired and left, spent none.
+    if (reason == TarvikLinkChannel::wrongCode && !m_guesses->spend()) {
         closeListener();
         m_hosting = 0;
         report(TarvikLinkState::failed("too many attempts"));

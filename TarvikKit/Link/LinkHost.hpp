@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvik {
 class TcpListener;
@@ -21,13 +22,17 @@ class TcpListener;
 
 // This computer's end of the local path: while pairing runs it advertises itself on the local
 // network, accepts one phone at a time, answers its handshake with a hello that names this
-// computer, and hands every frame to its owner. The third connection that drops ends hosting.
+// computer, and hands every frame to its owner. It listens on the network only while it can be
+// advertised there, and on this computer's loopback otherwise. A connection that completed the
+// exchange with a wrong code spends a guess; the last guess ends hosting.
 //
 // Serialised: its work runs on its own queue, where its callbacks are called.
 class TarvikLinkHost {
 public:
     using StateCallback = std::function<void(TarvikLinkState)>;
     using FrameCallback = std::function<void(TarvikLinkFrame)>;
+
+    static constexpr std::string_view loopbackAddress = "127.0.0.1";
 
     struct Options {
         // Every interface, so that a phone on the network reaches it; tests use the loopback.
@@ -43,8 +48,10 @@ public:
     TarvikLinkHost(const TarvikLinkHost&) = delete;
     TarvikLinkHost& operator=(const TarvikLinkHost&) = delete;
 
-    // Throws std::system_error when it cannot listen; then nothing is reported.
-    void start(const std::string& name, const TarvikPairingCode& code, StateCallback onState, FrameCallback onFrame);
+    // Throws std::system_error when it cannot listen; then nothing is reported. `guesses` are shared
+    // with the other paths that offer the code; without them it allows three of its own.
+    void start(const std::string& name, const TarvikPairingCode& code, StateCallback onState, FrameCallback onFrame,
+               std::shared_ptr<TarvikPairingGuesses> guesses = nullptr);
     // Stops advertising and closes the channel to the phone; reports nothing.
     void stop();
     void send(const TarvikLinkFrame& frame);
@@ -55,7 +62,7 @@ public:
 private:
     void accepted(std::uint64_t hosting, tarvik::UniqueFd socket);
     void handle(std::uint64_t channel, TarvikLinkFrame frame);
-    void dropped(std::uint64_t channel);
+    void dropped(std::uint64_t channel, const std::optional<std::string>& reason);
     // Ends listening and advertising; from any thread.
     void closeListener();
     void report(TarvikLinkState state);
@@ -73,7 +80,7 @@ private:
     std::unique_ptr<TarvikLinkChannel> m_channel;
     std::uint64_t m_hosting = 0;
     std::uint64_t m_channelNumber = 0;
-    int m_attempts = 0;
+    std::shared_ptr<TarvikPairingGuesses> m_guesses;
     std::string m_name;
     std::optional<TarvikPairingCode> m_code;
     StateCallback m_onState;

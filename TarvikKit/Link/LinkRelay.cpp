@@ -29,11 +29,12 @@ std::optional<std::string> TarvikLinkRelay::address(const std::string& endpoint,
 }
 
 void TarvikLinkRelay::start(TarvikLinkRole role, TarvikPairingCode code, std::string identity, StateCallback onState,
-                            FrameCallback onFrame)
+                            FrameCallback onFrame, std::shared_ptr<TarvikPairingGuesses> guesses)
 {
     m_queue.post([this, role, code = std::move(code), identity = std::move(identity), onState = std::move(onState),
-                  onFrame = std::move(onFrame)]() mutable {
-        startOnQueue(role, std::move(code), std::move(identity), std::move(onState), std::move(onFrame));
+                  onFrame = std::move(onFrame), guesses = std::move(guesses)]() mutable {
+        startOnQueue(role, std::move(code), std::move(identity), std::move(onState), std::move(onFrame),
+                     std::move(guesses));
     });
 }
 
@@ -56,7 +57,8 @@ void TarvikLinkRelay::send(TarvikLinkFrame frame)
 }
 
 void TarvikLinkRelay::startOnQueue(TarvikLinkRole role, TarvikPairingCode code, std::string identity,
-                                   StateCallback onState, FrameCallback onFrame)
+                                   StateCallback onState, FrameCallback onFrame,
+                                   std::shared_ptr<TarvikPairingGuesses> guesses)
 {
     stopOnQueue();
     m_closed = false;
@@ -66,7 +68,7 @@ void TarvikLinkRelay::startOnQueue(TarvikLinkRole role, TarvikPairingCode code, 
     m_onState = std::move(onState);
     m_onFrame = std::move(onFrame);
     m_reconnects = 0;
-    m_failedExchanges = 0;
+    m_guesses = guesses ? std::move(guesses) : std::make_shared<TarvikPairingGuesses>(m_options.failedExchangeLimit);
     if (!address(m_endpoint, *m_code, m_role)) {
         report(TarvikLinkState::failed("bad relay address"));
         return;
@@ -229,7 +231,7 @@ void TarvikLinkRelay::exchangeFailed(const std::string& guestReason)
 // False when it was the last.
 bool TarvikLinkRelay::spendGuess()
 {
-    if (++m_failedExchanges < m_options.failedExchangeLimit)
+    if (m_guesses->spend())
         return true;
     stopOnQueue();
     report(TarvikLinkState::failed("too many attempts"));

@@ -56,8 +56,10 @@ public:
     static std::optional<std::string> address(const std::string& endpoint, const TarvikPairingCode& code,
                                               TarvikLinkRole role);
 
+    // `guesses` are shared with the other paths that offer the same code; without them the link
+    // allows `failedExchangeLimit` of its own.
     void start(TarvikLinkRole role, TarvikPairingCode code, std::string identity, StateCallback onState,
-               FrameCallback onFrame);
+               FrameCallback onFrame, std::shared_ptr<TarvikPairingGuesses> guesses = nullptr);
     // Closes the socket; reports nothing.
     void stop();
     // Seals and sends a frame; dropped while no exchange has made a key.
@@ -65,7 +67,7 @@ public:
 
 private:
     void startOnQueue(TarvikLinkRole role, TarvikPairingCode code, std::string identity, StateCallback onState,
-                      FrameCallback onFrame);
+                      FrameCallback onFrame, std::shared_ptr<TarvikPairingGuesses> guesses);
     void stopOnQueue();
     void open();
     void report(TarvikLinkState state);
@@ -92,7 +94,7 @@ private:
     bool m_closed = false;
     bool m_connected = false;
     int m_reconnects = 0;
-    int m_failedExchanges = 0;
+    std::shared_ptr<TarvikPairingGuesses> m_guesses;
     std::optional<TarvikLinkExchange> m_exchange;
     std::optional<TarvikLinkSession> m_session;
     tarvik::MainQueue::Timer m_exchangeTimer;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,26 @@ struct TarvikPairingCode {
     std::string text() const { return room + secret; }
 
     friend bool operator==(const TarvikPairingCode&, const TarvikPairingCode&) = default;
+};
+
+// The guesses allowed at one code, shared by every path that offers it (the local network and the
+// relay): each exchange a peer completed with a wrong code spends one, whichever path it came by.
+class TarvikPairingGuesses {
+public:
+    static constexpr int standardLimit = 3;
+
+    explicit TarvikPairingGuesses(int limit = standardLimit) : m_limit(limit) {}
+    // Spends one guess; false when it was the last one allowed, so the code is spent.
+    bool spend()
+    {
+        std::lock_guard lock(m_mutex);
+        return ++m_spent < m_limit;
+    }
+
+private:
+    std::mutex m_mutex;
+    int m_spent = 0;
+    int m_limit;
 };
 
 template <>

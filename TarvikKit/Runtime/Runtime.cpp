@@ -155,7 +155,8 @@ std::string TarvikAgentRuntime::sentence(const TarvikModelFailure& failure)
         tarvik::Overloaded{
             [](const F::NoCredentials& c) { return "ViruviRedaro has no key for " + c.provider + "."; },
             [](const F::RateLimited& c) { return c.provider + " is rate limiting; waiting."; },
-            [](const F::ModelUnavailable& c) { return c.model + " on " + c.provider + " is not answering right now."; },
+            // The adapters carry the provider's own words where the model's name would go.
+            [](const F::ModelUnavailable& c) { return c.provider + " could not answer (" + c.model + ")."; },
             [](const F::ContextTooLong&) { return std::string("Too much context for this model's window."); },
             [](const F::Unsupported& c) { return c.model + " cannot do " + c.feature + "."; },
             [](const F::RefusedByProvider& c) { return "The provider refused: " + c.message; },
@@ -328,7 +329,7 @@ std::vector<TarvikTurn> TarvikAgentRuntime::run(const TarvikWorkItem& work, cons
             const TarvikAgentState state = failure.needsAPerson() ? TarvikAgentState::waiting(TarvikWaitReason::user)
                                                                   : TarvikAgentState::failed(failure.what());
             m_kernel.move(m_instanceID, state, text);
-            turns.push_back({text, {}, {}, {}, TarvikStopReason::unknown, std::nullopt, std::nullopt});
+            turns.push_back({text, {}, {}, {}, TarvikStopReason::unknown, std::nullopt, std::nullopt, true});
             return turns;
         } catch (const std::exception& error) {
             m_kernel.move(m_instanceID, TarvikAgentState::failed(error.what()), "the model call failed");

@@ -20,6 +20,8 @@ struct TarvikTurn {
     TarvikStopReason stop;
     std::optional<std::int64_t> inputTokens;
     std::optional<std::int64_t> outputTokens;
+    // The model call itself failed; `text` says why.
+    bool callFailed = false;
 
     bool usageUnreported() const { return !inputTokens && !outputTokens; }
 };

@@ -225,6 +225,7 @@ std::optional<std::string> TarvikOrbAuth::accessToken(std::stop_token stop)
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!sent || !key)
         return std::nullopt;
+    m_backendUnreachable = false;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const auto request = orbAuthRequest(*key, "/auth/v1/token", {{"grant_type", "refresh_token"}},
                                             {{"refresh_token", *sent}});
@@ -234,6 +235,7 @@ std::optional<std::string> TarvikOrbAuth::accessToken(std::stop_token stop)
         } catch (const tarvik::http::Error& error) {
             if (error.kind == tarvik::http::Error::Kind::cancelled)
                 return std::nullopt;
+            m_backendUnreachable = attempt == 3;
         }
         if (answer && tarvik::hosted::isSuccess(answer->status)) {
             const auto body = tarvik::hosted::objectOrEmpty(answer->body);
@@ -289,8 +291,22 @@ void TarvikOrbAuth::continueWithGoogle()
     const std::string url = tarvik::hosted::address(
         "/auth/v1/authorize",
         {{"provider", "google"}, {"redirect_to", TarvikSupabaseConfig::callbackURL}, {"state", state}});
-    tarvik::views::UrlOpener::shared().open(url);
     m_googleState = state;
+    const auto noBrowser = [&queue = m_queue, weakSelf = std::weak_ptr<TarvikOrbAuth*>(m_self), state] {
+        queue.post([weakSelf, state] {
+            auto self = weakSelf.lock();
+            if (!self || (*self)->m_googleState != state)
+                return;
+            (*self)->m_googleState.reset();
+            (*self)->m_googleTimeout.cancel();
+            (*self)->setStage(Stage::failed(TarvikSupabaseAuth::noBrowserSentence));
+        });
+    };
+    if (!tarvik::views::UrlOpener::shared().openReportingFailure(url, noBrowser)) {
+        m_googleState.reset();
+        setStage(Stage::failed(TarvikSupabaseAuth::noBrowserSentence));
+        return;
+    }
     // The browser may never come back; the person is not left waiting for ever.
     m_googleTimeout = m_queue.after(googleTimeout, [weakSelf = std::weak_ptr<TarvikOrbAuth*>(m_self), state] {
         auto self = weakSelf.lock();

@@ -5,6 +5,7 @@
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikViews/Observation.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <list>
@@ -67,6 +68,9 @@ public:
     void sendCode(const std::string& email);
     void verify(const std::string& code);
     std::optional<std::string> accessToken(std::stop_token stop = {});
+    // Whether the last renewal that `accessToken` tried found nothing answering at the backend: no
+    // token then says nothing about the person's session.
+    bool backendWasUnreachable() const { return m_backendUnreachable.load(); }
     void restore();
     void continueWithGoogle();
     // Gives up the browser sign-in the person is waiting for.
@@ -110,6 +114,8 @@ private:
     // Kept beside the keychain, so that a session still works for this run where the keychain
     // cannot keep it (no Secret Service on the desktop).
     std::optional<std::string> m_refresh;
+
+    std::atomic<bool> m_backendUnreachable{false};
 
     // The anti-forgery value of the browser sign-in now waiting, and its time-out.
     std::optional<std::string> m_googleState;

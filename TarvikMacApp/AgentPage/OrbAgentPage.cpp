@@ -1,5 +1,7 @@
 #include "TarvikMacApp/AgentPage/OrbAgentPage.hpp"
 
+#include "TarvikMacApp/AgentPage/OrbShare.hpp"
+
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
@@ -37,7 +39,9 @@ View TarvikOrbAgentPage::body(ViewContext& context) const
     };
     return skillSheets(
         VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, {ScrollView(content(state)), assign(state)})
-            .frame({.width = 660, .height = 700})
+            // As tall as it likes up to 700 points, and no taller than the window leaves it, so that
+            // its close button and its composer stay on screen in the smallest window.
+            .frame({.width = 660, .idealHeight = 700, .maxHeight = 700})
             .background(View(Dad::canvas).ignoresSafeArea())
             .overlay(closeButton().padding(EdgeInsets{.top = 16, .trailing = 16}), Alignment::topTrailing),
         state);
@@ -84,16 +88,20 @@ View TarvikOrbAgentPage::header() const
                 .background(Capsule().fill(Dad::fill)));
     titleRow.push_back(Spacer(10));
     titleRow.push_back(hireButtons());
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
-                  {View(TarvikAgentFace{.id = id, .size = 96, .teams = {}}),
-                   HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(titleRow)),
-                   Text("@" + TarvikOrbWindow::mentionWord(id)).font(Dad::Font::mono).foregroundColor(Dad::inkTertiary),
-                   Text(TarvikOrbCopy::detail(id))
-                       .font(Font::system(13.5))
-                       .foregroundColor(Dad::inkSecondary)
-                       .lineSpacing(3)
-                       .fixedSize(false, true)
-                       .padding(Edge::top, 2)});
+    std::vector<View> rows{
+        View(TarvikAgentFace{.id = id, .size = 96, .teams = {}}),
+        HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(titleRow)),
+        Text("@" + TarvikOrbWindow::mentionWord(id)).font(Dad::Font::mono).foregroundColor(Dad::inkTertiary),
+        Text(TarvikOrbCopy::detail(id))
+            .font(Font::system(13.5))
+            .foregroundColor(Dad::inkSecondary)
+            .lineSpacing(3)
+            .fixedSize(false, true)
+            .padding(Edge::top, 2)};
+    if (std::ranges::any_of(model->shared.get(),
+                            [&](const TarvikAgentDefinition& received) { return received.id == id; }))
+        rows.push_back(Text(TarvikOrbShare::forThisRun).font(Dad::Font::rowSub).foregroundColor(Dad::inkTertiary));
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 10}, std::move(rows));
 }
 
 View TarvikOrbAgentPage::hireButtons() const

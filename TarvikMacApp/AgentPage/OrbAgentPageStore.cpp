@@ -86,6 +86,12 @@ View TarvikOrbAgentPage::store(const State& state) const
         rows.push_back(ForEach(
             listed->reviews, [](const TarvikListing::TarvikReview_& review) { return review.id.string(); },
             agentPageReviewRow));
+    } else if (!TarvikOrbCopy::definition(id)) {
+        // An agent that comes with the application has no definition of its own to pass on.
+        rows.push_back(Text("Comes with ViruviRedaro, so everybody has it already.")
+                           .font(Dad::Font::rowSub)
+                           .foregroundColor(Dad::inkTertiary)
+                           .fixedSize(false, true));
     } else {
         const TarvikOrbAgentPage page = *this;
         rows.push_back(HStack({.alignment = VerticalAlignment::center, .spacing = 10},

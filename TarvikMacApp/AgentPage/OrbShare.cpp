@@ -75,35 +75,43 @@ std::optional<std::string> TarvikOrbShare::link(const TarvikAgentDefinition& def
     return address->text() + "?n=" + tarvik::http::escapePathSegment(definition.name) + "&d=" + payload;
 }
 
-std::optional<TarvikAgentDefinition> TarvikOrbShare::agent(const std::string& url)
+TarvikOrbShare::Reading TarvikOrbShare::read(const std::string& url)
 {
+    const auto refused = [](std::string sentence) { return Reading{std::nullopt, std::move(sentence)}; };
+    const std::string broken = "This agent link is damaged or incomplete, so no agent was added. Ask for the link "
+                               "again.";
     if (!tarvik::Url::parse(url))
-        return std::nullopt;
+        return refused(broken);
     auto payload = shareQueryValue(url, "d");
-    if (!payload || payload->size() > maximumPayload)
-        return std::nullopt;
+    if (!payload)
+        return refused(broken);
+    if (payload->size() > maximumPayload)
+        return refused("This agent link is longer than any agent needs, so it was not read.");
     std::ranges::replace(*payload, '-', '+');
     std::ranges::replace(*payload, '_', '/');
     while (payload->size() % 4 != 0)
         *payload += '=';
     const auto bytes = tarvik::base64Decode(*payload);
     if (!bytes)
-        return std::nullopt;
+        return refused(broken);
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (shareNesting(text) > maximumDepth)
-        return std::nullopt;
+        return refused("This agent link nests its contents deeper than any agent needs, so it was not read.");
     TarvikAgentDefinition definition;
     try {
         definition = tarvik::json::decode<TarvikAgentDefinition>(tarvik::json::parse(text));
     } catch (const tarvik::json::DecodeError&) {
-        return std::nullopt;
+        return refused(broken);
     }
     // A link cannot stand in for an agent ViruviRedaro ships, and its id later names files.
-    if (!tarvik::isSafeNameComponent(definition.id) || TarvikOrbCopy::builtIn(definition.id))
-        return std::nullopt;
+    if (!tarvik::isSafeNameComponent(definition.id))
+        return refused(broken);
+    if (TarvikOrbCopy::builtIn(definition.id))
+        return refused("This link claims to be \u201C" + definition.name +
+                       "\u201D, an agent that comes with ViruviRedaro, so it was not added.");
     definition = TarvikStore::shareable(std::move(definition));
     definition.grant = TarvikDomainPacks::resolvedGrant(definition).narrowed(TarvikCapabilityGrant::builder());
-    return definition;
+    return {std::move(definition), {}};
 }
 
 bool TarvikOrbShare::isShareLink(const std::string& url)

@@ -103,8 +103,8 @@ std::string TarvikMacComputerUse::note(const std::string& command, const TarvikC
 
 std::string TarvikMacComputerUse::observation(const std::string& command, const TarvikComputerRun& result, bool here)
 {
-    std::string observation = std::string("You ran this on ") + (here ? "the person's own Mac" : "the Cloud Computer") +
-                              ":\n\n$ " + command;
+    std::string observation = std::string("You ran this on ") +
+                              (here ? "this computer, the person's own" : "the Cloud Computer") + ":\n\n$ " + command;
     observation += "\n\nexit code: " + std::to_string(result.exitCode);
     observation += "\nstdout:\n" +
                    (result.standardOutput.empty() ? std::string("(empty)") : text::prefix(result.standardOutput, 4000));

@@ -10,6 +10,7 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/ModelCatalogue/Model.hpp"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -78,16 +79,32 @@ std::string TarvikMissionLaunch::summary(const TarvikRun& run)
     return text;
 }
 
+std::optional<std::string> TarvikMissionLaunch::refusal() const
+{
+    if (TarvikModel::isWired(model))
+        return std::nullopt;
+    const auto& names = TarvikModel::wiredModels();
+    return "There is no model called \"" + model +
+           "\". Name one of: " + tarvik::text::joined(std::vector<std::string>(names.begin(), names.end()), ", ") +
+           ".\n";
+}
+
 int TarvikMissionLaunch::run(int interrupt, std::FILE* out) const
 {
+    if (const auto refused = refusal()) {
+        launchPrint(stderr, *refused);
+        return 2;
+    }
     tarvik::MainQueue queue;
     TarvikOrbAuth auth(queue, std::make_shared<tarvik::http::CurlHttpClient>());
     auth.restore();
+    if (auth.stage().kind != TarvikOrbAuth::Stage::Kind::signedIn) {
+        launchPrint(stderr, signInNeeded);
+        return 1;
+    }
     std::optional<TarvikTeam> chosenTeam;
     if (!team.empty()) {
-        const TarvikOrbTeamStore own(TarvikOrbTeamStore::url(auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn
-                                                                 ? std::optional<std::string_view>(auth.stage().text)
-                                                                 : std::nullopt));
+        const TarvikOrbTeamStore own(TarvikOrbTeamStore::url(std::optional<std::string_view>(auth.stage().text)));
         chosenTeam = TarvikTeamMission::find(team, TarvikTeamMission::teams(own.teams()));
         if (!chosenTeam) {
             launchPrint(out, "No team is called " + team + ".\n");

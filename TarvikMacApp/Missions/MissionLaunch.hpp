@@ -35,6 +35,12 @@ struct TarvikMissionLaunch {
     // The lines printed once the run has ended.
     static std::string summary(const TarvikRun& run);
     static int exitStatus(const TarvikRun& run) { return run.outcome() == TarvikVerificationStatus::verified ? 0 : 1; }
+    // Printed instead of a run when no session is stored: every model call goes through the account.
+    static constexpr const char* signInNeeded =
+        "A mission reaches its model through your account, so signing in is needed first: open ViruviRedaro, sign "
+        "in, then run the mission again.\n";
+    // Why the launch cannot run as asked (a model the catalogue does not know), or nothing.
+    std::optional<std::string> refusal() const;
 
     // Signs in with the stored session, runs the mission on a worker thread and prints to `out`;
     // `interrupt` becoming readable (the quit signals' pipe) cancels the run, whose record is

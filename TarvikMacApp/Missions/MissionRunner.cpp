@@ -47,6 +47,16 @@ std::string signalText(const TarvikInjectionScanner::Signal& signal)
            ", excerpt: " + tarvik::json::dump(tarvik::json::Value(signal.excerpt));
 }
 
+// Nobody is asked during a mission, so a call that would wait for a person's approval is reported
+// as not done rather than as waiting.
+std::string headlessSentence(const TarvikToolRefusal& refusal)
+{
+    if (const auto* waiting = std::get_if<TarvikToolRefusal::NeedsApproval>(&refusal.value))
+        return std::string(tarvik::rawName(waiting->request.action)) + " on " + waiting->request.path +
+               " needs a person's approval, and nobody is asked during a mission, so it was not done.";
+    return refusal.sentence();
+}
+
 } // namespace
 
 std::string TarvikMissionRunner::providerID(const TarvikAgentRequest& request)
@@ -84,6 +94,21 @@ std::string TarvikMissionRunner::spoken(const std::vector<TarvikTurn>& turns)
         if (!turn.text.empty())
             texts.push_back(turn.text);
     return tarvik::text::joined(texts, "\n");
+}
+
+std::optional<std::string> TarvikMissionRunner::cutShort(const std::vector<TarvikTurn>& turns)
+{
+    if (turns.empty() || !turns.back().calls.empty())
+        return std::nullopt;
+    const TarvikTurn& last = turns.back();
+    if (last.callFailed)
+        return last.text;
+    const std::string said = last.text.empty() ? "" : " It said: " + tarvik::text::prefix(last.text, 200);
+    if (last.stop == TarvikStopReason::lengthCapped)
+        return "The worker's answer was cut off at its length limit." + said;
+    if (last.stop == TarvikStopReason::refused)
+        return "The worker's model refused to go on." + said;
+    return std::nullopt;
 }
 
 std::vector<std::pair<const TarvikToolCall*, const TarvikToolResult*>> TarvikMissionRunner::answeredCalls(
@@ -222,7 +247,7 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
             run.touched.insert(result->touched.begin(), result->touched.end());
         }
         for (const TarvikToolRefusal& refusal : turn.refusals)
-            record(MissionEvents::ToolFailed{"refused", refusal.sentence()});
+            record(MissionEvents::ToolFailed{"refused", headlessSentence(refusal)});
         if (run.budget)
             run.budget->spent += turn.inputTokens.value_or(0) + turn.outputTokens.value_or(0);
     }
@@ -266,7 +291,11 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
     } else {
         run.stage = TarvikStage::stopped;
         run.runState = TarvikRunState::failed;
+        // The verdict stands; what cut the worker short is what the person needs to know first.
+        const auto cause = cutShort(turns);
         run.stoppedBecause = verification.reason;
+        if (cause)
+            run.stoppedBecause = *cause + (verification.reason ? " " + *verification.reason : std::string());
     }
     record(MissionEvents::RunFinished{run.runState});
     return run;

@@ -44,6 +44,9 @@ struct TarvikMissionRunner {
     static TarvikEvidenceKind evidenceKind(std::string_view tool);
     // The texts of the turns that said something, one per line.
     static std::string spoken(const std::vector<TarvikTurn>& turns);
+    // Why the worker stopped short of an ordinary last answer (a failed model call, an answer cut at
+    // its length, a refusal), or nothing.
+    static std::optional<std::string> cutShort(const std::vector<TarvikTurn>& turns);
     // Each call of the turn with its result; a call without one (refused) is left out.
     static std::vector<std::pair<const TarvikToolCall*, const TarvikToolResult*>> answeredCalls(const TarvikTurn& turn);
     static TarvikContextItem contextItem(TarvikContextItem::Kind kind, TarvikContent content, double relevance);

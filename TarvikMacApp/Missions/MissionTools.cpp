@@ -184,7 +184,7 @@ std::string TarvikMissionTool::describe(const std::exception& error)
         switch (file->kind) {
         case Kind::outsideProject: return path + " is outside this project. Only paths inside it can be reached.";
         case Kind::notFound: return path + " does not exist.";
-        case Kind::notAFile: return path + " is a directory.";
+        case Kind::notAFile: return path + " is not a regular file (a folder, a pipe or a device).";
         case Kind::tooLarge:
             return path + " is " + std::to_string(file->count / 1024) + "KB. Read part of it with `from` and `limit`.";
         case Kind::notText: return path + " is not text.";

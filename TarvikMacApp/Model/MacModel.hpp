@@ -141,6 +141,8 @@ public:
     tarvik::views::Tracked<std::vector<TarvikAgentDefinition>> shared;
     // An agent from a share link that waits for the person's word before it is received.
     tarvik::views::Tracked<std::optional<TarvikAgentDefinition>> arriving;
+    // Why the last link handed to the application was not used, until the person has read it.
+    tarvik::views::Tracked<std::optional<std::string>> linkRefusal;
     // Every chat turn recorded during this run.
     tarvik::views::Tracked<std::vector<TarvikLinkTurn>> turns;
     tarvik::views::Tracked<std::optional<Live>> live;
@@ -336,6 +338,8 @@ private:
     // Device pairing: what the phone sends, and the answers to it through both links.
     void received(const TarvikLinkFrame& frame);
     void sendToPhone(const TarvikLinkFrame& frame);
+    // What the phone is told when its turn is longer than a message may be.
+    static std::string phoneTurnTooLong(std::size_t bytes);
 
     // Project folder.
     void rememberIfChanged(const std::optional<TarvikBrain>& previous);

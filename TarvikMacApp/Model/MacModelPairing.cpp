@@ -2,6 +2,7 @@
 #include "TarvikMacApp/Library/ComputerName.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/RequestLimits.hpp"
 
 void TarvikMacModel::startPairing(std::optional<TarvikPairingCode> code)
 {
@@ -25,12 +26,14 @@ void TarvikMacModel::startPairing(std::optional<TarvikPairingCode> code)
     const auto onFrame = [post = mainPoster()](TarvikLinkFrame frame) {
         post([frame = std::move(frame)](TarvikMacModel& model) { model.received(frame); });
     };
+    // One code, one allowance of guesses, whichever path each guess comes by.
+    const auto guesses = std::make_shared<TarvikPairingGuesses>();
     try {
-        host.start(name, used, onState, onFrame);
+        host.start(name, used, onState, onFrame, guesses);
     } catch (const std::exception&) {
         // Pairing goes on through the relay alone.
     }
-    relay.start(TarvikLinkRole::host, used, name, onState, onFrame);
+    relay.start(TarvikLinkRole::host, used, name, onState, onFrame, guesses);
 }
 
 void TarvikMacModel::stopPairing()
@@ -45,6 +48,13 @@ void TarvikMacModel::sendToPhone(const TarvikLinkFrame& frame)
 {
     host.send(frame);
     relay.send(frame);
+}
+
+std::string TarvikMacModel::phoneTurnTooLong(std::size_t bytes)
+{
+    const auto kilobytes = [](std::size_t size) { return std::to_string((size + 1023) / 1024) + " KB"; };
+    return "This message was not sent: a message can be at most " + kilobytes(tarvik::http::maxMessageBytes) +
+           ", and this one is " + kilobytes(bytes) + ".";
 }
 
 void TarvikMacModel::received(const TarvikLinkFrame& frame)
@@ -76,6 +86,12 @@ void TarvikMacModel::received(const TarvikLinkFrame& frame)
         // Whatever the phone claims, its turns are the person's own words: never an agent's, and
         // never evidence a model would take as fetched material.
         TarvikLinkTurn turn = arrived->turn;
+        // The phone keeps to the composer's limit too; a longer turn is not filed, and the phone
+        // hears why.
+        if (turn.text.size() > tarvik::http::maxMessageBytes) {
+            sendToPhone({TarvikLinkFrame::Output{phoneTurnTooLong(turn.text.size())}});
+            return;
+        }
         turn.author = TarvikLinkTurn::Author::person;
         turn.agent.reset();
         turn.evidence.reset();

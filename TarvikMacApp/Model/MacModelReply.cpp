@@ -91,7 +91,9 @@ void TarvikMacModel::ReplyLoop::tokenArrived(TarvikMacModel& model, const Step& 
     if (step.task.stop_requested())
         return;
     if (!token)
-        return model.finish(TarvikMacRunError::signedOut().errorDescription());
+        return model.finish((model.auth.backendWasUnreachable() ? TarvikMacRunError::backendUnreachable()
+                                                                : TarvikMacRunError::signedOut())
+                                .errorDescription());
     // In a team's chat the router picks who of the members answers; in any other chat, who of the
     // hired agents does.
     const auto teamOfChat = model.teamStore.team(step.agent);

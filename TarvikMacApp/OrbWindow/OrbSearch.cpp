@@ -211,11 +211,16 @@ View TarvikOrbSearch::body(ViewContext& context) const
 {
     auto query = context.state<std::string>("query", "");
     auto filter = context.state<Filter>("filter", Filter::all);
+    // Search opens to be typed into.
+    auto typing = context.state<bool>("typing", false);
 
     View field =
         HStack({.alignment = VerticalAlignment::center, .spacing = 10},
                {SystemImage("magnifyingglass").font(tarvik::views::Font::system(14)).foregroundColor(Dad::inkTertiary),
-                TextField("Search chats, agents, actions…", query).font(tarvik::views::Font::system(16)),
+                TextField("Search chats, agents, actions…", query)
+                    .font(tarvik::views::Font::system(16))
+                    .focused(typing)
+                    .onAppear([typing] { typing.set(true); }),
                 Button(onClose, SystemImage("xmark")
                                     .font(tarvik::views::Font::system(11, tarvik::views::Font::Weight::medium))
                                     .foregroundColor(Dad::inkSecondary)

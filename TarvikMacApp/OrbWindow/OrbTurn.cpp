@@ -1,5 +1,7 @@
 #include "TarvikMacApp/OrbWindow/OrbTurn.hpp"
 
+#include "TarvikPlatform/RequestLimits.hpp"
+
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
@@ -44,6 +46,18 @@ View TarvikOrbTurn::header(std::string_view id, const std::vector<TarvikOrbTeam>
                    turnHeaderName(name(id, teams))});
 }
 
+std::string TarvikOrbTurn::shownText(const std::string& text)
+{
+    if (text.size() <= tarvik::http::maxMessageBytes)
+        return text;
+    // Cut at the start of a character, never inside one.
+    std::size_t end = tarvik::http::maxMessageBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end) + "\n\n\u2026 The rest is not shown: this message is " +
+           std::to_string((text.size() + 1023) / 1024) + " KB, more than a message may hold.";
+}
+
 View TarvikOrbTurn::body(ViewContext& context) const
 {
     auto hovering = context.state<bool>("hovering", false);
@@ -55,7 +69,7 @@ View TarvikOrbTurn::body(ViewContext& context) const
 
     View content;
     if (turn.author == TarvikLinkTurn::Author::person) {
-        const auto parts = TarvikOrbAttachments::split(turn.text);
+        const auto parts = TarvikOrbAttachments::split(shownText(turn.text));
         View bubble = Text(parts.text)
                           .font(Dad::Font::body)
                           .foregroundColor(Dad::ink)
@@ -75,7 +89,7 @@ View TarvikOrbTurn::body(ViewContext& context) const
     } else {
         content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 6},
                          {HStack({.alignment = VerticalAlignment::center, .spacing = 7}, {header(agent, teams), time}),
-                          View(TarvikOrbMarkdown{turn.text, Dad::ink})
+                          View(TarvikOrbMarkdown{shownText(turn.text), Dad::ink})
                               .frame({.maxWidth = infinity, .alignment = Alignment::leading})
                               .padding(Edge::leading, 29)})
                       .frame({.maxWidth = infinity, .alignment = Alignment::leading});

@@ -23,6 +23,9 @@ struct TarvikOrbTurn {
 
     // "HH:mm" of `at` in this machine's time zone, through one formatter made on first use.
     static std::string clock(tarvik::Date at);
+    // What a turn shows of its text: all of it, or the start of one longer than any message may be
+    // (filed before such turns were refused), so that laying it out never holds up the window.
+    static std::string shownText(const std::string& text);
 
     // The name shown for `id`: the name of the team whose key it is, else the agent's name.
     static std::string name(std::string_view id, const std::vector<TarvikOrbTeam>& teams);

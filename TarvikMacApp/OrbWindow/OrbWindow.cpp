@@ -167,25 +167,33 @@ void TarvikOrbWindow::showWorkspace() const
 void TarvikOrbWindow::openLink(const std::string& address) const
 {
     if (TarvikOrbShare::isShareLink(address)) {
-        if (auto definition = TarvikOrbShare::agent(address)) {
-            const auto& own = model->customAgentStore.definitions();
-            const bool ownAgent = std::ranges::any_of(
-                own, [&](const TarvikAgentDefinition& held) { return held.id == definition->id; });
-            const bool received = std::ranges::any_of(
-                model->shared.peek(), [&](const TarvikAgentDefinition& held) { return held.id == definition->id; });
-            // A link never stands in for one of the person's own agents; one already received opens.
-            if (received) {
-                openAgentPage(definition->id);
-                return;
-            }
-            if (!ownAgent) {
-                model->arriving = std::move(definition);
-                return;
-            }
+        auto reading = TarvikOrbShare::read(address);
+        if (!reading.agent) {
+            model->linkRefusal = std::move(reading.refusal);
+            return;
         }
+        auto& definition = *reading.agent;
+        const auto sameID = [&](const TarvikAgentDefinition& held) { return held.id == definition.id; };
+        // One already received opens; a link never stands in for one of the person's own agents.
+        if (std::ranges::any_of(model->shared.peek(), sameID)) {
+            openAgentPage(definition.id);
+            return;
+        }
+        const auto& own = model->customAgentStore.definitions();
+        if (const auto mine = std::ranges::find_if(own, sameID); mine != own.end()) {
+            model->linkRefusal = "This link carries an agent with the same id as your own \u201C" + mine->name +
+                                 "\u201D, so it was not added.";
+            return;
+        }
+        model->arriving = std::move(definition);
+        return;
     }
     if (TarvikSupabaseAuth::shared().deliver(address))
         return;
+    if (!TarvikSupabaseAuth::isCallbackAddress(address)) {
+        model->linkRefusal = "ViruviRedaro was handed a link it does not know, so it did nothing with it.";
+        return;
+    }
     model->auth.handle(address);
 }
 
@@ -385,19 +393,25 @@ View TarvikOrbWindow::arrivalAlert(View content) const
         message = summary + "It may:";
         for (const auto& permission : TarvikOrbAgentPage::permissions(arriving->grant))
             message += std::string("\n") + (permission.allowed ? "✓ " : "– ") + permission.label;
-        message += "\n\nIt only suggests, and it cannot start other agents.";
+        message += "\n\nIt only suggests, and it cannot start other agents.\n\n" +
+                   std::string(TarvikOrbShare::forThisRun);
     }
     const std::string title = arriving ? "Add " + arriving->name + " from a link?" : std::string();
-    return content.alert(title, shown,
-                         {AlertButton{"Add agent", ButtonRole::none,
-                                      [window, central] {
-                                          const auto agent = central->arriving.get();
-                                          central->arriving = std::nullopt;
-                                          if (!agent)
-                                              return;
-                                          central->receive(*agent);
-                                          window.openAgentPage(agent->id);
-                                      }},
-                          AlertButton{"Cancel", ButtonRole::cancel, [central] { central->arriving = std::nullopt; }}},
-                         message);
+    Binding<bool> refused([central] { return central->linkRefusal.get().has_value(); }, [](bool) {});
+    return content
+        .alert(title, shown,
+               {AlertButton{"Add agent", ButtonRole::none,
+                            [window, central] {
+                                const auto agent = central->arriving.get();
+                                central->arriving = std::nullopt;
+                                if (!agent)
+                                    return;
+                                central->receive(*agent);
+                                window.openAgentPage(agent->id);
+                            }},
+                AlertButton{"Cancel", ButtonRole::cancel, [central] { central->arriving = std::nullopt; }}},
+               message)
+        .alert("This link was not used", refused,
+               {AlertButton{"OK", ButtonRole::cancel, [central] { central->linkRefusal = std::nullopt; }}},
+               model->linkRefusal.get().value_or(""));
 }

@@ -94,7 +94,7 @@ struct TarvikOrbWindow {
     // The largest message the composer sends. A request carries the conversation before the
     // message and the message escaped as JSON, all within the backend's limit on a request body,
     // so a message may take at most a quarter of that.
-    static constexpr std::size_t maxMessageBytes = tarvik::http::maxRequestBodyBytes / 4;
+    static constexpr std::size_t maxMessageBytes = tarvik::http::maxMessageBytes;
     // The sentence that refuses a draft too long to send, or none when it may be sent.
     std::optional<std::string> tooLong() const;
     // A reply is being written: the live bubble holds no failure. A failed reply is over, and its

@@ -6,6 +6,7 @@
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>
@@ -36,6 +37,20 @@ TarvikFunctionTransport::TarvikFunctionTransport(TokenSource token, std::shared_
     : m_token(std::move(token)), m_session(std::move(session))
 {}
 
+bool TarvikFunctionTransport::backendAnswers(const std::string& key, std::stop_token stop) const
+{
+    try {
+        m_session->send({.method = "GET",
+                         .url = tarvik::hosted::address("/auth/v1/settings"),
+                         .headers = {{"apikey", key}},
+                         .timeout = std::chrono::seconds(10)},
+                        stop);
+        return true;
+    } catch (const tarvik::http::Error& error) {
+        return error.kind == tarvik::http::Error::Kind::cancelled;
+    }
+}
+
 tarvik::http::Response TarvikFunctionTransport::send(const tarvik::http::Request& request, std::stop_token stop) const
 {
     // Being signed out or having no backend waits for the person; trying again would not help.
@@ -43,8 +58,15 @@ tarvik::http::Response TarvikFunctionTransport::send(const tarvik::http::Request
     if (!key)
         throw TarvikModelFailure::personNeeded("This build has no project, so it cannot reach a model.");
     const std::optional<std::string> token = m_token();
-    if (!token)
+    if (!token) {
+        // No token also comes of a backend that cannot be reached to renew one: that is not the
+        // person's session, and signing in again would not help.
+        if (!backendAnswers(*key, stop))
+            throw TarvikModelFailure::network("The backend at " + TarvikSupabaseConfig::projectURL() +
+                                              " did not answer, so nothing was sent. Check that it is running and "
+                                              "that this computer is online.");
         throw TarvikModelFailure::personNeeded("Sign in again — the session expired.");
+    }
     const std::optional<tarvik::json::Value> body = tarvik::wire::parseObject(request.body);
     if (!body)
         throw TarvikModelFailure::network("The request had no body to forward.");

@@ -30,6 +30,9 @@ public:
     static std::optional<std::string> modelInPath(const std::optional<std::string>& url);
 
 private:
+    // Whether anything answers at the backend's address (any status will do).
+    bool backendAnswers(const std::string& key, std::stop_token stop) const;
+
     TokenSource m_token;
     std::shared_ptr<tarvik::http::Client> m_session;
 };

@@ -1,5 +1,7 @@
 #include "TarvikMacApp/Pipeline/MacReply.hpp"
 
+#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+
 TarvikMacRunError::TarvikMacRunError(Kind kind, int status, std::string text, bool cutOff)
     : m_kind(kind), m_status(status), m_text(std::move(text)), m_cutOff(cutOff), m_description(errorDescription())
 {}
@@ -19,6 +21,10 @@ TarvikMacRunError TarvikMacRunError::cutOff(std::string message)
 TarvikMacRunError TarvikMacRunError::signedOut()
 {
     return {Kind::signedOut, 0, {}, false};
+}
+TarvikMacRunError TarvikMacRunError::backendUnreachable()
+{
+    return transport("the backend at " + TarvikSupabaseConfig::projectURL() + " did not answer");
 }
 TarvikMacRunError TarvikMacRunError::unconfigured()
 {

@@ -27,6 +27,8 @@ public:
     // and another attempt may well get the whole answer.
     static TarvikMacRunError cutOff(std::string message);
     static TarvikMacRunError signedOut();
+    // The session could not be renewed because nothing answered at the backend's address.
+    static TarvikMacRunError backendUnreachable();
     static TarvikMacRunError unconfigured();
     static TarvikMacRunError empty();
 

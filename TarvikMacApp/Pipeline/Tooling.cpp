@@ -41,7 +41,7 @@ const Tool& runCommand()
 
 Tool runCommandHere(std::string_view folder)
 {
-    std::string purpose = "Run a shell command on the person's own Mac, in their folder ";
+    std::string purpose = "Run a shell command on this computer, the person's own, in their folder ";
     purpose += folder;
     purpose += ", which is the only folder you may work in. This is ";
     purpose += "their real computer, not a sandbox: their tools are installed and the accounts they use are already "

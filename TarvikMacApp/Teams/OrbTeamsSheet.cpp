@@ -139,7 +139,7 @@ View TarvikOrbTeamsSheet::row(const TarvikOrbTeam& team, const Editing& editing,
                {.alignment = VerticalAlignment::center, .spacing = 12},
                {HStack({.alignment = VerticalAlignment::center, .spacing = -8}, std::move(faces)),
                 VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
-                       {Text(team.name).font(Dad::Font::row).foregroundColor(Dad::ink),
+                       {Text(team.name).font(Dad::Font::row).foregroundColor(Dad::ink).lineLimit(1),
                         Text(members(team)).font(Dad::Font::caption).foregroundColor(Dad::inkTertiary).lineLimit(1)}),
                 Spacer(8), teamsTextButton("Edit", Dad::inkSecondary, [editing, team] { editing.set(team); }),
                 teamsTextButton("Delete", Dad::inkTertiary, [confirming, team] { confirming.set(team); })})
@@ -175,11 +175,12 @@ View TarvikOrbTeamsSheet::editor(const TarvikOrbTeam& team, const Editing& editi
         copy->files = *chosen;
         editing.set(std::move(copy));
     };
-    const bool canSave = !team.members.empty();
+    const bool nameTooLong = tarvik::text::graphemeCount(team.name) > maximumNameLength;
+    const bool canSave = !team.members.empty() && !nameTooLong;
     TarvikOrbTeamStore* store = &model->teamStore;
     const auto save = [editing, store] {
         auto copy = editing.get();
-        if (!copy || copy->members.empty())
+        if (!copy || copy->members.empty() || tarvik::text::graphemeCount(copy->name) > maximumNameLength)
             return;
         if (tarvik::text::trimmingSpacesAndTabs(copy->name).empty())
             copy->name = "Untitled team";
@@ -191,7 +192,12 @@ View TarvikOrbTeamsSheet::editor(const TarvikOrbTeam& team, const Editing& editi
         {.alignment = HorizontalAlignment::leading, .spacing = 0},
         {TextField("What is this team for?", name)
              .font(Font::system(17, Font::Weight::semibold))
-             .padding(EdgeInsets{.top = 0, .leading = 22, .bottom = 14, .trailing = 22}),
+             .padding(EdgeInsets{.top = 0, .leading = 22, .bottom = nameTooLong ? 4.0 : 14.0, .trailing = 22}),
+         nameTooLong ? View(Text(nameTooLongSentence)
+                                .font(Dad::Font::caption)
+                                .foregroundColor(Dad::badge)
+                                .padding(EdgeInsets{.top = 0, .leading = 22, .bottom = 10, .trailing = 22}))
+                     : View(EmptyView()),
          Text("Who is on it")
              .font(Dad::Font::section)
              .tracking(0.8)

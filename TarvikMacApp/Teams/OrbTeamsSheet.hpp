@@ -4,6 +4,7 @@
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@ struct TarvikOrbTeamsSheet {
     std::function<void(const std::string&)> onOpenAgent;
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
+
+    // A name is read in one line beside the team's Edit and Delete buttons; a longer one is not saved.
+    static constexpr std::size_t maximumNameLength = 80;
+    static constexpr const char* nameTooLongSentence = "A team name holds at most 80 characters.";
 
     // A team's summary line: its members' names, and how many starting files it has.
     static std::string members(const TarvikOrbTeam& team);

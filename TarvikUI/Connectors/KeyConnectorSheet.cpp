@@ -99,9 +99,10 @@ tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& co
             } else {
                 try {
                     const auto items = client->search("");
+                    const std::string key = std::string(tarvik::connectorKind::id(tested)) +
+                                            (items.size() == 1 ? ".connected.one" : ".connected");
                     found = items.empty() ? TarvikL10n::s("connector.connected.empty")
-                                          : TarvikL10n::s(std::string(tarvik::connectorKind::id(tested)) + ".connected",
-                                                          {static_cast<int>(items.size())});
+                                          : TarvikL10n::s(key, {static_cast<int>(items.size())});
                 } catch (const TarvikConnectorError& error) {
                     problem = error.errorDescription();
                 } catch (const std::exception& error) {

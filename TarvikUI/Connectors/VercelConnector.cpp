@@ -133,8 +133,16 @@ std::vector<TarvikConnectorItem> TarvikVercelConnector::search(std::string_view 
     std::vector<TarvikConnectorItem> items;
     std::optional<TarvikConnectorError> failure;
     for (const auto& scope : scopes) {
-        const auto answer = vercelAnswer("/v9/projects?limit=50" +
-                                         (scope.teamId ? "&teamId=" + connectors::segment(*scope.teamId) : ""));
+        // A scope that fails keeps its own reason (a refused key, a rate limit, a redirect), so that
+        // an empty result says what went wrong rather than guessing at the connection.
+        std::optional<tarvik::json::Value> answer;
+        try {
+            answer = tarvik::json::parseOrNothing(vercelGet(
+                "/v9/projects?limit=50" + (scope.teamId ? "&teamId=" + connectors::segment(*scope.teamId) : "")));
+        } catch (const TarvikConnectorError& error) {
+            failure = error;
+            continue;
+        }
         const auto* projects = answer ? connectors::objects(*answer, "projects") : nullptr;
         if (!projects) {
             failure = connectors::unreachable();

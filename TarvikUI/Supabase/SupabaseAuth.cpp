@@ -196,12 +196,17 @@ std::string TarvikSupabaseAuth::authenticate(const std::string& url, const std::
     if (replaced)
         replaced->finish(TarvikSupabaseError::cancelled());
 
-    const bool opened = tarvik::views::UrlOpener::shared().open(url);
-    trail(opened ? "the browser opened" : "the browser COULD NOT BE OPENED");
-    if (!opened) {
-        m_state->take(handoff);
-        handoff->finish(TarvikSupabaseError::message("Could not open your browser to sign in."));
-    }
+    const auto noBrowser = [weakState = std::weak_ptr<State>(m_state), handoff] {
+        auto state = weakState.lock();
+        if (!state || !state->take(handoff))
+            return;
+        trail("the browser COULD NOT BE OPENED");
+        handoff->finish(TarvikSupabaseError::message(noBrowserSentence));
+    };
+    if (tarvik::views::UrlOpener::shared().openReportingFailure(url, noBrowser))
+        trail("the browser is being opened");
+    else
+        noBrowser();
     // A caller that gives up cancels its own sign-in.
     std::stop_callback onStop(stop, [this, handoff] {
         m_state->take(handoff);
@@ -241,6 +246,7 @@ TarvikSupabaseAuth::ProviderSession TarvikSupabaseAuth::connectProvider(const st
                                                                         const tarvik::hosted::QueryItems& extra,
                                                                         std::stop_token stop)
 {
+    requireProviderSetUp(provider, stop);
     std::string scopeText;
     for (const auto& scope : scopes)
         scopeText += (scopeText.empty() ? "" : " ") + scope;
@@ -256,6 +262,30 @@ TarvikSupabaseAuth::ProviderSession TarvikSupabaseAuth::connectProvider(const st
             " signed you in but did not hand over access to the account. Try again and make sure you allow every "
             "box on the consent screen.");
     return {*token, value("provider_refresh_token"), value("access_token")};
+}
+
+void TarvikSupabaseAuth::requireProviderSetUp(const std::string& provider, std::stop_token stop)
+{
+    const auto key = TarvikSupabaseConfig::anonKey();
+    if (!key)
+        throw TarvikSupabaseError::notConfigured();
+    const auto answer = m_state->session->send({.method = "GET",
+                                                .url = tarvik::hosted::address("/auth/v1/settings"),
+                                                .headers = tarvik::hosted::signedHeaders(*key, *key),
+                                                .timeout = std::chrono::seconds(20)},
+                                               stop);
+    if (!tarvik::hosted::isSuccess(answer.status))
+        return;
+    const auto settings = tarvik::hosted::objectOrEmpty(answer.body);
+    const auto external = settings.find("external");
+    if (external == settings.end() || !external->is_object())
+        return;
+    const auto enabled = external->find(provider);
+    if (enabled != external->end() && enabled->is_boolean() && !enabled->get<bool>()) {
+        trail(provider + ": the backend has no client for it");
+        throw TarvikSupabaseError::message("Signing in with " + providerDisplayName(provider) +
+                                           " is not set up on this server.");
+    }
 }
 
 TarvikSupabaseAuth::ProviderSession TarvikSupabaseAuth::connectGoogle(const std::vector<std::string>& scopes,

@@ -34,6 +34,8 @@ public:
     };
 
     static constexpr std::chrono::seconds handoffTimeout{180};
+    // Said at once when the desktop has no browser to open the sign-in page in.
+    static constexpr const char* noBrowserSentence = "Could not open your browser to sign in.";
 
     TarvikSupabaseAuth(tarvik::MainQueue& queue, std::shared_ptr<tarvik::http::Client> session);
     ~TarvikSupabaseAuth();
@@ -74,6 +76,9 @@ private:
 
     ProviderSession connectProvider(const std::string& provider, const std::vector<std::string>& scopes,
                                     const tarvik::hosted::QueryItems& extra, std::stop_token stop);
+    // Throws when the backend says it cannot send a browser on to `provider`; an answer that says
+    // nothing either way lets the sign-in go ahead.
+    void requireProviderSetUp(const std::string& provider, std::stop_token stop);
     Parameters authorize(const std::string& provider, const std::optional<std::string>& scopes,
                          const tarvik::hosted::QueryItems& extra, std::stop_token stop);
     std::string authenticate(const std::string& url, const std::optional<std::string>& state, std::stop_token stop);

@@ -5,6 +5,7 @@
 #include "TarvikUI/Connectors/Keychain.hpp"
 
 #include <chrono>
+#include <thread>
 
 namespace tarvik::testing {
 namespace {
@@ -39,6 +40,14 @@ bool RecordingOpener::open(const std::string& url)
     m_urls.push_back(url);
     m_opened.notify_all();
     return opens;
+}
+
+bool RecordingOpener::openReportingFailure(const std::string& url, std::function<void()> onFailure)
+{
+    const bool started = open(url);
+    if (started && findsNoBrowser)
+        std::thread(std::move(onFailure)).detach();
+    return started;
 }
 
 std::optional<std::string> RecordingOpener::waitForOpened(std::size_t count)

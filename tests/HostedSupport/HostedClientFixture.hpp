@@ -18,9 +18,12 @@ namespace tarvik::testing {
 class RecordingOpener final : public views::UrlOpener {
 public:
     bool open(const std::string& url) override;
+    bool openReportingFailure(const std::string& url, std::function<void()> onFailure) override;
     // The next address opened after `count` earlier ones, waiting for it for at most a few seconds.
     std::optional<std::string> waitForOpened(std::size_t count);
     bool opens = true;
+    // Starts, then finds no browser, as xdg-open does on a desktop without one.
+    bool findsNoBrowser = false;
 
 private:
     std::mutex m_mutex;

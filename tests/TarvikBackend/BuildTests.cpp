@@ -1,4 +1,5 @@
 #include "BackendSupport/BackendFixture.hpp"
+#include "TarvikBackend/Replays.hpp"
 
 #include "Support/LoopbackServer.hpp"
 #include "TarvikBackend/CreditsCommand.hpp"
@@ -335,7 +336,17 @@ TEST_F(BuildTest, TheReplayProviderAnswersEveryShapeAndSaysItIsAReplay)
                                 {"stream", true},
                                 {"body", anthropicBody("Could you make a PLAN for the move?")}});
     EXPECT_NE(planned.body.find("Replayed plan"), std::string::npos) << "a keyword of the message picks its recording";
-    EXPECT_EQ(ledger().size(), 9u) << "replayed builds are charged like real ones";
+    // The dispatcher's question quotes the person's message, keywords and all, and yet gets its own
+    // short decision rather than a whole answer.
+    const auto dispatched = build(
+        {{"model", "claude-haiku-4-5-20251001"},
+         {"effort", nullptr},
+         {"stream", true},
+         {"body", anthropicBody(std::string(backend::Replays::dispatcherOpening) +
+                                " Decide who answers.\n\nTheir message:\nCould you make a PLAN for the move?")}});
+    EXPECT_NE(dispatched.body.find("a replayed decision"), std::string::npos) << dispatched.body;
+    EXPECT_EQ(dispatched.body.find("Replayed plan"), std::string::npos);
+    EXPECT_EQ(ledger().size(), 10u) << "replayed builds are charged like real ones";
 }
 
 TEST_F(BuildTest, TheOperatorGrantsCreditsBesideTheRunningServerAndSetsTheStartingCredits)

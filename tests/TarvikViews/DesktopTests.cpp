@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -302,6 +303,15 @@ TEST(UrlOpener, HandsTheAddressToXdgOpenAsOneArgument)
     XdgUrlOpener opener;
     ASSERT_TRUE(opener.open("https://example.com/a b?q=1;rm -rf ~&x=$(id)"));
     EXPECT_EQ(fake.received(), "https://example.com/a%20b?q=1;rm%20-rf%20~&x=$(id)\n");
+}
+
+TEST(UrlOpener, ReportsAnOpenerThatFoundNoWayToOpenTheAddress)
+{
+    // xdg-open exits non-zero when the desktop has no browser; `false` stands in for it.
+    XdgUrlOpener opener("false");
+    std::promise<void> reported;
+    ASSERT_TRUE(opener.openReportingFailure("https://example.com/", [&reported] { reported.set_value(); }));
+    EXPECT_EQ(reported.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
 }
 
 TEST(UrlOpener, RefusesWhatIsNotAnAbsoluteAddress)

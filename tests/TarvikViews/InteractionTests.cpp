@@ -276,6 +276,44 @@ TEST(Interaction, MultiLineFieldPastItsLimitKeepsTheCaretInView)
     EXPECT_TRUE(firstLineInked());
 }
 
+TEST(Interaction, OneLineFieldScrollsSidewaysToKeepTheCaretInView)
+{
+    struct Field {
+        View body(ViewContext& ctx) const
+        {
+            auto query = ctx.state<std::string>("query");
+            return TextField("Search", query).foregroundColor(Color::rgb(1, 0, 0)).frame({.width = 120}).id("f");
+        }
+    };
+    TestHost host(Field{}, {300, 100});
+    host.find(kind("TextField")).tap();
+    // Red ink anywhere in the field but the caret's column: only the letters draw red.
+    const auto inked = [&](double from, double to) {
+        const Rect field = host.find(id("f")).frame();
+        const QImage image = host.render();
+        for (double y = field.y; y < field.y + field.height; y += 0.5)
+            for (double x = field.x + from; x < field.x + to; x += 0.5) {
+                const QColor colour = image.pixelColor(int(x * host.scale()), int(y * host.scale()));
+                if (colour.red() > 150 && colour.green() < 120)
+                    return true;
+            }
+        return false;
+    };
+    host.type("W" + std::string(80, ' ') + "M");
+    EXPECT_FALSE(inked(0, 100)) << "the start of the text has scrolled out";
+    EXPECT_TRUE(inked(100, 119)) << "the last letter, where the caret is, shows at the field's end";
+    host.press(Key::home);
+    EXPECT_TRUE(inked(2, 20)) << "the caret at the start scrolls back";
+    EXPECT_FALSE(inked(20, 120));
+    host.press(Key::end);
+    EXPECT_TRUE(inked(100, 119)) << "and the end again";
+    const Rect field = host.find(id("f")).frame();
+    host.tap({field.x + 1, field.y + field.height / 2});
+    host.type("Q");
+    const std::string typed = host.find(kind("TextField")).text().value_or("");
+    EXPECT_GT(typed.find('Q'), 40u) << "a click at the field's start lands in the scrolled text it shows: " << typed;
+}
+
 TEST(Interaction, PickersAndMenusOpenChooseAndClose)
 {
     struct Root {

@@ -81,6 +81,8 @@ struct EditorState : TextSelection {
     // A field that grows to a line limit scrolls its text past it: how far, and whether the next
     // frame must bring the caret into view (after an edit or a move, not after the wheel).
     double scrollY = 0;
+    // A one-line field scrolls its text sideways the same way, so that the caret stays in view.
+    double scrollX = 0;
     bool revealCaret = false;
 };
 
@@ -173,6 +175,22 @@ struct TextFieldPrimitive final : Primitive {
         }
         state.scrollY = std::clamp(state.scrollY, 0.0, std::max(0.0, layout.size.height - height));
     }
+    // The same for a one-line field, sideways; the caret's own width is kept inside too.
+    void scrollToCaretSideways(EditorState& state, const TextLayoutResult& layout, const QString& display,
+                               double width) const
+    {
+        constexpr double caretWidth = 1;
+        if (state.revealCaret) {
+            state.revealCaret = false;
+            const int position = state.cursor + int(state.preedit.size());
+            if (auto line = caretLine(layout, display, position)) {
+                const double x = display.isEmpty() ? 0 : line->cursorToX(position);
+                state.scrollX = std::min(state.scrollX, x);
+                state.scrollX = std::max(state.scrollX, x + caretWidth - width);
+            }
+        }
+        state.scrollX = std::clamp(state.scrollX, 0.0, std::max(0.0, layout.size.width + caretWidth - width));
+    }
     void draw(Node& node, Painter& painter) const override
     {
         EditorState& state = editor(node);
@@ -185,11 +203,14 @@ struct TextFieldPrimitive final : Primitive {
         qt.setClipRect(QRectF(bounds.x, bounds.y, bounds.width + 2, bounds.height), Qt::IntersectClip);
         std::optional<double> wrap = wrapWidth(bounds.width);
         auto layout = layoutText(runs(display.isEmpty() ? QString(" ") : display), env, wrap, std::nullopt);
-        if (axis == Axis::vertical)
+        if (axis == Axis::vertical) {
             scrollToCaret(state, *layout, display, bounds.height);
-        else
+            state.scrollX = 0;
+        } else {
+            scrollToCaretSideways(state, *layout, display, bounds.width);
             state.scrollY = 0;
-        const Point origin{bounds.x, bounds.y - state.scrollY};
+        }
+        const Point origin{bounds.x - state.scrollX, bounds.y - state.scrollY};
         if (display.isEmpty()) {
             auto placeholderEnv = env.with<ForegroundStyleKey>(std::optional<ShapeStyle>(Color::gray));
             // The prompt is no secret: a secure field shows it as written.
@@ -228,15 +249,16 @@ struct TextFieldPrimitive final : Primitive {
     bool pointerPressed(Node& node, Point point, const PointerPress& press) const override
     {
         EditorState& state = editor(node);
-        state.press(*editedLayout(node, state.text), {point.x - node.frame.x, point.y - node.frame.y + state.scrollY},
-                    press);
+        state.press(*editedLayout(node, state.text),
+                    {point.x - node.frame.x + state.scrollX, point.y - node.frame.y + state.scrollY}, press);
         node.graph.requestFrame();
         return true;
     }
     void pointerDragged(Node& node, Point point) const override
     {
         EditorState& state = editor(node);
-        state.drag(*editedLayout(node, state.text), {point.x - node.frame.x, point.y - node.frame.y + state.scrollY});
+        state.drag(*editedLayout(node, state.text),
+                   {point.x - node.frame.x + state.scrollX, point.y - node.frame.y + state.scrollY});
         node.graph.requestFrame();
     }
     bool acceptsFocus(const Node& node) const override { return node.env.get<IsEnabledKey>(); }

@@ -1,5 +1,6 @@
 #include "TarvikViews/Internal/Presentation/Sheets.hpp"
 
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikViews/Internal/Drawing/Painter.hpp"
 #include "TarvikViews/Internal/Graph/Modifiers.hpp"
 #include "TarvikViews/Internal/Graph/PresentationFrames.hpp"
@@ -156,9 +157,12 @@ View View::alert(std::string title, Binding<bool> isPresented, std::vector<Alert
         if (cancel)
             cancel();
     };
+    // An alert asks the person to decide about what it names; a name that reorders or hides its own
+    // letters (a right-to-left override, say) is shown with those characters written out.
     return presentationView(
         *this, Presentation::Kind::alert, [isPresented] { return isPresented.get(); }, nullptr, dismiss,
-        [title, message, buttons, isPresented] { return alertContent(title, message, buttons, isPresented); });
+        [title = text::showingHiddenCharacters(title), message = text::showingHiddenCharacters(message), buttons,
+         isPresented] { return alertContent(title, message, buttons, isPresented); });
 }
 
 View View::presentationDetents(std::vector<PresentationDetent> detents) const

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 using LinkFrame = TarvikLinkFrame;
@@ -85,6 +89,72 @@ TEST(LocalLink, AWrongCodeNeverDeliversAFrameAndTheThirdDropEndsHosting)
                                       LinkState::waiting("ABCD-EFGH"), LinkState::failed("too many attempts")}));
     EXPECT_TRUE(hostEvents.frames(0).empty());
     EXPECT_EQ(host.port(), 0) << "it no longer listens";
+}
+
+// A discovery service that advertises nothing, as on a desktop without the Avahi daemon.
+struct NoDiscovery final : tarvik::ServiceDiscovery {
+    std::unique_ptr<Handle> advertise(const std::string&, const std::string&, std::uint16_t) override
+    {
+        return nullptr;
+    }
+    std::unique_ptr<Handle> browse(const std::string&, std::function<void(std::vector<Found>)>) override
+    {
+        return nullptr;
+    }
+};
+
+// The IPv4 address a listening socket on `port` is bound to, as /proc/net/tcp writes it.
+std::optional<std::string> listeningAddress(std::uint16_t port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, "%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A" && local.substr(local.find(':') + 1) == wanted)
+            return local.substr(0, local.find(':'));
+    }
+    return std::nullopt;
+}
+
+TEST(LocalLink, WithoutDiscoveryTheHostListensOnTheLoopbackOnly)
+{
+    TarvikLinkHost::Options options;
+    options.discovery = std::make_shared<NoDiscovery>();
+    ASSERT_EQ(options.address, "0.0.0.0");
+    LinkEvents hostEvents;
+    TarvikLinkHost host(options);
+    host.start("This Computer", code, hostEvents.onState(), hostEvents.onFrame());
+    ASSERT_NE(host.port(), 0);
+    EXPECT_EQ(listeningAddress(host.port()), "0100007F") << "127.0.0.1, not every address";
+}
+
+TEST(LocalLink, OnlyCompletedExchangesSpendGuessesSharedWithTheOtherPaths)
+{
+    LinkEvents hostEvents;
+    TarvikLinkHost host(loopback());
+    const auto guesses = std::make_shared<TarvikPairingGuesses>();
+    host.start("This Computer", code, hostEvents.onState(), hostEvents.onFrame(), guesses);
+    ASSERT_EQ(hostEvents.states(1).size(), 1u);
+    // Connections that close before the exchange guessed nothing, however many there are.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        tarvik::UniqueFd closed = tarvik::connectTcp("127.0.0.1", host.port(), std::chrono::seconds(5));
+        closed.reset();
+        EXPECT_EQ(hostEvents.states(std::size_t(attempt) + 2).back(), LinkState::waiting("ABCD-EFGH"));
+    }
+    // Two guesses went by the relay; the local one is the third and last.
+    EXPECT_TRUE(guesses->spend());
+    EXPECT_TRUE(guesses->spend());
+    LinkEvents phoneEvents;
+    TarvikLinkClient phone;
+    phone.connect(peerOf(host), {"ABCD", "EFGJ"}, "Phone", phoneEvents.onState(), phoneEvents.onFrame());
+    EXPECT_TRUE(phoneEvents.waitForState(LinkState::failed("wrong code")));
+    EXPECT_TRUE(hostEvents.waitForState(LinkState::failed("too many attempts")));
+    EXPECT_EQ(host.port(), 0);
 }
 
 TEST(LocalLink, ASilentConnectionIsCutAtTheHandshakeTimeOutAndARestartCountsAfresh)

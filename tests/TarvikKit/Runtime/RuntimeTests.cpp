@@ -343,6 +343,9 @@ TEST_F(Runtime, AFailedModelCallEndsTheRunAndMovesTheAgent)
         // The reply's own text never reaches the agent's state.
         {answer("not json: echoed-reply-text"), 1, "The reply could not be read: reply was not valid JSON",
          TarvikAgentState::Kind::failed},
+        // The provider's own words, never taken for a model's name.
+        {answer(R"({"error":{"message":"upstream timed out"}})", 502), 1,
+         "openai could not answer (upstream timed out).", TarvikAgentState::Kind::waiting},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -354,6 +357,7 @@ TEST_F(Runtime, AFailedModelCallEndsTheRunAndMovesTheAgent)
             EXPECT_EQ(turns[0].text, c.text);
             EXPECT_EQ(turns[0].stop, TarvikStopReason::unknown);
             EXPECT_TRUE(turns[0].usageUnreported());
+            EXPECT_TRUE(turns[0].callFailed);
         }
         const auto state = kernel.agent(agent->instanceID())->state;
         EXPECT_EQ(state.kind(), c.state);

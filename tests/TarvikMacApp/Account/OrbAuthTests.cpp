@@ -203,6 +203,15 @@ TEST_F(OrbAuthTest, RenewalOutcomes)
     EXPECT_EQ(stand.requests().size(), before + 3);
     EXPECT_EQ(pauses, (std::vector<double>{0.4, 0.4 * 2, 0.4 * 3}));
     EXPECT_EQ(TarvikKeychain::get(TarvikOrbAuth::refreshAccount), "winner");
+    EXPECT_FALSE(auth.backendWasUnreachable()) << "the backend answered, if badly";
+    {
+        // Port 9 on loopback answers nothing.
+        ScopedEnvironment down("TARVIK_BACKEND_URL", "http://127.0.0.1:9");
+        EXPECT_FALSE(auth.accessToken());
+        EXPECT_TRUE(auth.backendWasUnreachable());
+        EXPECT_EQ(auth.stage(), Stage::signedIn("ada@example.org")) << "the session is not given up";
+        EXPECT_EQ(TarvikKeychain::get(TarvikOrbAuth::refreshAccount), "winner");
+    }
 
     stand.reply("/auth/v1/token", {.status = 401});
     EXPECT_FALSE(auth.accessToken());

@@ -198,6 +198,21 @@ TEST_F(OrbSignInTest, GoogleWithoutAClientSaysItIsNotSetUp)
     render(host, "google-not-set-up");
 }
 
+TEST_F(OrbSignInTest, GoogleWithoutABrowserSaysSoAtOnce)
+{
+    for (const bool startsAtAll : {false, true}) {
+        SCOPED_TRACE(startsAtAll ? "the opener starts, then finds no browser" : "no opener starts");
+        auth.setStage(Stage::signedOut());
+        opener->opens = startsAtAll;
+        opener->findsNoBrowser = true;
+        TestHost host(View(TarvikOrbSignIn{&auth}), {720, 640});
+        host.find(text("Continue with Google")).tap();
+        settle(host);
+        EXPECT_EQ(auth.stage(), Stage::failed("Could not open your browser to sign in."));
+        EXPECT_FALSE(auth.isWaitingForBrowser());
+    }
+}
+
 TEST_F(OrbSignInTest, TheBrowserWaitCanBeCancelled)
 {
     TestHost host(View(TarvikOrbSignIn{&auth}), {720, 640});

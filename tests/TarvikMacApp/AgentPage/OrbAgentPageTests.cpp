@@ -229,14 +229,14 @@ TEST_F(AgentPageTest, PublishingInstallingAndWithdrawingFollowTheStore)
     EXPECT_TRUE(host.contains(text("Installed"))) << "the install date outlives the listing";
 }
 
-TEST_F(AgentPageTest, ThePrivateLinkNeedsADefinitionAndAProblemStays)
+TEST_F(AgentPageTest, ThePrivateLinkIsOfferedOnlyForAgentsWithADefinitionOfTheirOwn)
 {
     tarvik::views::Pasteboard::setString("before");
+    // An agent that comes with the application has nothing of its own to share: no buttons offer it.
     TestHost router(page("orb"), pageSize);
-    scrollTo(router, text("Copy private link"));
-    router.find(text("Copy private link")).tap();
-    router.frame();
-    EXPECT_TRUE(router.contains(text("This agent has no definition to share.")));
+    scrollTo(router, text("Comes with ViruviRedaro, so everybody has it already."));
+    EXPECT_FALSE(router.contains(text("Copy private link")));
+    EXPECT_FALSE(router.contains(text("Share publicly")));
     EXPECT_EQ(tarvik::views::Pasteboard::string(), "before");
 
     TestHost own(page("growth-lead"), pageSize);

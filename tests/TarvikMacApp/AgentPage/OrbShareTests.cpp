@@ -73,34 +73,44 @@ TEST(OrbShare, ReadingRefusesWhatALinkMayNotCarry)
     std::string deep = R"({"id":"helper","name":"Helper","extra":)";
     deep += std::string(9, '[') + std::string(9, ']') + "}";
     std::string padded = tarvik::base64Encode(std::string(R"({"id":"helper","name":"Helper!"})"));
+    const std::string broken =
+        "This agent link is damaged or incomplete, so no agent was added. Ask for the link again.";
     const struct {
         const char* what;
         std::string url;
-        bool reads;
+        std::string refusal; // empty: the link reads
     } cases[] = {
-        {"a plain link", "viruviredaro://agent?d=" + good, true},
-        {"standard Base64 with padding", "viruviredaro://agent?d=" + padded, true},
-        {"the first of two d items", "viruviredaro://agent?d=" + good + "&d=%%%", true},
-        {"a bad first d item", "viruviredaro://agent?d=!!!&d=" + good, false},
-        {"no query", "viruviredaro://agent", false},
-        {"no d item", "viruviredaro://agent?n=Helper", false},
-        {"a d item without a value", "viruviredaro://agent?d", false},
-        {"a d item named in capitals", "viruviredaro://agent?D=" + good, false},
-        {"a space inside the payload", "viruviredaro://agent?d=" + good.substr(0, 4) + "%20" + good.substr(4), false},
-        {"JSON without a name", "viruviredaro://agent?d=" + payload(R"({"id":"helper"})"), false},
-        {"a team agent's id", "viruviredaro://agent?d=" + payload(R"({"id":"forge","name":"Forge"})"), false},
-        {"the router's id", "viruviredaro://agent?d=" + payload(R"({"id":"orb","name":"Orb"})"), false},
+        {"a plain link", "viruviredaro://agent?d=" + good, ""},
+        {"standard Base64 with padding", "viruviredaro://agent?d=" + padded, ""},
+        {"the first of two d items", "viruviredaro://agent?d=" + good + "&d=%%%", ""},
+        {"a bad first d item", "viruviredaro://agent?d=!!!&d=" + good, broken},
+        {"no query", "viruviredaro://agent", broken},
+        {"no d item", "viruviredaro://agent?n=Helper", broken},
+        {"a d item without a value", "viruviredaro://agent?d", broken},
+        {"a d item named in capitals", "viruviredaro://agent?D=" + good, broken},
+        {"a space inside the payload", "viruviredaro://agent?d=" + good.substr(0, 4) + "%20" + good.substr(4), broken},
+        {"JSON without a name", "viruviredaro://agent?d=" + payload(R"({"id":"helper"})"), broken},
+        {"a team agent's id", "viruviredaro://agent?d=" + payload(R"({"id":"forge","name":"Forge"})"),
+         "This link claims to be \u201CForge\u201D, an agent that comes with ViruviRedaro, so it was not added."},
+        {"the router's id", "viruviredaro://agent?d=" + payload(R"({"id":"orb","name":"Orb"})"),
+         "This link claims to be \u201COrb\u201D, an agent that comes with ViruviRedaro, so it was not added."},
         {"a catalogue agent's id",
-         "viruviredaro://agent?d=" + payload(R"({"id":"product-manager","name":"Product Manager"})"), false},
-        {"an id that climbs folders", "viruviredaro://agent?d=" + payload(R"({"id":"../x","name":"X"})"), false},
-        {"nesting too deep", "viruviredaro://agent?d=" + payload(deep), false},
+         "viruviredaro://agent?d=" + payload(R"({"id":"product-manager","name":"Product Manager"})"),
+         "This link claims to be \u201CProduct Manager\u201D, an agent that comes with ViruviRedaro, so it was not "
+         "added."},
+        {"an id that climbs folders", "viruviredaro://agent?d=" + payload(R"({"id":"../x","name":"X"})"), broken},
+        {"nesting too deep", "viruviredaro://agent?d=" + payload(deep),
+         "This agent link nests its contents deeper than any agent needs, so it was not read."},
         {"a payload too long",
          "viruviredaro://agent?d=" +
              payload(R"({"id":"helper","name":")" + std::string(TarvikOrbShare::maximumPayload, 'a') + R"("})"),
-         false},
+         "This agent link is longer than any agent needs, so it was not read."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(TarvikOrbShare::agent(c.url).has_value(), c.reads) << c.what;
+    for (const auto& c : cases) {
+        const auto reading = TarvikOrbShare::read(c.url);
+        EXPECT_EQ(reading.agent.has_value(), c.refusal.empty()) << c.what;
+        EXPECT_EQ(reading.refusal, c.refusal) << c.what;
+    }
 }
 
 TEST(OrbShare, OnlyTheApplicationsAgentLinksAndTheMakersAgentPagesAreShareLinks)

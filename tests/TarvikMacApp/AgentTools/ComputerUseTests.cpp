@@ -73,8 +73,9 @@ TEST(ComputerUseObservation, CutsEachStreamWithoutAMark)
                   "\n\nCarry on from that. The person can already see the command and its output, so do not repeat "
                   "them back — say what it means and what you are doing next.");
     const auto here = TarvikMacComputerUse::observation("ls", {"", "\n", 0}, true);
-    EXPECT_TRUE(here.starts_with("You ran this on the person's own Mac:\n\n$ ls\n\nexit code: 0\nstdout:\n(empty)\n"
-                                 "stderr:\n\n\n\nCarry on"));
+    EXPECT_TRUE(
+        here.starts_with("You ran this on this computer, the person's own:\n\n$ ls\n\nexit code: 0\nstdout:\n(empty)\n"
+                         "stderr:\n\n\n\nCarry on"));
 }
 
 TEST(ComputerUseNote, SecretsInTheOutputNeverReachTheNoteOrObservation)

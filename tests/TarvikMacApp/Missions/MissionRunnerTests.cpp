@@ -120,6 +120,13 @@ protected:
     std::function<void(std::size_t)> onRequest;
     std::vector<TarvikRunEvent> printed;
 
+    // The next request is answered by the first of `replies` again.
+    void resetReplies()
+    {
+        std::lock_guard lock(m_mutex);
+        m_next = 0;
+    }
+
 private:
     std::mutex m_mutex;
     std::size_t m_next = 0;
@@ -189,12 +196,22 @@ TEST_F(MissionRunnerTest, AWorkerReachingOutsideItsFolderIsRefusedAndNothingLeav
 
     EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escape.txt"));
     std::vector<std::string> refusals;
+    std::vector<std::string> sentences;
     for (const TarvikRunRecord& record : run.events)
-        if (const auto* failed = record.event.as<RunEvents::ToolFailed>())
+        if (const auto* failed = record.event.as<RunEvents::ToolFailed>()) {
             refusals.push_back(failed->name);
+            sentences.push_back(failed->reason);
+        }
     EXPECT_EQ(refusals, (std::vector<std::string>{"read_file", "refused", "refused"}))
         << "a write outside needs a person, a read outside is refused by the workspace, and the grant has no "
            "network";
+    for (const auto& sentence : sentences)
+        EXPECT_EQ(sentence.find("Waiting for you"), std::string::npos) << "nobody is asked during a mission";
+    EXPECT_NE(std::find(sentences.begin(), sentences.end(),
+                        "edit on ../escape.txt needs a person's approval, and nobody is asked during a mission, so "
+                        "it was not done."),
+              sentences.end())
+        << ::testing::PrintToString(sentences);
     EXPECT_TRUE(run.touched.empty());
     EXPECT_EQ(run.runState, TarvikRunState::failed);
     EXPECT_EQ(run.stoppedBecause, "Did not hold: The file the person asked for exists");
@@ -211,9 +228,41 @@ TEST_F(MissionRunnerTest, AModelThatFailsEndsTheRunUnverified)
     ASSERT_NE(failed, nullptr);
     EXPECT_FALSE(failed->reason.empty()) << "the runtime's sentence for the failed call";
     EXPECT_EQ(run.outcome(), TarvikVerificationStatus::unverified);
-    EXPECT_EQ(run.stoppedBecause, "Not established: The file the person asked for exists; Running it produces the "
-                                  "output asked for");
+    EXPECT_EQ(run.stoppedBecause, failed->reason +
+                                      " Not established: The file the person asked for exists; Running it produces "
+                                      "the output asked for");
     EXPECT_EQ(run.budget->spent, 0);
+}
+
+TEST_F(MissionRunnerTest, WhatCutTheWorkerShortAfterItsFirstTurnIsTheRecordsReason)
+{
+    const auto ending = [](const char* stopReason, const std::string& text) {
+        json::Value answer = reply({say(text)});
+        answer["stop_reason"] = stopReason;
+        return answer;
+    };
+    const struct {
+        const char* name;
+        json::Value second;
+        std::string reasonStart;
+    } cases[] = {
+        {"a cut answer", ending("max_tokens", "I was writing"),
+         "The worker's answer was cut off at its length limit. It said: I was writing Not established: "},
+        {"a refusal", ending("refusal", ""), "The worker's model refused to go on. Not established: "},
+        {"garbage", json::Value("not a reply at all"), ""},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        replies = {reply({use("list_files", json::Value::object())}), example.second,
+                   reply({say("exists: UNKNOWN\nruns: UNKNOWN")})};
+        resetReplies();
+        const TarvikRun run = runMission();
+        EXPECT_EQ(run.outcome(), TarvikVerificationStatus::unverified) << "the verdict is kept";
+        ASSERT_TRUE(run.stoppedBecause);
+        EXPECT_TRUE(run.stoppedBecause->starts_with(example.reasonStart)) << *run.stoppedBecause;
+        EXPECT_FALSE(run.stoppedBecause->starts_with("Not established")) << "the cause comes first";
+        EXPECT_NE(run.stoppedBecause->find("Not established: "), std::string::npos);
+    }
 }
 
 TEST_F(MissionRunnerTest, AWorkerThatOnlyTalksIsReportedAndStillVerified)
@@ -350,23 +399,57 @@ protected:
 
 TEST_F(MissionLaunchTest, RunsWithoutAWindowAndPrintsTheRecordItEndsWith)
 {
-    const Process::Result result = Process::run(launch("Write hello.py", false));
+    const Process::Result result = Process::run(launch("Write hello.py", true));
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_TRUE(result.output.starts_with("  \u00B7 runStarted\n  \u00B7 agentSpawned(")) << result.output;
-    EXPECT_NE(result.output.find("  \u00B7 failed(reason: \"Sign in again \u2014 the session expired.\")\n"),
+    EXPECT_NE(result.output.find("  \u00B7 runFinished(failed)\n\n"
+                                 "mission: failed\n"
+                                 "outcome: unverified\n"
+                                 "spent:   0 tokens\n"
+                                 "touched: \n"
+                                 "reason:  "),
               std::string::npos)
         << result.output;
-    EXPECT_TRUE(result.output.ends_with("  \u00B7 runFinished(failed)\n\n"
-                                        "mission: failed\n"
-                                        "outcome: unverified\n"
-                                        "spent:   0 tokens\n"
-                                        "touched: \n"
-                                        "reason:  Not established: The file the person asked for exists; Running "
+    EXPECT_TRUE(result.output.ends_with("Not established: The file the person asked for exists; Running "
                                         "it produces the output asked for\n"
                                         "verified by a different agent: true\n"
                                         "  [UNKNOWN] The file the person asked for exists\n"
                                         "  [UNKNOWN] Running it produces the output asked for\n"))
         << result.output;
+}
+
+TEST_F(MissionLaunchTest, WhatCannotRunSaysWhyBeforeAnythingStarts)
+{
+    const struct {
+        const char* name;
+        bool signedIn;
+        std::vector<std::string> extra;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"signed out", false, {}, 1, TarvikMissionLaunch::signInNeeded},
+        {"a model the catalogue lacks",
+         true,
+         {"-model", "Local Llama"},
+         2,
+         "There is no model called \"Local Llama\". Name one of: "},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        Process::Options options = launch("Write hello.py", example.signedIn);
+        options.arguments.insert(options.arguments.end(), example.extra.begin(), example.extra.end());
+        const Process::Result result = Process::run(options);
+        EXPECT_EQ(result.exitCode, example.status) << result.output;
+        EXPECT_TRUE(result.output.starts_with(example.says)) << result.output;
+        EXPECT_EQ(result.output.find("runStarted"), std::string::npos) << "nothing ran";
+        EXPECT_TRUE(provider.requests().empty());
+    }
+    TarvikMissionLaunch named{"a", "/tmp", "Local Llama"};
+    const std::string refusal = named.refusal().value_or("");
+    for (const char* listed : {"Claude Haiku 4.5", "GPT-5.5", "Gemini 3 Pro"})
+        EXPECT_NE(refusal.find(listed), std::string::npos) << listed;
+    named.model = "Claude Haiku 4.5";
+    EXPECT_FALSE(named.refusal());
 }
 
 TEST_F(MissionLaunchTest, ATerminationSignalCancelsTheRunAndStillPrintsItsRecord)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace tarvik::testing {
 
 namespace {
@@ -94,7 +96,7 @@ TEST_F(MissionToolsTest, FileToolsAnswerInSentencesForTheModel)
          Status::failed,
          "../etc is outside this project. Only paths inside it can be reached.",
          {}},
-        {read, {{"path", "src"}}, Status::failed, "src is a directory.", {}},
+        {read, {{"path", "src"}}, Status::failed, "src is not a regular file (a folder, a pipe or a device).", {}},
         {search, {{"text", "alpha b"}}, Status::ok, "notes.txt:3: alpha beta", {}},
         {search, {{"text", "a.b"}, {"regex", "True"}}, Status::ok, "No matches for a.b.", {}},
         {search, {{"text", "a.b"}, {"regex", "true"}}, Status::ok, "notes.txt:3: alpha beta", {}},
@@ -141,6 +143,11 @@ TEST_F(MissionToolsTest, FileToolsAnswerInSentencesForTheModel)
     }
     EXPECT_EQ(folder.read("notes.txt"), "alpha\nbeta\ngamma beta");
     EXPECT_EQ(folder.read("new/file.txt"), "made");
+
+    // A pipe is not taken for a folder, and reading it never waits for a writer.
+    ASSERT_EQ(::mkfifo((folder.path() / "pipe.txt").c_str(), 0600), 0);
+    EXPECT_EQ(use(read, {{"path", "pipe.txt"}}).output.text,
+              "pipe.txt is not a regular file (a folder, a pipe or a device).");
 }
 
 TEST_F(MissionToolsTest, RecipesAndScriptsRunInsideTheBoundary)

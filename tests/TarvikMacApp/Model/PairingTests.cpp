@@ -5,6 +5,7 @@
 #include "TarvikMacApp/Library/ComputerName.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,17 @@ TEST_F(PairingTest, APhonePairsAndIsAnsweredWhileTheModelKeepsOneStateForBothLin
     EXPECT_FALSE(filed.evidence);
     EXPECT_EQ(model->pane.peek(), TarvikMacModel::Pane::chat);
 
+    // The phone keeps to the composer's limit: a longer turn is not filed, and the phone is told.
+    TarvikLinkTurn tooLong = claimed;
+    tooLong.id = Uuid::random();
+    tooLong.text = std::string(http::maxMessageBytes + 1, 'x');
+    relay->send({LinkFrame::Turn{tooLong}});
+    ASSERT_TRUE(settle([&] { return phoneEvents.frames(4, std::chrono::milliseconds(0)).size() == 4; }));
+    EXPECT_EQ(phoneEvents.frames(4).back(),
+              (LinkFrame{LinkFrame::Output{"This message was not sent: a message can be at most 256 KB, and this one "
+                                           "is 257 KB."}}));
+    EXPECT_EQ(model->turns.peek().back().id, claimed.id) << "nothing more was filed";
+
     // The phone leaving makes the relay wait again, which does not hide the phone that was shown.
     relay->stop();
     queue.waitAndDrain(std::chrono::milliseconds(300));
@@ -125,11 +137,33 @@ TEST_F(PairingTest, AWrongCodeNeverConnectsAndThreeOfThemSpendTheCode)
     }
     ASSERT_TRUE(settle([&] { return model->link.peek() == LinkState::failed("too many attempts"); }));
 
-    // A fresh start makes a fresh code.
+    // A fresh start makes a fresh code, and a fresh allowance of guesses.
     model->startPairing(std::nullopt);
     ASSERT_TRUE(model->pairingCode.peek());
     EXPECT_NE(model->pairingCode.peek(), code);
     EXPECT_TRUE(settle([&] { return model->link.peek() == LinkState::waiting(model->pairingCode.peek()->display()); }));
+}
+
+TEST_F(PairingTest, GuessesAtOneCodeCountAcrossBothPathsThreeInAll)
+{
+    model->startPairing(code);
+    ASSERT_TRUE(
+        settle([&] { return model->link.peek().kind() == LinkState::Kind::waiting && model->host.port() != 0; }));
+    for (const char* secret : {"EFGJ", "EFGK"}) {
+        LinkEvents phoneEvents;
+        const auto relay = phone({"ABCD", secret}, phoneEvents);
+        EXPECT_TRUE(phoneEvents.waitForState(LinkState::failed("wrong code")));
+    }
+    queue.waitAndDrain(std::chrono::milliseconds(200));
+    EXPECT_NE(model->link.peek(), LinkState::failed("too many attempts")) << "two guesses leave one";
+
+    LinkEvents phoneEvents;
+    TarvikLinkClient local;
+    local.connect({"This Computer", {"127.0.0.1", model->host.port()}}, {"ABCD", "EFGM"}, "Ada's phone",
+                  phoneEvents.onState(), phoneEvents.onFrame());
+    EXPECT_TRUE(phoneEvents.waitForState(LinkState::failed("wrong code")));
+    ASSERT_TRUE(settle([&] { return model->link.peek() == LinkState::failed("too many attempts"); }))
+        << "the third guess, by the other path, spends the code";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "OrbWindowTesting.hpp"
 
+#include "TarvikMacApp/AgentPage/OrbShare.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/Base64.hpp"
@@ -146,7 +147,7 @@ TEST_F(OrbWindowTest, AnAgentLinkIsReceivedOnlyWhenThePersonAgreesAndNeverReplac
     EXPECT_EQ(model->auth.stage(), Stage::signedIn("ada@example.com"));
     TarvikOrbCopy::extra().erase("linked-builder");
 
-    // A link naming one of the person's own agents is not a share: it goes on like any other link.
+    // A link naming one of the person's own agents never stands in for it, and says so.
     TarvikAgentDefinition own;
     own.id = "my-writer";
     own.name = "My Writer";
@@ -156,8 +157,56 @@ TEST_F(OrbWindowTest, AnAgentLinkIsReceivedOnlyWhenThePersonAgreesAndNeverReplac
     views::IncomingLinks::deliver("viruviredaro://agent?d=" + base64UrlEncode(json::dump(json::encode(own))));
     host->frame();
     EXPECT_FALSE(host->contains(text("Add Impostor from a link?")));
+    EXPECT_TRUE(host->contains(
+        text("This link carries an agent with the same id as your own \u201CMy Writer\u201D, so it was not added.")));
+    host->find(text("OK")).tap();
+    host->frame();
+    EXPECT_FALSE(host->contains(text("This link was not used")));
     EXPECT_EQ(TarvikOrbCopy::name("my-writer"), "My Writer");
     TarvikOrbCopy::extra().erase("my-writer");
+}
+
+TEST_F(OrbWindowTest, ARefusedLinkSaysWhyOnceAndNamesCannotReorderThemselves)
+{
+    signInDirectly();
+    auto host = show();
+    const struct {
+        const char* what;
+        std::string link;
+        std::string says;
+    } refused[] = {
+        {"a broken link", "viruviredaro://agent?d=!!!",
+         "This agent link is damaged or incomplete, so no agent was added. Ask for the link again."},
+        {"a link for a built-in agent", "viruviredaro://agent?d=" + base64UrlEncode(R"({"id":"orb","name":"Orb"})"),
+         "This link claims to be \u201COrb\u201D, an agent that comes with ViruviRedaro, so it was not added."},
+        {"a link the application does not know", "viruviredaro://somewhere-else?x=1",
+         "ViruviRedaro was handed a link it does not know, so it did nothing with it."},
+    };
+    for (const auto& example : refused) {
+        SCOPED_TRACE(example.what);
+        views::IncomingLinks::deliver(example.link);
+        views::IncomingLinks::deliver(example.link);
+        host->frame();
+        EXPECT_EQ(host->findAll(text("This link was not used")).size(), 1u) << "said once";
+        EXPECT_TRUE(host->contains(text(example.says)));
+        host->find(text("OK")).tap();
+        host->frame();
+        EXPECT_FALSE(host->contains(text("This link was not used")));
+    }
+
+    // "destruction" with its last letters reversed by a right-to-left override.
+    TarvikAgentDefinition reversed;
+    reversed.id = "reversed-helper";
+    reversed.name = "destruc\u202ENoit Helper";
+    views::IncomingLinks::deliver("viruviredaro://agent?d=" + base64UrlEncode(json::dump(json::encode(reversed))));
+    host->frame();
+    EXPECT_TRUE(host->contains(text("Add destruc<U+202E>Noit Helper from a link?")));
+    EXPECT_TRUE(host->contains(textContaining(TarvikOrbShare::forThisRun)));
+    render(*host, "agent-link-reversed-name");
+    host->find(text("Add agent")).tap();
+    host->frame();
+    EXPECT_TRUE(host->contains(text(TarvikOrbShare::forThisRun))) << "the agent page says it too";
+    TarvikOrbCopy::extra().erase("reversed-helper");
 }
 
 TEST_F(OrbWindowTest, TheWorkspaceAdoptsTheSignedInAccountAndEachChangeOfIt)
@@ -336,6 +385,24 @@ TEST_F(OrbWindowTest, TheSettingsSheetEditsTheLibraryAndFollowsItsTheme)
     host->press(views::Key::escape);
     EXPECT_FALSE(model->showsSettings.peek());
     EXPECT_FALSE(host->contains(text("Choose a picture…")));
+}
+
+TEST_F(OrbWindowTest, TheAgentPageFitsTheSmallestWindow)
+{
+    signInDirectly();
+    fields.screen = TarvikOrbWindow::Screen::marketplace();
+    fields.openAgent = TarvikOrbWindow::AgentSheet{"forge"};
+    const views::Size smallest{900, 600};
+    auto host = show(smallest);
+    host->frame();
+    for (const char* control : {"Close", "Assign", "Attach a file"}) {
+        const auto frame = host->find(label(control)).frame();
+        EXPECT_GE(frame.x, 0) << control;
+        EXPECT_GE(frame.y, 0) << control;
+        EXPECT_LE(frame.x + frame.width, smallest.width) << control;
+        EXPECT_LE(frame.y + frame.height, smallest.height) << control;
+    }
+    render(*host, "agent-page-smallest-window");
 }
 
 } // namespace tarvik::testing

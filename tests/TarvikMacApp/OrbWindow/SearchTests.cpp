@@ -169,6 +169,15 @@ TEST_F(SearchFixture, EmptyStatesAndSectionsFollowTheQueryAsTyped)
     }
 }
 
+TEST_F(SearchFixture, TypingGoesIntoTheFieldAsSoonAsSearchOpens)
+{
+    TestHost host(search(), {660, 480});
+    host.frame();
+    host.type("sett");
+    EXPECT_EQ(host.find(views::kind("TextField")).text(), "sett");
+    EXPECT_TRUE(host.contains(views::text("Settings")));
+}
+
 TEST_F(SearchFixture, ChoosingAResultActsAndClosesTheOverlay)
 {
     const TarvikMacChat chat = searchChat("Budget review", 1, {"numbers"});

@@ -6,6 +6,8 @@
 #include "TarvikMacApp/OrbWindow/OrbThinking.hpp"
 #include "TarvikMacApp/OrbWindow/OrbTranscript.hpp"
 #include "TarvikMacApp/OrbWindow/OrbTurn.hpp"
+#include "TarvikPlatform/RequestLimits.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Widgets/RenderSupport.hpp"
 
 #include "TarvikViews/PixelTesting.hpp"
@@ -116,6 +118,27 @@ TEST(TarvikOrbTurn, PersonsBubbleSitsAtTheTrailingEdgeAndWrapsAt520Points)
     EXPECT_LE(longText.width, 520 - 28 + 0.5);
     EXPECT_NEAR(longText.maxX(), 900 - 14, 1);
     EXPECT_GT(longText.height, 30); // more than one line
+}
+
+TEST(TarvikOrbTurn, ATurnLongerThanAnyMessageShowsItsStartOnly)
+{
+    // "é" is two bytes: the cut must not split one.
+    std::string words(3 * 1024 * 1024, 'x');
+    for (std::size_t at = 7; at < words.size(); at += 8)
+        words[at] = ' ';
+    const std::string huge = "a" + words + "\u00E9\u00E9";
+    for (const auto author : {TarvikLinkTurn::Author::person, TarvikLinkTurn::Author::tarvik}) {
+        TestHost host(TarvikOrbTurn{transcriptTurn(author, huge), "orb", {}}, {900, 400});
+        const std::string shown = host.find(views::textContaining("The rest is not shown")).text().value_or("");
+        EXPECT_LE(shown.size(), tarvik::http::maxMessageBytes + 200);
+        EXPECT_TRUE(tarvik::text::isValidUtf8(shown));
+        EXPECT_TRUE(shown.ends_with("this message is 3073 KB, more than a message may hold.")) << shown.substr(0, 40);
+    }
+    const std::string odd = std::string(tarvik::http::maxMessageBytes - 1, 'x') + "\u00E9";
+    const std::string cut = TarvikOrbTurn::shownText(odd);
+    EXPECT_TRUE(cut.starts_with(std::string(tarvik::http::maxMessageBytes - 1, 'x') + "\n\n"))
+        << "the \u00E9 is not split";
+    EXPECT_EQ(TarvikOrbTurn::shownText("Hi"), "Hi");
 }
 
 TEST(TarvikOrbTurn, TimeShowsOnlyWhileHoveredAndMovesNothing)

@@ -95,7 +95,17 @@ TEST_F(FunctionTransportTest, RefusesWhatItCannotForwardInOrder)
         EXPECT_FALSE(unconfigured.isTransient());
         EXPECT_TRUE(unconfigured.needsAPerson());
     }
-    EXPECT_TRUE(server.requests().empty());
+    for (const auto& request : server.requests())
+        EXPECT_NE(request.target, "/functions/v1/build") << "nothing was forwarded";
+    {
+        // Port 9 on loopback answers nothing: no token then comes of an unreachable backend.
+        ScopedEnvironment down("TARVIK_BACKEND_URL", "http://127.0.0.1:9");
+        const TarvikModelFailure unreachable = failureOf(valid, std::nullopt);
+        EXPECT_EQ(unreachable, TarvikModelFailure::network("The backend at http://127.0.0.1:9 did not answer, so "
+                                                           "nothing was sent. Check that it is running and that this "
+                                                           "computer is online."));
+        EXPECT_FALSE(unreachable.needsAPerson());
+    }
 }
 
 TEST_F(FunctionTransportTest, ReadsRefusalsAndPassesEverythingElseOn)

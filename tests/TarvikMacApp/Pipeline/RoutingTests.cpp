@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Pipeline/Routing.hpp"
 
+#include "TarvikBackend/Replays.hpp"
 #include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Pipeline/ProviderBackend.hpp"
@@ -70,6 +71,32 @@ TEST_F(RoutingTest, NoTokenNoTeamOrAFailedCallGiveNothing)
     EXPECT_EQ(pick(user.access, {}), std::nullopt);
     EXPECT_TRUE(provider.requests().empty());
     EXPECT_EQ(pick("expired"), std::nullopt);
+}
+
+// The backend answering from its shipped recordings, as it does with no provider key.
+class OfflineRoutingTest : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        start([](backend::BackendOptions& options) {
+            options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
+        });
+        user = signIn("ada@example.org");
+        pointClientsHere();
+    }
+    SignedIn user;
+    TarvikMacChatRun::Connection connection{std::make_shared<http::CurlHttpClient>(),
+                                            [](std::chrono::milliseconds, std::stop_token) { return true; }};
+};
+
+TEST_F(OfflineRoutingTest, TheDispatcherGetsItsOwnRecordedDecisionWhateverTheMessageSays)
+{
+    ASSERT_TRUE(TarvikMacRouting::prompt("x", {}, {}).starts_with(backend::Replays::dispatcherOpening))
+        << "the backend knows the dispatcher's question by how it opens";
+    // "plan" is the keyword of a long recorded answer; the dispatcher does not wait through it.
+    EXPECT_EQ(TarvikMacRouting::pick("Could you make a plan for the move?", {"forge", "nova"},
+                                     {"forge", "nova", "luna"}, user.access, "Claude Haiku 4.5", {}, connection),
+              (Decision{"orb", "", std::nullopt, std::nullopt}));
 }
 
 TEST(Routing, HandoffIsReadFromAWellFormedLastLine)

@@ -64,7 +64,8 @@ TEST(ToolingTests, RunCommandDeclarationsShareNameAndSchemaAndEmbedTheFolderUnch
     EXPECT_EQ(cloud.arguments["required"], Value::array({"command"}));
     EXPECT_EQ(cloud.arguments["properties"]["command"]["type"], "string");
     EXPECT_TRUE(cloud.purpose.starts_with("Run a shell command on the Cloud Computer"));
-    EXPECT_TRUE(here.purpose.starts_with("Run a shell command on the person's own Mac, in their folder " + folder +
+    EXPECT_TRUE(here.purpose.starts_with("Run a shell command on this computer, the person's own, in their folder " +
+                                         folder +
                                          ", which is the only folder you may work in. This is their real computer"));
     EXPECT_NE(here.purpose.find("back.\n\nTwo things go wrong here if you are not told them."), std::string::npos);
     EXPECT_TRUE(here.purpose.ends_with("Inventing a plausible result is the one failure nobody can see from the "

@@ -191,6 +191,31 @@ TEST_F(TeamsSheetTest, EditingKeepsTheTeamAndItsMembersThatAreNoLongerHired)
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(TeamsSheetTest, ANameIsBoundedAndALongOneNeverHidesTheRowsButtons)
+{
+    // A name saved before names were bounded, 6 KB long.
+    model->teamStore.save({tarvik::Uuid::random(), std::string(6 * 1024, 'n'), {"forge"}, {}, {}, tarvik::Date{1}});
+    auto host = sheet();
+    host->frame();
+    for (const char* button : {"Edit", "Delete"}) {
+        const auto frame = host->find(text(button)).frame();
+        EXPECT_LE(frame.x + frame.width, 660) << button << " is on the sheet";
+        EXPECT_GT(frame.width, 0) << button;
+    }
+
+    host->find(text("Edit")).tap();
+    EXPECT_TRUE(host->contains(text(TarvikOrbTeamsSheet::nameTooLongSentence)));
+    EXPECT_FALSE(host->find(text("Save team")).isEnabled());
+    writeRender(*host, "teams-sheet-name-too-long");
+    host->find(label("What is this team for?")).tap();
+    host->press(views::Key::home);
+    host->press(views::Key::end, {.shift = true});
+    host->type(std::string(80, 'n'));
+    EXPECT_FALSE(host->contains(text(TarvikOrbTeamsSheet::nameTooLongSentence)));
+    host->find(text("Save team")).tap();
+    EXPECT_EQ(teams()[0].name, std::string(80, 'n'));
+}
+
 TEST_F(TeamsSheetTest, DeletingAsksFirstAndLeavesTheTeamsChatsInTheLibrary)
 {
     model->teamStore.save({tarvik::Uuid::random(), "Crew", {"forge", "nova"}, {}, {}, tarvik::Date{1}});

@@ -1,6 +1,7 @@
 #include "TarvikUI/Connectors/KeyConnectorSheet.hpp"
 
 #include "AccountConnectorFixture.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
@@ -55,6 +56,26 @@ TEST_F(KeyConnectorSheetTest, AKeyThatPassesItsSearchStaysTrimmedAndCountsWhatWa
     host.find(text("Disconnect")).tap();
     EXPECT_EQ(TarvikKeychain::get("connector.drive"), std::nullopt);
     EXPECT_EQ(dismissed, 1);
+
+    // One of anything is not counted as a plural.
+    answerAt("/drive/v3/files", 200, R"({"files":[{"id":"1","name":"a"}]})");
+    TestHost one(View(TarvikKeyConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700});
+    one.find(kind("SecureField")).type("token-2");
+    one.find(text("Test and save")).tap();
+    settle(one);
+    EXPECT_TRUE(one.contains(text("Connected. 1 file found.")));
+}
+
+TEST(KeyConnectorSheetRules, EveryCountedConnectionSaysOneOfSomethingInTheSingular)
+{
+    for (const auto kind : tarvik::connectorKind::allCases()) {
+        const std::string id(tarvik::connectorKind::id(kind));
+        if (TarvikL10n::s(id + ".connected") == id + ".connected")
+            continue;
+        const std::string one = TarvikL10n::s(id + ".connected.one");
+        EXPECT_NE(one, id + ".connected.one") << id;
+        EXPECT_EQ(one.find("items"), std::string::npos) << one;
+    }
 }
 
 TEST_F(KeyConnectorSheetTest, AKeyThatFailsItsSearchPutsBackWhatWasStored)

@@ -128,16 +128,20 @@ TEST_F(OAuthConnectorSheetTest, ACancelledSignInLeavesEverythingAsItWasAndAnUnse
     EXPECT_NE(connectLog().find("drive: cancelled"), std::string::npos);
     EXPECT_TRUE(host.contains(text("Disconnect")));
 
-    // Microsoft has no client on this backend.
-    std::thread browser([this] {
-        const auto authorize = opener->waitForOpened(1);
-        ASSERT_TRUE(authorize);
-        const auto back = client.send({.url = *authorize});
-        ASSERT_TRUE(TarvikSupabaseAuth::shared().deliver(back.header("location").value_or("")));
-    });
+    // Microsoft has no client on this backend: said before any browser opens.
     const auto outcome = TarvikOAuthConnectorSheet::connect(ConnectorKind::outlook);
-    browser.join();
     EXPECT_EQ(outcome.failure, "Signing in with Microsoft is not set up on this server.");
+    EXPECT_FALSE(opener->waitForOpened(1));
+}
+
+TEST_F(OAuthConnectorSheetTest, ADesktopWithoutABrowserIsToldAtOnce)
+{
+    opener->findsNoBrowser = true;
+    TestHost host(View(TarvikOAuthConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700});
+    host.find(text("Continue with Google")).tap();
+    waitFor(host, "Could not open your browser to sign in.");
+    EXPECT_TRUE(host.find(text("Continue with Google")).isEnabled());
+    EXPECT_FALSE(TarvikKeychain::get("connector.drive"));
 }
 
 } // namespace

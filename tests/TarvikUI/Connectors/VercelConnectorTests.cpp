@@ -81,10 +81,20 @@ TEST_F(VercelConnectorTest, FailedListingsFailOnlyWhenNothingWasFound)
 
     server.reply("/v2/teams", json(R"({"error": {"message": "Invalid token"}})", 401));
     server.reply("/v2/user", json(R"({"error": {"message": "Invalid token"}})", 401));
-    server.reply("/v9/projects", json(R"({"error": {"message": "Invalid token"}})", 401));
-    EXPECT_EQ(failure([&] { vercel.search(""); }), TarvikL10n::s("connector.unreachable"));
-    server.reply("/v9/projects", json("{ not json"));
-    EXPECT_EQ(failure([&] { vercel.search("blog"); }), TarvikL10n::s("connector.unreachable"));
+    // Each failure says what happened, not that the service could not be reached.
+    const struct {
+        tarvik::testing::LoopbackReply projects;
+        std::string says;
+    } cases[] = {
+        {json(R"({"error": {"message": "Invalid token"}})", 401), "Invalid token"},
+        {json("{}", 429), "HTTP 429"},
+        {{.status = 302, .headers = {{"Location", "https://vercel.com/login"}}}, "HTTP 302"},
+        {json("{ not json"), TarvikL10n::s("connector.unreachable")},
+    };
+    for (const auto& example : cases) {
+        server.reply("/v9/projects", example.projects);
+        EXPECT_EQ(failure([&] { vercel.search(""); }), example.says);
+    }
 }
 
 TEST_F(VercelConnectorTest, FetchAsksWithinTheTeamThatThisTokenFoundTheProjectUnder)

@@ -17,6 +17,17 @@ namespace tarvik::testing {
 
 class SupabaseAuthTest : public HostedClientFixture {
 protected:
+    // The backend can send a browser on to Google and Microsoft; the tests play the browser.
+    SupabaseAuthTest()
+    {
+        configureBackend = [](backend::BackendOptions& options) {
+            for (auto* provider : {&options.accounts.google, &options.accounts.azure}) {
+                provider->clientID = "client";
+                provider->clientSecret = "secret";
+            }
+        };
+    }
+
     // Runs a waiting operation on a worker, as the application does.
     template <class Operation>
     auto onWorker(Operation operation)
