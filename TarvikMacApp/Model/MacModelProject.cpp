@@ -63,7 +63,8 @@ std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem:
         folder, std::filesystem::directory_options::skip_permission_denied, error);
     if (error)
         return files;
-    const std::string root = folder.string();
+    // Without a trailing "/", so that a folder chosen as "…/project/" still gives paths inside it.
+    const std::string root = (folder / "").parent_path().string();
     for (; walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
         if (error || files.size() >= limit)
             break;
