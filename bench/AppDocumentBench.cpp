@@ -24,8 +24,9 @@ const std::string& documentText()
 
 void parseText(benchmark::State& state)
 {
+    const std::string& text = documentText();
     for (auto _ : state)
-        benchmark::DoNotOptimize(json::parse(documentText()));
+        benchmark::DoNotOptimize(json::parse(text));
 }
 
 void readDocument(benchmark::State& state)

@@ -70,7 +70,7 @@ std::filesystem::path TarvikAppPackage::write(const TarvikAppDocument& document)
     const std::filesystem::path folder = tarvik::folders::temporary();
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / fileName(document);
-    tarvik::writeAtomically(file, bytes, {.permissions = std::filesystem::perms(0644)});
+    tarvik::writeAtomically(file, bytes);
     return file;
 }
 
