@@ -5,6 +5,7 @@
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
+#include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 #include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
@@ -127,6 +128,9 @@ int main(int argc, char** argv)
     // A mission runs headless, in this process, whatever else is running.
     if (const auto mission = TarvikMissionLaunch::from(arguments))
         return mission->run(quitSignalPipe[0], stdout);
+    // So does an app document, read, printed and written back.
+    if (const auto playApp = TarvikPlayAppLaunch::from(arguments))
+        return playApp->run(stdout);
     const auto links = launchLinks(arguments);
     const auto socket = TarvikInstanceLink::defaultSocketPath();
     // One application per person: a later start hands its links to the running one and ends.

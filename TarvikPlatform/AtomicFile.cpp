@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <limits>
 #include <random>
 
 namespace tarvik {
@@ -154,6 +156,11 @@ void writeAtomically(const std::filesystem::path& path, std::string_view content
 
 std::optional<std::string> readFileIfPresent(const std::filesystem::path& path)
 {
+    return readFileIfPresent(path, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::string> readFileIfPresent(const std::filesystem::path& path, std::size_t limit)
+{
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) {
         if (errno == ENOENT)
@@ -165,10 +172,33 @@ std::optional<std::string> readFileIfPresent(const std::filesystem::path& path)
         throw FileError("read", path, lastError());
     if (S_ISDIR(info.st_mode))
         throw FileError("read", path, std::make_error_code(std::errc::is_a_directory));
-    try {
-        return readToEnd(file.get());
-    } catch (const std::system_error& failure) {
-        throw FileError("read", path, failure.code());
+    const auto tooLarge = [&] {
+        return FileError("read", path, "the file is larger than " + std::to_string(limit) + " bytes");
+    };
+    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > limit)
+        throw tooLarge();
+    if (limit == std::numeric_limits<std::size_t>::max()) {
+        try {
+            return readToEnd(file.get());
+        } catch (const std::system_error& failure) {
+            throw FileError("read", path, failure.code());
+        }
+    }
+    // Nothing past the limit is held, whatever the file turns out to be.
+    std::string contents;
+    std::array<char, 65536> chunk{};
+    for (;;) {
+        const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError("read", path, lastError());
+        }
+        if (got == 0)
+            return contents;
+        if (contents.size() + static_cast<std::size_t>(got) > limit)
+            throw tooLarge();
+        contents.append(chunk.data(), static_cast<std::size_t>(got));
     }
 }
 

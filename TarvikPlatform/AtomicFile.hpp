@@ -38,5 +38,8 @@ void writeAtomicallyAt(int folderFd, const std::string& name, std::string_view c
 // The whole contents of a file; nullopt when nothing is at `path`. Throws FileError for anything
 // else that keeps the file from being read (a folder, no permission, an input error).
 std::optional<std::string> readFileIfPresent(const std::filesystem::path& path);
+// The same for outside input: a file of more than `limit` bytes is refused with a FileError
+// before it is read, and one that grows past the limit while it is read is refused too.
+std::optional<std::string> readFileIfPresent(const std::filesystem::path& path, std::size_t limit);
 
 } // namespace tarvik

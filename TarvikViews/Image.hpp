@@ -13,6 +13,9 @@ namespace tarvik::views {
 View SystemImage(std::string name);
 // Whether a platform symbol name has a symbol here.
 bool hasSystemImage(const std::string& name);
+// A symbol an app document names. Documents name symbols freely, so a name without a symbol here
+// is drawn as one neutral stand-in instead of being refused.
+View DocumentSymbol(const std::string& name);
 // Every platform symbol name that has a symbol here.
 std::vector<std::string> systemImageNames();
 

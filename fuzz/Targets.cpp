@@ -28,6 +28,8 @@
 #include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikUI/AppDocument/AppPackage.hpp"
 
 #include <array>
 #include <stdexcept>
@@ -305,6 +307,22 @@ void modelAnswers(std::string_view input)
 // headers; then the query string, a line break and the body), answered by the tables from a real
 // store. Every request is answered or refused in the protocol's error form; a failing statement
 // would mean the request reached the statement's text or its limits.
+// A package read with repair is written and read again to an equal document.
+void appDocuments(std::string_view input)
+{
+    std::optional<TarvikAppDocument> document;
+    try {
+        document = TarvikAppPackage::read(input);
+    } catch (const json::DecodeError&) {
+        return;
+    } catch (const TarvikAppPackage::ReadError&) {
+        return;
+    }
+    // Parsed JSON holds no number that cannot be written, so writing never fails here.
+    if (!(json::decode<TarvikAppDocument>(json::parse(document->encoded())) == *document))
+        throw std::logic_error("a written document reads back different");
+}
+
 void tableQueries(std::string_view input)
 {
     static backend::Store store(":memory:");
@@ -353,6 +371,7 @@ constexpr std::array all{
     Target{"chart-expression", chartExpression},
     Target{"model-answers", modelAnswers},
     Target{"table-queries", tableQueries},
+    Target{"app-documents", appDocuments},
     Target{"shell-commands", shellCommands},
 };
 

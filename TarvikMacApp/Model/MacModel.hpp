@@ -34,7 +34,7 @@
 #include "TarvikPlatform/Task.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/AppDocument/SourceFile.hpp"
+#include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"
 #include "TarvikViews/Observation.hpp"
 
@@ -164,6 +164,8 @@ public:
     tarvik::views::Tracked<std::vector<TarvikSnapshot>> snapshots;
     tarvik::views::Tracked<std::map<std::string, TarvikBrainState>> states;
     tarvik::views::Tracked<std::optional<std::string>> projectPath;
+    // The opened folder's sources wrapped as an app document, kept for the project's brain.
+    tarvik::views::Tracked<std::optional<TarvikAppDocument>> projectDocument;
     tarvik::views::Tracked<bool> showsInspector{true};
     tarvik::views::Tracked<std::optional<TarvikEngine::TarvikProject>> project;
     tarvik::views::Tracked<std::string> output;

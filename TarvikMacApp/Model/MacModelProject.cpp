@@ -3,6 +3,7 @@
 #include "TarvikMacApp/OrbPet/OrbPetWindow.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/DesignSystem/Orb.hpp"
 
 #include <algorithm>
@@ -18,17 +19,6 @@ constexpr std::chrono::seconds projectConsoleTimeout{900};
 constexpr std::array<std::string_view, 12> projectSkippedFolders{".git",        "node_modules", ".build",   "build",
                                                                  "DerivedData", "Pods",         ".next",    "dist",
                                                                  "out",         "vendor",       ".swiftpm", "Carthage"};
-
-// The languages the brain is built from: Swift, Kotlin, TypeScript and JavaScript, by suffix.
-bool projectReadsSource(const std::filesystem::path& path)
-{
-    const std::string lowered = tarvik::text::lowercased(path.string());
-    for (const std::string_view suffix : {".swift", ".kt", ".kts", ".ts", ".tsx", ".js", ".jsx", ".mjs"}) {
-        if (lowered.ends_with(suffix))
-            return true;
-    }
-    return false;
-}
 
 std::string projectClosingLine(const TarvikCommandResult& result)
 {
@@ -46,7 +36,12 @@ void TarvikMacModel::open(const std::filesystem::path& folder)
     project = TarvikEngine::TarvikProject::detect(folder);
     output = std::string();
     lastResult = std::nullopt;
-    const auto sources = readSources(folder, projectSourceLimit);
+    auto sources = readSources(folder, projectSourceLimit);
+    // The document the project's brain is built from: the folder's sources and nothing else.
+    projectDocument = TarvikAppDocument{.name = (folder / "").parent_path().filename().string(),
+                                        .accent = "blue",
+                                        .sources = sources,
+                                        .platform = "mac"};
     if (sources.empty()) {
         brain = std::nullopt;
         states = std::map<std::string, TarvikBrainState>{};
@@ -68,7 +63,8 @@ std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem:
         folder, std::filesystem::directory_options::skip_permission_denied, error);
     if (error)
         return files;
-    const std::string root = folder.string();
+    // Without a trailing "/", so that a folder chosen as "…/project/" still gives paths inside it.
+    const std::string root = (folder / "").parent_path().string();
     for (; walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
         if (error || files.size() >= limit)
             break;
@@ -81,7 +77,7 @@ std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem:
                 walk.disable_recursion_pending();
             continue;
         }
-        if (isFolder || !projectReadsSource(entry.path()))
+        if (isFolder || !TarvikSourceLanguage(entry.path().string()).isCode())
             continue;
         std::optional<std::string> contents;
         try {
@@ -93,7 +89,7 @@ std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem:
             continue;
         const std::string path = entry.path().string();
         const bool inside = path.starts_with(root + "/");
-        files.push_back({inside ? path.substr(root.size() + 1) : name, std::move(*contents)});
+        files.emplace_back(inside ? path.substr(root.size() + 1) : name, std::move(*contents));
     }
     return files;
 }

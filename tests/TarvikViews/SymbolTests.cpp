@@ -52,4 +52,6 @@ TEST(Symbols, OffscreenHostsRefuseANameWithoutASymbol)
     EXPECT_THROW(TestHost(unknown, {60, 30}), std::invalid_argument);
     EXPECT_TRUE(hasSystemImage("xmark"));
     EXPECT_FALSE(hasSystemImage("no.such.symbol"));
+    // Documents name symbols freely: theirs draw a stand-in instead.
+    EXPECT_NO_THROW(ImageHost(DocumentSymbol("no.such.symbol"), {30, 30}).render());
 }

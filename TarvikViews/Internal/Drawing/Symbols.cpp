@@ -48,16 +48,20 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"arrow.uturn.backward", {0xe166}},
         {"arrowshape.turn.up.left.fill", {0xe15e}},
         {"at", {0xe0e6}},
+        {"bag.fill", {0xf1cc}},
         {"bell", {0xe7f5}},
         {"bolt", {0xea0b}},
         {"bolt.fill", {0xea0b}},
         {"book", {0xe865}},
         {"book.closed.fill", {0xea19}},
         {"books.vertical", {0xea19}},
+        {"books.vertical.fill", {0xea19}},
         {"bubble.left", {0xe0cb}},
         {"bubble.left.and.bubble.right", {0xe0bf}},
+        {"bubble.left.and.bubble.right.fill", {0xe0bf}},
         {"calendar", {0xe935}},
         {"calendar.badge.plus", {0xe742}},
+        {"camera.fill", {0xe412}},
         {"character.bubble", {0xe8e2}},
         {"chart.bar", {0xe26b}},
         {"chart.line.uptrend.xyaxis", {0xe8e5}},
@@ -96,6 +100,7 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"doc.text", {0xe873}},
         {"doc.text.fill", {0xe873}},
         {"dog.fill", {0xe91d}},
+        {"drop.fill", {0xe798}},
         {"ellipsis", {0xe5d3}},
         {"ellipsis.circle", {0xef64}},
         {"ellipsis.vertical", {0xe5d4}},
@@ -108,11 +113,13 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"externaldrive", {0xe1db}},
         {"eye", {0xe8f4}},
         {"eye.slash", {0xe8f5}},
+        {"figure.run", {0xe566}},
         {"film.fill", {0xe02c}},
         {"flag", {0xe153}},
         {"folder", {0xe2c7}},
         {"folder.badge.plus", {0xe2cc}},
         {"folder.fill", {0xe2c7}},
+        {"fork.knife", {0xe56c}},
         {"function", {0xe24a}},
         {"gearshape", {0xe8b8}},
         {"globe", {0xe80b}},
@@ -130,6 +137,7 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"keyboard", {0xe312}},
         {"ladybug", {0xe868}},
         {"laptopcomputer", {0xe31e}},
+        {"leaf.fill", {0xea35}},
         {"lightbulb", {0xe0f0}},
         {"link", {0xe157}},
         {"list.bullet", {0xe241}},
@@ -138,12 +146,14 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"lock.fill", {0xe897}},
         {"lock.shield", {0xe32a}},
         {"magnifyingglass", {0xe8b6}},
+        {"map.fill", {0xe55b}},
         {"message", {0xe0b7}},
         {"mic", {0xe02a}},
         {"mic.fill", {0xe029}},
         {"minus", {0xe15b}},
         {"minus.magnifyingglass", {0xe900}},
         {"moon", {0xe51c}},
+        {"moon.stars.fill", {0xea46}},
         {"music.note", {0xe405}},
         {"network", {0xeb2f}},
         {"note.text", {0xe873}},
@@ -357,6 +367,11 @@ View SystemImage(std::string name)
 bool hasSystemImage(const std::string& name)
 {
     return detail::symbolTable().count(name) > 0;
+}
+
+View DocumentSymbol(const std::string& name)
+{
+    return SystemImage(hasSystemImage(name) ? name : "questionmark.square.dashed");
 }
 
 std::vector<std::string> systemImageNames()

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +113,57 @@ TEST_F(ApplicationTest, HelpPrintsTheLaunchArgumentsAndEnds)
     for (const char* argument : {"-out FILE", "-args", "-screen search", "-pet", "-demoCharacters", "--help"})
         EXPECT_NE(result.output.find(argument), std::string::npos) << argument;
     EXPECT_FALSE(std::filesystem::exists(socket())) << "no application was started";
+}
+
+TEST_F(ApplicationTest, PlayAppPrintsADocumentAndWritesItBackWithItsIcons)
+{
+    for (const char* example : {"example:habitTracker", "example:habitTrackerWithTheUsualBugs"}) {
+        const auto result = Process::run(options({"-playapp", example}));
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_NE(result.output.find("App: Habits\n"), std::string::npos) << result.output;
+    }
+    const auto salon = Process::run(options({"-playapp", "example:groomingSalon"}));
+    ASSERT_EQ(salon.exitCode, 0) << salon.output;
+    for (const char* line :
+         {"App: Pampered Paws\n", "Tagline: Boutique grooming, booked in four taps.\n", "Icon symbol: pawprint.fill\n",
+          "Theme: accent #E8734A, ground wash, corner 20, typeface rounded\n",
+          "Screen home: \"Home\", tab icon house.fill, small title\n",
+          "Screen confirm: \"Review & confirm\", large title\n", "Tabs: home, services\n",
+          "Collection pets: breed (text), name (text), notes (text), size (text); not shared\n",
+          "  Row: breed Border Collie, name Marlow, notes Sheds heavily in spring., size Large\n",
+          "State keys: chosenGroomer, chosenPet, chosenService, filter, requests, step\n"})
+        EXPECT_NE(salon.output.find(line), std::string::npos) << line << salon.output;
+    EXPECT_FALSE(std::filesystem::exists(socket())) << "no application was started";
+
+    const auto addressAfter = [&](const std::string& output, const std::string& label) {
+        const auto start = output.find(label);
+        return start == std::string::npos ? std::filesystem::path()
+                                          : std::filesystem::path(output.substr(
+                                                start + label.size(), output.find('\n', start) - start - label.size()));
+    };
+    const auto package = addressAfter(salon.output, "Package: ");
+    EXPECT_EQ(package.filename(), "Pampered Paws.tarvikapp");
+    for (const auto& [label, pixels] : {std::pair{"Icon 1024: ", 1024}, std::pair{"Icon 180: ", 180}}) {
+        const QImage icon(QString::fromStdString(addressAfter(salon.output, label).string()));
+        EXPECT_EQ(icon.width(), pixels) << label;
+        EXPECT_EQ(icon.height(), pixels) << label;
+    }
+
+    // The written package plays the same document.
+    const auto again = Process::run(options({"-playapp", package.string()}));
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(again.output.substr(0, again.output.find("Screen home")),
+              salon.output.substr(0, salon.output.find("Screen home")));
+
+    const auto damaged = home / "damaged.tarvikapp";
+    home.write("damaged.tarvikapp", R"({"name":"Broken","screens":{}})");
+    const auto failed = Process::run(options({"-playapp", damaged.string()}));
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.output, "Cannot read " + damaged.string() +
+                                 ": typeMismatch at \"screens\": Expected array but found an object instead.\n");
+    const auto unknown = Process::run(options({"-playapp", "example:chess"}));
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(std::count(unknown.output.begin(), unknown.output.end(), '\n'), 1) << unknown.output;
 }
 
 TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)

@@ -4,6 +4,10 @@
 #include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
 #include "TarvikViews/FilePanels.hpp"
 
+#include "Support/TempFolder.hpp"
+
+#include <algorithm>
+
 namespace tarvik::testing {
 
 using views::id;
@@ -309,6 +313,33 @@ TEST_F(OrbWindowTest, TheEmptyStateOffersOnlyWhatIsBuilt)
 
     host->find(text("Find an agent")).tap();
     EXPECT_EQ(fields.screen.get(), Screen::marketplace());
+}
+
+TEST_F(OrbWindowTest, TheFolderChooserCarriesTheProjectSourcesInAnAppDocument)
+{
+    signInDirectly();
+    auto host = show();
+    const tarvik::testing::TempFolder project;
+    project.write("Sources/App.swift", "import SwiftUI\n");
+    project.write("web/main.ts", "export {}");
+    project.write("README.md", "# not code");
+    project.write("web/broken.js", std::string("\xff\xfe not text", 11));
+    views::FilePanels::setShared(
+        std::make_shared<ChosenFiles>(std::vector<std::string>{project.path().string() + "/"}));
+    host->find(text("Open a project")).tap();
+
+    const auto document = model->projectDocument.get();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->name, project.path().filename().string());
+    EXPECT_EQ(document->accent, "blue");
+    EXPECT_EQ(document->platform, "mac");
+    EXPECT_TRUE(document->screens.empty());
+    EXPECT_TRUE(document->collections.empty());
+    ASSERT_TRUE(document->sources);
+    auto sources = *document->sources;
+    std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    EXPECT_EQ(sources, (std::vector<TarvikSourceFile>{TarvikSourceFile("Sources/App.swift", "import SwiftUI\n"),
+                                                      TarvikSourceFile("web/main.ts", "export {}")}));
 }
 
 TEST_F(OrbWindowTest, TheStartOfAChatShowsItsAgentAndItsStartersFillTheDraft)

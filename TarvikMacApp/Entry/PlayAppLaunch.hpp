@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+struct TarvikAppDocument;
+
+namespace tarvik {
+class LaunchArguments;
+}
+
+// "-playapp <file.tarvikapp | example:NAME>": reads a package or builds an example, prints the
+// document, writes it back as a package with its icons beside it, prints their addresses and
+// ends. Runs without a window.
+struct TarvikPlayAppLaunch {
+    std::string source;
+
+    // Nothing unless "-playapp" is followed by a package or an example.
+    static std::optional<TarvikPlayAppLaunch> from(const tarvik::LaunchArguments& arguments);
+    // The lines printed for a document.
+    static std::string description(const TarvikAppDocument& document);
+
+    // Prints to `out` and returns the exit status: 0, or 1 with one sentence naming the failure.
+    int run(std::FILE* out) const;
+};
