@@ -15,6 +15,12 @@ namespace tarvik::backend {
 // "<keyword>.sse" is a recorded event stream (events separated by blank lines) and "default.json"
 // the whole answer given when the request does not stream. A build gets the recording whose
 // keyword is a word of the person's last message (the first in name order), else "default.sse".
+//
+// The application's own tasks (writing a skill or an agent, a mission's worker and its verifier)
+// are answered from "briefed/<name>/" instead: "brief.txt" holds the phrase that opens a line of
+// the task's standing instructions, which ordinary chats never carry, and "1.sse", "2.sse", … (streamed) or "1.json",
+// "2.json", … (whole) are the answers to the first, second, … request of its conversation, the
+// last one standing for any later request.
 class Replays {
 public:
     struct Recording {
@@ -26,15 +32,27 @@ public:
     // Throws std::runtime_error when a shape has no default recording.
     static Replays load(const std::filesystem::path& folder);
 
-    const Recording& streamFor(WireShape shape, const std::string& lastUserText) const;
-    const std::string& wholeAnswerFor(WireShape shape) const;
+    // `instructions` are the request's standing instructions, `answersSoFar` how many answers of
+    // the model its conversation holds.
+    const Recording& streamFor(WireShape shape, const std::string& lastUserText, const std::string& instructions = {},
+                               std::size_t answersSoFar = 0) const;
+    const std::string& wholeAnswerFor(WireShape shape, const std::string& instructions = {},
+                                      std::size_t answersSoFar = 0) const;
 
 private:
+    struct Briefed {
+        std::string brief;
+        std::vector<Recording> streams;        // by request, from the first
+        std::vector<std::string> wholeAnswers; // by request, from the first
+    };
     struct Shelf {
         std::vector<Recording> keyed; // in name order
         Recording fallback;
         std::string wholeAnswer;
+        std::vector<Briefed> briefed;
     };
+    // The briefed recordings whose brief the instructions hold; none when no brief matches.
+    static const Briefed* briefedFor(const Shelf& shelf, const std::string& instructions);
     std::map<WireShape, Shelf> m_shelves;
 };
 
