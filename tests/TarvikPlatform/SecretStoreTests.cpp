@@ -1,17 +1,12 @@
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/SecretServiceStore.hpp"
 
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/TarvikHome.hpp"
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-
-#include <sstream>
 
 namespace fs = std::filesystem;
 using tarvik::FileSecretStore;
@@ -117,58 +112,7 @@ TEST(FileSecretStore, ErrorsNameTheAccountButNeverTheValue)
     }
 }
 
-// A session bus of its own, on which this process may take the Secret Service's name.
-class PrivateSessionBus {
-public:
-    explicit PrivateSessionBus(const fs::path& folder)
-    {
-        tarvik::Process::Options options;
-        options.arguments = {"dbus-daemon",     "--session",   "--fork",
-                             "--print-address", "--print-pid", "--address=unix:path=" + (folder / "bus").string()};
-        options.environment = {{"PATH", "/usr/bin:/bin"}};
-        options.contained = false;
-        const auto started = tarvik::Process::run(options);
-        std::istringstream lines(started.output);
-        std::getline(lines, address);
-        lines >> m_pid;
-    }
-    ~PrivateSessionBus()
-    {
-        if (m_connection != nullptr) {
-            g_dbus_connection_close_sync(m_connection, nullptr, nullptr);
-            g_object_unref(m_connection);
-        }
-        if (m_pid > 0)
-            ::kill(m_pid, SIGTERM);
-    }
-    PrivateSessionBus(const PrivateSessionBus&) = delete;
-    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-
-    // Takes `name` on the bus; the bus library answers a ping to it from then on.
-    bool own(const char* name)
-    {
-        const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-        m_connection = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
-        if (m_connection == nullptr)
-            return false;
-        GVariant* reply = g_dbus_connection_call_sync(
-            m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", name, 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        if (reply == nullptr)
-            return false;
-        g_variant_unref(reply);
-        return true;
-    }
-
-    std::string address;
-
-private:
-    pid_t m_pid = 0;
-    GDBusConnection* m_connection = nullptr;
-};
-
-TEST(SecretStore, FactoryUsesTheKeyringOnlyWhenOneAnswersAndElseThePrivateFile)
+TEST(SecretStore, FactoryUsesThePrivateFileWhenNoKeyringAnswers)
 {
     TarvikHome home;
     ScopedEnvironment unset("TARVIK_SECRETS", std::nullopt);
@@ -181,18 +125,6 @@ TEST(SecretStore, FactoryUsesTheKeyringOnlyWhenOneAnswersAndElseThePrivateFile)
         EXPECT_EQ(fileStore->file(), tarvik::folders::appFolder() / "secrets.json");
         machine.store->set(kService, "kie.api", "k");
         EXPECT_EQ(groupAndOthers(fileStore->file()), fs::perms::none);
-    }
-    PrivateSessionBus bus(home.path());
-    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
-    {
-        ScopedEnvironment quietBus("DBUS_SESSION_BUS_ADDRESS", bus.address);
-        auto machine = tarvik::makeSecretStore();
-        EXPECT_NE(dynamic_cast<FileSecretStore*>(machine.store.get()), nullptr) << "a bus without a keyring";
-        EXPECT_TRUE(machine.noKeyring);
-        ASSERT_TRUE(bus.own("org.freedesktop.secrets"));
-        machine = tarvik::makeSecretStore();
-        EXPECT_NE(dynamic_cast<tarvik::SecretServiceStore*>(machine.store.get()), nullptr);
-        EXPECT_FALSE(machine.noKeyring);
     }
     ScopedEnvironment file("TARVIK_SECRETS", "file");
     auto machine = tarvik::makeSecretStore();

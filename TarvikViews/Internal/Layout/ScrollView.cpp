@@ -72,8 +72,13 @@ struct ScrollViewPrimitive final : Primitive {
             else
                 content.place({frame.x - scroll.offset, frame.y + std::max(0.0, (frame.height - size.height) / 2),
                                size.width, size.height});
-            if (!scroll.contentMoved || pass == 3)
+            if (!scroll.contentMoved)
                 break;
+            if (pass == 3) {
+                // Still settling (the end moves as rows far down are measured): the next frame goes on.
+                node.graph.requestLayout();
+                break;
+            }
             scroll.contentMoved = false;
             const double shift = std::exchange(scroll.anchorShift, 0);
             if (!scroll.keepsEnd)
@@ -164,7 +169,8 @@ struct ScrollViewPrimitive final : Primitive {
         scroll.offset += vertical() ? dy : dx;
         clamp(scroll);
         scroll.keepsEnd = (vertical() ? dy : dx) > 0 && atEnd(scroll);
-        if (scroll.offset == before)
+        // At the end, lazy content may still be finding its length: the wheel lays it out again.
+        if (scroll.offset == before && !scroll.keepsEnd)
             return false;
         node.graph.requestFrame();
         return true;
