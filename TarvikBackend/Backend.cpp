@@ -271,11 +271,13 @@ void Backend::build(const ServerRequest& request, const AccessClaims& user, cons
 
     if (m_replays) {
         const WireShape shape = wireShapeOf(envelope.model);
+        const std::string instructions = instructionsText(shape, envelope.body);
+        const std::size_t answered = answersSoFar(shape, envelope.body);
         if (!envelope.stream)
             return responder->respond({200,
                                        {{"content-type", "application/json"}, {"X-Tarvik-Credits", balance}},
-                                       m_replays->wholeAnswerFor(shape)});
-        const auto& recording = m_replays->streamFor(shape, lastUserText(shape, envelope.body));
+                                       m_replays->wholeAnswerFor(shape, instructions, answered)});
+        const auto& recording = m_replays->streamFor(shape, lastUserText(shape, envelope.body), instructions, answered);
         return m_relay.replay(recording.events, m_options.replayPace, responder,
                               {{"content-type", "text/event-stream"}, {"X-Tarvik-Credits", balance}});
     }

@@ -218,6 +218,49 @@ std::variant<ProviderCall, std::string> planProviderCall(const BuildEnvelope& en
     return call;
 }
 
+std::string instructionsText(WireShape shape, const json::Value& body)
+{
+    const auto part = [&](const char* key) {
+        const auto found = body.find(key);
+        return found == body.end() ? std::string() : textOf(*found);
+    };
+    switch (shape) {
+    case WireShape::anthropicMessages: return part("system");
+    case WireShape::geminiContents: {
+        const auto found = body.find("systemInstruction");
+        return found == body.end() || !found->is_object() ? std::string()
+                                                          : textOf(found->value("parts", json::Value()));
+    }
+    case WireShape::openAIResponses:
+    case WireShape::chatCompletions: break;
+    }
+    std::string text = part("instructions");
+    const auto list = body.find(shape == WireShape::openAIResponses ? "input" : "messages");
+    if (list != body.end() && list->is_array()) {
+        for (const json::Value& message : *list) {
+            const auto role = message.is_object() ? message.value("role", json::Value()) : json::Value();
+            if (role == "system" || role == "developer")
+                text += textOf(message.value("content", json::Value()));
+        }
+    }
+    return text;
+}
+
+std::size_t answersSoFar(WireShape shape, const json::Value& body)
+{
+    const auto list = body.find(shape == WireShape::geminiContents    ? "contents"
+                                : shape == WireShape::openAIResponses ? "input"
+                                                                      : "messages");
+    if (list == body.end() || !list->is_array())
+        return 0;
+    return static_cast<std::size_t>(std::count_if(list->begin(), list->end(), [](const json::Value& message) {
+        if (!message.is_object())
+            return false;
+        const auto role = message.value("role", json::Value());
+        return role == "assistant" || role == "model";
+    }));
+}
+
 std::string lastUserText(WireShape shape, const json::Value& body)
 {
     const char* listKey = shape == WireShape::geminiContents    ? "contents"

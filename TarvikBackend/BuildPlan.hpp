@@ -46,5 +46,9 @@ std::variant<ProviderCall, std::string> planProviderCall(const BuildEnvelope& en
 
 // The text of the last message the person wrote, in whatever shape the body has.
 std::string lastUserText(WireShape shape, const json::Value& body);
+// The standing instructions of the request (its system text), in whatever shape the body has.
+std::string instructionsText(WireShape shape, const json::Value& body);
+// How many answers of the model the conversation of the request already holds.
+std::size_t answersSoFar(WireShape shape, const json::Value& body);
 
 } // namespace tarvik::backend

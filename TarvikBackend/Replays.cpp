@@ -75,16 +75,49 @@ Replays Replays::load(const std::filesystem::path& folder)
         }
         std::sort(shelf.keyed.begin(), shelf.keyed.end(),
                   [](const Recording& a, const Recording& b) { return a.name < b.name; });
+        std::error_code absent;
+        for (const auto& entry : std::filesystem::directory_iterator(shelfFolder / "briefed", absent)) {
+            Briefed briefed;
+            briefed.brief = text::trimmingWhitespaceAndNewlines(
+                readFileIfPresent(entry.path() / "brief.txt").value_or(""));
+            for (int step = 1;; ++step) {
+                const auto stream = readFileIfPresent(entry.path() / (std::to_string(step) + ".sse"));
+                const auto whole = readFileIfPresent(entry.path() / (std::to_string(step) + ".json"));
+                if (!stream && !whole)
+                    break;
+                if (stream)
+                    briefed.streams.push_back({entry.path().filename().string(), eventsOf(*stream)});
+                if (whole)
+                    briefed.wholeAnswers.push_back(*whole);
+            }
+            if (briefed.brief.empty())
+                throw std::runtime_error("The recordings in " + entry.path().string() + " need a brief.txt.");
+            shelf.briefed.push_back(std::move(briefed));
+        }
         replays.m_shelves.emplace(shape, std::move(shelf));
     }
     return replays;
 }
 
-const Replays::Recording& Replays::streamFor(WireShape shape, const std::string& lastUserText) const
+const Replays::Briefed* Replays::briefedFor(const Shelf& shelf, const std::string& instructions)
+{
+    // The brief opens a line of the instructions: a task's instructions are put together from
+    // pieces, each on lines of its own, and an ordinary agent's prose merely quoting it does not count.
+    for (const Briefed& briefed : shelf.briefed) {
+        if (instructions.starts_with(briefed.brief) || instructions.find("\n" + briefed.brief) != std::string::npos)
+            return &briefed;
+    }
+    return nullptr;
+}
+
+const Replays::Recording& Replays::streamFor(WireShape shape, const std::string& lastUserText,
+                                             const std::string& instructions, std::size_t answersSoFar) const
 {
     const Shelf& shelf = m_shelves.at(shape);
     if (shelf.dispatcher && lastUserText.starts_with(dispatcherOpening))
         return *shelf.dispatcher;
+    if (const Briefed* briefed = briefedFor(shelf, instructions); briefed && !briefed->streams.empty())
+        return briefed->streams[std::min(answersSoFar, briefed->streams.size() - 1)];
     const std::string text = text::lowercased(lastUserText);
     for (const Recording& recording : shelf.keyed) {
         if (containsWord(text, recording.name))
@@ -93,9 +126,13 @@ const Replays::Recording& Replays::streamFor(WireShape shape, const std::string&
     return shelf.fallback;
 }
 
-const std::string& Replays::wholeAnswerFor(WireShape shape) const
+const std::string& Replays::wholeAnswerFor(WireShape shape, const std::string& instructions,
+                                           std::size_t answersSoFar) const
 {
-    return m_shelves.at(shape).wholeAnswer;
+    const Shelf& shelf = m_shelves.at(shape);
+    if (const Briefed* briefed = briefedFor(shelf, instructions); briefed && !briefed->wholeAnswers.empty())
+        return briefed->wholeAnswers[std::min(answersSoFar, briefed->wholeAnswers.size() - 1)];
+    return shelf.wholeAnswer;
 }
 
 } // namespace tarvik::backend

@@ -18,6 +18,12 @@ namespace tarvik::backend {
 // keyword is a word of the person's last message (the first in name order), else "default.sse".
 // The application's dispatcher, which only picks who answers, gets "dispatcher.sse" where a shape
 // has one, so that a routed reply does not first wait through a whole recorded answer.
+//
+// The application's own tasks (writing a skill or an agent, a mission's worker and its verifier)
+// are answered from "briefed/<name>/" instead: "brief.txt" holds the phrase that opens a line of
+// the task's standing instructions, which ordinary chats never carry, and "1.sse", "2.sse", … (streamed) or "1.json",
+// "2.json", … (whole) are the answers to the first, second, … request of its conversation, the
+// last one standing for any later request.
 class Replays {
 public:
     struct Recording {
@@ -32,16 +38,28 @@ public:
     // How the application's dispatcher opens its question.
     static constexpr std::string_view dispatcherOpening = "You are the dispatcher for one person's team of AI agents.";
 
-    const Recording& streamFor(WireShape shape, const std::string& lastUserText) const;
-    const std::string& wholeAnswerFor(WireShape shape) const;
+    // `instructions` are the request's standing instructions, `answersSoFar` how many answers of
+    // the model its conversation holds.
+    const Recording& streamFor(WireShape shape, const std::string& lastUserText, const std::string& instructions = {},
+                               std::size_t answersSoFar = 0) const;
+    const std::string& wholeAnswerFor(WireShape shape, const std::string& instructions = {},
+                                      std::size_t answersSoFar = 0) const;
 
 private:
+    struct Briefed {
+        std::string brief;
+        std::vector<Recording> streams;        // by request, from the first
+        std::vector<std::string> wholeAnswers; // by request, from the first
+    };
     struct Shelf {
         std::vector<Recording> keyed; // in name order
         Recording fallback;
         std::optional<Recording> dispatcher;
         std::string wholeAnswer;
+        std::vector<Briefed> briefed;
     };
+    // The briefed recordings whose brief the instructions hold; none when no brief matches.
+    static const Briefed* briefedFor(const Shelf& shelf, const std::string& instructions);
     std::map<WireShape, Shelf> m_shelves;
 };
 

@@ -13,6 +13,7 @@
 #include "TarvikMacApp/Missions/MissionLaunch.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikViews/IncomingLinks.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
@@ -51,16 +52,32 @@ void installQuitSignals()
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-// The links this launch was given by the desktop: the browser sign-in's way back and agent share links.
+// A link given by the desktop: the browser sign-in's way back, or an agent share link.
+bool isLaunchLink(const std::string& argument)
+{
+    return argument.starts_with("viruviredaro://") || TarvikOrbShare::isShareLink(argument);
+}
+
+// The links this launch was given.
 std::vector<std::string> launchLinks(const tarvik::LaunchArguments& arguments)
 {
     std::vector<std::string> links;
     for (std::size_t index = 1; index < arguments.all().size(); ++index) {
-        const auto& argument = arguments.all()[index];
-        if (argument.starts_with("viruviredaro://") || TarvikOrbShare::isShareLink(argument))
-            links.push_back(argument);
+        if (isLaunchLink(arguments.all()[index]))
+            links.push_back(arguments.all()[index]);
     }
     return links;
+}
+
+// The arguments of this launch other than links, as typed, separated by spaces; empty when none.
+std::string launchFlags(const tarvik::LaunchArguments& arguments)
+{
+    std::string flags;
+    for (std::size_t index = 1; index < arguments.all().size(); ++index) {
+        if (!isLaunchLink(arguments.all()[index]))
+            flags += (flags.empty() ? "" : " ") + arguments.all()[index];
+    }
+    return flags;
 }
 
 // The application object: the central model, the window scene "ViruviRedaro" and its start-up task.
@@ -72,6 +89,11 @@ public:
           m_window(tarvik::views::View(TarvikMacWindowContent{&m_model, [this] { startupTask(); }}),
                    {.title = "ViruviRedaro", .defaultSize = {1240, 800}, .minimumSize = {900, 600}})
     {}
+
+    // The tray item is the view layer's too: it goes with the application, never after it.
+    ~ViruviRedaroApplication() { TarvikMenuBar::shared().remove(); }
+    ViruviRedaroApplication(const ViruviRedaroApplication&) = delete;
+    ViruviRedaroApplication& operator=(const ViruviRedaroApplication&) = delete;
 
     TarvikMacModel& model() { return m_model; }
     void show() { m_window.show(); }
@@ -96,7 +118,12 @@ private:
                     },
                 .enablePet = [model] { model->petEnabled = true; },
                 .startPairing =
-                    [model](std::optional<TarvikPairingCode> code) { model->startPairing(std::move(code)); },
+                    [model](std::optional<TarvikPairingCode> code) {
+                        model->startPairing(std::move(code));
+                        // The code must reach the person: it is typed on the phone.
+                        std::printf("Pairing code: %s\n", model->pairingCode.peek()->display().c_str());
+                        std::fflush(stdout);
+                    },
                 .openGallery = [this](const std::string& argument) { m_gallery.open(argument); },
                 .startTask = [](std::function<void()> task) { QTimer::singleShot(0, std::move(task)); },
                 // Through the loop, so that an end asked for before the loop runs is not lost.
@@ -133,10 +160,18 @@ int main(int argc, char** argv)
         return playApp->run(stdout);
     const auto links = launchLinks(arguments);
     const auto socket = TarvikInstanceLink::defaultSocketPath();
-    // One application per person: a later start hands its links to the running one and ends.
-    if (TarvikInstanceLink::handOff(socket, links))
-        return 0;
+    // One application per person: a later start hands its links to the running one and ends. Other
+    // arguments would ask this start for what the running one is not doing, so they are refused.
+    const auto asked = launchFlags(arguments);
+    if (TarvikInstanceLink::handOff(socket, asked.empty() ? links : std::vector<std::string>{})) {
+        if (asked.empty())
+            return 0;
+        std::fprintf(stderr, "ViruviRedaro is already running. Quit it first to start it with %s.\n", asked.c_str());
+        return 1;
+    }
 
+    // Whether a keyring answers is found out on a worker while the rest starts.
+    TarvikKeychain::prepare();
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName("ViruviRedaro");
     QSocketNotifier quitSignals(quitSignalPipe[0], QSocketNotifier::Read);

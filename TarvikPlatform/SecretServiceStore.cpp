@@ -28,6 +28,36 @@ const SecretSchema* schema()
 
 } // namespace
 
+bool SecretServiceStore::answers()
+{
+    // A connection of its own, so that the bus named by the environment now is the one asked.
+    GError* error = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (address == nullptr) {
+        g_clear_error(&error);
+        return false;
+    }
+    const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, &error);
+    g_free(address);
+    if (bus == nullptr) {
+        g_clear_error(&error);
+        return false;
+    }
+    constexpr int answerWithinMs = 5000;
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                  "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, answerWithinMs, nullptr, &error);
+    const bool answered = reply != nullptr;
+    if (reply != nullptr)
+        g_variant_unref(reply);
+    g_clear_error(&error);
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return answered;
+}
+
 std::optional<std::string> SecretServiceStore::get(std::string_view service, std::string_view account)
 {
     std::string s(service), a(account);

@@ -14,6 +14,10 @@ public:
     std::optional<std::string> get(std::string_view service, std::string_view account) override;
     void remove(std::string_view service, std::string_view account) override;
 
+    // Whether a Secret Service answers on the session bus now (starting one the bus knows how to
+    // start). Waits up to a few seconds, so it is asked once, on a worker.
+    static bool answers();
+
 private:
     void store(std::string_view service, std::string_view account, std::string_view value) override;
 

@@ -25,12 +25,15 @@ void SecretStore::set(std::string_view service, std::string_view account, std::s
         store(service, account, value);
 }
 
-std::unique_ptr<SecretStore> makeSecretStore()
+MachineSecretStore makeSecretStore()
 {
+    const auto file = [] { return std::make_unique<FileSecretStore>(folders::appFolder() / "secrets.json"); };
     const char* choice = std::getenv("TARVIK_SECRETS");
     if (choice != nullptr && std::string_view(choice) == "file")
-        return std::make_unique<FileSecretStore>(folders::appFolder() / "secrets.json");
-    return std::make_unique<SecretServiceStore>();
+        return {file(), false};
+    if (!SecretServiceStore::answers())
+        return {file(), true};
+    return {std::make_unique<SecretServiceStore>(), false};
 }
 
 } // namespace tarvik

@@ -37,8 +37,15 @@ protected:
     virtual void store(std::string_view service, std::string_view account, std::string_view value) = 0;
 };
 
+// The store for this machine, and whether it is the file because no keyring answered.
+struct MachineSecretStore {
+    std::unique_ptr<SecretStore> store;
+    bool noKeyring = false;
+};
+
 // The store for this machine: a FileSecretStore of "secrets.json" in folders::appFolder() when the
-// environment has TARVIK_SECRETS=file (machines without a keyring), else the Secret Service.
-std::unique_ptr<SecretStore> makeSecretStore();
+// environment has TARVIK_SECRETS=file or no Secret Service answers (machines without a keyring),
+// else the Secret Service. Asking the session bus may take seconds: call it on a worker.
+MachineSecretStore makeSecretStore();
 
 } // namespace tarvik

@@ -142,7 +142,7 @@ View TarvikOrbAccountMenu::body(ViewContext&) const
                    accountEntry("Usage", "chart.bar", opening(&TarvikMacModel::showsUsage)),
                    accountEntry("Desktop companion", "pawprint", opening(&TarvikMacModel::showsPet)),
                    accountEntry("Connectors", "puzzlepiece.extension", opening(&TarvikMacModel::showsConnectors)),
-                   accountDivider(),
+                   accountEntry("Pair a phone", "iphone", opening(&TarvikMacModel::showsPairing)), accountDivider(),
                    accountEntry("Sign out", "rectangle.portrait.and.arrow.right",
                                 [target, dismiss] {
                                     target->auth.signOut();

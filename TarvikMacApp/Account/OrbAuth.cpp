@@ -129,8 +129,10 @@ void TarvikOrbAuth::dropCachedToken()
 
 void TarvikOrbAuth::storeSignIn(const std::optional<std::string>& refresh, const std::string& email)
 {
-    keepRefreshToken(refresh);
-    TarvikKeychain::set(email, emailAccount);
+    const bool kept = keepRefreshToken(refresh) && TarvikKeychain::set(email, emailAccount);
+    m_keepProblem = kept ? std::nullopt
+                         : std::optional<std::string>("This computer refused to keep your sign-in, so it lasts until "
+                                                      "ViruviRedaro quits and you will be asked to sign in again.");
     dropCachedToken();
 }
 
@@ -142,11 +144,12 @@ std::optional<std::string> TarvikOrbAuth::refreshToken()
     return m_refresh;
 }
 
-void TarvikOrbAuth::keepRefreshToken(const std::optional<std::string>& refresh)
+bool TarvikOrbAuth::keepRefreshToken(const std::optional<std::string>& refresh)
 {
-    TarvikKeychain::set(refresh, refreshAccount);
+    const bool kept = TarvikKeychain::set(refresh, refreshAccount);
     std::lock_guard lock(m_accessMutex);
     m_refresh = refresh && !refresh->empty() ? refresh : std::nullopt;
+    return kept;
 }
 
 void TarvikOrbAuth::sendCode(const std::string& email)

@@ -64,6 +64,9 @@ public:
     void signOut();
     // A sentence shown with the code step, when the code was asked for too often.
     const std::optional<std::string>& notice() const { return m_notice.get(); }
+    // A sentence for the window when this computer refused to keep the sign-in, which then lasts
+    // only for this run; none while it is kept.
+    const std::optional<std::string>& keepProblem() const { return m_keepProblem.get(); }
 
     void sendCode(const std::string& email);
     void verify(const std::string& code);
@@ -97,7 +100,8 @@ private:
     void storeSignIn(const std::optional<std::string>& refresh, const std::string& email);
     // The refresh token in the keychain, else the one this run signed in with.
     std::optional<std::string> refreshToken();
-    void keepRefreshToken(const std::optional<std::string>& refresh);
+    // Whether the keychain kept it.
+    bool keepRefreshToken(const std::optional<std::string>& refresh);
 
     tarvik::MainQueue& m_queue;
     std::shared_ptr<tarvik::http::Client> m_session;
@@ -106,6 +110,7 @@ private:
 
     tarvik::views::Tracked<Stage> m_stage{Stage::signedOut()};
     tarvik::views::Tracked<std::optional<std::string>> m_notice;
+    tarvik::views::Tracked<std::optional<std::string>> m_keepProblem;
 
     std::mutex m_accessMutex;
     // Held for the length of a renewal, so that renewals wait for each other.

@@ -2,6 +2,7 @@
 
 #include "TarvikMacApp/Library/MacEnvironment.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/OrbWindow/OrbWindow.hpp"
 
 using namespace tarvik::views;
@@ -10,9 +11,12 @@ View TarvikMacWindowContent::body(ViewContext&) const
 {
     TarvikMacModel* const owner = model;
     const TarvikMacSettings& settings = owner->library.get().settings;
+    // Before the window's views are made, which read the palette; a change of theme or font
+    // changes the environment below, so every view is made again with the new palette.
+    Dad::usePalette(settings.theme, settings.font);
     const View main = TarvikOrbWindow(*owner);
     return main.frame({.minWidth = 900, .minHeight = 600})
-        .environment<ColorSchemeKey>(ColorScheme::light)
+        .environment<ColorSchemeKey>(settings.theme.isDark() ? ColorScheme::dark : ColorScheme::light)
         .transformEnvironment(
             [settings](const EnvironmentValues& environment) { return withMacSettings(environment, settings); })
         .onChange(

@@ -7,8 +7,7 @@
 class TarvikMacModel;
 
 // The content of the application's one window: the main view over the central model, at least
-// 900 by 600 points, always in the light colour scheme, with the person's settings in the
-// environment. The application's appearance follows the theme from the first appearance on, and
+// 900 by 600 points, in the person's theme and font, with their settings in the environment. The application's appearance follows the theme from the first appearance on, and
 // `startupTask` runs each time the content appears.
 struct TarvikMacWindowContent {
     TarvikMacModel* model = nullptr;

@@ -83,12 +83,14 @@ std::string launchUsage()
            "                     part, held to its grant and kept out of .git and key files, then verified\n"
            "  -playapp FILE.tarvikapp | example:NAME\n"
            "                     print an app document, write it back with its icons and end\n"
-           "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code\n"
+           "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code, and print the code\n"
            "  -pet               start with the desktop companion shown\n" +
            gallery +
            "  --help             print this text and end\n"
            "A viruviredaro:// link or an agent share link is handed to the application already running, or\n"
            "opened by this one.\n"
+           "Other arguments take effect only in a new start: while the application runs, such a start says\n"
+           "so and ends with status 1.\n"
            "The diagnostic modes (-selftest, -shot, -live, -dmgart and the probes) and the design gallery\n"
            "(its other -demo... switches) are not available in this build: their arguments say so and\n"
            "end with status 2.\n";

@@ -32,15 +32,23 @@ struct LibrarySecretField {
     // How the person knows it.
     std::string_view shown;
     std::optional<std::string> TarvikMacSettings::*field;
+    // The keychain item the whole application shares for it, whatever the library file: the
+    // GitHub token is the GitHub connector's, so Connectors and Integrations know one token.
+    std::optional<std::pair<std::string_view, std::string_view>> shared;
 };
 constexpr std::array<LibrarySecretField, 2> librarySecretFields{{
-    {"githubToken", "GitHub token", &TarvikMacSettings::githubToken},
-    {"mediaKey", "media key", &TarvikMacSettings::mediaKey},
+    {"githubToken", "GitHub token", &TarvikMacSettings::githubToken,
+     std::pair<std::string_view, std::string_view>{"app.tarvik.connectors", "connector.github"}},
+    {"mediaKey", "media key", &TarvikMacSettings::mediaKey, std::nullopt},
 }};
 
-std::string librarySecretAccount(const std::filesystem::path& file, std::string_view field)
+// Where the secret `field` of the library `file` is kept: its service and account.
+std::pair<std::string, std::string> librarySecretItem(const std::filesystem::path& file,
+                                                      const LibrarySecretField& field)
 {
-    return file.stem().string() + "." + std::string(field);
+    if (field.shared)
+        return {std::string(field.shared->first), std::string(field.shared->second)};
+    return {std::string(librarySecretService), file.stem().string() + "." + std::string(field.name)};
 }
 
 // Takes every occurrence of the secrets, as the JSON writer spells them, out of a file's text.
@@ -399,17 +407,18 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::open(const std::filesystem
     for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
         auto& value = reading.library.settings.*librarySecretFields[index].field;
         if (value) {
-            m_secretState[index] = {};
+            m_secretState[index] = std::nullopt;
             storeSecret(index, value);
-            fileHeldSecrets = fileHeldSecrets || m_secretState[index].inSecretStore;
+            fileHeldSecrets = true;
             continue;
         }
         try {
-            value = m_secrets.get(librarySecretService, librarySecretAccount(file, librarySecretFields[index].name));
-            m_secretState[index] = {value, true};
+            const auto [service, account] = librarySecretItem(file, librarySecretFields[index]);
+            value = m_secrets.get(service, account);
+            m_secretState[index] = value;
         } catch (const tarvik::SecretStoreError& error) {
             // Read as not set; nothing is written over the stored one until it is changed here.
-            m_secretState[index] = {std::nullopt, true};
+            m_secretState[index] = std::nullopt;
             report("The " + std::string(librarySecretFields[index].shown) +
                    " could not be read from this computer's keyring: " + error.reason);
         }
@@ -426,25 +435,23 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::open(const std::filesystem
 
 void TarvikMacLibraryStore::storeSecret(std::size_t index, const std::optional<std::string>& value)
 {
-    auto& state = m_secretState[index];
     const auto& field = librarySecretFields[index];
+    // A secret the store refuses is kept nowhere else: it lasts for this run, in memory.
+    m_secretState[index] = value;
     try {
-        m_secrets.set(librarySecretService, librarySecretAccount(m_file, field.name), value.value_or(""));
-        state = {value, true};
+        const auto [service, account] = librarySecretItem(m_file, field);
+        m_secrets.set(service, account, value.value_or(""));
     } catch (const tarvik::SecretStoreError& error) {
-        state = {value, false};
-        report("The " + std::string(field.shown) + " could not be put in this computer's keyring, so the library " +
-               "file keeps it: " + error.reason);
+        report("The " + std::string(field.shown) + " could not be kept on this computer, so it lasts until " +
+               "ViruviRedaro quits: " + error.reason);
     }
 }
 
 std::shared_ptr<const TarvikMacLibrary> TarvikMacLibraryStore::forFile(const TarvikMacLibrary& library) const
 {
     auto copy = std::make_shared<TarvikMacLibrary>(library);
-    for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
-        if (m_secretState[index].inSecretStore)
-            (copy->settings.*librarySecretFields[index].field).reset();
-    }
+    for (const auto& field : librarySecretFields)
+        (copy->settings.*field.field).reset();
     return copy;
 }
 
@@ -452,7 +459,7 @@ void TarvikMacLibraryStore::save(const TarvikMacLibrary& library)
 {
     for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
         const auto& value = library.settings.*librarySecretFields[index].field;
-        if (value != m_secretState[index].value || !m_secretState[index].inSecretStore)
+        if (value != m_secretState[index])
             storeSecret(index, value);
     }
     bool failed = false;
@@ -463,15 +470,30 @@ void TarvikMacLibraryStore::save(const TarvikMacLibrary& library)
     if (m_latest && !failed) {
         // The settings first: they are small, and most changes that are not to a chat are to them.
         auto settings = library.settings;
-        for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
-            if (m_secretState[index].inSecretStore)
-                (settings.*librarySecretFields[index].field).reset();
-        }
+        for (const auto& field : librarySecretFields)
+            (settings.*field.field).reset();
         if (settings == m_latest->settings && m_latest->folders == library.folders)
             return;
     }
     m_latest = forFile(library);
     schedule({m_file, m_latest}, false);
+}
+
+TarvikMacSettings TarvikMacLibraryStore::withSharedSecrets(TarvikMacSettings settings)
+{
+    for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
+        const auto& field = librarySecretFields[index];
+        if (!field.shared)
+            continue;
+        try {
+            // Taken as stored, so that the next save does not write it back.
+            settings.*field.field = m_secrets.get(field.shared->first, field.shared->second);
+            m_secretState[index] = settings.*field.field;
+        } catch (const tarvik::SecretStoreError&) {
+            // Left as this run knows it.
+        }
+    }
+    return settings;
 }
 
 bool TarvikMacLibraryStore::adopt(const std::filesystem::path& from, const std::filesystem::path& to)
@@ -482,9 +504,12 @@ bool TarvikMacLibraryStore::adopt(const std::filesystem::path& from, const std::
         return false;
     std::filesystem::permissions(to, std::filesystem::perms(0600), failure);
     for (const auto& field : librarySecretFields) {
+        if (field.shared)
+            continue;
         try {
-            if (const auto value = m_secrets.get(librarySecretService, librarySecretAccount(from, field.name)))
-                m_secrets.set(librarySecretService, librarySecretAccount(to, field.name), *value);
+            const auto [service, fromAccount] = librarySecretItem(from, field);
+            if (const auto value = m_secrets.get(service, fromAccount))
+                m_secrets.set(service, librarySecretItem(to, field).second, *value);
         } catch (const tarvik::SecretStoreError& error) {
             report("The " + std::string(field.shown) +
                    " could not be carried over in this computer's keyring: " + error.reason);

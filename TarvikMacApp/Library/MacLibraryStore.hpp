@@ -82,6 +82,10 @@ public:
     void save(const TarvikMacLibrary& library);
     // Writes what is pending now and waits for it.
     void flush();
+    // `settings` with the secrets the whole application shares (the GitHub token, which Connectors
+    // changes too) as the secret store holds them now.
+    TarvikMacSettings withSharedSecrets(TarvikMacSettings settings);
+
     // Copies the library file `from` to `to`, which has none yet, with its secrets. Returns whether
     // the file was copied.
     bool adopt(const std::filesystem::path& from, const std::filesystem::path& to);
@@ -96,12 +100,6 @@ private:
         std::filesystem::path file;
         std::shared_ptr<const TarvikMacLibrary> library;
     };
-    // A secret of the current file: its value, and whether the secret store holds it (else the
-    // file keeps it).
-    struct Secret {
-        std::optional<std::string> value;
-        bool inSecretStore = true;
-    };
 
     void run(std::stop_token stop);
     void write(const Pending& pending);
@@ -115,7 +113,8 @@ private:
     std::function<void(std::function<void()>)> m_post;
     const std::chrono::milliseconds m_delay;
     std::filesystem::path m_file;
-    std::array<Secret, 2> m_secretState;
+    // The secrets of the current file, as last stored: the file never holds them.
+    std::array<std::optional<std::string>, 2> m_secretState;
     // What the current file holds or is about to: the last library queued. None right after
     // opening, when the file holds what `open` gave.
     std::shared_ptr<const TarvikMacLibrary> m_latest;

@@ -63,6 +63,13 @@ void TarvikMenuBar::show(std::function<void()> onOpen, std::function<void()> onP
     item = std::move(statusItem);
 }
 
+void TarvikMenuBar::remove()
+{
+    item.reset();
+    onOpen = nullptr;
+    onPet = nullptr;
+}
+
 void TarvikMenuBar::openWindow()
 {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {

@@ -24,6 +24,8 @@ public:
 
     // Puts the item in the tray on the first call; every call sets the operations its menu runs.
     void show(std::function<void()> onOpen, std::function<void()> onPet);
+    // Takes the item out of the tray, before the application it belongs to ends.
+    void remove();
     // "Open ViruviRedaro": every window that can be the main one comes forward, the last one
     // focused, then `onOpen` runs.
     void openWindow();

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr std::string_view macModelWorkHereKey = "ambrel.here.on";
+constexpr std::string_view macModelNoKeyringToldKey = "secrets.noKeyringTold";
 
 // A store's file: the scratch file when the model runs on a scratch folder, else the guest file
 // in the application's folder.
@@ -65,6 +66,12 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
         }
     }
 
+    if (TarvikKeychain::noKeyring() && !tarvik::UserDefaults::standard()->boolean(macModelNoKeyringToldKey)) {
+        tarvik::UserDefaults::standard()->setBool(macModelNoKeyringToldKey, true);
+        notice = "No keyring answered on this computer, so your sign-in and keys are kept in a file only you can "
+                 "read: " +
+                 (tarvik::folders::appFolder() / "secrets.json").string() + ".";
+    }
     m_librarySecrets = TarvikKeychain::store();
     m_libraryStore = std::make_unique<TarvikMacLibraryStore>(*m_librarySecrets, *m_services.queue);
     m_libraryStore->onProblem = [weakSelf = std::weak_ptr(m_self)](std::optional<std::string> problem) {
@@ -72,6 +79,15 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
             (*self)->saveProblem = std::move(problem);
     };
     library = m_libraryStore->open(this->libraryURL.peek()).library;
+    // Connectors changes the GitHub token behind the library's back: the settings take it up again
+    // each time they open.
+    showsSettings.onAssign([this] {
+        if (!showsSettings.peek())
+            return;
+        auto shared = m_libraryStore->withSharedSecrets(library.peek().settings);
+        if (shared != library.peek().settings)
+            library.mutate([&](TarvikMacLibrary& changed) { changed.settings = std::move(shared); });
+    });
     library.onAssign([this] {
         if (!m_openingLibrary)
             m_libraryStore->save(library.peek());

@@ -123,6 +123,7 @@ public:
     tarvik::views::Tracked<bool> showsPet{false};
     tarvik::views::Tracked<bool> showsProfile{false};
     tarvik::views::Tracked<bool> showsConnectors{false};
+    tarvik::views::Tracked<bool> showsPairing{false};
     tarvik::views::Tracked<std::optional<TarvikComputerSession>> computer;
     tarvik::views::Tracked<bool> computerBusy{false};
     tarvik::views::Tracked<std::optional<std::string>> computerError;
@@ -178,6 +179,9 @@ public:
     tarvik::views::Tracked<std::optional<TarvikPairingCode>> pairingCode;
     // Why the library could not be written last time; none once a save works again.
     tarvik::views::Tracked<std::optional<std::string>> saveProblem;
+    // A sentence the window shows until the person closes it: said once, the first time secrets
+    // go to the private file because this computer has no keyring.
+    tarvik::views::Tracked<std::optional<std::string>> notice;
 
     // ---- Account, stores and appearance ----
 

@@ -131,6 +131,7 @@ std::vector<TarvikOrbSearch::Action> TarvikOrbSearch::actions(std::string_view q
                                }},
                               {"Agent marketplace", "square.grid.2x2", onMarketplace},
                               {"Settings", "gearshape", [owner] { owner->showsSettings = true; }},
+                              {"Pair a phone", "iphone", [owner] { owner->showsPairing = true; }},
                               {"Desktop companion", "sparkles", [owner] { owner->showsPet = true; }}};
     const std::string wanted = needle(query);
     if (wanted.empty())

@@ -45,8 +45,16 @@ View TarvikOrbTranscript::body() const
     // the column keeps its end in view, as it kept the bubble's.
     const std::optional<std::string> lastTurn = chat.turns.empty() ? std::nullopt
                                                                    : std::optional(chat.turns.back().id.string());
-    return ScrollViewReader([column, liveShown, lastTurn](ScrollViewProxy proxy) -> View {
+    // A chat opens at its end: the reply being written, else its last turn.
+    const std::optional<std::string> end = liveShown ? std::optional<std::string>("live") : lastTurn;
+    return ScrollViewReader([column, liveShown, lastTurn, end, id = chat.id](ScrollViewProxy proxy) -> View {
+        const auto showEnd = [proxy, end] {
+            if (end)
+                proxy.scrollTo(*end, UnitPoint::bottom());
+        };
         return ScrollView({.showsIndicators = true}, column)
+            .onAppear(showEnd)
+            .onChange(id, [showEnd](const tarvik::Uuid&, const tarvik::Uuid&) { showEnd(); })
             .onChange(liveShown, [proxy, lastTurn](const std::optional<Shown>&, const std::optional<Shown>& now) {
                 if (now)
                     withAnimation(Animation::easeOut(0.15), [proxy] { proxy.scrollTo("live", UnitPoint::bottom()); });

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/OrbWindow/OrbWindow.hpp"
 
+#include "TarvikMacApp/Account/OrbPairingPanel.hpp"
 #include "TarvikMacApp/Account/OrbPetPanel.hpp"
 #include "TarvikMacApp/Account/OrbProfile.hpp"
 #include "TarvikMacApp/Account/OrbSignIn.hpp"
@@ -21,6 +22,7 @@
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/FilePanels.hpp"
+#include "TarvikViews/Image.hpp"
 #include "TarvikViews/IncomingLinks.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
@@ -246,9 +248,42 @@ View TarvikOrbWindow::window() const
                        .frame({.maxWidth = infinity, .maxHeight = infinity})
                        .background(Dad::canvas)
                        .ignoresSafeArea();
+    if (auto bar = noticeBar())
+        content = VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, {std::move(*bar), content});
     if (searching.get())
         content = ZStack({content, searchOverlay().transition(Transition::opacityTransition())});
     return presentingSheets(content);
+}
+
+std::optional<View> TarvikOrbWindow::noticeBar() const
+{
+    TarvikMacModel* shown = model;
+    std::optional<std::string> sentence = model->notice.get();
+    std::function<void()> close = [shown] { shown->notice = std::nullopt; };
+    if (!sentence && model->saveProblem.get()) {
+        sentence = model->saveProblem.get();
+        close = [shown] { shown->saveProblem = std::nullopt; };
+    }
+    if (!sentence && model->auth.keepProblem()) {
+        sentence = model->auth.keepProblem();
+        close = nullptr;
+    }
+    if (!sentence)
+        return std::nullopt;
+    std::vector<View> line{SystemImage("info.circle").font(Font::system(13)).foregroundColor(Dad::inkSecondary),
+                           Text(*sentence)
+                               .font(Dad::Font::rowSub)
+                               .foregroundColor(Dad::ink)
+                               .fixedSize(false, true)
+                               .frame({.maxWidth = infinity, .alignment = Alignment::leading})};
+    if (close)
+        line.push_back(Button(close, Text("OK").font(Dad::Font::row).foregroundColor(Dad::ink)).id("notice.close"));
+    return HStack({.alignment = VerticalAlignment::center, .spacing = 10}, std::move(line))
+        .padding(EdgeInsets{.top = 9, .leading = 16, .bottom = 9, .trailing = 16})
+        .frame({.maxWidth = infinity})
+        .background(Dad::panelWarm)
+        .overlay(Rectangle().fill(Dad::hairline).frame({.height = 1}), Alignment::bottom)
+        .id("notice");
 }
 
 View TarvikOrbWindow::centre() const
@@ -357,7 +392,10 @@ View TarvikOrbWindow::presentingSheets(View content) const
                        });
                })
         .sheet(Binding<bool>(central->showsConnectors),
-               [central] { return View(TarvikOrbConnectorsSheet{orbWindowClearing(central->showsConnectors)}); });
+               [central] { return View(TarvikOrbConnectorsSheet{orbWindowClearing(central->showsConnectors)}); })
+        .sheet(Binding<bool>(central->showsPairing), [central] {
+            return View(TarvikOrbPairingPanel{central, orbWindowClearing(central->showsPairing)});
+        });
 }
 
 View TarvikOrbWindow::consentAlert(View content) const

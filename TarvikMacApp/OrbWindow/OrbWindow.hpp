@@ -131,6 +131,9 @@ private:
     tarvik::views::View centre() const;
     tarvik::views::View chatScreen() const;
     tarvik::views::View searchOverlay() const;
+    // What the person must know about where their things are kept, above the workspace; nothing
+    // when there is nothing to say.
+    std::optional<tarvik::views::View> noticeBar() const;
     tarvik::views::View presentingSheets(tarvik::views::View content) const;
     tarvik::views::View consentAlert(tarvik::views::View content) const;
     // Asks the person before an agent from a share link joins their agents.

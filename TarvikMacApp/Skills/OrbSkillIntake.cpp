@@ -113,15 +113,23 @@ FrontMatter readHeader(std::string_view header)
     return read;
 }
 
-// The body of a 2xx answer. Throws Problem for a link that does not parse or a refusing answer,
-// tarvik::http::Error when the request fails.
+// The body of a 2xx answer. Throws Problem for a link that does not parse, a host that cannot be
+// reached (named) or a refusing answer; tarvik::http::Error when the request is cancelled.
 std::string bytes(const std::string& address, const Reader& reader, std::stop_token stop)
 {
-    if (!tarvik::Url::parse(address))
+    const auto parsed = tarvik::Url::parse(address);
+    if (!parsed)
         throw Problem(std::string(unreadableLink));
-    // GitHub refuses requests that do not say what sends them.
-    const tarvik::http::Response response = github::get(*reader.client, address, {{"User-Agent", "ViruviRedaro"}},
-                                                        std::chrono::seconds(30), stop);
+    tarvik::http::Response response;
+    try {
+        // GitHub refuses requests that do not say what sends them.
+        response = github::get(*reader.client, address, {{"User-Agent", "ViruviRedaro"}}, std::chrono::seconds(30),
+                               stop);
+    } catch (const tarvik::http::Error& error) {
+        if (error.kind == tarvik::http::Error::Kind::cancelled)
+            throw;
+        throw Problem("Could not reach " + parsed->host() + " — " + error.what() + ".");
+    }
     if (github::isRateLimit(response))
         throw Problem(std::string(github::rateLimitSentence));
     if (response.status == 404)
@@ -289,10 +297,6 @@ std::vector<TarvikSkill> fromRepository(std::string_view link, const Reader& rea
         std::string file;
         try {
             file = bytes(*raw, reader, stop);
-        } catch (const tarvik::http::Error& error) {
-            if (error.kind == tarvik::http::Error::Kind::cancelled)
-                throw;
-            continue;
         } catch (const Problem&) {
             continue;
         }

@@ -86,15 +86,20 @@ tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& co
         busy.set(true);
         result.set(std::nullopt);
         failure.set(std::nullopt);
-        const auto previousKey = TarvikKeychain::get(keyAccount);
-        const auto previousSite = TarvikKeychain::get(siteAccount);
-        TarvikKeychain::set(std::string(tarvik::text::trimmingSpacesAndTabs(key.get())), keyAccount);
-        if (isSupabase)
-            TarvikKeychain::set(std::string(tarvik::text::trimmingSpacesAndTabs(site.get())), siteAccount);
+        const std::string keyText(tarvik::text::trimmingSpacesAndTabs(key.get()));
+        const std::string siteText(tarvik::text::trimmingSpacesAndTabs(site.get()));
+        // The keychain is written on the worker, so a slow keyring never holds up the window.
         start([=](std::stop_token) -> std::function<void()> {
             std::optional<std::string> found;
             std::optional<std::string> problem;
-            if (const auto client = TarvikConnectorRegistry::shared().connector(tested); !client) {
+            const auto previousKey = TarvikKeychain::get(keyAccount);
+            const auto previousSite = TarvikKeychain::get(siteAccount);
+            const bool kept = TarvikKeychain::set(keyText, keyAccount) &&
+                              (!isSupabase || TarvikKeychain::set(siteText, siteAccount));
+            if (!kept) {
+                TarvikKeychain::set(previousKey, keyAccount);
+                problem = TarvikL10n::s("connector.error.notkept");
+            } else if (const auto client = TarvikConnectorRegistry::shared().connector(tested); !client) {
                 problem = TarvikL10n::s("connector.error.notconnected");
             } else {
                 try {

@@ -10,29 +10,55 @@ namespace {
 
 std::mutex keychainStoreMutex;
 std::shared_ptr<tarvik::SecretStore> keychainStore;
+bool keychainNoKeyring = false;
+// The machine's store being chosen by `prepare`, until an operation takes it.
+std::shared_future<std::shared_ptr<tarvik::MachineSecretStore>> keychainChoice;
+
+std::shared_ptr<tarvik::MachineSecretStore> chooseKeychainStore()
+{
+    return std::make_shared<tarvik::MachineSecretStore>(tarvik::makeSecretStore());
+}
 
 std::shared_ptr<tarvik::SecretStore> currentKeychainStore()
 {
+    std::shared_future<std::shared_ptr<tarvik::MachineSecretStore>> choice;
+    {
+        std::lock_guard lock(keychainStoreMutex);
+        if (keychainStore)
+            return keychainStore;
+        choice = keychainChoice;
+    }
+    // Waited for outside the lock, so a store put in meanwhile is not held up.
+    const auto chosen = choice.valid() ? choice.get() : chooseKeychainStore();
     std::lock_guard lock(keychainStoreMutex);
-    if (!keychainStore) {
-        try {
-            keychainStore = tarvik::makeSecretStore();
-        } catch (const std::exception&) {
-            return nullptr;
-        }
+    if (!keychainStore && chosen->store) {
+        keychainStore = std::move(chosen->store);
+        keychainNoKeyring = chosen->noKeyring;
+        keychainChoice = {};
     }
     return keychainStore;
 }
 
 } // namespace
 
+void TarvikKeychain::prepare()
+{
+    std::lock_guard lock(keychainStoreMutex);
+    if (!keychainStore && !keychainChoice.valid())
+        keychainChoice = std::async(std::launch::async, chooseKeychainStore).share();
+}
+
+bool TarvikKeychain::noKeyring()
+{
+    currentKeychainStore();
+    std::lock_guard lock(keychainStoreMutex);
+    return keychainNoKeyring;
+}
+
 std::optional<std::string> TarvikKeychain::get(std::string_view account)
 {
-    auto store = currentKeychainStore();
-    if (!store)
-        return std::nullopt;
     try {
-        auto stored = store->get(service, account);
+        auto stored = currentKeychainStore()->get(service, account);
         if (!stored || !tarvik::text::isValidUtf8(*stored))
             return std::nullopt;
         return stored;
@@ -41,29 +67,24 @@ std::optional<std::string> TarvikKeychain::get(std::string_view account)
     }
 }
 
-void TarvikKeychain::set(const std::optional<std::string>& value, std::string_view account)
+bool TarvikKeychain::set(const std::optional<std::string>& value, std::string_view account)
 {
     if (!value || value->empty()) {
         remove(account);
-        return;
+        return true;
     }
-    auto store = currentKeychainStore();
-    if (!store)
-        return;
     try {
-        store->set(service, account, *value);
+        currentKeychainStore()->set(service, account, *value);
+        return true;
     } catch (const std::exception&) {
-        // A refused write leaves the account reading as absent, which every caller handles.
+        return false;
     }
 }
 
 void TarvikKeychain::remove(std::string_view account)
 {
-    auto store = currentKeychainStore();
-    if (!store)
-        return;
     try {
-        store->remove(service, account);
+        currentKeychainStore()->remove(service, account);
     } catch (const std::exception&) {}
 }
 
@@ -87,12 +108,10 @@ void TarvikKeychain::useStore(std::shared_ptr<tarvik::SecretStore> store)
 {
     std::lock_guard lock(keychainStoreMutex);
     keychainStore = std::move(store);
+    keychainNoKeyring = false;
 }
 
 std::shared_ptr<tarvik::SecretStore> TarvikKeychain::store()
 {
-    std::lock_guard lock(keychainStoreMutex);
-    if (!keychainStore)
-        keychainStore = tarvik::makeSecretStore();
-    return keychainStore;
+    return currentKeychainStore();
 }

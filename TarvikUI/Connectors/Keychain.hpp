@@ -11,16 +11,23 @@ class SecretStore;
 }
 
 // The one place the application keeps text secrets (connector keys and tokens, sign-in refresh
-// tokens, the person's own provider keys), one item per account name under one service. Nothing
-// here reports an error: a missing, refused or undecodable item reads as nothing, and a failed
-// write is silent, so callers treat "nothing" as "not set".
+// tokens, the person's own provider keys), one item per account name under one service. A missing,
+// refused or undecodable item reads as nothing, so callers treat "nothing" as "not set"; a write
+// says whether it was kept, and a refused one is kept nowhere else.
 class TarvikKeychain {
 public:
     static constexpr std::string_view service = "app.tarvik.connectors";
 
+    // Starts finding out on a worker, once, where this machine keeps secrets (the keyring, or the
+    // private file when no keyring answers), so that start-up goes on meanwhile; the operations
+    // wait for that answer.
+    static void prepare();
+    // Whether secrets go to the private file because no keyring answered.
+    static bool noKeyring();
+
     static std::optional<std::string> get(std::string_view account);
-    // An absent or empty value removes the account's item instead.
-    static void set(const std::optional<std::string>& value, std::string_view account);
+    // An absent or empty value removes the account's item instead. False when the store refused.
+    static bool set(const std::optional<std::string>& value, std::string_view account);
     static void remove(std::string_view account);
     // `get` on a worker, so the caller's thread never waits for the keyring.
     static std::future<std::optional<std::string>> value(std::string account);

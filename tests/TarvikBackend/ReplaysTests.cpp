@@ -1,3 +1,4 @@
+#include "TarvikBackend/Replays.hpp"
 #include "TarvikKit/Model/AnthropicStream.hpp"
 #include "TarvikKit/Model/GeminiStream.hpp"
 #include "TarvikKit/Model/OpenAIResponsesStream.hpp"
@@ -55,6 +56,52 @@ TEST(Replays, EveryShippedRecordingReadsAsAWholeAnswerInItsShape)
         }
         for (const char* keyword : {"default", "rich", "chart", "long", "listing", "cleanup"})
             EXPECT_TRUE(names.contains(keyword)) << shelf << " has no " << keyword;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The application's own tasks are answered by their briefed recordings, step by step, and an
+// ordinary chat never is, whatever its words.
+TEST(Replays, BriefedRecordingsAnswerOnlyTheTaskWhoseInstructionsTheyName)
+{
+    const auto replays = tarvik::backend::Replays::load(fs::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays");
+    const auto shape = tarvik::backend::WireShape::anthropicMessages;
+    const struct {
+        const char* name;
+        std::string instructions;
+        std::string lastUserText;
+        std::string recording;
+    } streams[] = {
+        {"skill intake", "You write skill definitions. You answer with JSON and nothing else.", "plan it", "skill"},
+        {"agent drafting", "You write agent definitions. You answer with JSON and nothing else.", "x", "agent"},
+        {"an ordinary chat naming the task", "You are Atlas. You write skill definitions for people.", "plan", "plan"},
+        {"an ordinary chat", "You are Atlas.", "hello", "default"},
+    };
+    for (const auto& example : streams)
+        EXPECT_EQ(replays.streamFor(shape, example.lastUserText, example.instructions).name, example.recording)
+            << example.name;
+
+    const std::string worker = "You are Worker, engineer on this team in Tarvik.\nYour job: make a greeting";
+    const struct {
+        std::string instructions;
+        std::size_t answersSoFar;
+        std::string holds;
+    } wholes[] = {
+        {worker, 0, "\"list_files\""},
+        {worker, 1, "\"create_file\""},
+        {worker, 2, "cannot do the work itself"},
+        {worker, 7, "cannot do the work itself"},
+        {"You are Verifier, reviewer on this team in Tarvik.", 0, "\"read_file\""},
+        {"You are Verifier, reviewer on this team in Tarvik.", 1, "exists: PASS"},
+        {"You are Atlas.", 1, "replayed answer from the local server"},
+    };
+    for (const auto& example : wholes) {
+        const std::string& answer = replays.wholeAnswerFor(shape, example.instructions, example.answersSoFar);
+        EXPECT_NE(answer.find(example.holds), std::string::npos) << example.answersSoFar << ": " << answer;
+        EXPECT_NO_THROW(tarvik::json::parse(answer));
     }
 }
 

@@ -49,3 +49,32 @@ TEST_F(MenuBarTray, TheApplicationsTrayItemShowsItsMenuAndQuitEndsIt)
     EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(application.exitCode(), 0);
 }
+
+// Launch flags that end the application at once end it with their documented status, also when
+// its tray item was put in the panel's tray: nothing of it outlives the application.
+TEST_F(MenuBarTray, FlagsThatEndAtOnceEndWithTheirStatusAfterTheTrayItemWasShown)
+{
+    DesktopScript watcher("status_notifier_watcher.py", {"Quit ViruviRedaro"});
+    ASSERT_TRUE(watcher.waitFor("ready")) << watcher.errors().toStdString();
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TARVIK_HOME", folder.filePath("home"));
+    environment.insert("XDG_RUNTIME_DIR", folder.path());
+    environment.insert("TARVIK_BACKEND_URL", "http://127.0.0.1:9");
+    const struct {
+        QStringList arguments;
+        int status;
+    } cases[] = {
+        {{"-whoami"}, 2}, {{"-agentsheet"}, 2}, {{"-orbsheet"}, 2}, {{"-authprobe", "x"}, 2}, {{"-args"}, 0},
+    };
+    for (const auto& example : cases) {
+        QProcess application;
+        application.setProcessEnvironment(environment);
+        application.start(TARVIK_VIRUVIREDARO, example.arguments);
+        ASSERT_TRUE(application.waitForFinished(60'000)) << example.arguments.join(" ").toStdString();
+        EXPECT_EQ(application.exitStatus(), QProcess::NormalExit) << example.arguments.join(" ").toStdString();
+        EXPECT_EQ(application.exitCode(), example.status) << example.arguments.join(" ").toStdString();
+    }
+}

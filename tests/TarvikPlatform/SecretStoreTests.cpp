@@ -112,21 +112,24 @@ TEST(FileSecretStore, ErrorsNameTheAccountButNeverTheValue)
     }
 }
 
-TEST(SecretStore, FactoryUsesTheFileStoreOnlyWhenAskedTo)
+TEST(SecretStore, FactoryUsesThePrivateFileWhenNoKeyringAnswers)
 {
     TarvikHome home;
+    ScopedEnvironment unset("TARVIK_SECRETS", std::nullopt);
     {
-        ScopedEnvironment unset("TARVIK_SECRETS", std::nullopt);
-        auto store = tarvik::makeSecretStore();
-        EXPECT_NE(dynamic_cast<tarvik::SecretServiceStore*>(store.get()), nullptr);
+        ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "no-bus").string());
+        auto machine = tarvik::makeSecretStore();
+        auto* fileStore = dynamic_cast<FileSecretStore*>(machine.store.get());
+        ASSERT_NE(fileStore, nullptr) << "no session bus at all";
+        EXPECT_TRUE(machine.noKeyring);
+        EXPECT_EQ(fileStore->file(), tarvik::folders::appFolder() / "secrets.json");
+        machine.store->set(kService, "kie.api", "k");
+        EXPECT_EQ(groupAndOthers(fileStore->file()), fs::perms::none);
     }
     ScopedEnvironment file("TARVIK_SECRETS", "file");
-    auto store = tarvik::makeSecretStore();
-    auto* fileStore = dynamic_cast<FileSecretStore*>(store.get());
-    ASSERT_NE(fileStore, nullptr);
-    EXPECT_EQ(fileStore->file(), tarvik::folders::appFolder() / "secrets.json");
-    store->set(kService, "kie.api", "k");
-    EXPECT_EQ(groupAndOthers(fileStore->file()), fs::perms::none);
+    auto machine = tarvik::makeSecretStore();
+    EXPECT_NE(dynamic_cast<FileSecretStore*>(machine.store.get()), nullptr);
+    EXPECT_FALSE(machine.noKeyring) << "asked for, so nothing to tell";
 }
 
 } // namespace

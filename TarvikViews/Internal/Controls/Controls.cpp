@@ -84,7 +84,41 @@ struct EditorState : TextSelection {
     // A one-line field scrolls its text sideways the same way, so that the caret stays in view.
     double scrollX = 0;
     bool revealCaret = false;
+    // The bound text `text` was last made from, so that an unchanged one is not converted again.
+    std::string source;
+    // Where the part of the text laid out last begins (see editorExcerptStart).
+    int shownFrom = 0;
 };
+
+// A field lays out at most about this many UTF-16 units of its text, around the caret, so that a
+// keystroke in a very long text costs what it costs in a short one.
+constexpr int editorExcerptLength = 8192;
+
+// Where the part of `text` a field lays out for a caret at `caret` begins: 0 for a text short
+// enough to lay out whole; in a longer one, at a step of a quarter of the excerpt (so it does not
+// move at each keystroke) or at the start of a paragraph just after it, so that its lines break
+// as the whole text's would.
+int editorExcerptStart(const QString& text, int caret)
+{
+    const int length = int(text.size());
+    if (length <= editorExcerptLength)
+        return 0;
+    constexpr int step = editorExcerptLength / 4;
+    int begin = std::clamp(std::max(0, caret - editorExcerptLength / 2) / step * step, 0, length - editorExcerptLength);
+    if (const auto paragraph = text.indexOf(QChar('\n'), begin); paragraph >= 0 && paragraph < begin + step / 2)
+        begin = int(paragraph) + 1;
+    if (begin > 0 && begin < length && text[begin].isLowSurrogate())
+        ++begin;
+    return std::min(begin, caret);
+}
+
+QString editorExcerptAt(const QString& text, int begin)
+{
+    qsizetype end = std::min<qsizetype>(text.size(), qsizetype(begin) + editorExcerptLength);
+    if (end < text.size() && text[end].isLowSurrogate())
+        ++end;
+    return text.mid(begin, end - begin);
+}
 
 struct TextFieldPrimitive final : Primitive {
     std::string placeholder;
@@ -97,7 +131,11 @@ struct TextFieldPrimitive final : Primitive {
     EditorState& editor(Node& node) const
     {
         auto& state = node.extra<EditorState>();
-        QString value = QString::fromStdString(binding.get());
+        std::string bound = binding.get();
+        if (bound == state.source)
+            return state;
+        QString value = QString::fromStdString(bound);
+        state.source = std::move(bound);
         if (value != state.text) {
             state.text = value;
             state.cursor = state.anchor = int(value.size());
@@ -122,9 +160,22 @@ struct TextFieldPrimitive final : Primitive {
     {
         return axis == Axis::vertical ? std::optional(width) : std::nullopt;
     }
-    std::shared_ptr<const TextLayoutResult> editedLayout(Node& node, const QString& text) const
+    // The laid-out part of the text as last shown, where the pointer meets it.
+    std::shared_ptr<const TextLayoutResult> editedLayout(Node& node, const EditorState& state) const
     {
-        return layoutText(runs(text), node.env.with<LineLimitKey>({}), wrapWidth(node.frame.width), std::nullopt);
+        return layoutText(runs(editorExcerptAt(state.text, state.shownFrom)), node.env.with<LineLimitKey>({}),
+                          wrapWidth(node.frame.width), std::nullopt);
+    }
+    // Runs `change` on the selection as offsets into the laid-out part of the text.
+    template <class Change>
+    static void inExcerpt(EditorState& state, Change change)
+    {
+        state.anchor -= state.shownFrom;
+        state.cursor -= state.shownFrom;
+        state.clamp(int(editorExcerptAt(state.text, state.shownFrom).size()));
+        change();
+        state.anchor += state.shownFrom;
+        state.cursor += state.shownFrom;
     }
     double lineHeight(Node& node) const
     {
@@ -133,7 +184,9 @@ struct TextFieldPrimitive final : Primitive {
     Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
         EditorState& state = editor(node);
-        QString shown = state.text.isEmpty() ? QString::fromStdString(placeholder) : state.text;
+        QString shown = state.text.isEmpty()
+                            ? QString::fromStdString(placeholder)
+                            : editorExcerptAt(state.text, editorExcerptStart(state.text, state.cursor));
         double line = lineHeight(node);
         auto env = node.env.with<LineLimitKey>({});
         auto natural = layoutText(runs(shown), env, std::nullopt, std::nullopt);
@@ -164,11 +217,12 @@ struct TextFieldPrimitive final : Primitive {
         return line;
     }
     // Keeps the scroll within the text, and the caret's line inside the field when it moved.
-    void scrollToCaret(EditorState& state, const TextLayoutResult& layout, const QString& display, double height) const
+    void scrollToCaret(EditorState& state, const TextLayoutResult& layout, const QString& display, int caret,
+                       double height) const
     {
         if (state.revealCaret) {
             state.revealCaret = false;
-            if (auto line = caretLine(layout, display, state.cursor + int(state.preedit.size()))) {
+            if (auto line = caretLine(layout, display, caret)) {
                 state.scrollY = std::min(state.scrollY, line->y());
                 state.scrollY = std::max(state.scrollY, line->y() + line->height() - height);
             }
@@ -176,15 +230,14 @@ struct TextFieldPrimitive final : Primitive {
         state.scrollY = std::clamp(state.scrollY, 0.0, std::max(0.0, layout.size.height - height));
     }
     // The same for a one-line field, sideways; the caret's own width is kept inside too.
-    void scrollToCaretSideways(EditorState& state, const TextLayoutResult& layout, const QString& display,
+    void scrollToCaretSideways(EditorState& state, const TextLayoutResult& layout, const QString& display, int caret,
                                double width) const
     {
         constexpr double caretWidth = 1;
         if (state.revealCaret) {
             state.revealCaret = false;
-            const int position = state.cursor + int(state.preedit.size());
-            if (auto line = caretLine(layout, display, position)) {
-                const double x = display.isEmpty() ? 0 : line->cursorToX(position);
+            if (auto line = caretLine(layout, display, caret)) {
+                const double x = display.isEmpty() ? 0 : line->cursorToX(caret);
                 state.scrollX = std::min(state.scrollX, x);
                 state.scrollX = std::max(state.scrollX, x + caretWidth - width);
             }
@@ -197,17 +250,22 @@ struct TextFieldPrimitive final : Primitive {
         Rect bounds = painter.presented(node);
         QPainter& qt = painter.qt();
         auto env = node.env.with<LineLimitKey>({});
-        QString display = state.text;
-        display.insert(state.cursor, state.preedit);
+        state.shownFrom = editorExcerptStart(state.text, state.cursor);
+        const int from = state.shownFrom;
+        QString display = editorExcerptAt(state.text, from);
+        const int cursor = state.cursor - from;
+        const auto inDisplay = [&](int position) { return std::clamp(position - from, 0, int(display.size())); };
+        display.insert(cursor, state.preedit);
         qt.save();
         qt.setClipRect(QRectF(bounds.x, bounds.y, bounds.width + 2, bounds.height), Qt::IntersectClip);
         std::optional<double> wrap = wrapWidth(bounds.width);
         auto layout = layoutText(runs(display.isEmpty() ? QString(" ") : display), env, wrap, std::nullopt);
+        const int caret = cursor + int(state.preedit.size());
         if (axis == Axis::vertical) {
-            scrollToCaret(state, *layout, display, bounds.height);
+            scrollToCaret(state, *layout, display, caret, bounds.height);
             state.scrollX = 0;
         } else {
-            scrollToCaretSideways(state, *layout, display, bounds.width);
+            scrollToCaretSideways(state, *layout, display, caret, bounds.width);
             state.scrollY = 0;
         }
         const Point origin{bounds.x - state.scrollX, bounds.y - state.scrollY};
@@ -218,13 +276,12 @@ struct TextFieldPrimitive final : Primitive {
             drawText(painter, *placeholderLayout, origin);
         } else {
             if (state.focused)
-                drawSelection(qt, *layout, origin, state.start(), state.end());
+                drawSelection(qt, *layout, origin, inDisplay(state.start()), inDisplay(state.end()));
             drawText(painter, *layout, origin);
         }
         if (state.focused) {
-            const int position = state.cursor + int(state.preedit.size());
-            if (auto line = caretLine(*layout, display, position)) {
-                double x = display.isEmpty() ? 0 : line->cursorToX(position);
+            if (auto line = caretLine(*layout, display, caret)) {
+                double x = display.isEmpty() ? 0 : line->cursorToX(caret);
                 qt.fillRect(QRectF(origin.x + x, origin.y + line->y(), 1, line->height()),
                             toBrush(ShapeStyle::foreground(), node.env, bounds));
             }
@@ -236,7 +293,7 @@ struct TextFieldPrimitive final : Primitive {
         if (axis != Axis::vertical)
             return false;
         EditorState& state = editor(node);
-        const double most = std::max(0.0, editedLayout(node, state.text)->size.height - node.frame.height);
+        const double most = std::max(0.0, editedLayout(node, state)->size.height - node.frame.height);
         const double before = state.scrollY;
         state.scrollY = std::clamp(state.scrollY + dy, 0.0, most);
         state.revealCaret = false;
@@ -249,16 +306,21 @@ struct TextFieldPrimitive final : Primitive {
     bool pointerPressed(Node& node, Point point, const PointerPress& press) const override
     {
         EditorState& state = editor(node);
-        state.press(*editedLayout(node, state.text),
-                    {point.x - node.frame.x + state.scrollX, point.y - node.frame.y + state.scrollY}, press);
+        const auto layout = editedLayout(node, state);
+        inExcerpt(state, [&] {
+            state.press(*layout, {point.x - node.frame.x + state.scrollX, point.y - node.frame.y + state.scrollY},
+                        press);
+        });
         node.graph.requestFrame();
         return true;
     }
     void pointerDragged(Node& node, Point point) const override
     {
         EditorState& state = editor(node);
-        state.drag(*editedLayout(node, state.text),
-                   {point.x - node.frame.x + state.scrollX, point.y - node.frame.y + state.scrollY});
+        const auto layout = editedLayout(node, state);
+        inExcerpt(state, [&] {
+            state.drag(*layout, {point.x - node.frame.x + state.scrollX, point.y - node.frame.y + state.scrollY});
+        });
         node.graph.requestFrame();
     }
     bool acceptsFocus(const Node& node) const override { return node.env.get<IsEnabledKey>(); }
@@ -273,7 +335,8 @@ struct TextFieldPrimitive final : Primitive {
     void commit(Node& node, EditorState& state) const
     {
         state.revealCaret = true;
-        binding.set(state.text.toStdString());
+        state.source = state.text.toStdString();
+        binding.set(state.source);
         node.invalidateLayout();
         node.graph.requestFrame();
     }

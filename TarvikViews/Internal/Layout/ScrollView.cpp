@@ -21,6 +21,10 @@ struct ScrollState {
     // Set by lazy content that measured lines while it was placed.
     bool contentMoved = false;
     double anchorShift = 0;
+    // The view was brought to the end of its content (by the wheel, or by scrolling to the last
+    // row): it stays there while lazy content measured on the way changes its length, as it does
+    // when rows far down turn out longer than estimated.
+    bool keepsEnd = false;
 };
 
 struct ScrollViewPrimitive final : Primitive {
@@ -44,12 +48,13 @@ struct ScrollViewPrimitive final : Primitive {
         Size contentSize = node.children.front()->sizeThatFits(contentProposal(proposal));
         return {proposal.width.value_or(contentSize.width), proposal.height.value_or(contentSize.height)};
     }
-    void clamp(ScrollState& scroll) const
+    double limit(const ScrollState& scroll) const
     {
-        double limit = vertical() ? scroll.content.height - scroll.viewport.height
-                                  : scroll.content.width - scroll.viewport.width;
-        scroll.offset = std::clamp(scroll.offset, 0.0, std::max(0.0, limit));
+        return std::max(0.0, vertical() ? scroll.content.height - scroll.viewport.height
+                                        : scroll.content.width - scroll.viewport.width);
     }
+    bool atEnd(const ScrollState& scroll) const { return limit(scroll) > 0 && scroll.offset >= limit(scroll) - 0.5; }
+    void clamp(ScrollState& scroll) const { scroll.offset = std::clamp(scroll.offset, 0.0, limit(scroll)); }
     void placeContent(Node& node, Rect frame, ScrollState& scroll) const
     {
         Node& content = *node.children.front();
@@ -58,6 +63,8 @@ struct ScrollViewPrimitive final : Primitive {
             Size size = content.sizeThatFits(contentProposal({frame.width, frame.height}));
             scroll.content = size;
             scroll.viewport = frame.size();
+            if (scroll.keepsEnd)
+                scroll.offset = limit(scroll);
             clamp(scroll);
             if (vertical())
                 content.place({frame.x + std::max(0.0, (frame.width - size.width) / 2), frame.y - scroll.offset,
@@ -65,10 +72,17 @@ struct ScrollViewPrimitive final : Primitive {
             else
                 content.place({frame.x - scroll.offset, frame.y + std::max(0.0, (frame.height - size.height) / 2),
                                size.width, size.height});
-            if (!scroll.contentMoved || pass == 3)
+            if (!scroll.contentMoved)
                 break;
+            if (pass == 3) {
+                // Still settling (the end moves as rows far down are measured): the next frame goes on.
+                node.graph.requestLayout();
+                break;
+            }
             scroll.contentMoved = false;
-            scroll.offset += std::exchange(scroll.anchorShift, 0);
+            const double shift = std::exchange(scroll.anchorShift, 0);
+            if (!scroll.keepsEnd)
+                scroll.offset += shift;
         }
         scroll.contentMoved = false;
         scroll.anchorShift = 0;
@@ -116,11 +130,15 @@ struct ScrollViewPrimitive final : Primitive {
                     break;
                 double before = scroll.offset;
                 scroll.offset = *target;
+                scroll.keepsEnd = false;
                 placeContent(node, frame, scroll);
                 if (std::abs(before - scroll.offset) < 0.5 && pass > 0)
                     break;
             }
             scroll.pending.reset();
+            scroll.keepsEnd = atEnd(scroll);
+            if (scroll.keepsEnd)
+                placeContent(node, frame, scroll);
         }
         if (auto action = node.env.get<ScrollGeometryActionKey>()) {
             ScrollGeometry geometry{vertical() ? Point{0, scroll.offset} : Point{scroll.offset, 0}, scroll.content,
@@ -150,7 +168,9 @@ struct ScrollViewPrimitive final : Primitive {
         double before = scroll.offset;
         scroll.offset += vertical() ? dy : dx;
         clamp(scroll);
-        if (scroll.offset == before)
+        scroll.keepsEnd = (vertical() ? dy : dx) > 0 && atEnd(scroll);
+        // At the end, lazy content may still be finding its length: the wheel lays it out again.
+        if (scroll.offset == before && !scroll.keepsEnd)
             return false;
         node.graph.requestFrame();
         return true;

@@ -106,19 +106,18 @@ TEST_F(OrbAccountTest, EntriesOpenTheirSheetsAndClose)
         const char* title;
         views::Tracked<bool> TarvikMacModel::*flag;
     } entries[] = {
-        {"Profile", &TarvikMacModel::showsProfile},
-        {"Usage", &TarvikMacModel::showsUsage},
-        {"Desktop companion", &TarvikMacModel::showsPet},
-        {"Connectors", &TarvikMacModel::showsConnectors},
+        {"Profile", &TarvikMacModel::showsProfile},       {"Usage", &TarvikMacModel::showsUsage},
+        {"Desktop companion", &TarvikMacModel::showsPet}, {"Connectors", &TarvikMacModel::showsConnectors},
+        {"Pair a phone", &TarvikMacModel::showsPairing},
     };
     changeSettings([](TarvikMacSettings& settings) { settings.displayName = "Ada Lovelace"; });
     model->auth.setStage(Stage::signedIn("ada@example.org"));
     seedWallet(42, {{0.2, -8}});
     refreshWallet();
     recordRun(0.1, false);
-    render(View(menu()), {268, 360}, "account-menu");
+    render(View(menu()), {268, 400}, "account-menu");
     for (const auto& entry : entries) {
-        TestHost host(View(menu()), {268, 360});
+        TestHost host(View(menu()), {268, 400});
         EXPECT_TRUE(host.contains(text("Ada Lovelace")));
         EXPECT_TRUE(host.contains(text("ada@example.org")));
         const int before = dismissals;

@@ -56,6 +56,7 @@ TEST_F(OrbAuthTest, EmailCodeSignInStaysSignedInAcrossRestarts)
 
     signInByCode("ada@example.org");
     EXPECT_EQ(auth.stage(), Stage::signedIn("ada@example.org"));
+    EXPECT_FALSE(auth.keepProblem()) << "a kept sign-in needs no word";
     const auto token = auth.accessToken();
     ASSERT_TRUE(token);
     EXPECT_EQ(call("GET", "/auth/v1/user", {}, *token).status, 200);
@@ -109,6 +110,8 @@ TEST_F(OrbAuthTest, ASignInWorksForThisRunWhereTheKeychainCannotKeepIt)
     TarvikKeychain::useStore(std::make_shared<RefusingSecretStore>());
     signInByCode("ada@example.org");
     ASSERT_EQ(auth.stage(), Stage::signedIn("ada@example.org"));
+    ASSERT_TRUE(auth.keepProblem()) << "the person is told the sign-in lasts only for this run";
+    EXPECT_NE(auth.keepProblem()->find("until ViruviRedaro quits"), std::string::npos);
     const auto token = auth.accessToken();
     ASSERT_TRUE(token);
     EXPECT_EQ(call("GET", "/auth/v1/user", {}, *token).status, 200);

@@ -17,9 +17,11 @@ using ConnectorKind = TarvikConnectorKind;
 
 class OrbConnectorsSheetTest : public ::testing::Test {
 protected:
-    void SetUp() override { TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>()); }
-    void TearDown() override { TarvikKeychain::useStore(nullptr); }
+    // Never the machine's own store, which is the private file where no keyring answers.
+    void TearDown() override { TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>()); }
 
+    // Put in place before the sheet first reads the keychain, as the host is made.
+    const bool freshSecrets = (TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>()), true);
     TestHost host{View(TarvikOrbConnectorsSheet{[this] { ++closed; }}), {460, 560}};
     int closed = 0;
 };

@@ -90,6 +90,23 @@ TEST_F(ApplicationTest, RunsUntilItIsAskedToEnd)
     EXPECT_EQ(result->output, "") << "a plain start prints nothing";
 }
 
+TEST_F(ApplicationTest, PairingPrintsTheCodeToTypeOnThePhone)
+{
+    // Ended as soon as the code's line is printed.
+    std::stop_source stop;
+    std::string printed;
+    auto run = options({"-pair", "-code", "ab23 cd45"});
+    run.onOutput = [&](std::string_view chunk) {
+        printed += chunk;
+        if (printed.find('\n') != std::string::npos)
+            stop.request_stop();
+    };
+    const auto result = Process::run(run, stop.get_token());
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_TRUE(result.exitedNormally()) << "ended by signal " << result.signal;
+    EXPECT_EQ(printed, "Pairing code: AB23-CD45\n");
+}
+
 TEST_F(ApplicationTest, PrintsItsArgumentsIntoTheOutputFile)
 {
     const auto file = home / "out.txt";
@@ -228,6 +245,14 @@ TEST_F(ApplicationTest, ALaterStartHandsItsLinkToTheRunningOneAndEnds)
     const auto later = Process::run(options({"viruviredaro://auth-callback?state=s"}));
     EXPECT_EQ(later.exitCode, 0);
     EXPECT_EQ(later.output, "");
+    // What only a new start could do is refused plainly, rather than dropped.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-pair"}, {"-pet"}, {"-args"}, {"-demoChrome"}, {"-selftest"}}) {
+        const auto refused = Process::run(options(arguments));
+        EXPECT_EQ(refused.exitCode, 1) << arguments.front();
+        EXPECT_EQ(refused.output,
+                  "ViruviRedaro is already running. Quit it first to start it with " + arguments.front() + ".\n");
+    }
     application.request_stop();
     application.join();
     ASSERT_TRUE(first);

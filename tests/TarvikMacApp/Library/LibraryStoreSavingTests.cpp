@@ -65,7 +65,7 @@ TEST_F(MacLibraryStoreSavingTest, EachAccountsLibraryStaysInItsOwnFile)
     EXPECT_EQ(Store::load(bob), named("Bob"));
 }
 
-TEST_F(MacLibraryStoreSavingTest, SecretsLiveInTheSecretStorePerAccount)
+TEST_F(MacLibraryStoreSavingTest, SecretsLiveInTheSecretStoreAndTheGitHubTokenIsTheConnectors)
 {
     const auto ada = Store::url("ada@example.org");
     const auto bob = Store::url("bob@example.org");
@@ -82,7 +82,11 @@ TEST_F(MacLibraryStoreSavingTest, SecretsLiveInTheSecretStorePerAccount)
         EXPECT_EQ(text.find("cleartext"), std::string::npos);
         EXPECT_EQ(text.find("githubToken"), std::string::npos);
 
-        EXPECT_FALSE(current.open(bob).library.settings.githubToken);
+        EXPECT_EQ(secrets.get("app.tarvik.connectors", "connector.github"), "ghp_cleartext")
+            << "the GitHub connector's own item";
+        const auto bobs = current.open(bob).library.settings;
+        EXPECT_EQ(bobs.githubToken, "ghp_cleartext") << "one GitHub token for this computer";
+        EXPECT_FALSE(bobs.mediaKey) << "the media key is each account's own";
         EXPECT_EQ(current.open(ada).library, old);
 
         auto changed = old;
@@ -93,6 +97,7 @@ TEST_F(MacLibraryStoreSavingTest, SecretsLiveInTheSecretStorePerAccount)
     Store reopened(secrets, queue, never);
     const auto settings = reopened.open(ada).library.settings;
     EXPECT_EQ(settings.githubToken, "ghp_new");
+    EXPECT_EQ(secrets.get("app.tarvik.connectors", "connector.github"), "ghp_new");
     EXPECT_FALSE(settings.mediaKey);
     EXPECT_EQ(tarvik::readFileIfPresent(ada).value_or("").find("ghp_new"), std::string::npos);
 }
@@ -250,11 +255,11 @@ private:
     }
 };
 
-TEST_F(MacLibraryStoreSavingTest, ASecretTheKeyringRefusesStaysInTheFileAndIsReported)
+TEST_F(MacLibraryStoreSavingTest, ASecretTheKeyringRefusesIsKeptNowhereElseAndIsReported)
 {
     const auto file = Store::url("ada@example.org");
     auto document = named("Ada");
-    document.settings.githubToken = "ghp_kept";
+    document.settings.mediaKey = "media_kept";
     Store::save(document, file);
     RefusingSecretStore refusing;
     std::vector<std::string> problems;
@@ -263,16 +268,18 @@ TEST_F(MacLibraryStoreSavingTest, ASecretTheKeyringRefusesStaysInTheFileAndIsRep
         current.onProblem = [&](const std::optional<std::string>& problem) {
             problems.push_back(problem.value_or(""));
         };
-        EXPECT_EQ(current.open(file).library, document);
+        EXPECT_EQ(current.open(file).library, document) << "usable for this run";
         auto changed = document;
         changed.settings.displayName = "Ada L.";
         current.save(changed);
     }
     queue.drain();
     ASSERT_FALSE(problems.empty());
-    EXPECT_NE(problems.front().find("GitHub token"), std::string::npos);
-    EXPECT_EQ(problems.front().find("ghp_kept"), std::string::npos) << "a problem never shows the secret";
-    EXPECT_EQ(Store::load(file).settings.githubToken, "ghp_kept") << "not lost";
+    EXPECT_NE(problems.front().find("media key"), std::string::npos);
+    EXPECT_NE(problems.front().find("until ViruviRedaro quits"), std::string::npos);
+    EXPECT_EQ(problems.front().find("media_kept"), std::string::npos) << "a problem never shows the secret";
+    const auto text = tarvik::readFileIfPresent(file).value_or("");
+    EXPECT_EQ(text.find("media_kept"), std::string::npos) << "the file never holds it in clear";
     EXPECT_EQ(Store::load(file).settings.displayName, "Ada L.");
 }
 

@@ -184,3 +184,24 @@ TEST_F(MacModelTest, AKeptSignInOpensTheAccountsFileWithoutReadingTheSharedOne)
     TarvikKeychain::remove(TarvikOrbAuth::emailAccount);
     TarvikKeychain::remove(TarvikOrbAuth::refreshAccount);
 }
+
+TEST_F(MacModelTest, ConnectorsAndIntegrationsKnowOneGitHubToken)
+{
+    TarvikKeychain::remove("connector.github");
+    const auto model = makeModel();
+    EXPECT_FALSE(model->library->settings.githubToken);
+
+    // Connected in Connectors while the application runs: the settings show it when they open.
+    TarvikKeychain::set("ghp_from_connectors", "connector.github");
+    model->showsSettings = true;
+    EXPECT_EQ(model->library->settings.githubToken, "ghp_from_connectors");
+    model->showsSettings = false;
+
+    // Replaced, then disconnected, in Integrations: Connectors reads the same item.
+    model->library.mutate([](TarvikMacLibrary& library) { library.settings.githubToken = "ghp_from_settings"; });
+    EXPECT_EQ(TarvikKeychain::get("connector.github"), "ghp_from_settings");
+    model->library.mutate([](TarvikMacLibrary& library) { library.settings.githubToken.reset(); });
+    EXPECT_FALSE(TarvikKeychain::get("connector.github"));
+    model->showsSettings = true;
+    EXPECT_FALSE(model->library->settings.githubToken);
+}

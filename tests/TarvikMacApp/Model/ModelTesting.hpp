@@ -6,7 +6,9 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Time.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,8 @@
 // still, so that every file it writes lands in the test's folder.
 class MacModelTest : public ::testing::Test {
 protected:
+    // Secrets of its own: the GitHub token is one item for the whole machine.
+    void SetUp() override { TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>()); }
     void TearDown() override { TarvikOrbCopy::extra().clear(); }
 
     TarvikMacModel::Services services()

@@ -2,11 +2,14 @@
 #include "Support/LinkEvents.hpp"
 #include "TarvikKit/Link/LinkClient.hpp"
 #include "TarvikKit/Link/LinkRelay.hpp"
+#include "TarvikMacApp/Account/OrbPairingPanel.hpp"
 #include "TarvikMacApp/Library/ComputerName.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,21 @@ protected:
     std::unique_ptr<TarvikMacModel> model;
     const TarvikPairingCode code{"ABCD", "EFGH"};
 };
+
+TEST_F(PairingTest, ThePairingPanelStartsAPairingAndShowsItsCodeWhileItWaits)
+{
+    views::TestHost host(views::View(TarvikOrbPairingPanel{model.get(), [] {}}), {480, 320});
+    EXPECT_TRUE(host.contains(views::text("Start pairing to get a code.")));
+    host.find(views::text("Start pairing")).tap();
+    ASSERT_TRUE(model->pairingCode.peek());
+    const std::string shown = model->pairingCode.peek()->display();
+    ASSERT_TRUE(settle([&] { return model->link.peek() == LinkState::waiting(shown); }));
+    host.frame();
+    EXPECT_TRUE(host.contains(views::text(shown)));
+    EXPECT_TRUE(host.contains(views::text("Waiting for the phone…")));
+    host.find(views::text("Stop")).tap();
+    EXPECT_FALSE(model->pairingCode.peek());
+}
 
 TEST_F(PairingTest, APhonePairsAndIsAnsweredWhileTheModelKeepsOneStateForBothLinks)
 {

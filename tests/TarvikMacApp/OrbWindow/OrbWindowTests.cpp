@@ -4,11 +4,15 @@
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/Base64.hpp"
+#include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 #include "TarvikViews/IncomingLinks.hpp"
 #include "TarvikViews/PixelTesting.hpp"
+
+#include "Support/ScopedEnvironment.hpp"
 
 #include <QImage>
 
@@ -67,6 +71,40 @@ TEST_F(OrbWindowTest, AKeptSignInIsRestoredBeforeTheGateDecides)
     EXPECT_EQ(model->auth.stage(), Stage::signedIn("ada@example.com"));
     EXPECT_TRUE(showsWorkspace(host));
     EXPECT_FALSE(showsSignIn(host));
+}
+
+TEST_F(OrbWindowTest, WithoutAKeyringSecretsGoToThePrivateFileAndTheWindowSaysSoOnce)
+{
+    const auto noKeyring = [this] {
+        TarvikKeychain::useStore(nullptr);
+        ScopedEnvironment asked("TARVIK_SECRETS", std::nullopt);
+        ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "no-bus").string());
+        auto services = TarvikMacModel::Services::standard();
+        services.queue = &queue;
+        services.session = session;
+        services.clock = &clock;
+        model = TarvikMacModel::scratch(services);
+    };
+    noKeyring();
+    const auto file = folders::appFolder() / "secrets.json";
+    ASSERT_TRUE(model->notice.peek());
+    EXPECT_NE(model->notice.peek()->find(file.string()), std::string::npos) << *model->notice.peek();
+    signInDirectly();
+    auto host = show();
+    ASSERT_TRUE(host->contains(textContaining("No keyring answered on this computer")));
+    render(*host, "no-keyring-notice");
+    host->find(text("OK")).tap();
+    EXPECT_FALSE(host->contains(textContaining("No keyring answered")));
+
+    EXPECT_TRUE(TarvikKeychain::set(std::string("kept-refresh"), TarvikOrbAuth::refreshAccount));
+    EXPECT_EQ(std::filesystem::status(file).permissions() &
+                  (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    host.reset();
+    noKeyring();
+    EXPECT_FALSE(model->notice.peek()) << "said once";
+    EXPECT_EQ(TarvikKeychain::get(TarvikOrbAuth::refreshAccount), "kept-refresh") << "kept across a restart";
+    TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
 }
 
 TEST_F(OrbWindowTest, WithoutAKeptSignInOnlyTheSignInScreenShows)

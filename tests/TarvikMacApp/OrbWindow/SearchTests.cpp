@@ -149,6 +149,7 @@ TEST_F(SearchFixture, EmptyStatesAndSectionsFollowTheQueryAsTyped)
          {"Type to search"}},
         {"settings by a word", false, "sett", nullptr, {"ACTIONS", "Settings"}, {"New chat", "Agent marketplace"}},
         {"the marketplace by a word", false, "market", nullptr, {"ACTIONS", "Agent marketplace"}, {"New chat"}},
+        {"pairing by a word", false, "pair", nullptr, {"ACTIONS", "Pair a phone"}, {"Settings"}},
         {"no match", true, "qqqzzz", nullptr, {"Nothing matches \u201Cqqqzzz\u201D"}, {"Budget review"}},
         {"agents", false, "", "Agents", {"AGENTS", TarvikOrbCopy::name("orb")}, {}},
     };
@@ -230,6 +231,14 @@ TEST_F(SearchFixture, ChoosingAResultActsAndClosesTheOverlay)
         host.find(views::text("Desktop companion")).tap();
         EXPECT_TRUE(model->showsPet.peek()) << "the window shows the companion's sheet";
         EXPECT_EQ(closed, 7);
+    }
+    {
+        TestHost host(search(), {660, 480});
+        host.find(views::kind("TextField")).tap();
+        host.type("pair");
+        host.find(views::text("Pair a phone")).tap();
+        EXPECT_TRUE(model->showsPairing.peek());
+        EXPECT_EQ(closed, 8);
     }
 }
 

@@ -251,8 +251,7 @@ TEST_F(TranscriptFixture, FollowsTheLiveTextButNotOpeningOrStoredTurns)
     Tracked<TarvikMacChat> openChat(chat);
     TestHost host(TranscriptOfChat{model.get(), &openChat}, {800, 500});
     const auto viewport = [&] { return host.find(views::kind("ScrollView")).frame(); };
-    // A chat opens at its first turn.
-    EXPECT_TRUE(host.contains(views::text("Turn number 0")));
+    EXPECT_LE(host.find(views::text("Turn number 29")).frame().maxY(), viewport().maxY() + 0.5);
 
     startLive();
     host.frame();
@@ -277,6 +276,71 @@ TEST_F(TranscriptFixture, FollowsTheLiveTextButNotOpeningOrStoredTurns)
     });
     host.frame();
     EXPECT_TRUE(host.contains(views::text("Turn number 0")));
+}
+
+// Long replies of many lines, which the column estimates at a fraction of their height until they
+// are laid out.
+class LongChat : public TranscriptFixture {
+protected:
+    LongChat()
+    {
+        for (int index = 0; index < 24; ++index)
+            chat.turns.push_back(
+                index % 2 ? transcriptTurn(TarvikLinkTurn::Author::tarvik, reply(index))
+                          : transcriptTurn(TarvikLinkTurn::Author::person, "Question " + std::to_string(index)));
+    }
+    static std::string reply(int index)
+    {
+        std::string text;
+        for (int line = 0; line < 40; ++line)
+            text += "Reply " + std::to_string(index) + " line " + std::to_string(line) + ".\n\n";
+        return text + "End of reply " + std::to_string(index) + ".";
+    }
+    // Whether `shown` is drawn wholly inside the transcript's viewport.
+    static bool inView(TestHost& host, const std::string& shown)
+    {
+        if (!host.contains(views::textContaining(shown)))
+            return false;
+        const Rect viewport = host.find(views::kind("ScrollView")).frame();
+        const Rect line = host.find(views::textContaining(shown)).frame();
+        return line.maxY() <= viewport.maxY() + 0.5 && line.minY() >= viewport.minY() - 0.5;
+    }
+};
+
+TEST_F(LongChat, OpensAtItsEndAndTheWheelReachesTheEndAtAnySpeed)
+{
+    Tracked<TarvikMacChat> openChat(chat);
+    TestHost host(TranscriptOfChat{model.get(), &openChat}, {800, 500});
+    EXPECT_TRUE(inView(host, "End of reply 23.")) << "a restarted chat opens at its end";
+
+    for (const double notch : {2000.0, 600.0}) {
+        host.find(views::kind("ScrollView")).scroll(0, -1e7);
+        ASSERT_TRUE(inView(host, "Question 0"));
+        for (int step = 0; step < 400 && !inView(host, "End of reply 23."); ++step)
+            host.find(views::kind("ScrollView")).scroll(0, notch);
+        EXPECT_TRUE(inView(host, "End of reply 23.")) << "wheel steps of " << notch;
+    }
+}
+
+TEST_F(LongChat, ACutReplyKeepsItsEndInView)
+{
+    Tracked<TarvikMacChat> openChat(chat);
+    TestHost host(TranscriptOfChat{model.get(), &openChat}, {800, 500});
+    std::string streamed;
+    startLive();
+    for (int line = 0; line < 70; ++line) {
+        streamed += "Streamed line " + std::to_string(line) + ".\n\n";
+        model->live.mutate([&](std::optional<TarvikMacModel::Live>& live) { live->text = streamed; });
+        host.frame();
+    }
+    // The reply ends cut: it is filed as the chat's last turn with its mark, in the bubble's place.
+    openChat.mutate([&](TarvikMacChat& shown) {
+        shown.turns.push_back(transcriptTurn(TarvikLinkTurn::Author::tarvik, streamed + "*— cut off*"));
+    });
+    model->live = std::nullopt;
+    host.frame();
+    EXPECT_TRUE(inView(host, "— cut off"));
+    EXPECT_FALSE(inView(host, "Streamed line 0."));
 }
 
 TEST_F(TranscriptFixture, DismissClearsOnlyAFailedReply)

@@ -153,6 +153,17 @@ TEST_F(OrbSkillIntakeTest, RepositoryFailuresAreOneSentence)
     };
     for (const auto& entry : cases)
         EXPECT_EQ(problem(entry.link), entry.sentence) << entry.link;
+
+    // Offline, the sentence names the host that could not be reached, not the model.
+    try {
+        fromRepository("o/any", {std::make_shared<http::CurlHttpClient>(),
+                                 {"http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9/raw"}});
+        ADD_FAILURE() << "nothing answers there";
+    } catch (const std::exception& failure) {
+        const std::string said = sentence(failure);
+        EXPECT_TRUE(said.starts_with("Could not reach 127.0.0.1 — ")) << said;
+        EXPECT_EQ(said.find("model"), std::string::npos) << said;
+    }
     for (const auto& request : github.requests())
         EXPECT_EQ(request.target.find(".."), std::string::npos) << request.target;
 }

@@ -22,7 +22,7 @@ protected:
     void TearDown() override
     {
         TarvikGoogleToken::setSession(nullptr);
-        TarvikKeychain::useStore(nullptr);
+        TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>());
     }
 
     static void connect(TarvikConnectorKind kind, const std::string& token, const std::string& refresh = "refresh-1")

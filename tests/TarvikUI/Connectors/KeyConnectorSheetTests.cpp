@@ -98,4 +98,27 @@ TEST_F(KeyConnectorSheetTest, AKeyThatFailsItsSearchPutsBackWhatWasStored)
     }
 }
 
+TEST_F(KeyConnectorSheetTest, AKeyThisComputerRefusesToKeepIsNotTestedAndTheSheetSaysWhy)
+{
+    class RefusingSecretStore final : public tarvik::SecretStore {
+    public:
+        std::optional<std::string> get(std::string_view, std::string_view) override { return std::nullopt; }
+        void remove(std::string_view, std::string_view) override {}
+
+    private:
+        void store(std::string_view service, std::string_view account, std::string_view) override
+        {
+            throw tarvik::SecretStoreError("save", std::string(service), std::string(account), "no keyring");
+        }
+    };
+    TarvikKeychain::useStore(std::make_shared<RefusingSecretStore>());
+    answerAt("/drive/v3/files", 200, R"({"files":[]})");
+    TestHost host(View(TarvikKeyConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700});
+    host.find(kind("SecureField")).type("token-1");
+    host.find(text("Test and save")).tap();
+    settle(host);
+    EXPECT_TRUE(host.contains(text("This computer refused to keep the key, so nothing was saved.")));
+    EXPECT_TRUE(server.requests().empty()) << "nothing is tried with a key that was not kept";
+}
+
 } // namespace

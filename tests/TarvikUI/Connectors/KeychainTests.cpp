@@ -9,7 +9,7 @@
 class KeychainTest : public ::testing::Test {
 protected:
     void SetUp() override { TarvikKeychain::useStore(secrets); }
-    void TearDown() override { TarvikKeychain::useStore(nullptr); }
+    void TearDown() override { TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>()); }
 
     std::shared_ptr<tarvik::MemorySecretStore> secrets = std::make_shared<tarvik::MemorySecretStore>();
 };

@@ -17,7 +17,7 @@ using Active = TarvikHashQuery::Active;
 class PluginHashTest : public ::testing::Test {
 protected:
     void SetUp() override { TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>()); }
-    void TearDown() override { TarvikKeychain::useStore(nullptr); }
+    void TearDown() override { TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>()); }
 };
 
 TEST(HashQuery, FindsTheTagBeingTypedAtTheEnd)

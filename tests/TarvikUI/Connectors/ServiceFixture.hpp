@@ -27,7 +27,7 @@ protected:
     {}
 
     void SetUp() override { TarvikKeychain::useStore(secrets); }
-    void TearDown() override { TarvikKeychain::useStore(nullptr); }
+    void TearDown() override { TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>()); }
 
     void storeKey(const std::string& key) { TarvikKeychain::set(key, connectorKind::keychainAccount(kind)); }
 

@@ -105,7 +105,7 @@ TEST(AgentRequest, ProvidersShareKeychainAccountsWhereTheyShareAKey)
     EXPECT_EQ(tarvik::displayName(Provider::kimi), "Moonshot");
     EXPECT_EQ(tarvik::enumFromRawName<Provider>("kieGemini"), Provider::kieGemini);
     EXPECT_EQ(tarvik::enumFromRawName<Provider>("gemini"), std::nullopt);
-    TarvikKeychain::useStore(nullptr);
+    TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>());
 }
 
 } // namespace

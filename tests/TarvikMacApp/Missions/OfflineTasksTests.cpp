@@ -1,0 +1,70 @@
+#include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
+#include "TarvikMacApp/Missions/MissionLaunch.hpp"
+#include "TarvikMacApp/Missions/MissionRunner.hpp"
+#include "TarvikMacApp/Skills/OrbSkillIntake.hpp"
+
+#include "BackendSupport/BackendFixture.hpp"
+#include "Support/TempFolder.hpp"
+#include "TarvikBackend/BackendOptions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace tarvik::testing {
+
+// The application's own tasks against the local backend with no provider at all: the recordings
+// it ships answer each of them, so that something new can still be made offline.
+class OfflineTasksTest : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        start([](backend::BackendOptions& options) {
+            options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
+            options.replayPace = std::chrono::milliseconds(1);
+        });
+        user = signIn("ada@example.org");
+        pointClientsHere();
+    }
+
+    SignedIn user;
+    TarvikMacChatRun::Connection connection{TarvikMacChatRun::Connection::standard()};
+};
+
+TEST_F(OfflineTasksTest, ASkillAndAnAgentAreWrittenFromTheirRecordings)
+{
+    const TarvikSkill skill = TarvikOrbSkillIntake::fromDescription("Always check the arithmetic.", user.access,
+                                                                    "Claude Haiku 4.5", {}, connection);
+    EXPECT_EQ(skill.name, "Replayed habit");
+    EXPECT_NE(skill.summary.find("replayed model"), std::string::npos);
+
+    const auto agent = TarvikOrbBuilderReader::written("Someone who keeps my invoices in order", user.access,
+                                                       "Claude Haiku 4.5", {}, connection);
+    EXPECT_EQ(agent.name, "Replay Helper");
+    EXPECT_NE(agent.summary.find("replayed model"), std::string::npos);
+}
+
+TEST_F(OfflineTasksTest, AMissionCallsToolsAndIsCheckedByItsVerifier)
+{
+    TempFolder folder;
+    const std::string access = user.access;
+    const TarvikMissionRunner runner{folder.path(), [access] { return std::optional(access); }, {}, std::nullopt};
+    const TarvikRun run = runner.run("Write a greeting script", "Claude Haiku 4.5", TarvikMissionLaunch::contract(),
+                                     TarvikMissionLaunch::grant(), TarvikBudget::mission(), {});
+
+    std::vector<std::string> names;
+    for (const TarvikRunRecord& record : run.events)
+        names.emplace_back(record.event.caseName());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "toolCalled"), 2) << "it listed the folder and wrote a file";
+    EXPECT_NE(std::find(names.begin(), names.end(), "verificationFinished"), names.end());
+    EXPECT_NE(folder.read("replayed-mission.md").find("replayed model"), std::string::npos);
+    ASSERT_EQ(run.verifications.size(), 1u);
+    EXPECT_FALSE(run.verifications[0].isSelfJudged());
+    // A recording cannot have done the work asked for, and does not claim it ran.
+    EXPECT_NE(run.outcome(), TarvikVerificationStatus::verified);
+    for (const auto& condition : run.verifications[0].contract.all())
+        EXPECT_EQ(condition.met, condition.id == "exists" ? std::optional(true) : std::nullopt) << condition.id;
+}
+
+} // namespace tarvik::testing
