@@ -191,6 +191,22 @@ pid_t computerProcessBeside(pid_t pid, int inner)
     return -1;
 }
 
+// The host's id of a process whose name is `name` in the pid namespace `pid` is in, or -1.
+pid_t computerProcessNamed(pid_t pid, const std::string& name)
+{
+    std::error_code error;
+    const auto pidNamespace = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/pid", error);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        if (std::filesystem::read_symlink(entry.path() / "ns" / "pid", error) != pidNamespace || error)
+            continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
 // The processes in control groups named `name`.
 std::set<pid_t> computerGroupMembers(const std::string& name)
 {
@@ -521,16 +537,21 @@ TEST_F(ComputerTest, AComputerWhoseFirstProcessEndedIsGoneAndItsIdReachesNoOneEl
     ASSERT_TRUE(initHandle);
     const UniqueFd programHandle(static_cast<int>(::syscall(SYS_pidfd_open, computerProcessBeside(marker, 2), 0)));
     ASSERT_TRUE(programHandle);
+    const UniqueFd windowManagerHandle(
+        static_cast<int>(::syscall(SYS_pidfd_open, computerProcessNamed(marker, "openbox"), 0)));
+    ASSERT_TRUE(windowManagerHandle);
 
     // The computer's own user ends the process everything else hangs on (and the marker, which
     // would keep the namespace's first process waiting).
     computer(alice, "exec", first, json::Value{{"command", "kill -KILL 2 $(pgrep -f computer-first-marker)"}});
     pollfd programEnded{programHandle.get(), POLLIN, 0};
     ASSERT_EQ(::poll(&programEnded, 1, 10'000), 1);
-    // The next call finds it gone and ends what was left of it.
+    // What was left of it ends with its program, before any call comes.
+    for (const UniqueFd* left : {&initHandle, &windowManagerHandle}) {
+        pollfd ended{left->get(), POLLIN, 0};
+        ASSERT_EQ(::poll(&ended, 1, 20'000), 1);
+    }
     EXPECT_EQ(computer(alice, "status", first).status, 404);
-    pollfd ended{initHandle.get(), POLLIN, 0};
-    ASSERT_EQ(::poll(&ended, 1, 10'000), 1);
     siginfo_t collected{};
     ::waitid(P_PIDFD, static_cast<id_t>(initHandle.get()), &collected, WEXITED);
 
