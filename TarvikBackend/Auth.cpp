@@ -10,6 +10,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvik::backend {
@@ -89,7 +90,12 @@ padding:.5rem;width:100%;box-sizing:border-box;margin:.3rem 0}.note{color:#a33}<
 
 std::string Auth::callbackFor(const std::string& redirect)
 {
-    if (redirect.starts_with("viruviredaro://") && redirect.find('#') == std::string::npos)
+    // A control character would end the Location line and let the link write headers of its own.
+    const bool hasControl = std::any_of(redirect.begin(), redirect.end(), [](char character) {
+        const auto byte = static_cast<unsigned char>(character);
+        return byte < 0x20 || byte == 0x7f;
+    });
+    if (redirect.starts_with("viruviredaro://") && redirect.find('#') == std::string::npos && !hasControl)
         return redirect;
     return callbackLink;
 }

@@ -91,6 +91,7 @@ public:
         });
     }
     void endStream() override { m_inner->endStream(); }
+    void whenClientGone(std::function<void()> gone) override { m_inner->whenClientGone(std::move(gone)); }
     void log(const std::string& cause) { m_console(m_route + ": " + cause); }
 
 private:

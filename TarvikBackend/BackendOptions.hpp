@@ -70,6 +70,27 @@ struct MailSettings {
     std::optional<std::string> password;
 };
 
+// What the device link's relay lets its clients hold. It takes no key, so each limit is per client
+// address or for the relay as a whole.
+struct LinkLimits {
+    std::size_t rooms = 1024;
+    // Large enough for the biggest frame as Base64 text.
+    std::size_t messageBytes = 12 * 1024 * 1024;
+    // What may wait for one side that does not read before it is cut off.
+    std::size_t queuedBytes = 16 * 1024 * 1024;
+    // Every byte the relay holds, read or waiting to be written; past it a side that starts a new
+    // message waits, and one in the middle of a message is closed.
+    std::size_t heldBytes = 64 * 1024 * 1024;
+    // A write a side has not taken in this long cuts it off.
+    std::chrono::seconds writeTimeout{30};
+    // Sides one client address holds at once, and the joins it may make in a minute.
+    std::size_t sidesPerClient = 8;
+    std::size_t joinsPerMinute = 30;
+    // A guest the host has spoken to but not yet sent a sealed frame this long after has failed
+    // its exchange, and gives its place to the next guest.
+    std::chrono::seconds exchangeTime{15};
+};
+
 struct BackendOptions {
     std::string host = "127.0.0.1";
     // 0 picks a free port.
@@ -88,11 +109,15 @@ struct BackendOptions {
     // Lets the web function fetch from loopback; for tests only, never on by default.
     bool allowLoopbackFetch = false;
     ComputerSettings computer;
+    LinkLimits link;
     // What the wallet of a new account starts with.
     std::int64_t startingCredits = 50;
 
     int threads = 4;
     std::size_t maxBodyBytes = http::maxRequestBodyBytes;
+    // The build function takes what a provider takes in one request: a long task, its files and
+    // the turns before it.
+    std::size_t maxBuildBodyBytes = std::size_t(32) << 20;
     std::size_t maxHeaderBytes = 16 << 10;
     std::chrono::milliseconds readTimeout{15'000};
     std::chrono::seconds accessTokenLifetime{3600};

@@ -77,10 +77,14 @@ struct BackendServer::Running {
                   {.mail = [this](std::function<void()> job) { asio::post(mail, std::move(job)); },
                    .waiting = [this](std::function<void()> job) { asio::post(waiting, std::move(job)); },
                    .store = [this](std::function<void()> job) { asio::post(requests, std::move(job)); }}),
-          rooms({}, options.console),
+          rooms(options.link, *options.clock, options.console),
           server(
               context, options.host, options.port,
-              {options.maxBodyBytes, options.maxHeaderBytes, options.readTimeout, connectionsWithinDescriptorLimit()},
+              {options.maxBodyBytes,
+               {{"/functions/v1/build", options.maxBuildBodyBytes}},
+               options.maxHeaderBytes,
+               options.readTimeout,
+               connectionsWithinDescriptorLimit()},
               [this](ServerRequest request, ResponderPointer responder) {
                   asio::post(requests,
                              [this, request = std::move(request), responder = std::move(responder)]() mutable {

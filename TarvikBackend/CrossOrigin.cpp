@@ -39,6 +39,7 @@ public:
         m_inner->write(std::move(piece), std::move(written));
     }
     void endStream() override { m_inner->endStream(); }
+    void whenClientGone(std::function<void()> gone) override { m_inner->whenClientGone(std::move(gone)); }
 
 private:
     ResponderPointer m_inner;

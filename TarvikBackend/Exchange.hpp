@@ -19,6 +19,8 @@ struct ServerRequest {
     std::vector<std::pair<std::string, std::string>> query;
     std::vector<http::Header> headers;
     std::string body;
+    // The address the connection came from, as text ("127.0.0.1"); per-client limits count by it.
+    std::string clientAddress;
 
     std::optional<std::string> header(std::string_view name) const;
     std::optional<std::string> queryItem(std::string_view name) const;
@@ -46,6 +48,9 @@ public:
     // `written(false)` when the client has gone; the stream should stop then.
     virtual void write(std::string piece, std::function<void(bool ok)> written) = 0;
     virtual void endStream() = 0;
+    // `gone` is called once, from any thread, when the client closes its connection before the
+    // answer has ended (at once when it already has), so that work for it can stop.
+    virtual void whenClientGone(std::function<void()> gone) = 0;
 };
 
 using ResponderPointer = std::shared_ptr<Responder>;

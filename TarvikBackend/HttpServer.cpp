@@ -15,6 +15,10 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <atomic>
 #include <deque>
@@ -40,6 +44,26 @@ std::size_t connectionsWithinDescriptorLimit()
     const auto limitCount = static_cast<std::size_t>(limit.rlim_cur);
     return limitCount > open + spare + 16 ? (limitCount - open - spare) / 2 : 8;
 }
+
+namespace {
+
+// A CR, LF or NUL in a header would end it early and let whatever follows be read as headers or
+// a body of the server's own, whichever route put it there.
+bool safeHeaders(const std::vector<http::Header>& headers)
+{
+    const auto safe = [](const std::string& text) {
+        return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+    };
+    return std::all_of(headers.begin(), headers.end(),
+                       [&](const http::Header& header) { return safe(header.name) && safe(header.value); });
+}
+
+std::string_view pathOf(std::string_view target)
+{
+    return target.substr(0, target.find('?'));
+}
+
+} // namespace
 
 // Named rather than anonymous: the listener, a member of the public class, holds these.
 namespace serving {
@@ -126,6 +150,8 @@ public:
 
     void respond(ServerResponse response)
     {
+        if (!safeHeaders(response.headers))
+            response = refusedHeaders();
         auto message = std::make_shared<web::response<web::string_body>>();
         message->version(11);
         message->result(static_cast<unsigned>(response.status));
@@ -139,6 +165,10 @@ public:
 
     void beginStream(int status, std::vector<http::Header> headers)
     {
+        if (!safeHeaders(headers)) {
+            m_streamRefused = true;
+            return respond(refusedHeaders());
+        }
         auto message = std::make_shared<web::response<web::empty_body>>();
         message->version(11);
         message->result(static_cast<unsigned>(status));
@@ -158,6 +188,11 @@ public:
 
     void write(std::string piece, std::function<void(bool)> written)
     {
+        if (m_streamRefused) {
+            if (written)
+                written(false);
+            return;
+        }
         auto data = std::make_shared<std::string>(std::move(piece));
         enqueue(
             [this, data](auto done) {
@@ -169,12 +204,23 @@ public:
 
     void endStream()
     {
+        if (m_streamRefused)
+            return;
         enqueue(
             [this](auto done) {
                 m_stream.expires_after(writeTimeout);
                 asio::async_write(m_stream, web::make_chunk_last(), std::move(done));
             },
             finishing());
+    }
+
+    void whenClientGone(std::function<void()> gone)
+    {
+        if (m_answered)
+            return;
+        if (m_clientGone)
+            return gone();
+        m_onClientGone.push_back(std::move(gone));
     }
 
     asio::any_io_executor executor() { return m_stream.get_executor(); }
@@ -191,7 +237,12 @@ private:
         m_idle = true;
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_limits.maxHeaderBytes));
-        m_parser->body_limit(m_limits.maxBodyBytes);
+        // The largest of the limits while the head is read: a length above it is refused there,
+        // and the route's own limit is applied once the path is known.
+        std::size_t largest = m_limits.maxBodyBytes;
+        for (const auto& [path, limit] : m_limits.largerBodies)
+            largest = std::max(largest, limit);
+        m_parser->body_limit(largest);
         m_stream.expires_after(m_limits.readTimeout);
         web::async_read_header(m_stream, m_buffer, *m_parser,
                                [self = shared_from_this()](error_code error, std::size_t) { self->onHeader(error); });
@@ -210,6 +261,10 @@ private:
              (!beast::iequals(request[web::field::transfer_encoding], "chunked") ||
               request.count(web::field::content_length) > 0)))
             return refuseAndClose(400, "Only the chunked transfer coding is taken, without a Content-Length.");
+        const std::size_t bodyLimit = bodyLimitFor(pathOf({request.target().data(), request.target().size()}));
+        if (m_parser->content_length() && *m_parser->content_length() > bodyLimit)
+            return refuse(web::error::body_limit);
+        m_parser->body_limit(bodyLimit);
         if (beast::iequals(request[web::field::expect], "100-continue")) {
             auto interim = std::make_shared<web::response<web::empty_body>>(web::status::continue_, 11);
             web::async_write(m_stream, *interim, [self = shared_from_this(), interim](error_code error, std::size_t) {
@@ -220,6 +275,15 @@ private:
             return;
         }
         readBody();
+    }
+
+    std::size_t bodyLimitFor(std::string_view path) const
+    {
+        for (const auto& [larger, limit] : m_limits.largerBodies) {
+            if (path == larger)
+                return limit;
+        }
+        return m_limits.maxBodyBytes;
     }
 
     void readBody()
@@ -242,6 +306,14 @@ private:
             error != web::error::end_of_stream && error != web::error::partial_message)
             return refuseAndClose(400, "The request is not well-formed HTTP.");
         close();
+    }
+
+    ServerResponse refusedHeaders()
+    {
+        if (m_log)
+            m_log("An answer held a CR, LF or NUL in a header and was replaced by a refusal.");
+        m_keepAlive = false;
+        return ServerResponse::error(500, "The server failed to answer this request.");
     }
 
     void refuseAndClose(int status, const std::string& message)
@@ -282,7 +354,33 @@ private:
         for (const auto& field : message)
             request.headers.push_back({std::string(field.name_string()), std::string(field.value())});
         request.body = std::move(message.body());
+        error_code ignored;
+        request.clientAddress = m_stream.socket().remote_endpoint(ignored).address().to_string();
+        m_answered = false;
+        m_clientGone = false;
+        m_onClientGone.clear();
+        watchForLeaving(++m_requestNumber);
         m_handler(std::move(request), makeResponder());
+    }
+
+    // While a request is being answered, a client that closes its connection is noticed at once,
+    // not only at the next write, so that slow work for it (a provider call) stops.
+    void watchForLeaving(std::uint64_t request)
+    {
+        m_stream.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this(), request](error_code error) {
+            if (error == asio::error::operation_aborted || request != self->m_requestNumber || self->m_answered)
+                return;
+            char byte;
+            const auto peeked = ::recv(self->m_stream.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            // More bytes are a next request sent early: the client is still there.
+            if (!error && peeked > 0)
+                return;
+            if (!error && peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return self->watchForLeaving(request);
+            self->m_clientGone = true;
+            for (auto& gone : std::exchange(self->m_onClientGone, {}))
+                gone();
+        });
     }
 
     ResponderPointer makeResponder();
@@ -333,6 +431,8 @@ private:
 
     void finishAnswer(bool ok)
     {
+        m_answered = true;
+        m_onClientGone.clear();
         m_stream.expires_never();
         if (ok && m_keepAlive)
             return readRequest();
@@ -373,6 +473,12 @@ private:
     bool m_broken = false;
     bool m_keepAlive = false;
     bool m_refused = false;
+    bool m_streamRefused = false;
+    // The request being answered, so that a watch left from an earlier one ignores the next.
+    std::uint64_t m_requestNumber = 0;
+    bool m_answered = true;
+    bool m_clientGone = false;
+    std::vector<std::function<void()>> m_onClientGone;
     char m_drain[4096];
 };
 
@@ -400,6 +506,10 @@ public:
     void endStream() override
     {
         post([](Session& session) { session.endStream(); });
+    }
+    void whenClientGone(std::function<void()> gone) override
+    {
+        post([gone = std::move(gone)](Session& session) mutable { session.whenClientGone(std::move(gone)); });
     }
 
 private:

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace boost::asio {
 class io_context;
@@ -17,6 +19,8 @@ namespace tarvik::backend {
 
 struct ServerLimits {
     std::size_t maxBodyBytes;
+    // Paths whose bodies may be larger than `maxBodyBytes`, with their own limit each.
+    std::vector<std::pair<std::string, std::size_t>> largerBodies;
     std::size_t maxHeaderBytes;
     // The whole request must arrive within this time, so a client that trickles bytes is cut off.
     std::chrono::milliseconds readTimeout;

@@ -156,6 +156,12 @@ public:
 
     void start()
     {
+        // A client that leaves before the provider answers leaves nothing to answer: the call is
+        // given up, so it is not charged and holds no connection to the provider.
+        m_responder->whenClientGone([weak = this->weak_from_this()] {
+            if (auto self = weak.lock())
+                asio::dispatch(self->m_executor, [self] { self->clientLeft(); });
+        });
         asio::dispatch(m_executor, [self = this->shared_from_this()] {
             if (self->m_stream)
                 return self->send();
@@ -227,9 +233,21 @@ private:
 
     // A kept connection the provider closed meanwhile fails before any answer; the call is sent
     // once more on a new one.
+    void clientLeft()
+    {
+        m_clientGone = true;
+        if (m_started) {
+            if (!m_reading)
+                closeProvider();
+            return;
+        }
+        m_resolver.cancel();
+        closeProvider();
+    }
+
     void failBeforeHead(error_code error)
     {
-        if (m_reused && m_buffer.size() == 0 && !m_parser.got_some()) {
+        if (m_reused && !m_clientGone && m_buffer.size() == 0 && !m_parser.got_some()) {
             closeProvider();
             return connectAnew();
         }
@@ -238,7 +256,7 @@ private:
 
     void onHead(error_code error)
     {
-        if (error)
+        if (error || m_clientGone)
             return failBeforeHead(error);
         const auto& head = m_parser.get();
         const int status = static_cast<int>(head.result_int());
@@ -337,7 +355,7 @@ private:
         if (m_started)
             return end(false);
         closeProvider();
-        m_onUnreached(providerFailure(message));
+        m_onUnreached(providerFailure(m_clientGone ? "the client went away before it answered" : message));
     }
 
     void closeProvider()

@@ -8,6 +8,8 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Random.hpp"
 
+#include <algorithm>
+
 namespace tarvik::backend {
 namespace {
 
@@ -92,13 +94,24 @@ ServerResponse ProviderSignIn::start(const ServerRequest& request, const std::st
         return refusedSignIn(redirect, "Signing in with " + chosen->displayName + " is not set up on this server.",
                              state);
 
-    Flow flow{name, randomText(64, urlSafe), redirect, state, now()};
+    Flow flow{name, randomText(64, urlSafe), redirect, state, request.clientAddress, now()};
     const std::string id = randomText(32, urlSafe);
     {
         std::lock_guard lock(m_mutex);
         std::erase_if(m_flows, [&](const auto& entry) { return entry.second.startedAt + flowLifetime < now(); });
-        if (m_flows.size() >= maxPendingFlows)
+        std::vector<std::map<std::string, Flow>::iterator> fromClient;
+        for (auto entry = m_flows.begin(); entry != m_flows.end(); ++entry) {
+            if (entry->second.client == flow.client)
+                fromClient.push_back(entry);
+        }
+        if (fromClient.size() >= maxPendingFlowsPerClient) {
+            m_flows.erase(*std::min_element(fromClient.begin(), fromClient.end(), [](const auto& a, const auto& b) {
+                return a->second.sequence < b->second.sequence;
+            }));
+        } else if (m_flows.size() >= maxPendingFlows) {
             return ServerResponse::html(503, "<p>Too many sign-ins are waiting. Try again in a few minutes.</p>");
+        }
+        flow.sequence = m_started++;
         m_flows.emplace(id, flow);
     }
     const auto digest = sha256(flow.verifier);

@@ -5,6 +5,7 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Time.hpp"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,8 +26,11 @@ class ProviderSignIn {
 public:
     // A sign-in started but not come back within this long is forgotten.
     static constexpr double flowLifetime = 600;
-    // However many are started, so that unsigned requests cannot fill the memory.
-    static constexpr std::size_t maxPendingFlows = 500;
+    // Sign-ins waiting from one client address; past it that address's oldest give way, so one
+    // client cannot crowd out everyone else's.
+    static constexpr std::size_t maxPendingFlowsPerClient = 8;
+    // However many addresses start them, so that unsigned requests cannot fill the memory.
+    static constexpr std::size_t maxPendingFlows = 10'000;
 
     ProviderSignIn(Store& store, const OAuthProviders& providers, const Clock& clock,
                    std::shared_ptr<http::Client> client);
@@ -50,7 +54,10 @@ private:
         std::string verifier;
         std::string redirect;
         std::string state;
+        std::string client;
         double startedAt = 0;
+        // The order flows were started in, oldest first.
+        std::uint64_t sequence = 0;
     };
 
     const OAuthProvider* provider(const std::string& name) const;
@@ -63,6 +70,7 @@ private:
     std::shared_ptr<http::Client> m_client;
     std::mutex m_mutex;
     std::map<std::string, Flow> m_flows;
+    std::uint64_t m_started = 0;
 };
 
 } // namespace tarvik::backend

@@ -441,37 +441,52 @@ std::string whereClause(const TableShape& table, const ServerRequest& request, c
     return clause;
 }
 
-std::vector<const Column*> selectedColumns(const TableShape& table, const ServerRequest& request)
+// A column of the answer, under the name the answer gives it.
+struct SelectedColumn {
+    const Column* column;
+    std::string key;
+};
+
+// "select=*,<column>,<alias>:<column>,…"; an alias renames the column in the answer.
+std::vector<SelectedColumn> selectedColumns(const TableShape& table, const ServerRequest& request)
 {
-    std::vector<const Column*> selected;
+    std::vector<SelectedColumn> selected;
     const std::string select = request.queryItem("select").value_or("*");
     for (std::string_view item : separated(select, ',')) {
         const std::string name = text::trimmingWhitespace(item);
         if (name == "*") {
             for (const Column& column : table.columns)
-                selected.push_back(&column);
+                selected.push_back({&column, std::string(column.name)});
+            continue;
+        }
+        // A double colon is a cast, which is not served: the whole item then names no column.
+        const auto colon = name.find(':');
+        if (colon != std::string::npos && colon > 0 && name.find(':', colon + 1) == std::string::npos) {
+            const Column& column = columnNamed(table, name.substr(colon + 1));
+            selected.push_back({&column, name.substr(0, colon)});
         } else {
-            selected.push_back(&columnNamed(table, name));
+            const Column& column = columnNamed(table, name);
+            selected.push_back({&column, std::string(column.name)});
         }
     }
     return selected;
 }
 
-std::string columnList(const std::vector<const Column*>& columns)
+std::string columnList(const std::vector<SelectedColumn>& columns)
 {
     std::string list;
-    for (const Column* column : columns)
-        list += (list.empty() ? "" : ", ") + std::string(column->name);
+    for (const SelectedColumn& selected : columns)
+        list += (list.empty() ? "" : ", ") + std::string(selected.column->name);
     return list;
 }
 
-json::Value rowsFor(const std::vector<const Column*>& columns, const std::vector<SqlRow>& rows)
+json::Value rowsFor(const std::vector<SelectedColumn>& columns, const std::vector<SqlRow>& rows)
 {
     json::Value result = json::Value::array();
     for (const SqlRow& row : rows) {
         json::Value object = json::Value::object();
         for (std::size_t index = 0; index < columns.size(); ++index)
-            object[std::string(columns[index]->name)] = jsonFor(*columns[index], row[index]);
+            object[columns[index].key] = jsonFor(*columns[index].column, row[index]);
         result.push_back(std::move(object));
     }
     return result;

@@ -9,10 +9,14 @@
 #include "TarvikPlatform/Process.hpp"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -177,12 +181,8 @@ ComputerFunction::ComputerFunction(ComputerSettings settings, const Clock& clock
       // Named after the data folder, so that a later start of the same server finds them again.
       m_groupFamily("tarvik-computers-" + sha256Hex(fs::weakly_canonical(dataFolder).string()).substr(0, 16)),
       m_runtimeFolder(fs::path("/tmp") / m_groupFamily),
-      m_sweeper([this](std::stop_token stop) {
-          std::mutex sleeping;
-          std::unique_lock lock(sleeping);
-          while (!m_sweep.wait_for(lock, stop, std::chrono::minutes(1), [] { return false; }) && !stop.stop_requested())
-              endIdle();
-      })
+      m_wakeSweeper(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      m_sweeper([this](std::stop_token stop) { sweep(stop); })
 {
     // A server killed outright leaves its computers behind: paused ones would never end.
     removeLeftovers();
@@ -191,9 +191,51 @@ ComputerFunction::ComputerFunction(ComputerSettings settings, const Clock& clock
 ComputerFunction::~ComputerFunction()
 {
     m_sweeper.request_stop();
+    wakeSweeper();
     m_sweeper.join();
     m_sandboxes.clear();
     removeLeftovers();
+}
+
+void ComputerFunction::sweep(const std::stop_token& stop)
+{
+    constexpr std::chrono::minutes sweepEvery{1};
+    auto nextSweep = std::chrono::steady_clock::now() + sweepEvery;
+    while (!stop.stop_requested()) {
+        // A computer whose program ended still has its first process and window manager: they
+        // end with it at once, not at the next call or sweep.
+        std::vector<UniqueFd> programs;
+        {
+            std::lock_guard lock(m_mutex);
+            for (const auto& [id, entry] : m_sandboxes) {
+                if (UniqueFd handle = entry.sandbox->programHandle())
+                    programs.push_back(std::move(handle));
+            }
+        }
+        std::vector<pollfd> watched{{m_wakeSweeper.get(), POLLIN, 0}};
+        for (const UniqueFd& program : programs)
+            watched.push_back({program.get(), POLLIN, 0});
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextSweep - std::chrono::steady_clock::now());
+        ::poll(watched.data(), watched.size(), static_cast<int>(std::max<std::int64_t>(wait.count(), 0)));
+        if (stop.stop_requested())
+            return;
+        std::uint64_t wakes = 0;
+        [[maybe_unused]] const auto drained = ::read(m_wakeSweeper.get(), &wakes, sizeof wakes);
+        const bool programEnded = std::any_of(watched.begin() + 1, watched.end(),
+                                              [](const pollfd& entry) { return entry.revents != 0; });
+        if (std::chrono::steady_clock::now() >= nextSweep) {
+            nextSweep = std::chrono::steady_clock::now() + sweepEvery;
+            endIdle();
+        } else if (programEnded) {
+            endIdle();
+        }
+    }
+}
+
+void ComputerFunction::wakeSweeper() const
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wakeSweeper.get(), &one, sizeof one);
 }
 
 void ComputerFunction::removeLeftovers() const
@@ -338,6 +380,7 @@ ServerResponse ComputerFunction::create(const std::string& userID)
     if (failure)
         throw *failure;
     m_sandboxes[sandboxID] = {sandbox, userID, m_clock.now()};
+    wakeSweeper();
     return ServerResponse::json(200, {{"sandboxID", sandboxID}});
 }
 

@@ -4,8 +4,8 @@
 #include "TarvikBackend/Exchange.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"
+#include "TarvikPlatform/UniqueFd.hpp"
 
-#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -53,6 +53,9 @@ private:
     const SandboxPrograms& programs();
     void installNetworkRules();
     void removeLeftovers() const;
+    // Ends computers whose program ended as soon as it ends, and the unused ones every minute.
+    void sweep(const std::stop_token& stop);
+    void wakeSweeper() const;
 
     ComputerSettings m_settings;
     const Clock& m_clock;
@@ -69,7 +72,8 @@ private:
     std::filesystem::path m_runtimeFolder;
     std::unique_ptr<SandboxPrograms> m_programs;
     std::optional<std::string> m_unavailable;
-    std::condition_variable_any m_sweep;
+    // Wakes the sweeper: a computer was added, or the server stops.
+    UniqueFd m_wakeSweeper;
     std::jthread m_sweeper;
 };
 

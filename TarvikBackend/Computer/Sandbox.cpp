@@ -324,6 +324,12 @@ bool Sandbox::gone() const
     return !m_init || hasEnded(m_init.get()) || !m_program || hasEnded(m_program.get());
 }
 
+UniqueFd Sandbox::programHandle() const
+{
+    std::lock_guard lock(m_mutex);
+    return UniqueFd(m_program ? ::fcntl(m_program.get(), F_DUPFD_CLOEXEC, 0) : -1);
+}
+
 void Sandbox::removeLeftovers(const fs::path& runtimeFolder)
 {
     std::error_code error;

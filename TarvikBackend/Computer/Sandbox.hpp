@@ -87,6 +87,9 @@ public:
     void end();
     // Whether the computer's first program has ended, and with it the computer.
     bool gone() const;
+    // A handle of its own on the computer's first program, readable once that has ended; none when
+    // the computer has ended already.
+    UniqueFd programHandle() const;
 
     // Ends what a server that was killed outright left in `runtimeFolder`: the computers' displays'
     // sockets and the folder itself. Their processes end with their control groups' family.

@@ -1,9 +1,11 @@
 #include "BackendSupport/BackendFixture.hpp"
 #include "TarvikBackend/Replays.hpp"
 
+#include "RawConnection.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "TarvikBackend/CreditsCommand.hpp"
 #include "TarvikBackend/Store.hpp"
+#include "TarvikPlatform/PskTls.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -136,6 +138,72 @@ TEST_F(BuildTest, GeminiStreamsFromItsStreamingAddressWithItsKeyHeader)
     EXPECT_EQ(sent.target, "/v1beta/models/gemini-3-8-flash:streamGenerateContent?alt=sse");
     EXPECT_EQ(sent.header("x-goog-api-key"), "gemini-test-key");
     EXPECT_EQ(json::parse(sent.body), body);
+}
+
+TEST_F(BuildTest, AClientThatLeavesBeforeTheProviderAnswersEndsTheCallAndPaysNothing)
+{
+    // A provider that takes the call and never answers; it notes when the server hangs up on it.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool called = false;
+    bool hungUp = false;
+    TcpListener silentProvider("127.0.0.1", 0, [&](UniqueFd socket) {
+        char buffer[4096];
+        ssize_t count = ::recv(socket.get(), buffer, sizeof buffer, 0);
+        {
+            std::lock_guard lock(mutex);
+            called = count > 0;
+            changed.notify_all();
+        }
+        while (count > 0)
+            count = ::recv(socket.get(), buffer, sizeof buffer, 0);
+        std::lock_guard lock(mutex);
+        hungUp = true;
+        changed.notify_all();
+    });
+    start([&](backend::BackendOptions& options) {
+        options.keys.anthropic = "anthropic-test-key";
+        options.endpoints.anthropic = "http://127.0.0.1:" + std::to_string(silentProvider.port()) + "/v1/messages";
+    });
+    user = signIn("ada@example.org");
+
+    const std::string body = json::dump(
+        {{"model", "claude-opus-5"}, {"effort", nullptr}, {"stream", true}, {"body", anthropicBody("hello")}});
+    {
+        RawConnection leaving(server->port());
+        leaving.send("POST /functions/v1/build HTTP/1.1\r\nHost: x\r\napikey: " + server->publishableKey() +
+                     "\r\nAuthorization: Bearer " + user.access +
+                     "\r\ncontent-type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\n\r\n" + body);
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return called; }));
+    }
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return hungUp; }))
+            << "the provider call ends with its client";
+    }
+    // The credits come back on the server's own time after the call ends.
+    std::int64_t after = 0;
+    for (int look = 0; look < 200 && (after = balance()) != 50; ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(after, 50);
+}
+
+TEST_F(BuildTest, TheBuildFunctionTakesBodiesAProviderTakesWhileOtherRoutesKeepTheirLimit)
+{
+    startWithProvider();
+    provider.reply("/v1/messages", {.status = 200, .body = R"({"content":[]})", .contentType = "application/json"});
+    const auto envelope = [](std::size_t bytes) {
+        return json::Value{{"model", "claude-opus-5"},
+                           {"effort", nullptr},
+                           {"stream", false},
+                           {"body", anthropicBody(std::string(bytes, 'a'))}};
+    };
+    EXPECT_EQ(build(envelope(20 << 20)).status, 200);
+    EXPECT_EQ(provider.requests().at(0).body.size() > (20u << 20), true);
+    EXPECT_EQ(build(envelope(33 << 20)).status, 413);
+    EXPECT_EQ(call("POST", "/auth/v1/otp", json::dump({{"email", std::string(2 << 20, 'a')}})).status, 413);
 }
 
 TEST_F(BuildTest, AProviderRefusalIsRelayedUnchangedAndCostsNothing)

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <set>
@@ -174,21 +175,41 @@ char computerProcessState(pid_t pid)
     return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
 }
 
-// The host's id of the process numbered `inner` in the pid namespace `pid` is in.
-pid_t computerProcessBeside(pid_t pid, int inner)
+// The host's id of the first process in the pid namespace `pid` is in that `matches`, or -1.
+pid_t computerProcessInNamespace(pid_t pid, const std::function<bool(const std::filesystem::path&)>& matches)
 {
     std::error_code error;
     const auto pidNamespace = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/pid", error);
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         if (std::filesystem::read_symlink(entry.path() / "ns" / "pid", error) != pidNamespace || error)
             continue;
-        std::ifstream status(entry.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("NSpid:") && line.ends_with("\t" + std::to_string(inner)))
-                return std::stoi(entry.path().filename().string());
-        }
+        if (matches(entry.path()))
+            return std::stoi(entry.path().filename().string());
     }
     return -1;
+}
+
+// The host's id of the process numbered `inner` in the pid namespace `pid` is in.
+pid_t computerProcessBeside(pid_t pid, int inner)
+{
+    return computerProcessInNamespace(pid, [&](const std::filesystem::path& process) {
+        std::ifstream status(process / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("NSpid:") && line.ends_with("\t" + std::to_string(inner)))
+                return true;
+        }
+        return false;
+    });
+}
+
+// The host's id of a process named `name` in the pid namespace `pid` is in, or -1.
+pid_t computerProcessNamed(pid_t pid, const std::string& name)
+{
+    return computerProcessInNamespace(pid, [&](const std::filesystem::path& process) {
+        std::ifstream comm(process / "comm");
+        std::string line;
+        return std::getline(comm, line) && line == name;
+    });
 }
 
 // The processes in control groups named `name`.
@@ -521,16 +542,21 @@ TEST_F(ComputerTest, AComputerWhoseFirstProcessEndedIsGoneAndItsIdReachesNoOneEl
     ASSERT_TRUE(initHandle);
     const UniqueFd programHandle(static_cast<int>(::syscall(SYS_pidfd_open, computerProcessBeside(marker, 2), 0)));
     ASSERT_TRUE(programHandle);
+    const UniqueFd windowManagerHandle(
+        static_cast<int>(::syscall(SYS_pidfd_open, computerProcessNamed(marker, "openbox"), 0)));
+    ASSERT_TRUE(windowManagerHandle);
 
     // The computer's own user ends the process everything else hangs on (and the marker, which
     // would keep the namespace's first process waiting).
     computer(alice, "exec", first, json::Value{{"command", "kill -KILL 2 $(pgrep -f computer-first-marker)"}});
     pollfd programEnded{programHandle.get(), POLLIN, 0};
     ASSERT_EQ(::poll(&programEnded, 1, 10'000), 1);
-    // The next call finds it gone and ends what was left of it.
+    // What was left of it ends with its program, before any call comes.
+    for (const UniqueFd* left : {&initHandle, &windowManagerHandle}) {
+        pollfd ended{left->get(), POLLIN, 0};
+        ASSERT_EQ(::poll(&ended, 1, 20'000), 1);
+    }
     EXPECT_EQ(computer(alice, "status", first).status, 404);
-    pollfd ended{initHandle.get(), POLLIN, 0};
-    ASSERT_EQ(::poll(&ended, 1, 10'000), 1);
     siginfo_t collected{};
     ::waitid(P_PIDFD, static_cast<id_t>(initHandle.get()), &collected, WEXITED);
 

@@ -1,4 +1,5 @@
 #include "BackendSupport/BackendFixture.hpp"
+#include "RawConnection.hpp"
 #include "Support/LinkEvents.hpp"
 #include "TarvikKit/Link/LinkExchange.hpp"
 #include "TarvikKit/Link/LinkRelay.hpp"
@@ -76,13 +77,15 @@ TEST_F(LinkRelayTest, AWrongCodeFailsClosedAndTheHostGivesTheCodeUpAfterThreeGue
 TEST_F(LinkRelayTest, AnExchangeThatNeverFinishesTimesOutOnTheLinksClock)
 {
     ManualMonotonicClock clock;
-    // Holds the host side of the room and never answers.
+    // Holds the host side of the room, sends its share and never confirms the guest's.
     std::mutex mutex;
     std::condition_variable changed;
+    bool guestHere = false;
     bool shareArrived = false;
     WebSocketClient::Handlers silent;
-    silent.message = [&](std::string, bool binary) {
+    silent.message = [&](std::string payload, bool binary) {
         std::lock_guard lock(mutex);
+        guestHere = guestHere || payload == R"({"peer":"joined"})";
         shareArrived = shareArrived || binary;
         changed.notify_all();
     };
@@ -93,6 +96,14 @@ TEST_F(LinkRelayTest, AnExchangeThatNeverFinishesTimesOutOnTheLinksClock)
     TarvikLinkRelay guest(endpoint(), options);
     guest.start(TarvikLinkRole::guest, code, "Phone", guestEvents.onState(), guestEvents.onFrame());
     ASSERT_EQ(guestEvents.states(1), std::vector<LinkState>{LinkState::connecting()});
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return guestHere; }));
+    }
+    const auto share = TarvikLinkExchange(TarvikLinkRole::host, code).share();
+    std::string message(1, '\1');
+    message.append(share.begin(), share.end());
+    silentHost.send(std::move(message), true);
     {
         // The guest has begun its exchange once its share reaches the other side.
         std::unique_lock lock(mutex);
@@ -128,7 +139,8 @@ TEST_F(LinkRelayTest, EveryShareTheHostAnswersCountsAsAGuessHoweverTheGuesserMov
             std::lock_guard lock(mutex);
             if (binary && !payload.empty() && payload[0] == 2)
                 ++answers;
-            hostHere = hostHere || payload == R"({"peer":"joined"})";
+            // A guest hears nothing of the relay about its host: the host's share is its first word.
+            hostHere = hostHere || (binary && !payload.empty() && payload[0] == 1);
             hostGone = hostGone || payload == R"({"peer":"left"})";
             changed.notify_all();
         };
@@ -262,6 +274,8 @@ TEST_F(LinkRelayTest, TwoSidesOpeningAtOnceAreToldOfEachOtherOnce)
         };
         return handlers;
     };
+    server.reset();
+    start([](backend::BackendOptions& options) { options.link.joinsPerMinute = 60; });
     for (std::size_t round = 0; round < 30; ++round) {
         const char letter = TarvikPairingCode::alphabet[round];
         const TarvikPairingCode roomCode{std::string(4, letter), "EFGH"};
@@ -273,15 +287,123 @@ TEST_F(LinkRelayTest, TwoSidesOpeningAtOnceAreToldOfEachOtherOnce)
                                     listening(guest), {}, 1 << 20);
         // A message after the notice: once it arrives, every notice sent before it has too.
         {
+            std::unique_lock lock(host.mutex);
+            ASSERT_TRUE(host.changed.wait_for(lock, std::chrono::seconds(10), [&] { return !host.messages.empty(); }));
+        }
+        hostSocket.send("hello", false);
+        {
             std::unique_lock lock(guest.mutex);
             ASSERT_TRUE(
                 guest.changed.wait_for(lock, std::chrono::seconds(10), [&] { return !guest.messages.empty(); }));
+            EXPECT_EQ(guest.messages.front(), "hello") << "a guest is told nothing of its host before it speaks";
         }
         guestSocket.send("end", false);
         std::unique_lock lock(host.mutex);
         ASSERT_TRUE(host.changed.wait_for(lock, std::chrono::seconds(10),
                                           [&] { return !host.messages.empty() && host.messages.back() == "end"; }));
         EXPECT_EQ(std::count(host.messages.begin(), host.messages.end(), R"({"peer":"joined"})"), 1) << round;
+    }
+}
+
+// The status line and body of the relay's answer to a WebSocket upgrade from `connection`.
+std::string upgradeAnswer(RawConnection& connection, const std::string& room, const char* side)
+{
+    connection.send("GET /functions/v1/link?room=" + room + "&side=" + side +
+                    " HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    const std::string head = connection.readHead();
+    return head.starts_with("HTTP/1.1 101") ? head : head + connection.readSome(std::chrono::seconds(10));
+}
+
+TEST_F(LinkRelayTest, OneAddressHoldsAFewSidesAndJoinsAFewTimesAMinuteWhileOthersStillPair)
+{
+    const backend::LinkLimits limits;
+    std::vector<std::unique_ptr<RawConnection>> held;
+    std::size_t joins = 0;
+    const auto join = [&](const char* from) {
+        held.push_back(std::make_unique<RawConnection>(server->port(), from));
+        const std::string_view alphabet = TarvikPairingCode::alphabet;
+        ++joins;
+        return upgradeAnswer(*held.back(),
+                             std::string(3, alphabet[joins % alphabet.size()]) + alphabet[joins / alphabet.size()],
+                             "host");
+    };
+    for (std::size_t side = 0; side < limits.sidesPerClient; ++side)
+        EXPECT_TRUE(join("127.0.0.1").starts_with("HTTP/1.1 101")) << side;
+    std::string refused = join("127.0.0.1");
+    EXPECT_TRUE(refused.starts_with("HTTP/1.1 429")) << refused;
+    EXPECT_NE(refused.find("as many as it may. Leave one before joining another."), std::string::npos) << refused;
+    while (joins < limits.joinsPerMinute)
+        join("127.0.0.1");
+    refused = join("127.0.0.1");
+    EXPECT_NE(refused.find("times in the last minute, as often as it may."), std::string::npos) << refused;
+
+    // Another address is not held back by the first.
+    EXPECT_TRUE(join("127.0.0.2").starts_with("HTTP/1.1 101"));
+    // A minute on, the first may join again, up to the sides it holds.
+    clock.advance(61);
+    refused = join("127.0.0.1");
+    EXPECT_NE(refused.find("Leave one before joining another."), std::string::npos) << refused;
+}
+
+TEST_F(LinkRelayTest, AGuestWhoseExchangeFailedGivesWayAndOneThatPairedDoesNot)
+{
+    struct Heard {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::string> messages;
+        bool closed = false;
+        WebSocketClient::Handlers handlers()
+        {
+            WebSocketClient::Handlers handlers;
+            handlers.message = [this](std::string payload, bool) {
+                std::lock_guard lock(mutex);
+                messages.push_back(std::move(payload));
+                changed.notify_all();
+            };
+            handlers.closed = [this](std::string) {
+                std::lock_guard lock(mutex);
+                closed = true;
+                changed.notify_all();
+            };
+            return handlers;
+        }
+        bool waitFor(const std::function<bool()>& done)
+        {
+            std::unique_lock lock(mutex);
+            return changed.wait_for(lock, std::chrono::seconds(10), done);
+        }
+    };
+    for (const bool paired : {false, true}) {
+        SCOPED_TRACE(paired ? "paired" : "failed");
+        const TarvikPairingCode roomCode{paired ? "PPPP" : "FFFF", "EFGH"};
+        Heard host;
+        Heard squatter;
+        WebSocketClient hostSocket(*TarvikLinkRelay::address(endpoint(), roomCode, TarvikLinkRole::host),
+                                   host.handlers(), {}, 1 << 20);
+        WebSocketClient squatterSocket(*TarvikLinkRelay::address(endpoint(), roomCode, TarvikLinkRole::guest),
+                                       squatter.handlers(), {}, 1 << 20);
+        ASSERT_TRUE(host.waitFor([&] { return !host.messages.empty(); }));
+        // The host's share, and for a guest that paired, a sealed frame after it.
+        hostSocket.send(std::string("\1share", 6), true);
+        if (paired)
+            hostSocket.send(std::string("\0sealed", 7), true);
+        ASSERT_TRUE(squatter.waitFor([&] { return squatter.messages.size() == (paired ? 2u : 1u); }));
+
+        RawConnection early(server->port(), "127.0.0.2");
+        EXPECT_TRUE(upgradeAnswer(early, roomCode.room, "guest").starts_with("HTTP/1.1 409"));
+        clock.advance(static_cast<double>(backend::LinkLimits{}.exchangeTime.count()) + 1);
+        RawConnection next(server->port(), "127.0.0.2");
+        const std::string answer = upgradeAnswer(next, roomCode.room, "guest");
+        if (paired) {
+            EXPECT_TRUE(answer.starts_with("HTTP/1.1 409")) << answer;
+            continue;
+        }
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 101")) << answer;
+        EXPECT_TRUE(squatter.waitFor([&] { return squatter.closed; }));
+        ASSERT_TRUE(host.waitFor([&] { return host.messages.size() >= 3; }));
+        EXPECT_EQ(host.messages[1], R"({"peer":"left"})");
+        EXPECT_EQ(host.messages[2], R"({"peer":"joined"})");
     }
 }
 

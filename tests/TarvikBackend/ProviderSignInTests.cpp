@@ -1,6 +1,8 @@
 #include "BackendSupport/BackendFixture.hpp"
 #include "BackendSupport/LoopbackOAuthProvider.hpp"
 
+#include "RawConnection.hpp"
+#include "TarvikBackend/ProviderSignIn.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <map>
@@ -96,6 +98,64 @@ TEST_F(ProviderSignInTest, RefusalsGoBackToTheApplicationAsReadableErrors)
     const auto unconfigured = handedBack(
         browserGoes("/auth/v1/authorize?provider=azure&scopes=openid&redirect_to=https%3A%2F%2Fevil.example&state=s"));
     EXPECT_EQ(unconfigured.at("error_description"), "Signing in with Microsoft is not set up on this server.");
+}
+
+TEST_F(ProviderSignInTest, OneClientFillingThePendingSignInsOnlyPushesOutItsOwnOldest)
+{
+    const std::string path = "/auth/v1/authorize?provider=google&redirect_to=viruviredaro%3A%2F%2Fauth-callback"
+                             "&scopes=openid&state=";
+    const std::string firstOfFlood = startGoogle();
+    std::string lastOfFlood;
+    for (std::size_t started = 0; started < backend::ProviderSignIn::maxPendingFlowsPerClient + 600; ++started)
+        lastOfFlood = browserGoes(path + "flood");
+
+    // Someone else, from another address, still gets through.
+    RawConnection other(server->port(), "127.0.0.2");
+    other.send("GET " + path + "other HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const std::string head = other.readToEnd();
+    ASSERT_NE(head.find(" 302 "), std::string::npos) << head;
+    const auto location = head.substr(head.find("location: ") + 10);
+    const std::string back = provider.approve(location.substr(0, location.find("\r\n")));
+    EXPECT_EQ(handedBack(browserGoes(back.substr(server->url().size()))).at("state"), "other");
+
+    // The flooding address lost its oldest sign-ins, not its newest.
+    EXPECT_EQ(
+        call("GET", "/auth/v1/callback?code=x&state=" + LoopbackOAuthProvider::queryItem(firstOfFlood, "state")).status,
+        400);
+    EXPECT_EQ(handedBack(browserGoes(provider.approve(lastOfFlood).substr(server->url().size()))).at("state"), "flood");
+}
+
+TEST_F(ProviderSignInTest, ControlCharactersInALinkBackNeverBecomeHeaders)
+{
+    const auto mail = [&](const std::string& redirect) {
+        EXPECT_EQ(post("/auth/v1/otp", {{"email", "ada@example.org"}, {"create_user", true}}).status, 200);
+        return client.send({.method = "POST",
+                            .url = server->url() + "/auth/v1/authorize",
+                            .headers = {{"content-type", "application/x-www-form-urlencoded"}},
+                            .body = "step=code&email=ada%40example.org&state=s&redirect_to=" + redirect +
+                                    "&code=" + codeFor("ada@example.org")});
+    };
+    const auto unconfigured = [&](const std::string& redirect) {
+        return call("GET", "/auth/v1/authorize?provider=azure&scopes=openid&state=s&redirect_to=" + redirect);
+    };
+    const auto google = [&](const std::string& redirect) {
+        const std::string back = provider.approve(
+            browserGoes("/auth/v1/authorize?provider=google&scopes=openid&state=s&redirect_to=" + redirect));
+        return call("GET", back.substr(server->url().size()));
+    };
+    const std::pair<const char*, std::function<http::Response(const std::string&)>> routes[] = {
+        {"e-mail code page", mail}, {"unconfigured provider", unconfigured}, {"Google callback", google}};
+    for (const char* link : {"viruviredaro%3A%2F%2Fx%0D%0ASet-Cookie%3A%20taken%3D1%0D%0A%0D%0A",
+                             "viruviredaro%3A%2F%2Fx%0ASet-Cookie%3A%20taken%3D1", "viruviredaro%3A%2F%2Fx%00y",
+                             "viruviredaro%3A%2F%2Fx%09y"}) {
+        for (const auto& [route, send] : routes) {
+            const auto answer = send(link);
+            EXPECT_EQ(answer.status, 303) << route << " " << link;
+            EXPECT_FALSE(answer.header("set-cookie")) << route << " " << link;
+            EXPECT_TRUE(answer.header("location").value_or("").starts_with("viruviredaro://auth-callback#"))
+                << route << " " << link << ": " << answer.header("location").value_or("");
+        }
+    }
 }
 
 TEST_F(ProviderSignInTest, RenewsOnlyForThePersonWhoFirstRenewsAToken)

@@ -17,9 +17,15 @@ namespace tarvik::testing {
 // A raw connection, for requests no well-behaved client would send.
 class RawConnection {
 public:
-    explicit RawConnection(int port)
+    // `from` is the loopback address the connection comes from: 127.0.0.2 stands in for a second
+    // client.
+    explicit RawConnection(int port, const char* from = "127.0.0.1")
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &source.sin_addr);
+        EXPECT_EQ(::bind(m_socket, reinterpret_cast<sockaddr*>(&source), sizeof source), 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -57,6 +63,16 @@ public:
         for (ssize_t count; (count = ::recv(m_socket, buffer, sizeof buffer, 0)) > 0;)
             received.append(buffer, static_cast<std::size_t>(count));
         return received;
+    }
+
+    // The head of the server's answer up to its blank line; empty when the connection ended first.
+    std::string readHead()
+    {
+        std::string head;
+        char byte;
+        while (!head.ends_with("\r\n\r\n") && ::recv(m_socket, &byte, 1, 0) == 1)
+            head += byte;
+        return head.ends_with("\r\n\r\n") ? head : std::string();
     }
 
 private:

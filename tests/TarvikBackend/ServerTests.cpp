@@ -2,6 +2,9 @@
 
 #include "RawConnection.hpp"
 #include "Support/LoopbackServer.hpp"
+#include "TarvikBackend/HttpServer.hpp"
+
+#include <boost/asio/io_context.hpp>
 
 #include <sys/resource.h>
 
@@ -118,6 +121,38 @@ TEST_F(ServerTest, TheWelcomeNoticeIsRecordedWithoutAKey)
                                      .body = R"({"email":"ada@example.org","name":"Ada"})"});
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(client.send({.method = "POST", .url = server->url() + "/api/welcome", .body = "{}"}).status, 400);
+}
+
+TEST(HttpServerHeaders, AnAnswerWhoseHeaderHoldsALineBreakOrNulIsRefusedWhole)
+{
+    // Whatever a route puts in a header, the server never writes a CR, LF or NUL into one.
+    boost::asio::io_context context;
+    backend::HttpServer server(context, "127.0.0.1", 0, {4096, {}, 4096, std::chrono::seconds(10), 64},
+                               [](backend::ServerRequest request, backend::ResponderPointer responder) {
+                                   const std::string value = request.queryItem("value").value_or("");
+                                   if (request.path == "/stream") {
+                                       responder->beginStream(200, {{"x-echo", value}});
+                                       responder->write("piece", {});
+                                       return responder->endStream();
+                                   }
+                                   responder->respond({200, {{"x-echo", value}}, "whole"});
+                               },
+                               {});
+    std::thread serving([&] { context.run(); });
+    http::CurlHttpClient client;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    for (const char* path : {"/whole", "/stream"}) {
+        EXPECT_EQ(client.send({.url = base + path + "?value=plain"}).header("x-echo"), "plain") << path;
+        for (const char* value : {"a%0D%0ASet-Cookie:%20taken=1", "a%0ASet-Cookie:%20taken=1", "a%00b", "a%0Db"}) {
+            const auto answer = client.send({.url = base + path + "?value=" + value});
+            EXPECT_EQ(answer.status, 500) << path << " " << value;
+            EXPECT_FALSE(answer.header("x-echo")) << path << " " << value;
+            EXPECT_FALSE(answer.header("set-cookie")) << path << " " << value;
+        }
+    }
+    server.close();
+    context.stop();
+    serving.join();
 }
 
 // The process's descriptor limit lowered for one test, given back afterwards.

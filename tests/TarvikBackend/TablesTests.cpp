@@ -258,6 +258,18 @@ TEST_F(TableQueryTest, FiltersSelectTheUsersMatchingRows)
     }
 }
 
+TEST_F(TableQueryTest, AnAliasRenamesTheColumnInTheAnswerOfReadsAndWrites)
+{
+    const auto read = get(ada, {{"select", "id,name:title"}, {"id", std::string("eq.") + alpha}});
+    ASSERT_EQ(read.status, 200) << read.body;
+    EXPECT_EQ(json::parse(read.body), json::parse(R"([{"id":")" + std::string(alpha) + R"(","name":"Alpha"}])"));
+
+    const auto removed = call("DELETE", "/rest/v1/chats?select=gone:title&id=eq." + std::string(gamma), {}, ada.access,
+                              {{"Prefer", "return=representation"}});
+    ASSERT_EQ(removed.status, 200) << removed.body;
+    EXPECT_EQ(json::parse(removed.body), json::parse(R"([{"gone":"Gamma, delta"}])"));
+}
+
 TEST_F(TableQueryTest, OrderPlacesNullsAsAskedAndByDefaultAsPostgresDoes)
 {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
@@ -505,6 +517,9 @@ TEST_F(TableQueryTest, CraftedFiltersAreRefusedAndNeverReachOtherRowsOrTheStatem
         {{{"order", "title.asc.desc"}}, "PGRST100"},
         {{{"offset", "-1"}}, "PGRST100"},
         {{{"select", "title,(SELECT 1)"}}, "42703"},
+        {{{"select", "name:title::text"}}, "42703"},
+        {{{"select", "name:user_id"}}, "42703"},
+        {{{"select", ":title"}}, "42703"},
     };
     for (const Case& test : cases) {
         const auto answer = get(ada, test.items);
