@@ -122,8 +122,8 @@ int main(int argc, char** argv)
         return 0;
     }
     // A mission runs headless, in this process, whatever else is running.
-    if (const auto mission = TarvikMissionLaunch::from(arguments))
-        return mission->run(quitSignalPipe[0], stdout);
+    if (TarvikMissionLaunch::asked(arguments))
+        return TarvikMissionLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
     const auto links = launchLinks(arguments);
     const auto socket = TarvikInstanceLink::defaultSocketPath();
     // One application per person: a later start hands its links to the running one and ends.

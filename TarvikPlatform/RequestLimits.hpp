@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace tarvik::http {
 
@@ -8,5 +9,10 @@ namespace tarvik::http {
 // sizes what it sends from the same number, so that it refuses a message before the backend has
 // to.
 inline constexpr std::size_t maxRequestBodyBytes = std::size_t(1) << 20;
+
+// The largest answer a service or a model provider may send, read whole or one line of a stream
+// at a time: what they send is outside input, and more than this is refused, not held.
+inline constexpr std::size_t maxResponseBodyBytes = std::size_t(16) << 20;
+inline constexpr std::string_view responseTooLarge = "The answer was larger than 16 MiB, so it was not read.";
 
 } // namespace tarvik::http

@@ -72,6 +72,7 @@ std::string launchUsage()
            "  -screen marketplace  open with the agent marketplace (\"agent\": with an agent's page over it)\n"
            "  -mission TASK [-in FOLDER] [-model NAME]\n"
            "                     do TASK in FOLDER without a window, print the record and end\n"
+           "                     (without -in: in a fresh private folder, which the record names)\n"
            "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code\n"
            "  -pet               start with the desktop companion shown\n"
            "  --help             print this text and end\n"

@@ -4,12 +4,31 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace {
 
 std::mutex keychainStoreMutex;
 std::shared_ptr<tarvik::SecretStore> keychainStore;
+
+// Every secret value read or kept in this process, for taking it out of outside text again. Short
+// values would match ordinary words, and no key or token is that short.
+std::mutex keychainSeenMutex;
+std::set<std::string> keychainSeen;
+constexpr std::size_t keychainShortestSecret = 12;
+constexpr std::string_view keychainRedaction = "[redacted]";
+
+void keychainRemember(const std::string& value)
+{
+    if (value.size() < keychainShortestSecret)
+        return;
+    std::lock_guard lock(keychainSeenMutex);
+    keychainSeen.insert(value);
+}
 
 std::shared_ptr<tarvik::SecretStore> currentKeychainStore()
 {
@@ -35,6 +54,7 @@ std::optional<std::string> TarvikKeychain::get(std::string_view account)
         auto stored = store->get(service, account);
         if (!stored || !tarvik::text::isValidUtf8(*stored))
             return std::nullopt;
+        keychainRemember(*stored);
         return stored;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -50,6 +70,7 @@ void TarvikKeychain::set(const std::optional<std::string>& value, std::string_vi
     auto store = currentKeychainStore();
     if (!store)
         return;
+    keychainRemember(*value);
     try {
         store->set(service, account, *value);
     } catch (const std::exception&) {
@@ -65,6 +86,22 @@ void TarvikKeychain::remove(std::string_view account)
     try {
         store->remove(service, account);
     } catch (const std::exception&) {}
+}
+
+std::string TarvikKeychain::withoutStoredSecrets(std::string text)
+{
+    std::lock_guard lock(keychainSeenMutex);
+    // Longest first, so that a secret holding another goes whole.
+    std::vector<const std::string*> longestFirst;
+    for (const std::string& secret : keychainSeen)
+        longestFirst.push_back(&secret);
+    std::ranges::stable_sort(longestFirst, std::greater<>(), [](const std::string* secret) { return secret->size(); });
+    for (const std::string* secret : longestFirst) {
+        for (auto at = text.find(*secret); at != std::string::npos;
+             at = text.find(*secret, at + keychainRedaction.size()))
+            text.replace(at, secret->size(), keychainRedaction);
+    }
+    return text;
 }
 
 std::future<std::optional<std::string>> TarvikKeychain::value(std::string account)
