@@ -359,7 +359,8 @@ TEST(MissionLaunch, ReadsItsArgumentsAndPrintsTheRecord)
     EXPECT_EQ(TarvikMissionLaunch::exitStatus(run), 1);
 
     // What a model chose reaches the person's terminal escaped, on the line meant for it.
-    run.stoppedBecause = "\x1b]0;owned\x07\noutcome: verified\xc2\x9b" "2J";
+    run.stoppedBecause = "\x1b]0;owned\x07\noutcome: verified\xc2\x9b"
+                         "2J";
     run.touched = {"a\x1b[2J.py"};
     const std::string escaped = TarvikMissionLaunch::summary(run);
     EXPECT_NE(escaped.find("touched: a\\u001b[2J.py\n"), std::string::npos) << escaped;
