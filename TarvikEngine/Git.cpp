@@ -39,6 +39,32 @@ bool isPlainBranchName(std::string_view name)
 
 } // namespace
 
+const std::vector<std::pair<std::string, std::string>>& TarvikGit::programsOff()
+{
+    static const std::vector<std::pair<std::string, std::string>> settings{
+        {"core.fsmonitor", "false"}, {"core.pager", "cat"}, {"core.editor", "false"}, {"sequence.editor", "false"}};
+    return settings;
+}
+
+std::optional<std::string> TarvikGit::redirection(const fs::path& folder)
+{
+    std::error_code error;
+    const fs::path git = folder / ".git";
+    if (!fs::is_directory(fs::symlink_status(git, error)))
+        return std::nullopt;
+    for (const char* name : {"commondir", "objects/info/alternates"}) {
+        if (fs::exists(fs::symlink_status(git / name, error)))
+            return ".git/" + std::string(name);
+    }
+    return std::nullopt;
+}
+
+TarvikGit::TarvikGit()
+    : m_runner(
+          [shell = TarvikShell()](const TarvikCommand& command, const fs::path& in, std::chrono::duration<double> limit,
+                                  std::stop_token stop) { return shell.run(command, in, limit, {}, std::move(stop)); })
+{}
+
 const char* TarvikGitError::what() const noexcept
 {
     // The names are string literals, so the view's data is terminated.
@@ -56,6 +82,8 @@ void TarvikGit::requireRepository(const fs::path& folder)
 {
     if (!isRepository(folder))
         throw TarvikGitError::notARepository(folder.string());
+    if (const auto redirected = redirection(folder))
+        throw TarvikGitError::refused(*redirected + " points git at another repository");
 }
 
 std::string TarvikGit::run(std::vector<std::string> arguments, const fs::path& in, std::stop_token stop) const
@@ -65,9 +93,11 @@ std::string TarvikGit::run(std::vector<std::string> arguments, const fs::path& i
         label += " " + arguments[i];
     // Paths come back and go in as they are: no C quoting of names with blanks or non-ASCII
     // letters, and a pathspec is never a glob that could reach more files than were named.
-    arguments.insert(arguments.begin(), {"-c", "core.quotePath=false", "--literal-pathspecs"});
+    arguments.insert(arguments.begin(), {"-c", "core.quotePath=false", "--literal-pathspecs", "--no-pager"});
+    for (const auto& [key, value] : programsOff())
+        arguments.insert(arguments.begin(), {"-c", key + "=" + value});
     TarvikCommand command("git", std::move(arguments), std::move(label));
-    TarvikCommandResult result = m_shell.run(command, in, timeout, {}, std::move(stop));
+    TarvikCommandResult result = m_runner(command, in, timeout, std::move(stop));
     if (result.exitCode != 0 || result.timedOut)
         throw TarvikGitError::failed(result.output.empty() ? "git failed" : result.output);
     return std::move(result.output);
@@ -83,7 +113,7 @@ std::string TarvikGit::diff(const fs::path& in, const std::vector<std::string>& 
                             std::stop_token stop) const
 {
     requireRepository(in);
-    std::vector<std::string> arguments{"diff", "--no-color"};
+    std::vector<std::string> arguments{"diff", "--no-color", "--no-ext-diff", "--no-textconv"};
     if (staged)
         arguments.push_back("--staged");
     if (!paths.empty()) {

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct TarvikGitStatus {
@@ -62,14 +65,28 @@ TARVIK_ENUM_NAMES(TarvikGitError::Kind, TARVIK_ENUMERATE_GIT_ERROR_KINDS)
 // named (staging the whole tree, committing nothing, branch names that are not plain) are
 // refused before git runs. Every operation blocks on git (120-second time-out); call them from
 // a worker thread. They throw TarvikGitError, or TarvikShellError when git cannot be started.
+//
+// Whatever runs git, the settings with which git would start another program (a file-system
+// monitor, an external diff, an editor, a pager) are forced off: the folder may hold files a
+// command without the person's consent wrote.
 class TarvikGit {
 public:
     static constexpr std::chrono::seconds timeout{120};
+    // Runs one git command in a folder; by default a TarvikShell on this computer.
+    using Runner = std::function<TarvikCommandResult(const TarvikCommand& command, const std::filesystem::path& in,
+                                                     std::chrono::duration<double> timeout, std::stop_token stop)>;
 
-    TarvikGit() = default;
+    TarvikGit();
+    explicit TarvikGit(Runner runner) : m_runner(std::move(runner)) {}
 
     // True when the folder directly holds an entry named ".git" (a folder or a file).
     static bool isRepository(const std::filesystem::path& folder);
+    // The settings that make git start another program, each with the value that turns it off.
+    static const std::vector<std::pair<std::string, std::string>>& programsOff();
+    // The file in the folder's own git folder that sends git to another repository's objects or
+    // configuration, if any: git on this computer is never run there, since a command inside the
+    // boundary can write it.
+    static std::optional<std::string> redirection(const std::filesystem::path& folder);
 
     TarvikGitStatus status(const std::filesystem::path& in, std::stop_token stop = {}) const;
     // At most `limit` lines (a negative limit counts as 0), with a note of how many were left out.
@@ -88,5 +105,5 @@ private:
     static void requireRepository(const std::filesystem::path& folder);
     std::string run(std::vector<std::string> arguments, const std::filesystem::path& in, std::stop_token stop) const;
 
-    TarvikShell m_shell;
+    Runner m_runner;
 };

@@ -153,8 +153,8 @@ int main(int argc, char** argv)
         return 0;
     }
     // A mission runs headless, in this process, whatever else is running.
-    if (const auto mission = TarvikMissionLaunch::from(arguments))
-        return mission->run(quitSignalPipe[0], stdout);
+    if (TarvikMissionLaunch::asked(arguments))
+        return TarvikMissionLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
     // So does an app document, read, printed and written back.
     if (const auto playApp = TarvikPlayAppLaunch::from(arguments))
         return playApp->run(stdout);

@@ -1,5 +1,7 @@
 #include "TarvikPlatform/CurlHttpClient.hpp"
 
+#include "TarvikPlatform/RequestLimits.hpp"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdint>
@@ -122,6 +124,8 @@ struct Transfer {
         if (!handler.onLine)
             return;
         for (auto lineEnd = chunk.find('\n'); lineEnd != std::string_view::npos; lineEnd = chunk.find('\n')) {
+            if (lineEnd > maxResponseBodyBytes - partialLine.size())
+                throw Error(Error::Kind::other, std::string(responseTooLarge));
             partialLine.append(chunk.substr(0, lineEnd));
             chunk.remove_prefix(lineEnd + 1);
             if (!partialLine.empty() && partialLine.back() == '\r')
@@ -130,6 +134,8 @@ struct Transfer {
             partialLine.clear();
             handler.onLine(line);
         }
+        if (chunk.size() > maxResponseBodyBytes - partialLine.size())
+            throw Error(Error::Kind::other, std::string(responseTooLarge));
         partialLine.append(chunk);
     }
 

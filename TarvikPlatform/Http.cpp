@@ -1,5 +1,7 @@
 #include "TarvikPlatform/Http.hpp"
 
+#include "TarvikPlatform/RequestLimits.hpp"
+
 #include <algorithm>
 
 #include <arpa/inet.h>
@@ -60,7 +62,11 @@ Response Client::send(const Request& request, std::stop_token stop)
 {
     std::string body;
     BodyHandler collect;
-    collect.onChunk = [&](std::string_view chunk) { body.append(chunk); };
+    collect.onChunk = [&](std::string_view chunk) {
+        if (chunk.size() > maxResponseBodyBytes - body.size())
+            throw Error(Error::Kind::other, std::string(responseTooLarge));
+        body.append(chunk);
+    };
     Response response = stream(request, collect, std::move(stop));
     response.body = std::move(body);
     return response;

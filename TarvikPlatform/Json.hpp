@@ -153,8 +153,12 @@ constexpr std::string_view expectedName()
 // and the path it was given, so both must outlive it (the arguments of a decode function do).
 class ObjectReader {
 public:
-    // Throws typeMismatch (or valueNotFound for null) unless `value` is an object.
+    // Throws typeMismatch (or valueNotFound for null) unless `value` is an object. The reader
+    // keeps both by address, so neither may be a temporary: name a child path before reading it.
     ObjectReader(const Value& value, const Path& path);
+    ObjectReader(const Value& value, const Path&& path) = delete;
+    ObjectReader(const Value&& value, const Path& path) = delete;
+    ObjectReader(const Value&& value, const Path&& path) = delete;
 
     // Missing key: keyNotFound; null: valueNotFound; wrong type: typeMismatch.
     template <class T>

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tarvik::sandbox {
@@ -47,7 +48,7 @@ void check(int result, std::string_view what)
                     ").");
 }
 
-std::string compileFilter()
+std::string compileFilter(LocalSockets localSockets)
 {
     const std::unique_ptr<void, FilterContext> context(seccomp_init(SCMP_ACT_ALLOW));
     if (!context)
@@ -72,6 +73,13 @@ std::string compileFilter()
         check(seccomp_rule_add(filter, denied, SCMP_SYS(clone), 1, hasFlag), "clone");
     }
     check(seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0), "clone3");
+    if (localSockets == LocalSockets::refused) {
+        // A socket file in the folder may belong to a program outside (a display, a terminal
+        // multiplexer, an agent): no socket of the kind that reaches one is made inside.
+        // socketpair makes its two ends without a name, so it stays.
+        const scmp_arg_cmp local{0, SCMP_CMP_EQ, AF_UNIX, 0};
+        check(seccomp_rule_add(filter, denied, SCMP_SYS(socket), 1, local), "socket");
+    }
     // personality: only the plain value (0) and the query (0xffffffff) pass. A 32-bit value
     // other than all zeros or all ones has, somewhere in a cycle over its bits, a set bit followed
     // by a clear one, and one rule per position catches that pair. One rule cannot hold two
@@ -98,9 +106,11 @@ constexpr std::string_view systemFolders[] = {"/usr", "/etc",   "/opt",   "/bin"
 
 } // namespace
 
-UniqueFd filterDescriptor()
+UniqueFd filterDescriptor(LocalSockets localSockets)
 {
-    static const std::string program = compileFilter();
+    static const std::string allowingLocal = compileFilter(LocalSockets::allowed);
+    static const std::string refusingLocal = compileFilter(LocalSockets::refused);
+    const std::string& program = localSockets == LocalSockets::refused ? refusingLocal : allowingLocal;
     UniqueFd descriptor(::memfd_create("seccomp", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     std::size_t written = 0;
     while (descriptor && written < program.size()) {

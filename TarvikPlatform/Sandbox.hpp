@@ -29,8 +29,11 @@ public:
 // writing other processes' memory (process_vm_*, kcmp, pidfd_getfd), file handles, port I/O,
 // the kernel log, and any personality but the plain one. clone3, whose flags the filter cannot
 // read, answers ENOSYS so that the C library falls back to clone. The same rules cover the
-// 32-bit interfaces of the machine. Throws Error when libseccomp cannot build the filter.
-UniqueFd filterDescriptor();
+// 32-bit interfaces of the machine. With `LocalSockets::refused`, Unix sockets cannot be made
+// either (socketpair still can), so that no socket file in the sandbox's view, whoever listens
+// on it, can be reached. Throws Error when libseccomp cannot build the filter.
+enum class LocalSockets { allowed, refused };
+UniqueFd filterDescriptor(LocalSockets localSockets);
 
 // The environment of a sandboxed program: of `from`, only what describes the locale, the terminal
 // and the search path (PATH, LANG, LANGUAGE, LC_*, TERM, COLORTERM, TZ, NO_COLOR), never keys,

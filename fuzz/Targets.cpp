@@ -6,7 +6,10 @@
 #include "TarvikEngine/Web.hpp"
 #include "TarvikKit/Agent/AgentDefinition.hpp"
 #include "TarvikKit/Agent/AgentMessage.hpp"
+#include "TarvikKit/Agent/ExecutionKind.hpp"
 #include "TarvikKit/Agent/WorkItem.hpp"
+#include "TarvikKit/Kernel/AgentInstance.hpp"
+#include "TarvikKit/Kernel/AgentState.hpp"
 #include "TarvikKit/Model/AnthropicAdapter.hpp"
 #include "TarvikKit/Model/AnthropicStream.hpp"
 #include "TarvikKit/Model/EventStreamReader.hpp"
@@ -16,20 +19,28 @@
 #include "TarvikKit/Model/OpenAICompatibleAdapter.hpp"
 #include "TarvikKit/Model/OpenAIResponsesAdapter.hpp"
 #include "TarvikKit/Model/OpenAIStream.hpp"
+#include "TarvikKit/Rules/Rule.hpp"
+#include "TarvikKit/Rules/RuleScope.hpp"
+#include "TarvikKit/Team/Constitution.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikMacApp/AgentBuilder/SkillImport.hpp"
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
 #include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
+#include "TarvikMacApp/Library/MacLibrary.hpp"
+#include "TarvikMacApp/Library/MacSettings.hpp"
 #include "TarvikMacApp/OrbChart/OrbChartCurve.hpp"
 #include "TarvikMacApp/OrbChart/OrbChartView.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikMacApp/Pipeline/Routing.hpp"
+#include "TarvikMacApp/Teams/OrbTeam.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/Skills/Skill.hpp"
+#include "TarvikUI/Team/SystemState.hpp"
 
 #include <array>
 #include <stdexcept>
@@ -74,6 +85,27 @@ void records(std::string_view input)
     record<TarvikAgentDefinition>(input);
     record<TarvikAgentMessage>(input);
     record<TarvikWorkItem>(input);
+}
+
+// Every file the application reads when it starts: the library, the project rules, the agent and
+// team stores, skills, the kernel's agents, definitions and settings. A damaged or hostile file is
+// refused with the reader's own error, never read past.
+void startFiles(std::string_view input)
+{
+    record<std::vector<TarvikRule>>(input);
+    record<TarvikRuleScope>(input);
+    record<TarvikAgentInstance>(input);
+    record<TarvikAgentState>(input);
+    record<TarvikExecutionKind>(input);
+    record<std::vector<TarvikAgentDefinition>>(input);
+    record<std::vector<TarvikOrbTeam>>(input);
+    record<std::vector<TarvikSkill>>(input);
+    record<TarvikSystemState>(input);
+    record<TarvikConstitution>(input);
+    record<TarvikMacSettings>(input);
+    try {
+        TarvikMacLibrary::read(input, Date{});
+    } catch (const json::DecodeError&) {}
 }
 
 void eventStream(std::string_view input)
@@ -359,6 +391,7 @@ void tableQueries(std::string_view input)
 constexpr std::array all{
     Target{"json", jsonText},
     Target{"records", records},
+    Target{"start-files", startFiles},
     Target{"event-stream", eventStream},
     Target{"adapter-replies", adapterReplies},
     Target{"inline-markdown", inlineMarkdown},

@@ -190,11 +190,12 @@ std::vector<std::string> systemFolders()
     return arguments;
 }
 
-// A fresh system-call filter for one bubblewrap, which reads it once.
+// A fresh system-call filter for one bubblewrap, which reads it once. The computer's own display
+// listens on a Unix socket inside it, and nothing of the host's is in its view.
 UniqueFd systemCallFilter()
 {
     try {
-        return sandbox::filterDescriptor();
+        return sandbox::filterDescriptor(sandbox::LocalSockets::allowed);
     } catch (const sandbox::Error& error) {
         throw ComputerProblem(503, std::string("The cloud computer's system-call filter could not be made: ") +
                                        error.what());

@@ -23,7 +23,8 @@ Value Coding<TarvikExecutionKind>::encode(const TarvikExecutionKind& value)
 TarvikExecutionKind Coding<TarvikExecutionKind>::decode(const Value& value, const Path& path)
 {
     const CaseEntry entry = readCase(value, path, caseNames);
-    const ObjectReader payload(*entry.payload, path.child(caseNames[entry.index]));
+    const Path payloadPath = path.child(caseNames[entry.index]);
+    const ObjectReader payload(*entry.payload, payloadPath);
     switch (static_cast<TarvikExecutionKind::Kind>(entry.index)) {
     case TarvikExecutionKind::Kind::localMac: return TarvikExecutionKind::localMac();
     case TarvikExecutionKind::Kind::localWindows: return TarvikExecutionKind::localWindows();

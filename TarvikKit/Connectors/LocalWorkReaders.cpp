@@ -1,5 +1,6 @@
 #include "TarvikKit/Connectors/LocalWorkReaders.hpp"
 
+#include "TarvikPlatform/Beneath.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UniqueFd.hpp"
@@ -94,10 +95,39 @@ bool pathExists(const fs::path& path)
     return fs::exists(path, error);
 }
 
-// At most `limit` bytes from the start of `path`; nothing when it cannot be opened or read.
-std::optional<std::string> fileHead(const fs::path& path, std::size_t limit)
+// Where an open descriptor really is, as the kernel keeps it.
+std::optional<fs::path> openedPath(int descriptor)
 {
-    const tarvik::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    std::error_code error;
+    fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error);
+    if (error)
+        return std::nullopt;
+    return path;
+}
+
+// `name` in the folder `folder` refers to, opened once with `flags` (a link followed), and kept
+// only where what was opened lies inside that folder. The descriptor is judged, not the name, so
+// an entry swapped for a link to somewhere else after the folder was listed is never read.
+tarvik::UniqueFd openInside(int folder, const fs::path& name, int flags)
+{
+    tarvik::UniqueFd opened(::openat(folder, name.c_str(), flags | O_CLOEXEC | O_NOCTTY));
+    if (!opened)
+        return opened;
+    const auto root = openedPath(folder);
+    const auto found = openedPath(opened.get());
+    if (!root || !found)
+        return tarvik::UniqueFd();
+    const auto [rootEnd, foundAt] = std::mismatch(root->begin(), root->end(), found->begin(), found->end());
+    if (rootEnd != root->end() || foundAt == found->end())
+        return tarvik::UniqueFd();
+    return opened;
+}
+
+// At most `limit` bytes from the start of the regular file `name` in `folder` (see openInside);
+// nothing when it cannot be opened or read.
+std::optional<std::string> fileHead(int folder, const fs::path& name, std::size_t limit)
+{
+    const tarvik::UniqueFd file = openInside(folder, name, O_RDONLY | O_NONBLOCK);
     if (!file)
         return std::nullopt;
     struct stat status {};
@@ -117,6 +147,35 @@ std::optional<std::string> fileHead(const fs::path& path, std::size_t limit)
     }
     bytes.resize(filled);
     return bytes;
+}
+
+// The folder `name` in `folder`, opened to read inside in turn.
+tarvik::UniqueFd folderInside(int folder, const fs::path& name)
+{
+    return openInside(folder, name, O_RDONLY | O_DIRECTORY);
+}
+
+std::optional<std::string> titleIn(std::string_view bytes)
+{
+    if (bytes.empty() || !tarvik::text::isValidUtf8(bytes))
+        return std::nullopt;
+    std::optional<std::string> generated;
+    for (const auto line : tarvik::text::splitDroppingEmpty(bytes, '\n')) {
+        // Only a line naming a title can hold one: its key is written out, unless escaped. Most
+        // lines are turns, and reading each as JSON would cost more than the rest together.
+        if (line.find("Title\"") == std::string_view::npos && line.find("\\u") == std::string_view::npos)
+            continue;
+        const auto object = tarvik::json::parseOrNothing(line);
+        if (!object || !object->is_object())
+            continue;
+        if (const auto custom = object->find("customTitle");
+            custom != object->end() && custom->is_string() && !custom->get<std::string>().empty())
+            return custom->get<std::string>();
+        if (const auto ai = object->find("aiTitle");
+            !generated && ai != object->end() && ai->is_string() && !ai->get<std::string>().empty())
+            generated = ai->get<std::string>();
+    }
+    return generated;
 }
 
 } // namespace
@@ -164,26 +223,11 @@ std::optional<std::string> resolvePath(std::string_view folderName)
 
 std::optional<std::string> title(const fs::path& sessionFile, std::size_t limit)
 {
-    const auto bytes = fileHead(sessionFile, limit);
-    if (!bytes || bytes->empty() || !tarvik::text::isValidUtf8(*bytes))
+    const tarvik::UniqueFd folder = tarvik::openFolder(sessionFile.parent_path());
+    if (!folder)
         return std::nullopt;
-    std::optional<std::string> generated;
-    for (const auto line : tarvik::text::splitDroppingEmpty(*bytes, '\n')) {
-        // Only a line naming a title can hold one: its key is written out, unless escaped. Most
-        // lines are turns, and reading each as JSON would cost more than the rest together.
-        if (line.find("Title\"") == std::string_view::npos && line.find("\\u") == std::string_view::npos)
-            continue;
-        const auto object = tarvik::json::parseOrNothing(line);
-        if (!object || !object->is_object())
-            continue;
-        if (const auto custom = object->find("customTitle");
-            custom != object->end() && custom->is_string() && !custom->get<std::string>().empty())
-            return custom->get<std::string>();
-        if (const auto ai = object->find("aiTitle");
-            !generated && ai != object->end() && ai->is_string() && !ai->get<std::string>().empty())
-            generated = ai->get<std::string>();
-    }
-    return generated;
+    const auto bytes = fileHead(folder.get(), sessionFile.filename(), limit);
+    return bytes ? titleIn(*bytes) : std::nullopt;
 }
 
 TarvikIntegrationReading read(const fs::path& home)
@@ -195,18 +239,26 @@ TarvikIntegrationReading read(const fs::path& home)
     if (!folders)
         return TarvikIntegrationReading::unreadableBecause(std::string(claudeCodeUnreadable));
 
+    const tarvik::UniqueFd rootFolder = tarvik::openFolder(root);
+    if (!rootFolder)
+        return TarvikIntegrationReading::unreadableBecause(std::string(claudeCodeUnreadable));
+
     std::vector<TarvikIntegrationProject> projects;
     for (const ListedEntry& folder : *folders) {
         if (!isFolderAt(folder.path))
             continue;
         const std::string folderName = folder.path.filename().string();
         const auto resolved = resolvePath(folderName);
+        const tarvik::UniqueFd projectFolder = folderInside(rootFolder.get(), folderName);
         std::vector<TarvikIntegrationChat> chats;
         for (const ListedEntry& file : visibleEntries(folder.path).value_or(std::vector<ListedEntry>{})) {
             if (file.path.extension() != ".jsonl")
                 continue;
             const std::string stem = file.path.stem().string();
-            chats.push_back({stem, title(file.path, titleLimit).value_or(stem), file.modified, file.path.string()});
+            const auto bytes = projectFolder ? fileHead(projectFolder.get(), file.path.filename(), titleLimit)
+                                             : std::nullopt;
+            chats.push_back(
+                {stem, (bytes ? titleIn(*bytes) : std::nullopt).value_or(stem), file.modified, file.path.string()});
         }
         sortNewestFirst(chats);
         const std::string name = resolved ? fs::path(*resolved).filename().string() : folderName;
@@ -230,12 +282,16 @@ TarvikIntegrationReading read(const fs::path& home)
     if (!workspaces)
         return TarvikIntegrationReading::unreadableBecause(std::string(cursorUnreadable));
 
+    const tarvik::UniqueFd rootFolder = tarvik::openFolder(root);
+    if (!rootFolder)
+        return TarvikIntegrationReading::unreadableBecause(std::string(cursorUnreadable));
+
     std::vector<TarvikIntegrationProject> projects;
     for (const ListedEntry& workspace : *workspaces) {
-        const fs::path file = workspace.path / "workspace.json";
-        if (!staysInside(file, workspace.path))
+        const tarvik::UniqueFd workspaceFolder = folderInside(rootFolder.get(), workspace.path.filename());
+        if (!workspaceFolder)
             continue;
-        const auto bytes = fileHead(file, workspaceFileLimit + 1);
+        const auto bytes = fileHead(workspaceFolder.get(), "workspace.json", workspaceFileLimit + 1);
         if (!bytes || bytes->size() > workspaceFileLimit)
             continue;
         const auto object = tarvik::json::parseOrNothing(*bytes);

@@ -115,7 +115,8 @@ TarvikAgentState Coding<TarvikAgentState>::decode(const Value& value, const Path
     using Kind = TarvikAgentState::Kind;
     const auto entry = readCase(value, path, caseNames);
     const auto kind = static_cast<Kind>(entry.index);
-    const ObjectReader payload(*entry.payload, path.child(caseNames[entry.index]));
+    const Path payloadPath = path.child(caseNames[entry.index]);
+    const ObjectReader payload(*entry.payload, payloadPath);
     switch (kind) {
     case Kind::created: return TarvikAgentState::created();
     case Kind::initializing: return TarvikAgentState::initializing();

@@ -50,7 +50,8 @@ TarvikRuleScope Coding<TarvikRuleScope>::decode(const Value& value, const Path& 
 {
     using Kind = TarvikRuleScope::Kind;
     const CaseEntry entry = readCase(value, path, caseNames);
-    const ObjectReader payload(*entry.payload, path.child(caseNames[entry.index]));
+    const Path payloadPath = path.child(caseNames[entry.index]);
+    const ObjectReader payload(*entry.payload, payloadPath);
     switch (static_cast<Kind>(entry.index)) {
     case Kind::everywhere: break;
     case Kind::files: return TarvikRuleScope::files(payload.required<std::string>("_0"));

@@ -5,6 +5,7 @@
 #include "TarvikMacApp/AgentTools/ComputerClient.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 
@@ -102,10 +103,13 @@ std::string agentToolsItemLines(const std::vector<TarvikConnectorItem>& items, s
 
 Outcome agentToolsRedacted(Outcome outcome)
 {
-    outcome.note = TarvikSecretScanner::redact(outcome.note).text;
-    outcome.observation = TarvikSecretScanner::redact(outcome.observation).text;
+    const auto redacted = [](std::string text) {
+        return TarvikSecretScanner::redact(TarvikKeychain::withoutStoredSecrets(std::move(text))).text;
+    };
+    outcome.note = redacted(std::move(outcome.note));
+    outcome.observation = redacted(std::move(outcome.observation));
     if (outcome.evidence)
-        outcome.evidence = TarvikSecretScanner::redact(*outcome.evidence).text;
+        outcome.evidence = redacted(std::move(*outcome.evidence));
     return outcome;
 }
 

@@ -1,7 +1,9 @@
 #include "TarvikMacApp/AgentTools/ComputerUse.hpp"
 
+#include "TarvikKit/Trust/Content.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 
 #include <string_view>
 #include <vector>
@@ -106,11 +108,15 @@ std::string TarvikMacComputerUse::observation(const std::string& command, const 
     std::string observation = std::string("You ran this on ") +
                               (here ? "this computer, the person's own" : "the Cloud Computer") + ":\n\n$ " + command;
     observation += "\n\nexit code: " + std::to_string(result.exitCode);
-    observation += "\nstdout:\n" +
-                   (result.standardOutput.empty() ? std::string("(empty)") : text::prefix(result.standardOutput, 4000));
-    observation += "\nstderr:\n" +
-                   (result.standardError.empty() ? std::string("(empty)") : text::prefix(result.standardError, 2000));
+    // What the command printed is data for the model, whoever wrote it, never the person's words.
+    const auto printed = [](const std::string& stream, std::int64_t kept, const char* source) {
+        return stream.empty() ? std::string("(empty)")
+                              : TarvikContent{text::prefix(stream, kept), TarvikTrust::toolResult, source, std::nullopt}
+                                    .rendered();
+    };
+    observation += "\nstdout:\n" + printed(result.standardOutput, 4000, "standard output");
+    observation += "\nstderr:\n" + printed(result.standardError, 2000, "standard error");
     observation += "\n\nCarry on from that. The person can already see the command and its output, so do not repeat "
                    "them back — say what it means and what you are doing next.";
-    return TarvikSecretScanner::redact(observation).text;
+    return TarvikSecretScanner::redact(TarvikKeychain::withoutStoredSecrets(std::move(observation))).text;
 }

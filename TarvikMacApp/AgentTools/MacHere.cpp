@@ -1,5 +1,6 @@
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
 
+#include "TarvikEngine/Git.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Sandbox.hpp"
@@ -321,6 +322,44 @@ std::vector<std::string> hereSandboxArguments(const fs::path& bubblewrap, const 
 
 constexpr std::string_view hereHomeSentence =
     "Commands cannot work in the home folder itself, or in a folder that holds it: choose a folder inside it.";
+constexpr std::string_view hereSharedSentence =
+    "Commands cannot work in the shared temporary folder, or in a folder that holds it: choose a folder of their own.";
+constexpr std::string_view hereOwnDataSentence =
+    "Commands cannot work in ViruviRedaro's own data, settings or keys, or in a folder that holds them: choose "
+    "another folder.";
+
+// Whether `outer` is `inner` or holds it, both as the file system resolves them.
+bool hereHolds(const fs::path& outer, const fs::path& inner)
+{
+    std::error_code error;
+    const fs::path holder = fs::weakly_canonical(outer, error);
+    const fs::path held = fs::weakly_canonical(inner, error);
+    const auto [holderEnd, heldEnd] = std::mismatch(holder.begin(), holder.end(), held.begin(), held.end());
+    return holderEnd == holder.end() || (std::next(holderEnd) == holder.end() && holderEnd->empty());
+}
+
+std::string hereRedirectedSentence(const std::string& file)
+{
+    return "Not run: " + file +
+           " in this folder sends git to another repository, and a command inside the boundary may have written it. "
+           "Remove it if you did not put it there.";
+}
+
+// git, in an approved command, still takes no program to run from the folder's configuration,
+// which a command inside the boundary may have written: through git's own environment, which
+// outranks every configuration file.
+void hereTurnGitProgramsOff(std::map<std::string, std::string>& environment)
+{
+    std::size_t count = 0;
+    if (const auto found = environment.find("GIT_CONFIG_COUNT"); found != environment.end())
+        count = std::strtoul(found->second.c_str(), nullptr, 10);
+    for (const auto& [key, value] : TarvikGit::programsOff()) {
+        environment.insert_or_assign("GIT_CONFIG_KEY_" + std::to_string(count), key);
+        environment.insert_or_assign("GIT_CONFIG_VALUE_" + std::to_string(count), value);
+        ++count;
+    }
+    environment.insert_or_assign("GIT_CONFIG_COUNT", std::to_string(count));
+}
 
 // Puts `command` inside the boundary, working in `folder`: the arguments, environment, filter
 // and preparation of `options`. Hands back the sentence for the person when it cannot.
@@ -329,8 +368,8 @@ std::optional<std::string> hereEnclose(tarvik::Process::Options& options, const 
                                        TarvikMacHere::FolderAccess access = TarvikMacHere::FolderAccess::writable)
 {
     const fs::path folder = fs::absolute(chosenFolder);
-    if (TarvikMacHere::holdsHome(folder))
-        return std::string(hereHomeSentence);
+    if (auto refused = TarvikMacHere::folderRefusal(folder))
+        return refused;
     const auto bubblewrap = hereBubblewrap();
     if (!bubblewrap)
         return "The boundary for commands (bubblewrap) is not installed.";
@@ -352,7 +391,7 @@ std::optional<std::string> hereEnclose(tarvik::Process::Options& options, const 
     }
     options.environment = tarvik::sandbox::environment(outside, set);
     stage.prepare(4);
-    filter = tarvik::sandbox::filterDescriptor();
+    filter = tarvik::sandbox::filterDescriptor(tarvik::sandbox::LocalSockets::refused);
     options.descriptors = {filter.get()};
     for (const auto& mapping : stage.mappings())
         options.descriptors.push_back(mapping.get());
@@ -371,7 +410,7 @@ std::optional<fs::path> TarvikMacHere::folder()
     if (!stored || stored->empty())
         return std::nullopt;
     std::error_code error;
-    if (!fs::is_directory(*stored, error) || TarvikMacHere::holdsHome(*stored))
+    if (!fs::is_directory(*stored, error) || TarvikMacHere::folderRefusal(*stored))
         return std::nullopt;
     return fs::path(*stored);
 }
@@ -413,11 +452,25 @@ bool TarvikMacHere::boundaryAvailable()
 
 bool TarvikMacHere::holdsHome(const fs::path& folder)
 {
-    std::error_code error;
-    const fs::path home = fs::weakly_canonical(herePersonHome(), error);
-    const fs::path chosen = fs::weakly_canonical(folder, error);
-    const auto [chosenEnd, homeEnd] = std::mismatch(chosen.begin(), chosen.end(), home.begin(), home.end());
-    return chosenEnd == chosen.end() || (std::next(chosenEnd) == chosen.end() && chosenEnd->empty());
+    return hereHolds(folder, herePersonHome());
+}
+
+std::optional<std::string> TarvikMacHere::folderRefusal(const fs::path& folder)
+{
+    if (holdsHome(folder) || hereHolds(folder, tarvik::folders::home()))
+        return std::string(hereHomeSentence);
+    // Every account's files meet there: a display's or an agent's socket, another person's work.
+    for (const fs::path& shared :
+         {tarvik::folders::temporary(), fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
+        if (hereHolds(folder, shared))
+            return std::string(hereSharedSentence);
+    }
+    for (const fs::path& own : {tarvik::folders::appFolder(), tarvik::folders::applicationSupport() / "tarvik-backend",
+                                tarvik::folders::userDefaults()}) {
+        if (hereHolds(folder, own) || hereHolds(own, folder))
+            return std::string(hereOwnDataSentence);
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> TarvikMacHere::shellArguments(const std::string& command)
@@ -459,6 +512,10 @@ TarvikComputerRun TarvikMacHere::run(const std::string& command, const fs::path&
         if (boundary == Boundary::sandboxed) {
             if (auto problem = hereEnclose(options, folder, options.arguments, stage, filter))
                 return {"", *problem, -1};
+        } else {
+            if (const auto redirected = TarvikGit::redirection(folder))
+                return {"", hereRedirectedSentence(*redirected), -1};
+            hereTurnGitProgramsOff(options.environment);
         }
         result = tarvik::Process::run(options, std::move(stop));
     } catch (const std::exception& failure) {

@@ -73,7 +73,7 @@ public:
     };
 
     // The chosen folder; nothing when none is stored, the path no longer names a directory, or it
-    // holds the home folder (see holdsHome).
+    // is refused (see folderRefusal).
     static std::optional<std::filesystem::path> folder();
     static void setFolder(const std::optional<std::filesystem::path>& folder);
 
@@ -88,6 +88,10 @@ public:
     // Whether `folder` is the person's home folder or holds it: no folder for commands, since the
     // person's start-up files, keys and everything else would be theirs to change.
     static bool holdsHome(const std::filesystem::path& folder);
+    // Why `folder` can be no folder for commands, missions and their file tools, or nothing when
+    // it can be: the home folder, a shared temporary folder (/tmp and its kin), and this
+    // application's own data, settings and keys are refused, and so is any folder holding one.
+    static std::optional<std::string> folderRefusal(const std::filesystem::path& folder);
     // The verdict acted on: without a boundary an allowed command asks as well, since it would run
     // with the person's full rights.
     static Verdict decision(std::string_view command, bool boundaryInPlace);

@@ -37,6 +37,33 @@ constexpr std::string_view hereRunsOnEachFile = "That command runs another comma
 constexpr std::string_view hereGitSettings =
     "That command changes git's settings for this one run, and a setting can make git run another program.";
 constexpr std::string_view hereOutside = "That command reaches outside the folder you chose.";
+constexpr std::string_view hereEmpties = "That command empties files.";
+constexpr std::string_view hereRemovesHistory =
+    "That command removes git branches, tags or history, which may not come back.";
+constexpr std::string_view hereInlineCode =
+    "That command runs code written into the command itself, which cannot be checked beforehand.";
+
+// Programs that run code given on their command line, and the options that give it: letters of
+// a short option cluster, and long options.
+struct HereInterpreter {
+    std::string_view name;
+    std::string_view codeLetters;
+    std::array<std::string_view, 2> codeOptions{};
+    // Letters whose option takes the next word as its value.
+    std::string_view valuedLetters{};
+};
+constexpr HereInterpreter hereInterpreters[] = {
+    {"python", "c", {}, "WXQ"},
+    {"node", "ep", {"--eval", "--print"}, "r"},
+    {"nodejs", "ep", {"--eval", "--print"}, "r"},
+    {"perl", "eE", {}, "IM"},
+    {"ruby", "e", {}, "Ir"},
+    {"sh", "c"},
+    {"bash", "c"},
+    {"zsh", "c"},
+    {"dash", "c"},
+    {"ksh", "c"},
+};
 
 template <std::size_t count>
 bool hereListed(const std::array<std::string_view, count>& list, std::string_view word)
@@ -53,6 +80,9 @@ struct HereHarm {
     bool lostWork = false;
     bool runsOnEachFile = false;
     bool gitSettings = false;
+    bool empties = false;
+    bool removesHistory = false;
+    bool inlineCode = false;
 };
 
 // "--name" or any abbreviation git accepts for it ("--del" for "--delete").
@@ -76,6 +106,13 @@ bool hereClusterHolds(std::string_view argument, char letter, std::string_view v
             return false;
     }
     return false;
+}
+
+// Whether any short option cluster among `arguments` holds `letter`.
+bool hereAnyCluster(const std::vector<shellCommand::Word>& arguments, char letter)
+{
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [&](const shellCommand::Word& word) { return hereClusterHolds(word.text, letter, ""); });
 }
 
 void herePushHarm(const std::vector<shellCommand::Word>& arguments, HereHarm& harm)
@@ -126,8 +163,9 @@ void hereGitHarm(const shellCommand::Invocation& git, HereHarm& harm)
     }
     const std::string& subcommand = words[at].text;
     const std::vector<shellCommand::Word> arguments(words.begin() + static_cast<std::ptrdiff_t>(at) + 1, words.end());
-    if (subcommand != "push" && subcommand != "reset" && subcommand != "checkout" && subcommand != "switch" &&
-        subcommand != "restore" && subcommand != "clean")
+    constexpr std::string_view judged[] = {"push",   "reset", "checkout",   "switch", "restore", "clean",
+                                           "branch", "tag",   "update-ref", "reflog", "gc",      "prune"};
+    if (std::find(std::begin(judged), std::end(judged), subcommand) == std::end(judged))
         return;
     if (!std::all_of(arguments.begin(), arguments.end(),
                      [](const shellCommand::Word& word) { return word.literal(); })) {
@@ -150,8 +188,62 @@ void hereGitHarm(const shellCommand::Invocation& git, HereHarm& harm)
         harm.lostWork = harm.lostWork || given({"--", ".", "-f"}, "force");
     else if (subcommand == "switch")
         harm.lostWork = harm.lostWork || given({"-f"}, "force") || given({}, "discard-changes");
-    else // restore puts the last commit over the files unless it only unstages them
+    else if (subcommand == "restore") // the last commit over the files, unless it only unstages them
         harm.lostWork = harm.lostWork || given({"-W"}, "worktree") || !given({"-S"}, "staged");
+    else if (subcommand == "branch") // -d alone refuses a branch whose work is not merged
+        harm.removesHistory = harm.removesHistory || hereAnyCluster(arguments, 'D') ||
+                              ((hereAnyCluster(arguments, 'd') || given({}, "delete")) &&
+                               (hereAnyCluster(arguments, 'f') || given({}, "force")));
+    else if (subcommand == "tag" || subcommand == "update-ref")
+        harm.removesHistory = harm.removesHistory || hereAnyCluster(arguments, 'd') || given({}, "delete");
+    else if (subcommand == "reflog")
+        harm.removesHistory = harm.removesHistory || given({"expire", "delete"}, "");
+    else if (subcommand == "gc")
+        harm.removesHistory = harm.removesHistory || given({}, "prune");
+    else // prune
+        harm.removesHistory = true;
+}
+
+bool hereInterpreterNamed(std::string_view program, std::string_view name)
+{
+    // python3, python3.12 and the like.
+    if (name == "python" && program.starts_with(name))
+        return std::all_of(program.begin() + static_cast<std::ptrdiff_t>(name.size()), program.end(),
+                           [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    return program == name;
+}
+
+// Whether an interpreter is given its code on the command line, among the options before its
+// script or the end of its options.
+bool hereRunsInlineCode(const shellCommand::Invocation& invocation)
+{
+    const std::string program = invocation.program();
+    const auto interpreter = std::find_if(
+        std::begin(hereInterpreters), std::end(hereInterpreters),
+        [&](const HereInterpreter& known) { return hereInterpreterNamed(program, known.name); });
+    if (interpreter == std::end(hereInterpreters))
+        return false;
+    for (std::size_t at = 1; at < invocation.words.size(); ++at) {
+        const std::string& option = invocation.words[at].text;
+        if (option == "--" || option.size() < 2 || option[0] != '-')
+            return false;
+        if (option.starts_with("--")) {
+            const std::string_view name = std::string_view(option).substr(0, option.find('='));
+            if (std::find(interpreter->codeOptions.begin(), interpreter->codeOptions.end(), name) !=
+                interpreter->codeOptions.end())
+                return true;
+            continue;
+        }
+        for (char letter : std::string_view(option).substr(1)) {
+            if (interpreter->codeLetters.find(letter) != std::string_view::npos)
+                return true;
+            if (interpreter->valuedLetters.find(letter) != std::string_view::npos) {
+                at += option.back() == letter ? 1 : 0;
+                break;
+            }
+        }
+    }
+    return false;
 }
 
 void hereFindHarm(const shellCommand::Invocation& find, HereHarm& harm)
@@ -229,6 +321,8 @@ TarvikMacHere::Verdict TarvikMacHere::verdict(std::string_view command)
     for (const auto& invocation : reading.invocations) {
         const std::string program = invocation.program();
         harm.deletes = harm.deletes || hereListed(hereDeletingWords, program);
+        harm.empties = harm.empties || program == "truncate";
+        harm.inlineCode = harm.inlineCode || hereRunsInlineCode(invocation);
         if (program == "git")
             hereGitHarm(invocation, harm);
         else if (program == "find")
@@ -240,10 +334,17 @@ TarvikMacHere::Verdict TarvikMacHere::verdict(std::string_view command)
                     lower.find("git clean") != std::string::npos;
 
     const std::pair<bool, std::string_view> reasons[] = {
-        {harm.deletes, hereDeletes},         {reading.decidedWhileRunning || harm.unreadable, hereDecidedWhileRunning},
-        {harm.forcePush, hereForcePush},     {harm.remoteDeletion, hereRemoteDeletion},
-        {harm.lostWork, hereLostWork},       {harm.runsOnEachFile, hereRunsOnEachFile},
-        {harm.gitSettings, hereGitSettings}, {leavesFolder(command), hereOutside},
+        {harm.deletes, hereDeletes},
+        {reading.decidedWhileRunning || harm.unreadable, hereDecidedWhileRunning},
+        {harm.forcePush, hereForcePush},
+        {harm.remoteDeletion, hereRemoteDeletion},
+        {harm.lostWork, hereLostWork},
+        {harm.runsOnEachFile, hereRunsOnEachFile},
+        {harm.gitSettings, hereGitSettings},
+        {harm.empties || reading.emptiesFiles, hereEmpties},
+        {harm.removesHistory, hereRemovesHistory},
+        {harm.inlineCode, hereInlineCode},
+        {leavesFolder(command), hereOutside},
     };
     for (const auto& [applies, reason] : reasons) {
         if (applies)

@@ -196,9 +196,9 @@ bool TarvikOrbComputerPanel::chooseFolder(const OpenPanelKey::Value& openPanel)
     if (const auto current = TarvikMacHere::folder())
         options.directory = current->string();
     const auto chosen = openPanel ? openPanel(options) : FilePanels::shared().runOpenPanel(options);
-    // The home folder itself, or one holding it, is refused: commands there could change what
-    // runs at the person's next login.
-    if (!chosen || chosen->empty() || TarvikMacHere::holdsHome(chosen->front()))
+    // The home folder itself, or one holding it, is refused (commands there could change what runs
+    // at the person's next login), and so are the shared and the application's own folders.
+    if (!chosen || chosen->empty() || TarvikMacHere::folderRefusal(chosen->front()))
         return false;
     TarvikMacHere::setFolder(std::filesystem::path(chosen->front()));
     return true;

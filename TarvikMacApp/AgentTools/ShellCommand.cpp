@@ -213,7 +213,11 @@ Reading readAtDepth(std::string_view command, int depth)
     bool listWords = false;
     bool targetNext = false;
     bool functionNameNext = false;
+    bool overwrites = false;
     const auto finish = [&] {
+        const bool onlyRedirects = simple.empty() || (simple.front().literal() &&
+                                                      (simple.front().text == ":" || simple.front().text == "true"));
+        reading.emptiesFiles = reading.emptiesFiles || (std::exchange(overwrites, false) && onlyRedirects);
         if (!simple.empty())
             follow(std::exchange(simple, {}), reading, depth);
         atStart = true;
@@ -227,6 +231,8 @@ Reading readAtDepth(std::string_view command, int depth)
             continue;
         }
         if (token.kind != Token::Kind::word) {
+            const std::string& written = token.word.text;
+            overwrites = overwrites || written == ">" || written == ">|" || written == "&>";
             targetNext = true;
             continue;
         }

@@ -37,6 +37,8 @@ struct Reading {
     // eval, a program named by an expansion or a pattern, a shell that reads its commands from
     // its input, or quoting the shell would read otherwise than this reader.
     bool decidedWhileRunning = false;
+    // A simple command that only empties the file it redirects to: "> file", ": > file".
+    bool emptiesFiles = false;
 };
 
 Reading read(std::string_view command);

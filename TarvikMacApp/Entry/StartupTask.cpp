@@ -78,6 +78,7 @@ std::string launchUsage()
            "  -screen marketplace  open with the agent marketplace (\"agent\": with an agent's page over it)\n"
            "  -mission TASK [-in FOLDER] [-model NAME]\n"
            "                     do TASK in FOLDER without a window, print the record and end\n"
+           "                     (without -in: in a fresh private folder, which the record names)\n"
            "  -mission TASK -team TEAM [-in FOLDER] [-model NAME]\n"
            "                     the same, done by the team named TEAM (a name or an id): each member on its\n"
            "                     part, held to its grant and kept out of .git and key files, then verified\n"

@@ -2,16 +2,21 @@
 
 #include "TarvikKit/Team/AgentGrant.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AgentTools/MacHere.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 #include "TarvikMacApp/Missions/TeamMission.hpp"
 #include "TarvikMacApp/Teams/OrbTeamStore.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Folders.hpp"
+#include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -26,17 +31,61 @@ void launchPrint(std::FILE* out, const std::string& text)
     std::fflush(out);
 }
 
+// Text a model or the folder's names chose, made safe for the person's terminal: escaped as the
+// event lines are (no line of its own, no control character), and with every other character
+// that does not show as itself written out.
+std::string terminalText(const std::string& text)
+{
+    const std::string quoted = tarvik::json::dump(tarvik::json::Value(tarvik::text::replacingInvalidUtf8(text)));
+    return tarvik::text::showingHiddenCharacters(std::string_view(quoted).substr(1, quoted.size() - 2));
+}
+
 } // namespace
 
-std::optional<TarvikMissionLaunch> TarvikMissionLaunch::from(const tarvik::LaunchArguments& arguments)
+bool TarvikMissionLaunch::asked(const tarvik::LaunchArguments& arguments)
 {
+    return arguments.has("-mission");
+}
+
+std::variant<TarvikMissionLaunch, std::string> TarvikMissionLaunch::from(const tarvik::LaunchArguments& arguments)
+{
+    namespace fs = std::filesystem;
     const auto task = arguments.value("-mission");
     if (!task)
-        return std::nullopt;
-    const auto folder = arguments.value("-in");
-    return TarvikMissionLaunch{*task, folder ? std::filesystem::path(*folder) : tarvik::folders::temporary(),
-                               arguments.value("-model").value_or("Claude Haiku 4.5"),
-                               arguments.value("-team").value_or("")};
+        return std::string("-mission needs the task after it, as in: -mission \"Write hello.py\" -in FOLDER");
+    if (tarvik::text::trimmingWhitespaceAndNewlines(*task).empty())
+        return std::string("The mission's task is empty: say after -mission what is to be done.");
+    TarvikMissionLaunch mission{*task, std::nullopt, arguments.value("-model").value_or("Claude Haiku 4.5"),
+                                arguments.value("-team").value_or("")};
+    if (arguments.has("-in")) {
+        const auto named = arguments.value("-in");
+        if (!named || named->empty())
+            return std::string("-in needs the folder the mission works in after it.");
+        const fs::path folder = fs::absolute(*named);
+        std::error_code error;
+        const auto status = fs::status(folder, error);
+        if (!fs::exists(status))
+            return folder.string() + " does not exist: -in names a folder that is there already.";
+        if (!fs::is_directory(status))
+            return folder.string() + " is not a folder: -in names the folder the mission works in.";
+        if (::access(folder.c_str(), R_OK | X_OK) != 0)
+            return folder.string() + " cannot be read: -in names a folder this account may open.";
+        if (auto refused = TarvikMacHere::folderRefusal(folder))
+            return *refused;
+        mission.folder = folder;
+    }
+    return mission;
+}
+
+int TarvikMissionLaunch::launch(const tarvik::LaunchArguments& arguments, int interrupt, std::FILE* out,
+                                std::FILE* errors)
+{
+    auto launched = from(arguments);
+    if (const auto* refused = std::get_if<std::string>(&launched)) {
+        launchPrint(errors, *refused + "\n");
+        return refusedStatus;
+    }
+    return std::get<TarvikMissionLaunch>(launched).run(interrupt, out);
 }
 
 TarvikDoneCriteria TarvikMissionLaunch::contract()
@@ -64,10 +113,11 @@ std::string TarvikMissionLaunch::summary(const TarvikRun& run)
     std::string text = "\nmission: " + std::string(tarvik::rawName(run.runState)) + "\n";
     text += "outcome: " + std::string(tarvik::rawName(run.outcome())) + "\n";
     text += "spent:   " + std::to_string(run.budget ? run.budget->spent : 0) + " tokens\n";
-    text += "touched: " + tarvik::text::joined(std::vector<std::string>(run.touched.begin(), run.touched.end()), ", ") +
+    text += "touched: " +
+            terminalText(tarvik::text::joined(std::vector<std::string>(run.touched.begin(), run.touched.end()), ", ")) +
             "\n";
     if (run.stoppedBecause)
-        text += "reason:  " + *run.stoppedBecause + "\n";
+        text += "reason:  " + terminalText(*run.stoppedBecause) + "\n";
     for (const TarvikVerification& verification : run.verifications) {
         text += std::string("verified by a different agent: ") + (verification.isSelfJudged() ? "false" : "true") +
                 "\n";
@@ -112,17 +162,33 @@ int TarvikMissionLaunch::run(int interrupt, std::FILE* out) const
         }
     }
 
+    std::filesystem::path workFolder;
+    if (folder) {
+        workFolder = *folder;
+    } else {
+        // Never the shared temporary folder itself: a folder of the mission's own, which only this
+        // account may enter.
+        std::string pattern = (tarvik::folders::temporary() / "viruviredaro-mission-XXXXXX").string();
+        std::error_code error;
+        std::filesystem::create_directories(tarvik::folders::temporary(), error);
+        if (!::mkdtemp(pattern.data())) {
+            launchPrint(out, "No folder could be made for the mission in " + tarvik::folders::temporary().string() +
+                                 " (" + std::strerror(errno) + ").\n");
+            return refusedStatus;
+        }
+        workFolder = pattern;
+    }
     const int finished = ::eventfd(0, EFD_CLOEXEC);
     std::optional<TarvikRun> result;
     std::jthread mission([&](std::stop_token stop) {
         const auto token = [&auth, stop] { return auth.accessToken(stop); };
         const auto print = [out](const TarvikRunEvent& event) { launchPrint(out, eventLine(event)); };
         if (chosenTeam)
-            result = TarvikTeamMission{folder, token, print, std::nullopt}.run(task, *chosenTeam, model, contract(),
-                                                                               TarvikBudget::mission(), stop);
+            result = TarvikTeamMission{workFolder, token, print, std::nullopt}.run(task, *chosenTeam, model, contract(),
+                                                                                   TarvikBudget::mission(), stop);
         else
-            result = TarvikMissionRunner{folder, token, print, std::nullopt}.run(task, model, contract(), grant(),
-                                                                                 TarvikBudget::mission(), stop);
+            result = TarvikMissionRunner{workFolder, token, print, std::nullopt}.run(task, model, contract(), grant(),
+                                                                                     TarvikBudget::mission(), stop);
         const std::uint64_t one = 1;
         static_cast<void>(::write(finished, &one, sizeof one));
     });
@@ -134,6 +200,6 @@ int TarvikMissionLaunch::run(int interrupt, std::FILE* out) const
         mission.request_stop();
     mission.join();
     ::close(finished);
-    launchPrint(out, summary(*result));
+    launchPrint(out, summary(*result) + "folder:  " + terminalText(workFolder.string()) + "\n");
     return exitStatus(*result);
 }

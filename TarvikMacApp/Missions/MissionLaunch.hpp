@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 
 class TarvikAgentGrant;
 
@@ -17,15 +18,23 @@ class LaunchArguments;
 // The headless mission of the command line: "-mission <task> [-in <folder>] [-model <name>]
 // [-team <team name or id>]"; with a team, the team does the work instead of one worker.
 // Runs without a window, prints each event as it happens and the record at the end, and ends
-// with status 0 only for a verified outcome.
+// with status 0 only for a verified outcome. Launch input it cannot act on ends it with a
+// sentence and status 2, before anything is asked of a model.
 struct TarvikMissionLaunch {
     std::string task;
-    std::filesystem::path folder;
+    // Absent: a fresh private folder of its own, made when the run starts.
+    std::optional<std::filesystem::path> folder;
     std::string model;
     std::string team;
 
-    // Nothing unless "-mission" is followed by a task.
-    static std::optional<TarvikMissionLaunch> from(const tarvik::LaunchArguments& arguments);
+    static constexpr int refusedStatus = 2;
+
+    // Whether the arguments ask for a mission at all.
+    static bool asked(const tarvik::LaunchArguments& arguments);
+    // The mission the arguments ask for, or the sentence saying why it cannot be done: no task,
+    // an empty one, `-in` without a folder, or a folder that is missing, unreadable, not a folder
+    // or refused (see TarvikMacHere::folderRefusal).
+    static std::variant<TarvikMissionLaunch, std::string> from(const tarvik::LaunchArguments& arguments);
     // What "done" means for a mission from the command line.
     static TarvikDoneCriteria contract();
     // What its worker may do: read and write files, run commands and tests.
@@ -44,6 +53,8 @@ struct TarvikMissionLaunch {
 
     // Signs in with the stored session, runs the mission on a worker thread and prints to `out`;
     // `interrupt` becoming readable (the quit signals' pipe) cancels the run, whose record is
-    // printed all the same. Returns the exit status.
+    // printed all the same, with the folder it worked in. Returns the exit status.
     int run(int interrupt, std::FILE* out) const;
+    // `from`, then `run`; a refusal goes to `errors`.
+    static int launch(const tarvik::LaunchArguments& arguments, int interrupt, std::FILE* out, std::FILE* errors);
 };

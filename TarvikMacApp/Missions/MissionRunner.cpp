@@ -138,7 +138,8 @@ std::vector<std::shared_ptr<TarvikAgentTool>> TarvikMissionRunner::workerTools()
 {
     const TarvikWorkspace workspace(root);
     const TarvikMissionShell shell(TarvikMacHere::FolderAccess::writable);
-    const TarvikGit git;
+    // git only looks here, so it sees the folder read-only.
+    const TarvikGit git = TarvikMissionShell(TarvikMacHere::FolderAccess::readOnly).git();
     std::vector<std::shared_ptr<TarvikAgentTool>> tools{
         std::make_shared<TarvikReadFileTool>(workspace),
         std::make_shared<TarvikSearchTool>(workspace),
@@ -182,6 +183,14 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
             onEvent(event);
     };
     record(MissionEvents::RunStarted{});
+    if (auto refused = TarvikMacHere::folderRefusal(root)) {
+        run.stage = TarvikStage::stopped;
+        run.runState = TarvikRunState::failed;
+        run.stoppedBecause = *refused;
+        record(MissionEvents::Failed{std::move(*refused)});
+        record(MissionEvents::RunFinished{run.runState});
+        return run;
+    }
 
     const TarvikAgentRequest request = TarvikModel::agentRequest(model, TarvikModel::defaultEffort(model));
     const TarvikModelChoice choice{providerID(request), request.modelID, request.effort, true};

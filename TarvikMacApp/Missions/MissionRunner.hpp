@@ -31,7 +31,8 @@ struct TarvikMissionRunner {
     // Absent: the standard gateway on the backend's build function.
     std::optional<TarvikModelGateway> gateway;
 
-    // Never throws. A stop request cancels the agents through the kernel and ends the run
+    // Never throws. A refused folder (see TarvikMacHere::folderRefusal) ends the run failed before
+    // any agent starts. A stop request cancels the agents through the kernel and ends the run
     // cancelled, without verification.
     TarvikRun run(const std::string& asked, const std::string& model, const TarvikDoneCriteria& contract,
                   const TarvikAgentGrant& grant, const TarvikBudget& budget, std::stop_token stop = {}) const;

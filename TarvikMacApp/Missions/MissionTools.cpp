@@ -6,6 +6,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Url.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -144,6 +145,13 @@ TarvikCommandResult TarvikMissionShell::run(const TarvikCommand& command, const 
             tarvik::text::replacingInvalidUtf8(tail), result.duration, result.timedOut};
 }
 
+TarvikGit TarvikMissionShell::git() const
+{
+    return TarvikGit(
+        [shell = *this](const TarvikCommand& command, const fs::path& in, std::chrono::duration<double> timeout,
+                        std::stop_token stop) { return shell.run(command, in, timeout, std::move(stop)); });
+}
+
 TarvikToolSchema TarvikMissionTool::schema() const
 {
     return {std::string(m_name), std::string(toolDescription(m_name).summary), toolSchema(m_name)};
@@ -253,11 +261,17 @@ TarvikToolResult TarvikMissionTool::run(const TarvikToolCall& call, std::stop_to
                                 {},
                                 tarvik::SystemClock::shared().now()};
     };
+    if (const auto folder = workFolder()) {
+        if (auto refused = TarvikMacHere::folderRefusal(*folder))
+            return failed(std::move(*refused));
+    }
     try {
         Answer answered = answer(call, std::move(stop));
+        // A tool reads what the folder or a service holds, which may be the person's own key.
         return {call.id,
                 TarvikToolResult::Status::ok,
-                {std::move(answered.text), answered.trust, answered.source.value_or(call.tool), answered.retrieved},
+                {TarvikKeychain::withoutStoredSecrets(std::move(answered.text)), answered.trust,
+                 answered.source.value_or(call.tool), answered.retrieved},
                 std::nullopt,
                 std::move(answered.touched),
                 tarvik::SystemClock::shared().now()};

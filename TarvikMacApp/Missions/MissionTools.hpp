@@ -27,6 +27,10 @@ public:
     TarvikMacHere::FolderAccess access() const { return m_access; }
     TarvikCommandResult run(const TarvikCommand& command, const std::filesystem::path& in,
                             std::chrono::duration<double> timeout, std::stop_token stop) const;
+    // Git run through this shell: git obeys files in the folder (its `commondir`, its
+    // configuration, `.gitattributes`), which a command inside may have written, so whatever
+    // program they name runs inside the boundary too.
+    TarvikGit git() const;
 
 private:
     TarvikMacHere::FolderAccess m_access;
@@ -58,6 +62,9 @@ protected:
     };
     // Throws a Refusal for a sentence of the tool's own, anything else for a service's error.
     virtual Answer answer(const TarvikToolCall& call, std::stop_token stop) = 0;
+    // The folder the tool works in, for a tool that works in one: a refused folder (see
+    // TarvikMacHere::folderRefusal) fails every call before the tool looks at it.
+    virtual std::optional<std::filesystem::path> workFolder() const { return std::nullopt; }
     struct Refusal {
         std::string sentence;
     };
@@ -75,6 +82,9 @@ public:
         : TarvikMissionTool(name), workspace(std::move(workspace))
     {}
     TarvikWorkspace workspace;
+
+protected:
+    std::optional<std::filesystem::path> workFolder() const override { return workspace.root(); }
 };
 
 class TarvikReadFileTool final : public TarvikWorkspaceMissionTool {
@@ -144,6 +154,7 @@ public:
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+    std::optional<std::filesystem::path> workFolder() const override { return project.root; }
 };
 
 class TarvikRunScriptTool final : public TarvikWorkspaceMissionTool {
@@ -170,6 +181,7 @@ public:
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+    std::optional<std::filesystem::path> workFolder() const override { return root; }
 };
 
 class TarvikGitDiffTool final : public TarvikMissionTool {
@@ -183,6 +195,7 @@ public:
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+    std::optional<std::filesystem::path> workFolder() const override { return root; }
 };
 
 class TarvikWebFetchTool final : public TarvikMissionTool {

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 
+#include "TarvikKit/Trust/Content.hpp"
 #include "TarvikMacApp/AgentTools/ComputerUse.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Model/ReplyLoop.hpp"
@@ -129,7 +130,11 @@ void TarvikMacModel::ReplyLoop::runTool(TarvikMacModel& model, const TarvikMacTo
                          recordNote(model, work.chat, outcome->note, work.agent, outcome->evidence);
                          if (call.name == TarvikMacAgentTools::webSearch().name)
                              ++model.searchesThisTurn;
-                         observation = outcome->observation + nudge(model.searchesThisTurn, model.toolsLeft);
+                         // What a service answered is data for the model, never the person's words.
+                         observation = TarvikContent{outcome->observation, TarvikTrust::toolResult, call.name,
+                                                     std::nullopt}
+                                           .rendered() +
+                                       nudge(model.searchesThisTurn, model.toolsLeft);
                      }
                      model.answer(observation, work.agent, work.chat, work.hop);
                  };

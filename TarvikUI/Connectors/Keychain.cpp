@@ -4,7 +4,11 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -17,6 +21,21 @@ std::shared_future<std::shared_ptr<tarvik::MachineSecretStore>> keychainChoice;
 std::shared_ptr<tarvik::MachineSecretStore> chooseKeychainStore()
 {
     return std::make_shared<tarvik::MachineSecretStore>(tarvik::makeSecretStore());
+}
+
+// Every secret value read or kept in this process, for taking it out of outside text again. Short
+// values would match ordinary words, and no key or token is that short.
+std::mutex keychainSeenMutex;
+std::set<std::string> keychainSeen;
+constexpr std::size_t keychainShortestSecret = 12;
+constexpr std::string_view keychainRedaction = "[redacted]";
+
+void keychainRemember(const std::string& value)
+{
+    if (value.size() < keychainShortestSecret)
+        return;
+    std::lock_guard lock(keychainSeenMutex);
+    keychainSeen.insert(value);
 }
 
 std::shared_ptr<tarvik::SecretStore> currentKeychainStore()
@@ -61,6 +80,7 @@ std::optional<std::string> TarvikKeychain::get(std::string_view account)
         auto stored = currentKeychainStore()->get(service, account);
         if (!stored || !tarvik::text::isValidUtf8(*stored))
             return std::nullopt;
+        keychainRemember(*stored);
         return stored;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -73,6 +93,7 @@ bool TarvikKeychain::set(const std::optional<std::string>& value, std::string_vi
         remove(account);
         return true;
     }
+    keychainRemember(*value);
     try {
         currentKeychainStore()->set(service, account, *value);
         return true;
@@ -86,6 +107,22 @@ void TarvikKeychain::remove(std::string_view account)
     try {
         currentKeychainStore()->remove(service, account);
     } catch (const std::exception&) {}
+}
+
+std::string TarvikKeychain::withoutStoredSecrets(std::string text)
+{
+    std::lock_guard lock(keychainSeenMutex);
+    // Longest first, so that a secret holding another goes whole.
+    std::vector<const std::string*> longestFirst;
+    for (const std::string& secret : keychainSeen)
+        longestFirst.push_back(&secret);
+    std::ranges::stable_sort(longestFirst, std::greater<>(), [](const std::string* secret) { return secret->size(); });
+    for (const std::string* secret : longestFirst) {
+        for (auto at = text.find(*secret); at != std::string::npos;
+             at = text.find(*secret, at + keychainRedaction.size()))
+            text.replace(at, secret->size(), keychainRedaction);
+    }
+    return text;
 }
 
 std::future<std::optional<std::string>> TarvikKeychain::value(std::string account)

@@ -34,6 +34,11 @@ public:
     // Moves a text from the standard user defaults; a text already in the keychain wins.
     static void migrateFromDefaults(std::string_view key, std::string_view account);
 
+    // `text` with every secret this process has read from or kept in the keychain taken out by
+    // its value, whatever its form: what a service or a tool echoes back reaches neither a model
+    // nor the screen with the person's key in it.
+    static std::string withoutStoredSecrets(std::string text);
+
     // The store behind every operation; by default the machine's secret store, made on first use.
     // Tests put an in-memory store here so the person's keyring is never touched.
     static void useStore(std::shared_ptr<tarvik::SecretStore> store);

@@ -38,11 +38,12 @@ struct ComputerAnswer {
     json::Value body;
 };
 
-// Small screens, short commands and tight bounds, so that each bound is quickly reached.
+// Small screens and tight bounds, so that each bound is quickly reached; a time limit that real work
+// keeps on a busy machine (the limit itself is tested with a command that only waits).
 backend::ComputerSettings testSettings()
 {
     backend::ComputerSettings settings;
-    settings.execTimeLimit = std::chrono::seconds(1);
+    settings.execTimeLimit = std::chrono::seconds(60);
     settings.screenWidth = 640;
     settings.screenHeight = 480;
     settings.bounds = {.processes = 64, .memoryBytes = 256 << 20, .tmpBytes = 8 << 20, .homeBytes = 8 << 20};
@@ -321,8 +322,6 @@ TEST_F(ComputerTest, RunsCommandsInAConfinedShellWithATimeLimit)
         // namespaces of its own.
         {"grep Seccomp: /proc/1/status | tr -d '\\t'; unshare -U true 2>/dev/null || echo refused",
          "Seccomp:2\nrefused\n", "", 0},
-        {"echo started; exec sleep 30", "started\n", "The command ran past its time limit of 1 s and was stopped.",
-         124},
         // Only the variables it was given, none of the server's.
         {"env | cut -d= -f1 | sort | tr '\\n' ' '",
          "DISPLAY HOME LANG LOGNAME PATH PWD SHELL SHLVL TERM USER XAUTHORITY _ ", "", 0},
@@ -426,6 +425,24 @@ TEST_F(ComputerTest, ShowsItsScreenTakesInputAndOffersAViewerWithAToken)
     const std::set<pid_t> viewerSide = computerGroupMembers(sandbox);
     EXPECT_EQ(computer(alice, "kill", sandbox).status, 200);
     EXPECT_EQ(computerLeakedSharedMemory(viewerSide).size(), 0u);
+}
+
+TEST_F(ComputerTest, StopsACommandThatRunsPastItsTimeLimit)
+{
+    // The command only waits, so a busy machine cannot make it miss a limit this wide.
+    server.reset();
+    start([](backend::BackendOptions& options) {
+        options.computer = testSettings();
+        options.computer.execTimeLimit = std::chrono::seconds(10);
+    });
+    alice = signIn("alice@example.org").access;
+    const std::string sandbox = create(alice);
+    if (sandbox.empty())
+        GTEST_SKIP() << unavailable;
+    const json::Value run = exec(alice, sandbox, "echo started; exec sleep 600");
+    EXPECT_EQ(run.value("stdout", "?"), "started\n");
+    EXPECT_EQ(run.value("stderr", "?"), "The command ran past its time limit of 10 s and was stopped.");
+    EXPECT_EQ(run.value("exitCode", -1), 124);
 }
 
 TEST_F(ComputerTest, SandboxesBelongToTheirOwnerAndCannotReachEachOtherOrTheServer)

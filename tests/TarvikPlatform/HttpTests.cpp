@@ -292,5 +292,33 @@ TEST_F(Http, ACallbackFailureEndsTheTransferWithThatFailure)
     EXPECT_THROW(client.stream({.url = server.url("/lines")}, handler), std::logic_error);
 }
 
+// A service or provider that sends more than any answer needs, whole or as one line of a stream:
+// refused once past the bound, before it is held.
+TEST_F(Http, RefusesAnAnswerOrAStreamedLineLargerThan16MiB)
+{
+    const std::string mebibyte(std::size_t(1) << 20, 'x');
+    const auto flood = server.stream("/flood");
+    for (int piece = 0; piece < 40; ++piece)
+        flood->push(mebibyte);
+    flood->finish();
+    std::string refusal;
+    try {
+        client.send({.url = server.url("/flood")});
+    } catch (const Error& error) {
+        refusal = error.what();
+    }
+    EXPECT_EQ(refusal, "The answer was larger than 16 MiB, so it was not read.");
+
+    server.replyChunked("/line", std::vector<std::string>(17, mebibyte));
+    BodyHandler handler;
+    std::size_t longest = 0;
+    handler.onLine = [&](std::string_view line) { longest = std::max(longest, line.size()); };
+    EXPECT_THROW(client.stream({.url = server.url("/line")}, handler), Error);
+    EXPECT_EQ(longest, 0u);
+
+    server.reply("/fits", {.body = std::string(std::size_t(15) << 20, 'y')});
+    EXPECT_EQ(client.send({.url = server.url("/fits")}).body.size(), std::size_t(15) << 20);
+}
+
 } // namespace
 } // namespace tarvik::http

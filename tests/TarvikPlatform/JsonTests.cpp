@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -240,6 +241,14 @@ TEST(Json, RequiredOptionalAndLenientReads)
             EXPECT_EQ(reader.optional<int>("n"), c.optional) << c.object;
         EXPECT_EQ(reader.lenient("n", -1), c.lenient) << c.object;
     }
+}
+
+// A reader keeps what it reads and where by address: handing it a temporary does not compile.
+TEST(Json, AReaderTakesNoTemporary)
+{
+    static_assert(std::is_constructible_v<json::ObjectReader, const json::Value&, const json::Path&>);
+    static_assert(!std::is_constructible_v<json::ObjectReader, const json::Value&, json::Path>);
+    static_assert(!std::is_constructible_v<json::ObjectReader, json::Value, const json::Path&>);
 }
 
 TEST(Json, ErrorCarriesTheKeyPathThroughArraysAndRecords)

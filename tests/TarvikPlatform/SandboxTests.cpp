@@ -53,7 +53,7 @@ Process::Result probeInSandbox(bool filtered)
                          "--die-with-parent"};
     UniqueFd filter;
     if (filtered) {
-        filter = sandbox::filterDescriptor();
+        filter = sandbox::filterDescriptor(sandbox::LocalSockets::allowed);
         options.descriptors = {filter.get()};
         options.arguments.insert(options.arguments.end(), {"--seccomp", "3"});
     }
@@ -113,8 +113,8 @@ TEST(SandboxFilter, DeniesWhatReachesPastTheSandboxAndLetsTheRestThrough)
 
 TEST(SandboxFilter, EachDescriptorHoldsTheWholeProgramFromItsStart)
 {
-    const UniqueFd first = sandbox::filterDescriptor();
-    const UniqueFd second = sandbox::filterDescriptor();
+    const UniqueFd first = sandbox::filterDescriptor(sandbox::LocalSockets::allowed);
+    const UniqueFd second = sandbox::filterDescriptor(sandbox::LocalSockets::allowed);
     const std::string program = readToEnd(first.get());
     // A BPF program is a whole number of eight-byte instructions.
     EXPECT_GT(program.size(), 8u * 40);

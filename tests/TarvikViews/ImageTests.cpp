@@ -11,7 +11,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <cstdint>
 #include <future>
+#include <string_view>
 
 using namespace tarvik::views;
 using tarvik::testing::LoopbackServer;
@@ -86,6 +88,68 @@ TEST(AsyncImage, AnAddressLoadsOnceAndIsThenShownAtOnce)
     TestHost second(AsyncImage(server.url("/logo.png"), 1, phaseText));
     EXPECT_TRUE(second.contains(text("loaded 8x8")));
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+namespace {
+
+std::uint32_t pngChunkCrc(std::string_view bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::string bigEndian(std::uint32_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+std::string pngChunk(std::string_view type, std::string_view data)
+{
+    const std::string typed = std::string(type) + std::string(data);
+    return bigEndian(std::uint32_t(data.size())) + typed + bigEndian(pngChunkCrc(typed));
+}
+
+// A well-formed grey picture of `side` by `side` pixels, all black: a file of a few kilobytes
+// per million pixels.
+std::string vastGreyPng(int side)
+{
+    const QByteArray rows(qsizetype(side) * (side + 1), '\0');
+    const QByteArray packed = qCompress(rows, 9).mid(4); // the zlib stream, without Qt's length prefix
+    std::string header = bigEndian(std::uint32_t(side)) + bigEndian(std::uint32_t(side));
+    header += std::string("\x08\x00\x00\x00\x00", 5); // 8-bit grey, no interlace
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", std::string_view(packed.constData(), std::size_t(packed.size()))) + pngChunk("IEND", "");
+}
+
+} // namespace
+
+// Pictures named by outside data: an answer that never ends, and a small file that decodes to a
+// vast image. Neither is held; both fail.
+TEST(AsyncImage, RefusesAnEndlessAnswerAndAPictureOfTooManyPixels)
+{
+    LoopbackServer server;
+    const auto endless = server.stream("/endless.png", {.contentType = "image/png"});
+    const std::string mebibyte(std::size_t(1) << 20, 'x');
+    endless->push(pngBytes(4, 4, Qt::red));
+    for (int piece = 0; piece < 48; ++piece)
+        endless->push(mebibyte);
+    const std::string vast = vastGreyPng(9000);
+    ASSERT_LT(vast.size(), std::size_t(1) << 20);
+    server.reply("/vast.png", {.body = vast, .contentType = "image/png"});
+    server.reply("/small.png", {.body = vastGreyPng(100), .contentType = "image/png"});
+    for (const auto& [path, shown] : {std::pair<std::string, std::string>{"/endless.png", "failed"},
+                                      {"/vast.png", "failed"},
+                                      {"/small.png", "loaded 100x100"}}) {
+        TestHost host(AsyncImage(server.url(path), 1, phaseText));
+        ASSERT_TRUE(host.waitForPosted(std::chrono::seconds(60))) << path;
+        EXPECT_TRUE(host.contains(text(shown))) << path;
+    }
+    endless->finish();
 }
 
 TEST(AsyncImage, NoAddressStaysEmptyAndFetchesNothing)

@@ -3,7 +3,9 @@
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <deque>
 #include <map>
@@ -56,7 +58,12 @@ struct LoadResult {
     friend bool operator==(const LoadResult&, const LoadResult&) = default;
 };
 
+// The most pixels a picture may decode to: addresses come from outside data (avatars, agents'
+// pictures, tool output), and a small file can say it is a vast image.
+constexpr qint64 maxImagePixels = 64'000'000;
+
 // Fetches and decodes on the calling (worker) thread; nullptr when the address gives no image.
+// The answer is read no further than the client's bound on any answer.
 std::shared_ptr<const QImage> fetchImage(const std::string& url, std::stop_token stop)
 {
     http::Request request;
@@ -66,8 +73,17 @@ std::shared_ptr<const QImage> fetchImage(const std::string& url, std::stop_token
     http::Response response = http::CurlHttpClient().send(request, stop);
     if (response.status < 200 || response.status >= 300)
         return nullptr;
-    auto image = std::make_shared<QImage>();
-    if (!image->loadFromData(reinterpret_cast<const uchar*>(response.body.data()), int(response.body.size())))
+    QByteArray bytes = QByteArray::fromRawData(response.body.data(), qsizetype(response.body.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The size a picture says it has is judged before any pixel is decoded; one that does not say
+    // is not decoded at all.
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * qint64(size.height()) > maxImagePixels)
+        return nullptr;
+    auto image = std::make_shared<QImage>(reader.read());
+    if (image->isNull())
         return nullptr;
     return image;
 }

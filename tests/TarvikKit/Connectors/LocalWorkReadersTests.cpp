@@ -3,7 +3,10 @@
 #include "TarvikKit/Connectors/LocalWorkReaders.hpp"
 #include "TarvikKit/KitTesting.hpp"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 namespace fs = std::filesystem;
@@ -179,6 +182,30 @@ TEST_F(ClaudeCodeReaderTest, LinksOutOfItsFolderAreNotFollowed)
         titles.push_back(chat.title);
     std::ranges::sort(titles);
     EXPECT_EQ(titles, (std::vector<std::string>{"Inside", "Inside"})) << "a link that stays inside is read";
+}
+
+// A chat file swapped, again and again, with a link to a file outside, while the folder is read:
+// whichever the listing saw, what is opened is judged again, so nothing outside is ever read.
+TEST_F(ClaudeCodeReaderTest, AChatSwappedForALinkOutWhileItIsReadIsNotFollowed)
+{
+    const fs::path secret = elsewhere.write("session.jsonl", R"({"customTitle":"Outside"})");
+    const fs::path app = elsewhere / "app";
+    fs::create_directories(app);
+    const fs::path inside = chat(app, "chat.jsonl", R"({"customTitle":"Inside"})");
+    const fs::path spare = inside.parent_path() / "spare";
+    fs::create_symlink(secret, spare);
+    std::jthread swapper([&](std::stop_token stop) {
+        while (!stop.stop_requested())
+            ::renameat2(AT_FDCWD, inside.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE);
+    });
+    int outside = 0;
+    for (int reading = 0; reading < 3000; ++reading) {
+        for (const auto& project : TarvikClaudeCodeReader::read(home.path()).projects())
+            outside += static_cast<int>(
+                std::ranges::count(project.chats, std::string("Outside"), &TarvikIntegrationChat::title));
+    }
+    swapper.request_stop();
+    EXPECT_EQ(outside, 0) << "readings that showed the outside file's title";
 }
 
 TEST(CursorReader, ListsOpenedFoldersThatAreLocalFiles)

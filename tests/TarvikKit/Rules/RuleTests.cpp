@@ -1,8 +1,15 @@
 #include "TarvikKit/Agent/AgentDefinition.hpp"
+#include "TarvikKit/Agent/ExecutionKind.hpp"
+#include "TarvikKit/Kernel/AgentState.hpp"
 #include "TarvikKit/Rules/Rule.hpp"
+#include "TarvikKit/Rules/RuleScope.hpp"
 #include "TarvikKit/Team/Glob.hpp"
+#include "TarvikPlatform/DecodeError.hpp"
+#include "TarvikPlatform/Json.hpp"
 
 #include "../KitTesting.hpp"
+
+#include <functional>
 
 namespace {
 
@@ -121,6 +128,48 @@ TEST(Rule, JsonFormAndStrictReading)
               "source");
     EXPECT_LT(TarvikRuleOrigin::system, TarvikRuleOrigin::project);
     EXPECT_LT(TarvikRuleOrigin::task, TarvikRuleOrigin::person);
+}
+
+// A case whose payload holds the wrong type, as a damaged or hostile store file would: the
+// reader names where, under the case's own name, instead of walking past what it was handed.
+TEST(CasePayloads, AWrongTypedPayloadIsRefusedWhereItSits)
+{
+    const struct {
+        std::string_view decoder;
+        std::function<void(const tarvik::json::Value&, const tarvik::json::Path&)> decode;
+        std::string_view document;
+        std::string path;
+    } cases[] = {
+        {"rule scope",
+         [](const tarvik::json::Value& v, const tarvik::json::Path& p) {
+             static_cast<void>(tarvik::json::decode<TarvikRuleScope>(v, p));
+         },
+         R"({"agents":{"_0":"reviewer"}})", "rules[3].scope.agents._0"},
+        {"agent state",
+         [](const tarvik::json::Value& v, const tarvik::json::Path& p) {
+             static_cast<void>(tarvik::json::decode<TarvikAgentState>(v, p));
+         },
+         R"({"failed":{"_0":5}})", "rules[3].scope.failed._0"},
+        {"execution kind",
+         [](const tarvik::json::Value& v, const tarvik::json::Path& p) {
+             static_cast<void>(tarvik::json::decode<TarvikExecutionKind>(v, p));
+         },
+         R"({"cloud":{"provider":["x"]}})", "rules[3].scope.cloud.provider"},
+    };
+    const tarvik::json::Path root;
+    const tarvik::json::Path list = root.child("rules");
+    const tarvik::json::Path item = list.child(std::size_t{3});
+    const tarvik::json::Path scope = item.child("scope");
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.decoder);
+        try {
+            entry.decode(tarvik::json::parse(entry.document), scope);
+            ADD_FAILURE() << "read without complaint";
+        } catch (const tarvik::json::DecodeError& error) {
+            EXPECT_EQ(error.kind, tarvik::json::DecodeError::Kind::typeMismatch);
+            EXPECT_EQ(error.path, entry.path);
+        }
+    }
 }
 
 } // namespace

