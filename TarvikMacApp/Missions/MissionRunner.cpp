@@ -149,16 +149,20 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
                               TarvikWorkState::created(),
                               TarvikPriority::normal,
                               clock.now()};
-    TarvikRun run({.id = tarvik::Uuid::random(),
-                   .contract = {tarvik::Uuid::random(), asked, {}, {}, true},
-                   .stage = TarvikStage::understanding,
-                   .objective = asked,
-                   .missionID = work.id,
-                   .attempt = 1,
-                   .runState = TarvikRunState::running,
-                   .asked = asked,
-                   .model = model,
-                   .budget = budget});
+    TarvikTaskContract taskContract;
+    taskContract.id = tarvik::Uuid::random();
+    taskContract.goal = asked;
+    TarvikRun::Fields fields{.id = tarvik::Uuid::random(),
+                             .contract = taskContract,
+                             .stage = TarvikStage::understanding,
+                             .objective = asked,
+                             .missionID = work.id,
+                             .attempt = 1,
+                             .runState = TarvikRunState::running,
+                             .asked = asked,
+                             .model = model,
+                             .budget = budget};
+    TarvikRun run(std::move(fields));
     const auto record = [&](TarvikRunEvent event) {
         run.record(event, clock.now());
         if (onEvent)
