@@ -328,6 +328,8 @@ std::optional<std::string> PskTlsConnection::State::handshake(Opening& opening, 
 std::optional<std::string> PskTlsConnection::State::serve(SSL* tls)
 {
     const int fd = socket.get();
+    // What SSL_write was last given. A write that has to wait must be repeated with the very same
+    // bytes at the same place, so what is sent meanwhile queues behind it rather than joining it.
     std::string pending;
     for (;;) {
         drainWake();
@@ -335,12 +337,17 @@ std::optional<std::string> PskTlsConnection::State::serve(SSL* tls)
             std::lock_guard lock(mutex);
             if (closeAsked)
                 return std::nullopt;
-            while (!outgoing.empty()) {
-                pending += outgoing.front();
-                outgoing.pop_front();
-            }
         }
-        while (!pending.empty()) {
+        for (;;) {
+            if (pending.empty()) {
+                std::lock_guard lock(mutex);
+                while (!outgoing.empty()) {
+                    pending += outgoing.front();
+                    outgoing.pop_front();
+                }
+            }
+            if (pending.empty())
+                break;
             const int written = SSL_write(tls, pending.data(), static_cast<int>(pending.size()));
             if (written > 0) {
                 pending.erase(0, static_cast<std::size_t>(written));

@@ -1,6 +1,7 @@
 #include "TarvikPlatform/UserDefaults.hpp"
 
 #include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/BackgroundSaver.hpp"
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -209,15 +210,47 @@ void UserDefaults::remove(std::string_view key)
     store(key, nullptr);
 }
 
-void UserDefaults::store(std::string_view key, const json::Value* value)
+void UserDefaults::setValueInBackground(std::string_view key, const json::Value& value)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        (*m_values)[std::string(key)] = value;
+    }
+    BackgroundSaver::shared().save(
+        m_file,
+        [self = shared_from_this()] {
+            std::lock_guard writing(self->m_writeMutex);
+            self->write(self->snapshot());
+        },
+        std::chrono::milliseconds(0));
+}
+
+json::Value UserDefaults::snapshot() const
 {
     std::lock_guard lock(m_mutex);
-    json::Value next = *m_values;
+    return *m_values;
+}
+
+void UserDefaults::store(std::string_view key, const json::Value* value)
+{
+    // Readers wait only for the change in memory, not for the disk.
+    std::lock_guard writing(m_writeMutex);
+    json::Value next = snapshot();
     if (value)
         next[std::string(key)] = *value;
     else
         next.erase(std::string(key));
+    write(next);
+    // Only this key: a value set in the background meanwhile stays, and its own write follows.
+    std::lock_guard lock(m_mutex);
+    if (value)
+        (*m_values)[std::string(key)] = *value;
+    else
+        m_values->erase(std::string(key));
+}
 
+void UserDefaults::write(const json::Value& values)
+{
     std::error_code failure;
     folders::createPrivately(m_file.parent_path(), failure);
     if (failure)
@@ -226,8 +259,7 @@ void UserDefaults::store(std::string_view key, const json::Value* value)
         keepAside(m_file);
         m_unreadable = false;
     }
-    writeAtomically(m_file, json::dumpPretty(next));
-    *m_values = std::move(next);
+    writeAtomically(m_file, json::dumpPretty(values));
 }
 
 } // namespace tarvik

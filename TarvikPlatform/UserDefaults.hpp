@@ -19,7 +19,7 @@ namespace tarvik {
 // A file that does not read as a JSON object reads as empty and is kept aside (keepAside) before
 // the first save over it. Readers convert as the platform's defaults do: absent or unfitting
 // values read as false, 0 or nullopt.
-class UserDefaults {
+class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
 public:
     static constexpr std::string_view standardSuiteName = "ViruviRedaro";
 
@@ -57,14 +57,25 @@ public:
     void setStringArray(std::string_view key, const std::vector<std::string>& value);
     void setValue(std::string_view key, const json::Value& value);
     void remove(std::string_view key);
+    // For a value that changes often on the window's thread: read back at once, and written with
+    // the suite by the background saver. A failed write is kept in memory and tried again by the
+    // next change.
+    void setValueInBackground(std::string_view key, const json::Value& value);
 
 private:
     explicit UserDefaults(std::filesystem::path file);
     void store(std::string_view key, const json::Value* value);
+    json::Value snapshot() const;
+    // Writes `values` as the suite's file; called with m_writeMutex held.
+    void write(const json::Value& values);
 
     const std::filesystem::path m_file;
+    // Guards the values in memory.
     mutable std::mutex m_mutex;
+    // One write of the file at a time, in the order the values changed.
+    std::mutex m_writeMutex;
     std::unique_ptr<json::Value> m_values;
+    // Guarded by m_writeMutex.
     bool m_unreadable = false;
 };
 

@@ -2,42 +2,42 @@
 
 #include <algorithm>
 
-TarvikRun::TarvikRun(tarvik::Uuid id, TarvikTaskContract contract, TarvikStage stage, std::string objective,
-                     std::string because, std::vector<TarvikCheckpoint> checkpoints, std::set<std::string> touched,
-                     std::vector<std::string> refusals, std::optional<std::string> stoppedBecause,
-                     std::optional<tarvik::Uuid> missionID, std::int64_t attempt, TarvikRunState runState,
-                     std::string asked, std::optional<std::string> model, std::optional<std::string> effort,
-                     std::optional<TarvikBudget> budget, std::vector<TarvikRunRecord> events,
-                     std::vector<tarvik::Uuid> artifactIDs, std::vector<TarvikVerification> verifications,
-                     std::vector<tarvik::Uuid> agentIDs)
-    : stage(stage),
-      objective(std::move(objective)),
-      because(std::move(because)),
-      checkpoints(std::move(checkpoints)),
-      touched(std::move(touched)),
-      refusals(std::move(refusals)),
-      stoppedBecause(std::move(stoppedBecause)),
-      missionID(missionID),
-      attempt(attempt),
-      runState(runState),
-      asked(std::move(asked)),
-      model(std::move(model)),
-      effort(std::move(effort)),
-      budget(std::move(budget)),
-      events(std::move(events)),
-      artifactIDs(std::move(artifactIDs)),
-      verifications(std::move(verifications)),
-      agentIDs(std::move(agentIDs)),
-      m_id(id),
-      m_contract(std::move(contract))
+TarvikRun::TarvikRun(Fields fields)
+    : stage(fields.stage),
+      objective(std::move(fields.objective)),
+      because(std::move(fields.because)),
+      checkpoints(std::move(fields.checkpoints)),
+      touched(std::move(fields.touched)),
+      refusals(std::move(fields.refusals)),
+      stoppedBecause(std::move(fields.stoppedBecause)),
+      missionID(fields.missionID),
+      attempt(fields.attempt),
+      runState(fields.runState),
+      asked(std::move(fields.asked)),
+      model(std::move(fields.model)),
+      effort(std::move(fields.effort)),
+      budget(std::move(fields.budget)),
+      events(std::move(fields.events)),
+      artifactIDs(std::move(fields.artifactIDs)),
+      verifications(std::move(fields.verifications)),
+      agentIDs(std::move(fields.agentIDs)),
+      m_id(fields.id),
+      m_contract(std::move(fields.contract))
 {}
 
 TarvikRun TarvikRun::started(const std::string& asked, const std::string& model, const tarvik::Uuid& missionID,
                              TarvikStage stage, const TarvikBudget& budget)
 {
-    return TarvikRun(tarvik::Uuid::random(), {tarvik::Uuid::random(), asked, {}, {}, true}, stage, asked, "", {}, {},
-                     {}, std::nullopt, missionID, 1, TarvikRunState::running, asked, model, std::nullopt, budget, {},
-                     {}, {}, {});
+    return TarvikRun({.id = tarvik::Uuid::random(),
+                      .contract = {tarvik::Uuid::random(), asked, {}, {}, true},
+                      .stage = stage,
+                      .objective = asked,
+                      .missionID = missionID,
+                      .attempt = 1,
+                      .runState = TarvikRunState::running,
+                      .asked = asked,
+                      .model = model,
+                      .budget = budget});
 }
 
 void TarvikRun::record(TarvikRunEvent event, tarvik::Date at)

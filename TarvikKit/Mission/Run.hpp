@@ -16,13 +16,30 @@
 // makes the moves and assigns the fields.
 class TarvikRun {
 public:
-    TarvikRun(tarvik::Uuid id, TarvikTaskContract contract, TarvikStage stage, std::string objective,
-              std::string because, std::vector<TarvikCheckpoint> checkpoints, std::set<std::string> touched,
-              std::vector<std::string> refusals, std::optional<std::string> stoppedBecause,
-              std::optional<tarvik::Uuid> missionID, std::int64_t attempt, TarvikRunState runState, std::string asked,
-              std::optional<std::string> model, std::optional<std::string> effort, std::optional<TarvikBudget> budget,
-              std::vector<TarvikRunRecord> events, std::vector<tarvik::Uuid> artifactIDs,
-              std::vector<TarvikVerification> verifications, std::vector<tarvik::Uuid> agentIDs);
+    // Every field of a run, named where the run is made.
+    struct Fields {
+        tarvik::Uuid id{};
+        TarvikTaskContract contract{};
+        TarvikStage stage = TarvikStage::understanding;
+        std::string objective{};
+        std::string because{};
+        std::vector<TarvikCheckpoint> checkpoints{};
+        std::set<std::string> touched{};
+        std::vector<std::string> refusals{};
+        std::optional<std::string> stoppedBecause{};
+        std::optional<tarvik::Uuid> missionID{};
+        std::int64_t attempt = 1;
+        TarvikRunState runState = TarvikRunState::running;
+        std::string asked{};
+        std::optional<std::string> model{};
+        std::optional<std::string> effort{};
+        std::optional<TarvikBudget> budget{};
+        std::vector<TarvikRunRecord> events{};
+        std::vector<tarvik::Uuid> artifactIDs{};
+        std::vector<TarvikVerification> verifications{};
+        std::vector<tarvik::Uuid> agentIDs{};
+    };
+    explicit TarvikRun(Fields fields);
 
     // A fresh run of a mission just asked for: running, on its first attempt, with no record yet.
     static TarvikRun started(const std::string& asked, const std::string& model, const tarvik::Uuid& missionID,

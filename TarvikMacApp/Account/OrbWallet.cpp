@@ -96,7 +96,7 @@ std::int64_t walletSpent(const TarvikOrbWallet::Entry& entry)
 } // namespace
 
 TarvikOrbWallet::TarvikOrbWallet(tarvik::MainQueue& queue, const tarvik::Clock& clock)
-    : m_queue(queue), m_clock(clock), m_client(std::make_unique<tarvik::http::CurlHttpClient>())
+    : m_clock(clock), m_client(std::make_unique<tarvik::http::CurlHttpClient>()), m_handoff(queue.poster())
 {}
 
 TarvikOrbWallet::~TarvikOrbWallet()
@@ -109,13 +109,9 @@ void TarvikOrbWallet::refresh(TokenSource token, std::function<void()> finished)
 {
     const std::uint64_t refreshID = m_nextRefresh++;
     const std::uint64_t generation = m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
     // Everything the worker hands back runs on the main thread, and only while the wallet lives.
-    auto handBack = [poster = m_queue.poster(), alive, this](std::function<void(TarvikOrbWallet&)> job) {
-        poster([alive, this, job = std::move(job)] {
-            if (!alive.expired())
-                job(*this);
-        });
+    auto handBack = [back = m_handoff.handBacker(), this](std::function<void(TarvikOrbWallet&)> job) {
+        back([this, job = std::move(job)] { job(*this); });
     };
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key) {
@@ -126,27 +122,23 @@ void TarvikOrbWallet::refresh(TokenSource token, std::function<void()> finished)
         return;
     }
     const std::string base = TarvikSupabaseConfig::projectURL();
-    m_refreshes.emplace(
-        refreshID,
-        tarvik::Task([handBack, token = std::move(token), finished = std::move(finished), client = m_client.get(),
-                      key = *key, base, refreshID, generation](std::stop_token stop) {
-            const auto end = [&](std::function<void(TarvikOrbWallet&)> change) {
-                handBack([change = std::move(change), finished, refreshID, generation](TarvikOrbWallet& wallet) {
-                    wallet.apply(generation, [&] { change(wallet); });
-                    wallet.finish(refreshID, finished);
-                });
+    m_handoff.startIn(
+        m_refreshes[refreshID],
+        [this, handBack, token = std::move(token), finished = std::move(finished), client = m_client.get(), key = *key,
+         base, refreshID, generation](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+            const auto end = [&](std::function<void(TarvikOrbWallet&)> change) -> tarvik::WorkHandoff::Job {
+                return [this, change = std::move(change), finished, refreshID, generation] {
+                    apply(generation, [&] { change(*this); });
+                    finish(refreshID, finished);
+                };
             };
             const auto accessToken = token(stop);
-            if (!accessToken) {
-                end([](TarvikOrbWallet& wallet) { wallet.m_lastError = std::string(signInAgainMessage); });
-                return;
-            }
+            if (!accessToken)
+                return end([](TarvikOrbWallet& wallet) { wallet.m_lastError = std::string(signInAgainMessage); });
             const auto walletRows = walletReadTable(*client, base + "/rest/v1/wallets?select=credits,topups", key,
                                                     *accessToken, stop);
-            if (!walletRows) {
-                end([](TarvikOrbWallet& wallet) { wallet.m_lastError = std::string(unreachableMessage); });
-                return;
-            }
+            if (!walletRows)
+                return end([](TarvikOrbWallet& wallet) { wallet.m_lastError = std::string(unreachableMessage); });
             handBack([balance = walletBalance(*walletRows), generation](TarvikOrbWallet& wallet) {
                 wallet.apply(generation, [&] {
                     wallet.m_lastError = std::nullopt;
@@ -158,15 +150,13 @@ void TarvikOrbWallet::refresh(TokenSource token, std::function<void()> finished)
                 base +
                     "/rest/v1/credit_entries?select=id,delta,reason,model,created_at&order=created_at.desc&limit=500",
                 key, *accessToken, stop);
-            if (!ledgerRows) {
-                // The screens show the error rather than an empty ledger that would read as nothing spent.
-                end([](TarvikOrbWallet& wallet) { wallet.m_lastError = std::string(unreachableMessage); });
-                return;
-            }
-            end([entries = walletEntries(*ledgerRows)](TarvikOrbWallet& wallet) {
+            // The screens show the error rather than an empty ledger that would read as nothing spent.
+            if (!ledgerRows)
+                return end([](TarvikOrbWallet& wallet) { wallet.m_lastError = std::string(unreachableMessage); });
+            return end([entries = walletEntries(*ledgerRows)](TarvikOrbWallet& wallet) {
                 wallet.m_entries.mutate([&](std::vector<Entry>& list) { list = entries; });
             });
-        }));
+        });
 }
 
 void TarvikOrbWallet::note(std::int64_t balance)

@@ -4,6 +4,7 @@
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Task.hpp"
 #include "TarvikPlatform/Time.hpp"
+#include "TarvikPlatform/WorkHandoff.hpp"
 #include "TarvikViews/Observation.hpp"
 
 #include <cstdint>
@@ -83,7 +84,6 @@ private:
     void apply(std::uint64_t generation, const std::function<void()>& change);
     void finish(std::uint64_t refresh, const std::function<void()>& finished);
 
-    tarvik::MainQueue& m_queue;
     const tarvik::Clock& m_clock;
     std::unique_ptr<tarvik::http::Client> m_client;
     tarvik::views::Tracked<std::optional<std::int64_t>> m_balance;
@@ -93,6 +93,6 @@ private:
     std::uint64_t m_generation = 0;
     std::uint64_t m_nextRefresh = 0;
     std::map<std::uint64_t, tarvik::Task> m_refreshes;
-    // Jobs handed to the main queue check it, so none touches a wallet that is gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Nothing a refresh hands back touches a wallet that is gone.
+    tarvik::WorkHandoff m_handoff;
 };

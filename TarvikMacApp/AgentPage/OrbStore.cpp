@@ -62,6 +62,8 @@ std::string TarvikOrbStore::describeInstalls(std::int64_t installs)
 
 void TarvikOrbStore::load()
 {
+    // A write still queued is what the file holds.
+    TarvikMacStoreWriter::flush();
     try {
         const auto contents = tarvik::readFileIfPresent(m_url);
         if (!contents)
@@ -72,7 +74,7 @@ void TarvikOrbStore::load()
         m_runs = std::move(saved.runs);
     } catch (const std::exception&) {
         // Unreadable, not JSON or not a store: start empty, and keep the file before saving over it.
-        m_mustKeepAside = true;
+        m_writer.keepAside(m_url, true);
     }
 }
 
@@ -178,20 +180,13 @@ void TarvikOrbStore::countRun(const std::string& id)
     save();
 }
 
-bool TarvikOrbStore::save()
+void TarvikOrbStore::save()
 {
-    try {
-        if (m_mustKeepAside) {
-            if (auto copy = tarvik::keepAside(m_url))
-                m_keptAside = *copy;
-            m_mustKeepAside = false;
-        }
-        const StoreSaved saved{m_listings.peek(), m_installedAt.peek(), m_runs.peek()};
-        tarvik::writeAtomically(m_url, tarvik::json::dump(tarvik::json::encode(saved)));
-    } catch (const tarvik::FileError& error) {
-        m_saveProblem = "The agent store could not be saved to " + m_url.string() + ": " + error.what();
-        return false;
-    }
-    m_saveProblem = std::nullopt;
-    return true;
+    const StoreSaved saved{m_listings.peek(), m_installedAt.peek(), m_runs.peek()};
+    m_writer.write(m_url, tarvik::json::dump(tarvik::json::encode(saved)),
+                   [this](const std::optional<std::string>& failure) {
+                       m_saveProblem = failure ? std::optional<std::string>("The agent store could not be saved to " +
+                                                                            m_url.string() + ": " + *failure)
+                                               : std::nullopt;
+                   });
 }

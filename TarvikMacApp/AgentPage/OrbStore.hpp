@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikKit/AgentStore/Store.hpp"
+#include "TarvikMacApp/Library/StoreWriter.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikViews/Observation.hpp"
 
@@ -15,8 +16,9 @@
 // installed here and its completed runs, in one file for every account. The account only names
 // the publisher of a new listing and the author of a new review.
 //
-// Every change is written at once. A file that does not read is kept aside before the first save
-// over it, and a write that fails is reported through `saveProblem` until a save works again.
+// Every change is written at once, through the background saver. A file that does not read is kept
+// aside before the first save over it, and a write that fails is reported through `saveProblem`
+// until a save works again.
 // Lives on the main thread.
 class TarvikOrbStore {
 public:
@@ -50,13 +52,13 @@ public:
     TarvikReviewEligibility review(const std::string& id, std::int64_t stars, const std::string& text);
     // One more completed run of a listed agent: a reply that came back whole.
     void countRun(const std::string& id);
-    // Writes the file; false, with `saveProblem` set, when it could not be written.
-    bool save();
+    // Queues the file's write; one that fails sets `saveProblem` when it is found.
+    void save();
 
     // A sentence for the person about the last failed save; none after a save that worked.
     const std::optional<std::string>& saveProblem() const { return m_saveProblem.get(); }
     // Where a file that did not read was kept aside, once that happened.
-    const std::optional<std::filesystem::path>& keptAside() const { return m_keptAside.get(); }
+    const std::optional<std::filesystem::path>& keptAside() const { return m_writer.keptAside(); }
 
 private:
     void load();
@@ -67,9 +69,7 @@ private:
     tarvik::views::Tracked<std::map<std::string, std::int64_t>> m_runs;
     tarvik::views::Tracked<std::string> m_account;
     tarvik::views::Tracked<std::optional<std::string>> m_saveProblem;
-    tarvik::views::Tracked<std::optional<std::filesystem::path>> m_keptAside;
     std::filesystem::path m_url;
     const tarvik::Clock* m_clock;
-    // The file held something that did not read; keep it aside before saving over it.
-    bool m_mustKeepAside = false;
+    TarvikMacStoreWriter m_writer;
 };

@@ -54,10 +54,15 @@ void TarvikOrbCustomAgentStore::load()
 }
 bool TarvikOrbCustomAgentStore::save(const TarvikAgentDefinition& definition)
 {
+    static constexpr std::string_view unsafeID =
+        "This agent cannot be saved: its id may not hold “/”, “\\”, “..” or control characters.";
     if (!tarvik::isSafeNameComponent(definition.id)) {
-        m_saveProblem = "This agent cannot be saved: its id may not hold “/”, “\\”, “..” or control characters.";
+        m_saveProblem = std::string(unsafeID);
         return false;
     }
+    // A write that still fails keeps its own sentence until a write works.
+    if (m_saveProblem.peek() == unsafeID)
+        m_saveProblem = std::nullopt;
     m_definitions.mutate([&](std::vector<TarvikAgentDefinition>& list) {
         auto stored = std::ranges::find(list, definition.id, &TarvikAgentDefinition::id);
         if (stored != list.end())
@@ -66,18 +71,16 @@ bool TarvikOrbCustomAgentStore::save(const TarvikAgentDefinition& definition)
             list.push_back(definition);
     });
     TarvikOrbCopy::extra()[definition.id] = definition;
-    return write();
+    write();
+    return true;
 }
 
-bool TarvikOrbCustomAgentStore::write()
+void TarvikOrbCustomAgentStore::write()
 {
-    const auto& file = m_file.peek();
-    try {
-        m_file.write(tarvik::json::dump(tarvik::json::encode(m_definitions.peek())));
-    } catch (const tarvik::FileError& error) {
-        m_saveProblem = "Your agents could not be saved to " + file.string() + ": " + error.what();
-        return false;
-    }
-    m_saveProblem = std::nullopt;
-    return true;
+    m_file.write(tarvik::json::dump(tarvik::json::encode(m_definitions.peek())),
+                 [this, file = m_file.peek()](const std::optional<std::string>& failure) {
+                     m_saveProblem = failure ? std::optional<std::string>("Your agents could not be saved to " +
+                                                                          file.string() + ": " + *failure)
+                                             : std::nullopt;
+                 });
 }

@@ -34,10 +34,10 @@ public:
     // a file of its own. Does nothing when the store runs on a scratch folder.
     void use(std::string_view account);
 
-    // Adds the definition, or replaces the one with the same id in place, registers it and writes
-    // the file. Returns false, with `saveProblem` set, when the id cannot be stored or the file
-    // cannot be written; the list in memory then still holds the definition and the next save
-    // tries again.
+    // Adds the definition, or replaces the one with the same id in place, registers it and queues
+    // the file's write. Returns false, with `saveProblem` set, when the id cannot be stored. A write
+    // that fails sets `saveProblem` when it is found; the list in memory still holds the definition
+    // and the next save tries again.
     bool save(const TarvikAgentDefinition& definition);
 
     // A sentence for the person about the last failed save; none after a save that worked.
@@ -47,7 +47,7 @@ public:
 
 private:
     void load();
-    bool write();
+    void write();
 
     TarvikMacAccountStoreFile m_file;
     tarvik::views::Tracked<std::vector<TarvikAgentDefinition>> m_definitions;

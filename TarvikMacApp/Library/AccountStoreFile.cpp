@@ -4,7 +4,6 @@
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikPlatform/KeepAside.hpp"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +44,9 @@ bool TarvikMacAccountStoreFile::use(std::string_view account)
 
 std::optional<tarvik::json::Value> TarvikMacAccountStoreFile::read(bool (*accept)(const tarvik::json::Value&))
 {
-    m_mustKeepAside = false;
+    // What is queued for the file is what it holds.
+    TarvikMacStoreWriter::flush();
+    m_writer.keepAside(m_url.peek(), false);
     try {
         auto contents = tarvik::readFileIfPresent(m_url.peek());
         if (!contents)
@@ -56,7 +57,7 @@ std::optional<tarvik::json::Value> TarvikMacAccountStoreFile::read(bool (*accept
     } catch (const std::exception&) {
         // Unreadable or not JSON at all: read as nothing, and kept before a save.
     }
-    m_mustKeepAside = true;
+    keepAsideBeforeWriting();
     return std::nullopt;
 }
 
@@ -69,20 +70,14 @@ void TarvikMacAccountStoreFile::readEntries(
     for (std::size_t index = 0; index < document->size(); ++index) {
         try {
             if (!take((*document)[index], tarvik::json::Path{}.child(index)))
-                m_mustKeepAside = true;
+                keepAsideBeforeWriting();
         } catch (const tarvik::json::DecodeError&) {
-            m_mustKeepAside = true;
+            keepAsideBeforeWriting();
         }
     }
 }
 
-void TarvikMacAccountStoreFile::write(std::string_view contents)
+void TarvikMacAccountStoreFile::write(std::string contents, TarvikMacStoreWriter::Reported reported)
 {
-    const auto& file = m_url.peek();
-    if (m_mustKeepAside) {
-        if (auto copy = tarvik::keepAside(file))
-            m_keptAside = *copy;
-        m_mustKeepAside = false;
-    }
-    tarvik::writeAtomically(file, contents);
+    m_writer.write(m_url.peek(), std::move(contents), std::move(reported));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikMacApp/Library/StoreWriter.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikViews/Observation.hpp"
 
@@ -12,8 +13,9 @@
 // The file behind one per-account store of the application ("<base>-<hash>.json", or
 // "<base>-guest.json" while nobody is signed in, in the application's folder): which file belongs
 // to which account, the hand-over of the shared "<base>.json" of older versions, and saving
-// without losing what could not be read. A file that failed to read, whole or in part, is kept
-// aside before the first write over it. Lives on the main thread with its store.
+// without losing what could not be read. Writes go through the background saver; a file that
+// failed to read, whole or in part, is kept aside before the first write over it. Lives on the
+// main thread with its store.
 class TarvikMacAccountStoreFile {
 public:
     TarvikMacAccountStoreFile(std::string_view base, std::filesystem::path url);
@@ -36,7 +38,7 @@ public:
     // as JSON that `accept` takes, which marks it to be kept aside before the next write.
     std::optional<tarvik::json::Value> read(bool (*accept)(const tarvik::json::Value&));
     // Marks the file to be kept aside before the next write: it read, but its content was not usable.
-    void keepAsideBeforeWriting() { m_mustKeepAside = true; }
+    void keepAsideBeforeWriting() { m_writer.keepAside(m_url.peek(), true); }
 
     // Reads the current file as a JSON array and hands each element to `take`, which throws
     // json::DecodeError (or returns false) for an element it cannot keep. A missing file reads as
@@ -44,16 +46,16 @@ public:
     // file to be kept aside before the next write.
     void readEntries(const std::function<bool(const tarvik::json::Value&, const tarvik::json::Path&)>& take);
 
-    // Writes the document whole and atomically, keeping an unread file aside first. Throws
-    // FileError when either fails; the file is then as it was.
-    void write(std::string_view contents);
+    // Queues the document to be written whole and atomically, keeping an unread file aside first.
+    // When either fails the file is as it was, and `reported` hears why on the main thread; it
+    // hears nothing once a write works again.
+    void write(std::string contents, TarvikMacStoreWriter::Reported reported);
 
     // Where an unreadable or partly read file was kept aside, once that happened.
-    const std::optional<std::filesystem::path>& keptAside() const { return m_keptAside.get(); }
+    const std::optional<std::filesystem::path>& keptAside() const { return m_writer.keptAside(); }
 
 private:
     std::string m_base;
     tarvik::views::Tracked<std::filesystem::path> m_url;
-    tarvik::views::Tracked<std::optional<std::filesystem::path>> m_keptAside;
-    bool m_mustKeepAside = false;
+    TarvikMacStoreWriter m_writer;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -543,13 +544,18 @@ std::optional<std::string> TarvikMacChat::repoName() const
     return std::nullopt;
 }
 
-std::optional<TarvikMacChat> TarvikMacLibrary::chat(const Uuid& id) const
+const TarvikMacChat* TarvikMacLibrary::chat(const Uuid& id) const&
 {
     for (const auto& folder : folders)
         for (const auto& candidate : folder.chats)
             if (candidate.id == id)
-                return candidate;
-    return std::nullopt;
+                return &candidate;
+    return nullptr;
+}
+
+TarvikMacChat* TarvikMacLibrary::chat(const Uuid& id) &
+{
+    return const_cast<TarvikMacChat*>(std::as_const(*this).chat(id));
 }
 
 std::vector<TarvikMacChat> TarvikMacLibrary::allChats() const
@@ -563,13 +569,13 @@ std::vector<TarvikMacChat> TarvikMacLibrary::allChats() const
     return chats;
 }
 
-std::optional<TarvikMacFolder> TarvikMacLibrary::folderHolding(const Uuid& chatID) const
+const TarvikMacFolder* TarvikMacLibrary::folderHolding(const Uuid& chatID) const&
 {
     for (const auto& folder : folders)
         if (std::any_of(folder.chats.begin(), folder.chats.end(),
                         [&](const TarvikMacChat& candidate) { return candidate.id == chatID; }))
-            return folder;
-    return std::nullopt;
+            return &folder;
+    return nullptr;
 }
 
 std::string TarvikMacLibrary::availableFolderName(std::string_view basedOn) const
@@ -696,7 +702,7 @@ Value Coding<TarvikMacChat>::encode(const TarvikMacChat& chat)
         .set("model", chat.model)
         .set("created", chat.created)
         .set("lastActive", chat.lastActive)
-        .set("turns", chat.turns)
+        .set("turns", chat.turns.elements())
         .set("unread", chat.unread)
         .take();
 }

@@ -4,6 +4,7 @@
 #include "TarvikMacApp/Library/MacSettings.hpp"
 #include "TarvikMacApp/Library/RunLocation.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
+#include "TarvikPlatform/SharedVector.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 
@@ -24,7 +25,8 @@ struct TarvikMacChat {
     std::optional<std::string> model;
     tarvik::Date created;
     tarvik::Date lastActive;
-    std::vector<TarvikLinkTurn> turns;
+    // Shared by copies of the chat until one changes: a library is copied for every save.
+    tarvik::SharedVector<TarvikLinkTurn> turns;
     std::int64_t unread = 0;
 
     // The short name of the chat's repository: the project folder's last component, else the
@@ -62,10 +64,15 @@ struct TarvikMacLibrary {
     std::vector<TarvikMacFolder> folders;
     TarvikMacSettings settings;
 
-    std::optional<TarvikMacChat> chat(const tarvik::Uuid& id) const;
+    // The chat with that id where it is held, to read or change in place; none when no folder
+    // holds it. Valid until the library next changes.
+    const TarvikMacChat* chat(const tarvik::Uuid& id) const&;
+    TarvikMacChat* chat(const tarvik::Uuid& id) &;
+    void chat(const tarvik::Uuid& id) && = delete;
     // Every chat of every folder, most recently active first; ties keep folder and chat order.
     std::vector<TarvikMacChat> allChats() const;
-    std::optional<TarvikMacFolder> folderHolding(const tarvik::Uuid& chatID) const;
+    const TarvikMacFolder* folderHolding(const tarvik::Uuid& chatID) const&;
+    void folderHolding(const tarvik::Uuid& chatID) && = delete;
     // The wish when no folder has that name (ignoring letter case), else the wish with the first
     // free number: "Projects 2", "Projects 3", …
     std::string availableFolderName(std::string_view basedOn) const;

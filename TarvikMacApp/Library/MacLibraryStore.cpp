@@ -182,7 +182,7 @@ private:
         string(chat.title);
         next();
         key("turns");
-        array(chat.turns, [&](const TarvikLinkTurn& turn) { this->turn(turn); });
+        array(chat.turns.elements(), [&](const TarvikLinkTurn& turn) { this->turn(turn); });
         next();
         key("unread");
         m_out += std::to_string(chat.unread);
@@ -371,20 +371,15 @@ void TarvikMacLibraryStore::save(const TarvikMacLibrary& library, const std::fil
 }
 
 TarvikMacLibraryStore::TarvikMacLibraryStore(tarvik::SecretStore& secrets, tarvik::MainQueue& queue,
-                                             std::chrono::milliseconds delay)
-    : m_secrets(secrets),
-      m_post(queue.poster()),
-      m_delay(delay),
-      m_worker([this](std::stop_token stop) { run(std::move(stop)); })
+                                             std::chrono::milliseconds delay, tarvik::BackgroundSaver& saver)
+    : m_secrets(secrets), m_post(queue.poster()), m_delay(delay), m_saver(saver)
 {}
 
 TarvikMacLibraryStore::~TarvikMacLibraryStore()
 {
     flush();
-    m_worker.request_stop();
-    m_worker.join();
-    if (m_failure)
-        std::fprintf(stderr, "%s\n", m_failure->c_str());
+    if (const auto failure = m_saver.failure(m_file))
+        std::fprintf(stderr, "Your changes could not be saved: %s\n", failure->c_str());
 }
 
 TarvikMacLibraryStore::Reading TarvikMacLibraryStore::open(const std::filesystem::path& file)
@@ -425,7 +420,7 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::open(const std::filesystem
     }
     if (fileHeldSecrets || reading.emptyChatsDropped > 0) {
         m_latest = forFile(reading.library);
-        schedule({file, m_latest}, true);
+        schedule(m_latest, true);
     } else if (!std::filesystem::exists(file)) {
         // What a missing file reads as: nothing to write until it changes.
         m_latest = forFile(reading.library);
@@ -462,11 +457,7 @@ void TarvikMacLibraryStore::save(const TarvikMacLibrary& library)
         if (value != m_secretState[index])
             storeSecret(index, value);
     }
-    bool failed = false;
-    {
-        const std::lock_guard lock(m_mutex);
-        failed = m_failed;
-    }
+    const bool failed = m_saver.failure(m_file).has_value();
     if (m_latest && !failed) {
         // The settings first: they are small, and most changes that are not to a chat are to them.
         auto settings = library.settings;
@@ -476,7 +467,7 @@ void TarvikMacLibraryStore::save(const TarvikMacLibrary& library)
             return;
     }
     m_latest = forFile(library);
-    schedule({m_file, m_latest}, false);
+    schedule(m_latest, false);
 }
 
 TarvikMacSettings TarvikMacLibraryStore::withSharedSecrets(TarvikMacSettings settings)
@@ -518,23 +509,19 @@ bool TarvikMacLibraryStore::adopt(const std::filesystem::path& from, const std::
     return true;
 }
 
-void TarvikMacLibraryStore::schedule(Pending pending, bool promptly)
+void TarvikMacLibraryStore::schedule(std::shared_ptr<const TarvikMacLibrary> library, bool promptly)
 {
-    const std::lock_guard lock(m_mutex);
-    // A write already waiting keeps its moment, so steady typing still reaches the disk in time.
-    if (!m_pending || promptly)
-        m_due = std::chrono::steady_clock::now() + (promptly ? std::chrono::milliseconds(0) : m_delay);
-    m_pending = std::move(pending);
-    m_changed.notify_all();
+    m_saver.save(
+        m_file, [this, file = m_file, library = std::move(library)] { write(file, *library); },
+        promptly ? std::chrono::milliseconds(0) : m_delay,
+        [this](const std::optional<std::string>& failure) {
+            report(failure ? std::optional<std::string>("Your changes could not be saved: " + *failure) : std::nullopt);
+        });
 }
 
 void TarvikMacLibraryStore::flush()
 {
-    std::unique_lock lock(m_mutex);
-    m_flushing = true;
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return !m_pending && !m_writing; });
-    m_flushing = false;
+    m_saver.flush();
 }
 
 void TarvikMacLibraryStore::report(std::optional<std::string> problem)
@@ -545,73 +532,36 @@ void TarvikMacLibraryStore::report(std::optional<std::string> problem)
     });
 }
 
-void TarvikMacLibraryStore::run(std::stop_token stop)
+void TarvikMacLibraryStore::write(const std::filesystem::path& file, const TarvikMacLibrary& library)
 {
-    std::unique_lock lock(m_mutex);
-    while (true) {
-        m_changed.wait(lock, stop, [&] { return m_pending.has_value(); });
-        if (stop.stop_requested())
-            return;
-        m_changed.wait_until(lock, stop, m_due, [&] { return m_flushing; });
-        if (!m_pending)
-            continue;
-        Pending pending = std::move(*m_pending);
-        m_pending.reset();
-        m_writing = true;
-        lock.unlock();
-        write(pending);
-        pending.library.reset();
-        lock.lock();
-        m_writing = false;
-        m_changed.notify_all();
-    }
-}
-
-void TarvikMacLibraryStore::write(const Pending& pending)
-{
-    try {
-        const std::string text = encode(*pending.library);
-        const std::uint64_t hash = tarvik::fnv1a64(text);
-        if (!m_onDisk || m_onDisk->first != pending.file) {
-            m_onDisk.reset();
-            try {
-                if (const auto held = tarvik::readFileIfPresent(pending.file))
-                    m_onDisk.emplace(pending.file, tarvik::fnv1a64(*held));
-            } catch (const tarvik::FileError&) {
-                // Unknown: written anew.
-            }
-        }
-        if (m_onDisk && m_onDisk->second == hash && !m_failure)
-            return;
-
-        bool keepAsideFirst = false;
-        std::array<std::optional<std::string>, 2> scrub;
-        {
-            const std::lock_guard lock(m_mutex);
-            keepAsideFirst = m_keepAside.contains(pending.file);
-            scrub = m_secretsToScrub;
-        }
-        if (keepAsideFirst) {
-            // A copy that cannot be made leaves the file as it is: nothing is saved over it.
-            tarvik::keepAside(pending.file, [&](std::string& copy) { libraryScrub(copy, scrub); });
-            const std::lock_guard lock(m_mutex);
-            m_keepAside.erase(pending.file);
-        }
+    const std::string text = encode(library);
+    const std::uint64_t hash = tarvik::fnv1a64(text);
+    if (!m_onDisk || m_onDisk->first != file) {
         m_onDisk.reset();
-        libraryWrite(text, pending.file);
-        m_onDisk.emplace(pending.file, hash);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_failed = false;
+        try {
+            if (const auto held = tarvik::readFileIfPresent(file))
+                m_onDisk.emplace(file, tarvik::fnv1a64(*held));
+        } catch (const tarvik::FileError&) {
+            // Unknown: written anew.
         }
-        if (std::exchange(m_failure, std::nullopt))
-            report(std::nullopt);
-    } catch (const tarvik::FileError& error) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_failed = true;
-        }
-        m_failure = std::string("Your changes could not be saved: ") + error.what();
-        report(m_failure);
     }
+    if (m_onDisk && m_onDisk->second == hash && !m_saver.failure(file))
+        return;
+
+    bool keepAsideFirst = false;
+    std::array<std::optional<std::string>, 2> scrub;
+    {
+        const std::lock_guard lock(m_mutex);
+        keepAsideFirst = m_keepAside.contains(file);
+        scrub = m_secretsToScrub;
+    }
+    if (keepAsideFirst) {
+        // A copy that cannot be made leaves the file as it is: nothing is saved over it.
+        tarvik::keepAside(file, [&](std::string& copy) { libraryScrub(copy, scrub); });
+        const std::lock_guard lock(m_mutex);
+        m_keepAside.erase(file);
+    }
+    m_onDisk.reset();
+    libraryWrite(text, file);
+    m_onDisk.emplace(file, hash);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "TarvikMacApp/Library/MacLibrary.hpp"
+#include "TarvikPlatform/BackgroundSaver.hpp"
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +15,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace tarvik {
 class MainQueue;
@@ -25,9 +24,9 @@ class SecretStore;
 // Where library files live, reading and writing one whole, and the application's current library
 // file.
 //
-// The current file is saved in the background: the latest state wins, one write at a time runs on
-// a worker, and a change is on disk within `delay` and the time one write takes. Everything
-// pending is written before another file is opened and before the object goes away.
+// The current file is saved through the background saver: the latest state wins, one write at a
+// time runs on its worker, and a change is on disk within `delay` and the time one write takes.
+// Everything pending is written before another file is opened and before the object goes away.
 //
 // The GitHub token and the media key live in the secret store, one item per library file, never
 // in the file nor in a copy kept aside; a file that still holds them gives them up to the secret
@@ -63,7 +62,8 @@ public:
     static void save(const TarvikMacLibrary& library, const std::filesystem::path& to);
 
     explicit TarvikMacLibraryStore(tarvik::SecretStore& secrets, tarvik::MainQueue& queue,
-                                   std::chrono::milliseconds delay = std::chrono::milliseconds(500));
+                                   std::chrono::milliseconds delay = std::chrono::milliseconds(500),
+                                   tarvik::BackgroundSaver& saver = tarvik::BackgroundSaver::shared());
     // Writes what is pending; a last write that fails is told on standard error, since no window
     // is left to show it.
     ~TarvikMacLibraryStore();
@@ -96,14 +96,8 @@ public:
     std::function<void(std::optional<std::string> problem)> onProblem;
 
 private:
-    struct Pending {
-        std::filesystem::path file;
-        std::shared_ptr<const TarvikMacLibrary> library;
-    };
-
-    void run(std::stop_token stop);
-    void write(const Pending& pending);
-    void schedule(Pending pending, bool promptly);
+    void write(const std::filesystem::path& file, const TarvikMacLibrary& library);
+    void schedule(std::shared_ptr<const TarvikMacLibrary> library, bool promptly);
     void report(std::optional<std::string> problem);
     void storeSecret(std::size_t index, const std::optional<std::string>& value);
     // The library as the file is to hold it.
@@ -119,21 +113,13 @@ private:
     // opening, when the file holds what `open` gave.
     std::shared_ptr<const TarvikMacLibrary> m_latest;
 
+    tarvik::BackgroundSaver& m_saver;
+    // Shared with the saver's worker.
     std::mutex m_mutex;
-    std::condition_variable_any m_changed;
-    std::optional<Pending> m_pending;
-    std::chrono::steady_clock::time_point m_due;
-    bool m_writing = false;
-    bool m_flushing = false;
-    // The last write failed: the next save writes again even when nothing changed.
-    bool m_failed = false;
     // Files that did not read whole: kept aside before anything is written over them.
     std::set<std::filesystem::path> m_keepAside;
-    // The worker's: the secrets to blank in a copy kept aside.
+    // The secrets to blank in a copy kept aside.
     std::array<std::optional<std::string>, 2> m_secretsToScrub;
     // The worker's: the file and the hash of the bytes it holds, when known.
     std::optional<std::pair<std::filesystem::path, std::uint64_t>> m_onDisk;
-    // The worker's: why the last write failed; none once one works.
-    std::optional<std::string> m_failure;
-    std::jthread m_worker;
 };

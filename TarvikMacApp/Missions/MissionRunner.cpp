@@ -5,6 +5,7 @@
 #include "TarvikKit/Context/ContextEngine.hpp"
 #include "TarvikKit/Context/ContextPackage.hpp"
 #include "TarvikKit/Kernel/Kernel.hpp"
+#include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikKit/Runtime/Runtime.hpp"
 #include "TarvikKit/Team/AgentGrant.hpp"
 #include "TarvikMacApp/Missions/MissionTools.hpp"
@@ -61,16 +62,14 @@ std::string headlessSentence(const TarvikToolRefusal& refusal)
 
 std::string TarvikMissionRunner::providerID(const TarvikAgentRequest& request)
 {
-    const std::string model = tarvik::text::lowercased(request.modelID);
-    if (model.starts_with("claude"))
-        return "anthropic";
-    if (model.starts_with("gemini"))
-        return "google";
-    if (model.starts_with("kimi"))
-        return "kimi";
-    if (model.find("codex") != std::string::npos)
-        return "openai-responses";
-    return "openai";
+    // The adapter that writes the model's wire shape; Kimi speaks chat completions at its own address.
+    switch (tarvik::wire::shapeOf(request.modelID)) {
+    case TarvikWireShape::anthropicMessages: return "anthropic";
+    case TarvikWireShape::geminiContents: return "google";
+    case TarvikWireShape::openAIResponses: return "openai-responses";
+    case TarvikWireShape::chatCompletions: break;
+    }
+    return tarvik::text::lowercased(request.modelID).starts_with("kimi") ? "kimi" : "openai";
 }
 
 TarvikEvidenceKind TarvikMissionRunner::evidenceKind(std::string_view tool)

@@ -34,6 +34,7 @@
 #include "TarvikPlatform/Task.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikPlatform/WorkHandoff.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"
 #include "TarvikViews/Observation.hpp"
@@ -305,8 +306,8 @@ private:
     // Runs `change` on the main thread while the model still exists.
     void whileAlive(std::function<void(TarvikMacModel&)> change);
     using MainPoster = std::function<void(std::function<void(TarvikMacModel&)>)>;
-    // `whileAlive` as a value that holds no pointer to the model, for threads that may still call
-    // it while the model is being destroyed; made on the main thread.
+    // `whileAlive` as a value for threads that may still call it while the model is being
+    // destroyed; made on the main thread.
     MainPoster mainPoster() const;
     using Resume = std::function<void(TarvikMacModel&)>;
     // Runs `work` on a worker thread held by `worker` (ending what it held before), then what the
@@ -357,6 +358,8 @@ private:
     bool m_petShown = false;
 
     Services m_services;
+    // Hands work to workers and their results back to the main thread while the model lives.
+    tarvik::WorkHandoff m_handoff{m_services.queue->poster()};
     std::shared_ptr<tarvik::SecretStore> m_librarySecrets;
     // Writes `library` to `libraryURL` in the background after every change.
     std::unique_ptr<TarvikMacLibraryStore> m_libraryStore;

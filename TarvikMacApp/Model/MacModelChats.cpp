@@ -78,12 +78,14 @@ void TarvikMacModel::file(const TarvikLinkTurn& turn)
         return;
     }
 
-    if (auto existing = library.peek().chat(turn.chat)) {
+    if (const auto* existing = library.peek().chat(turn.chat)) {
         if (std::ranges::any_of(existing->turns, [&](const TarvikLinkTurn& held) { return held.id == turn.id; }))
             return;
-        existing->turns.push_back(turn);
-        existing->lastActive = now;
-        library.mutate([&](TarvikMacLibrary& current) { current.update(*existing); });
+        library.mutate([&](TarvikMacLibrary& current) {
+            auto& held = *current.chat(turn.chat);
+            held.turns.push_back(turn);
+            held.lastActive = now;
+        });
         return;
     }
 
@@ -104,11 +106,9 @@ void TarvikMacModel::file(const TarvikLinkTurn& turn)
 
 void TarvikMacModel::bumpUnread(const tarvik::Uuid& chat)
 {
-    auto existing = library.peek().chat(chat);
-    if (!existing)
+    if (!library.peek().chat(chat))
         return;
-    existing->unread += 1;
-    library.mutate([&](TarvikMacLibrary& current) { current.update(*existing); });
+    library.mutate([&](TarvikMacLibrary& current) { current.chat(chat)->unread += 1; });
 }
 
 void TarvikMacModel::open(const tarvik::Uuid& chat)
@@ -206,11 +206,10 @@ std::int64_t TarvikMacModel::waiting(std::string_view agentKey) const
 
 void TarvikMacModel::markRead(const tarvik::Uuid& chat)
 {
-    auto existing = library.peek().chat(chat);
+    const auto* existing = library.peek().chat(chat);
     if (!existing || existing->unread == 0)
         return;
-    existing->unread = 0;
-    library.mutate([&](TarvikMacLibrary& current) { current.update(*existing); });
+    library.mutate([&](TarvikMacLibrary& current) { current.chat(chat)->unread = 0; });
 }
 
 void TarvikMacModel::move(const tarvik::Uuid& chat, const tarvik::Uuid& folder)
@@ -231,11 +230,9 @@ void TarvikMacModel::deleteChat(const tarvik::Uuid& chat)
 
 void TarvikMacModel::renameChat(const tarvik::Uuid& chat, const std::string& title)
 {
-    auto existing = library.peek().chat(chat);
-    if (!existing)
+    if (!library.peek().chat(chat))
         return;
-    existing->title = title;
-    library.mutate([&](TarvikMacLibrary& current) { current.update(*existing); });
+    library.mutate([&](TarvikMacLibrary& current) { current.chat(chat)->title = title; });
 }
 
 void TarvikMacModel::newFolder()
@@ -283,5 +280,7 @@ std::optional<TarvikMacChat> TarvikMacModel::openChat() const
         return std::nullopt;
     if (const auto& pending = pendingChat.get(); pending && pending->id == *id)
         return pending;
-    return library.get().chat(*id);
+    if (const auto* held = library.get().chat(*id))
+        return *held;
+    return std::nullopt;
 }

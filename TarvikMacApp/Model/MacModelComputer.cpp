@@ -48,24 +48,23 @@ std::string computerFailureText(const std::exception& failure)
 
 void TarvikMacModel::whileAlive(std::function<void(TarvikMacModel&)> change)
 {
-    mainPoster()(std::move(change));
+    m_handoff.handBack([this, change = std::move(change)] { change(*this); });
 }
 
 TarvikMacModel::MainPoster TarvikMacModel::mainPoster() const
 {
-    return [queue = m_services.queue,
-            self = std::weak_ptr<TarvikMacModel*>(m_self)](std::function<void(TarvikMacModel&)> change) {
-        queue->post([self, change = std::move(change)] {
-            const auto alive = self.lock();
-            if (alive && *alive)
-                change(**alive);
-        });
+    // The model is reached only on the main thread, and only while it lives.
+    return [back = m_handoff.handBacker(),
+            model = const_cast<TarvikMacModel*>(this)](std::function<void(TarvikMacModel&)> change) {
+        back([model, change = std::move(change)] { change(*model); });
     };
 }
 
 void TarvikMacModel::onWorker(tarvik::Task& worker, std::function<Resume(std::stop_token)> work)
 {
-    worker = tarvik::Task([this, work = std::move(work)](std::stop_token stop) { whileAlive(work(stop)); });
+    m_handoff.startIn(worker, [this, work = std::move(work)](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+        return [this, resume = work(stop)] { resume(*this); };
+    });
 }
 
 void TarvikMacModel::callComputer(

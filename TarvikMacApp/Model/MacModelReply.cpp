@@ -182,7 +182,8 @@ void TarvikMacModel::ReplyLoop::callModel(TarvikMacModel& model, Step step, cons
     system += "\n\n" + TarvikMacChatRun::reach({connected.begin(), connected.end()});
 
     const auto known = model.library.peek().chat(step.chat);
-    const auto conversation = TarvikMacChatRun::conversation(known ? known->turns : step.turns, step.input, step.chat);
+    const auto conversation = TarvikMacChatRun::conversation((known ? known->turns : step.turns).elements(), step.input,
+                                                             step.chat);
 
     onWorker(model, step.task.get_token(),
              [step, token, agent, work = std::move(work), system, tools, conversation,

@@ -23,7 +23,7 @@ struct TarvikMacModel::ReplyLoop {
         tarvik::Uuid chat;
         int hop = 0;
         // The chat's turns as they were when the step was started.
-        std::vector<TarvikLinkTurn> turns;
+        tarvik::SharedVector<TarvikLinkTurn> turns;
         std::string model;
         std::stop_source task;
         // The bubble the step's partial texts are for.

@@ -30,7 +30,7 @@ View TarvikOrbTranscript::body() const
         liveShown = Shown{live->text, live->failure};
 
     std::vector<View> rows{ForEach(
-        chat.turns, [](const TarvikLinkTurn& turn) { return turn.id.string(); },
+        chat.turns.elements(), [](const TarvikLinkTurn& turn) { return turn.id.string(); },
         [this, teams](const TarvikLinkTurn& turn) -> View {
             return TarvikOrbTurn{turn, agentOf(turn), teams};
         })};

@@ -105,9 +105,6 @@ void TarvikOrbOverlayStore::write()
     tarvik::json::Value document = tarvik::json::Value::object();
     for (const auto& [agent, skills] : m_overlays.peek())
         document[agent] = tarvik::json::encode(skills);
-    try {
-        m_file.write(tarvik::json::dump(document));
-    } catch (const tarvik::FileError&) {
-        // The store reports no failure; what is in memory stays, and the next change writes again.
-    }
+    // The store reports no failure; what is in memory stays, and the next change writes again.
+    m_file.write(tarvik::json::dump(document), [](const std::optional<std::string>&) {});
 }

@@ -74,9 +74,6 @@ void TarvikOrbSkillStore::load()
 
 void TarvikOrbSkillStore::write()
 {
-    try {
-        m_file.write(tarvik::json::dump(tarvik::json::encode(m_skills.peek())));
-    } catch (const tarvik::FileError&) {
-        // The store reports no failure; what is in memory stays, and the next change writes again.
-    }
+    // The store reports no failure; what is in memory stays, and the next change writes again.
+    m_file.write(tarvik::json::dump(tarvik::json::encode(m_skills.peek())), [](const std::optional<std::string>&) {});
 }

@@ -116,12 +116,10 @@ void TarvikOrbTeamStore::load()
 
 void TarvikOrbTeamStore::write()
 {
-    const auto& file = m_file.peek();
-    try {
-        m_file.write(tarvik::json::dump(tarvik::json::encode(m_teams.peek())));
-    } catch (const tarvik::FileError& error) {
-        m_saveProblem = "Your teams could not be saved to " + file.string() + ": " + error.what();
-        return;
-    }
-    m_saveProblem = std::nullopt;
+    m_file.write(tarvik::json::dump(tarvik::json::encode(m_teams.peek())),
+                 [this, file = m_file.peek()](const std::optional<std::string>& failure) {
+                     m_saveProblem = failure ? std::optional<std::string>("Your teams could not be saved to " +
+                                                                          file.string() + ": " + *failure)
+                                             : std::nullopt;
+                 });
 }

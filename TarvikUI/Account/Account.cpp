@@ -3,14 +3,15 @@
 #include "TarvikKit/Team/Handle.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
+#include "TarvikPlatform/WorkHandoff.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -67,13 +68,18 @@ void sendWelcome(const TarvikAccount& account)
                                   .headers = {{"content-type", "application/json"}},
                                   .body = tarvik::json::dump({{"email", address}, {"name", account.name}}),
                                   .timeout = std::chrono::seconds(20)};
-    std::thread([session = tarvik::hosted::sharedSession(), request = std::move(request)] {
+    // The notice may outlast the sign-in that sent it, never the process: the handoff stops and
+    // joins it at the end.
+    static tarvik::WorkHandoff notices(tarvik::MainQueue::shared().poster());
+    notices.start([session = tarvik::hosted::sharedSession(),
+                   request = std::move(request)](std::stop_token stop) -> tarvik::WorkHandoff::Job {
         try {
-            session->send(request);
+            session->send(request, stop);
         } catch (const std::exception&) {
             // A lost notice is not sent again: the address is already recorded.
         }
-    }).detach();
+        return nullptr;
+    });
 }
 
 } // namespace

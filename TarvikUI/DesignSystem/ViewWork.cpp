@@ -9,24 +9,13 @@ std::shared_ptr<TarvikViewWork> TarvikViewWork::make(Post post)
 
 void TarvikViewWork::start(Work work)
 {
-    const auto handle = m_running->emplace(m_running->end());
-    *handle = tarvik::Task([work = std::move(work), post = m_post, weakRunning = std::weak_ptr<Running>(m_running),
-                            handle](std::stop_token stop) {
-        std::function<void()> then;
+    m_handoff.start([work = std::move(work)](std::stop_token stop) -> std::function<void()> {
         try {
-            then = work(stop);
+            return work(stop);
         } catch (const tarvik::http::Error&) {
             // Stopped with the view: nobody is left to see the result.
-            return;
+            return nullptr;
         }
-        post([then = std::move(then), weakRunning, handle] {
-            const std::shared_ptr<Running> running = weakRunning.lock();
-            if (!running)
-                return;
-            if (then)
-                then();
-            running->erase(handle);
-        });
     });
 }
 

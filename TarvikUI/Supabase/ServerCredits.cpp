@@ -68,7 +68,7 @@ void TarvikServerCredits::forget()
 
 void TarvikServerCredits::remember(Snapshot snapshot)
 {
-    tarvik::UserDefaults::standard()->setValue(creditsKey, {{"credits", snapshot.credits}});
+    tarvik::UserDefaults::standard()->setValueInBackground(creditsKey, {{"credits", snapshot.credits}});
 }
 
 std::optional<TarvikServerCredits::Snapshot> TarvikServerCredits::refresh(tarvik::http::Client& session,

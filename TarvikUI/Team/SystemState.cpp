@@ -1,6 +1,7 @@
 #include "TarvikUI/Team/SystemState.hpp"
 
 #include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/BackgroundSaver.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/KeepAside.hpp"
@@ -72,6 +73,8 @@ TarvikSystemState TarvikSystemStore::load()
     const auto file = location();
     if (!file)
         return {};
+    // A save still queued is what the document holds.
+    tarvik::BackgroundSaver::shared().flush();
     try {
         const auto contents = tarvik::readFileIfPresent(*file);
         if (!contents)
@@ -88,20 +91,27 @@ void TarvikSystemStore::save(const TarvikSystemState& state)
     const auto file = location();
     if (!file)
         return;
-    try {
-        // A document that does not read is kept aside before it is written over.
-        if (const auto old = tarvik::readFileIfPresent(*file); old && !readsAsObject(*old))
-            tarvik::keepAside(*file);
-        tarvik::writeAtomically(*file, tarvik::json::dump(tarvik::json::encode(state)));
-    } catch (const std::exception&) {
-        // The document that was there stays whole; nobody is told, as nothing could be done.
-    }
+    tarvik::BackgroundSaver::shared().save(
+        *file,
+        [file = *file, text = tarvik::json::dump(tarvik::json::encode(state))] {
+            // A document that does not read is kept aside before it is written over.
+            if (const auto old = tarvik::readFileIfPresent(file); old && !readsAsObject(*old))
+                tarvik::keepAside(file);
+            tarvik::writeAtomically(file, text);
+        },
+        std::chrono::milliseconds(0));
 }
 
 void TarvikSystemStore::erase()
 {
     if (const auto file = location()) {
-        std::error_code ignored;
-        fs::remove(*file, ignored);
+        // Through the saver, so that no save queued before it brings the document back.
+        tarvik::BackgroundSaver::shared().save(
+            *file,
+            [file = *file] {
+                std::error_code ignored;
+                fs::remove(file, ignored);
+            },
+            std::chrono::milliseconds(0));
     }
 }

@@ -44,9 +44,10 @@ struct tarvik::json::Coding<TarvikSystemState> {
     static TarvikSystemState decode(const Value& value, const Path& path);
 };
 
-// Keeps the system state in "tarvik-system.json" directly in the application support folder.
-// Nothing is kept in memory and nothing fails: a document that cannot be read reads as the empty
-// state, and a save or erase that cannot happen leaves the document as it was.
+// Keeps the system state in "tarvik-system.json" directly in the application support folder,
+// written by the background saver. Nothing is kept in memory and nothing fails: a document that
+// cannot be read reads as the empty state, and a save or erase that cannot happen leaves the
+// document as it was.
 struct TarvikSystemStore {
     // The document's place; none when the folder can be neither found nor made.
     static std::optional<std::filesystem::path> location();

@@ -2,6 +2,7 @@
 
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/TempFolder.hpp"
+#include "TarvikPlatform/BackgroundSaver.hpp"
 
 namespace tarvik::testing {
 
@@ -10,6 +11,8 @@ namespace tarvik::testing {
 class TarvikHome : public TempFolder {
 public:
     TarvikHome() : m_variable("TARVIK_HOME", path().string()) {}
+    // What the background saver still holds for these folders is written before they go.
+    ~TarvikHome() { BackgroundSaver::shared().flush(); }
 
 private:
     ScopedEnvironment m_variable;

@@ -1,3 +1,4 @@
+#include "TarvikPlatform/BackgroundSaver.hpp"
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -141,3 +142,19 @@ TEST(UserDefaults, SuiteNamesMustBePlainFileNames)
 }
 
 } // namespace
+
+TEST(UserDefaults, AValueSetInTheBackgroundReadsAtOnceAndReachesTheFileWithOtherChanges)
+{
+    TarvikHome home;
+    {
+        auto defaults = UserDefaults::standard();
+        defaults->setValueInBackground("credits", Value{{"credits", 120}});
+        EXPECT_EQ(defaults->value("credits"), Value({{"credits", 120}}));
+        // A change saved at once meanwhile loses neither itself nor the value in the background.
+        defaults->setString("name", "Ada");
+        defaults->setValueInBackground("credits", Value{{"credits", 119}});
+        tarvik::BackgroundSaver::shared().flush();
+    }
+    EXPECT_EQ(Value::parse(home.read(home / ".config/ViruviRedaro/ViruviRedaro.json")),
+              Value::parse(R"({"credits": {"credits": 119}, "name": "Ada"})"));
+}

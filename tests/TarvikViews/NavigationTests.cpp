@@ -349,10 +349,12 @@ TEST(Navigation, SampleScreenRendersAtScaleTwo)
                                  .navigationTitle("General");
                          })}})
             .background(Color::white);
-    ImageHost host(screen, {420, 360}, 2);
-    const std::string path = tarvik::testing::renderPath("navigation");
-    ASSERT_TRUE(host.writePng(path));
-    EXPECT_EQ(QImage(QString::fromStdString(path)).width(), 840);
+    TestHost host(screen, {420, 360});
+    tarvik::testing::writeRender(host, "navigation");
+    // The chosen tab's pushed screen, whole, under the tab bar.
+    tarvik::testing::expectTextsDrawn(host, {"Inbox", "Settings", "Sounds", "Version 1.0", "Applies to every window.",
+                                             "Advanced", "Cache size: 120 MB"});
+    EXPECT_FALSE(host.contains(text("settings"))) << "the stack's root is covered by the pushed screen";
 }
 
 TEST(Lists, SampleListRendersAtScaleTwo)

@@ -66,6 +66,36 @@ TEST(LocalLink, HostAndClientPairOverTlsAndExchangeFrames)
     EXPECT_EQ(hostEvents.states(3).back(), LinkState::waiting("ABCD-EFGH"));
 }
 
+TEST(LocalLink, ABurstOfFramesEachWayArrivesWholeAndInOrder)
+{
+    LinkEvents hostEvents;
+    LinkEvents phoneEvents;
+    TarvikLinkHost host(loopback());
+    TarvikLinkClient phone;
+    host.start("This Computer", code, hostEvents.onState(), hostEvents.onFrame());
+    ASSERT_EQ(hostEvents.states(1).size(), 1u);
+    phone.connect(peerOf(host), code, "Phone", phoneEvents.onState(), phoneEvents.onFrame());
+    ASSERT_TRUE(hostEvents.waitForState(LinkState::connected("Phone")));
+    ASSERT_EQ(phoneEvents.frames(1).size(), 1u);
+
+    // Far more than the sockets hold, queued faster than the peer reads: writes stall and resume
+    // while more is queued behind them.
+    constexpr int count = 5000;
+    const std::string padding(4096, '.');
+    std::vector<LinkFrame> sent{{LinkFrame::Handshake{"Phone"}}};
+    for (int index = 0; index < count; ++index) {
+        const LinkFrame frame{LinkFrame::Output{std::to_string(index) + padding}};
+        phone.send(frame);
+        host.send(frame);
+        sent.push_back(frame);
+    }
+    constexpr std::chrono::minutes patient{2};
+    EXPECT_EQ(hostEvents.frames(count + 1, patient), sent);
+    sent.front() = {LinkFrame::Hello{"This Computer", std::nullopt}};
+    EXPECT_EQ(phoneEvents.frames(count + 1, patient), sent);
+    EXPECT_EQ(phoneEvents.statesSoFar().back(), LinkState::connected("This Computer")) << "nothing failed";
+}
+
 TEST(LocalLink, AWrongCodeNeverDeliversAFrameAndTheThirdDropEndsHosting)
 {
     LinkEvents hostEvents;

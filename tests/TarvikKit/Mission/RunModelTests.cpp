@@ -16,26 +16,7 @@ const tarvik::Date now{1000};
 
 TarvikRun emptyRun(TarvikTaskContract contract = {kit::uuid(1), "Add a greeting", {}, {}, true})
 {
-    return {kit::uuid(2),
-            std::move(contract),
-            TarvikStage::understanding,
-            "",
-            "",
-            {},
-            {},
-            {},
-            std::nullopt,
-            std::nullopt,
-            1,
-            TarvikRunState::running,
-            "Add a greeting",
-            std::nullopt,
-            std::nullopt,
-            std::nullopt,
-            {},
-            {},
-            {},
-            {}};
+    return TarvikRun({.id = kit::uuid(2), .contract = std::move(contract), .asked = "Add a greeting"});
 }
 
 TarvikVerification verification(Status status)

@@ -1,4 +1,5 @@
 #include "Support/KeptAside.hpp"
+#include "Support/SettledWrites.hpp"
 #include "Support/TarvikHome.hpp"
 #include "TarvikMacApp/AgentPage/OrbStore.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -33,7 +34,11 @@ protected:
         return definition;
     }
 
-    tarvik::json::Value onDisk() const { return tarvik::json::parse(folder.read(file)); }
+    tarvik::json::Value onDisk() const
+    {
+        tarvik::testing::settleWrites();
+        return tarvik::json::parse(folder.read(file));
+    }
 
     TempFolder folder;
     std::filesystem::path file = folder / "store.json";
@@ -126,6 +131,7 @@ TEST_F(OrbStoreTest, ADamagedFileIsKeptAsideBeforeTheFirstSaveOverIt)
         EXPECT_EQ(own.read("store.json"), contents) << what << ": nothing is written on opening";
 
         store.publish(scout(), false);
+        tarvik::testing::settleWrites();
         const auto copies = keptAsideCopies(own.path());
         ASSERT_EQ(copies.size(), 1u) << what;
         EXPECT_EQ(own.read(copies.front()), contents) << what;
@@ -139,6 +145,7 @@ TEST_F(OrbStoreTest, AFailedWriteIsReportedAndTheStateKeptForTheNextSave)
     folder.write("blocked", "a file where the folder should be");
     TarvikOrbStore store("ada", folder / "blocked" / "store.json", clock);
     store.publish(scout(), false);
+    tarvik::testing::settleWrites();
     ASSERT_TRUE(store.saveProblem());
     EXPECT_NE(store.saveProblem()->find("could not be saved"), std::string::npos);
     EXPECT_TRUE(store.listing("scout")) << "memory keeps the change";
@@ -146,6 +153,7 @@ TEST_F(OrbStoreTest, AFailedWriteIsReportedAndTheStateKeptForTheNextSave)
     std::filesystem::remove(folder / "blocked");
     std::filesystem::create_directory(folder / "blocked");
     store.install("scout");
+    tarvik::testing::settleWrites();
     EXPECT_FALSE(store.saveProblem());
     EXPECT_EQ(tarvik::json::parse(folder.read(folder / "blocked" / "store.json"))["listings"][0]["installs"], 1);
 }

@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Agents/OrbCustomAgents.hpp"
 
 #include "Support/KeptAside.hpp"
+#include "Support/SettledWrites.hpp"
 #include "Support/TarvikHome.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikPlatform/Folders.hpp"
@@ -128,12 +129,14 @@ TEST_F(CustomAgentStore, KeepsADamagedFileAsideBeforeSavingOverIt)
         EXPECT_EQ(idsIn(store), testCase.loaded);
 
         ASSERT_TRUE(store.save(agentNamed("new")));
+        tarvik::testing::settleWrites();
         ASSERT_TRUE(store.keptAside());
         EXPECT_EQ(home.read(*store.keptAside()), testCase.contents);
         EXPECT_EQ(tarvik::testing::keptAsideCopies(folder()).size(), 1u);
 
         // The copy is made once: the next save writes over the file that now holds all there is.
         ASSERT_TRUE(store.save(agentNamed("newer")));
+        tarvik::testing::settleWrites();
         EXPECT_EQ(tarvik::testing::keptAsideCopies(folder()).size(), 1u);
     }
 }
@@ -151,7 +154,8 @@ TEST_F(CustomAgentStore, ReportsASaveThatCannotHappen)
     // A folder where the file should be: nothing can be written there.
     fs::create_directories(folder() / "custom-agents-blocked.json");
     TarvikOrbCustomAgentStore blocked(folder() / "custom-agents-blocked.json");
-    EXPECT_FALSE(blocked.save(agentNamed("waiting")));
+    EXPECT_TRUE(blocked.save(agentNamed("waiting"))) << "queued";
+    tarvik::testing::settleWrites();
     EXPECT_TRUE(blocked.saveProblem());
     EXPECT_EQ(idsIn(blocked), std::vector<std::string>{"waiting"}) << "the agent stays in memory for the next save";
 

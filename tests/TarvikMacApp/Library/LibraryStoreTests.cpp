@@ -99,8 +99,8 @@ TEST(MacLibraryStore, EncodingGivesThePrettyPrintersBytes)
     auto rich = library::fullLibrary();
     auto& odd = rich.folders[0].chats[0];
     odd.title = std::string("quote \" slash \\ tab \t bell \a nul ") + '\0' + " del \x7f \u00e9\U0001F600";
-    odd.turns[0].text = "broken \xff\xc3 UTF-8\n\r\b\f\x1f";
-    odd.turns[0].at = tarvik::Date{-1.5e-7};
+    odd.turns.edit()[0].text = "broken \xff\xc3 UTF-8\n\r\b\f\x1f";
+    odd.turns.edit()[0].at = tarvik::Date{-1.5e-7};
     odd.created = tarvik::Date{1e21};
     odd.lastActive = tarvik::Date{800000000};
     odd.unread = -42;

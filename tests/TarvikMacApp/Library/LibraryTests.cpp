@@ -175,7 +175,7 @@ TEST(MacLibrary, FilesWrittenHereAndFilesThatNeedMendingReadAlike)
     // lenient reader (the last value counts). Both must give the same library and losses.
     const tarvik::Date now{123};
     auto rich = library::fullLibrary();
-    rich.folders[0].chats[0].turns[0].text = "quote \" \u00e9 \U0001F600 \n";
+    rich.folders[0].chats[0].turns.edit()[0].text = "quote \" \u00e9 \U0001F600 \n";
     rich.folders[0].chats[0].unread = 9000000000;
     for (const auto& document : {rich, workAndHome(), TarvikMacLibrary{}}) {
         auto text = tarvik::json::dump(tarvik::json::encode(document));

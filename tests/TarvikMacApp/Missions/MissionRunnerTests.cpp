@@ -349,8 +349,10 @@ TEST(MissionRunner, MapsModelsAndToolsByName)
         std::string provider;
     } providers[] = {{"Claude-haiku-4-5", "anthropic"},
                      {"gemini-codex", "google"},
+                     {"gemini-2.5-pro", "openai"},
                      {"kimi-k2", "kimi"},
                      {"gpt-5-codex", "openai-responses"},
+                     {"grok-4", "openai-responses"},
                      {"gpt-5", "openai"}};
     for (const auto& entry : providers) {
         TarvikAgentRequest request;
@@ -388,9 +390,18 @@ TEST(MissionLaunch, ReadsItsArgumentsAndPrintsTheRecord)
 
     EXPECT_EQ(TarvikMissionLaunch::eventLine(RunEvents::CheckpointWritten{1}),
               "  \u00B7 checkpointWritten(index: 1)\n");
-    TarvikRun run(uuid(1), {uuid(2), "a", {}, {}, true}, TarvikStage::stopped, "a", "", {}, {"b.py", "a.py"}, {},
-                  "Did not hold: it runs", uuid(3), 1, TarvikRunState::failed, "a", "Claude Haiku 4.5", std::nullopt,
-                  TarvikBudget::mission(), {}, {}, {}, {uuid(4)});
+    TarvikRun run({.id = uuid(1),
+                   .contract = {uuid(2), "a", {}, {}, true},
+                   .stage = TarvikStage::stopped,
+                   .objective = "a",
+                   .touched = {"b.py", "a.py"},
+                   .stoppedBecause = "Did not hold: it runs",
+                   .missionID = uuid(3),
+                   .runState = TarvikRunState::failed,
+                   .asked = "a",
+                   .model = "Claude Haiku 4.5",
+                   .budget = TarvikBudget::mission(),
+                   .agentIDs = {uuid(4)}});
     run.budget->spent = 1234;
     TarvikDoneCriteria judged = TarvikMissionLaunch::contract();
     judged.must[0].met = true;

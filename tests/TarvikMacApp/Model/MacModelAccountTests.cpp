@@ -44,7 +44,7 @@ TEST_F(MacModelTest, AdoptionMovesTheLibraryToTheAccountsFileAndTakesOverTheShar
         EXPECT_EQ(model->libraryURL.peek(), target);
         EXPECT_EQ(model->customAgentStore.currentFile(), TarvikOrbCustomAgentStore::url(testCase.account));
         EXPECT_EQ(model->library->settings.email, testCase.account);
-        const bool tookTheChats = model->library->chat(library::uuid(1)).has_value();
+        const bool tookTheChats = (model->library->chat(library::uuid(1)) != nullptr);
         EXPECT_EQ(tookTheChats, testCase.copied && testCase.sharedEmail.has_value());
         EXPECT_FALSE(model->library->chat(library::uuid(2))) << "chats without turns are dropped on loading";
         EXPECT_EQ(caseHome.read(sharedFile), sharedAfterCreation) << "adoption leaves the shared file as it was";

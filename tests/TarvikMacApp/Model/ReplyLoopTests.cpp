@@ -160,7 +160,7 @@ protected:
     std::vector<TarvikLinkTurn> openTurns() const
     {
         const auto chat = model->openChat();
-        return chat ? chat->turns : std::vector<TarvikLinkTurn>{};
+        return chat ? chat->turns.elements() : std::vector<TarvikLinkTurn>{};
     }
 
     std::size_t providerCalls() const { return provider.requests().size(); }
@@ -660,7 +660,8 @@ TEST_F(ReplyLoopTest, ClosingTheApplicationMidStreamFilesTheShownText)
     model.reset();
     held.stream->finish();
 
-    const auto filed = TarvikMacLibraryStore::load(scratch / "library.json").chat(chat);
+    const auto saved = TarvikMacLibraryStore::load(scratch / "library.json");
+    const auto* filed = saved.chat(chat);
     ASSERT_TRUE(filed);
     EXPECT_EQ(replyLoopTexts(filed->turns),
               (std::vector<std::string>{"Tidy up the folder", "Removed draft.txt\n\n*— cut off*"}));

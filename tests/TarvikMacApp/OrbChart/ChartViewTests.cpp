@@ -208,24 +208,41 @@ TEST(OrbSlider, PlacesTheKnobAlongItsTravelAndFollowsThePointer)
 
 TEST(OrbChartView, RendersEachKindAtScaleTwo)
 {
-    const std::vector<std::pair<std::string, std::string>> charts = {
-        {"line", quadratic},
-        {"lines", R"json({"title": "Waves", "series": [{"name": "sine", "f": "sin(x)", "from": -6, "to": 6},
-            {"name": "damped", "f": "e^-(x/4)^2*cos(2*x)", "from": -6, "to": 6}]})json"},
-        {"bar", R"({"kind": "bar", "title": "Sales", "y": "units", "series": [
+    const struct {
+        std::string name;
+        std::string json;
+        // Titles of the chart and its axes, drawn as text beside the plot.
+        std::vector<std::string> texts;
+    } charts[] = {
+        {"line", quadratic, {"x", "y"}},
+        {"lines",
+         R"json({"title": "Waves", "series": [{"name": "sine", "f": "sin(x)", "from": -6, "to": 6},
+            {"name": "damped", "f": "e^-(x/4)^2*cos(2*x)", "from": -6, "to": 6}]})json",
+         {"Waves"}},
+        {"bar",
+         R"({"kind": "bar", "title": "Sales", "y": "units", "series": [
             {"name": "2025", "points": [{"x": "Jan", "y": 12}, {"x": "Feb", "y": 18}, {"x": "Mar", "y": 9}]},
-            {"name": "2026", "points": [{"x": "Jan", "y": 15}, {"x": "Feb", "y": 11}, {"x": "Mar", "y": 16}]}]})"},
-        {"scatter", R"({"kind": "scatter", "x": "hours", "y": "score", "series": [{"name": "class", "points": [
+            {"name": "2026", "points": [{"x": "Jan", "y": 15}, {"x": "Feb", "y": 11}, {"x": "Mar", "y": 16}]}]})",
+         {"Sales", "units"}},
+        {"scatter",
+         R"({"kind": "scatter", "x": "hours", "y": "score", "series": [{"name": "class", "points": [
             {"x": 1, "y": 52}, {"x": 2, "y": 58}, {"x": 3, "y": 61}, {"x": 4, "y": 70}, {"x": 5, "y": 68},
-            {"x": 6, "y": 79}]}]})"},
-        {"area", R"({"kind": "area", "title": "Load", "series": [
+            {"x": 6, "y": 79}]}]})",
+         {"hours", "score"}},
+        {"area",
+         R"({"kind": "area", "title": "Load", "series": [
             {"name": "web", "points": [{"x": 0, "y": 2}, {"x": 1, "y": 3}, {"x": 2, "y": 2.5}, {"x": 3, "y": 4}]},
-            {"name": "jobs", "points": [{"x": 0, "y": 1}, {"x": 1, "y": 1.5}, {"x": 2, "y": 2}, {"x": 3, "y": 1}]}]})"},
+            {"name": "jobs", "points": [{"x": 0, "y": 1}, {"x": 1, "y": 1.5}, {"x": 2, "y": 2}, {"x": 3, "y": 1}]}]})",
+         {"Load"}},
     };
-    for (const auto& [name, json] : charts) {
-        TestHost host(onCanvas(chartView(json)), {444, 360});
-        const std::string path = tarvik::testing::renderPath("chart-" + name);
-        ASSERT_TRUE(host.writePng(path, 2)) << name;
-        EXPECT_EQ(QImage(QString::fromStdString(path)).width(), 888) << name;
+    for (const auto& chart : charts) {
+        SCOPED_TRACE(chart.name);
+        TestHost host(onCanvas(chartView(chart.json)), {444, 360});
+        tarvik::testing::writeRender(host, "chart-" + chart.name);
+        tarvik::testing::expectTextsDrawn(host, chart.texts);
+        // The plot itself: its marks leave at least a line's worth of ink across it.
+        host.setScale(2);
+        const auto plot = host.find(kind("Canvas")).frame();
+        EXPECT_GT(tarvik::testing::inkWithin(host.render(), plot, 2), plot.width * 2) << chart.name;
     }
 }

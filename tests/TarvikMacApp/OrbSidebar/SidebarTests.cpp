@@ -206,13 +206,13 @@ TEST_F(SidebarFixture, DeleteAsksFirstAndLeavesNoChatOpenWhenTheOpenOneGoes)
     EXPECT_TRUE(host.contains(views::text("Delete \u201COther one\u201D?")));
     EXPECT_TRUE(host.contains(views::text("The conversation goes; anything it wrote to disk stays.")));
     host.find(views::text("Cancel")).tap();
-    EXPECT_TRUE(model->library.peek().chat(other.id).has_value());
+    EXPECT_TRUE(model->library.peek().chat(other.id));
     EXPECT_FALSE(host.contains(views::text("Delete \u201COther one\u201D?")));
 
     host.secondaryClick({row.x + 40, row.midY()});
     host.find(views::text("Delete")).tap();
     host.find(views::text("Delete")).tap(); // the alert's destructive button
-    EXPECT_FALSE(model->library.peek().chat(other.id).has_value());
+    EXPECT_FALSE(model->library.peek().chat(other.id));
     EXPECT_EQ(model->openChatID.peek(), open.id);
 
     row = host.find(views::id(open.id.string())).frame();

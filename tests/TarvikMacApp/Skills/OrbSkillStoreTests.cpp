@@ -7,6 +7,7 @@
 #include "TarvikPlatform/Json.hpp"
 
 #include "Support/KeptAside.hpp"
+#include "Support/SettledWrites.hpp"
 #include "Support/TarvikHome.hpp"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,10 @@ std::vector<std::string> commandsOf(const std::vector<TarvikSkill>& skills)
 }
 
 // A file rewritten through a temporary file gets a new inode; one left alone keeps it.
+// Once what is queued has been written.
 ino_t inodeOf(const std::filesystem::path& file)
 {
+    tarvik::testing::settleWrites();
     struct stat status {};
     return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
 }
@@ -49,6 +52,7 @@ protected:
     std::filesystem::path appFile(const std::string& name) const { return TarvikOrbSkillStore::folder() / name; }
     std::vector<TarvikSkill> onDisk(const std::filesystem::path& file) const
     {
+        tarvik::testing::settleWrites();
         return json::decode<std::vector<TarvikSkill>>(json::parse(readFileIfPresent(file).value()));
     }
 
@@ -123,6 +127,7 @@ TEST_F(OrbSkillStores, AFileThatDoesNotReadIsKeptAsideBeforeItIsWrittenOver)
         EXPECT_TRUE(store.skills().empty()) << contents;
         EXPECT_EQ(readFileIfPresent(file), contents) << "reading writes nothing";
         store.save(ownSkill("new"));
+        tarvik::testing::settleWrites();
         const auto copies = keptAsideCopies(file.parent_path());
         ASSERT_EQ(copies.size(), 1u) << contents;
         EXPECT_EQ(readFileIfPresent(copies.front()), contents);
@@ -169,6 +174,7 @@ TEST_F(OrbSkillStores, AddedSkillsReachTheAgentsNextBriefFencedWhenTheyCameFromO
         store.remove(command, "luna");
     EXPECT_TRUE(store.overlays().empty());
     EXPECT_TRUE(TarvikOrbCopy::overlays().empty());
+    tarvik::testing::settleWrites();
     EXPECT_EQ(json::parse(readFileIfPresent(file).value()), json::Value::object());
 }
 

@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Teams/OrbTeamStore.hpp"
 
 #include "Support/KeptAside.hpp"
+#include "Support/SettledWrites.hpp"
 #include "Support/TarvikHome.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -39,7 +40,11 @@ protected:
     {
         home.write((folder() / name).string(), contents);
     }
-    std::string readFile(std::string_view name) const { return home.read(folder() / name); }
+    std::string readFile(std::string_view name) const
+    {
+        tarvik::testing::settleWrites();
+        return home.read(folder() / name);
+    }
 
     tarvik::testing::TarvikHome home;
 };
@@ -127,10 +132,12 @@ TEST_F(OrbTeamStoreTest, ADamagedTeamCostsOnlyItselfAndTheFileIsKeptAsideBeforeA
         EXPECT_EQ(readFile("teams-guest.json"), entry.contents) << "a load never writes over what it could not read";
 
         store.save(teamOf("New", {"forge"}));
+        tarvik::testing::settleWrites();
         ASSERT_TRUE(store.keptAside());
         EXPECT_EQ(home.read(*store.keptAside()), entry.contents);
         EXPECT_FALSE(store.saveProblem());
         store.remove(tarvik::Uuid::random());
+        tarvik::testing::settleWrites();
         EXPECT_EQ(tarvik::testing::keptAsideCopies(folder()).size(), 1u) << "kept aside once";
         EXPECT_EQ(namesIn(TarvikOrbTeamStore(guestFile())), namesIn(store));
     }
@@ -212,6 +219,7 @@ TEST_F(OrbTeamStoreTest, AFailedWriteIsReportedAndTheListKeepsTheChange)
     TarvikOrbTeamStore store(scratch / "gone" / "teams.json");
     store.save(teamOf("Crew", {"forge"}));
     EXPECT_EQ(namesIn(store), std::vector<std::string>{"Crew"});
+    tarvik::testing::settleWrites();
     ASSERT_TRUE(store.saveProblem());
     EXPECT_NE(store.saveProblem()->find("could not be saved"), std::string::npos);
 }

@@ -24,9 +24,14 @@ namespace {
 
 TarvikRun runAt(TarvikStage stage)
 {
-    TarvikRun run(uuid(1), {uuid(2), "Make the greeting say hello, world", {}, {}, true}, stage, "Run the tests",
-                  "The edit is in", {}, {}, {"../secrets.txt"}, std::nullopt, uuid(3), 1, TarvikRunState::running,
-                  "Make the greeting say hello, world", std::nullopt, std::nullopt, std::nullopt, {}, {}, {}, {});
+    TarvikRun run({.id = uuid(1),
+                   .contract = {uuid(2), "Make the greeting say hello, world", {}, {}, true},
+                   .stage = stage,
+                   .objective = "Run the tests",
+                   .because = "The edit is in",
+                   .refusals = {"../secrets.txt"},
+                   .missionID = uuid(3),
+                   .asked = "Make the greeting say hello, world"});
     return run;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Support/KeptAside.hpp"
 #include "Support/TarvikHome.hpp"
+#include "TarvikPlatform/BackgroundSaver.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 
@@ -19,6 +20,7 @@ TEST_F(SystemStoreTest, ASavedStateLoadsBackEqualAndEveryKeyIsWritten)
 {
     EXPECT_EQ(file(), tarvik::folders::applicationSupport() / "tarvik-system.json");
     TarvikSystemStore::save({});
+    tarvik::BackgroundSaver::shared().flush();
     const auto empty = tarvik::json::parse(home.read(file()));
     std::vector<std::string> keys;
     for (const auto& [key, value] : empty.items())
@@ -42,6 +44,8 @@ TEST_F(SystemStoreTest, ASavedStateLoadsBackEqualAndEveryKeyIsWritten)
     TarvikSystemStore::save(state);
     EXPECT_EQ(TarvikSystemStore::load(), state);
 
+    // Queued behind a save: the save does not bring the document back.
+    TarvikSystemStore::save(state);
     TarvikSystemStore::erase();
     EXPECT_EQ(TarvikSystemStore::load(), TarvikSystemState{});
     TarvikSystemStore::erase(); // nothing there: nothing happens
@@ -75,6 +79,7 @@ TEST_F(SystemStoreTest, EachKeyIsReadOnItsOwnAndADocumentThatIsNoObjectReadsAsEm
 
     // What could not be read is kept aside before a save writes over it.
     TarvikSystemStore::save({});
+    tarvik::BackgroundSaver::shared().flush();
     const auto copies = tarvik::testing::keptAsideCopies(file().parent_path());
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(home.read(copies.front()), "{\"hired\": [");
