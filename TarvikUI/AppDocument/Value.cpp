@@ -93,12 +93,18 @@ TarvikValue Coding<TarvikValue>::decode(const Value& value, const Path& path)
     if (value.is_string())
         return TarvikValue::text(value.get<std::string>());
     const ObjectReader object(value, path);
-    if (const Value* text = object.find("text"))
-        return TarvikValue::text(ObjectReader(*text, path.child("text")).required<std::string>("_0"));
-    if (const Value* number = object.find("number"))
-        return TarvikValue::number(ObjectReader(*number, path.child("number")).required<double>("_0"));
-    if (const Value* flag = object.find("flag"))
-        return TarvikValue::flag(ObjectReader(*flag, path.child("flag")).required<bool>("_0"));
+    if (const Value* text = object.find("text")) {
+        const Path at = path.child("text");
+        return TarvikValue::text(ObjectReader(*text, at).required<std::string>("_0"));
+    }
+    if (const Value* number = object.find("number")) {
+        const Path at = path.child("number");
+        return TarvikValue::number(ObjectReader(*number, at).required<double>("_0"));
+    }
+    if (const Value* flag = object.find("flag")) {
+        const Path at = path.child("flag");
+        return TarvikValue::flag(ObjectReader(*flag, at).required<bool>("_0"));
+    }
     throwCorrupted(path, "TarvikValue", "a value with no kind and no scalar");
 }
 

@@ -504,7 +504,7 @@ TEST_F(MissionLaunchTest, WhatCannotRunSaysWhyBeforeAnythingStarts)
         EXPECT_EQ(result.output.find("runStarted"), std::string::npos) << "nothing ran";
         EXPECT_TRUE(provider.requests().empty());
     }
-    TarvikMissionLaunch named{"a", "/tmp", "Local Llama"};
+    TarvikMissionLaunch named{"a", "/tmp", "Local Llama", ""};
     const std::string refusal = named.refusal().value_or("");
     for (const char* listed : {"Claude Haiku 4.5", "GPT-5.5", "Gemini 3 Pro"})
         EXPECT_NE(refusal.find(listed), std::string::npos) << listed;
