@@ -1,4 +1,5 @@
 #include "AgentPageTesting.hpp"
+#include "Support/SettledWrites.hpp"
 #include "TarvikKit/AgentStore/SkillGlossary.hpp"
 #include "TarvikMacApp/AgentPage/OrbAgentPage.hpp"
 #include "TarvikMacApp/AgentPage/OrbShare.hpp"
@@ -178,6 +179,7 @@ TEST_F(AgentPageTest, AStoreWriteThatFailsIsSaidOnThePage)
     TestHost host(page("growth-lead"), pageSize);
     scrollTo(host, text("Share publicly"));
     host.find(text("Share publicly")).tap();
+    tarvik::testing::settleWrites();
     host.frame();
     scrollTo(host, textContaining("The agent store could not be saved"));
     EXPECT_EQ(host.findAll(textContaining("The agent store could not be saved")).size(), 1u);

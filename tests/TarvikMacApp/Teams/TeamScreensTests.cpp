@@ -1,3 +1,4 @@
+#include "Support/SettledWrites.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/OrbWindow/OrbWindowTesting.hpp"
 #include "TarvikMacApp/Teams/OrbPicker.hpp"
@@ -234,9 +235,11 @@ TEST_F(TeamsSheetTest, DeletingAsksFirstAndLeavesTheTeamsChatsInTheLibrary)
     EXPECT_TRUE(host->contains(text("No teams yet")));
 
     // A change that cannot be written says so in the sheet.
+    settleWrites();
     std::filesystem::remove(model->teamStore.currentFile());
     std::filesystem::create_directory(model->teamStore.currentFile());
     model->teamStore.save(team);
+    settleWrites();
     host->frame();
     EXPECT_TRUE(host->contains(views::textContaining("Your teams could not be saved")));
 }
