@@ -2,12 +2,11 @@
 
 #include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikUI/AgentCharacters/AgentResource.hpp"
 #include "TarvikUI/DesignSystem/HexColor.hpp"
 #include "TarvikUI/DesignSystem/UIBundle.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 using tarvik::views::Color;
 
@@ -44,29 +43,13 @@ TarvikAgentLook decodeLook(const tarvik::json::Value& value, const tarvik::json:
 // Every key is required and every look must read, or the document gives nothing.
 std::vector<TarvikAgentLook> readPalette(const TarvikUIBundle& bundle)
 {
-    const auto file = bundle.resource("AgentPalette", "json");
-    if (!file)
+    std::vector<TarvikAgentLook> looks;
+    if (!readAgentsResource(bundle, "AgentPalette",
+                            [&](const tarvik::json::Value& agent, const tarvik::json::Path& path) {
+                                looks.push_back(decodeLook(agent, path));
+                            }))
         return {};
-    std::ifstream in(*file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    if (!in.good() && !in.eof())
-        return {};
-    try {
-        const tarvik::json::Value document = tarvik::json::parse(bytes.str());
-        const tarvik::json::Path root;
-        const tarvik::json::ObjectReader object(document, root);
-        object.required<std::int64_t>("version");
-        const tarvik::json::Path agentsPath = root.child("agents");
-        const auto agents = object.required<std::vector<tarvik::json::Value>>("agents");
-        std::vector<TarvikAgentLook> looks;
-        looks.reserve(agents.size());
-        for (std::size_t index = 0; index < agents.size(); ++index)
-            looks.push_back(decodeLook(agents[index], agentsPath.child(index)));
-        return looks;
-    } catch (const tarvik::json::DecodeError&) {
-        return {};
-    }
+    return looks;
 }
 
 } // namespace

@@ -5,12 +5,11 @@
 #include "TarvikKit/Team/AgentScanner.hpp"
 #include "TarvikKit/Team/AgentVerifier.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikUI/AgentCharacters/AgentResource.hpp"
 #include "TarvikUI/DesignSystem/UIBundle.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -27,37 +26,21 @@ struct RosterBrief {
 // The briefs by id, the first of each id winning; nothing unless every key of every brief reads.
 std::optional<std::map<std::string, RosterBrief>> readBriefs(const TarvikUIBundle& bundle)
 {
-    const auto file = bundle.resource("AgentBriefs", "json");
-    if (!file)
-        return std::nullopt;
-    std::ifstream in(*file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    if (!in.good() && !in.eof())
-        return std::nullopt;
-    try {
-        using Strings = std::vector<std::string>;
-        const tarvik::json::Value document = tarvik::json::parse(bytes.str());
-        const tarvik::json::Path root;
-        const tarvik::json::ObjectReader object(document, root);
-        object.required<std::int64_t>("version");
-        const tarvik::json::Path agentsPath = root.child("agents");
-        const auto agents = object.required<std::vector<tarvik::json::Value>>("agents");
-        std::map<std::string, RosterBrief> briefs;
-        for (std::size_t index = 0; index < agents.size(); ++index) {
-            const tarvik::json::Path path = agentsPath.child(index);
-            const tarvik::json::ObjectReader brief(agents[index], path);
+    using Strings = std::vector<std::string>;
+    std::map<std::string, RosterBrief> briefs;
+    const bool read = readAgentsResource(
+        bundle, "AgentBriefs", [&](const tarvik::json::Value& agent, const tarvik::json::Path& path) {
+            const tarvik::json::ObjectReader brief(agent, path);
             briefs.try_emplace(
                 brief.required<std::string>("id"),
                 RosterBrief{brief.required<std::string>("handle"), brief.required<std::string>("summary"),
                             brief.required<std::string>("objective"), brief.required<Strings>("behaviours"),
                             brief.required<Strings>("selfConstraints"), brief.required<Strings>("successCriteria"),
                             brief.required<Strings>("skills")});
-        }
-        return briefs;
-    } catch (const tarvik::json::DecodeError&) {
+        });
+    if (!read)
         return std::nullopt;
-    }
+    return briefs;
 }
 
 TarvikRosterEntry makeEntry(const TarvikAgentLook& look, TarvikAgentRole role, const RosterBrief& written)

@@ -1,3 +1,4 @@
+#include "ApplicationEnvironment.hpp"
 #include "DesktopScript.hpp"
 
 #include <QJsonArray>
@@ -25,10 +26,7 @@ TEST_F(GalleryWindow, TheCharactersPageOpensAndItsLargeCharacterSwitchesWorking)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TARVIK_HOME", folder.filePath("home"));
-    environment.insert("XDG_RUNTIME_DIR", folder.path());
-    environment.insert("TARVIK_BACKEND_URL", "http://127.0.0.1:9");
+    const QProcessEnvironment environment = applicationEnvironment(folder);
     QProcess application;
     application.setProcessEnvironment(environment);
     application.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -161,7 +161,8 @@ TEST_F(MacIntegrationsViewTest, EachReadingHasItsStatusAndBody)
         c.prepare();
         TestHost host(page(), {560, 700});
         waitFor(host, text(c.status));
-        // Cursor is not on this fake computer in any case.
+        // Cursor is not on this fake computer in any case; its reading arrives on its own.
+        waitFor(host, text("Not on this computer"));
         EXPECT_EQ(host.findAll(text("Not on this computer")).size(), c.status == "Not on this computer" ? 2u : 1u);
         if (c.note) {
             EXPECT_TRUE(host.contains(text(*c.note)));
