@@ -37,11 +37,17 @@ std::string_view symbol(TarvikIntegrationKind kind)
 
 } // namespace tarvik::integrationKind
 
-const std::vector<TarvikIntegrationProject>& TarvikIntegrationReading::projects() const
+const std::vector<TarvikIntegrationProject>& TarvikIntegrationReading::projects() const&
 {
     static const std::vector<TarvikIntegrationProject> none;
     const auto* read = std::get_if<Read>(&outcome);
     return read ? read->projects : none;
+}
+
+std::vector<TarvikIntegrationProject> TarvikIntegrationReading::projects() &&
+{
+    auto* read = std::get_if<Read>(&outcome);
+    return read ? std::move(read->projects) : std::vector<TarvikIntegrationProject>{};
 }
 
 std::size_t std::hash<TarvikIntegrationChat>::operator()(const TarvikIntegrationChat& chat) const noexcept

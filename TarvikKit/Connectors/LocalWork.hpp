@@ -89,7 +89,9 @@ struct TarvikIntegrationReading {
     static TarvikIntegrationReading notInstalled() { return {NotInstalled{}}; }
 
     // The projects of a reading that was read; empty for every other outcome.
-    const std::vector<TarvikIntegrationProject>& projects() const;
+    const std::vector<TarvikIntegrationProject>& projects() const&;
+    // A reading that is about to go hands its projects over, so that no reference outlives it.
+    std::vector<TarvikIntegrationProject> projects() &&;
 
     friend bool operator==(const TarvikIntegrationReading&, const TarvikIntegrationReading&) = default;
 };
