@@ -605,13 +605,16 @@ void TarvikMacLibrary::add(TarvikMacChat chat, const std::optional<Uuid>& to)
 
 void TarvikMacLibrary::move(const Uuid& chatID, const Uuid& to)
 {
-    auto found = chat(chatID);
+    const auto found = chat(chatID);
     if (!found)
         return;
     if (const auto holder = folderHolding(chatID); holder && holder->id == to)
         return;
+    // Taken before it is removed: `found` points into the folder that loses it. The turns are
+    // shared, so the copy is small.
+    TarvikMacChat moving = *found;
     remove(chatID);
-    add(std::move(*found), to);
+    add(std::move(moving), to);
 }
 
 void TarvikMacLibrary::remove(const Uuid& chatID)
