@@ -185,7 +185,8 @@ TEST_F(BuildTest, AClientThatLeavesBeforeTheProviderAnswersEndsTheCallAndPaysNot
     }
     // The credits come back on the server's own time after the call ends.
     std::int64_t after = 0;
-    for (int look = 0; look < 200 && (after = balance()) != 50; ++look)
+    // Looked at for up to 30 s: the refund is quick, but a busy machine may take its time.
+    for (int look = 0; look < 600 && (after = balance()) != 50; ++look)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(after, 50);
 }

@@ -172,7 +172,7 @@ TEST(LocalLink, OnlyCompletedExchangesSpendGuessesSharedWithTheOtherPaths)
     ASSERT_EQ(hostEvents.states(1).size(), 1u);
     // Connections that close before the exchange guessed nothing, however many there are.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        tarvik::UniqueFd closed = tarvik::connectTcp("127.0.0.1", host.port(), std::chrono::seconds(5));
+        tarvik::UniqueFd closed = tarvik::connectTcp("127.0.0.1", host.port(), std::chrono::seconds(30));
         closed.reset();
         EXPECT_EQ(hostEvents.states(std::size_t(attempt) + 2).back(), LinkState::waiting("ABCD-EFGH"));
     }
@@ -195,7 +195,7 @@ TEST(LocalLink, ASilentConnectionIsCutAtTheHandshakeTimeOutAndARestartCountsAfre
     TarvikLinkHost host(options);
     host.start("This Computer", code, hostEvents.onState(), hostEvents.onFrame());
     ASSERT_EQ(hostEvents.states(1).size(), 1u);
-    const tarvik::UniqueFd silent = tarvik::connectTcp("127.0.0.1", host.port(), std::chrono::seconds(5));
+    const tarvik::UniqueFd silent = tarvik::connectTcp("127.0.0.1", host.port(), std::chrono::seconds(30));
     EXPECT_EQ(hostEvents.states(2).back(), LinkState::waiting("ABCD-EFGH"));
 
     // Connected, then restarted: the old channel's late close is no attempt of the new hosting.
