@@ -202,4 +202,26 @@ std::optional<std::string> readFileIfPresent(const std::filesystem::path& path, 
     }
 }
 
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t limit)
+{
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > limit)
+        return std::nullopt;
+    std::string contents;
+    std::array<char, 65536> chunk{};
+    for (;;) {
+        const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || contents.size() + static_cast<std::size_t>(got) > limit)
+            return std::nullopt;
+        if (got == 0)
+            return contents;
+        contents.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+}
+
 } // namespace tarvik

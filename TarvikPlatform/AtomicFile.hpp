@@ -41,5 +41,9 @@ std::optional<std::string> readFileIfPresent(const std::filesystem::path& path);
 // The same for outside input: a file of more than `limit` bytes is refused with a FileError
 // before it is read, and one that grows past the limit while it is read is refused too.
 std::optional<std::string> readFileIfPresent(const std::filesystem::path& path, std::size_t limit);
+// The contents of a regular file of at most `limit` bytes, for files found in a folder the person
+// chose. Anything else gives none without waiting on it: a link (the path itself, never what it
+// points to), a FIFO, a device, a folder, a file that does not read, or one past the limit.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t limit);
 
 } // namespace tarvik

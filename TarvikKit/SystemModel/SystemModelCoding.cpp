@@ -14,14 +14,19 @@ Value Coding<TarvikSnapshot>::encode(const TarvikSnapshot& snapshot)
         .set("label", snapshot.label)
         .set("brain", snapshot.brain)
         .set("agents", snapshot.agents)
+        .set("document", snapshot.document)
         .take();
 }
 
 TarvikSnapshot Coding<TarvikSnapshot>::decode(const Value& value, const Path& path)
 {
     const ObjectReader object(value, path);
-    return {object.required<Uuid>("id"), object.required<Date>("takenAt"), object.required<std::string>("label"),
-            object.required<TarvikBrain>("brain"), object.required<std::vector<std::string>>("agents")};
+    return {object.required<Uuid>("id"),
+            object.required<Date>("takenAt"),
+            object.required<std::string>("label"),
+            object.required<TarvikBrain>("brain"),
+            object.required<std::vector<std::string>>("agents"),
+            object.optional<Bytes>("document")};
 }
 
 Value Coding<TarvikWatchState>::encode(const TarvikWatchState& watch)

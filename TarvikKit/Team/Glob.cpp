@@ -72,3 +72,11 @@ bool TarvikGlob::matchesAnyOf(std::string_view path, const std::vector<std::stri
             return true;
     return false;
 }
+
+bool TarvikGlob::coversPathOrFolder(std::string_view path, std::string_view pattern)
+{
+    for (std::size_t end = path.find('/'); end != std::string_view::npos; end = path.find('/', end + 1))
+        if (matches(path.substr(0, end), pattern))
+            return true;
+    return matches(path, pattern);
+}

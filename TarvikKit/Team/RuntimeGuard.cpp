@@ -15,15 +15,6 @@ Decision refused(TarvikRefusal refusal)
     return {Decision::Refused{std::move(refusal)}};
 }
 
-// Whether the pattern covers the path or any folder it lies in.
-bool coversPathOrFolder(std::string_view path, const std::string& pattern)
-{
-    for (std::size_t end = path.find('/'); end != std::string_view::npos; end = path.find('/', end + 1))
-        if (TarvikGlob::matches(path.substr(0, end), pattern))
-            return true;
-    return TarvikGlob::matches(path, pattern);
-}
-
 std::optional<TarvikRefusal> constraintViolation(const TarvikToolRequest& request,
                                                  const std::vector<TarvikConstraint>& constraints,
                                                  const TarvikRuntimeGuard::PathNormaliser& normalise)
@@ -39,7 +30,7 @@ std::optional<TarvikRefusal> constraintViolation(const TarvikToolRequest& reques
         case Kind::forbidPath:
             for (const std::string& path : request.paths) {
                 const std::optional<std::string> normalised = normalise(path);
-                if (!normalised || coversPathOrFolder(*normalised, constraint.check->value))
+                if (!normalised || TarvikGlob::coversPathOrFolder(*normalised, constraint.check->value))
                     return violation(constraint, path);
             }
             break;

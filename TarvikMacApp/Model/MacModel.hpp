@@ -264,6 +264,8 @@ public:
 
     void open(const std::filesystem::path& folder);
     static std::vector<TarvikSourceFile> readSources(const std::filesystem::path& folder, std::size_t limit);
+    // The folder's source files (at most 4000) wrapped as the app document its brain is built from.
+    static TarvikAppDocument sourceDocument(const std::filesystem::path& folder);
     void run(const TarvikCommand& command);
     void refreshPet();
 

@@ -63,8 +63,7 @@ void TarvikMacModel::received(const TarvikLinkFrame& frame)
         const auto& known = brain.peek();
         if (!known)
             return;
-        const std::string document = tarvik::json::dump(
-            tarvik::json::Value{{"name", known->name}, {"components", tarvik::json::Value::array()}});
+        const std::string document = tarvik::json::dump(tarvik::json::encode(*known));
         const TarvikLinkFrame system{TarvikLinkFrame::System{tarvik::Bytes(document.begin(), document.end())}};
         // A brain too big for one frame is said so on the console rather than sent cut short.
         if (const std::size_t size = system.json().size(); size > TarvikLinkCodec::maximumFrame) {

@@ -99,13 +99,12 @@ void TarvikPairingModel::received(const TarvikLinkFrame& frame)
     const auto* system = frame.as<TarvikLinkFrame::System>();
     if (!system)
         return;
-    // The brain is read only to count its components; it is kept nowhere and shown to no model.
-    const auto document = tarvik::json::parseOrNothing(
-        std::string_view(reinterpret_cast<const char*>(system->data.data()), system->data.size()));
-    if (!document || !document->is_object() || !document->contains("name") || !(*document)["name"].is_string()) {
-        componentCount = std::nullopt;
-        return;
-    }
-    const auto components = document->find("components");
-    componentCount = components != document->end() && components->is_array() ? static_cast<int>(components->size()) : 0;
+    // Read strictly: a document that does not read as a brain is no brain, whatever part of it did.
+    std::optional<TarvikBrain> arrived;
+    try {
+        arrived = tarvik::json::decode<TarvikBrain>(tarvik::json::parse(
+            std::string_view(reinterpret_cast<const char*>(system->data.data()), system->data.size())));
+    } catch (const tarvik::json::DecodeError&) {}
+    componentCount = arrived ? std::optional<int>(static_cast<int>(arrived->components.size())) : std::nullopt;
+    brain = std::move(arrived);
 }

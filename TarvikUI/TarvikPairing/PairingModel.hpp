@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikKit/Brain/Brain.hpp"
 #include "TarvikKit/Link/LinkClient.hpp"
 #include "TarvikKit/Link/LinkRelay.hpp"
 #include "TarvikKit/Link/LinkState.hpp"
@@ -15,8 +16,8 @@
 
 // The phone side of pairing: it finds the computers that offer pairing on the local network, lets
 // the person pick one and type the code the computer shows, and connects directly to the picked
-// one or, with none picked, through the relay as the guest. It counts the components of the brain
-// the computer sends and sends build and test requests and chat turns to it.
+// one or, with none picked, through the relay as the guest. It keeps the brain the computer sends,
+// counts its components, and sends build and test requests and chat turns to it.
 //
 // Lives on the main thread; the links' reports reach it through its main queue.
 class TarvikPairingModel {
@@ -33,6 +34,8 @@ public:
     tarvik::views::Tracked<std::optional<TarvikLinkPeer>> chosen;
     // Exactly as typed.
     tarvik::views::Tracked<std::string> code;
+    // The computer's project brain; none until one arrives, and none after one that does not read.
+    tarvik::views::Tracked<std::optional<TarvikBrain>> brain;
     tarvik::views::Tracked<std::optional<int>> componentCount;
     tarvik::views::Tracked<bool> viaRelay{false};
     const std::string deviceName;

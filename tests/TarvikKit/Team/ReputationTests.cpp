@@ -57,13 +57,15 @@ TEST(Reputation, RegressionsNeedASharedDecisionOfCreditedWork)
         std::int64_t counted;
     };
     const std::vector<Case> cases{
-        {"change reporting regressions", {Kind::change, twoRegressions, {"d-1"}}, 1},
-        {"change tied elsewhere", {Kind::change, twoRegressions, {"d-9"}}, 0},
-        {"regression without actual", {Kind::regression, std::nullopt, {"x", "d-2"}}, 1},
-        {"regression without decisions", {Kind::regression, std::nullopt, {}}, 0},
-        {"change without regressions", {Kind::change, TarvikActual{1, 1, 0, 0, {}}, {"d-1"}}, 0},
-        {"tied only to accepted work", {Kind::regression, std::nullopt, {"d-3"}}, 0},
-        {"tied only to work in review", {Kind::regression, std::nullopt, {"d-4"}}, 0},
+        {"change reporting regressions", {.kind = Kind::change, .actual = twoRegressions, .decisions = {"d-1"}}, 1},
+        {"change tied elsewhere", {.kind = Kind::change, .actual = twoRegressions, .decisions = {"d-9"}}, 0},
+        {"regression without actual", {.kind = Kind::regression, .actual = std::nullopt, .decisions = {"x", "d-2"}}, 1},
+        {"regression without decisions", {.kind = Kind::regression, .actual = std::nullopt, .decisions = {}}, 0},
+        {"change without regressions",
+         {.kind = Kind::change, .actual = TarvikActual{1, 1, 0, 0, {}}, .decisions = {"d-1"}},
+         0},
+        {"tied only to accepted work", {.kind = Kind::regression, .actual = std::nullopt, .decisions = {"d-3"}}, 0},
+        {"tied only to work in review", {.kind = Kind::regression, .actual = std::nullopt, .decisions = {"d-4"}}, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TarvikReputationCalculator::of("ada", tasks, {c.event}).regressions, c.counted) << c.name;

@@ -7,6 +7,8 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/RequestLimits.hpp"
+#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikUI/Brain/BrainBuilder.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
@@ -69,9 +71,18 @@ TEST_F(PairingTest, ThePairingPanelStartsAPairingAndShowsItsCodeWhileItWaits)
     EXPECT_FALSE(model->pairingCode.peek());
 }
 
+// A brain with a stamped component and edge, so that a copy equal to it has kept every field.
+TarvikBrain atlasBrain()
+{
+    TarvikAppDocument document{.name = "atlas",
+                               .sources = std::vector<TarvikSourceFile>{{"src/app.ts", "import './user'"},
+                                                                        {"src/user.ts", "export class User {}"}}};
+    return TarvikBrainBuilder::brain(document, Uuid::random(), "", "working copy");
+}
+
 TEST_F(PairingTest, APhonePairsAndIsAnsweredWhileTheModelKeepsOneStateForBothLinks)
 {
-    model->brain = TarvikBrain{"atlas"};
+    model->brain = atlasBrain();
     model->startPairing(code);
     EXPECT_EQ(model->pairingCode.peek(), code);
     ASSERT_TRUE(settle([&] { return model->link.peek() == LinkState::waiting("ABCD-EFGH"); }));
@@ -129,7 +140,7 @@ TEST_F(PairingTest, APhonePairsAndIsAnsweredWhileTheModelKeepsOneStateForBothLin
 
 TEST_F(PairingTest, APhoneOnTheLocalNetworkPairsDirectlyAndGetsTheBrain)
 {
-    model->brain = TarvikBrain{"atlas"};
+    model->brain = atlasBrain();
     model->startPairing(code);
     ASSERT_TRUE(
         settle([&] { return model->link.peek() == LinkState::waiting("ABCD-EFGH") && model->host.port() != 0; }));
@@ -139,7 +150,12 @@ TEST_F(PairingTest, APhoneOnTheLocalNetworkPairsDirectlyAndGetsTheBrain)
                   phoneEvents.onFrame());
     ASSERT_TRUE(settle([&] { return phoneEvents.frames(2, std::chrono::milliseconds(0)).size() == 2; }));
     EXPECT_EQ(model->link.peek(), LinkState::connected("Ada's phone"));
-    EXPECT_TRUE(phoneEvents.frames(2)[1].as<LinkFrame::System>());
+    const auto received = phoneEvents.frames(2);
+    const auto* system = received[1].as<LinkFrame::System>();
+    ASSERT_TRUE(system);
+    EXPECT_EQ(json::decode<TarvikBrain>(json::parse(std::string(system->data.begin(), system->data.end()))),
+              model->brain.peek())
+        << "the phone reads back the brain the computer holds";
     model->stopPairing();
     EXPECT_TRUE(phoneEvents.waitForState(LinkState::failed("disconnected")));
 }

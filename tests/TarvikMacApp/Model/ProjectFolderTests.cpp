@@ -157,3 +157,71 @@ TEST_F(ProjectFolderTest, OpeningAChatOpensItsProjectFolderOnlyWhenAnotherIsOpen
     model().open(chat.id);
     EXPECT_EQ(model().output.peek(), "built");
 }
+
+TEST_F(ProjectFolderTest, ReadingAFolderNeverWaitsOnOrFollowsWhatIsNotAFileInside)
+{
+    folder.write("src/a.ts", "export const a = 1;");
+    folder.write("src/target.ts", "export const t = 1;");
+    TempFolder outside;
+    outside.write("secret.ts", "export const key = 'hunter2';");
+    ASSERT_EQ(::mkfifo((folder / "src/pipe.ts").c_str(), 0600), 0) << "a FIFO would block a plain read for ever";
+    std::filesystem::create_symlink("/dev/zero", folder / "src/zero.ts");
+    std::filesystem::create_symlink(outside / "secret.ts", folder / "src/escape.ts");
+    std::filesystem::create_symlink("target.ts", folder / "src/inside.ts");
+    folder.write("src/huge.ts", std::string(9 * 1024 * 1024, 'x'));
+
+    const auto files = TarvikMacModel::readSources(folder.path(), 4000);
+    EXPECT_EQ(projectPathsOf(files), (std::vector<std::string>{"src/a.ts", "src/inside.ts", "src/target.ts"}));
+    const auto inside = std::find_if(files.begin(), files.end(),
+                                     [](const auto& file) { return file.path == "src/inside.ts"; });
+    ASSERT_NE(inside, files.end());
+    EXPECT_EQ(inside->contents, "export const t = 1;");
+}
+
+TEST_F(ProjectFolderTest, OpeningReadsTheFirstFilesOfTheWalkUpToTheLimit)
+{
+    for (int index = 0; index < 5000; ++index)
+        folder.write("src/f" + std::to_string(index) + ".ts", "export const v" + std::to_string(index) + " = 1;");
+    const auto all = TarvikMacModel::readSources(folder.path(), 6000);
+    ASSERT_EQ(all.size(), 5000u);
+    model().open(folder.path());
+    ASSERT_TRUE(model().brain.peek());
+    const auto& components = model().brain.peek()->components;
+    ASSERT_EQ(components.size(), 4000u);
+    std::vector<std::string> firstInWalk;
+    for (std::size_t index = 0; index < 4000; ++index)
+        firstInWalk.push_back(all[index].path);
+    std::sort(firstInWalk.begin(), firstInWalk.end());
+    std::vector<std::string> built;
+    for (const auto& component : components)
+        built.push_back(component.id);
+    EXPECT_EQ(built, firstInWalk);
+    EXPECT_EQ(model().states.peek().size(), 4000u);
+}
+
+TEST_F(ProjectFolderTest, ASnapshotIsFiledWhenTheFactsChangeAndTheNewestFiftyAreKept)
+{
+    folder.write("src/app.ts", "import './user'");
+    folder.write("src/user.ts", "export class User {}");
+    model().open(folder.path());
+    ASSERT_EQ(model().snapshots.peek().size(), 1u);
+    const auto& first = model().snapshots.peek().front();
+    EXPECT_EQ(first.label, folder.path().filename().string());
+    EXPECT_EQ(first.brain, *model().brain.peek());
+    EXPECT_FALSE(first.document);
+    const auto firstID = first.id;
+    for (const auto& [id, state] : model().states.peek())
+        EXPECT_EQ(state, TarvikBrainState::verified) << id;
+
+    // Reopening unchanged files builds the same facts at a later time: nothing new to keep.
+    clock.advance(60);
+    model().open(folder.path());
+    EXPECT_EQ(model().snapshots.peek().size(), 1u);
+
+    for (int change = 1; change <= 50; ++change) {
+        folder.write("src/user.ts", "export class User { v = " + std::to_string(change) + " }");
+        model().open(folder.path());
+        EXPECT_EQ(model().snapshots.peek().size(), std::min<std::size_t>(change + 1, 50));
+    }
+    EXPECT_NE(model().snapshots.peek().front().id, firstID) << "the 51st snapshot pushed out the oldest";
+}

@@ -72,7 +72,9 @@ TEST_F(PairingSheetTest, ACodeEnablesConnectAndWithNoComputerPickedThePhonePairs
     EXPECT_TRUE(host.contains(text("Connected through the relay")));
     EXPECT_FALSE(host.contains(text("Received 0 parts of the project")));
 
-    const std::string brain = R"({"name":"atlas","components":[]})";
+    TarvikBrain atlas;
+    atlas.name = "atlas";
+    const std::string brain = tarvik::json::dump(tarvik::json::encode(atlas));
     computer.send({TarvikLinkFrame::System{Bytes(brain.begin(), brain.end())}});
     ASSERT_TRUE(settle(host, [&] { return model->componentCount.peek() == 0; }));
     EXPECT_TRUE(host.contains(text("Received 0 parts of the project")));

@@ -35,7 +35,7 @@ TEST_F(SystemStoreTest, ASavedStateLoadsBackEqualAndEveryKeyIsWritten)
     state.created["mine"].identity = TarvikAgentIdentity("mine", "Mine", "mine", TarvikAgentRole::qa, "Tester", {},
                                                          false, tarvik::Date{9});
     state.teams = {{"t1", "Launch", {"atlas", "mine"}, {"ada"}}};
-    state.snapshots = {{tarvik::Uuid::random(), tarvik::Date{10.25}, "before", {"brain"}, {"atlas"}}};
+    state.snapshots = {{tarvik::Uuid::random(), tarvik::Date{10.25}, "before", {.name = "brain"}, {"atlas"}}};
     state.chats = {{"team:t1", {{tarvik::Uuid::random(), "ada", "hello", tarvik::Date{11}}}}};
     state.queue.tasks = {{tarvik::Uuid::random(), "Plan", "ada", tarvik::Date{12}, TarvikTaskState::claimed, "atlas",
                           tarvik::Date{13}, std::nullopt, std::nullopt}};

@@ -1,0 +1,86 @@
+#include "TarvikKit/SystemModel/Provenance.hpp"
+
+#include "TarvikPlatform/Hash.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Text.hpp"
+
+#include <algorithm>
+
+TarvikProvenance TarvikProvenance::stated(tarvik::Date at, std::optional<std::string> sourceRef)
+{
+    return {TarvikProvenanceKind::stated, at, std::move(sourceRef), std::nullopt, {}};
+}
+
+TarvikBrainState TarvikProvenance::state(const TarvikFileView& view) const
+{
+    if (kind != TarvikProvenanceKind::derived || !fingerprint || inputs.empty() || !view.hashes)
+        return TarvikBrainState::verified;
+    const auto& hashes = *view.hashes;
+    if (std::none_of(inputs.begin(), inputs.end(), [&](const std::string& path) { return hashes.contains(path); }))
+        return TarvikBrainState::orphaned;
+    return TarvikFingerprint::of(inputs, hashes) == *fingerprint ? TarvikBrainState::verified
+                                                                 : TarvikBrainState::unverified;
+}
+
+namespace TarvikFingerprint {
+
+std::string of(std::vector<std::pair<std::string, std::string>> pairs)
+{
+    // Ordered by the normalised path, so that the same name typed composed or decomposed sorts alike;
+    // UTF-8 byte order is the order of Unicode scalar values.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(pairs.size());
+    for (std::size_t index = 0; index < pairs.size(); ++index)
+        keys.emplace_back(tarvik::text::nfc(pairs[index].first), index);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    tarvik::Sha256 digest;
+    static constexpr char zero[1] = {'\0'};
+    for (const auto& [key, index] : keys) {
+        digest.update(pairs[index].first);
+        digest.update({zero, 1});
+        digest.update(pairs[index].second);
+        digest.update({zero, 1});
+    }
+    return "sha256:" + digest.finishHex();
+}
+
+std::string of(const std::vector<std::string>& inputs, const std::map<std::string, std::string>& hashes)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    pairs.reserve(inputs.size());
+    for (const std::string& path : inputs) {
+        const auto found = hashes.find(path);
+        pairs.emplace_back(path, found == hashes.end() ? std::string() : found->second);
+    }
+    return of(std::move(pairs));
+}
+
+std::string ofContents(std::string_view text)
+{
+    return tarvik::sha256Hex(text);
+}
+
+} // namespace TarvikFingerprint
+
+namespace tarvik::json {
+
+Value Coding<TarvikProvenance>::encode(const TarvikProvenance& provenance)
+{
+    return ObjectWriter()
+        .set("kind", provenance.kind)
+        .set("at", provenance.at)
+        .set("sourceRef", provenance.sourceRef)
+        .set("fingerprint", provenance.fingerprint)
+        .set("inputs", provenance.inputs)
+        .take();
+}
+
+TarvikProvenance Coding<TarvikProvenance>::decode(const Value& value, const Path& path)
+{
+    const ObjectReader object(value, path);
+    return {object.required<TarvikProvenanceKind>("kind"), object.required<Date>("at"),
+            object.optional<std::string>("sourceRef"), object.optional<std::string>("fingerprint"),
+            object.required<std::vector<std::string>>("inputs")};
+}
+
+} // namespace tarvik::json

@@ -1,0 +1,419 @@
+#include "TarvikUI/Brain/BrainBuilder.hpp"
+
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/AppDocument/AppDocument.hpp"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+using Hashes = std::map<std::string, std::string>;
+
+// The last non-empty piece of a "/"-separated path.
+std::string_view fileNameOf(std::string_view path)
+{
+    const auto pieces = tarvik::text::splitDroppingEmpty(path, '/');
+    return pieces.empty() ? path : pieces.back();
+}
+
+TarvikProvenance derived(const tarvik::Clock& clock, const std::string& sourceRef, std::string fingerprint,
+                         std::vector<std::string> inputs)
+{
+    return {TarvikProvenanceKind::derived, clock.now(), sourceRef, std::move(fingerprint), std::move(inputs)};
+}
+
+TarvikDNA dna(const TarvikAppDocument& document, const tarvik::Clock& clock)
+{
+    TarvikDNA result{{}, {}, {}, {TarvikProvenanceKind::inferred, clock.now(), std::nullopt, std::nullopt, {}}};
+    if (document.platform && !document.platform->empty())
+        result.stack["platform"] = *document.platform;
+    std::set<std::string> languages;
+    for (const TarvikSourceFile& file : document.sources.value_or(std::vector<TarvikSourceFile>{}))
+        if (const TarvikSourceLanguage language(file.path); language.isCode())
+            languages.insert(std::string(language.rawValue()));
+    if (!languages.empty())
+        result.stack["language"] = *languages.begin();
+    return result;
+}
+
+TarvikComponentKind kind(std::string_view path)
+{
+    const std::string whole = tarvik::text::lowercased(path);
+    const std::string name = tarvik::text::lowercased(fileNameOf(path));
+    const auto inDirectory = [&](std::initializer_list<std::string_view> words) {
+        return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
+            const std::string folder = std::string(word) + "/";
+            return whole.find("/" + folder) != std::string::npos || whole.starts_with(folder);
+        });
+    };
+    const auto named = [&](std::initializer_list<std::string_view> words) {
+        return std::any_of(words.begin(), words.end(),
+                           [&](std::string_view word) { return name.find(word) != std::string::npos; });
+    };
+    using Kind = TarvikComponentKind;
+    if (inDirectory({"views", "screens", "components", "ui", "pages"}) || named({"view", "screen", "page"}))
+        return Kind::ui;
+    if (inDirectory({"services", "network", "api", "clients"}) ||
+        named({"service", "client", "manager", "repository", "store", "api"}))
+        return Kind::service;
+    if (inDirectory({"data", "db", "database", "persistence"}) || named({"schema", "database", "migration"}))
+        return Kind::data;
+    return Kind::model;
+}
+
+std::optional<std::string> resolve(std::string_view reference, std::string_view importer,
+                                   const std::set<std::string, std::less<>>& known)
+{
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = importer.find('/', start);
+        if (slash == std::string_view::npos)
+            break;
+        pieces.push_back(importer.substr(start, slash - start));
+        start = slash + 1;
+    }
+    for (std::size_t start = 0; start <= reference.size();) {
+        std::size_t slash = reference.find('/', start);
+        if (slash == std::string_view::npos)
+            slash = reference.size();
+        const std::string_view piece = reference.substr(start, slash - start);
+        start = slash + 1;
+        if (piece.empty() || piece == ".")
+            continue;
+        if (piece == "..") {
+            if (!pieces.empty())
+                pieces.pop_back();
+            continue;
+        }
+        pieces.push_back(piece);
+    }
+    std::string joined;
+    for (const std::string_view piece : pieces) {
+        if (!joined.empty())
+            joined += '/';
+        joined += piece;
+    }
+    if (joined.empty())
+        return std::nullopt;
+    static constexpr std::array<std::string_view, 10> endings{"",       ".ts", ".tsx",      ".js",        ".jsx",
+                                                              ".swift", ".kt", "/index.ts", "/index.tsx", "/index.js"};
+    for (const std::string_view ending : endings)
+        if (std::string candidate = joined + std::string(ending); known.contains(candidate))
+            return candidate;
+    return std::nullopt;
+}
+
+std::optional<std::string> importedPath(std::string_view line, std::string_view importer,
+                                        const std::set<std::string, std::less<>>& known)
+{
+    const std::string_view trimmed = tarvik::text::trimmingSpacesAndTabs(line);
+    if (!trimmed.starts_with("import") && trimmed.find("require(") == std::string_view::npos &&
+        trimmed.find("from ") == std::string_view::npos)
+        return std::nullopt;
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < trimmed.size(); ++at) {
+        if (trimmed[at] == '"' || trimmed[at] == '\'' || trimmed[at] == '`') {
+            pieces.push_back(trimmed.substr(start, at - start));
+            start = at + 1;
+        }
+    }
+    pieces.push_back(trimmed.substr(start));
+    if (pieces.size() < 2)
+        return std::nullopt;
+    for (const std::string_view piece : pieces)
+        if (piece.starts_with('.'))
+            if (auto path = resolve(piece, importer, known))
+                return path;
+    return std::nullopt;
+}
+
+bool isComment(std::string_view line)
+{
+    const std::string_view trimmed = tarvik::text::trimmingSpacesAndTabs(line);
+    return trimmed.starts_with("//") || trimmed.starts_with("*") || trimmed.starts_with("/*") ||
+           trimmed.starts_with("#");
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isWordCharacter(std::string_view character)
+{
+    if (character.size() == 1) {
+        const unsigned char c = static_cast<unsigned char>(character[0]);
+        if (c < 0x80)
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    return tarvik::text::isLetter(character) || tarvik::text::isNumber(character);
+}
+
+// The line's user-perceived characters; one byte each for the ASCII lines most code is made of.
+std::vector<std::string_view> charactersOf(std::string_view line)
+{
+    if (!isAscii(line))
+        return tarvik::text::graphemes(line);
+    std::vector<std::string_view> characters;
+    characters.reserve(line.size());
+    for (std::size_t at = 0; at < line.size(); ++at)
+        characters.push_back(line.substr(at, 1));
+    return characters;
+}
+
+// Whether the name occurs in the line as whole characters with no letter, number or "_" on
+// either side.
+bool mentions(std::string_view line, std::string_view name)
+{
+    if (name.empty() || line.find(name) == std::string_view::npos)
+        return false;
+    const auto text = charactersOf(line);
+    const auto wanted = charactersOf(name);
+    if (wanted.size() > text.size())
+        return false;
+    for (std::size_t at = 0; at + wanted.size() <= text.size(); ++at) {
+        if (!std::equal(wanted.begin(), wanted.end(), text.begin() + static_cast<std::ptrdiff_t>(at)))
+            continue;
+        const bool openBefore = at == 0 || !isWordCharacter(text[at - 1]);
+        const std::size_t after = at + wanted.size();
+        if (openBefore && (after == text.size() || !isWordCharacter(text[after])))
+            return true;
+    }
+    return false;
+}
+
+// Names made only of word characters are mentioned exactly where a maximal run of word characters
+// equals them, so each line's runs are looked up instead of searching the line for every name.
+bool isWordName(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    const auto characters = charactersOf(name);
+    return std::all_of(characters.begin(), characters.end(), isWordCharacter);
+}
+
+std::vector<TarvikComponent> components(const std::vector<const TarvikSourceFile*>& code,
+                                        const std::map<std::string, std::string>& fingerprints,
+                                        const std::string& sourceRef, const tarvik::Clock& clock)
+{
+    std::vector<TarvikComponent> result;
+    result.reserve(code.size());
+    for (const TarvikSourceFile* file : code) {
+        const std::string_view fileName = fileNameOf(file->path);
+        const std::string name(fileName.substr(0, fileName.find('.')));
+        result.push_back({file->path,
+                          name,
+                          kind(file->path),
+                          "",
+                          {file->path},
+                          {},
+                          {},
+                          derived(clock, sourceRef, fingerprints.at(file->path), {file->path})});
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const TarvikComponent& a, const TarvikComponent& b) { return a.id < b.id; });
+    return result;
+}
+
+std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
+                              const std::vector<TarvikComponent>& components,
+                              const std::map<std::string, std::string>& fingerprints, const std::string& sourceRef,
+                              const tarvik::Clock& clock)
+{
+    std::set<std::string, std::less<>> known;
+    std::map<std::string, std::vector<std::string>> idsByName;
+    for (const TarvikComponent& component : components) {
+        known.insert(component.id);
+        idsByName[component.name].push_back(component.id);
+    }
+    std::unordered_map<std::string, std::string> wordNames; // name to id
+    std::vector<std::pair<std::string, std::string>> otherNames;
+    for (const auto& [name, ids] : idsByName) {
+        if (ids.size() != 1)
+            continue;
+        if (isWordName(name))
+            wordNames.emplace(name, ids.front());
+        else if (!name.empty())
+            otherNames.emplace_back(name, ids.front());
+    }
+
+    std::map<std::string, TarvikEdge> found;
+    for (const TarvikSourceFile* file : code) {
+        const std::string& path = file->path;
+        const auto add = [&](const std::string& to, std::size_t lineNumber) {
+            const std::string key = path + "->" + to;
+            if (to == path || found.contains(key))
+                return;
+            found.emplace(key, TarvikEdge{path,
+                                          to,
+                                          TarvikEdgeKind::depends,
+                                          {path + ":" + std::to_string(lineNumber)},
+                                          derived(clock, sourceRef, fingerprints.at(path), {path})});
+        };
+        std::size_t lineNumber = 0;
+        for (std::size_t start = 0; start <= file->contents.size();) {
+            std::size_t end = file->contents.find('\n', start);
+            if (end == std::string::npos)
+                end = file->contents.size();
+            const std::string_view line = std::string_view(file->contents).substr(start, end - start);
+            start = end + 1;
+            ++lineNumber;
+            if (const auto imported = importedPath(line, path, known)) {
+                if (*imported != path)
+                    add(*imported, lineNumber);
+                continue;
+            }
+            if (isComment(line))
+                continue;
+            const auto characters = charactersOf(line);
+            for (std::size_t at = 0; at < characters.size();) {
+                if (!isWordCharacter(characters[at])) {
+                    ++at;
+                    continue;
+                }
+                const char* const runStart = characters[at].data();
+                std::size_t next = at;
+                while (next < characters.size() && isWordCharacter(characters[next]))
+                    ++next;
+                const char* const runEnd = characters[next - 1].data() + characters[next - 1].size();
+                if (const auto named = wordNames.find(std::string(runStart, runEnd)); named != wordNames.end())
+                    add(named->second, lineNumber);
+                at = next;
+            }
+            for (const auto& [name, id] : otherNames)
+                if (mentions(line, name))
+                    add(id, lineNumber);
+        }
+    }
+    std::vector<TarvikEdge> result;
+    for (auto& [key, edge] : found)
+        result.push_back(std::move(edge));
+    std::stable_sort(result.begin(), result.end(),
+                     [](const TarvikEdge& a, const TarvikEdge& b) { return a.id() < b.id(); });
+    return result;
+}
+
+void collectionsIn(const tarvik::json::Value& value, const std::set<std::string>& names, std::set<std::string>& found)
+{
+    if (value.is_object()) {
+        for (const auto& [key, child] : value.items()) {
+            if (key == "collection" && child.is_string() && names.contains(child.get<std::string>()))
+                found.insert(child.get<std::string>());
+            collectionsIn(child, names, found);
+        }
+    } else if (value.is_array()) {
+        for (const auto& child : value)
+            collectionsIn(child, names, found);
+    }
+}
+
+void documentSystem(const TarvikAppDocument& document, const std::string& sourceRef, const tarvik::Clock& clock,
+                    std::vector<TarvikComponent>& components, std::vector<TarvikEdge>& edges)
+{
+    std::set<std::string> names;
+    for (const TarvikCollectionDoc& collection : document.collections)
+        names.insert(collection.name);
+    std::string documentHash;
+    try {
+        documentHash = TarvikFingerprint::ofContents(document.encoded());
+    } catch (const std::exception&) {
+        documentHash = TarvikFingerprint::ofContents(document.name);
+    }
+    for (const TarvikCollectionDoc& collection : document.collections) {
+        std::vector<std::string> fieldNames;
+        for (const auto& [field, fieldKind] : collection.fields)
+            fieldNames.push_back(field);
+        const std::string path = "collections/" + collection.name;
+        components.push_back({"data/" + collection.name,
+                              collection.name,
+                              TarvikComponentKind::data,
+                              tarvik::text::joined(fieldNames, " · "),
+                              {path},
+                              {},
+                              {},
+                              derived(clock, sourceRef, documentHash, {path})});
+    }
+    for (const TarvikScreenDoc& screen : document.screens) {
+        const std::string path = "screens/" + screen.id;
+        components.push_back({"screen/" + screen.id,
+                              screen.title.empty() ? screen.id : screen.title,
+                              TarvikComponentKind::ui,
+                              "",
+                              {path},
+                              {},
+                              {},
+                              derived(clock, sourceRef, documentHash, {path})});
+        std::set<std::string> referenced;
+        try {
+            // Through text and back, as the element tree would travel, so the walk sees its JSON form.
+            collectionsIn(tarvik::json::parse(tarvik::json::dump(tarvik::json::encode(screen.root))), names,
+                          referenced);
+        } catch (const std::exception&) {
+            continue;
+        }
+        for (const std::string& collection : referenced)
+            edges.push_back({"screen/" + screen.id,
+                             "data/" + collection,
+                             TarvikEdgeKind::reads,
+                             {path},
+                             derived(clock, sourceRef, documentHash, {path})});
+    }
+    std::stable_sort(components.begin(), components.end(),
+                     [](const TarvikComponent& a, const TarvikComponent& b) { return a.id < b.id; });
+    std::stable_sort(edges.begin(), edges.end(),
+                     [](const TarvikEdge& a, const TarvikEdge& b) { return a.id() < b.id(); });
+}
+
+} // namespace
+
+namespace TarvikBrainBuilder {
+
+std::map<std::string, std::string> fileHashes(const std::vector<TarvikSourceFile>& of)
+{
+    Hashes hashes;
+    for (const TarvikSourceFile& file : of)
+        if (!hashes.contains(file.path))
+            hashes.emplace(file.path, TarvikFingerprint::ofContents(file.contents));
+    return hashes;
+}
+
+TarvikBrain brain(const TarvikAppDocument& from, const tarvik::Uuid& projectID, const std::string& brief,
+                  const std::string& sourceRef, const tarvik::Clock& clock)
+{
+    static const std::vector<TarvikSourceFile> none;
+    const auto& sources = from.sources ? *from.sources : none;
+    std::vector<const TarvikSourceFile*> code;
+    for (const TarvikSourceFile& file : sources)
+        if (file.language().isCode())
+            code.push_back(&file);
+    const Hashes hashes = fileHashes(sources);
+    // A file's fingerprint is the same for its component and every edge from it: made once.
+    std::map<std::string, std::string> fingerprints;
+    for (const TarvikSourceFile* file : code)
+        if (!fingerprints.contains(file->path))
+            fingerprints.emplace(file->path, TarvikFingerprint::of({file->path}, hashes));
+
+    TarvikBrain result;
+    result.projectID = projectID;
+    result.name = from.name;
+    result.sourceRef = sourceRef;
+    result.components = components(code, fingerprints, sourceRef, clock);
+    result.edges = edges(code, result.components, fingerprints, sourceRef, clock);
+    if (result.components.empty()) {
+        result.edges.clear();
+        documentSystem(from, sourceRef, clock, result.components, result.edges);
+    }
+    const tarvik::Date now = clock.now();
+    result.updatedAt = now;
+    result.intent = {brief, "", "", {}, TarvikProvenance::stated(now, sourceRef)};
+    result.dna = dna(from, clock);
+    return result;
+}
+
+} // namespace TarvikBrainBuilder

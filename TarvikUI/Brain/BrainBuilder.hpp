@@ -1,0 +1,23 @@
+#pragma once
+
+#include "TarvikKit/Brain/Brain.hpp"
+#include "TarvikPlatform/Time.hpp"
+#include "TarvikPlatform/Uuid.hpp"
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct TarvikAppDocument;
+struct TarvikSourceFile;
+
+// Derives a project's brain from an app document: every code file a component, linked by the
+// files it imports or names; or, without code, the document's collections and screens.
+namespace TarvikBrainBuilder {
+
+TarvikBrain brain(const TarvikAppDocument& from, const tarvik::Uuid& projectID, const std::string& brief,
+                  const std::string& sourceRef, const tarvik::Clock& clock = tarvik::SystemClock::shared());
+// The content hash of every file by path; the first of two files with one path stands.
+std::map<std::string, std::string> fileHashes(const std::vector<TarvikSourceFile>& of);
+
+} // namespace TarvikBrainBuilder
