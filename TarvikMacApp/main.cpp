@@ -2,6 +2,7 @@
 // over it, and the start-up task that reads the launch arguments.
 
 #include "TarvikMacApp/AgentPage/OrbShare.hpp"
+#include "TarvikMacApp/Entry/BrainLaunch.hpp"
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
@@ -155,6 +156,9 @@ int main(int argc, char** argv)
     // A mission runs headless, in this process, whatever else is running.
     if (TarvikMissionLaunch::asked(arguments))
         return TarvikMissionLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
+    // So does a folder's brain, built and reported on.
+    if (const auto brain = TarvikBrainLaunch::from(arguments))
+        return brain->run(stdout, stderr);
     // So does an app document, read, printed and written back.
     if (const auto playApp = TarvikPlayAppLaunch::from(arguments))
         return playApp->run(stdout);

@@ -30,8 +30,12 @@ std::string of(std::vector<std::pair<std::string, std::string>> pairs)
     // UTF-8 byte order is the order of Unicode scalar values.
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(pairs.size());
-    for (std::size_t index = 0; index < pairs.size(); ++index)
-        keys.emplace_back(tarvik::text::nfc(pairs[index].first), index);
+    for (std::size_t index = 0; index < pairs.size(); ++index) {
+        const std::string& path = pairs[index].first;
+        // ASCII text is its own normal form; only other paths need the normaliser.
+        const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return (c & 0x80) == 0; });
+        keys.emplace_back(ascii ? path : tarvik::text::nfc(path), index);
+    }
     std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     tarvik::Sha256 digest;
     static constexpr char zero[1] = {'\0'};

@@ -84,6 +84,10 @@ std::string launchUsage()
            "                     part, held to its grant and kept out of .git and key files, then verified\n"
            "  -playapp FILE.tarvikapp | example:NAME\n"
            "                     print an app document, write it back with its icons and end\n"
+           "  -brain FOLDER [-json] [-since FILE] [-ask TEXT] [-plan FILE]\n"
+           "                     build the brain of FOLDER as opening it does, print its counts (-json: the\n"
+           "                     document), the states against an earlier brain FILE, the impact of a change\n"
+           "                     TEXT names, the problems of a change plan FILE, and end\n"
            "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code, and print the code\n"
            "  -pet               start with the desktop companion shown\n" +
            gallery +

@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -188,6 +189,49 @@ bool mentions(std::string_view line, std::string_view name)
     return false;
 }
 
+// Calls `visit` with every maximal run of letters, numbers and "_" in the line, whole characters each.
+template <class Visit>
+void forEachWordRun(std::string_view line, Visit&& visit)
+{
+    if (isAscii(line)) {
+        const auto wordByte = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        };
+        for (std::size_t at = 0; at < line.size();) {
+            if (!wordByte(line[at])) {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < line.size() && wordByte(line[end]))
+                ++end;
+            visit(line.substr(at, end - at));
+            at = end;
+        }
+        return;
+    }
+    const auto characters = tarvik::text::graphemes(line);
+    for (std::size_t at = 0; at < characters.size();) {
+        if (!isWordCharacter(characters[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t next = at;
+        while (next < characters.size() && isWordCharacter(characters[next]))
+            ++next;
+        const char* const start = characters[at].data();
+        const char* const end = characters[next - 1].data() + characters[next - 1].size();
+        visit(std::string_view(start, static_cast<std::size_t>(end - start)));
+        at = next;
+    }
+}
+
+// Lets the word lookup take a piece of a line without copying it.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 // Names made only of word characters are mentioned exactly where a maximal run of word characters
 // equals them, so each line's runs are looked up instead of searching the line for every name.
 bool isWordName(std::string_view name)
@@ -232,7 +276,7 @@ std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
         known.insert(component.id);
         idsByName[component.name].push_back(component.id);
     }
-    std::unordered_map<std::string, std::string> wordNames; // name to id
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> wordNames; // name to id
     std::vector<std::pair<std::string, std::string>> otherNames;
     for (const auto& [name, ids] : idsByName) {
         if (ids.size() != 1)
@@ -246,15 +290,18 @@ std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
     std::map<std::string, TarvikEdge> found;
     for (const TarvikSourceFile* file : code) {
         const std::string& path = file->path;
+        // The ids this file already has an edge to, looked up without building a key per mention;
+        // `to` is always an id kept by `known` or `wordNames`, so the views stay valid.
+        std::unordered_set<std::string_view> linked;
         const auto add = [&](const std::string& to, std::size_t lineNumber) {
-            const std::string key = path + "->" + to;
-            if (to == path || found.contains(key))
+            if (to == path || linked.contains(to))
                 return;
-            found.emplace(key, TarvikEdge{path,
-                                          to,
-                                          TarvikEdgeKind::depends,
-                                          {path + ":" + std::to_string(lineNumber)},
-                                          derived(clock, sourceRef, fingerprints.at(path), {path})});
+            linked.insert(to);
+            found.emplace(path + "->" + to, TarvikEdge{path,
+                                                       to,
+                                                       TarvikEdgeKind::depends,
+                                                       {path + ":" + std::to_string(lineNumber)},
+                                                       derived(clock, sourceRef, fingerprints.at(path), {path})});
         };
         std::size_t lineNumber = 0;
         for (std::size_t start = 0; start <= file->contents.size();) {
@@ -265,27 +312,15 @@ std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
             start = end + 1;
             ++lineNumber;
             if (const auto imported = importedPath(line, path, known)) {
-                if (*imported != path)
-                    add(*imported, lineNumber);
+                add(*known.find(*imported), lineNumber);
                 continue;
             }
             if (isComment(line))
                 continue;
-            const auto characters = charactersOf(line);
-            for (std::size_t at = 0; at < characters.size();) {
-                if (!isWordCharacter(characters[at])) {
-                    ++at;
-                    continue;
-                }
-                const char* const runStart = characters[at].data();
-                std::size_t next = at;
-                while (next < characters.size() && isWordCharacter(characters[next]))
-                    ++next;
-                const char* const runEnd = characters[next - 1].data() + characters[next - 1].size();
-                if (const auto named = wordNames.find(std::string(runStart, runEnd)); named != wordNames.end())
+            forEachWordRun(line, [&](std::string_view run) {
+                if (const auto named = wordNames.find(run); named != wordNames.end())
                     add(named->second, lineNumber);
-                at = next;
-            }
+            });
             for (const auto& [name, id] : otherNames)
                 if (mentions(line, name))
                     add(id, lineNumber);

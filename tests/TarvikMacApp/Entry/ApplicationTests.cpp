@@ -1,5 +1,7 @@
 #include "Support/TempFolder.hpp"
+#include "TarvikKit/Brain/Brain.hpp"
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
+#include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
 
 #include <poll.h>
@@ -127,7 +129,8 @@ TEST_F(ApplicationTest, HelpPrintsTheLaunchArgumentsAndEnds)
     const auto result = Process::run(options({"--help"}));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.output.starts_with("Usage: viruviredaro")) << result.output;
-    for (const char* argument : {"-out FILE", "-args", "-screen search", "-pet", "-demoCharacters", "--help"})
+    for (const char* argument :
+         {"-out FILE", "-args", "-screen search", "-pet", "-demoCharacters", "-brain FOLDER", "--help"})
         EXPECT_NE(result.output.find(argument), std::string::npos) << argument;
     EXPECT_FALSE(std::filesystem::exists(socket())) << "no application was started";
 }
@@ -257,6 +260,88 @@ TEST_F(ApplicationTest, ALaterStartHandsItsLinkToTheRunningOneAndEnds)
     application.join();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->exitCode, 0);
+}
+
+} // namespace tarvik::testing
+
+namespace tarvik::testing {
+
+TEST_F(ApplicationTest, BrainBuildsAFolderAndAnswersWhatIsAskedOfIt)
+{
+    TempFolder project;
+    project.write("src/user.ts", "export class User {}");
+    project.write("src/billing.ts", "import { User } from './user'");
+    project.write("src/views/page.ts", "import './billing'\nnew user()");
+    project.write("README.md", "# shop");
+
+    const auto counts = Process::run(options({"-brain", project.path().string()}));
+    ASSERT_EQ(counts.exitCode, 0) << counts.output;
+    EXPECT_EQ(counts.output, "3 files read, 3 components, 3 edges, 3 drawable edges\nui: 1\nmodel: 2\n");
+
+    const auto written = Process::run(options({"-brain", project.path().string(), "-json"}));
+    ASSERT_EQ(written.exitCode, 0) << written.output;
+    TarvikBrain kept = json::decode<TarvikBrain>(json::parse(written.output));
+    EXPECT_EQ(kept.components.size(), 3u);
+    EXPECT_EQ(kept.sourceRef, "working copy");
+
+    // An earlier brain, given a stated constraint and history by hand, set against changed files.
+    kept.constraints = {{"c-1",
+                         TarvikConstraintGroup::security,
+                         "Billing stays as it is.",
+                         TarvikConstraintCheck{TarvikConstraintCheck::Kind::forbidPath, "src/billing.ts"},
+                         {}},
+                        {"c-2", TarvikConstraintGroup::business, "Prices never change silently.", std::nullopt, {}}};
+    kept.evolution = {{.at = Date{1},
+                       .kind = TarvikEvolutionKind::change,
+                       .intent = "rename users",
+                       .predicted = TarvikPrediction{1, 0, "low"},
+                       .actual = TarvikActual{2, 1, 0, 0, {"src/billing.ts"}},
+                       .outcome = TarvikEvolutionOutcome::verified}};
+    project.write("earlier.json", json::dump(json::encode(kept)));
+    project.write("src/user.ts", "export class Person {}");
+    std::filesystem::remove(project / "src/views/page.ts");
+    const auto since = Process::run(options(
+        {"-brain", project.path().string(), "-since", (project / "earlier.json").string(), "-ask", "change the user"}));
+    ASSERT_EQ(since.exitCode, 0) << since.output;
+    for (const char* line :
+         {"Since " /* file name follows */, "2 of 3 components unverified or orphaned\n",
+          "orphaned src/views/page.ts\n", "unverified src/user.ts\n",
+          "Predictions analysed: 1, complete: 0, share: 0%\n", "Missed by \"rename users\": src/billing.ts\n",
+          "Verified evolutions: 1\n", "Open regressions: 0\n", "Mentioned: src/user.ts\n",
+          "Reached src/user.ts: 0 hops, verified\n", "Reached src/billing.ts: 1 hops via src/user.ts, verified\n",
+          "Risk: high, mostly fanIn; 2 of 2 components reached, 2 untested, 0 unverified\n",
+          "Prediction: 2 components, 0 tests, risk high\n"})
+        EXPECT_NE(since.output.find(line), std::string::npos) << line << since.output;
+    EXPECT_EQ(since.output.find("verified src/billing.ts"), std::string::npos) << "only changed components are listed";
+
+    project.write("plan.json", R"({"intent":"rename","option":"quick","steps":[
+        {"id":"a","title":"A","paths":["./src/billing.ts"],"addsDependencies":[],"addsSymbols":[],"verifies":[],
+         "supersedes":[],"dependsOn":["b"],"writesDecision":false},
+        {"id":"b","title":"B","paths":["src/user.ts"],"addsDependencies":[],"addsSymbols":[],"verifies":["t"],
+         "supersedes":[],"dependsOn":["a"],"writesDecision":false}]})");
+    const auto plan = Process::run(
+        options({"-brain", project.path().string(), "-since", (project / "earlier.json").string(), "-plan",
+                 (project / "plan.json").string()}));
+    ASSERT_EQ(plan.exitCode, 0) << plan.output;
+    for (const char* line : {"Plan: rename (quick), 2 steps\n", "Step a verifies nothing and records no decision.\n",
+                             "Steps a, b cannot be put in order: their dependencies run in a circle.\n",
+                             "Step a breaks c-1 (Billing stays as it is.): ./src/billing.ts\n",
+                             "No check covers c-2: Prices never change silently.\n"})
+        EXPECT_NE(plan.output.find(line), std::string::npos) << line << plan.output;
+
+    project.write("broken.json", R"({"brainFormat":1.5})");
+    for (const auto& [arguments, sentence] :
+         {std::pair{
+              std::vector<std::string>{"-brain", project.path().string(), "-since", (project / "broken.json").string()},
+              "The file " + (project / "broken.json").string() + " does not read as a brain document at brainFormat: "},
+          std::pair{std::vector<std::string>{"-brain", (project / "missing").string()},
+                    "The folder " + (project / "missing").string() + " does not exist.\n"}}) {
+        const auto failed = Process::run(options(arguments));
+        EXPECT_EQ(failed.exitCode, 2);
+        EXPECT_TRUE(failed.output.starts_with(sentence)) << failed.output;
+        EXPECT_EQ(std::count(failed.output.begin(), failed.output.end(), '\n'), 1) << failed.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(socket())) << "no application was started";
 }
 
 } // namespace tarvik::testing

@@ -1,0 +1,207 @@
+#include "TarvikMacApp/Entry/BrainLaunch.hpp"
+
+#include "TarvikKit/Brain/ConstraintChecker.hpp"
+#include "TarvikKit/Brain/EvolutionReport.hpp"
+#include "TarvikKit/Brain/ImpactAnalyser.hpp"
+#include "TarvikKit/Brain/Plan.hpp"
+#include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/DecodeError.hpp"
+#include "TarvikPlatform/FileError.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikUI/Brain/BrainBuilder.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+// Brains and plans given on the command line are read whole; this keeps a wrong file from filling memory.
+constexpr std::size_t brainLaunchFileLimit = 64 * 1024 * 1024;
+
+// One sentence naming what did not read, for the person at the terminal.
+struct BrainLaunchFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+template <class T>
+T readDocument(const std::string& file, std::string_view what)
+{
+    std::optional<std::string> text;
+    try {
+        text = tarvik::readFileIfPresent(file, brainLaunchFileLimit);
+    } catch (const tarvik::FileError& failure) {
+        throw BrainLaunchFailure("The file " + file + " does not read: " + failure.what() + ".");
+    }
+    if (!text)
+        throw BrainLaunchFailure("The file " + file + " does not exist.");
+    try {
+        return tarvik::json::decode<T>(tarvik::json::parse(*text));
+    } catch (const tarvik::json::DecodeError& failure) {
+        throw BrainLaunchFailure("The file " + file + " does not read as " + std::string(what) + " at " +
+                                 (failure.path.empty() ? "the top level" : failure.path) + ": " + failure.detail);
+    }
+}
+
+std::string listed(const std::vector<std::string>& items)
+{
+    return items.empty() ? "none" : tarvik::text::joined(items, ", ");
+}
+
+std::string percent(double share)
+{
+    return std::to_string(static_cast<long long>(std::lround(share * 100))) + "%";
+}
+
+// The facts a person stated in an earlier brain; a brain built from files has none of its own.
+void carryStatedFacts(const TarvikBrain& from, TarvikBrain& into)
+{
+    into.intent = from.intent;
+    into.dna.rules = from.dna.rules;
+    into.dna.rejected = from.dna.rejected;
+    into.constraints = from.constraints;
+    into.decisions = from.decisions;
+    into.evolution = from.evolution;
+}
+
+void printCounts(std::FILE* out, std::size_t filesRead, const TarvikBrain& brain)
+{
+    std::fprintf(out, "%zu files read, %zu components, %zu edges, %zu drawable edges\n", filesRead,
+                 brain.components.size(), brain.edges.size(), brain.drawableEdges().size());
+    for (const auto& group : brain.componentsByKind())
+        std::fprintf(out, "%s: %zu\n", std::string(tarvik::rawName(group.kind)).c_str(), group.components.size());
+}
+
+void printSince(std::FILE* out, const std::string& file, const TarvikBrain& earlier, const TarvikFileView& current)
+{
+    const auto states = earlier.states(current);
+    std::fprintf(out, "Since %s: %zu of %zu components unverified or orphaned\n", file.c_str(),
+                 earlier.unverifiedCount(current), states.size());
+    for (const auto& [id, state] : states)
+        if (state != TarvikBrainState::verified)
+            std::fprintf(out, "%s %s\n", std::string(tarvik::rawName(state)).c_str(), id.c_str());
+    const TarvikAccuracy accuracy = TarvikEvolutionReport::accuracy(earlier.evolution);
+    const auto share = accuracy.share();
+    std::fprintf(out, "Predictions analysed: %lld, complete: %lld, share: %s\n",
+                 static_cast<long long>(accuracy.analysed), static_cast<long long>(accuracy.complete),
+                 share ? percent(*share).c_str() : "none");
+    for (const TarvikEvolutionEvent& miss : accuracy.misses)
+        std::fprintf(out, "Missed by \"%s\": %s\n", miss.intent.c_str(), listed(miss.actual->unpredicted).c_str());
+    std::fprintf(out, "Verified evolutions: %lld\n",
+                 static_cast<long long>(TarvikEvolutionReport::verifiedEvolutions(earlier.evolution)));
+    const auto open = TarvikEvolutionReport::openRegressions(earlier.evolution);
+    std::fprintf(out, "Open regressions: %zu\n", open.size());
+    for (const TarvikEvolutionEvent& regression : open)
+        std::fprintf(out, "Open regression: %s\n", regression.intent.c_str());
+}
+
+void printImpact(std::FILE* out, const std::string& text, const TarvikBrain& brain, const TarvikFileView& current)
+{
+    std::vector<std::string> entry;
+    for (const TarvikComponent& component : brain.componentsMatching(text))
+        entry.push_back(component.id);
+    std::fprintf(out, "Mentioned: %s\n", listed(entry).c_str());
+    const TarvikImpact impact = TarvikImpactAnalyser::analyse(text, entry, {}, brain, current);
+    for (const TarvikReach& reach : impact.reached)
+        std::fprintf(out, "Reached %s: %lld hops%s, %s\n", reach.componentID.c_str(),
+                     static_cast<long long>(reach.hops), reach.via ? (" via " + *reach.via).c_str() : "",
+                     std::string(tarvik::rawName(reach.state)).c_str());
+    std::fprintf(out, "Tests: %s\n", listed(impact.tests).c_str());
+    std::fprintf(out, "Decisions: %s\n", listed(impact.decisions).c_str());
+    const TarvikRisk& risk = impact.risk;
+    std::fprintf(out, "Risk: %s, mostly %s; %lld of %lld components reached, %lld untested, %lld unverified\n",
+                 std::string(tarvik::rawName(risk.level)).c_str(), std::string(tarvik::rawName(risk.dominant)).c_str(),
+                 static_cast<long long>(risk.reachedCount), static_cast<long long>(risk.totalComponents),
+                 static_cast<long long>(risk.untestedCount), static_cast<long long>(risk.unverifiedCount));
+    const TarvikPrediction prediction = impact.prediction();
+    std::fprintf(out, "Prediction: %lld components, %lld tests, risk %s\n",
+                 static_cast<long long>(prediction.components), static_cast<long long>(prediction.tests),
+                 prediction.risk.c_str());
+}
+
+std::string describe(const TarvikPlanProblem& problem)
+{
+    using Kind = TarvikPlanProblem::Kind;
+    switch (problem.kind) {
+    case Kind::supersedesWithoutRecording:
+        return "The plan supersedes decision " + problem.decision + ", but no step records a decision.";
+    case Kind::stepProvesNothing: return "Step " + problem.step + " verifies nothing and records no decision.";
+    case Kind::danglingDependency:
+        return "Step " + problem.step + " depends on " + problem.missing + ", which no step of the plan is.";
+    case Kind::cycle:
+        return "Steps " + tarvik::text::joined(problem.steps, ", ") +
+               " cannot be put in order: their dependencies run in a circle.";
+    }
+    return {};
+}
+
+void printPlan(std::FILE* out, const TarvikPlan& plan, const TarvikBrain& brain, const TarvikFileView& current)
+{
+    std::fprintf(out, "Plan: %s (%s), %zu steps\n", plan.intent.c_str(), plan.option.c_str(), plan.steps.size());
+    const auto problems = TarvikPlanAudit::problems(plan);
+    if (problems.empty())
+        std::fprintf(out, "No problems found.\n");
+    for (const TarvikPlanProblem& problem : problems)
+        std::fprintf(out, "%s\n", describe(problem).c_str());
+    for (const TarvikConstraintViolation& violation : TarvikConstraintChecker::violations(plan, brain.constraints))
+        std::fprintf(out, "Step %s breaks %s (%s): %s\n", violation.stepID.c_str(), violation.constraint.id.c_str(),
+                     violation.constraint.statement.c_str(), violation.matched.c_str());
+    std::vector<std::string> touched;
+    for (const TarvikPlanStep& step : plan.steps)
+        if (step.component)
+            touched.push_back(*step.component);
+    const TarvikImpact impact = TarvikImpactAnalyser::analyse(plan.intent, touched, {}, brain, current);
+    for (const TarvikConstraint& constraint : TarvikConstraintChecker::inScope(brain.constraints, impact))
+        std::fprintf(out, "No check covers %s: %s\n", constraint.id.c_str(), constraint.statement.c_str());
+}
+
+} // namespace
+
+std::optional<TarvikBrainLaunch> TarvikBrainLaunch::from(const tarvik::LaunchArguments& arguments)
+{
+    const auto folder = arguments.value("-brain");
+    if (!folder || folder->empty())
+        return std::nullopt;
+    return TarvikBrainLaunch{*folder, arguments.has("-json"), arguments.value("-since"), arguments.value("-ask"),
+                             arguments.value("-plan")};
+}
+
+int TarvikBrainLaunch::run(std::FILE* out, std::FILE* err) const
+{
+    try {
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error))
+            throw BrainLaunchFailure("The folder " + folder + " does not exist.");
+        const TarvikAppDocument document = TarvikMacModel::sourceDocument(folder);
+        const auto& sources = *document.sources;
+        TarvikBrain brain = TarvikBrainBuilder::brain(document, tarvik::Uuid::random(), "", "working copy");
+        const TarvikFileView current = TarvikFileView::known(TarvikBrainBuilder::fileHashes(sources));
+        std::optional<TarvikBrain> earlier;
+        if (since) {
+            earlier = readDocument<TarvikBrain>(*since, "a brain document");
+            carryStatedFacts(*earlier, brain);
+        }
+        const std::optional<TarvikPlan> changePlan =
+            plan ? std::optional(readDocument<TarvikPlan>(*plan, "a change plan")) : std::nullopt;
+
+        if (json)
+            std::fprintf(out, "%s\n", tarvik::json::dump(tarvik::json::encode(brain)).c_str());
+        else
+            printCounts(out, sources.size(), brain);
+        if (earlier)
+            printSince(out, *since, *earlier, current);
+        if (ask)
+            printImpact(out, *ask, brain, current);
+        if (changePlan)
+            printPlan(out, *changePlan, brain, current);
+        std::fflush(out);
+        return 0;
+    } catch (const BrainLaunchFailure& failure) {
+        std::fprintf(err, "%s\n", failure.what());
+        return 2;
+    }
+}
