@@ -287,6 +287,15 @@ std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
             otherNames.emplace_back(name, ids.front());
     }
 
+    // Most runs of a line are no name at all: their length and first byte tell so before any hashing.
+    std::array<bool, 256> nameStarts{};
+    std::size_t shortestName = std::string::npos, longestName = 0;
+    for (const auto& [name, id] : wordNames) {
+        nameStarts[static_cast<unsigned char>(name.front())] = true;
+        shortestName = std::min(shortestName, name.size());
+        longestName = std::max(longestName, name.size());
+    }
+
     std::map<std::string, TarvikEdge> found;
     for (const TarvikSourceFile* file : code) {
         const std::string& path = file->path;
@@ -318,6 +327,9 @@ std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
             if (isComment(line))
                 continue;
             forEachWordRun(line, [&](std::string_view run) {
+                if (run.size() < shortestName || run.size() > longestName ||
+                    !nameStarts[static_cast<unsigned char>(run.front())])
+                    return;
                 if (const auto named = wordNames.find(run); named != wordNames.end())
                     add(named->second, lineNumber);
             });
@@ -326,11 +338,16 @@ std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
                     add(id, lineNumber);
         }
     }
-    std::vector<TarvikEdge> result;
+    // Sorted by each edge's id, made once per edge rather than once per comparison.
+    std::vector<std::pair<std::string, TarvikEdge>> byID;
+    byID.reserve(found.size());
     for (auto& [key, edge] : found)
+        byID.emplace_back(edge.id(), std::move(edge));
+    std::stable_sort(byID.begin(), byID.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TarvikEdge> result;
+    result.reserve(byID.size());
+    for (auto& [id, edge] : byID)
         result.push_back(std::move(edge));
-    std::stable_sort(result.begin(), result.end(),
-                     [](const TarvikEdge& a, const TarvikEdge& b) { return a.id() < b.id(); });
     return result;
 }
 
