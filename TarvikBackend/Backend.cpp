@@ -8,6 +8,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tarvik::backend {
@@ -23,6 +24,11 @@ ServerResponse buildRefusal(int status, const std::string& message)
 {
     return ServerResponse::json(status, {{"error", {{"message", message}}}});
 }
+
+// What a build whose answer reached its client only in part costs: the least any build costs.
+// Credits are counted per build, and the provider call ends as soon as the client goes, so the
+// provider has spent little more than what the client received.
+constexpr std::int64_t partAnswerCost = 1;
 
 ServerResponse notFound()
 {
@@ -284,7 +290,8 @@ void Backend::build(const ServerRequest& request, const AccessClaims& user, cons
     }
 
     // Only an answer the provider accepted costs credits; anything else gives them back before
-    // the client hears of it, while an accepted answer starts at once.
+    // the client hears of it, while an accepted answer starts at once. An accepted answer that
+    // never reached the client whole costs less, or nothing when none of it did.
     m_relay.forward(
         std::move(*call), responder,
         [this, userID = user.userID, reservation = *reservation](int status, ProviderRelay::Proceed proceed) {
@@ -299,17 +306,25 @@ void Backend::build(const ServerRequest& request, const AccessClaims& user, cons
                 refunded(userID, reservation);
                 responder->respond(std::move(failure));
             });
+        },
+        [this, userID = user.userID, reservation = *reservation](int status, ProviderRelay::Delivered delivered) {
+            if (status < 200 || status > 299 || delivered == ProviderRelay::Delivered::whole)
+                return;
+            const std::int64_t kept = delivered == ProviderRelay::Delivered::part
+                                          ? std::min(partAnswerCost, reservation.cost)
+                                          : 0;
+            m_pools.store([this, userID, reservation, kept] { refunded(userID, reservation, kept); });
         });
 }
 
-std::int64_t Backend::refunded(const std::string& userID, const Wallets::Reservation& reservation)
+std::int64_t Backend::refunded(const std::string& userID, const Wallets::Reservation& reservation, std::int64_t kept)
 {
     try {
-        m_wallets.refund(userID, reservation);
-        return reservation.balance + reservation.cost;
+        m_wallets.refund(userID, reservation, kept);
+        return reservation.balance + reservation.cost - kept;
     } catch (const StoreError& error) {
-        m_options.console("POST /functions/v1/build: could not give back " + std::to_string(reservation.cost) +
-                          " credits of an unanswered build (" + error.what() + ")");
+        m_options.console("POST /functions/v1/build: could not give back " + std::to_string(reservation.cost - kept) +
+                          " credits of a build not answered whole (" + error.what() + ")");
         return reservation.balance;
     }
 }

@@ -151,6 +151,11 @@ const std::string& BackendServer::publishableKey() const
     return m_running->keys.publishableKey;
 }
 
+std::size_t BackendServer::linkHeldBytes() const
+{
+    return m_running->rooms.heldBytes();
+}
+
 void BackendServer::stop()
 {
     m_running->stop();

@@ -2,6 +2,7 @@
 
 #include "TarvikBackend/BackendOptions.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ public:
     // "http://<host>:<port>"
     std::string url() const;
     const std::string& publishableKey() const;
+    // The bytes of messages the device link's relay holds now.
+    std::size_t linkHeldBytes() const;
 
     void stop();
 

@@ -8,6 +8,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <malloc.h>
+
 #include "TarvikBackend/AsioNames.hpp"
 #include "TarvikKit/Link/LinkRole.hpp"
 #include "TarvikKit/Link/PairingCode.hpp"
@@ -36,6 +38,10 @@ constexpr std::size_t largestPiece = 64 * 1024;
 constexpr char sealedFrame = 0;
 // Sides waiting for room in the budget that go on each time some is given back.
 constexpr std::size_t resumedAtOnce = 16;
+// Freed message bytes stay with the allocator for reuse, which after a flood would keep the server
+// at its flooded size for good. Once the relay holds nothing again after holding this much, they
+// go back to the system.
+constexpr std::size_t givenBackAfter = 8 * 1024 * 1024;
 constexpr double minute = 60;
 
 using Bytes = std::vector<char>;
@@ -147,6 +153,8 @@ struct LinkRooms::State {
 
     mutable std::mutex budgetMutex;
     std::size_t held = 0;
+    // The most held since memory was last given back to the system.
+    std::size_t heldPeak = 0;
     std::deque<std::weak_ptr<Side>> waiting;
 
     double now() const { return clock->now().unixSeconds(); }
@@ -173,6 +181,7 @@ struct LinkRooms::State {
         std::lock_guard lock(budgetMutex);
         if (held + bytes <= limits.heldBytes) {
             held += bytes;
+            heldPeak = std::max(heldPeak, held);
             return true;
         }
         if (side)
@@ -185,6 +194,7 @@ struct LinkRooms::State {
         Bytes bytes(text.begin(), text.end());
         std::lock_guard lock(budgetMutex);
         held += bytes.capacity();
+        heldPeak = std::max(heldPeak, held);
         return bytes;
     }
     void give(std::size_t bytes)
@@ -192,9 +202,13 @@ struct LinkRooms::State {
         if (bytes == 0)
             return;
         std::vector<std::shared_ptr<Side>> resumed;
+        bool giveBack = false;
         {
             std::lock_guard lock(budgetMutex);
             held -= bytes;
+            giveBack = held == 0 && heldPeak >= givenBackAfter;
+            if (giveBack)
+                heldPeak = 0;
             while (!waiting.empty() && resumed.size() < resumedAtOnce && held + firstPiece <= limits.heldBytes) {
                 if (auto side = waiting.front().lock())
                     resumed.push_back(std::move(side));
@@ -203,6 +217,8 @@ struct LinkRooms::State {
         }
         for (const auto& side : resumed)
             side->resume();
+        if (giveBack)
+            malloc_trim(0);
     }
 
     // A guest the host spoke to that has had the time of an exchange and was sent no sealed frame

@@ -129,7 +129,7 @@ public:
     // `makeStream` makes a fresh connection's stream on the given executor.
     Forward(asio::io_context& context, IdleConnections<Stream>& idle, Address address, ProviderCall call,
             ResponderPointer responder, ProviderRelay::OnStatus onStatus, ProviderRelay::OnUnreached onUnreached,
-            std::function<std::unique_ptr<Stream>(asio::any_io_executor)> makeStream)
+            ProviderRelay::OnEnded onEnded, std::function<std::unique_ptr<Stream>(asio::any_io_executor)> makeStream)
         : m_idle(idle),
           m_key(std::string(tls ? "https://" : "http://") + address.host + ":" + address.port),
           m_stream(idle.take(m_key)),
@@ -140,7 +140,8 @@ public:
           m_address(std::move(address)),
           m_responder(std::move(responder)),
           m_onStatus(std::move(onStatus)),
-          m_onUnreached(std::move(onUnreached))
+          m_onUnreached(std::move(onUnreached)),
+          m_onEnded(std::move(onEnded))
     {
         m_request.method(web::verb::post);
         m_request.target(m_address.target);
@@ -156,8 +157,8 @@ public:
 
     void start()
     {
-        // A client that leaves before the provider answers leaves nothing to answer: the call is
-        // given up, so it is not charged and holds no connection to the provider.
+        // A client that leaves ends the provider call at once, also while the provider is still
+        // thinking behind an answer that began: what it would send reaches nobody.
         m_responder->whenClientGone([weak = this->weak_from_this()] {
             if (auto self = weak.lock())
                 asio::dispatch(self->m_executor, [self] { self->clientLeft(); });
@@ -231,20 +232,16 @@ private:
         });
     }
 
-    // A kept connection the provider closed meanwhile fails before any answer; the call is sent
-    // once more on a new one.
     void clientLeft()
     {
         m_clientGone = true;
-        if (m_started) {
-            if (!m_reading)
-                closeProvider();
-            return;
-        }
-        m_resolver.cancel();
+        if (!m_started)
+            m_resolver.cancel();
         closeProvider();
     }
 
+    // A kept connection the provider closed meanwhile fails before any answer; the call is sent
+    // once more on a new one.
     void failBeforeHead(error_code error)
     {
         if (m_reused && !m_clientGone && m_buffer.size() == 0 && !m_parser.got_some()) {
@@ -260,6 +257,7 @@ private:
             return failBeforeHead(error);
         const auto& head = m_parser.get();
         const int status = static_cast<int>(head.result_int());
+        m_status = status;
         const auto type = head[web::field::content_type];
         m_onStatus(status, [self = this->shared_from_this(), status,
                             type = type.empty() ? std::string("application/json")
@@ -313,11 +311,10 @@ private:
     void onWritten(bool ok)
     {
         m_writing = false;
+        m_deliveredSome = m_deliveredSome || ok;
         if (!ok) {
             m_clientGone = true;
-            if (!m_reading)
-                closeProvider();
-            return;
+            return closeProvider();
         }
         if (!m_pending.empty())
             flush();
@@ -343,7 +340,8 @@ private:
     void finish()
     {
         m_responder->endStream();
-        if (m_whole && m_parser.keep_alive()) {
+        reportEnd();
+        if (m_whole && !m_clientGone && m_parser.keep_alive()) {
             lowest().expires_never();
             return m_idle.give(m_key, std::move(m_stream));
         }
@@ -360,11 +358,24 @@ private:
 
     void closeProvider()
     {
+        reportEnd();
         if (!m_stream)
             return;
         error_code ignored;
         lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
         lowest().close();
+    }
+
+    // Once an answer that began is over, however it ended.
+    void reportEnd()
+    {
+        if (!m_started || m_endReported)
+            return;
+        m_endReported = true;
+        using Delivered = ProviderRelay::Delivered;
+        m_onEnded(m_status, m_whole && !m_clientGone ? Delivered::whole
+                            : m_deliveredSome        ? Delivered::part
+                                                     : Delivered::nothing);
     }
 
     IdleConnections<Stream>& m_idle;
@@ -378,6 +389,7 @@ private:
     ResponderPointer m_responder;
     ProviderRelay::OnStatus m_onStatus;
     ProviderRelay::OnUnreached m_onUnreached;
+    ProviderRelay::OnEnded m_onEnded;
     web::request<web::string_body> m_request;
     web::response_parser<web::buffer_body> m_parser;
     beast::flat_buffer m_buffer;
@@ -389,6 +401,9 @@ private:
     bool m_ended = false;
     bool m_whole = false;
     bool m_clientGone = false;
+    int m_status = 0;
+    bool m_deliveredSome = false;
+    bool m_endReported = false;
 };
 
 class ReplayStream : public std::enable_shared_from_this<ReplayStream> {
@@ -456,7 +471,8 @@ ProviderRelay::ProviderRelay(asio::io_context& context) : m_state(std::make_uniq
 
 ProviderRelay::~ProviderRelay() = default;
 
-void ProviderRelay::forward(ProviderCall call, ResponderPointer responder, OnStatus onStatus, OnUnreached onUnreached)
+void ProviderRelay::forward(ProviderCall call, ResponderPointer responder, OnStatus onStatus, OnUnreached onUnreached,
+                            OnEnded onEnded)
 {
     auto address = parseAddress(call.url);
     if (!address)
@@ -464,6 +480,7 @@ void ProviderRelay::forward(ProviderCall call, ResponderPointer responder, OnSta
     if (address->tls) {
         std::make_shared<Forward<TlsStream>>(m_state->context, m_state->idleTls, std::move(*address), std::move(call),
                                              std::move(responder), std::move(onStatus), std::move(onUnreached),
+                                             std::move(onEnded),
                                              [state = m_state.get()](asio::any_io_executor executor) {
                                                  return std::make_unique<TlsStream>(executor, state->tls);
                                              })
@@ -471,7 +488,7 @@ void ProviderRelay::forward(ProviderCall call, ResponderPointer responder, OnSta
     } else {
         std::make_shared<Forward<beast::tcp_stream>>(
             m_state->context, m_state->idlePlain, std::move(*address), std::move(call), std::move(responder),
-            std::move(onStatus), std::move(onUnreached),
+            std::move(onStatus), std::move(onUnreached), std::move(onEnded),
             [](asio::any_io_executor executor) { return std::make_unique<beast::tcp_stream>(executor); })
             ->start();
     }

@@ -29,11 +29,17 @@ public:
     // Called instead of answering when the provider could not be reached; gives the client
     // `failure` itself.
     using OnUnreached = std::function<void(ServerResponse failure)>;
+    // How much of an answer that began reached its client.
+    enum class Delivered { nothing, part, whole };
+    // Called once an answer that began is over, with the provider's status: whole when it reached
+    // the client to its end; otherwise the provider call was ended, or had broken off.
+    using OnEnded = std::function<void(int status, Delivered delivered)>;
 
     explicit ProviderRelay(boost::asio::io_context& context);
     ~ProviderRelay();
 
-    void forward(ProviderCall call, ResponderPointer responder, OnStatus onStatus, OnUnreached onUnreached);
+    void forward(ProviderCall call, ResponderPointer responder, OnStatus onStatus, OnUnreached onUnreached,
+                 OnEnded onEnded);
     // Streams recorded events with `pace` between them.
     void replay(std::vector<std::string> events, std::chrono::milliseconds pace, ResponderPointer responder,
                 std::vector<http::Header> headers);

@@ -10,6 +10,7 @@
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -25,6 +26,14 @@ std::string_view functionTransportPath(std::string_view url)
         return {};
     const std::string_view path = url.substr(pathStart);
     return path.substr(0, path.find_first_of("?#"));
+}
+
+// Whether `body` is a provider's error, which the function passes on: an object whose "error" is
+// an object. The function's own refusals are not.
+bool functionTransportIsProviderError(std::string_view body)
+{
+    const std::optional<tarvik::json::Value> object = tarvik::wire::parseObject(body);
+    return object && tarvik::wire::objectMember(*object, "error");
 }
 
 } // namespace
@@ -87,6 +96,15 @@ tarvik::http::Response TarvikFunctionTransport::send(const tarvik::http::Request
     tarvik::http::Response answer = m_session->send(forwarded, stop);
     if (answer.status == 0)
         throw TarvikModelFailure::network("The function answered with nothing.");
+    // The backend refusing a body larger than its function takes says nothing of the model's
+    // window; told as a full context, the person would cut the conversation in vain.
+    if (answer.status == 413 && !functionTransportIsProviderError(answer.body)) {
+        char megabytes[32];
+        std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(forwarded.body.size()) / 1e6);
+        throw TarvikModelFailure::personNeeded("This request (" + std::string(megabytes) +
+                                               " MB) is larger than the backend takes for one build, so no model "
+                                               "saw it. Shorten the task or read fewer or smaller files.");
+    }
     if (answer.status < 200 || answer.status > 299)
         return answer;
     if (const std::optional<tarvik::json::Value> object = tarvik::wire::parseObject(answer.body)) {

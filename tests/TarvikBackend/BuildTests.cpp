@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -140,16 +141,45 @@ TEST_F(BuildTest, GeminiStreamsFromItsStreamingAddressWithItsKeyHeader)
     EXPECT_EQ(json::parse(sent.body), body);
 }
 
-TEST_F(BuildTest, AClientThatLeavesBeforeTheProviderAnswersEndsTheCallAndPaysNothing)
+TEST_F(BuildTest, AClientThatLeavesEndsTheProviderCallAndPaysOnlyForWhatReachedIt)
 {
-    // A provider that takes the call and never answers; it notes when the server hangs up on it.
+    // How far the provider has answered when the client leaves; the build costs 4 credits whole.
+    enum class Answered { nothing, head, firstEvent };
+    const struct {
+        Answered answered;
+        std::int64_t balance;
+        const char* ledger;
+    } cases[] = {
+        {Answered::nothing, 50, "[]"},
+        // The model is still thinking behind an answer that began: nothing of it was delivered.
+        {Answered::head, 50, "[]"},
+        {Answered::firstEvent, 49, R"([{"delta":-1,"reason":"build","model":"claude-opus-5"}])"},
+    };
     std::mutex mutex;
     std::condition_variable changed;
+    Answered answering = Answered::nothing;
     bool called = false;
     bool hungUp = false;
-    TcpListener silentProvider("127.0.0.1", 0, [&](UniqueFd socket) {
+    // A provider that answers as far as the case says and then says nothing more; it notes when
+    // the server hangs up on it.
+    TcpListener provider("127.0.0.1", 0, [&](UniqueFd socket) {
         char buffer[4096];
         ssize_t count = ::recv(socket.get(), buffer, sizeof buffer, 0);
+        Answered answered;
+        {
+            std::lock_guard lock(mutex);
+            answered = answering;
+        }
+        std::string answer;
+        if (answered != Answered::nothing)
+            answer = "HTTP/1.1 200 OK\r\ncontent-type: text/event-stream\r\ntransfer-encoding: chunked\r\n\r\n";
+        if (answered == Answered::firstEvent) {
+            const std::string event = "event: content_block_delta\ndata: {\"delta\":{\"text\":\"Hel\"}}\n\n";
+            char size[16];
+            std::snprintf(size, sizeof size, "%zx\r\n", event.size());
+            answer += size + event + "\r\n";
+        }
+        ::send(socket.get(), answer.data(), answer.size(), MSG_NOSIGNAL);
         {
             std::lock_guard lock(mutex);
             called = count > 0;
@@ -163,32 +193,55 @@ TEST_F(BuildTest, AClientThatLeavesBeforeTheProviderAnswersEndsTheCallAndPaysNot
     });
     start([&](backend::BackendOptions& options) {
         options.keys.anthropic = "anthropic-test-key";
-        options.endpoints.anthropic = "http://127.0.0.1:" + std::to_string(silentProvider.port()) + "/v1/messages";
+        options.endpoints.anthropic = "http://127.0.0.1:" + std::to_string(provider.port()) + "/v1/messages";
     });
     user = signIn("ada@example.org");
-
     const std::string body = json::dump(
-        {{"model", "claude-opus-5"}, {"effort", nullptr}, {"stream", true}, {"body", anthropicBody("hello")}});
-    {
-        RawConnection leaving(server->port());
-        leaving.send("POST /functions/v1/build HTTP/1.1\r\nHost: x\r\napikey: " + server->publishableKey() +
-                     "\r\nAuthorization: Bearer " + user.access +
-                     "\r\ncontent-type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                     "\r\n\r\n" + body);
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return called; }));
+        {{"model", "claude-opus-5"}, {"effort", "max"}, {"stream", true}, {"body", anthropicBody("hello")}});
+
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(static_cast<int>(entry.answered));
+        setCredits(50);
+        {
+            std::lock_guard lock(mutex);
+            answering = entry.answered;
+            called = false;
+            hungUp = false;
+        }
+        {
+            RawConnection leaving(server->port());
+            leaving.send("POST /functions/v1/build HTTP/1.1\r\nHost: x\r\napikey: " + server->publishableKey() +
+                         "\r\nAuthorization: Bearer " + user.access +
+                         "\r\ncontent-type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                         "\r\n\r\n" + body);
+            {
+                std::unique_lock lock(mutex);
+                ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return called; }));
+            }
+            if (entry.answered != Answered::nothing) {
+                ASSERT_TRUE(leaving.readHead().starts_with("HTTP/1.1 200"));
+            }
+            std::string received;
+            while (entry.answered == Answered::firstEvent && received.find("Hel") == std::string::npos) {
+                const std::string more = leaving.readSome(std::chrono::seconds(10));
+                ASSERT_FALSE(more.empty()) << received;
+                received += more;
+            }
+        }
+        {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return hungUp; }))
+                << "the provider call ends with its client";
+        }
+        // The credits come back on the server's own time after the call ends.
+        std::int64_t after = 0;
+        // Looked at for up to 30 s: the refund is quick, but a busy machine may take its time.
+        for (int look = 0; look < 600 && (after = balance()) != entry.balance; ++look)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(after, entry.balance);
+        EXPECT_EQ(ledger(), json::parse(entry.ledger));
+        backend::Store(home / "backend" / "backend.sqlite3").execute("DELETE FROM credit_entries");
     }
-    {
-        std::unique_lock lock(mutex);
-        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return hungUp; }))
-            << "the provider call ends with its client";
-    }
-    // The credits come back on the server's own time after the call ends.
-    std::int64_t after = 0;
-    // Looked at for up to 30 s: the refund is quick, but a busy machine may take its time.
-    for (int look = 0; look < 600 && (after = balance()) != 50; ++look)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(after, 50);
 }
 
 TEST_F(BuildTest, TheBuildFunctionTakesBodiesAProviderTakesWhileOtherRoutesKeepTheirLimit)

@@ -7,6 +7,7 @@
 #include "TarvikPlatform/WebSocketClient.hpp"
 
 #include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +345,59 @@ TEST_F(LinkRelayTest, OneAddressHoldsAFewSidesAndJoinsAFewTimesAMinuteWhileOther
     clock.advance(61);
     refused = join("127.0.0.1");
     EXPECT_NE(refused.find("Leave one before joining another."), std::string::npos) << refused;
+}
+
+TEST_F(LinkRelayTest, PartMessagesOfManySidesStayWithinTheBudgetAndAllIsGivenBackWhenTheyLeave)
+{
+    // One address stands in for many clients.
+    server.reset();
+    start([](backend::BackendOptions& options) {
+        options.link.sidesPerClient = 64;
+        options.link.joinsPerMinute = 64;
+    });
+    const backend::LinkLimits limits;
+    constexpr std::size_t attackers = 16;
+    // Half of a message of the largest size: the relay holds what it read of each until it ends.
+    constexpr std::size_t sentBytes = 6 << 20;
+    std::vector<std::unique_ptr<RawConnection>> sides;
+    for (std::size_t index = 0; index < attackers; ++index) {
+        sides.push_back(std::make_unique<RawConnection>(server->port()));
+        const std::string room = {TarvikPairingCode::alphabet[index], 'A', 'A', 'A'};
+        ASSERT_TRUE(upgradeAnswer(*sides.back(), room, "host").starts_with("HTTP/1.1 101"));
+    }
+    // A final binary frame of the largest size, masked with a key of zeros so its bytes go as they are.
+    std::string head = {'\x82', '\xff'};
+    for (int shift = 56; shift >= 0; shift -= 8)
+        head += static_cast<char>((limits.messageBytes >> shift) & 0xff);
+    head += std::string(4, '\0');
+    const std::string part = head + std::string(sentBytes, 'x');
+    for (const auto& side : sides) {
+        side->send(part);
+        EXPECT_LE(server->linkHeldBytes(), limits.heldBytes);
+    }
+    EXPECT_LE(server->linkHeldBytes(), limits.heldBytes);
+
+    // A side the budget had no room for was closed with a reason; the others held their part
+    // until they left.
+    std::size_t closed = 0;
+    for (const auto& side : sides) {
+        side->endSending();
+        const std::string answer = side->readToEnd();
+        if (answer.empty())
+            continue;
+        ++closed;
+        ASSERT_GE(answer.size(), 4u);
+        EXPECT_EQ(answer[0], '\x88') << "a close frame";
+        EXPECT_EQ((static_cast<unsigned char>(answer[2]) << 8) | static_cast<unsigned char>(answer[3]), 1008);
+        EXPECT_EQ(answer.substr(4), "The relay holds too much; send again shortly.");
+    }
+    EXPECT_GE(closed, 1u) << "16 sides of 8 MiB each cannot all fit in 64 MiB";
+
+    std::size_t held = 0;
+    // Looked at for up to 30 s: each side gives back what it held as it goes, on the relay's time.
+    for (int look = 0; look < 600 && (held = server->linkHeldBytes()) != 0; ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(held, 0u);
 }
 
 TEST_F(LinkRelayTest, AGuestWhoseExchangeFailedGivesWayAndOneThatPairedDoesNot)

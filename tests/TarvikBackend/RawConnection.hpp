@@ -38,6 +38,8 @@ public:
     {
         EXPECT_EQ(::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     }
+    // Tells the server nothing more will be sent.
+    void endSending() { ::shutdown(m_socket, SHUT_WR); }
     // What arrives first, waiting at most `limit`; empty when nothing came.
     std::string readSome(std::chrono::seconds limit)
     {

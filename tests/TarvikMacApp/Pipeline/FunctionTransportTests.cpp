@@ -170,4 +170,44 @@ TEST_F(FunctionTransportBackendTest, TheStandardGatewayReachesTheProviderThrough
     EXPECT_EQ(provider.requests().at(0).header("x-api-key"), "anthropic-test-key");
 }
 
+TEST_F(FunctionTransportBackendTest, ABodyTheBackendRefusesIsToldAsTooLargeAndTheProvidersOwnRefusalAsContext)
+{
+    LoopbackServer provider;
+    provider.reply("/v1/messages",
+                   {.status = 413,
+                    .body = R"({"type":"error","error":{"type":"request_too_large","message":"Request too large"}})",
+                    .contentType = "application/json"});
+    start([&](backend::BackendOptions& options) {
+        forwardModelsTo(provider, options);
+        options.maxBuildBodyBytes = 64 * 1024;
+    });
+    const SignedIn user = signIn("ada@example.org");
+    pointClientsHere();
+    const TarvikModelGateway gateway = TarvikModelGateway::standard(
+        std::make_shared<TarvikFunctionTransport>([&] { return std::optional<std::string>(user.access); },
+                                                  std::make_shared<http::CurlHttpClient>()),
+        TarvikServerHeldKey::credentials());
+    const auto failureFor = [&](std::size_t textBytes) {
+        return errorOf<TarvikModelFailure>([&] {
+                   gateway.ask(TarvikModelRequest{{"anthropic", "claude-haiku-4-5-20251001", std::nullopt, false},
+                                                  {},
+                                                  {TarvikModelMessage::user(std::string(textBytes, 'a'))},
+                                                  {},
+                                                  64});
+               })
+            .value_or(TarvikModelFailure::network(""));
+    };
+
+    const TarvikModelFailure tooLarge = failureFor(100'000);
+    ASSERT_TRUE(std::holds_alternative<TarvikModelFailure::PersonNeeded>(tooLarge.value())) << tooLarge.what();
+    EXPECT_EQ(std::get<TarvikModelFailure::PersonNeeded>(tooLarge.value()).message,
+              "This request (0.1 MB) is larger than the backend takes for one build, so no model saw it. Shorten the "
+              "task or read fewer or smaller files.");
+    EXPECT_FALSE(tooLarge.isTransient()) << "sending it again would be refused again";
+    EXPECT_TRUE(provider.requests().empty());
+
+    EXPECT_EQ(failureFor(10), TarvikModelFailure::contextTooLong());
+    EXPECT_EQ(provider.requests().size(), 1u);
+}
+
 } // namespace tarvik::testing
