@@ -108,7 +108,9 @@ TEST_F(SharedCollectionTest, StoresOnOneShareSeeEachOthersRowsAndChangeThemInPla
     pull(ada);
     EXPECT_EQ(items(ada), std::vector<std::string>{"seed"}) << "an empty share leaves the seed rows";
 
+    // One push at a time: pushes of their own reach the share in no fixed order.
     perform(ada, append("apples"));
+    pushed(ada);
     perform(ada, append("pears"));
     pushed(ada);
     EXPECT_EQ(TarvikSharedCollectionSync::pull(shareID).size(), 2u) << "seed rows are not pushed";
@@ -135,7 +137,9 @@ TEST_F(SharedCollectionTest, StoresOnOneShareSeeEachOthersRowsAndChangeThemInPla
 TEST_F(SharedCollectionTest, ChangesMadeWhileAPullWaitsSurviveIt)
 {
     TarvikAppStore ada(groceries(), "tarvik.app.ada", queue);
+    // One push at a time: pushes of their own reach the share in no fixed order.
     perform(ada, append("apples"));
+    pushed(ada);
     perform(ada, append("pears"));
     pushed(ada);
     TarvikAppStore bob(groceries(), "tarvik.app.bob", queue);
