@@ -31,13 +31,7 @@ void sendIgnoringOutcome(const tarvik::http::Request& write, std::stop_token sto
 
 TarvikValue cellOf(const tarvik::json::Value& value)
 {
-    if (value.is_boolean())
-        return TarvikValue::flag(value.get<bool>());
-    if (value.is_number())
-        return TarvikValue::number(value.get<double>());
-    if (value.is_string())
-        return TarvikValue::text(value.get<std::string>());
-    return TarvikValue::text(tarvik::json::dump(value));
+    return tarvikScalarValue(value).value_or(TarvikValue::text(tarvik::json::dump(value)));
 }
 
 tarvik::json::Value jsonOf(const TarvikValue& value)
