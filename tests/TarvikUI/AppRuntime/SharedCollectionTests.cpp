@@ -204,6 +204,30 @@ TEST_F(SharedCollectionRequestTest, AGuessableShareIDOrNoKeyMakesNoRequest)
     EXPECT_TRUE(requests().empty());
 }
 
+TEST_F(SharedCollectionRequestTest, AFailedPullLeavesItsRowsAndTheNextCollectionIsStillPulled)
+{
+    useKey("publishable");
+    constexpr const char* secondShare = "6F1C2D3E-4A5B-4C6D-8E7F-0A1B2C3D4E5F";
+    server.handle("/rest/v1/collection_rows", [&](const LoopbackRequest& request) {
+        if (request.target.find(shareID) != std::string::npos)
+            return LoopbackReply{.body = "<html>"};
+        return LoopbackReply{.body = R"([{"row_id":"not a uuid","fields":{"item":"from the share"}}])"};
+    });
+    TarvikAppDocument document = groceries();
+    document.collections.push_back(
+        {"other", {}, std::vector<TarvikRow>{{{"item", TarvikValue::text("local")}}}, true, secondShare});
+    TarvikAppStore store(document, std::nullopt, queue);
+    bool finished = false;
+    store.pullSharedCollections([&] { finished = true; });
+    ASSERT_TRUE(settle(queue, [&] { return finished; }));
+    EXPECT_EQ(items(store), std::vector<std::string>{"seed"});
+    const auto& other = store.collections.peek().at("other");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].fields.at("item"), TarvikValue::text("from the share"));
+    EXPECT_FALSE(other[0].id.isNil()) << "a row id that is no UUID gives the row a fresh one";
+    EXPECT_EQ(requests().size(), 2u);
+}
+
 TEST_F(SharedCollectionRequestTest, RequestsCarryThePublishableKeyAndNameOneShareAndRow)
 {
     useKey("publishable");
