@@ -2,6 +2,7 @@
 
 #include "TarvikBackend/Auth.hpp"
 #include "TarvikBackend/BackendOptions.hpp"
+#include "TarvikBackend/CollectionRows.hpp"
 #include "TarvikBackend/Computer/ComputerFunction.hpp"
 #include "TarvikBackend/Exchange.hpp"
 #include "TarvikBackend/InstallationKeys.hpp"
@@ -62,6 +63,7 @@ private:
     Auth m_auth;
     ProviderSignIn m_providerSignIn;
     Tables m_tables;
+    CollectionRows m_collectionRows;
     WebFunction m_web;
     ComputerFunction m_computer;
     std::optional<Replays> m_replays;

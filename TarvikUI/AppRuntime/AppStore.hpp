@@ -1,0 +1,104 @@
+#pragma once
+
+#include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/Uuid.hpp"
+#include "TarvikPlatform/WorkHandoff.hpp"
+#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikViews/Observation.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+class UserDefaults;
+}
+
+// One running app: the document being played, the live rows of its collections and its state map.
+// Lives on the main thread; each observed field notifies the views that read it. Rows and state
+// are saved under `persistenceKey` in a user-defaults suite of the key's own; shared collections
+// are pulled and pushed on workers whose results come back through the main queue.
+class TarvikAppStore {
+public:
+    // One row of a collection; lists of rows are keyed by `id`.
+    struct Record {
+        tarvik::Uuid id;
+        TarvikRow fields{};
+        friend bool operator==(const Record&, const Record&) = default;
+    };
+    using Collections = std::map<std::string, std::vector<Record>>;
+    // Called with a screen id to open that screen, with nothing to step back.
+    using Navigate = std::function<void(const std::optional<std::string>& screen)>;
+
+    static constexpr std::string_view keyPrefix = "tarvik.app.";
+
+    // Seeds the rows from the document, then overlays the rows and state saved under the key
+    // ("tarvik.app." and the document's name when none is given). Saves nothing, fetches nothing.
+    explicit TarvikAppStore(TarvikAppDocument document, std::optional<std::string> persistenceKey = std::nullopt,
+                            tarvik::MainQueue& queue = tarvik::MainQueue::shared());
+    ~TarvikAppStore();
+    TarvikAppStore(const TarvikAppStore&) = delete;
+    TarvikAppStore& operator=(const TarvikAppStore&) = delete;
+
+    // Assigning any of these replaces the value and does nothing else: nothing is seeded, saved
+    // or pushed.
+    tarvik::views::Tracked<TarvikAppDocument> document;
+    tarvik::views::Tracked<Collections> collections;
+    tarvik::views::Tracked<std::map<std::string, TarvikValue>> state;
+    // The runtime view replays its reveal whenever this changes.
+    tarvik::views::Tracked<std::int64_t> appearanceGeneration{0};
+
+    const std::string& persistenceKey() const { return m_persistenceKey; }
+    // The name of the user-defaults suite that holds the saved form of `key`.
+    static std::string suiteName(const std::string& key);
+
+    // The rows a collection starts with, each under a fresh id.
+    static std::vector<Record> seed(const TarvikCollectionDoc& collection);
+
+    // Writes the rows and state under the key.
+    void save();
+    // Back to the document's seed rows and initial state, with the saved data removed.
+    void erase();
+    // Plays a new version of the document, keeping the rows and state of the old one; gives
+    // shared collections without a usable share id a fresh one, then pulls the shared ones.
+    void replace(TarvikAppDocument newDocument, bool animate);
+    // A text value under the key; does not save.
+    void setState(const std::string& key, const std::string& text);
+
+    // Carries the action out against the rows and state; `record` is the current row of the
+    // element that acts. Changing actions save, then push the changed row without waiting.
+    void perform(const TarvikAction& action, const std::optional<Record>& record, const Navigate& navigate);
+    // The source's value now; missing things give empty text or 0.
+    TarvikValue resolve(const TarvikSource& source, const std::optional<Record>& record) const;
+    // The action of the first button, in document order, whose label is `label`.
+    std::optional<TarvikAction> action(const std::string& forButton) const;
+
+    // Pulls the live rows of every shared collection, one collection after another, each
+    // replacing the local rows when it brings any. `finished` runs on the main thread when the
+    // last collection has been pulled.
+    void pullSharedCollections(std::function<void()> finished = {});
+    // Whether pushes of changed rows are still on their way to the backend.
+    bool isPushing() const { return m_pushesInFlight > 0; }
+
+private:
+    struct PullWatch;
+
+    void load();
+    void syncUpsert(const std::string& collection, const Record& row);
+    void syncDelete(const std::string& collection, const tarvik::Uuid& rowID);
+    // The share id of the document's first collection of that name, when it takes part in sharing.
+    std::optional<std::string> shareIDOf(const std::string& collection) const;
+    void pullNext(std::shared_ptr<std::vector<TarvikCollectionDoc>> pending, std::function<void()> finished);
+    void noteChange(const std::string& collection, const tarvik::Uuid& id, bool deleted);
+    void takePulledRows(const PullWatch& watch, std::vector<Record> pulled);
+
+    std::string m_persistenceKey;
+    std::shared_ptr<tarvik::UserDefaults> m_defaults;
+    tarvik::WorkHandoff m_work;
+    std::vector<std::shared_ptr<PullWatch>> m_watches;
+    int m_pushesInFlight = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "TarvikPlatform/Uuid.hpp"
+#include "TarvikUI/AppDocument/AppDocument.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+// The shared copy of an app's collections: the backend's "collection_rows" table, reached with the
+// publishable key alone. Holds no state; every call is one blocking request, made from a worker.
+// Without a publishable key no request is made: a pull brings nothing, writes do nothing.
+class TarvikSharedCollectionSync {
+public:
+    // A pull reads no more than this: the answer is outside input.
+    static constexpr std::size_t maxPullBytes = std::size_t(8) << 20;
+    static constexpr std::size_t maxPullRows = 10'000;
+
+    // One live row of a share: its "row_id" as the backend holds it, and its fields.
+    struct PulledRow {
+        std::string rowID;
+        TarvikRow fields;
+        friend bool operator==(const PulledRow&, const PulledRow&) = default;
+    };
+
+    // Whether the text can name a share. The share id is the only key to a share's rows, so only a
+    // UUID text does: a guessable one ("family-groceries") would let unrelated apps read and
+    // overwrite each other's rows.
+    static bool isShareID(const std::optional<std::string>& shareID);
+    // A shared collection without a share id that can name a share gets a fresh UUID text.
+    static void ensureShareID(TarvikCollectionDoc& collection);
+    // The live rows of the share, in the order answered; none for a refusal or an answer of
+    // another shape. Throws tarvik::http::Error for a failed transfer or an answer larger than
+    // `maxPullBytes`, tarvik::json::DecodeError for an answer that is not JSON.
+    static std::vector<PulledRow> pull(const std::string& shareID, std::stop_token stop = {});
+    // Writes the row (merged with the one already there), live again. Never fails.
+    static void upsert(const std::string& shareID, const tarvik::Uuid& rowID, const TarvikRow& fields,
+                       std::stop_token stop = {});
+    // Marks the row deleted; its fields stay. Never fails.
+    static void softDelete(const std::string& shareID, const tarvik::Uuid& rowID, std::stop_token stop = {});
+};
