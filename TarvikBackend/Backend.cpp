@@ -25,11 +25,6 @@ ServerResponse buildRefusal(int status, const std::string& message)
     return ServerResponse::json(status, {{"error", {{"message", message}}}});
 }
 
-// What a build whose answer reached its client only in part costs: the least any build costs.
-// Credits are counted per build, and the provider call ends as soon as the client goes, so the
-// provider has spent little more than what the client received.
-constexpr std::int64_t partAnswerCost = 1;
-
 ServerResponse notFound()
 {
     return ServerResponse::error(404, "There is nothing at this address.");
@@ -300,8 +295,10 @@ void Backend::build(const ServerRequest& request, const AccessClaims& user, cons
     }
 
     // Only an answer the provider accepted costs credits; anything else gives them back before
-    // the client hears of it, while an accepted answer starts at once. An accepted answer that
-    // never reached the client whole costs less, or nothing when none of it did.
+    // the client hears of it, while an accepted answer starts at once. An accepted answer none of
+    // which reached the client costs nothing. Credits are counted per build: one that reached the
+    // client in part costs the whole build, or a client could read all but the last event and
+    // leave to build for less.
     m_relay.forward(
         std::move(*call), responder,
         [this, userID = user.userID, reservation = *reservation](int status, ProviderRelay::Proceed proceed) {
@@ -318,23 +315,20 @@ void Backend::build(const ServerRequest& request, const AccessClaims& user, cons
             });
         },
         [this, userID = user.userID, reservation = *reservation](int status, ProviderRelay::Delivered delivered) {
-            if (status < 200 || status > 299 || delivered == ProviderRelay::Delivered::whole)
+            if (status < 200 || status > 299 || delivered != ProviderRelay::Delivered::nothing)
                 return;
-            const std::int64_t kept = delivered == ProviderRelay::Delivered::part
-                                          ? std::min(partAnswerCost, reservation.cost)
-                                          : 0;
-            m_pools.store([this, userID, reservation, kept] { refunded(userID, reservation, kept); });
+            m_pools.store([this, userID, reservation] { refunded(userID, reservation); });
         });
 }
 
-std::int64_t Backend::refunded(const std::string& userID, const Wallets::Reservation& reservation, std::int64_t kept)
+std::int64_t Backend::refunded(const std::string& userID, const Wallets::Reservation& reservation)
 {
     try {
-        m_wallets.refund(userID, reservation, kept);
-        return reservation.balance + reservation.cost - kept;
+        m_wallets.refund(userID, reservation);
+        return reservation.balance + reservation.cost;
     } catch (const StoreError& error) {
-        m_options.console("POST /functions/v1/build: could not give back " + std::to_string(reservation.cost - kept) +
-                          " credits of a build not answered whole (" + error.what() + ")");
+        m_options.console("POST /functions/v1/build: could not give back " + std::to_string(reservation.cost) +
+                          " credits of an unanswered build (" + error.what() + ")");
         return reservation.balance;
     }
 }

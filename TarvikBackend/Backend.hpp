@@ -53,7 +53,7 @@ private:
     void offloaded(const Offload& pool, const Answer& responder, std::function<ServerResponse()> work);
     // Gives back the credits of a build that was not answered, or all but `kept` of one answered
     // in part; the balance after.
-    std::int64_t refunded(const std::string& userID, const Wallets::Reservation& reservation, std::int64_t kept = 0);
+    std::int64_t refunded(const std::string& userID, const Wallets::Reservation& reservation);
 
     const BackendOptions& m_options;
     std::string m_publishableKey;

@@ -34,20 +34,14 @@ std::optional<Wallets::Reservation> Wallets::reserve(const std::string& userID, 
     return reservation;
 }
 
-void Wallets::refund(const std::string& userID, const Reservation& reservation, std::int64_t kept)
+void Wallets::refund(const std::string& userID, const Reservation& reservation)
 {
     m_store.transaction([&] {
-        // Only the entry as the reservation made it is changed, so that a second refund of the
-        // same build finds nothing to give back.
-        const std::int64_t changed =
-            kept == 0
-                ? m_store.execute("DELETE FROM credit_entries WHERE id = ? AND user_id = ? AND delta = ?",
-                                  {reservation.entryID, userID, -reservation.cost})
-                : m_store.execute("UPDATE credit_entries SET delta = ? WHERE id = ? AND user_id = ? AND delta = ?",
-                                  {-kept, reservation.entryID, userID, -reservation.cost});
-        if (changed > 0)
-            m_store.execute("UPDATE wallets SET credits = credits + ? WHERE user_id = ?",
-                            {reservation.cost - kept, userID});
+        // The credits come back with the entry the reservation made, so that a second refund of
+        // the same build finds nothing to give back.
+        if (m_store.execute("DELETE FROM credit_entries WHERE id = ? AND user_id = ?", {reservation.entryID, userID}) >
+            0)
+            m_store.execute("UPDATE wallets SET credits = credits + ? WHERE user_id = ?", {reservation.cost, userID});
     });
 }
 

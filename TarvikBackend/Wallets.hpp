@@ -34,10 +34,9 @@ public:
     // Takes `cost` credits for one build of `model` in one transaction with its ledger entry;
     // nullopt, taking nothing, when the balance is below the cost. Throws StoreError.
     std::optional<Reservation> reserve(const std::string& userID, std::int64_t cost, const std::string& model);
-    // Gives back what a build did not use of its reservation: all of it, with its ledger entry,
-    // when it was not answered; otherwise all but `kept` credits, which its entry then records.
-    // A reservation given back once is not given back again.
-    void refund(const std::string& userID, const Reservation& reservation, std::int64_t kept = 0);
+    // Gives back a reservation whose build was not answered, with its ledger entry. A reservation
+    // given back once is not given back again.
+    void refund(const std::string& userID, const Reservation& reservation);
     // Adds `credits` to the top-ups of the account with this address and records the grant;
     // nullopt when no account has it.
     std::optional<std::int64_t> grant(const std::string& email, std::int64_t credits);

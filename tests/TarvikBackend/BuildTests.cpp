@@ -141,7 +141,7 @@ TEST_F(BuildTest, GeminiStreamsFromItsStreamingAddressWithItsKeyHeader)
     EXPECT_EQ(json::parse(sent.body), body);
 }
 
-TEST_F(BuildTest, AClientThatLeavesEndsTheProviderCallAndPaysOnlyForWhatReachedIt)
+TEST_F(BuildTest, AClientThatLeavesEndsTheProviderCallAndPaysOnlyWhenSomeOfTheAnswerReachedIt)
 {
     // How far the provider has answered when the client leaves; the build costs 4 credits whole.
     enum class Answered { nothing, head, firstEvent };
@@ -153,7 +153,8 @@ TEST_F(BuildTest, AClientThatLeavesEndsTheProviderCallAndPaysOnlyForWhatReachedI
         {Answered::nothing, 50, "[]"},
         // The model is still thinking behind an answer that began: nothing of it was delivered.
         {Answered::head, 50, "[]"},
-        {Answered::firstEvent, 49, R"([{"delta":-1,"reason":"build","model":"claude-opus-5"}])"},
+        // Leaving before the last event does not make the build cheaper.
+        {Answered::firstEvent, 46, R"([{"delta":-4,"reason":"build","model":"claude-opus-5"}])"},
     };
     std::mutex mutex;
     std::condition_variable changed;
