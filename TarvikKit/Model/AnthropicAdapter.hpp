@@ -21,6 +21,8 @@ public:
 
     // The thinking budget an effort label asks for, before it is fitted under the output cap.
     static std::int64_t budget(std::string_view effort);
+    // Whether a content block of this "type" is the model's thinking, which goes back with it.
+    static bool isThinkingBlock(std::string_view type);
     // A "stop_reason", read alike in whole answers and streams.
     static TarvikStopReason stopReason(std::string_view reason);
     // The HTTP status that stands for the "type" of an error sent inside a stream.

@@ -1,49 +1,21 @@
 #include "TarvikKit/Model/GeminiAdapter.hpp"
 
 #include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/RequestWriter.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 
-#include <map>
-
 using tarvik::json::Value;
 using namespace tarvik::wire;
 
-// Gemini signs some of the function calls it makes and wants each signature back, unchanged,
-// beside its call when the conversation goes on. A reply keeps one as a reasoning block that
-// names the call it belongs to.
 namespace {
 
-constexpr const char* signatureKey = "thoughtSignature";
-
+// A reply keeps each call's signature as a reasoning block that names the call it belongs to.
 std::string signatureBlock(const std::string& callID, const std::string& signature)
 {
-    return compact(Value{{"callID", callID}, {signatureKey, signature}});
-}
-
-// Call id to signature, from the message's blocks that are signatures.
-std::map<std::string, std::string, std::less<>> signatures(const TarvikModelMessage& message)
-{
-    std::map<std::string, std::string, std::less<>> found;
-    for (const std::string& block : message.reasoningBlocks)
-        if (const auto object = parseObject(block))
-            if (const std::string* callID = stringMember(*object, "callID"))
-                if (const std::string* signature = stringMember(*object, signatureKey))
-                    found[*callID] = *signature;
-    return found;
-}
-
-// The tool each call of the conversation went to, by call id: Gemini matches a function's
-// response to its call by the function's name, while our side keeps the call id.
-std::map<std::string, std::string, std::less<>> toolsByCallID(const TarvikModelRequest& request)
-{
-    std::map<std::string, std::string, std::less<>> tools;
-    for (const TarvikModelMessage& message : request.messages)
-        for (const TarvikModelMessage::Call& call : message.toolCalls)
-            tools[call.id] = call.tool;
-    return tools;
+    return compact(Value{{"callID", callID}, {TarvikGeminiAdapter::signatureKey, signature}});
 }
 
 bool isThought(const Value& part)
@@ -67,45 +39,11 @@ TarvikStopReason TarvikGeminiAdapter::stopReason(std::string_view reason)
 
 tarvik::http::Request TarvikGeminiAdapter::encode(const TarvikModelRequest& request, const std::string& key) const
 {
-    const auto tools = toolsByCallID(request);
-    Value contents = Value::array();
-    for (const TarvikModelMessage& message : request.messages) {
-        Value parts = Value::array();
-        if (!message.text.empty())
-            parts.push_back({{"text", message.text}});
-        const auto signedCalls = signatures(message);
-        for (const TarvikModelMessage::Call& call : message.toolCalls) {
-            Value part = {{"functionCall", {{"name", call.tool}, {"args", argumentsObject(call.argumentsJSON)}}}};
-            if (const auto signature = signedCalls.find(call.id); signature != signedCalls.end())
-                part[signatureKey] = signature->second;
-            parts.push_back(std::move(part));
-        }
-        for (const TarvikModelMessage::Result& result : message.toolResults) {
-            const auto tool = tools.find(result.callID);
-            const std::string& name = tool != tools.end() ? tool->second : result.callID;
-            parts.push_back({{"functionResponse", {{"name", name}, {"response", {{"content", result.content}}}}}});
-        }
-        if (parts.empty())
-            continue;
-        contents.push_back(
-            {{"role", message.role == TarvikRole::assistant ? "model" : "user"}, {"parts", std::move(parts)}});
-    }
-    Value body = {{"contents", std::move(contents)},
-                  {"generationConfig", {{"maxOutputTokens", request.maxOutputTokens}}}};
-    if (const std::string system = request.systemText(); !system.empty())
-        body["systemInstruction"] = {{"parts", Value::array({{{"text", system}}})}};
-    if (!request.tools.empty()) {
-        Value declarations = Value::array();
-        for (const TarvikToolSchema& tool : request.tools)
-            declarations.push_back({{"name", tool.name},
-                                    {"description", tool.summary},
-                                    {"parameters", schemaObject(tool.parametersJSON)}});
-        body["tools"] = Value::array({{{"functionDeclarations", std::move(declarations)}}});
-    }
     // The model id is outside text: escaped, it cannot reach another path or query.
     const std::string url = m_host + "/v1beta/models/" + tarvik::http::escapePathSegment(request.model.model) +
                             ":generateContent";
-    return jsonPost(url, {{"x-goog-api-key", key}, {"content-type", "application/json"}}, body);
+    return jsonPost(url, {{"x-goog-api-key", key}, {"content-type", "application/json"}},
+                    requestBody(TarvikWireShape::geminiContents, request));
 }
 
 TarvikModelReply TarvikGeminiAdapter::decode(std::string_view body) const
@@ -131,7 +69,7 @@ TarvikModelReply TarvikGeminiAdapter::decode(std::string_view body) const
             const Value* args = member(*call, "args");
             const std::string id = *name + "#" + std::to_string(i);
             result.toolCalls.push_back({id, *name, args ? compact(*args) : "{}"});
-            if (const std::string* signature = stringMember(part, signatureKey))
+            if (const std::string* signature = stringMember(part, TarvikGeminiAdapter::signatureKey))
                 result.reasoningBlocks.push_back(signatureBlock(id, *signature));
         }
     }

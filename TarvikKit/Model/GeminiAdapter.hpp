@@ -10,6 +10,10 @@ public:
     // `host`: scheme and host, no path, no trailing slash.
     explicit TarvikGeminiAdapter(std::string host) : m_host(std::move(host)) {}
 
+    // Gemini signs some of the function calls it makes and wants each signature back, unchanged,
+    // beside its call (under this key) when the conversation goes on.
+    static constexpr const char* signatureKey = "thoughtSignature";
+
     const std::string& providerID() const override { return m_providerID; }
     const std::string& host() const { return m_host; }
     // A candidate's "finishReason", read alike in whole answers and streams. Gemini says "STOP"

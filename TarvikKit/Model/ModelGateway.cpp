@@ -5,6 +5,7 @@
 #include "TarvikKit/Model/ModelRequest.hpp"
 #include "TarvikKit/Model/OpenAICompatibleAdapter.hpp"
 #include "TarvikKit/Model/OpenAIResponsesAdapter.hpp"
+#include "TarvikKit/Model/Relay.hpp"
 #include "TarvikKit/Model/Transport.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
@@ -15,10 +16,12 @@
 namespace {
 
 // Provider answers and client errors may echo what was sent; the key must not travel on in a
-// failure, so its exact text and anything shaped like a credential are removed.
+// failure, so its exact text and anything shaped like a credential are removed. A relayed call
+// knows no key: only what is shaped like one goes.
 std::string withoutKey(std::string text, const std::string& key)
 {
-    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+    for (std::size_t at = key.empty() ? std::string::npos : text.find(key); at != std::string::npos;
+         at = text.find(key, at)) {
         text.replace(at, key.size(), TarvikSecretScanner::removalMarker);
         at += TarvikSecretScanner::removalMarker.size();
     }
@@ -70,6 +73,13 @@ TarvikModelGateway TarvikModelGateway::standard(std::shared_ptr<const TarvikTran
         std::move(transport), std::move(credentials), {});
 }
 
+TarvikModelGateway TarvikModelGateway::relayed(std::shared_ptr<const TarvikRelay> relay)
+{
+    TarvikModelGateway gateway = standard(nullptr, TarvikCredentials{});
+    gateway.m_relay = std::move(relay);
+    return gateway;
+}
+
 TarvikModelReply TarvikModelGateway::ask(const TarvikModelRequest& request, std::stop_token stop) const
 {
     const std::string& provider = request.model.provider;
@@ -77,17 +87,17 @@ TarvikModelReply TarvikModelGateway::ask(const TarvikModelRequest& request, std:
     const auto adapter = m_adapters.find(provider);
     if (adapter == m_adapters.end())
         throw TarvikModelFailure::modelUnavailable(provider, model);
-    const std::optional<std::string> key = m_credentials.key(provider);
+    const std::optional<std::string> key = m_relay ? std::optional<std::string>("") : m_credentials.key(provider);
     if (!key)
         throw TarvikModelFailure::noCredentials(provider);
     if (const auto abilities = m_abilities.find(model);
         abilities != m_abilities.end() && !request.tools.empty() && !abilities->second.tools)
         throw TarvikModelFailure::unsupported("tool calling", model);
 
-    const tarvik::http::Request call = adapter->second->encode(request, *key);
     tarvik::http::Response response;
     try {
-        response = m_transport->send(call, std::move(stop));
+        response = m_relay ? m_relay->send(request, std::move(stop))
+                           : m_transport->send(adapter->second->encode(request, *key), std::move(stop));
     } catch (const TarvikModelFailure& failure) {
         throw withoutKey(failure, *key);
     } catch (const std::exception& error) {

@@ -11,12 +11,15 @@
 #include <vector>
 
 class TarvikProviderAdapter;
+class TarvikRelay;
 class TarvikTransport;
 struct TarvikModelRequest;
 
 // Makes one provider-neutral model call: picks the adapter named by the request's provider,
 // fetches its key, lets the adapter build the request, sends it through the transport and lets
-// the adapter read the answer. One exchange per call, never retried; immutable and shareable.
+// the adapter read the answer. A relayed gateway hands the turn to its relay instead, which holds
+// the keys and writes the request, and only the reading is the adapter's. One exchange per call,
+// never retried; immutable and shareable.
 class TarvikModelGateway {
 public:
     using Adapters = std::map<std::string, std::shared_ptr<const TarvikProviderAdapter>>;
@@ -28,6 +31,8 @@ public:
 
     // The five standard providers: "anthropic", "openai", "kimi", "google", "openai-responses".
     static TarvikModelGateway standard(std::shared_ptr<const TarvikTransport> transport, TarvikCredentials credentials);
+    // The standard providers' adapters reading what `relay` brings back.
+    static TarvikModelGateway relayed(std::shared_ptr<const TarvikRelay> relay);
 
     const Adapters& adapters() const { return m_adapters; }
     const std::map<std::string, TarvikModelAbilities>& abilities() const { return m_abilities; }
@@ -39,6 +44,7 @@ public:
 private:
     Adapters m_adapters;
     std::shared_ptr<const TarvikTransport> m_transport;
+    std::shared_ptr<const TarvikRelay> m_relay;
     TarvikCredentials m_credentials;
     std::map<std::string, TarvikModelAbilities> m_abilities;
 };

@@ -6,6 +6,7 @@
 #include "TarvikKit/Trust/Instruction.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ struct TarvikModelRequest {
     std::vector<TarvikInstruction> instructions;
     std::vector<TarvikModelMessage> messages;
     std::vector<TarvikToolSchema> tools;
-    std::int64_t maxOutputTokens;
+    // Absent: the provider's own limit, where the wire shape allows one.
+    std::optional<std::int64_t> maxOutputTokens;
 
     // The instructions' texts, most trusted first (stable within one trust), joined by a blank
     // line; empty without instructions.

@@ -1,6 +1,6 @@
 #include "TarvikKit/Model/OpenAICompatibleAdapter.hpp"
 
-#include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/RequestWriter.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -35,41 +35,9 @@ TarvikStopReason TarvikOpenAICompatibleAdapter::stopReason(std::string_view reas
 tarvik::http::Request TarvikOpenAICompatibleAdapter::encode(const TarvikModelRequest& request,
                                                             const std::string& key) const
 {
-    Value messages = Value::array();
-    if (const std::string system = request.systemText(); !system.empty())
-        messages.push_back({{"role", "system"}, {"content", system}});
-    for (const TarvikModelMessage& message : request.messages) {
-        for (const TarvikModelMessage::Result& result : message.toolResults)
-            messages.push_back({{"role", "tool"}, {"tool_call_id", result.callID}, {"content", result.content}});
-        if (message.text.empty() && message.toolCalls.empty())
-            continue;
-        Value object = {{"role", tarvik::rawName(message.role)}, {"content", message.text}};
-        if (!message.toolCalls.empty()) {
-            Value calls = Value::array();
-            for (const TarvikModelMessage::Call& call : message.toolCalls)
-                calls.push_back({{"id", call.id},
-                                 {"type", "function"},
-                                 {"function", {{"name", call.tool}, {"arguments", call.argumentsJSON}}}});
-            object["tool_calls"] = std::move(calls);
-        }
-        messages.push_back(std::move(object));
-    }
-    Value body = {{"model", request.model.model},
-                  {"messages", std::move(messages)},
-                  {"max_completion_tokens", request.maxOutputTokens}};
-    if (!request.tools.empty()) {
-        Value tools = Value::array();
-        for (const TarvikToolSchema& tool : request.tools)
-            tools.push_back({{"type", "function"},
-                             {"function",
-                              {{"name", tool.name},
-                               {"description", tool.summary},
-                               {"parameters", schemaObject(tool.parametersJSON)}}}});
-        body["tools"] = std::move(tools);
-    }
-    if (m_acceptsEffort && request.model.effort)
-        body["reasoning_effort"] = tarvik::text::lowercased(*request.model.effort);
-    return jsonPost(m_endpoint, {{"Authorization", "Bearer " + key}, {"content-type", "application/json"}}, body);
+    return jsonPost(
+        m_endpoint, {{"Authorization", "Bearer " + key}, {"content-type", "application/json"}},
+        requestBody(TarvikWireShape::chatCompletions, request, {.acceptsReasoningEffort = m_acceptsEffort}));
 }
 
 TarvikModelReply TarvikOpenAICompatibleAdapter::decode(std::string_view body) const

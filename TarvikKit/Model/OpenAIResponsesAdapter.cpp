@@ -1,6 +1,6 @@
 #include "TarvikKit/Model/OpenAIResponsesAdapter.hpp"
 
-#include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/RequestWriter.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -39,38 +39,8 @@ TarvikStopReason TarvikOpenAIResponsesAdapter::stopReason(std::string_view statu
 tarvik::http::Request TarvikOpenAIResponsesAdapter::encode(const TarvikModelRequest& request,
                                                            const std::string& key) const
 {
-    Value input = Value::array();
-    for (const TarvikModelMessage& message : request.messages) {
-        if (!message.text.empty()) {
-            const bool assistant = message.role == TarvikRole::assistant;
-            input.push_back({{"role", assistant ? "assistant" : "user"},
-                             {"content", Value::array({{{"type", assistant ? "output_text" : "input_text"},
-                                                        {"text", message.text}}})}});
-        }
-        for (const TarvikModelMessage::Call& call : message.toolCalls)
-            input.push_back({{"type", "function_call"},
-                             {"call_id", call.id},
-                             {"name", call.tool},
-                             {"arguments", call.argumentsJSON}});
-        for (const TarvikModelMessage::Result& result : message.toolResults)
-            input.push_back({{"type", "function_call_output"}, {"call_id", result.callID}, {"output", result.content}});
-    }
-    Value body = {
-        {"model", request.model.model}, {"input", std::move(input)}, {"max_output_tokens", request.maxOutputTokens}};
-    if (const std::string system = request.systemText(); !system.empty())
-        body["instructions"] = system;
-    if (!request.tools.empty()) {
-        Value tools = Value::array();
-        for (const TarvikToolSchema& tool : request.tools)
-            tools.push_back({{"type", "function"},
-                             {"name", tool.name},
-                             {"description", tool.summary},
-                             {"parameters", schemaObject(tool.parametersJSON)}});
-        body["tools"] = std::move(tools);
-    }
-    if (request.model.effort)
-        body["reasoning"] = {{"effort", tarvik::text::lowercased(*request.model.effort)}};
-    return jsonPost(m_endpoint, {{"Authorization", "Bearer " + key}, {"content-type", "application/json"}}, body);
+    return jsonPost(m_endpoint, {{"Authorization", "Bearer " + key}, {"content-type", "application/json"}},
+                    requestBody(TarvikWireShape::openAIResponses, request));
 }
 
 TarvikModelReply TarvikOpenAIResponsesAdapter::decode(std::string_view body) const

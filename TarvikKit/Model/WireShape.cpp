@@ -22,6 +22,17 @@ TarvikWireShape shapeOf(std::string_view model)
     return TarvikWireShape::chatCompletions;
 }
 
+std::string_view providerOf(std::string_view model)
+{
+    switch (shapeOf(model)) {
+    case TarvikWireShape::anthropicMessages: return "anthropic";
+    case TarvikWireShape::geminiContents: return "google";
+    case TarvikWireShape::openAIResponses: return "openai-responses";
+    case TarvikWireShape::chatCompletions: break;
+    }
+    return text::lowercased(model).starts_with("kimi") ? "kimi" : "openai";
+}
+
 const TarvikStreamDecoder& decoderOf(TarvikWireShape shape)
 {
     static const TarvikAnthropicStream anthropic;

@@ -60,16 +60,10 @@ std::string headlessSentence(const TarvikToolRefusal& refusal)
 
 } // namespace
 
-std::string TarvikMissionRunner::providerID(const TarvikAgentRequest& request)
+TarvikModelChoice TarvikMissionRunner::modelChoice(const std::string& model)
 {
-    // The adapter that writes the model's wire shape; Kimi speaks chat completions at its own address.
-    switch (tarvik::wire::shapeOf(request.modelID)) {
-    case TarvikWireShape::anthropicMessages: return "anthropic";
-    case TarvikWireShape::geminiContents: return "google";
-    case TarvikWireShape::openAIResponses: return "openai-responses";
-    case TarvikWireShape::chatCompletions: break;
-    }
-    return tarvik::text::lowercased(request.modelID).starts_with("kimi") ? "kimi" : "openai";
+    const TarvikAgentRequest request = TarvikModel::agentRequest(model, TarvikModel::defaultEffort(model));
+    return {std::string(tarvik::wire::providerOf(request.modelID)), request.modelID, request.effort, true};
 }
 
 TarvikEvidenceKind TarvikMissionRunner::evidenceKind(std::string_view tool)
@@ -163,18 +157,18 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
                                    const TarvikBudget& budget, std::stop_token stop) const
 {
     const tarvik::Clock& clock = tarvik::SystemClock::shared();
-    const TarvikWorkItem work{tarvik::Uuid::random(),
-                              TarvikWorkLevel::mission,
-                              std::nullopt,
-                              asked,
-                              tarvik::text::prefix(asked, 60),
-                              std::nullopt,
-                              std::nullopt,
-                              {},
-                              contract,
-                              TarvikWorkState::created(),
-                              TarvikPriority::normal,
-                              clock.now()};
+    const TarvikWorkItem work{.id = tarvik::Uuid::random(),
+                              .level = TarvikWorkLevel::mission,
+                              .parentID = std::nullopt,
+                              .asked = asked,
+                              .title = tarvik::text::prefix(asked, 60),
+                              .domain = std::nullopt,
+                              .ownerAgentID = std::nullopt,
+                              .dependsOn = {},
+                              .criteria = contract,
+                              .state = TarvikWorkState::created(),
+                              .priority = TarvikPriority::normal,
+                              .created = clock.now()};
     TarvikRun run = TarvikRun::started(asked, model, work.id, TarvikStage::understanding, budget);
     const auto record = [&](TarvikRunEvent event) {
         run.record(event, clock.now());
@@ -191,8 +185,7 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
         return run;
     }
 
-    const TarvikAgentRequest request = TarvikModel::agentRequest(model, TarvikModel::defaultEffort(model));
-    const TarvikModelChoice choice{providerID(request), request.modelID, request.effort, true};
+    const TarvikModelChoice choice = modelChoice(model);
     const TarvikAgentDefinition definition = workerDefinition(asked, grant);
     const tarvik::Uuid worker = tarvik::Uuid::random();
     run.agentIDs.push_back(worker);
@@ -205,10 +198,7 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
     // call and the running tool through the token.
     const std::stop_callback cancelOnStop(stop, [&kernel] { kernel.cancelAll(std::string(cancelledSentence)); });
 
-    const TarvikModelGateway chosenGateway = gateway ? *gateway
-                                                     : TarvikModelGateway::standard(
-                                                           std::make_shared<TarvikFunctionTransport>(token),
-                                                           TarvikServerHeldKey::credentials());
+    const TarvikModelGateway chosenGateway = gateway ? *gateway : TarvikFunctionTransport::gateway(token);
     const auto tools = workerTools();
 
     const TarvikContextPackage context = TarvikContextEngine::assemble(
@@ -264,15 +254,15 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
     for (const TarvikEvidence& record : evidence)
         if (record.kind == TarvikEvidenceKind::commandOutput)
             sideEffects.push_back("tool:" + record.source + ":" + record.id.string());
-    run.checkpoints.push_back({tarvik::Uuid::random(),
-                               clock.now(),
-                               TarvikStage::verifying,
-                               asked,
-                               {},
-                               {run.touched.begin(), run.touched.end()},
-                               std::move(sideEffects),
-                               {{work.id, TarvikWorkState::verifying()}},
-                               run.budget});
+    run.checkpoints.push_back({.id = tarvik::Uuid::random(),
+                               .at = clock.now(),
+                               .stage = TarvikStage::verifying,
+                               .objective = asked,
+                               .constraints = {},
+                               .touched = {run.touched.begin(), run.touched.end()},
+                               .completedSideEffects = std::move(sideEffects),
+                               .workStates = {{work.id, TarvikWorkState::verifying()}},
+                               .budget = run.budget});
     record(MissionEvents::CheckpointWritten{static_cast<std::int64_t>(run.checkpoints.size())});
 
     if (stop.stop_requested()) {

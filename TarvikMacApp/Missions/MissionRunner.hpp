@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Agent/EvidenceKind.hpp"
+#include "TarvikKit/Agent/ModelChoice.hpp"
 #include "TarvikKit/Context/ContextItem.hpp"
 #include "TarvikKit/Mission/Run.hpp"
 #include "TarvikKit/Model/ModelGateway.hpp"
@@ -18,7 +19,6 @@
 #include <vector>
 
 class TarvikAgentGrant;
-struct TarvikAgentRequest;
 
 // One mission: a worker agent does a task in one folder with the workspace tools, on the agent
 // runtime and kernel, and a second agent verifies the result. Every step becomes a run event,
@@ -41,7 +41,8 @@ struct TarvikMissionRunner {
     // recipes when a project is recognised and git's status and diff in a checkout.
     std::vector<std::shared_ptr<TarvikAgentTool>> workerTools() const;
 
-    static std::string providerID(const TarvikAgentRequest& request);
+    // The locked choice of a model, by its name, with the model's default effort.
+    static TarvikModelChoice modelChoice(const std::string& model);
     static TarvikEvidenceKind evidenceKind(std::string_view tool);
     // The texts of the turns that said something, one per line.
     static std::string spoken(const std::vector<TarvikTurn>& turns);

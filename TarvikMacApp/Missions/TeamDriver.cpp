@@ -130,12 +130,8 @@ TarvikTeamRun TarvikTeamDriver::run(const TarvikWorkItem& work, const TarvikTeam
     TarvikTeamRun run{
         tarvik::Uuid::random(),    team, work, TarvikTeamPlanner::assign(work, team, knowing, clock), {}, {},
         TarvikWorkState::running()};
-    const TarvikAgentRequest request = TarvikModel::agentRequest(model, TarvikModel::defaultEffort(model));
-    const TarvikModelChoice choice{TarvikMissionRunner::providerID(request), request.modelID, request.effort, true};
-    const TarvikModelGateway chosenGateway = gateway ? *gateway
-                                                     : TarvikModelGateway::standard(
-                                                           std::make_shared<TarvikFunctionTransport>(token),
-                                                           TarvikServerHeldKey::credentials());
+    const TarvikModelChoice choice = TarvikMissionRunner::modelChoice(model);
+    const TarvikModelGateway chosenGateway = gateway ? *gateway : TarvikFunctionTransport::gateway(token);
     const auto tools = TarvikMissionRunner{root, token, {}, chosenGateway}.workerTools();
     const auto waves = TarvikTeamPlanner::waves(run.assignments, team.concurrency);
     TarvikKernel kernel(TarvikKernel::Limits::standard(), clock);

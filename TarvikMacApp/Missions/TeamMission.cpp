@@ -82,10 +82,7 @@ TarvikRun TarvikTeamMission::run(const std::string& asked, const TarvikTeam& tea
     };
     record(TeamEvents::RunStarted{});
 
-    const TarvikModelGateway chosenGateway = gateway ? *gateway
-                                                     : TarvikModelGateway::standard(
-                                                           std::make_shared<TarvikFunctionTransport>(token),
-                                                           TarvikServerHeldKey::credentials());
+    const TarvikModelGateway chosenGateway = gateway ? *gateway : TarvikFunctionTransport::gateway(token);
     std::vector<TarvikEvidence> evidence;
     std::optional<tarvik::Uuid> firstMember;
     TarvikTeamDriver driver{root, token, chosenGateway, constraints()};
@@ -135,8 +132,7 @@ TarvikRun TarvikTeamMission::run(const std::string& asked, const TarvikTeam& tea
     run.stage = TarvikStage::verifying;
     run.runState = TarvikRunState::verifying;
     record(TeamEvents::VerificationStarted{work.id});
-    const TarvikAgentRequest request = TarvikModel::agentRequest(model, TarvikModel::defaultEffort(model));
-    const TarvikModelChoice choice{TarvikMissionRunner::providerID(request), request.modelID, request.effort, true};
+    const TarvikModelChoice choice = TarvikMissionRunner::modelChoice(model);
     TarvikKernel kernel(TarvikKernel::Limits::standard(), clock);
     kernel.add(work);
     const std::stop_callback cancelOnStop(stop, [&kernel] { kernel.cancelAll(std::string(teamCancelledSentence)); });

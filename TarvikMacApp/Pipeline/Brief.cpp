@@ -1,6 +1,8 @@
 #include "TarvikMacApp/Pipeline/Brief.hpp"
 
 #include "TarvikKit/Link/LinkTurn.hpp"
+#include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikKit/Trust/Content.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Pipeline/BuildFunction.hpp"
@@ -274,19 +276,16 @@ std::string dump(std::string_view model, std::string_view token, bool stream, co
         return "no project key";
     const TarvikAgentRequest request = TarvikModel::agentRequest(model, TarvikModel::defaultEffort(model));
     const std::string modelID = wireID.value_or(request.modelID);
-    const std::optional<std::string> effort = wireID ? std::nullopt : request.effort;
-    Value body = Shape(modelID).body(modelID, "Answer in one word.",
-                                     {briefPersonTurn(tarvik::Uuid::random(), "p", "Say: ready")});
-    if (!stream) {
-        body["stream"] = false;
-        body.erase("stream_options");
-    }
-    const Value envelope = tarvik::buildFunction::envelope(modelID, effort ? Value(*effort) : Value(nullptr), stream,
-                                                           std::move(body));
+    const TarvikModelRequest turn{
+        {std::string(tarvik::wire::providerOf(modelID)), modelID, wireID ? std::nullopt : request.effort, true},
+        {{"Answer in one word.", TarvikTrust::system, "tarvik"}},
+        {TarvikModelMessage::user("Say: ready")},
+        {},
+        std::nullopt};
     tarvik::http::Response answer;
     try {
         answer = connection.client->send(
-            tarvik::buildFunction::request(envelope, *key, token, std::chrono::seconds(300)), stop);
+            tarvik::buildFunction::request(turn, stream, *key, token, std::chrono::seconds(300)), stop);
     } catch (const std::exception&) {
         return "no answer";
     }

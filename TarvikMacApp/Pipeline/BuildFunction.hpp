@@ -1,21 +1,21 @@
 #pragma once
 
 #include "TarvikPlatform/Http.hpp"
-#include "TarvikPlatform/Json.hpp"
 
 #include <chrono>
-#include <string>
 #include <string_view>
 
-// The backend's build function, which calls the model provider with the backend's own keys.
+struct TarvikModelRequest;
+
+// The backend's build function, which calls the model provider with the backend's own keys: the one
+// road of the application's model turns, chats and missions alike.
 namespace tarvik::buildFunction {
 
-// What the function is sent: the model, the effort (null for none), whether to stream, and the
-// provider-shaped body it forwards.
-json::Value envelope(const std::string& model, json::Value effort, bool stream, json::Value body);
-
-// The POST of `envelope` for the signed-in person, in JSON.
-http::Request request(const json::Value& envelope, std::string_view key, std::string_view accessToken,
+// The POST of one model turn for the signed-in person: {"model", "effort", "stream", "body"}, the
+// body written for the model's wire shape by the one request writer. The effort (null for none)
+// travels beside the body, and the function writes it as the provider takes it; so does the
+// streaming switch.
+http::Request request(const TarvikModelRequest& turn, bool stream, std::string_view key, std::string_view accessToken,
                       std::chrono::duration<double> timeout);
 
 } // namespace tarvik::buildFunction

@@ -1,8 +1,10 @@
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 
 #include "TarvikKit/Link/LinkTurn.hpp"
+#include "TarvikKit/Model/ModelRequest.hpp"
 #include "TarvikKit/Model/StreamDecoder.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
+#include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikMacApp/Pipeline/BuildFunction.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -217,19 +219,24 @@ TarvikMacReply reply(const std::vector<TarvikLinkTurn>& to, std::string_view bri
         throw TarvikMacRunError::unconfigured();
     const TarvikAgentRequest provider = TarvikModel::agentRequest(model, TarvikModel::defaultEffort(model));
     const Shape shape(provider.modelID);
-    const std::vector<TarvikLinkTurn> window(
-        to.size() > chatRunTurnWindow ? to.end() - static_cast<std::ptrdiff_t>(chatRunTurnWindow) : to.begin(),
-        to.end());
-
-    Value body = shape.body(provider.modelID, brief, window);
-    TarvikMacTooling::attach(tools, body, shape.kind());
-    const Value envelope = tarvik::buildFunction::envelope(
-        provider.modelID, provider.effort ? Value(*provider.effort) : Value(nullptr), true, std::move(body));
-    if (!chatRunHasJSONForm(envelope))
-        throw TarvikMacRunError::transport("the request holds a value that cannot be written as JSON");
-
-    http::Request request = tarvik::buildFunction::request(envelope, *key, token, chatRunTimeout);
-    request.headers.push_back({"accept", "text/event-stream"});
+    TarvikModelRequest turn{
+        {std::string(tarvik::wire::providerOf(provider.modelID)), provider.modelID, provider.effort, true},
+        {{std::string(brief), TarvikTrust::system, "tarvik"}},
+        {},
+        {},
+        std::nullopt};
+    for (auto said = to.size() > chatRunTurnWindow ? to.end() - static_cast<std::ptrdiff_t>(chatRunTurnWindow)
+                                                   : to.begin();
+         said != to.end(); ++said)
+        turn.messages.push_back(said->author == TarvikLinkTurn::Author::person
+                                    ? TarvikModelMessage::user(said->forModel())
+                                    : TarvikModelMessage::assistant(said->forModel()));
+    for (const TarvikMacTooling::Tool& tool : tools) {
+        if (!chatRunHasJSONForm(tool.arguments))
+            throw TarvikMacRunError::transport("the request holds a value that cannot be written as JSON");
+        turn.tools.push_back(tool.schema());
+    }
+    const http::Request request = tarvik::buildFunction::request(turn, true, *key, token, chatRunTimeout);
 
     for (int attempt = 1;; ++attempt) {
         std::optional<TarvikMacRunError> failure;

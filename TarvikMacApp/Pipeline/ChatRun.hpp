@@ -17,6 +17,7 @@
 namespace tarvik::http {
 class Client;
 }
+struct TarvikLinkTurn;
 
 namespace TarvikMacChatRun {
 

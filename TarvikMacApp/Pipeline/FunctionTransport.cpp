@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Pipeline/FunctionTransport.hpp"
 
 #include "TarvikKit/Model/ModelFailure.hpp"
+#include "TarvikKit/Model/ModelGateway.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikMacApp/Pipeline/BuildFunction.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
@@ -9,24 +10,12 @@
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-constexpr std::chrono::seconds functionTransportLeastTimeout{900};
-
-// The path of an absolute address as written (still percent-encoded), without query or fragment.
-std::string_view functionTransportPath(std::string_view url)
-{
-    const std::size_t scheme = url.find("://");
-    const std::size_t authorityStart = scheme == std::string_view::npos ? 0 : scheme + 3;
-    const std::size_t pathStart = url.find('/', authorityStart);
-    if (pathStart == std::string_view::npos)
-        return {};
-    const std::string_view path = url.substr(pathStart);
-    return path.substr(0, path.find_first_of("?#"));
-}
+// A turn of a mission may think and work for minutes before its answer starts.
+constexpr std::chrono::seconds functionTransportTimeout{900};
 
 // Whether `body` is a provider's error, which the function passes on: an object whose "error" is
 // an object. The function's own refusals are not.
@@ -46,6 +35,11 @@ TarvikFunctionTransport::TarvikFunctionTransport(TokenSource token, std::shared_
     : m_token(std::move(token)), m_session(std::move(session))
 {}
 
+TarvikModelGateway TarvikFunctionTransport::gateway(TokenSource token)
+{
+    return TarvikModelGateway::relayed(std::make_shared<TarvikFunctionTransport>(std::move(token)));
+}
+
 bool TarvikFunctionTransport::backendAnswers(const std::string& key, std::stop_token stop) const
 {
     try {
@@ -60,7 +54,7 @@ bool TarvikFunctionTransport::backendAnswers(const std::string& key, std::stop_t
     }
 }
 
-tarvik::http::Response TarvikFunctionTransport::send(const tarvik::http::Request& request, std::stop_token stop) const
+tarvik::http::Response TarvikFunctionTransport::send(const TarvikModelRequest& turn, std::stop_token stop) const
 {
     // Being signed out or having no backend waits for the person; trying again would not help.
     const std::optional<std::string> key = TarvikSupabaseConfig::anonKey();
@@ -76,23 +70,8 @@ tarvik::http::Response TarvikFunctionTransport::send(const tarvik::http::Request
                                               "that this computer is online.");
         throw TarvikModelFailure::personNeeded("Sign in again — the session expired.");
     }
-    const std::optional<tarvik::json::Value> body = tarvik::wire::parseObject(request.body);
-    if (!body)
-        throw TarvikModelFailure::network("The request had no body to forward.");
-    std::optional<std::string> model;
-    if (const std::string* named = tarvik::wire::stringMember(*body, "model"))
-        model = *named;
-    else
-        model = modelInPath(request.url);
-    if (!model)
-        throw TarvikModelFailure::network("The request named no model.");
-
-    const tarvik::json::Value* effort = tarvik::wire::member(*body, "effort");
-    const tarvik::json::Value envelope = tarvik::buildFunction::envelope(
-        *model, effort ? *effort : tarvik::json::Value(nullptr), false, *body);
-    const tarvik::http::Request forwarded = tarvik::buildFunction::request(
-        envelope, *key, *token,
-        std::max<std::chrono::duration<double>>(request.timeout, functionTransportLeastTimeout));
+    const tarvik::http::Request forwarded = tarvik::buildFunction::request(turn, false, *key, *token,
+                                                                           functionTransportTimeout);
     tarvik::http::Response answer = m_session->send(forwarded, stop);
     if (answer.status == 0)
         throw TarvikModelFailure::network("The function answered with nothing.");
@@ -115,26 +94,4 @@ tarvik::http::Response TarvikFunctionTransport::send(const tarvik::http::Request
         }
     }
     return answer;
-}
-
-std::optional<std::string> TarvikFunctionTransport::modelInPath(const std::optional<std::string>& url)
-{
-    if (!url)
-        return std::nullopt;
-    constexpr std::string_view marker = "/models/";
-    const std::string_view path = functionTransportPath(*url);
-    const std::size_t found = path.find(marker);
-    if (found == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view rest = path.substr(found + marker.size());
-    const std::string_view model = rest.substr(0, rest.find_first_of(":/"));
-    if (model.empty())
-        return std::nullopt;
-    return std::string(model);
-}
-
-const TarvikCredentials& TarvikServerHeldKey::credentials()
-{
-    static const TarvikCredentials held{[](const std::string&) { return std::optional<std::string>("server-held"); }};
-    return held;
 }

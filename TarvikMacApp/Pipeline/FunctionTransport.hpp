@@ -1,22 +1,21 @@
 #pragma once
 
-#include "TarvikKit/Model/Credentials.hpp"
-#include "TarvikKit/Model/Transport.hpp"
+#include "TarvikKit/Model/Relay.hpp"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace tarvik::http {
 class Client;
 }
+class TarvikModelGateway;
 
-// Carries the model gateway's provider-shaped requests to the backend's build function, which
-// calls the provider with keys of its own: only the request's JSON body travels, wrapped in an
-// envelope, and the provider's whole answer comes back. Stateless; may be shared between threads.
-class TarvikFunctionTransport final : public TarvikTransport {
+// Carries the model turns of the agent runtime to the backend's build function, which calls the
+// provider with keys of its own, by the road chat takes too; the provider's whole answer comes
+// back. Stateless; may be shared between threads.
+class TarvikFunctionTransport final : public TarvikRelay {
 public:
     // The signed-in person's current access token, asked once per call; nothing when signed out.
     using TokenSource = std::function<std::optional<std::string>()>;
@@ -24,10 +23,11 @@ public:
     explicit TarvikFunctionTransport(TokenSource token);
     TarvikFunctionTransport(TokenSource token, std::shared_ptr<tarvik::http::Client> session);
 
-    tarvik::http::Response send(const tarvik::http::Request& request, std::stop_token stop) const override;
+    // The gateway of the application's missions: the standard adapters reading what the build
+    // function brings back.
+    static TarvikModelGateway gateway(TokenSource token);
 
-    // The model named in a Gemini-style path ("…/models/<model>:generateContent"), or nothing.
-    static std::optional<std::string> modelInPath(const std::optional<std::string>& url);
+    tarvik::http::Response send(const TarvikModelRequest& turn, std::stop_token stop) const override;
 
 private:
     // Whether anything answers at the backend's address (any status will do).
@@ -35,10 +35,4 @@ private:
 
     TokenSource m_token;
     std::shared_ptr<tarvik::http::Client> m_session;
-};
-
-// The credentials that go with the build function: the keys stay with the backend, so every
-// provider's key here is the same placeholder.
-struct TarvikServerHeldKey {
-    static const TarvikCredentials& credentials();
 };

@@ -1,6 +1,5 @@
 #include "TarvikMacApp/Pipeline/Shape.hpp"
 
-#include "TarvikKit/Link/LinkTurn.hpp"
 #include "TarvikKit/Model/StreamDecoder.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -15,13 +14,6 @@ using tarvik::wire::integerMember;
 using tarvik::wire::member;
 using tarvik::wire::objectMember;
 using tarvik::wire::stringMember;
-
-Value shapeTextPart(std::string_view text)
-{
-    Value part = Value::object();
-    part["text"] = text;
-    return part;
-}
 
 // The "text" of every Gemini part under candidates[].content.parts, thought parts left out.
 std::string shapeGeminiText(const Value& answer)
@@ -61,55 +53,6 @@ std::string shapeTextsIn(const Value& object, std::string_view key)
 
 Shape::Shape(std::string_view model) : m_kind(tarvik::wire::shapeOf(model))
 {}
-
-Value Shape::body(std::string_view model, std::string_view system, const std::vector<TarvikLinkTurn>& turns) const
-{
-    const auto roleOf = [this](const TarvikLinkTurn& turn) -> std::string {
-        if (turn.author == TarvikLinkTurn::Author::person)
-            return "user";
-        return m_kind == Kind::geminiContents ? "model" : "assistant";
-    };
-    Value body = Value::object();
-    Value messages = Value::array();
-    switch (m_kind) {
-    case Kind::anthropicMessages:
-        for (const TarvikLinkTurn& turn : turns)
-            messages.push_back(Value{{"role", roleOf(turn)}, {"content", turn.forModel()}});
-        body["model"] = model;
-        body["max_tokens"] = 4096;
-        body["system"] = system;
-        body["messages"] = std::move(messages);
-        body["stream"] = true;
-        break;
-    case Kind::chatCompletions:
-        messages.push_back(Value{{"role", "system"}, {"content", system}});
-        for (const TarvikLinkTurn& turn : turns)
-            messages.push_back(Value{{"role", roleOf(turn)}, {"content", turn.forModel()}});
-        body["model"] = model;
-        body["messages"] = std::move(messages);
-        body["stream"] = true;
-        body["stream_options"] = Value{{"include_usage", true}};
-        break;
-    case Kind::openAIResponses:
-        for (const TarvikLinkTurn& turn : turns) {
-            Value part{{"type", "input_text"}, {"text", turn.forModel()}};
-            messages.push_back(Value{{"role", roleOf(turn)}, {"content", Value::array({std::move(part)})}});
-        }
-        body["model"] = model;
-        body["instructions"] = system;
-        body["input"] = std::move(messages);
-        body["stream"] = true;
-        break;
-    case Kind::geminiContents:
-        for (const TarvikLinkTurn& turn : turns)
-            messages.push_back(
-                Value{{"role", roleOf(turn)}, {"parts", Value::array({shapeTextPart(turn.forModel())})}});
-        body["systemInstruction"] = Value{{"parts", Value::array({shapeTextPart(system)})}};
-        body["contents"] = std::move(messages);
-        break;
-    }
-    return body;
-}
 
 std::string Shape::text(const Value& answer) const
 {

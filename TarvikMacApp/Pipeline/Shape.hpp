@@ -8,16 +8,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
-
-struct TarvikLinkTurn;
 
 // The model calls of the Mac application: their wire shapes, the streamed reply call and the briefs.
 namespace TarvikMacChatRun {
 
-// Everything about a build-function request and its answer that depends on the provider's wire
-// format, chosen from the provider model id by the wire code's rule. Pure: no state beyond the kind
-// and no input or output.
+// Everything about a build-function answer that depends on the provider's wire format, chosen
+// from the provider model id by the wire code's rule. Pure: no state beyond the kind and no input
+// or output.
 class Shape {
 public:
     using Kind = TarvikWireShape;
@@ -34,8 +31,6 @@ public:
 
     Kind kind() const { return m_kind; }
 
-    tarvik::json::Value body(std::string_view model, std::string_view system,
-                             const std::vector<TarvikLinkTurn>& turns) const;
     // The text of a whole (not streamed) answer, possibly empty.
     std::string text(const tarvik::json::Value& answer) const;
     // The (input, output) token counts of a whole answer, both or none.

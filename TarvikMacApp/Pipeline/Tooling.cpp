@@ -60,53 +60,9 @@ Tool runCommandHere(std::string_view folder)
     return Tool{runCommand().name, std::move(purpose), toolingCommandSchema()};
 }
 
-Value declaration(const Tool& tool, Kind kind)
+TarvikToolSchema Tool::schema() const
 {
-    Value declared = Value::object();
-    switch (kind) {
-    case Kind::anthropicMessages:
-        declared["name"] = tool.name;
-        declared["description"] = tool.purpose;
-        declared["input_schema"] = tool.arguments;
-        break;
-    case Kind::chatCompletions: {
-        Value function = Value::object();
-        function["name"] = tool.name;
-        function["description"] = tool.purpose;
-        function["parameters"] = tool.arguments;
-        declared["type"] = "function";
-        declared["function"] = std::move(function);
-        break;
-    }
-    case Kind::openAIResponses:
-        declared["type"] = "function";
-        declared["name"] = tool.name;
-        declared["description"] = tool.purpose;
-        declared["parameters"] = tool.arguments;
-        break;
-    case Kind::geminiContents:
-        declared["name"] = tool.name;
-        declared["description"] = tool.purpose;
-        declared["parameters"] = tool.arguments;
-        break;
-    }
-    return declared;
-}
-
-void attach(const std::vector<Tool>& tools, Value& body, Kind kind)
-{
-    if (tools.empty() || !body.is_object())
-        return;
-    Value declarations = Value::array();
-    for (const Tool& tool : tools)
-        declarations.push_back(declaration(tool, kind));
-    if (kind == Kind::geminiContents) {
-        Value group = Value::object();
-        group["functionDeclarations"] = std::move(declarations);
-        body["tools"] = Value::array({std::move(group)});
-    } else {
-        body["tools"] = std::move(declarations);
-    }
+    return {name, purpose, tarvik::json::dump(arguments)};
 }
 
 void Collector::read(const Value& event, Kind kind)

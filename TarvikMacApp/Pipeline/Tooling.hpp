@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikKit/Model/ToolSchema.hpp"
 #include "TarvikMacApp/Pipeline/Shape.hpp"
 #include "TarvikPlatform/Json.hpp"
 
@@ -8,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-// Tools on the way to a model and back: what is offered, how each wire shape declares it, and how
-// one tool call is gathered from a streamed answer. Nothing here fails: input of an unexpected form
+// Tools on the way to a model and back: what is offered, and how one tool call is gathered from a
+// streamed answer. Nothing here fails: input of an unexpected form
 // is passed over unchanged.
 namespace TarvikMacTooling {
 
@@ -20,6 +21,10 @@ struct Tool {
     std::string name;
     std::string purpose;
     tarvik::json::Value arguments;
+
+    // As the request writer declares it.
+    TarvikToolSchema schema() const;
+
     friend bool operator==(const Tool&, const Tool&) = default;
 };
 
@@ -48,9 +53,5 @@ struct Collector {
 const Tool& runCommand();
 // Runs a command on this machine, in the one folder the person chose.
 Tool runCommandHere(std::string_view folder);
-
-tarvik::json::Value declaration(const Tool& tool, Kind kind);
-// Sets the body's "tools" to the declarations, in order; with no tools the body stays as it is.
-void attach(const std::vector<Tool>& tools, tarvik::json::Value& body, Kind kind);
 
 } // namespace TarvikMacTooling

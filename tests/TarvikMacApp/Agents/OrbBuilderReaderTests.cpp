@@ -184,7 +184,10 @@ TEST_F(OrbBuilderReaderCall, TheModelWritesTheAgentFromOnePromptTurn)
     const json::Value sent = json::parse(provider.requests().front().body);
     EXPECT_EQ(sent.at("system"), TarvikOrbBuilderReader::systemText);
     EXPECT_EQ(sent.at("messages"),
-              (json::Value::array({{{"role", "user"}, {"content", TarvikOrbBuilderReader::prompt(brief)}}})));
+              (json::Value::array(
+                  {{{"role", "user"},
+                    {"content",
+                     json::Value::array({{{"type", "text"}, {"text", TarvikOrbBuilderReader::prompt(brief)}}})}}})));
     EXPECT_FALSE(sent.contains("tools"));
 }
 

@@ -342,23 +342,8 @@ TEST(MissionRunner, OffersToolsForWhatTheFolderHolds)
                                         "web_fetch", "run_script", "run_command", "git_status", "git_diff"}));
 }
 
-TEST(MissionRunner, MapsModelsAndToolsByName)
+TEST(MissionRunner, MapsToolsByName)
 {
-    const struct {
-        std::string model;
-        std::string provider;
-    } providers[] = {{"Claude-haiku-4-5", "anthropic"},
-                     {"gemini-codex", "google"},
-                     {"gemini-2.5-pro", "openai"},
-                     {"kimi-k2", "kimi"},
-                     {"gpt-5-codex", "openai-responses"},
-                     {"grok-4", "openai-responses"},
-                     {"gpt-5", "openai"}};
-    for (const auto& entry : providers) {
-        TarvikAgentRequest request;
-        request.modelID = entry.model;
-        EXPECT_EQ(TarvikMissionRunner::providerID(request), entry.provider) << entry.model;
-    }
     const struct {
         std::string tool;
         TarvikEvidenceKind kind;

@@ -168,7 +168,7 @@ TEST(BriefDump, SumsUpTheRawAnswerOnOneLine)
         const tarvik::json::Value sent = tarvik::json::parse(received());
         EXPECT_EQ(sent.at("stream"), false);
         EXPECT_EQ(sent.at("effort"), "medium");
-        EXPECT_EQ(sent.at("body").at("stream"), false);
+        EXPECT_FALSE(sent.at("body").contains("stream")) << "the function sets the switch from the envelope";
         EXPECT_FALSE(sent.at("body").contains("stream_options"));
         EXPECT_EQ(sent.at("body").at("messages").at(1).at("content"), "Say: ready");
 

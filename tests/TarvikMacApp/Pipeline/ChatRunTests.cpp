@@ -109,8 +109,11 @@ TEST_F(ChatRunTest, TheRequestCarriesTheEnvelopeTheWindowAndTheTools)
 
     const json::Value sent = json::parse(provider.requests().at(0).body);
     ASSERT_EQ(sent.at("messages").size(), 16u);
-    EXPECT_EQ(sent.at("messages").front(), (json::Value{{"role", "user"}, {"content", "turn 5"}}));
-    EXPECT_EQ(sent.at("messages").back(), (json::Value{{"role", "assistant"}, {"content", "turn 20"}}));
+    const auto said = [](const char* role, const char* text) {
+        return json::Value{{"role", role}, {"content", json::Value::array({{{"type", "text"}, {"text", text}}})}};
+    };
+    EXPECT_EQ(sent.at("messages").front(), said("user", "turn 5"));
+    EXPECT_EQ(sent.at("messages").back(), said("assistant", "turn 20"));
     EXPECT_EQ(sent.at("system"), "Be brief.");
     EXPECT_EQ(sent.at("tools").at(0).at("name"), "run_command");
     EXPECT_EQ(sent.at("tools").at(0).at("input_schema"), TarvikMacTooling::runCommand().arguments);

@@ -5,22 +5,35 @@
 #include "Support/ErrorOf.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "Support/ScopedEnvironment.hpp"
+#include "TarvikKit/Link/LinkTurn.hpp"
 #include "TarvikKit/Model/ModelFailure.hpp"
 #include "TarvikKit/Model/ModelGateway.hpp"
 #include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikMacApp/Missions/MissionRunner.hpp"
+#include "TarvikMacApp/Pipeline/ChatRun.hpp"
+
+#include <fstream>
+#include <sstream>
 
 namespace tarvik::testing {
 
 namespace {
 
-http::Request functionTransportRequest(std::string url, std::string body,
-                                       std::chrono::duration<double> timeout = std::chrono::seconds(60))
+TarvikModelRequest functionTransportTurn(std::string model, std::optional<std::string> effort)
 {
-    return {.method = "POST",
-            .url = std::move(url),
-            .headers = {{"x-api-key", "server-held"}, {"anthropic-version", "2023-06-01"}},
-            .body = std::move(body),
-            .timeout = timeout};
+    return {{"anthropic", std::move(model), std::move(effort), false},
+            {{"Be exact.", TarvikTrust::system, "tarvik"}},
+            {TarvikModelMessage::user("Hi")},
+            {},
+            64};
+}
+
+std::string functionTransportReplay(const std::string& relative)
+{
+    std::ifstream file(std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays" / relative);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 } // namespace
@@ -28,64 +41,58 @@ http::Request functionTransportRequest(std::string url, std::string body,
 // The transport in front of a stand-in build function that records what it is sent.
 class FunctionTransportTest : public StandInBackendTest {
 protected:
-    TarvikModelFailure failureOf(const http::Request& request, std::optional<std::string> token = "access")
+    TarvikModelFailure failureOf(const TarvikModelRequest& turn, std::optional<std::string> token = "access")
     {
         const TarvikFunctionTransport transport([token] { return token; }, client);
-        return tarvik::testing::errorOf<TarvikModelFailure>([&] { transport.send(request, {}); })
+        return tarvik::testing::errorOf<TarvikModelFailure>([&] { transport.send(turn, {}); })
             .value_or(TarvikModelFailure::network(""));
     }
 
-    http::Response send(const http::Request& request)
+    http::Response send(const TarvikModelRequest& turn)
     {
-        return TarvikFunctionTransport([] { return std::optional<std::string>("access"); }, client).send(request, {});
+        return TarvikFunctionTransport([] { return std::optional<std::string>("access"); }, client).send(turn, {});
     }
 
     std::shared_ptr<http::Client> client = std::make_shared<http::CurlHttpClient>();
 };
 
-TEST_F(FunctionTransportTest, ForwardsOnlyTheBodyInAnEnvelope)
+TEST_F(FunctionTransportTest, ForwardsTheTurnInAnEnvelopeWithItsEffortBeside)
 {
     server.reply("/functions/v1/build", {.status = 200, .body = R"({"content":[]})"});
     const struct {
-        std::string url;
-        std::string body;
-        json::Value model;
-        json::Value effort;
+        std::string model;
+        std::optional<std::string> effort;
+        json::Value body;
     } cases[] = {
-        {"https://api.anthropic.com/v1/messages", R"({"model":"claude-x","effort":"max","max_tokens":9})", "claude-x",
-         "max"},
-        {"https://generativelanguage.googleapis.com/v1beta/models/gemini-3-8-flash:generateContent?alt=sse",
-         R"({"contents":[]})", "gemini-3-8-flash", nullptr},
-        {"https://example.org/v1beta/models/gemini-x/operations", R"({"model":7,"effort":{"level":2}})", "gemini-x",
-         json::Value{{"level", 2}}},
+        {"claude-x", "max",
+         json::parse(R"({"model":"claude-x","max_tokens":64,"messages":[{"role":"user","content":[{"type":"text",)"
+                     R"("text":"Hi"}]}],"system":"Be exact."})")},
+        {"gemini-3-8-flash", std::nullopt,
+         json::parse(
+             R"({"contents":[{"role":"user","parts":[{"text":"Hi"}]}],)"
+             R"("generationConfig":{"maxOutputTokens":64},"systemInstruction":{"parts":[{"text":"Be exact."}]}})")},
     };
     for (const auto& entry : cases) {
-        const http::Response answer = send(functionTransportRequest(entry.url, entry.body));
+        const http::Response answer = send(functionTransportTurn(entry.model, entry.effort));
         EXPECT_EQ(answer.status, 200);
         EXPECT_EQ(answer.body, R"({"content":[]})");
         const LoopbackRequest forwarded = server.requests().back();
-        EXPECT_EQ(json::parse(forwarded.body), (json::Value{{"model", entry.model},
-                                                            {"effort", entry.effort},
-                                                            {"stream", false},
-                                                            {"body", json::parse(entry.body)}}))
-            << entry.url;
+        EXPECT_EQ(json::parse(forwarded.body),
+                  (json::Value{{"model", entry.model},
+                               {"effort", entry.effort ? json::Value(*entry.effort) : json::Value(nullptr)},
+                               {"stream", false},
+                               {"body", entry.body}}))
+            << entry.model;
         EXPECT_EQ(forwarded.header("apikey"), publishableKey);
         EXPECT_EQ(forwarded.header("authorization"), "Bearer access");
-        EXPECT_EQ(forwarded.header("x-api-key"), "") << "the provider's headers stay behind";
         EXPECT_NE(forwarded.header("accept"), "text/event-stream") << "the answer is not a stream";
     }
 }
 
 TEST_F(FunctionTransportTest, RefusesWhatItCannotForwardInOrder)
 {
-    const auto valid = functionTransportRequest("https://api.anthropic.com/v1/messages", R"({"model":"m"})");
+    const TarvikModelRequest valid = functionTransportTurn("claude-x", std::nullopt);
     EXPECT_EQ(failureOf(valid, std::nullopt), TarvikModelFailure::personNeeded("Sign in again — the session expired."));
-    EXPECT_EQ(failureOf(functionTransportRequest("https://x.org/v1", ""), std::nullopt),
-              TarvikModelFailure::personNeeded("Sign in again — the session expired."));
-    EXPECT_EQ(failureOf(functionTransportRequest("https://x.org/v1", "[1]")),
-              TarvikModelFailure::network("The request had no body to forward."));
-    EXPECT_EQ(failureOf(functionTransportRequest("https://x.org/v1beta/models/", "{}")),
-              TarvikModelFailure::network("The request named no model."));
     {
         ScopedEnvironment noKey("TARVIK_BACKEND_KEY", std::nullopt);
         ScopedEnvironment elsewhere("TARVIK_HOME", "/nonexistent-tarvik-home");
@@ -110,7 +117,7 @@ TEST_F(FunctionTransportTest, RefusesWhatItCannotForwardInOrder)
 
 TEST_F(FunctionTransportTest, ReadsRefusalsAndPassesEverythingElseOn)
 {
-    const auto request = functionTransportRequest("https://api.anthropic.com/v1/messages", R"({"model":"m"})");
+    const TarvikModelRequest turn = functionTransportTurn("claude-x", std::nullopt);
     const struct {
         int status;
         std::string body;
@@ -126,30 +133,65 @@ TEST_F(FunctionTransportTest, ReadsRefusalsAndPassesEverythingElseOn)
     for (const auto& entry : cases) {
         server.reply("/functions/v1/build", {.status = entry.status, .body = entry.body});
         if (entry.failure) {
-            EXPECT_EQ(failureOf(request), *entry.failure) << entry.body;
+            EXPECT_EQ(failureOf(turn), *entry.failure) << entry.body;
         } else {
-            const http::Response answer = send(request);
+            const http::Response answer = send(turn);
             EXPECT_EQ(answer.status, entry.status);
             EXPECT_EQ(answer.body, entry.body);
         }
     }
 }
 
-TEST(FunctionTransport, ModelInPathAndServerHeldKey)
+// Chat and missions take one road: the same turn, asked by a chat and by a mission's agent, reaches
+// the build function as the same bytes; only whether the answer streams differs.
+TEST_F(FunctionTransportTest, AChatTurnAndAMissionTurnSendTheSameBytes)
 {
-    EXPECT_EQ(TarvikFunctionTransport::modelInPath(std::nullopt), std::nullopt);
-    EXPECT_EQ(TarvikFunctionTransport::modelInPath("https://h/v1beta/models/gemini%2Dx:generateContent"), "gemini%2Dx");
-    EXPECT_EQ(TarvikFunctionTransport::modelInPath("https://h/v1/models/"), std::nullopt);
-    EXPECT_EQ(TarvikFunctionTransport::modelInPath("https://h/v1/messages?next=/models/x"), std::nullopt);
-    for (const std::string provider : {"anthropic", "openai", "google", "kimi", ""})
-        EXPECT_EQ(TarvikServerHeldKey::credentials().key(provider), "server-held") << provider;
+    const TarvikMacChatRun::Connection connection{client,
+                                                  [](std::chrono::milliseconds, std::stop_token) { return true; }};
+    const TarvikModelGateway mission = TarvikModelGateway::relayed(
+        std::make_shared<TarvikFunctionTransport>(tokenSource("access"), client));
+    const TarvikMacTooling::Tool tool = TarvikMacTooling::runCommand();
+    const struct {
+        std::string model;
+        std::string folder;
+    } cases[] = {{"Claude Sonnet 4.6", "anthropic"},
+                 {"GPT-5.5", "chat-completions"},
+                 {"GPT-5.3-Codex", "responses"},
+                 {"Gemini Flash", "gemini"}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.model);
+        server.reply("/functions/v1/build", {.body = functionTransportReplay(entry.folder + "/default.sse"),
+                                             .contentType = "text/event-stream"});
+        TarvikMacChatRun::reply({{Uuid::random(), Uuid::random(), "", TarvikLinkTurn::Author::person, "Hi", Date{},
+                                  std::nullopt, std::nullopt},
+                                 {Uuid::random(), Uuid::random(), "", TarvikLinkTurn::Author::tarvik, "Hello", Date{},
+                                  std::nullopt, std::nullopt}},
+                                "Be brief.", entry.model, "access", {}, {tool}, {}, connection);
+        const json::Value chat = json::parse(server.requests().back().body);
+
+        server.reply("/functions/v1/build", {.body = functionTransportReplay(entry.folder + "/default.json"),
+                                             .contentType = "application/json"});
+        mission.ask({TarvikMissionRunner::modelChoice(entry.model),
+                     {{"Be brief.", TarvikTrust::system, "tarvik"}},
+                     {TarvikModelMessage::user("Hi"), TarvikModelMessage::assistant("Hello")},
+                     {tool.schema()},
+                     std::nullopt});
+        const json::Value agent = json::parse(server.requests().back().body);
+
+        EXPECT_EQ(json::dump(chat.at("body")), json::dump(agent.at("body")));
+        EXPECT_NE(json::dump(chat.at("body")).find("run_command"), std::string::npos);
+        EXPECT_EQ(chat.at("model"), agent.at("model"));
+        EXPECT_EQ(chat.at("effort"), agent.at("effort"));
+        EXPECT_EQ(chat.at("stream"), true);
+        EXPECT_EQ(agent.at("stream"), false);
+    }
 }
 
 // The model gateway of the agent runtime, with no provider key on this machine, through the real
 // backend to a loopback provider.
 class FunctionTransportBackendTest : public BackendFixture {};
 
-TEST_F(FunctionTransportBackendTest, TheStandardGatewayReachesTheProviderThroughTheBackend)
+TEST_F(FunctionTransportBackendTest, TheMissionGatewayReachesTheProviderThroughTheBackend)
 {
     LoopbackServer provider;
     provider.reply("/v1/messages", {.status = 200,
@@ -160,9 +202,8 @@ TEST_F(FunctionTransportBackendTest, TheStandardGatewayReachesTheProviderThrough
     const SignedIn user = signIn("ada@example.org");
     pointClientsHere();
 
-    const auto transport = std::make_shared<TarvikFunctionTransport>(
-        [&] { return std::optional<std::string>(user.access); }, std::make_shared<http::CurlHttpClient>());
-    const TarvikModelGateway gateway = TarvikModelGateway::standard(transport, TarvikServerHeldKey::credentials());
+    const TarvikModelGateway gateway = TarvikModelGateway::relayed(std::make_shared<TarvikFunctionTransport>(
+        [&] { return std::optional<std::string>(user.access); }, std::make_shared<http::CurlHttpClient>()));
     const TarvikModelReply reply = gateway.ask(TarvikModelRequest{
         {"anthropic", "claude-haiku-4-5-20251001", std::nullopt, false}, {}, {TarvikModelMessage::user("Hi")}, {}, 64});
     EXPECT_EQ(reply.text, "Ready.");

@@ -55,7 +55,8 @@ TEST_F(RoutingTest, TheDecisionIsReadFromTheFirstBalancedObject)
         EXPECT_EQ(pick(user.access), entry.decision) << entry.answer;
     }
 
-    const std::string prompt = json::parse(provider.requests().back().body).at("messages").at(0).at("content");
+    const std::string prompt =
+        json::parse(provider.requests().back().body).at("messages").at(0).at("content").at(0).at("text");
     EXPECT_NE(prompt.find("Their message:\n\"\"\"\nWrite tests for the parser\n\"\"\"\n\nOn the team:\nforge: " +
                           TarvikOrbCopy::name("forge")),
               std::string::npos);

@@ -4,7 +4,6 @@
 #include "TarvikMacApp/Pipeline/Tooling.hpp"
 
 #include "Support/RecordedStream.hpp"
-#include "TarvikKit/Link/LinkTurn.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +14,6 @@
 namespace {
 
 using tarvik::json::Value;
-using Kind = TarvikMacChatRun::Shape::Kind;
 using Delta = TarvikMacChatRun::Shape::Delta;
 
 const std::filesystem::path shapeReplays = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
@@ -26,58 +24,6 @@ Value shapeFixture(const std::string& shape)
     std::stringstream text;
     text << file.rdbuf();
     return tarvik::json::parse(text.str());
-}
-
-TarvikLinkTurn shapeTurn(TarvikLinkTurn::Author author, std::string text)
-{
-    return {
-        tarvik::Uuid::random(), tarvik::Uuid::random(), "", author, std::move(text), {}, std::nullopt, std::nullopt};
-}
-
-TEST(ShapeTests, TheKindFollowsTheModelId)
-{
-    const struct {
-        const char* model;
-        Kind kind;
-    } cases[] = {
-        {"CLAUDE-opus-5", Kind::anthropicMessages}, {"gemini-3.1-pro", Kind::chatCompletions},
-        {"gemini-approach", Kind::chatCompletions}, {"gemini-2-flash-openai", Kind::chatCompletions},
-        {"gemini-3-8-flash", Kind::geminiContents}, {"gpt-5.3-codex", Kind::openAIResponses},
-        {"gpt-5.5", Kind::chatCompletions},         {"Grok-4-6", Kind::openAIResponses},
-        {"kimi-k2.5", Kind::chatCompletions},       {"", Kind::chatCompletions},
-    };
-    for (const auto& entry : cases)
-        EXPECT_EQ(TarvikMacChatRun::Shape(entry.model).kind(), entry.kind) << entry.model;
-}
-
-TEST(ShapeTests, BodiesCarryTheSystemTextAndEveryTurnInOrder)
-{
-    const std::vector<TarvikLinkTurn> turns{shapeTurn(TarvikLinkTurn::Author::person, "Hi"),
-                                            shapeTurn(TarvikLinkTurn::Author::tarvik, "Hello")};
-    const struct {
-        const char* model;
-        const char* expected;
-    } cases[] = {
-        {"claude-x", R"({"model":"claude-x","max_tokens":4096,"system":"","messages":[{"role":"user","content":"Hi"},)"
-                     R"({"role":"assistant","content":"Hello"}],"stream":true})"},
-        {"gpt-5.5",
-         R"({"model":"gpt-5.5","messages":[{"role":"system","content":""},{"role":"user","content":"Hi"},)"
-         R"({"role":"assistant","content":"Hello"}],"stream":true,"stream_options":{"include_usage":true}})"},
-        {"grok-4-6",
-         R"({"model":"grok-4-6","instructions":"","input":[{"role":"user","content":[{"type":"input_text",)"
-         R"("text":"Hi"}]},{"role":"assistant","content":[{"type":"input_text","text":"Hello"}]}],"stream":true})"},
-        {"gemini-3-8-flash",
-         R"({"systemInstruction":{"parts":[{"text":""}]},"contents":[{"role":"user","parts":[{"text":"Hi"}]},)"
-         R"({"role":"model","parts":[{"text":"Hello"}]}]})"},
-    };
-    for (const auto& entry : cases) {
-        const TarvikMacChatRun::Shape shape(entry.model);
-        EXPECT_EQ(shape.body(entry.model, "", turns), tarvik::json::parse(entry.expected)) << entry.model;
-        const Value empty = shape.body(entry.model, "System.", {});
-        const std::string dumped = tarvik::json::dump(empty);
-        EXPECT_NE(dumped.find("System."), std::string::npos);
-        EXPECT_EQ(dumped.find("\"Hi\""), std::string::npos);
-    }
 }
 
 TEST(ShapeTests, WholeAnswersOfEveryShapeGiveTheirTextAndCounts)

@@ -15,44 +15,6 @@ TarvikMacTooling::Collector collectToolCall(Kind kind, const std::vector<std::st
     return collector;
 }
 
-TEST(ToolingTests, DeclarationsTakeEachShapesForm)
-{
-    const TarvikMacTooling::Tool tool{"look", "Looks.", tarvik::json::parse(R"({"type":"object"})")};
-    const struct {
-        Kind kind;
-        const char* expected;
-    } cases[] = {
-        {Kind::anthropicMessages, R"({"name":"look","description":"Looks.","input_schema":{"type":"object"}})"},
-        {Kind::chatCompletions,
-         R"({"type":"function","function":{"name":"look","description":"Looks.","parameters":{"type":"object"}}})"},
-        {Kind::openAIResponses,
-         R"({"type":"function","name":"look","description":"Looks.","parameters":{"type":"object"}})"},
-        {Kind::geminiContents, R"({"name":"look","description":"Looks.","parameters":{"type":"object"}})"},
-    };
-    for (const auto& entry : cases) {
-        Value body = Value{{"model", "m"}, {"tools", "old"}};
-        TarvikMacTooling::attach({tool}, body, entry.kind);
-        const Value declared = tarvik::json::parse(entry.expected);
-        const Value expectedTools = entry.kind == Kind::geminiContents
-                                        ? Value::array({Value{{"functionDeclarations", Value::array({declared})}}})
-                                        : Value::array({declared});
-        EXPECT_EQ(body["tools"], expectedTools) << tarvik::rawName(entry.kind);
-        EXPECT_EQ(body["model"], "m");
-    }
-}
-
-TEST(ToolingTests, AttachingNothingLeavesTheBodyAloneAndGeminiGroupsEveryDeclaration)
-{
-    Value body = Value{{"model", "m"}};
-    TarvikMacTooling::attach({}, body, Kind::anthropicMessages);
-    EXPECT_FALSE(body.contains("tools"));
-
-    const auto here = TarvikMacTooling::runCommandHere("/tmp/a folder");
-    TarvikMacTooling::attach({TarvikMacTooling::runCommand(), here}, body, Kind::geminiContents);
-    ASSERT_EQ(body["tools"].size(), 1u);
-    EXPECT_EQ(body["tools"][0]["functionDeclarations"].size(), 2u);
-}
-
 TEST(ToolingTests, RunCommandDeclarationsShareNameAndSchemaAndEmbedTheFolderUnchanged)
 {
     const auto& cloud = TarvikMacTooling::runCommand();
