@@ -83,7 +83,8 @@ std::string launchUsage()
            "                     the same, done by the team named TEAM (a name or an id): each member on its\n"
            "                     part, held to its grant and kept out of .git and key files, then verified\n"
            "  -playapp FILE.tarvikapp | example:NAME\n"
-           "                     print an app document, write it back with its icons and end\n"
+           "                     print an app document, write it back with its icons and play it in a\n"
+           "                     preview window (-device phone|desktop, -erase first, -nopreview only prints)\n"
            "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code, and print the code\n"
            "  -pet               start with the desktop companion shown\n" +
            gallery +
