@@ -134,6 +134,7 @@ Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, Pr
              hmacSha256(keys.signingSecret, "sign-in codes"), *options.clock, options.accessTokenLifetime),
       m_providerSignIn(m_store, options.accounts, *options.clock, std::make_shared<http::CurlHttpClient>()),
       m_tables(m_store),
+      m_collectionRows(m_store),
       m_web(options.searchURL, options.allowLoopbackFetch),
       m_computer(options.computer, *options.clock, options.dataFolder),
       m_relay(relay),
@@ -207,6 +208,15 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
     if (isFunction && name == "link")
         return responder->respond(
             ServerResponse::error(501, "The " + name + " function is not available on this server."));
+
+    // Shared rows are reached by whoever runs a shared app, signed in or not: the publishable key
+    // is the bearer here, and it opens this table and nothing else.
+    if (isTable && name == CollectionRows::table) {
+        if (!sameSecret(request.header("authorization").value_or(""), "Bearer " + m_publishableKey))
+            return responder->respond(
+                ServerResponse::error(401, "Shared rows are reached with the publishable key as the bearer."));
+        return responder->respond(m_collectionRows.handle(request));
+    }
 
     const auto user = m_auth.authenticate(request);
     if (!user)

@@ -9,6 +9,7 @@
 #include "TarvikBackend/ProviderSignIn.hpp"
 #include "TarvikBackend/Replays.hpp"
 #include "TarvikBackend/Store.hpp"
+#include "TarvikBackend/CollectionRows.hpp"
 #include "TarvikBackend/Tables.hpp"
 #include "TarvikBackend/Wallets.hpp"
 #include "TarvikBackend/WebFunction.hpp"
@@ -61,6 +62,7 @@ private:
     Auth m_auth;
     ProviderSignIn m_providerSignIn;
     Tables m_tables;
+    CollectionRows m_collectionRows;
     WebFunction m_web;
     ComputerFunction m_computer;
     std::optional<Replays> m_replays;

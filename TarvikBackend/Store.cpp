@@ -36,6 +36,11 @@ const char* const migrations[] = {
     CREATE TABLE provider_tokens(refresh_hash TEXT PRIMARY KEY, provider TEXT NOT NULL,
                                  user_id TEXT REFERENCES users(id) ON DELETE CASCADE, issued_at REAL NOT NULL);
     )sql",
+    R"sql(
+    CREATE TABLE collection_rows(share_id TEXT NOT NULL, row_id TEXT NOT NULL, fields TEXT NOT NULL,
+                                 deleted INTEGER NOT NULL DEFAULT 0, updated_at TEXT NOT NULL DEFAULT '',
+                                 PRIMARY KEY(share_id, row_id));
+    )sql",
 };
 
 void bind(sqlite3_stmt* statement, int index, const SqlValue& value)

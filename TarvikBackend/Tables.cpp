@@ -1,5 +1,6 @@
 #include "TarvikBackend/Tables.hpp"
 
+#include "TarvikBackend/Refusal.hpp"
 #include "TarvikBackend/Store.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -54,27 +55,6 @@ constexpr std::array shapes{
 // refuses expressions past a fixed depth, which a long "or" list would otherwise reach.
 constexpr int maximumNesting = 16;
 constexpr int maximumConditions = 200;
-
-// A refusal of the request, answered in PostgREST's error form: the PostgreSQL or PostgREST error
-// code, a message and, where they help, details.
-struct Refusal {
-    int status;
-    std::string code;
-    std::string message;
-    std::string details = {};
-    std::vector<http::Header> headers = {};
-};
-
-ServerResponse refusalAnswer(const Refusal& refusal)
-{
-    ServerResponse response = ServerResponse::json(
-        refusal.status, {{"code", refusal.code},
-                         {"details", refusal.details.empty() ? json::Value() : json::Value(refusal.details)},
-                         {"hint", nullptr},
-                         {"message", refusal.message}});
-    response.headers.insert(response.headers.end(), refusal.headers.begin(), refusal.headers.end());
-    return response;
-}
 
 Refusal parseError(std::string message, std::string details = {})
 {

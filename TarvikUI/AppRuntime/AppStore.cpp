@@ -36,9 +36,7 @@ namespace {
 
 bool takesPart(const TarvikCollectionDoc& collection)
 {
-    // The share id is the only key to a share: a guessable one would let unrelated apps read and
-    // overwrite each other's rows, so only a UUID counts.
-    return collection.shared && collection.shareID && tarvik::Uuid::parse(*collection.shareID);
+    return collection.shared && TarvikSharedCollectionSync::isShareID(collection.shareID);
 }
 
 } // namespace
@@ -133,10 +131,9 @@ void TarvikAppStore::replace(TarvikAppDocument newDocument, bool animate)
     });
     bool assigned = false;
     for (TarvikCollectionDoc& collection : newDocument.collections) {
-        if (collection.shared && !takesPart(collection)) {
-            collection.shareID = tarvik::Uuid::random().string();
-            assigned = true;
-        }
+        const auto before = collection.shareID;
+        TarvikSharedCollectionSync::ensureShareID(collection);
+        assigned = assigned || collection.shareID != before;
     }
     if (assigned)
         document = std::move(newDocument);

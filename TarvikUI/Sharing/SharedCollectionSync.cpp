@@ -52,9 +52,14 @@ std::string now()
 
 } // namespace
 
+bool TarvikSharedCollectionSync::isShareID(const std::optional<std::string>& shareID)
+{
+    return shareID && tarvik::Uuid::parse(*shareID);
+}
+
 void TarvikSharedCollectionSync::ensureShareID(TarvikCollectionDoc& collection)
 {
-    if (collection.shared && (!collection.shareID || collection.shareID->empty()))
+    if (collection.shared && !isShareID(collection.shareID))
         collection.shareID = tarvik::Uuid::random().string();
 }
 

@@ -4,6 +4,7 @@
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -24,7 +25,11 @@ public:
         friend bool operator==(const PulledRow&, const PulledRow&) = default;
     };
 
-    // A shared collection without a share id (or with an empty one) gets a fresh UUID text.
+    // Whether the text can name a share. The share id is the only key to a share's rows, so only a
+    // UUID text does: a guessable one ("family-groceries") would let unrelated apps read and
+    // overwrite each other's rows.
+    static bool isShareID(const std::optional<std::string>& shareID);
+    // A shared collection without a share id that can name a share gets a fresh UUID text.
     static void ensureShareID(TarvikCollectionDoc& collection);
     // The live rows of the share, in the order answered; none for a refusal or an answer of
     // another shape. Throws tarvik::http::Error for a failed transfer or an answer larger than
