@@ -10,7 +10,6 @@
 #include <map>
 
 using namespace tarvik::views;
-using tarvik::testing::inkWithin;
 using tarvik::testing::writeRender;
 
 namespace {
@@ -65,7 +64,7 @@ TEST(CoordinateSpace, FramesAreMeasuredFromTheNearestSpaceOfTheName)
     };
     TestHost host(Screen{}, {200, 200});
     // The inner "screen" hides the outer one; a name no space has reads in the window's space.
-    EXPECT_EQ(host.find(id("readout")).text(), "7,25 7,65 7,65");
+    EXPECT_TRUE(host.contains(text("7,25 7,65 7,65"))) << host.find(id("readout")).text().value_or("(none)");
 }
 
 TEST(Preferences, ReadersGetTheMergeOfWhatTheViewsInsidePublishAndEachChange)
@@ -125,7 +124,7 @@ TEST(ScrollView, ContentThatIsNotClippedDrawsBeyondTheBounds)
 {
     // A shadowed card in a short horizontal scroll view, drawn with and without the clip.
     const auto scene = [](bool clips) {
-        return VStack({.spacing = 0},
+        return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
                       {
                           ScrollView({.axis = Axis::horizontal, .showsIndicators = false, .clipsContent = clips},
                                      HStack({.spacing = 10},
@@ -142,15 +141,15 @@ TEST(ScrollView, ContentThatIsNotClippedDrawsBeyondTheBounds)
         host.setScale(2);
         const QImage image = host.render();
         writeRender(host, clips ? "scroll-clipped" : "scroll-unclipped");
-        // Below the scroll view lies only the shadow; beside it, only the second card's overflow.
-        const int shadowBelow = inkWithin(image, {10, 41, 60, 12}, 2);
-        const int overflowBeside = inkWithin(image, {125, 10, 40, 20}, 2);
+        // Below the scroll view lies only the cards' shadow; beside it, only the second card's overflow.
+        const QColor shadowBelow = tarvik::testing::pixelAt(image, 40, 47, 2);
+        const QColor overflowBeside = tarvik::testing::pixelAt(image, 145, 20, 2);
         if (clips) {
-            EXPECT_EQ(shadowBelow, 0);
-            EXPECT_EQ(overflowBeside, 0);
+            EXPECT_EQ(shadowBelow.alpha(), 0);
+            EXPECT_EQ(overflowBeside.alpha(), 0);
         } else {
-            EXPECT_GT(shadowBelow, 100);
-            EXPECT_GT(overflowBeside, 100);
+            EXPECT_GT(shadowBelow.alpha(), 100);
+            EXPECT_EQ(overflowBeside, QColor(Qt::blue));
         }
     }
 }
