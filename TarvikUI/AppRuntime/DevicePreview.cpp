@@ -96,13 +96,14 @@ View TarvikDevicePreview::body(ViewContext& context) const
                const View cursorLayer =
                    CustomLayout(std::make_shared<CursorLayer>(points, Size{width, height}), std::move(marks))
                        .animation(reduceMotion ? std::nullopt : std::optional<Animation>(Animation::easeInOut(0.45)),
-                                  points);
+                                  points)
+                       .allowsHitTesting(false);
                return ZStack(ZStackOptions{.alignment = Alignment::topLeading},
                              {
                                  screen.frame({.width = width, .height = height})
                                      .clipShape(RoundedRectangle(corner))
                                      .background(RoundedRectangle(corner).fill(sheet))
-                                     .overlay(RoundedRectangle(corner).stroke(border, 1)),
+                                     .overlay(RoundedRectangle(corner).stroke(border, 1).allowsHitTesting(false)),
                                  cursorLayer,
                              })
                    .frame({.width = width, .height = height});

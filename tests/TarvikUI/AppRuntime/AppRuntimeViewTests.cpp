@@ -23,7 +23,7 @@ protected:
         auto host = std::make_unique<TestHost>(View(FramedApp{std::move(store), path}),
                                                screenSize(TarvikPreviewDevice::phone),
                                                environment(ColorScheme::light, reduceMotion));
-        host->advance(1);
+        settle(*host);
         return host;
     }
 };
@@ -136,7 +136,7 @@ TEST_F(AppRuntimeTest, AFreshAppearanceHidesTheAppAndRevealsIt)
             host.advance(0.03);
             EXPECT_EQ(inkOf(host, title), 0);
         }
-        host.advance(0.25);
+        settle(host);
         EXPECT_GT(inkOf(host, title), 50) << reduceMotion;
     }
 }
@@ -150,7 +150,7 @@ TEST_F(AppRuntimeTest, MarkedButtonsAndFieldsReportWhereTheyAreOnTheAppScreen)
                       .onPreferenceChange<TarvikDriveTargetKey>(
                           [&frames](const TarvikDriveTargetKey::Value& gathered) { frames = gathered; }),
                   screenSize(TarvikPreviewDevice::phone), environment());
-    host.advance(1);
+    settle(host);
     for (const char* name : {"primary", "secondary", "plain", "destructive", "soft", "Remove", "name"})
         EXPECT_TRUE(frames.contains(name)) << name;
     EXPECT_FALSE(frames.contains("notes")) << "notes are not marked";

@@ -27,11 +27,10 @@ protected:
                                    ColorScheme scheme = ColorScheme::light)
     {
         auto store = std::make_shared<TarvikAppStore>(document);
-        if (screen != document.screens.front().id)
-            path.set({screen});
+        path.set(screen == document.screens.front().id ? std::vector<std::string>{} : std::vector<std::string>{screen});
         auto host = std::make_unique<TestHost>(View(FramedApp{store, path, device}), screenSize(device),
                                                environment(scheme));
-        host->advance(1);
+        settle(*host);
         return host;
     }
 };

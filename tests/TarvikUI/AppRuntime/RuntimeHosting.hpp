@@ -29,6 +29,13 @@ struct FramedApp {
     }
 };
 
+// Lets the app's reveal run out: its wait, then its fade.
+inline void settle(views::TestHost& host)
+{
+    host.advance(0.05);
+    host.advance(1);
+}
+
 inline views::Size screenSize(TarvikPreviewDevice device)
 {
     return device == TarvikPreviewDevice::phone ? views::Size{390, 844} : views::Size{1280, 800};
