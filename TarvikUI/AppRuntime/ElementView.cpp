@@ -290,9 +290,8 @@ View TarvikElementView::Drawing::textElement(const TarvikElement::Text& element)
     std::string shown = text(element.source);
     if (element.style == TarvikElement::Style::eyebrow)
         shown = tarvik::text::uppercased(shown);
-    return fullWidth(Text(std::move(shown))
+    return fullWidth(View(Text(std::move(shown)).tracking(tracking(element.style)))
                          .font(font(element.style, theme))
-                         .tracking(tracking(element.style))
                          .foregroundStyle(ink(element.style, theme))
                          .multilineTextAlignment(TextAlignment::leading)
                          .fixedSize(false, true));
@@ -313,7 +312,7 @@ View TarvikElementView::Drawing::avatar(const TarvikElement::Avatar& avatar) con
     const View face = showsSymbol ? DocumentSymbol(*avatar.symbol)
                                         .font(Font::system(size * 0.42, Font::Weight::medium))
                                         .foregroundStyle(theme.accent)
-                                  : Text(initials(text(avatar.source)))
+                                  : View(Text(initials(text(avatar.source))))
                                         .font(Font::system(size * 0.34, Font::Weight::semibold, theme.design))
                                         .foregroundStyle(theme.accent)
                                         .fixedSize();

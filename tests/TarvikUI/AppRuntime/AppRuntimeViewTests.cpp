@@ -36,12 +36,26 @@ std::vector<std::string> fieldOf(const TarvikAppStore& store, const std::string&
     return values;
 }
 
-// How much of a text is drawn, in rendered pixels.
+// How strongly a text is drawn: its pixels' summed difference in lightness from the ground at its corner.
 int inkOf(TestHost& host, const std::string& shown)
 {
     host.setScale(2);
     const QImage image = host.render();
-    return inkWithin(image, host.find(text(shown)).frame(), 2);
+    const Rect frame = host.find(text(shown)).frame();
+    const int ground = image.pixelColor(int(frame.x * 2), int(frame.y * 2)).lightness();
+    int ink = 0;
+    for (int y = int(frame.y * 2); y < int(frame.maxY() * 2); ++y)
+        for (int x = int(frame.x * 2); x < int(frame.maxX() * 2); ++x)
+            ink += std::abs(image.pixelColor(x, y).lightness() - ground);
+    return ink;
+}
+
+// Scrolls the shown screen until the text is on the phone's screen, then taps it.
+void tapInView(TestHost& host, const std::string& shown)
+{
+    for (int turn = 0; turn < 20 && host.find(text(shown)).frame().maxY() > 800; ++turn)
+        host.scroll({195, 400}, 0, 300);
+    host.find(text(shown)).tap();
 }
 
 TarvikAppDocument screensWithTabs()
@@ -72,15 +86,15 @@ TEST_F(AppRuntimeTest, ABookingAtTheSalonAddsAVisitThatTheHomeScreenAndTheSavedD
     host.find(text("Book a visit")).tap();
     host.advance(1);
     EXPECT_EQ(path.peek(), std::vector<std::string>{"booking"});
-    host.find(text("Spa Deluxe")).tap();
-    host.find(text("Senior groomer · 4.8")).tap();
+    tapInView(host, "Spa Deluxe");
+    tapInView(host, "Senior groomer · 4.8");
     host.find(kind("TextField")).type("Keep the ears long");
     EXPECT_EQ(store->state.peek().at("requests").asText(), "Keep the ears long");
-    host.find(text("Review booking")).activate();
+    tapInView(host, "Review booking");
     host.advance(1);
     EXPECT_TRUE(host.contains(text("Everything look good?")));
     EXPECT_TRUE(host.contains(text("Spa Deluxe")));
-    host.find(text("Confirm booking")).activate();
+    tapInView(host, "Confirm booking");
     host.advance(1);
 
     // Back home, with the new visit listed and counted.
@@ -120,24 +134,26 @@ TEST_F(AppRuntimeTest, TabsShareOnePathAndAScreenThatIsNotThereShowsAPlaceholder
     writeRender(host, "app-missing-screen");
 }
 
-TEST_F(AppRuntimeTest, AFreshAppearanceHidesTheAppAndRevealsIt)
+TEST_F(AppRuntimeTest, AFreshAppearanceFadesTheAppOutAndBackUnlessMotionIsReduced)
 {
     for (const bool reduceMotion : {false, true}) {
         auto store = std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon());
-        const auto hostShown = show(store, reduceMotion);
-        TestHost& host = *hostShown;
+        const auto shown = show(store, reduceMotion);
+        TestHost& host = *shown;
         const std::string title = "Time for a fresh look?";
-        EXPECT_GT(inkOf(host, title), 50) << reduceMotion;
+        const int atRest = inkOf(host, title);
+        EXPECT_GT(atRest, 10000) << reduceMotion;
 
         store->appearanceGeneration.set(1);
         host.frame();
-        if (!reduceMotion) {
-            // Hidden while the reveal waits its 40 ms.
-            host.advance(0.03);
-            EXPECT_EQ(inkOf(host, title), 0);
-        }
+        host.advance(0.035);
+        // While the reveal waits, the app fades towards hidden; with reduced motion it is shown at once.
+        if (reduceMotion)
+            EXPECT_EQ(inkOf(host, title), atRest);
+        else
+            EXPECT_LT(inkOf(host, title), atRest * 3 / 4);
         settle(host);
-        EXPECT_GT(inkOf(host, title), 50) << reduceMotion;
+        EXPECT_EQ(inkOf(host, title), atRest) << reduceMotion;
     }
 }
 
