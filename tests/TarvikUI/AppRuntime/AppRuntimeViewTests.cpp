@@ -8,10 +8,12 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+// Kept in a namespace of their own, since test files are compiled together.
+namespace appRuntimeViewTests {
+
 using namespace tarvik::views;
 using namespace tarvik::testing;
-
-namespace {
+using namespace tarvik::testing::appRuntime;
 
 class AppRuntimeTest : public ::testing::Test {
 protected:
@@ -27,6 +29,8 @@ protected:
         return host;
     }
 };
+
+namespace {
 
 std::vector<std::string> fieldOf(const TarvikAppStore& store, const std::string& collection, const std::string& field)
 {
@@ -196,3 +200,5 @@ TEST_F(AppRuntimeTest, NumbersAModelWroteOutOfAllBoundsAreDrawnWithinThem)
     EXPECT_EQ(limit.min, 1);
     writeRender(host, "app-out-of-bounds");
 }
+
+} // namespace appRuntimeViewTests

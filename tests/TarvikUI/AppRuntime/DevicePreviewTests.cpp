@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Kept in a namespace of their own, since test files are compiled together.
+namespace devicePreviewTests {
+
 using namespace tarvik::views;
 
 TEST(PreviewTarget, APromptIsADesktopOnlyWhenItsDesktopWordsOutnumberItsPhoneWords)
@@ -89,3 +92,5 @@ TEST(LiveCursor, TheArrowRunsThroughItsSevenPointsAndCursorsDifferByEveryField)
     green.tint = Color::hex(0x34C759);
     EXPECT_NE(violet, green);
 }
+
+} // namespace devicePreviewTests

@@ -11,10 +11,12 @@
 #include <cmath>
 #include <limits>
 
+// Kept in a namespace of their own, since test files are compiled together.
+namespace elementViewTests {
+
 using namespace tarvik::views;
 using namespace tarvik::testing;
-
-namespace {
+using namespace tarvik::testing::appRuntime;
 
 class ElementViewTest : public ::testing::Test {
 protected:
@@ -34,6 +36,8 @@ protected:
         return host;
     }
 };
+
+namespace {
 
 double fontSizeOf(Element element)
 {
@@ -204,3 +208,5 @@ TEST_F(ElementViewTest, StepsAndProgressShowAndReportWhatTheyReached)
     const Point faint = connectorAfter("2", "3");
     EXPECT_GT(pixelAt(image, faint.x, faint.y, 2).red(), pixelAt(image, filled.x, filled.y, 2).red() + 60);
 }
+
+} // namespace elementViewTests

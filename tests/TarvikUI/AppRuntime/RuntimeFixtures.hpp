@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace tarvik::testing {
+namespace tarvik::testing::appRuntime {
 
 using E = TarvikElement;
 using S = TarvikSource;
@@ -110,4 +110,4 @@ inline TarvikAppDocument everyKind(TarvikTheme::Ground ground = TarvikTheme::Gro
     return document;
 }
 
-} // namespace tarvik::testing
+} // namespace tarvik::testing::appRuntime

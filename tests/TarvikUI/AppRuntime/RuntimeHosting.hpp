@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvik::testing {
+namespace tarvik::testing::appRuntime {
 
 // A running app in a device frame, as the preview window shows it, with its path kept outside.
 struct FramedApp {
@@ -47,4 +47,4 @@ inline views::EnvironmentValues environment(views::ColorScheme scheme = views::C
     return views::EnvironmentValues().with<views::ColorSchemeKey>(scheme).with<views::ReduceMotionKey>(reduceMotion);
 }
 
-} // namespace tarvik::testing
+} // namespace tarvik::testing::appRuntime
