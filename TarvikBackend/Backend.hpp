@@ -2,6 +2,7 @@
 
 #include "TarvikBackend/Auth.hpp"
 #include "TarvikBackend/BackendOptions.hpp"
+#include "TarvikBackend/CollectionRows.hpp"
 #include "TarvikBackend/Computer/ComputerFunction.hpp"
 #include "TarvikBackend/Exchange.hpp"
 #include "TarvikBackend/InstallationKeys.hpp"
@@ -9,7 +10,6 @@
 #include "TarvikBackend/ProviderSignIn.hpp"
 #include "TarvikBackend/Replays.hpp"
 #include "TarvikBackend/Store.hpp"
-#include "TarvikBackend/CollectionRows.hpp"
 #include "TarvikBackend/Tables.hpp"
 #include "TarvikBackend/Wallets.hpp"
 #include "TarvikBackend/WebFunction.hpp"

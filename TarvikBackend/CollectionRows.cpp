@@ -13,15 +13,15 @@
 namespace tarvik::backend {
 namespace {
 
-constexpr std::array<std::string_view, 5> columns{"share_id", "row_id", "fields", "deleted", "updated_at"};
+constexpr std::array<std::string_view, 5> shareRowColumns{"share_id", "row_id", "fields", "deleted", "updated_at"};
 
-Refusal badRequest(std::string message)
+Refusal shareRowsParseError(std::string message)
 {
     return {400, "PGRST100", std::move(message)};
 }
 
 // Ids are kept in their upper-case form, so either case names the same row.
-std::string uuidText(std::string_view text)
+std::string shareUuidText(std::string_view text)
 {
     const auto uuid = Uuid::parse(text);
     if (!uuid)
@@ -29,7 +29,7 @@ std::string uuidText(std::string_view text)
     return uuid->string();
 }
 
-bool booleanText(std::string_view text)
+bool shareBooleanText(std::string_view text)
 {
     if (text == "true" || text == "false")
         return text == "true";
@@ -39,7 +39,7 @@ bool booleanText(std::string_view text)
 // The filters of a read or an update: exactly one "share_id=eq.<uuid>", and at most one
 // "row_id=eq.<uuid>" and one "deleted=eq.<boolean>". Nothing else narrows or widens a request, so
 // no request reaches past the share it names.
-struct Filters {
+struct ShareFilters {
     std::string shareID;
     std::optional<std::string> rowID;
     std::optional<bool> deleted;
@@ -60,30 +60,30 @@ struct Filters {
     }
 };
 
-Filters filtersOf(const ServerRequest& request, bool reading)
+ShareFilters shareFiltersOf(const ServerRequest& request, bool reading)
 {
     std::optional<std::string> shareID;
-    Filters filters;
+    ShareFilters filters;
     for (const auto& [key, value] : request.query) {
         if (reading && key == "select")
             continue;
         const bool known = key == "share_id" || key == "row_id" || key == "deleted";
         if (!known)
-            throw badRequest("\"" + key + "\" is not a filter of " + std::string(CollectionRows::table) +
-                             ": only share_id, row_id and deleted, each once with eq.");
+            throw shareRowsParseError("\"" + key + "\" is not a filter of " + std::string(CollectionRows::table) +
+                                      ": only share_id, row_id and deleted, each once with eq.");
         if (!value.starts_with("eq."))
-            throw badRequest("The filter on " + key + " must be eq.<value>.");
+            throw shareRowsParseError("The filter on " + key + " must be eq.<value>.");
         const std::string_view operand = std::string_view(value).substr(3);
         const bool repeated = (key == "share_id" && shareID) || (key == "row_id" && filters.rowID) ||
                               (key == "deleted" && filters.deleted);
         if (repeated)
-            throw badRequest("The filter on " + key + " is given twice.");
+            throw shareRowsParseError("The filter on " + key + " is given twice.");
         if (key == "share_id")
-            shareID = uuidText(operand);
+            shareID = shareUuidText(operand);
         else if (key == "row_id")
-            filters.rowID = uuidText(operand);
+            filters.rowID = shareUuidText(operand);
         else
-            filters.deleted = booleanText(operand);
+            filters.deleted = shareBooleanText(operand);
     }
     if (!shareID)
         throw Refusal{403, "42501",
@@ -93,17 +93,17 @@ Filters filtersOf(const ServerRequest& request, bool reading)
     return filters;
 }
 
-std::vector<std::string_view> selected(const ServerRequest& request)
+std::vector<std::string_view> shareRowsSelected(const ServerRequest& request)
 {
     const std::string select = request.queryItem("select").value_or("*");
     if (select == "*")
-        return {columns.begin(), columns.end()};
+        return {shareRowColumns.begin(), shareRowColumns.end()};
     std::vector<std::string_view> names;
     for (std::size_t start = 0; start <= select.size();) {
         const auto end = std::min(select.find(',', start), select.size());
         const std::string_view name = std::string_view(select).substr(start, end - start);
-        const auto column = std::find(columns.begin(), columns.end(), name);
-        if (column == columns.end())
+        const auto column = std::find(shareRowColumns.begin(), shareRowColumns.end(), name);
+        if (column == shareRowColumns.end())
             throw Refusal{400, "42703",
                           "column " + std::string(CollectionRows::table) + "." + std::string(name) + " does not exist"};
         names.push_back(*column);
@@ -112,7 +112,7 @@ std::vector<std::string_view> selected(const ServerRequest& request)
     return names;
 }
 
-json::Value cellOf(std::string_view column, const SqlValue& value)
+json::Value shareRowCell(std::string_view column, const SqlValue& value)
 {
     if (column == "deleted")
         return std::get<std::int64_t>(value) != 0;
@@ -121,10 +121,10 @@ json::Value cellOf(std::string_view column, const SqlValue& value)
     return std::get<std::string>(value);
 }
 
-ServerResponse read(Store& store, const ServerRequest& request)
+ServerResponse readShareRows(Store& store, const ServerRequest& request)
 {
-    const Filters filters = filtersOf(request, true);
-    const auto names = selected(request);
+    const ShareFilters filters = shareFiltersOf(request, true);
+    const auto names = shareRowsSelected(request);
     std::string list;
     for (std::string_view name : names)
         list += (list.empty() ? "" : ", ") + std::string(name);
@@ -135,13 +135,13 @@ ServerResponse read(Store& store, const ServerRequest& request)
          store.query("SELECT " + list + " FROM collection_rows" + where + " ORDER BY rowid", parameters)) {
         json::Value object = json::Value::object();
         for (std::size_t index = 0; index < names.size(); ++index)
-            object[std::string(names[index])] = cellOf(names[index], row[index]);
+            object[std::string(names[index])] = shareRowCell(names[index], row[index]);
         rows.push_back(std::move(object));
     }
     return ServerResponse::json(200, rows);
 }
 
-json::Value bodyObject(const ServerRequest& request)
+json::Value shareRowBody(const ServerRequest& request)
 {
     auto body = json::parseOrNothing(request.body);
     if (!body || !body->is_object())
@@ -150,7 +150,7 @@ json::Value bodyObject(const ServerRequest& request)
 }
 
 // The row's fields as stored: one JSON object of bounded size.
-std::string fieldsText(const json::Value& fields)
+std::string shareFieldsText(const json::Value& fields)
 {
     if (!fields.is_object())
         throw Refusal{400, "22P02", "fields must be a JSON object."};
@@ -160,14 +160,14 @@ std::string fieldsText(const json::Value& fields)
     return text;
 }
 
-std::string textOf(const json::Value& value, std::string_view column)
+std::string shareTextOf(const json::Value& value, std::string_view column)
 {
     if (!value.is_string())
         throw Refusal{400, "22P02", std::string(column) + " must be a text."};
     return value.get<std::string>();
 }
 
-bool flagOf(const json::Value& value)
+bool shareFlagOf(const json::Value& value)
 {
     if (!value.is_boolean())
         throw Refusal{400, "22P02", "deleted must be a boolean."};
@@ -183,13 +183,13 @@ void refuseOverfullShare(Store& store, const std::string& shareID)
         throw Refusal{413, "54000", "A share holds at most 10,000 live rows."};
 }
 
-ServerResponse insert(Store& store, const ServerRequest& request)
+ServerResponse insertShareRow(Store& store, const ServerRequest& request)
 {
     if (!request.query.empty())
-        throw badRequest("A new row takes no query items.");
-    const json::Value body = bodyObject(request);
+        throw shareRowsParseError("A new row takes no query items.");
+    const json::Value body = shareRowBody(request);
     for (const auto& [name, value] : body.items()) {
-        if (std::find(columns.begin(), columns.end(), name) == columns.end())
+        if (std::find(shareRowColumns.begin(), shareRowColumns.end(), name) == shareRowColumns.end())
             throw Refusal{400, "PGRST204", "Could not find the '" + name + "' column of 'collection_rows'"};
     }
     const auto member = [&](std::string_view name) -> const json::Value* {
@@ -198,11 +198,11 @@ ServerResponse insert(Store& store, const ServerRequest& request)
     };
     if (!member("share_id") || !member("row_id"))
         throw Refusal{400, "23502", "A row names its share_id and its row_id."};
-    const std::string shareID = uuidText(textOf(*member("share_id"), "share_id"));
-    const std::string rowID = uuidText(textOf(*member("row_id"), "row_id"));
-    const std::string fields = member("fields") ? fieldsText(*member("fields")) : "{}";
-    const bool deleted = member("deleted") && flagOf(*member("deleted"));
-    const std::string updatedAt = member("updated_at") ? textOf(*member("updated_at"), "updated_at") : "";
+    const std::string shareID = shareUuidText(shareTextOf(*member("share_id"), "share_id"));
+    const std::string rowID = shareUuidText(shareTextOf(*member("row_id"), "row_id"));
+    const std::string fields = member("fields") ? shareFieldsText(*member("fields")) : "{}";
+    const bool deleted = member("deleted") && shareFlagOf(*member("deleted"));
+    const std::string updatedAt = member("updated_at") ? shareTextOf(*member("updated_at"), "updated_at") : "";
     bool merge = false;
     for (const http::Header& header : request.headers) {
         if (http::sameHeaderName(header.name, "prefer") &&
@@ -225,19 +225,19 @@ ServerResponse insert(Store& store, const ServerRequest& request)
     return {201, {}, {}};
 }
 
-ServerResponse update(Store& store, const ServerRequest& request)
+ServerResponse updateShareRows(Store& store, const ServerRequest& request)
 {
-    const Filters filters = filtersOf(request, false);
-    const json::Value body = bodyObject(request);
+    const ShareFilters filters = shareFiltersOf(request, false);
+    const json::Value body = shareRowBody(request);
     std::string assignments;
     std::vector<SqlValue> parameters;
     for (const auto& [name, value] : body.items()) {
         if (name == "fields")
-            parameters.emplace_back(fieldsText(value));
+            parameters.emplace_back(shareFieldsText(value));
         else if (name == "deleted")
-            parameters.emplace_back(std::int64_t{flagOf(value) ? 1 : 0});
+            parameters.emplace_back(std::int64_t{shareFlagOf(value) ? 1 : 0});
         else if (name == "updated_at")
-            parameters.emplace_back(textOf(value, name));
+            parameters.emplace_back(shareTextOf(value, name));
         else
             throw Refusal{400, "PGRST204", "'" + name + "' cannot be changed: only fields, deleted and updated_at."};
         assignments += (assignments.empty() ? "" : ", ") + name + " = ?";
@@ -258,11 +258,11 @@ ServerResponse CollectionRows::handle(const ServerRequest& request)
 {
     try {
         if (request.method == "GET")
-            return read(m_store, request);
+            return readShareRows(m_store, request);
         if (request.method == "POST")
-            return insert(m_store, request);
+            return insertShareRow(m_store, request);
         if (request.method == "PATCH")
-            return update(m_store, request);
+            return updateShareRows(m_store, request);
         // Rows are never removed: a deleted row is one marked so.
         throw Refusal{405, "PGRST117", "Unsupported HTTP method: " + request.method};
     } catch (const Refusal& refused) {

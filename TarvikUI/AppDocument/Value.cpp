@@ -74,6 +74,17 @@ void TarvikValue::hashInto(TarvikDocumentHasher& hasher) const
         hasher.addFlag(std::get<bool>(payload));
 }
 
+std::optional<TarvikValue> tarvikScalarValue(const tarvik::json::Value& json)
+{
+    if (json.is_boolean())
+        return TarvikValue::flag(json.get<bool>());
+    if (json.is_number())
+        return TarvikValue::number(json.get<double>());
+    if (json.is_string())
+        return TarvikValue::text(json.get<std::string>());
+    return std::nullopt;
+}
+
 namespace tarvik::json {
 
 Value Coding<TarvikValue>::encode(const TarvikValue& value)
@@ -86,12 +97,8 @@ Value Coding<TarvikValue>::encode(const TarvikValue& value)
 
 TarvikValue Coding<TarvikValue>::decode(const Value& value, const Path& path)
 {
-    if (value.is_boolean())
-        return TarvikValue::flag(value.get<bool>());
-    if (value.is_number())
-        return TarvikValue::number(value.get<double>());
-    if (value.is_string())
-        return TarvikValue::text(value.get<std::string>());
+    if (auto scalar = tarvikScalarValue(value))
+        return std::move(*scalar);
     const ObjectReader object(value, path);
     if (const Value* text = object.find("text")) {
         const Path at = path.child("text");

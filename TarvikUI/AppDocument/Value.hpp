@@ -32,6 +32,9 @@ struct TarvikValue {
 // included); nothing for any other text, a blank before it, or a value beyond the double range.
 std::optional<double> tarvikNumberFromText(const std::string& text);
 
+// A bare JSON string, number or boolean as the value it holds; nothing for any other JSON.
+std::optional<TarvikValue> tarvikScalarValue(const tarvik::json::Value& json);
+
 // Shortest text of a number that reads back as the same number; whole numbers below 10^15 as integers.
 std::string tarvikNumberText(double number);
 

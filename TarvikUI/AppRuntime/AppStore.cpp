@@ -34,7 +34,7 @@ struct TarvikAppStore::PullWatch {
 
 namespace {
 
-bool takesPart(const TarvikCollectionDoc& collection)
+bool isSyncedCollection(const TarvikCollectionDoc& collection)
 {
     return collection.shared && TarvikSharedCollectionSync::isShareID(collection.shareID);
 }
@@ -272,7 +272,7 @@ TarvikValue TarvikAppStore::resolve(const TarvikSource& source, const std::optio
 namespace {
 
 // Depth first through the containers a button can sit in; every other kind ends the search.
-std::optional<TarvikAction> buttonAction(const TarvikElement& element, const std::string& label)
+std::optional<TarvikAction> buttonActionWithin(const TarvikElement& element, const std::string& label)
 {
     return std::visit(
         [&]<class Kind>(const Kind& kind) -> std::optional<TarvikAction> {
@@ -280,12 +280,12 @@ std::optional<TarvikAction> buttonAction(const TarvikElement& element, const std
                 if (kind.label == label)
                     return kind.action;
             } else if constexpr (std::is_same_v<Kind, TarvikElement::List>) {
-                return buttonAction(kind.row, label);
+                return buttonActionWithin(kind.row, label);
             } else if constexpr (std::is_same_v<Kind, TarvikElement::Column> ||
                                  std::is_same_v<Kind, TarvikElement::Row> ||
                                  std::is_same_v<Kind, TarvikElement::Card>) {
                 for (const TarvikElement& child : kind.children) {
-                    if (auto found = buttonAction(child, label))
+                    if (auto found = buttonActionWithin(child, label))
                         return found;
                 }
             }
@@ -299,7 +299,7 @@ std::optional<TarvikAction> buttonAction(const TarvikElement& element, const std
 std::optional<TarvikAction> TarvikAppStore::action(const std::string& forButton) const
 {
     for (const TarvikScreenDoc& screen : document.get().screens) {
-        if (auto found = buttonAction(screen.root, forButton))
+        if (auto found = buttonActionWithin(screen.root, forButton))
             return found;
     }
     return std::nullopt;
@@ -309,7 +309,7 @@ std::optional<std::string> TarvikAppStore::shareIDOf(const std::string& collecti
 {
     for (const TarvikCollectionDoc& declared : document.peek().collections) {
         if (declared.name == collection)
-            return takesPart(declared) ? declared.shareID : std::nullopt;
+            return isSyncedCollection(declared) ? declared.shareID : std::nullopt;
     }
     return std::nullopt;
 }
@@ -356,7 +356,7 @@ void TarvikAppStore::pullSharedCollections(std::function<void()> finished)
 {
     auto pending = std::make_shared<std::vector<TarvikCollectionDoc>>();
     for (const TarvikCollectionDoc& collection : document.peek().collections) {
-        if (takesPart(collection))
+        if (isSyncedCollection(collection))
             pending->push_back(collection);
     }
     std::reverse(pending->begin(), pending->end());

@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr std::string_view tablePath = "/rest/v1/collection_rows";
+constexpr std::string_view collectionRowsPath = "/rest/v1/collection_rows";
 
 // The publishable key stands in for a person's token: a share is reached by its id alone.
-tarvik::http::Request request(const std::string& key, std::string method, std::string url,
-                              std::vector<tarvik::http::Header> more = {})
+tarvik::http::Request collectionRowsRequest(const std::string& key, std::string method, std::string url,
+                                            std::vector<tarvik::http::Header> more = {})
 {
     tarvik::http::Request made;
     made.method = std::move(method);
@@ -22,30 +22,24 @@ tarvik::http::Request request(const std::string& key, std::string method, std::s
 }
 
 // Writes are answered by nothing the caller looks at; a lost write stays lost.
-void sendIgnoringOutcome(const tarvik::http::Request& write, std::stop_token stop)
+void sendShareWrite(const tarvik::http::Request& write, std::stop_token stop)
 {
     try {
         tarvik::hosted::sharedSession()->send(write, std::move(stop));
     } catch (const std::exception&) {}
 }
 
-TarvikValue cellOf(const tarvik::json::Value& value)
+TarvikValue pulledCell(const tarvik::json::Value& value)
 {
-    if (value.is_boolean())
-        return TarvikValue::flag(value.get<bool>());
-    if (value.is_number())
-        return TarvikValue::number(value.get<double>());
-    if (value.is_string())
-        return TarvikValue::text(value.get<std::string>());
-    return TarvikValue::text(tarvik::json::dump(value));
+    return tarvikScalarValue(value).value_or(TarvikValue::text(tarvik::json::dump(value)));
 }
 
-tarvik::json::Value jsonOf(const TarvikValue& value)
+tarvik::json::Value sharedCellJson(const TarvikValue& value)
 {
     return std::visit([](const auto& payload) { return tarvik::json::Value(payload); }, value.payload);
 }
 
-std::string now()
+std::string shareWriteTime()
 {
     return tarvik::iso8601(tarvik::SystemClock::shared().now());
 }
@@ -69,9 +63,9 @@ std::vector<TarvikSharedCollectionSync::PulledRow> TarvikSharedCollectionSync::p
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
         return {};
-    const auto read = request(
+    const auto read = collectionRowsRequest(
         *key, "GET",
-        tarvik::hosted::address(tablePath,
+        tarvik::hosted::address(collectionRowsPath,
                                 {{"share_id", "eq." + shareID}, {"deleted", "eq.false"}, {"select", "row_id,fields"}}));
     std::string body;
     tarvik::http::BodyHandler collect;
@@ -99,7 +93,7 @@ std::vector<TarvikSharedCollectionSync::PulledRow> TarvikSharedCollectionSync::p
             break;
         PulledRow row{tarvik::hosted::text(object, "row_id").value_or(""), {}};
         for (const auto& [name, value] : fields->items())
-            row.fields.insert_or_assign(name, cellOf(value));
+            row.fields.insert_or_assign(name, pulledCell(value));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -113,16 +107,16 @@ void TarvikSharedCollectionSync::upsert(const std::string& shareID, const tarvik
         return;
     tarvik::json::Value cells = tarvik::json::Value::object();
     for (const auto& [name, value] : fields)
-        cells[name] = jsonOf(value);
-    auto write = request(
-        *key, "POST", tarvik::hosted::address(tablePath),
+        cells[name] = sharedCellJson(value);
+    auto write = collectionRowsRequest(
+        *key, "POST", tarvik::hosted::address(collectionRowsPath),
         {{"Content-Type", "application/json"}, {"Prefer", "resolution=merge-duplicates,return=minimal"}});
     write.body = tarvik::json::dump({{"share_id", shareID},
                                      {"row_id", rowID.string()},
                                      {"fields", std::move(cells)},
                                      {"deleted", false},
-                                     {"updated_at", now()}});
-    sendIgnoringOutcome(write, std::move(stop));
+                                     {"updated_at", shareWriteTime()}});
+    sendShareWrite(write, std::move(stop));
 }
 
 void TarvikSharedCollectionSync::softDelete(const std::string& shareID, const tarvik::Uuid& rowID, std::stop_token stop)
@@ -130,10 +124,11 @@ void TarvikSharedCollectionSync::softDelete(const std::string& shareID, const ta
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
         return;
-    auto write = request(
+    auto write = collectionRowsRequest(
         *key, "PATCH",
-        tarvik::hosted::address(tablePath, {{"share_id", "eq." + shareID}, {"row_id", "eq." + rowID.string()}}),
+        tarvik::hosted::address(collectionRowsPath,
+                                {{"share_id", "eq." + shareID}, {"row_id", "eq." + rowID.string()}}),
         {{"Content-Type", "application/json"}});
-    write.body = tarvik::json::dump({{"deleted", true}, {"updated_at", now()}});
-    sendIgnoringOutcome(write, std::move(stop));
+    write.body = tarvik::json::dump({{"deleted", true}, {"updated_at", shareWriteTime()}});
+    sendShareWrite(write, std::move(stop));
 }

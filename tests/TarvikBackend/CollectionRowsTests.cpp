@@ -1,6 +1,8 @@
 #include "BackendSupport/BackendFixture.hpp"
 #include "TarvikBackend/Store.hpp"
 
+#include <cstdio>
+
 namespace tarvik::testing {
 namespace {
 

@@ -108,7 +108,9 @@ TEST_F(SharedCollectionTest, StoresOnOneShareSeeEachOthersRowsAndChangeThemInPla
     pull(ada);
     EXPECT_EQ(items(ada), std::vector<std::string>{"seed"}) << "an empty share leaves the seed rows";
 
+    // One push at a time: pushes of their own reach the share in no fixed order.
     perform(ada, append("apples"));
+    pushed(ada);
     perform(ada, append("pears"));
     pushed(ada);
     EXPECT_EQ(TarvikSharedCollectionSync::pull(shareID).size(), 2u) << "seed rows are not pushed";
@@ -135,7 +137,9 @@ TEST_F(SharedCollectionTest, StoresOnOneShareSeeEachOthersRowsAndChangeThemInPla
 TEST_F(SharedCollectionTest, ChangesMadeWhileAPullWaitsSurviveIt)
 {
     TarvikAppStore ada(groceries(), "tarvik.app.ada", queue);
+    // One push at a time: pushes of their own reach the share in no fixed order.
     perform(ada, append("apples"));
+    pushed(ada);
     perform(ada, append("pears"));
     pushed(ada);
     TarvikAppStore bob(groceries(), "tarvik.app.bob", queue);
@@ -198,6 +202,30 @@ TEST_F(SharedCollectionRequestTest, AGuessableShareIDOrNoKeyMakesNoRequest)
         EXPECT_EQ(items(store), std::vector<std::string>{"apples+"}) << attempt.name << ": the app runs locally";
     }
     EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(SharedCollectionRequestTest, AFailedPullLeavesItsRowsAndTheNextCollectionIsStillPulled)
+{
+    useKey("publishable");
+    constexpr const char* secondShare = "6F1C2D3E-4A5B-4C6D-8E7F-0A1B2C3D4E5F";
+    server.handle("/rest/v1/collection_rows", [&](const LoopbackRequest& request) {
+        if (request.target.find(shareID) != std::string::npos)
+            return LoopbackReply{.body = "<html>"};
+        return LoopbackReply{.body = R"([{"row_id":"not a uuid","fields":{"item":"from the share"}}])"};
+    });
+    TarvikAppDocument document = groceries();
+    document.collections.push_back(
+        {"other", {}, std::vector<TarvikRow>{{{"item", TarvikValue::text("local")}}}, true, secondShare});
+    TarvikAppStore store(document, std::nullopt, queue);
+    bool finished = false;
+    store.pullSharedCollections([&] { finished = true; });
+    ASSERT_TRUE(settle(queue, [&] { return finished; }));
+    EXPECT_EQ(items(store), std::vector<std::string>{"seed"});
+    const auto& other = store.collections.peek().at("other");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].fields.at("item"), TarvikValue::text("from the share"));
+    EXPECT_FALSE(other[0].id.isNil()) << "a row id that is no UUID gives the row a fresh one";
+    EXPECT_EQ(requests().size(), 2u);
 }
 
 TEST_F(SharedCollectionRequestTest, RequestsCarryThePublishableKeyAndNameOneShareAndRow)
