@@ -3,6 +3,10 @@
 #include "TarvikViews/View.hpp"
 
 #include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvik::views {
 
@@ -12,9 +16,20 @@ enum class CoordinateSpace { local, global };
 struct GeometryProxy {
     Size size = {};
     Rect globalFrame = {};
+    // The named coordinate spaces around the reader, nearest first, with where each lies.
+    std::vector<std::pair<std::string, Rect>> namedSpaces = {};
+
     Rect frame(CoordinateSpace space) const
     {
         return space == CoordinateSpace::global ? globalFrame : Rect{0, 0, size.width, size.height};
+    }
+    // The frame in the nearest enclosing space of that name; the global frame when none has it.
+    Rect frame(std::string_view space) const
+    {
+        for (const auto& [name, origin] : namedSpaces)
+            if (name == space)
+                return {globalFrame.x - origin.x, globalFrame.y - origin.y, size.width, size.height};
+        return globalFrame;
     }
 };
 

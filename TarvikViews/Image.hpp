@@ -16,6 +16,8 @@ bool hasSystemImage(const std::string& name);
 // A symbol an app document names. Documents name symbols freely, so a name without a symbol here
 // is drawn as one neutral stand-in instead of being refused.
 View DocumentSymbol(const std::string& name);
+// The symbol name drawn for a name a document gives (for controls that take a name, as tab items do).
+std::string documentSymbolName(const std::string& name);
 // Every platform symbol name that has a symbol here.
 std::vector<std::string> systemImageNames();
 

@@ -84,6 +84,9 @@ enum class Axis { horizontal, vertical };
 struct ScrollViewOptions {
     Axis axis = Axis::vertical;
     bool showsIndicators = true;
+    // False draws content beyond the scroll view's bounds (shadows, overflow of a row of chips);
+    // taps still reach only what lies inside them.
+    bool clipsContent = true;
 };
 View ScrollView(View content);
 View ScrollView(ScrollViewOptions options, View content);

@@ -42,6 +42,15 @@ struct CompositeOps {
 };
 std::shared_ptr<const Primitive> makeComposite(std::shared_ptr<const CompositeOps> ops);
 
+// What a reader of one preference key does with the values published inside it.
+struct PreferenceReading {
+    const void* key;
+    // The merge of the published values, each given behind an untyped pointer.
+    std::function<std::shared_ptr<const void>(const std::vector<const void*>&)> merge;
+    std::function<bool(const void*, const void*)> equal;
+    std::function<void(const void*)> fire;
+};
+
 // Storage of one piece of view state, owned by its node.
 struct StateSlotData {
     std::shared_ptr<void> box;
@@ -385,6 +394,18 @@ public:
     // Scroll views.
     View onScrollGeometryChange(std::function<void(const ScrollGeometry&)> action) const;
 
+    // Coordinate spaces and preferences. A geometry reader inside this view measures frames in the
+    // space `name` from this view's top-leading corner.
+    View coordinateSpace(std::string name) const;
+    // Publishes `value` under the preference key K to the readers around this view. A key is a type
+    // with `using Value = …;`, `static Value defaultValue()` and `static void reduce(Value&, Value next)`.
+    template <class K>
+    View preference(typename K::Value value) const;
+    // Calls `action` with the merge of every value published under K inside this view, in the order
+    // the views are declared, after a layout in which it changed.
+    template <class K>
+    View onPreferenceChange(std::type_identity_t<std::function<void(const typename K::Value&)>> action) const;
+
 private:
     struct ChangeWatcher {
         std::shared_ptr<const void> value;
@@ -400,6 +421,8 @@ private:
                        std::function<View()> content) const;
     View withItemDestination(std::function<std::optional<std::string>()> currentId, std::function<void()> dismiss,
                              std::function<View()> content) const;
+    View withPreference(const void* key, std::shared_ptr<const void> value) const;
+    View withPreferenceReader(detail::PreferenceReading reading) const;
 
 protected:
     std::shared_ptr<const detail::Primitive> m_primitive;
@@ -476,6 +499,14 @@ struct CompositeHolder final : CompositeOps {
     const std::type_info& type() const override { return typeid(T); }
     T value;
 };
+
+// The identity of a preference key type.
+template <class K>
+const void* preferenceKeyId()
+{
+    static const char id = 0;
+    return &id;
+}
 
 template <class T>
 struct StateBox {
@@ -554,6 +585,29 @@ template <std::equality_comparable T>
 View View::task(const T& id, std::function<void(std::stop_token)> work) const
 {
     return withTask(std::make_shared<const T>(id), &detail::equalValues<T>, std::move(work));
+}
+
+template <class K>
+View View::preference(typename K::Value value) const
+{
+    return withPreference(detail::preferenceKeyId<K>(), std::make_shared<const typename K::Value>(std::move(value)));
+}
+
+template <class K>
+View View::onPreferenceChange(std::type_identity_t<std::function<void(const typename K::Value&)>> action) const
+{
+    using Value = typename K::Value;
+    detail::PreferenceReading reading;
+    reading.key = detail::preferenceKeyId<K>();
+    reading.merge = [](const std::vector<const void*>& values) -> std::shared_ptr<const void> {
+        Value merged = K::defaultValue();
+        for (const void* value : values)
+            K::reduce(merged, *static_cast<const Value*>(value));
+        return std::make_shared<const Value>(std::move(merged));
+    };
+    reading.equal = &detail::equalValues<Value>;
+    reading.fire = [action](const void* value) { action(*static_cast<const Value*>(value)); };
+    return withPreferenceReader(std::move(reading));
 }
 
 template <std::equality_comparable T>

@@ -306,8 +306,12 @@ private:
             m_graph.advance(now - m_graph.now());
         // A window that is not on screen (minimised, hidden) draws nothing, so the views that
         // redraw every frame ask for no more frames until it is back.
-        if (isExposed() && (ran || m_graph.needsUpdate() || m_graph.isAnimating()))
+        // The frame after an animation's end is drawn too: the last one drawn while it ran may
+        // show it short of its end.
+        const bool animating = m_graph.isAnimating();
+        if (isExposed() && (ran || m_graph.needsUpdate() || animating || m_wasAnimating))
             update();
+        m_wasAnimating = animating;
     }
 
     void updateCursor() { setCursor(cursorOf(m_graph.pointerStyle())); }
@@ -326,6 +330,7 @@ private:
     }
 
     detail::Graph m_graph;
+    bool m_wasAnimating = false;
     detail::SceneRenderer m_renderer;
     QImage m_image;
     QTimer m_timer;

@@ -1,9 +1,20 @@
 // A running app whose collection holds 1,000 rows (the pet clinic below): creating its store from
 // the saved rows, as the preview does each time the app is opened. Goal: at most 20 ms.
+// Its screen in a phone frame, 390 x 844 at scale 2, showing a count of the done pets and a card per
+// pet (avatar, heading, caption, badge, toggle): one frame after toggling one pet (perform, save,
+// rebuild, lay out, paint; goal at most 8 ms and at most 1.5x the same screen written directly as
+// view-layer rows over the same data), and one frame after scrolling by a screen (at most 8 ms).
 
 #include "TarvikPlatform/BackgroundSaver.hpp"
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikUI/AppRuntime/AppRuntimeView.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
+#include "TarvikUI/AppRuntime/DevicePreview.hpp"
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include "GuiBenchMain.hpp"
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +59,154 @@ void createStoreWithSavedRows(benchmark::State& state)
 
 BENCHMARK(createStoreWithSavedRows)->Unit(benchmark::kMillisecond);
 
+using namespace tarvik::views;
+using E = TarvikElement;
+using S = TarvikSource;
+
+// The clinic's screen: how many pets are done, then a card per pet.
+TarvikAppDocument clinicScreen()
+{
+    TarvikAppDocument document = clinicWithRows(1000);
+    const TarvikElement card = E::Card{
+        {E::Row{12,
+                {E::Avatar{S::field("name"), std::nullopt, std::nullopt},
+                 E::Column{
+                     2, {E::Text{S::field("name"), E::Style::heading}, E::Text{S::field("breed"), E::Style::caption}}},
+                 E::Spacer{}, E::Badge{S::field("visits"), E::Tone::accent}}},
+         E::Toggle{"", "done", "pets"}}};
+    document.screens = {TarvikScreenDoc(
+        "pets", "Pets",
+        E::Column{16,
+                  {E::Metric{"Done", S::countWhere("pets", "done"), std::nullopt}, E::List{"pets", card, "No pets"}}})};
+    return document;
+}
+
+// A fresh home for the saved data of one benchmark.
+struct BenchHome {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("tarvik-bench-" + tarvik::Uuid::random().string());
+    BenchHome() { ::setenv("TARVIK_HOME", folder.c_str(), 1); }
+    ~BenchHome()
+    {
+        tarvik::BackgroundSaver::shared().flush();
+        std::filesystem::remove_all(folder);
+    }
+};
+
+View framedApp(const std::shared_ptr<TarvikAppStore>& store)
+{
+    return View(
+        TarvikDevicePreview(TarvikPreviewDevice::phone, {}, [store] { return View(TarvikAppRuntimeView(store)); }));
+}
+
+void frameAfterTogglingOnePet(benchmark::State& state)
+{
+    BenchHome home;
+    auto store = std::make_shared<TarvikAppStore>(clinicScreen());
+    TestHost host(framedApp(store), {390, 844});
+    host.setScale(2);
+    host.advance(1);
+    host.render();
+    const TarvikAction toggle = TarvikAction::ToggleField{"pets", "done"};
+    for (auto _ : state) {
+        const auto pet = store->collections.peek().at("pets")[3];
+        store->perform(toggle, pet, [](const std::optional<std::string>&) {});
+        QImage image = host.render();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(frameAfterTogglingOnePet)->Unit(benchmark::kMillisecond);
+
+// The same screen written directly with the view layer over the same rows.
+struct DirectPet {
+    TarvikRow pet;
+    std::function<void()> toggle;
+    View body() const
+    {
+        const bool done = pet.contains("done") && pet.at("done").asFlag();
+        const std::string name = pet.at("name").asText();
+        return VStack(
+                   {.alignment = HorizontalAlignment::leading, .spacing = 10},
+                   {HStack({.spacing = 12}, {ZStack({Circle().fill(Color::blue.opacity(0.16)), Text(name.substr(0, 1))})
+                                                 .frame({.width = 44, .height = 44}),
+                                             VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
+                                                    {Text(name).font(Font::system(18, Font::Weight::semibold)),
+                                                     Text(pet.at("breed").asText()).font(Font::system(13))}),
+                                             Spacer(),
+                                             Text(pet.at("visits").asText())
+                                                 .font(Font::system(11, Font::Weight::bold))
+                                                 .padding(EdgeInsets{4, 9, 4, 9})
+                                                 .background(Capsule().fill(Color::blue.opacity(0.16)))}),
+                    Button(toggle,
+                           HStack({.spacing = 12},
+                                  {Circle().fill(done ? Color::blue : Color::clear).frame({.width = 24, .height = 24}),
+                                   Text(name), Spacer(0)}))})
+            .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+            .padding(16)
+            .background(RoundedRectangle(20).fill(Color::white))
+            .shadow(Color::black.opacity(0.06), 14, 0, 6);
+    }
+};
+
+struct DirectScreen {
+    Tracked<std::vector<TarvikRow>>& pets;
+    View body() const
+    {
+        const auto& rows = pets.get();
+        const auto done = std::count_if(rows.begin(), rows.end(),
+                                        [](const TarvikRow& pet) { return pet.at("done").asFlag(); });
+        std::vector<View> cards;
+        for (std::size_t index = 0; index < rows.size(); ++index)
+            cards.push_back(View(DirectPet{rows[index], {}}).id(static_cast<long long>(index)));
+        return ScrollView(VStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
+                                 {Text(std::to_string(done)).font(Font::system(30, Font::Weight::bold)),
+                                  VStack({.spacing = 12}, std::move(cards))})
+                              .padding(EdgeInsets{12, 20, 32, 20}))
+            .background(Color::grey(0.97));
+    }
+};
+
+void frameAfterTogglingOnePetWrittenDirectly(benchmark::State& state)
+{
+    Tracked<std::vector<TarvikRow>> pets(*clinicWithRows(1000).collections.front().records);
+    TestHost host(
+        View(TarvikDevicePreview(TarvikPreviewDevice::phone, {}, [&pets] { return View(DirectScreen{pets}); })),
+        {390, 844});
+    host.setScale(2);
+    host.render();
+    for (auto _ : state) {
+        pets.mutate([](auto& rows) { rows[3]["done"] = TarvikValue::flag(!rows[3]["done"].asFlag()); });
+        QImage image = host.render();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(frameAfterTogglingOnePetWrittenDirectly)->Unit(benchmark::kMillisecond);
+
+void frameAfterScrollingAScreen(benchmark::State& state)
+{
+    BenchHome home;
+    auto store = std::make_shared<TarvikAppStore>(clinicScreen());
+    TestHost host(framedApp(store), {390, 844});
+    host.setScale(2);
+    host.advance(1);
+    host.render();
+    double direction = 1;
+    for (auto _ : state) {
+        host.scroll({195, 422}, 0, 844 * direction);
+        direction = -direction;
+        QImage image = host.render();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(frameAfterScrollingAScreen)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runGuiBenchmarks(argc, argv, [](const BenchmarkTimes& times) {
+        printFrameTarget(times, "frameAfterTogglingOnePet", "frame after toggling one pet", 8);
+        printFrameTarget(times, "frameAfterTogglingOnePetWrittenDirectly", "the same written directly", 8);
+        printFrameTarget(times, "frameAfterScrollingAScreen", "frame after scrolling a screen", 8);
+    });
+}

@@ -1,12 +1,14 @@
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikMacApp/Entry/PlayAppWindow.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppIcon.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
 #include "TarvikViews/ImageHost.hpp"
 
+#include <QApplication>
 #include <QGuiApplication>
 
 #include <array>
@@ -81,17 +83,39 @@ std::filesystem::path writeIcon(const TarvikAppDocument& document, const std::fi
     return file;
 }
 
-int play(const TarvikPlayAppLaunch& launch, std::FILE* out)
+// A window needs a display; tests and terminals without one keep to printing.
+bool hasDisplay()
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == "offscreen")
+        return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+TarvikPreviewDevice deviceFor(const TarvikPlayAppLaunch& launch, const TarvikAppDocument& document)
+{
+    if (!launch.device)
+        return TarvikPlayAppPreview::deviceFor(document);
+    if (const auto device = tarvik::enumFromRawName<TarvikPreviewDevice>(*launch.device))
+        return *device;
+    throw std::invalid_argument("there is no device named \"" + *launch.device + "\" (phone and desktop are)");
+}
+
+int play(const TarvikPlayAppLaunch& launch, std::FILE* out, bool inWindow)
 {
     try {
         const TarvikAppDocument document = documentFor(launch.source);
+        const TarvikPreviewDevice device = deviceFor(launch, document);
         std::string printed = TarvikPlayAppLaunch::description(document);
         const auto package = TarvikAppPackage::write(document);
         printed += "Package: " + package.string() + "\n";
         for (const int pixels : TarvikAppIconExport::sizes)
             printed += "Icon " + std::to_string(pixels) + ": " + writeIcon(document, package, pixels).string() + "\n";
         std::fputs(printed.c_str(), out);
-        return 0;
+        std::fflush(out);
+        auto store = std::make_shared<TarvikAppStore>(document);
+        if (launch.erase)
+            store->erase();
+        return inWindow ? playInWindow(std::move(store), device) : 0;
     } catch (const tarvik::json::DecodeError& error) {
         std::fprintf(out, "Cannot read %s: %s at %s: %s\n", launch.source.c_str(),
                      std::string(tarvik::json::kindName(error.kind)).c_str(),
@@ -107,7 +131,8 @@ int play(const TarvikPlayAppLaunch& launch, std::FILE* out)
 std::optional<TarvikPlayAppLaunch> TarvikPlayAppLaunch::from(const tarvik::LaunchArguments& arguments)
 {
     if (const auto source = arguments.value("-playapp"); source && !source->empty())
-        return TarvikPlayAppLaunch{*source};
+        return TarvikPlayAppLaunch{*source, arguments.value("-device"), arguments.has("-erase"),
+                                   !arguments.has("-nopreview")};
     return std::nullopt;
 }
 
@@ -152,14 +177,19 @@ std::string TarvikPlayAppLaunch::description(const TarvikAppDocument& document)
 
 int TarvikPlayAppLaunch::run(std::FILE* out) const
 {
-    // Icons are drawn off screen; no window and no display are involved.
-    if (QGuiApplication::instance())
-        return play(*this, out);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "viruviredaro";
     static char* argv[] = {name, nullptr};
+    if (QGuiApplication::instance())
+        return play(*this, out, false);
+    if (preview && hasDisplay()) {
+        const QApplication application(argc, argv);
+        QApplication::setApplicationName("ViruviRedaro");
+        return play(*this, out, true);
+    }
+    // Icons are drawn off screen; no window and no display are involved.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     const QGuiApplication application(argc, argv);
-    return play(*this, out);
+    return play(*this, out, false);
 }

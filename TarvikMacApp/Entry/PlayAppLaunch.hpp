@@ -11,10 +11,14 @@ class LaunchArguments;
 }
 
 // "-playapp <file.tarvikapp | example:NAME>": reads a package or builds an example, prints the
-// document, writes it back as a package with its icons beside it, prints their addresses and
-// ends. Runs without a window.
+// document, writes it back as a package with its icons beside it and prints their addresses; then,
+// with a display and without "-nopreview", plays the app in a preview window until it is closed.
+// "-device phone|desktop" picks the frame, "-erase" erases the app's rows and state first.
 struct TarvikPlayAppLaunch {
     std::string source;
+    std::optional<std::string> device = std::nullopt;
+    bool erase = false;
+    bool preview = true;
 
     // Nothing unless "-playapp" is followed by a package or an example.
     static std::optional<TarvikPlayAppLaunch> from(const tarvik::LaunchArguments& arguments);

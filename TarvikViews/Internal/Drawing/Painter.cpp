@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace tarvik::views::detail {
 
@@ -127,33 +128,45 @@ namespace {
 struct FontFamilies {
     QString sans = "Inter";
     QString mono = "DejaVu Sans Mono";
+    QString rounded = "Quicksand";
+    QString serif = "DejaVu Serif";
 };
+
+// Registers the font files of one face; the family they declare, or `fallback` when none loads.
+QString registerFaces(const QString& folder, const std::vector<QString>& files, const QString& fallback)
+{
+    QString family = fallback;
+    for (const QString& file : files) {
+        int id = QFontDatabase::addApplicationFont(folder + file);
+        if (id >= 0) {
+            auto fams = QFontDatabase::applicationFontFamilies(id);
+            if (!fams.isEmpty())
+                family = fams.front();
+        }
+    }
+    return family;
+}
 
 const FontFamilies& families()
 {
     static FontFamilies found = [] {
         FontFamilies out;
-        const char* interFiles[] = {"Thin",         "ExtraLight",     "Light",     "Regular", "Medium",
-                                    "SemiBold",     "Bold",           "ExtraBold", "Black",   "Italic",
-                                    "MediumItalic", "SemiBoldItalic", "BoldItalic"};
-        for (const char* weight : interFiles) {
-            int id = QFontDatabase::addApplicationFont(
-                QString("/usr/share/fonts/opentype/inter/Inter-%1.otf").arg(weight));
-            if (id >= 0) {
-                auto fams = QFontDatabase::applicationFontFamilies(id);
-                if (!fams.isEmpty())
-                    out.sans = fams.front();
-            }
-        }
-        const char* monoFiles[] = {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf"};
-        for (const char* file : monoFiles) {
-            int id = QFontDatabase::addApplicationFont(QString("/usr/share/fonts/truetype/dejavu/%1").arg(file));
-            if (id >= 0) {
-                auto fams = QFontDatabase::applicationFontFamilies(id);
-                if (!fams.isEmpty())
-                    out.mono = fams.front();
-            }
-        }
+        std::vector<QString> interFiles;
+        for (const char* weight : {"Thin", "ExtraLight", "Light", "Regular", "Medium", "SemiBold", "Bold", "ExtraBold",
+                                   "Black", "Italic", "MediumItalic", "SemiBoldItalic", "BoldItalic"})
+            interFiles.push_back(QString("Inter-%1.otf").arg(weight));
+        out.sans = registerFaces("/usr/share/fonts/opentype/inter/", interFiles, out.sans);
+        const QString dejavu = "/usr/share/fonts/truetype/dejavu/";
+        out.mono = registerFaces(
+            dejavu, {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf"}, out.mono);
+        // Rounded and serif designs draw with faces of their own, so a document's typeface shows.
+        out.rounded = registerFaces(
+            "/usr/share/fonts/truetype/quicksand/",
+            {"Quicksand-Light.ttf", "Quicksand-Regular.ttf", "Quicksand-Medium.ttf", "Quicksand-Bold.ttf"},
+            out.rounded);
+        out.serif = registerFaces(
+            dejavu, {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"},
+            out.serif);
         return out;
     }();
     return found;
@@ -185,7 +198,12 @@ QFont toQFont(const Font& font)
         qtFont.setFamilies(
             {installedFamily(font.family, font.design).value_or(QString::fromUtf8(font.family)), fontFamilies.sans});
     } else {
-        qtFont.setFamily(font.design == Font::Design::monospaced ? fontFamilies.mono : fontFamilies.sans);
+        switch (font.design) {
+        case Font::Design::monospaced: qtFont.setFamily(fontFamilies.mono); break;
+        case Font::Design::rounded: qtFont.setFamilies({fontFamilies.rounded, fontFamilies.sans}); break;
+        case Font::Design::serif: qtFont.setFamilies({fontFamilies.serif, fontFamilies.sans}); break;
+        case Font::Design::defaultDesign: qtFont.setFamily(fontFamilies.sans); break;
+        }
     }
     qtFont.setPixelSize(1); // replaced below; pixel sizes must be integers, point sizes need not be
     qtFont.setPointSizeF(font.size * 72.0 / 96.0);

@@ -371,7 +371,12 @@ bool hasSystemImage(const std::string& name)
 
 View DocumentSymbol(const std::string& name)
 {
-    return SystemImage(hasSystemImage(name) ? name : "questionmark.square.dashed");
+    return SystemImage(documentSymbolName(name));
+}
+
+std::string documentSymbolName(const std::string& name)
+{
+    return hasSystemImage(name) ? name : "questionmark.square.dashed";
 }
 
 std::vector<std::string> systemImageNames()

@@ -91,6 +91,9 @@ Node& accessibilityElementOf(Node& node);
 // The node whose action that element performs when an assistive technology activates it.
 Node* accessibilityActionTarget(Node& node);
 
+// The named coordinate spaces around a node, nearest first, with their frames.
+std::vector<std::pair<std::string, Rect>> namedSpacesAround(const Node& node);
+
 // Walks a subtree in drawing order.
 void forEachNode(Node& node, const std::function<void(Node&)>& visit);
 

@@ -1,6 +1,7 @@
 #include "TarvikViews/GeometryReader.hpp"
 
 #include "TarvikViews/Internal/Graph/Graph.hpp"
+#include "TarvikViews/Internal/Graph/Primitives.hpp"
 
 namespace tarvik::views {
 
@@ -9,6 +10,7 @@ namespace {
 
 struct ReadGeometry {
     std::optional<Rect> frame;
+    std::vector<std::pair<std::string, Rect>> namedSpaces;
 };
 
 struct GeometryReaderPrimitive final : Primitive {
@@ -17,8 +19,9 @@ struct GeometryReaderPrimitive final : Primitive {
     const char* kind() const override { return "GeometryReader"; }
     std::vector<ChildSpec> children(Node& node) const override
     {
-        Rect frame = node.extra<ReadGeometry>().frame.value_or(Rect{});
-        return {{"content", content(GeometryProxy{{frame.width, frame.height}, frame})}};
+        const auto& read = node.extra<ReadGeometry>();
+        Rect frame = read.frame.value_or(Rect{});
+        return {{"content", content(GeometryProxy{{frame.width, frame.height}, frame, read.namedSpaces})}};
     }
     Size sizeThatFits(Node&, ProposedSize proposal) const override
     {
@@ -29,8 +32,10 @@ struct GeometryReaderPrimitive final : Primitive {
     void place(Node& node, Rect frame) const override
     {
         auto& read = node.extra<ReadGeometry>();
-        if (read.frame != frame) {
+        auto namedSpaces = namedSpacesAround(node);
+        if (read.frame != frame || read.namedSpaces != namedSpaces) {
             read.frame = frame;
+            read.namedSpaces = std::move(namedSpaces);
             node.graph.reconcileChildren(node, children(node));
         }
         for (auto& child : node.children) {

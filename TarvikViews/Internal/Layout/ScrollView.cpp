@@ -29,6 +29,7 @@ struct ScrollState {
 
 struct ScrollViewPrimitive final : Primitive {
     Axis axis = Axis::vertical;
+    bool clipsContent = true;
     View content;
     const char* kind() const override { return "ScrollView"; }
     std::vector<ChildSpec> children(Node&) const override { return {ChildSpec{kindKey(content), content}}; }
@@ -155,6 +156,10 @@ struct ScrollViewPrimitive final : Primitive {
     bool takesWheelEverywhere() const override { return true; }
     void draw(Node& node, Painter& painter) const override
     {
+        if (!clipsContent) {
+            painter.drawChildren(node);
+            return;
+        }
         Rect shown = painter.presented(node);
         QPainter& qt = painter.qt();
         qt.save();
@@ -233,6 +238,7 @@ View ScrollView(ScrollViewOptions options, View content)
 {
     auto primitive = std::make_shared<detail::ScrollViewPrimitive>();
     primitive->axis = options.axis;
+    primitive->clipsContent = options.clipsContent;
     primitive->content = std::move(content);
     return View(primitive);
 }

@@ -1,0 +1,91 @@
+#include "TarvikViews/GeometryReader.hpp"
+#include "TarvikViews/Internal/Graph/Modifiers.hpp"
+#include "TarvikViews/Internal/Graph/Primitives.hpp"
+
+namespace tarvik::views {
+
+namespace detail {
+namespace {
+
+struct CoordinateSpacePrimitive final : Wrapper {
+    std::string name;
+    const char* kind() const override { return "CoordinateSpace"; }
+};
+
+struct PreferencePrimitive final : Wrapper {
+    const void* key = nullptr;
+    std::shared_ptr<const void> value;
+    const char* kind() const override { return "Preference"; }
+};
+
+// The merge last told to the reader's action.
+struct ToldPreference {
+    std::shared_ptr<const void> value;
+};
+
+struct PreferenceReaderPrimitive final : Wrapper {
+    PreferenceReading reading;
+    const char* kind() const override { return "PreferenceReader"; }
+    // Values are gathered once everything inside is placed, since readers of geometry publish
+    // what they measured while being placed.
+    void place(Node& node, Rect frame) const override
+    {
+        Wrapper::place(node, frame);
+        Node* content = child(node);
+        if (!content)
+            return;
+        std::vector<const void*> values;
+        forEachNode(*content, [&](Node& candidate) {
+            if (auto* published = dynamic_cast<const PreferencePrimitive*>(candidate.desc.get());
+                published && published->key == reading.key)
+                values.push_back(published->value.get());
+        });
+        auto merged = reading.merge(values);
+        auto& told = node.extra<ToldPreference>();
+        if (told.value && reading.equal(told.value.get(), merged.get()))
+            return;
+        if (!told.value && values.empty())
+            return;
+        told.value = merged;
+        reading.fire(merged.get());
+    }
+};
+
+} // namespace
+
+std::vector<std::pair<std::string, Rect>> namedSpacesAround(const Node& node)
+{
+    std::vector<std::pair<std::string, Rect>> spaces;
+    for (const Node* ancestor = node.parent; ancestor; ancestor = ancestor->parent)
+        if (auto* space = dynamic_cast<const CoordinateSpacePrimitive*>(ancestor->desc.get()))
+            spaces.emplace_back(space->name, ancestor->frame);
+    return spaces;
+}
+
+} // namespace detail
+
+using namespace detail;
+
+View View::coordinateSpace(std::string name) const
+{
+    auto primitive = std::make_shared<CoordinateSpacePrimitive>();
+    primitive->name = std::move(name);
+    return wrap(*this, primitive);
+}
+
+View View::withPreference(const void* key, std::shared_ptr<const void> value) const
+{
+    auto primitive = std::make_shared<PreferencePrimitive>();
+    primitive->key = key;
+    primitive->value = std::move(value);
+    return wrap(*this, primitive);
+}
+
+View View::withPreferenceReader(PreferenceReading reading) const
+{
+    auto primitive = std::make_shared<PreferenceReaderPrimitive>();
+    primitive->reading = std::move(reading);
+    return wrap(*this, primitive);
+}
+
+} // namespace tarvik::views

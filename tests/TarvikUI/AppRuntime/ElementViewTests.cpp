@@ -1,0 +1,212 @@
+#include "RuntimeFixtures.hpp"
+#include "RuntimeHosting.hpp"
+#include "TarvikUI/AppRuntime/ElementView.hpp"
+#include "TarvikViews/Internal/Graph/Node.hpp"
+
+#include "TarvikViews/PixelTesting.hpp"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+// Kept in a namespace of their own, since test files are compiled together.
+namespace elementViewTests {
+
+using namespace tarvik::views;
+using namespace tarvik::testing;
+using namespace tarvik::testing::appRuntime;
+
+class ElementViewTest : public ::testing::Test {
+protected:
+    TarvikHome home;
+    Tracked<std::vector<std::string>> path{std::vector<std::string>{}};
+
+    // The app on the screen `screen` of its document, shown and settled.
+    std::unique_ptr<TestHost> show(const TarvikAppDocument& document, const std::string& screen,
+                                   TarvikPreviewDevice device = TarvikPreviewDevice::phone,
+                                   ColorScheme scheme = ColorScheme::light)
+    {
+        auto store = std::make_shared<TarvikAppStore>(document);
+        path.set(screen == document.screens.front().id ? std::vector<std::string>{} : std::vector<std::string>{screen});
+        auto host = std::make_unique<TestHost>(View(FramedApp{store, path, device}), screenSize(device),
+                                               environment(scheme));
+        settle(*host);
+        return host;
+    }
+};
+
+namespace {
+
+double fontSizeOf(Element element)
+{
+    return element.node()->env.get<FontKey>().size;
+}
+
+// The frame of the nearest node of a kind around an element (a button around its label).
+Rect enclosing(Element element, std::string_view kindName)
+{
+    for (auto* node = element.node(); node; node = node->parent)
+        if (node->desc->kind() == kindName)
+            return node->frame;
+    ADD_FAILURE() << "nothing of kind " << kindName;
+    return {};
+}
+
+} // namespace
+
+TEST(ElementViewParts, InitialsTakeTheFirstCharacterOfTheFirstTwoSpaceSeparatedWords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ada lovelace byron", "AL"},
+        {"   bo  ", "B"},
+        {"tab\tseparated", "T"},
+        {"", "\u2022"},
+        {"    ", "\u2022"},
+        {"\u00e9mile zola", "\u00c9Z"},
+        {"👩‍👩‍👧 family", "👩‍👩‍👧F"},
+    };
+    for (const auto& [name, initials] : cases)
+        EXPECT_EQ(TarvikElementView::initials(name), initials) << name;
+}
+
+TEST(ElementViewParts, NumbersAModelWroteAreDrawnWithinBounds)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double value;
+        double fallback;
+        double drawn;
+    } lengths[] = {{12, 0, 12}, {-5, 0, 0}, {1e6, 0, 2000}, {inf, 44, 44}, {nan, 20, 20}, {-inf, inf, 0}};
+    for (const auto& length : lengths)
+        EXPECT_EQ(TarvikDrawnNumbers::length(length.value, length.fallback), length.drawn) << length.value;
+
+    const std::pair<double, std::int64_t> wholes[] = {{2.9, 2},
+                                                      {-3.7, -3},
+                                                      {nan, 0},
+                                                      {inf, std::numeric_limits<std::int64_t>::max()},
+                                                      {-inf, std::numeric_limits<std::int64_t>::min()},
+                                                      {1e300, std::numeric_limits<std::int64_t>::max()}};
+    for (const auto& [value, whole] : wholes)
+        EXPECT_EQ(TarvikDrawnNumbers::whole(value), whole) << value;
+
+    EXPECT_EQ(TarvikDrawnNumbers::steps(0), 1);
+    EXPECT_EQ(TarvikDrawnNumbers::steps(1'000'000'000), 100);
+    EXPECT_EQ(TarvikDrawnNumbers::lines(0), 1);
+    EXPECT_EQ(TarvikDrawnNumbers::lines(-7), 1);
+    EXPECT_EQ(TarvikDrawnNumbers::lines(1000), 40);
+}
+
+TEST_F(ElementViewTest, EveryKindIsDrawnOnEveryGroundInEveryTypeface)
+{
+    using Ground = TarvikTheme::Ground;
+    using Typeface = TarvikTheme::Typeface;
+    const struct {
+        Ground ground;
+        Typeface typeface;
+        ColorScheme scheme;
+    } looks[] = {
+        {Ground::wash, Typeface::rounded, ColorScheme::light},
+        {Ground::flat, Typeface::standard, ColorScheme::light},
+        {Ground::night, Typeface::serif, ColorScheme::dark},
+    };
+    for (const auto& look : looks) {
+        const auto document = everyKind(look.ground, look.typeface);
+        for (const char* screen : {"display", "controls", "choices"}) {
+            const auto hostShown = show(document, screen, TarvikPreviewDevice::phone, look.scheme);
+            TestHost& host = *hostShown;
+            const std::string name = std::string("app-") + screen + "-" + std::string(tarvik::rawName(look.ground)) +
+                                     "-" + std::string(tarvik::rawName(look.typeface));
+            writeRender(host, name);
+            expectTextsDrawn(host, {screen == std::string("display")    ? "Every kind, drawn"
+                                    : screen == std::string("controls") ? "Buttons"
+                                                                        : "Bath"});
+        }
+    }
+    const auto desktopShown = show(everyKind(), "display", TarvikPreviewDevice::desktop);
+    TestHost& desktop = *desktopShown;
+    writeRender(desktop, "app-display-desktop");
+    expectTextsDrawn(desktop, {"Every kind, drawn", "title text"});
+}
+
+TEST_F(ElementViewTest, ButtonsAvatarsAndTextsHaveTheirMeasures)
+{
+    const auto controlsShown = show(everyKind(), "controls");
+    TestHost& controls = *controlsShown;
+    const struct {
+        const char* label;
+        double height;
+    } heights[] = {{"primary", 50}, {"secondary", 50}, {"plain", 30}, {"destructive", 50}, {"soft", 50}};
+    for (const auto& [label, height] : heights)
+        EXPECT_NEAR(enclosing(controls.find(text(label)), "Button").height, height, 0.01) << label;
+    // The primary button stretches across the screen, less the screen's margins; the others hug.
+    EXPECT_NEAR(enclosing(controls.find(text("primary")), "Button").width, 390 - 20 - 20, 0.5);
+    EXPECT_LT(enclosing(controls.find(text("secondary")), "Button").width, 150);
+
+    const auto displayShown = show(everyKind(), "display");
+    TestHost& display = *displayShown;
+    const auto initials = display.find(text("AL"));
+    EXPECT_NEAR(fontSizeOf(initials), 14.96, 1e-9);
+    const Rect avatar = enclosing(initials, "ZStack");
+    EXPECT_NEAR(avatar.width, 44, 0.01);
+    EXPECT_NEAR(avatar.height, 44, 0.01);
+    // The eyebrow style is upper-cased; "number" is drawn at 34 points.
+    EXPECT_TRUE(display.contains(text("EYEBROW TEXT")));
+    EXPECT_EQ(fontSizeOf(display.find(text("number text"))), 34);
+}
+
+TEST_F(ElementViewTest, NotesGrowWithinTheirLineRange)
+{
+    const struct {
+        std::optional<std::int64_t> lines;
+        int min;
+        int max;
+    } cases[] = {{std::nullopt, 4, 8}, {3, 3, 8}, {12, 12, 12}, {0, 1, 8}, {-4, 1, 8}, {1000, 40, 40}};
+    for (const auto& [lines, min, max] : cases) {
+        TarvikAppDocument document;
+        document.screens = {TarvikScreenDoc("notes", "Notes", E::Notes{"Write here", "notes", lines})};
+        const auto hostShown = show(document, "notes");
+        TestHost& host = *hostShown;
+        const auto limit = host.find(kind("TextField")).node()->env.get<LineLimitKey>();
+        EXPECT_EQ(limit.min, min) << lines.value_or(-1);
+        EXPECT_EQ(limit.max, max) << lines.value_or(-1);
+    }
+}
+
+TEST_F(ElementViewTest, StepsAndProgressShowAndReportWhatTheyReached)
+{
+    const auto hostShown = show(everyKind(), "choices");
+    TestHost& host = *hostShown;
+    EXPECT_TRUE(host.contains(label("Step 2 of 4")));
+
+    // 30 of 120 fills a quarter and reports 25; 0.5 without a total fills half.
+    std::vector<std::pair<double, std::string>> bars;
+    for (auto& reader : host.findAll(kind("GeometryReader"))) {
+        const auto* node = reader.node();
+        if (node->frame.height != 8)
+            continue;
+        const auto& layers = node->children.front()->children;
+        bars.emplace_back(layers.at(1)->frame.width / node->frame.width, reader.accessibility().value.value_or(""));
+    }
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_NEAR(bars[0].first, 0.25, 1e-9);
+    EXPECT_EQ(bars[0].second, "25 percent");
+    EXPECT_NEAR(bars[1].first, 0.5, 1e-9);
+    EXPECT_EQ(bars[1].second, "50 percent");
+
+    // The connector after step 1 is filled; the one after step 2 is faint; circles are 26 wide.
+    host.setScale(2);
+    const QImage image = host.render();
+    const auto connectorAfter = [&host](const char* step, const char* next) {
+        const Rect from = host.find(text(step)).frame();
+        const Rect to = host.find(text(next)).frame();
+        return Point{(from.midX() + 13 + to.midX() - 13) / 2, from.midY()};
+    };
+    const Point filled = connectorAfter("1", "2");
+    const Point faint = connectorAfter("2", "3");
+    EXPECT_GT(pixelAt(image, faint.x, faint.y, 2).red(), pixelAt(image, filled.x, filled.y, 2).red() + 60);
+}
+
+} // namespace elementViewTests

@@ -1,0 +1,173 @@
+#include "TarvikViews/Internal/Drawing/Painter.hpp"
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Views.hpp"
+
+#include "PixelTesting.hpp"
+
+#include <QFontInfo>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace tarvik::views;
+using tarvik::testing::writeRender;
+
+namespace {
+
+// Frames by name; the later view's frame wins under a name two views report.
+struct FramesKey {
+    using Value = std::map<std::string, Rect>;
+    static Value defaultValue() { return {}; }
+    static void reduce(Value& value, Value next)
+    {
+        for (auto& [name, frame] : next)
+            value.insert_or_assign(name, frame);
+    }
+};
+
+// Reports its own frame in the space "screen" under `name`.
+View reporting(const View& view, const std::string& name)
+{
+    return view.background(GeometryReader([name](const GeometryProxy& proxy) {
+        return View(Color::clear).preference<FramesKey>({{name, proxy.frame("screen")}});
+    }));
+}
+
+} // namespace
+
+TEST(CoordinateSpace, FramesAreMeasuredFromTheNearestSpaceOfTheName)
+{
+    struct Screen {
+        View body() const
+        {
+            const auto readout = [](const GeometryProxy& proxy) -> View {
+                const auto text = [](Rect frame) {
+                    return std::to_string(int(frame.x)) + "," + std::to_string(int(frame.y));
+                };
+                return Text(text(proxy.frame("screen")) + " " + text(proxy.frame("window")) + " " +
+                            text(proxy.frame("elsewhere")))
+                    .id("readout");
+            };
+            const View inner = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                                      {
+                                          View(Color::clear).frame({.width = 10, .height = 25}),
+                                          GeometryReader(readout).frame({.width = 150, .height = 30}),
+                                      })
+                                   .padding(Edge::leading, 7)
+                                   .coordinateSpace("screen");
+            return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                          {View(Color::clear).frame({.width = 10, .height = 40}), inner})
+                .frame({.width = 200, .height = 200, .alignment = Alignment::topLeading})
+                .coordinateSpace("screen")
+                .coordinateSpace("window");
+        }
+    };
+    TestHost host(Screen{}, {200, 200});
+    // The inner "screen" hides the outer one; a name no space has reads in the window's space.
+    EXPECT_TRUE(host.contains(text("7,25 7,65 7,65"))) << host.find(id("readout")).text().value_or("(none)");
+}
+
+TEST(Preferences, ReadersGetTheMergeOfWhatTheViewsInsidePublishAndEachChange)
+{
+    struct Screen {
+        Tracked<double>& top;
+        Tracked<bool>& secondShown;
+        std::vector<FramesKey::Value>& told;
+        View body() const
+        {
+            auto& seen = told;
+            return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                          {
+                              View(Color::clear).frame({.width = 10, .height = top.get()}),
+                              reporting(View(Color::clear).frame({.width = 50, .height = 20}), "field"),
+                              If(secondShown.get(),
+                                 reporting(View(Color::clear).frame({.width = 70, .height = 10}), "field")),
+                              reporting(View(Color::clear).frame({.width = 30, .height = 30}), "button"),
+                          })
+                .frame({.width = 200, .height = 200, .alignment = Alignment::topLeading})
+                .coordinateSpace("screen")
+                .onPreferenceChange<FramesKey>([&seen](const FramesKey::Value& frames) { seen.push_back(frames); });
+        }
+    };
+    Tracked<double> top(10.0);
+    Tracked<bool> secondShown(false);
+    std::vector<FramesKey::Value> told;
+    TestHost host(Screen{top, secondShown, told}, {200, 200});
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back().at("field"), (Rect{0, 10, 50, 20}));
+    EXPECT_EQ(told.back().at("button"), (Rect{0, 30, 30, 30}));
+
+    // A layout that leaves every frame where it was tells nothing new.
+    const auto before = told.size();
+    host.frame();
+    EXPECT_EQ(told.size(), before);
+
+    // Frames that move are told again; of two views under one name the later one wins.
+    secondShown.set(true);
+    top.set(20.0);
+    host.frame();
+    ASSERT_GT(told.size(), before);
+    EXPECT_EQ(told.back().at("field"), (Rect{0, 40, 70, 10}));
+    EXPECT_EQ(told.back().at("button"), (Rect{0, 50, 30, 30}));
+}
+
+TEST(Preferences, AReaderWithNothingPublishedInsideIsNeverCalled)
+{
+    int calls = 0;
+    TestHost host(Text("plain").onPreferenceChange<FramesKey>([&calls](const FramesKey::Value&) { ++calls; }),
+                  {100, 40});
+    host.frame();
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(ScrollView, ContentThatIsNotClippedDrawsBeyondTheBounds)
+{
+    // A shadowed card in a short horizontal scroll view, drawn with and without the clip.
+    const auto scene = [](bool clips) {
+        return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                      {
+                          ScrollView({.axis = Axis::horizontal, .showsIndicators = false, .clipsContent = clips},
+                                     HStack({.spacing = 10},
+                                            {Rectangle().fill(Color::blue).frame({.width = 80, .height = 40}),
+                                             Rectangle().fill(Color::blue).frame({.width = 80, .height = 40})})
+                                         .shadow(Color::black.opacity(0.8), 2, 0, 14))
+                              .frame({.width = 120, .height = 40}),
+                          View(Color::clear).frame({.height = 40}),
+                      })
+            .frame({.width = 200, .height = 80, .alignment = Alignment::topLeading});
+    };
+    for (const bool clips : {true, false}) {
+        TestHost host(scene(clips), {200, 80});
+        host.setScale(2);
+        const QImage image = host.render();
+        writeRender(host, clips ? "scroll-clipped" : "scroll-unclipped");
+        // Below the scroll view lies only the cards' shadow; beside it, only the second card's overflow.
+        const QColor shadowBelow = tarvik::testing::pixelAt(image, 40, 47, 2);
+        const QColor overflowBeside = tarvik::testing::pixelAt(image, 145, 20, 2);
+        if (clips) {
+            EXPECT_EQ(shadowBelow.alpha(), 0);
+            EXPECT_EQ(overflowBeside.alpha(), 0);
+        } else {
+            EXPECT_GT(shadowBelow.alpha(), 100);
+            EXPECT_EQ(overflowBeside, QColor(Qt::blue));
+        }
+    }
+}
+
+TEST(Fonts, RoundedAndSerifDesignsDrawWithFacesOfTheirOwn)
+{
+    const struct {
+        Font::Design design;
+        const char* family;
+    } cases[] = {
+        {Font::Design::defaultDesign, "Inter"},
+        {Font::Design::rounded, "Quicksand"},
+        {Font::Design::serif, "DejaVu Serif"},
+        {Font::Design::monospaced, "DejaVu Sans Mono"},
+    };
+    for (const auto& expected : cases) {
+        const QFontInfo info(tarvik::views::detail::toQFont(Font::system(16, Font::Weight::bold, expected.design)));
+        EXPECT_EQ(info.family().toStdString(), expected.family);
+        EXPECT_GE(info.weight(), QFont::DemiBold) << expected.family;
+    }
+}
