@@ -41,16 +41,6 @@ bool isPlainBranchName(std::string_view name)
     });
 }
 
-// Whether `inner`, as the file system resolves it, is `outer` or lies beneath it.
-bool liesWithin(const fs::path& inner, const fs::path& outer)
-{
-    std::error_code error;
-    const fs::path held = fs::weakly_canonical(inner, error);
-    const fs::path holder = fs::weakly_canonical(outer, error);
-    const auto [holderEnd, heldEnd] = std::mismatch(holder.begin(), holder.end(), held.begin(), held.end());
-    return holderEnd == holder.end() || (std::next(holderEnd) == holder.end() && holderEnd->empty());
-}
-
 // The git folder a ".git" file names ("gitdir: <path>", relative to the folder holding it).
 std::optional<fs::path> namedGitFolder(const fs::path& file)
 {
@@ -212,7 +202,7 @@ std::optional<std::string> TarvikGit::redirection(const fs::path& folder, const 
     const fs::file_status entry = fs::symlink_status(git, error);
     if (fs::is_symlink(entry) || fs::is_regular_file(entry)) {
         const auto named = fs::is_symlink(entry) ? std::optional(git) : namedGitFolder(git);
-        if (!named || !liesWithin(*named, within))
+        if (!named || !TarvikWorkspace::holds(within, *named))
             return ".git";
         git = fs::weakly_canonical(*named, error);
     } else if (!fs::is_directory(entry)) {

@@ -1,6 +1,7 @@
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
 
 #include "TarvikEngine/Git.hpp"
+#include "TarvikEngine/Workspace.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Sandbox.hpp"
@@ -328,16 +329,6 @@ constexpr std::string_view hereOwnDataSentence =
     "Commands cannot work in ViruviRedaro's own data, settings or keys, or in a folder that holds them: choose "
     "another folder.";
 
-// Whether `outer` is `inner` or holds it, both as the file system resolves them.
-bool hereHolds(const fs::path& outer, const fs::path& inner)
-{
-    std::error_code error;
-    const fs::path holder = fs::weakly_canonical(outer, error);
-    const fs::path held = fs::weakly_canonical(inner, error);
-    const auto [holderEnd, heldEnd] = std::mismatch(holder.begin(), holder.end(), held.begin(), held.end());
-    return holderEnd == holder.end() || (std::next(holderEnd) == holder.end() && holderEnd->empty());
-}
-
 constexpr std::string_view hereUnreadGitSentence =
     "Not run: git could not read the settings of a repository in this folder, which a command inside the boundary "
     "may have written, so what they would have git start is unknown.";
@@ -461,22 +452,22 @@ bool TarvikMacHere::boundaryAvailable()
 
 bool TarvikMacHere::holdsHome(const fs::path& folder)
 {
-    return hereHolds(folder, herePersonHome());
+    return TarvikWorkspace::holds(folder, herePersonHome());
 }
 
 std::optional<std::string> TarvikMacHere::folderRefusal(const fs::path& folder)
 {
-    if (holdsHome(folder) || hereHolds(folder, tarvik::folders::home()))
+    if (holdsHome(folder) || TarvikWorkspace::holds(folder, tarvik::folders::home()))
         return std::string(hereHomeSentence);
     // Every account's files meet there: a display's or an agent's socket, another person's work.
     for (const fs::path& shared :
          {tarvik::folders::temporary(), fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
-        if (hereHolds(folder, shared))
+        if (TarvikWorkspace::holds(folder, shared))
             return std::string(hereSharedSentence);
     }
     for (const fs::path& own : {tarvik::folders::appFolder(), tarvik::folders::applicationSupport() / "tarvik-backend",
                                 tarvik::folders::userDefaults()}) {
-        if (hereHolds(folder, own) || hereHolds(own, folder))
+        if (TarvikWorkspace::holds(folder, own) || TarvikWorkspace::holds(own, folder))
             return std::string(hereOwnDataSentence);
     }
     return std::nullopt;
