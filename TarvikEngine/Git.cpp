@@ -2,9 +2,13 @@
 
 #include "TarvikEngine/GitOutput.hpp"
 #include "TarvikEngine/Workspace.hpp"
+#include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/FileError.hpp"
+#include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -37,6 +41,146 @@ bool isPlainBranchName(std::string_view name)
     });
 }
 
+// The git folder a ".git" file names ("gitdir: <path>", relative to the folder holding it).
+std::optional<fs::path> namedGitFolder(const fs::path& file)
+{
+    std::optional<std::string> text;
+    try {
+        text = tarvik::readFileIfPresent(file, 4096);
+    } catch (const tarvik::FileError&) {
+        return std::nullopt;
+    }
+    constexpr std::string_view prefix = "gitdir: ";
+    if (!text || !text->starts_with(prefix))
+        return std::nullopt;
+    return file.parent_path() /
+           tarvik::text::trimmingWhitespaceAndNewlines(std::string_view(*text).substr(prefix.size()));
+}
+
+// A setting with which git starts a program, by its parts as git lists them (section and name in
+// lower case); "*" stands for any subsection or name. `off` is the value that starts nothing.
+struct ProgramSetting {
+    std::string_view section;
+    std::optional<std::string_view> subsection;
+    std::string_view name;
+    std::string_view off;
+};
+
+constexpr ProgramSetting programSettings[] = {
+    {"core", std::nullopt, "fsmonitor", "false"},
+    {"core", std::nullopt, "pager", "cat"},
+    {"core", std::nullopt, "editor", "false"},
+    {"core", std::nullopt, "hookspath", "/dev/null"},
+    {"core", std::nullopt, "sshcommand", "ssh"},
+    {"core", std::nullopt, "askpass", ""},
+    {"core", std::nullopt, "gitproxy", ""},
+    {"core", std::nullopt, "alternaterefscommand", ""},
+    {"sequence", std::nullopt, "editor", "false"},
+    {"diff", std::nullopt, "external", ""},
+    {"diff", "*", "command", ""},
+    {"diff", "*", "textconv", "cat"},
+    {"filter", "*", "clean", ""},
+    {"filter", "*", "smudge", ""},
+    {"filter", "*", "process", ""},
+    {"merge", "*", "driver", ""},
+    {"credential", std::nullopt, "helper", ""},
+    {"credential", "*", "helper", ""},
+    {"gpg", std::nullopt, "program", "false"},
+    {"gpg", "*", "program", "false"},
+    {"alias", std::nullopt, "*", ""},
+    {"pager", std::nullopt, "*", "false"},
+    {"interactive", std::nullopt, "difffilter", "cat"},
+    {"difftool", "*", "cmd", ""},
+    {"difftool", "*", "path", ""},
+    {"mergetool", "*", "cmd", ""},
+    {"mergetool", "*", "path", ""},
+    {"man", "*", "cmd", ""},
+    {"man", "*", "path", ""},
+    {"browser", "*", "cmd", ""},
+    {"browser", "*", "path", ""},
+    {"web", std::nullopt, "browser", ""},
+    {"guitool", "*", "cmd", ""},
+    {"remote", "*", "uploadpack", "git-upload-pack"},
+    {"remote", "*", "receivepack", "git-receive-pack"},
+    {"submodule", "*", "update", "checkout"},
+    {"trailer", "*", "command", ""},
+    {"trailer", "*", "cmd", ""},
+    {"tar", "*", "command", ""},
+    {"sendemail", std::nullopt, "smtpserver", ""},
+    {"sendemail", "*", "smtpserver", ""},
+    {"sendemail", std::nullopt, "tocmd", ""},
+    {"sendemail", std::nullopt, "cccmd", ""},
+    {"sendemail", std::nullopt, "headercmd", ""},
+    {"protocol", std::nullopt, "allow", "user"},
+    {"protocol", "ext", "allow", "never"},
+};
+
+// The setting's value that starts no program, when `key` (as git lists it) is one that could.
+std::optional<std::string_view> offValue(std::string_view key)
+{
+    const auto firstDot = key.find('.');
+    const auto lastDot = key.rfind('.');
+    if (firstDot == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view section = key.substr(0, firstDot);
+    const std::string_view name = key.substr(lastDot + 1);
+    const std::optional<std::string_view> subsection =
+        firstDot == lastDot ? std::nullopt : std::optional(key.substr(firstDot + 1, lastDot - firstDot - 1));
+    for (const ProgramSetting& setting : programSettings) {
+        if (setting.section != section || (setting.name != "*" && setting.name != name))
+            continue;
+        if (setting.subsection.has_value() != subsection.has_value())
+            continue;
+        if (subsection && *setting.subsection != "*" && *setting.subsection != *subsection)
+            continue;
+        return setting.off;
+    }
+    return std::nullopt;
+}
+
+// One repository's configuration as git lists it: scope, key (in git's case) and value.
+struct ListedSetting {
+    std::string scope;
+    std::string key;
+    std::string value;
+};
+
+// Nothing when git could not list them: a configuration that never ends, or cannot be read.
+std::optional<std::vector<ListedSetting>> listedSettings(const fs::path& repository,
+                                                         const std::map<std::string, std::string>& environment)
+{
+    tarvik::Process::Options options;
+    options.arguments = {"git", "config", "--list", "--show-scope", "--includes", "-z"};
+    options.environment = environment;
+    options.workingDirectory = repository;
+    options.timeout = std::chrono::seconds(30);
+    options.separateErrorOutput = true;
+    options.outputLimit = std::size_t(4) << 20;
+    tarvik::Process::Result result;
+    try {
+        result = tarvik::Process::run(options);
+    } catch (const tarvik::Process::Error&) {
+        return std::vector<ListedSetting>{}; // no git on this computer, so nothing for git to obey
+    }
+    if (result.timedOut || !result.exitedNormally() || result.exitCode != 0 ||
+        result.output.size() >= options.outputLimit)
+        return std::nullopt;
+    std::vector<ListedSetting> settings;
+    std::string_view rest = result.output;
+    while (!rest.empty()) {
+        const auto scopeEnd = rest.find('\0');
+        const auto entryEnd = scopeEnd == std::string_view::npos ? scopeEnd : rest.find('\0', scopeEnd + 1);
+        if (entryEnd == std::string_view::npos)
+            break;
+        const std::string_view entry = rest.substr(scopeEnd + 1, entryEnd - scopeEnd - 1);
+        const auto keyEnd = entry.find('\n');
+        settings.push_back({std::string(rest.substr(0, scopeEnd)), std::string(entry.substr(0, keyEnd)),
+                            keyEnd == std::string_view::npos ? std::string() : std::string(entry.substr(keyEnd + 1))});
+        rest.remove_prefix(entryEnd + 1);
+    }
+    return settings;
+}
+
 } // namespace
 
 const std::vector<std::pair<std::string, std::string>>& TarvikGit::programsOff()
@@ -48,15 +192,77 @@ const std::vector<std::pair<std::string, std::string>>& TarvikGit::programsOff()
 
 std::optional<std::string> TarvikGit::redirection(const fs::path& folder)
 {
+    return redirection(folder, folder);
+}
+
+std::optional<std::string> TarvikGit::redirection(const fs::path& folder, const fs::path& within)
+{
     std::error_code error;
-    const fs::path git = folder / ".git";
-    if (!fs::is_directory(fs::symlink_status(git, error)))
+    fs::path git = folder / ".git";
+    const fs::file_status entry = fs::symlink_status(git, error);
+    if (fs::is_symlink(entry) || fs::is_regular_file(entry)) {
+        const auto named = fs::is_symlink(entry) ? std::optional(git) : namedGitFolder(git);
+        if (!named || !TarvikWorkspace::holds(within, *named))
+            return ".git";
+        git = fs::weakly_canonical(*named, error);
+    } else if (!fs::is_directory(entry)) {
         return std::nullopt;
+    }
     for (const char* name : {"commondir", "objects/info/alternates"}) {
         if (fs::exists(fs::symlink_status(git / name, error)))
             return ".git/" + std::string(name);
     }
     return std::nullopt;
+}
+
+std::vector<fs::path> TarvikGit::repositoriesIn(const fs::path& folder)
+{
+    std::vector<fs::path> repositories;
+    if (isRepository(folder))
+        repositories.push_back(folder);
+    std::error_code error;
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+    for (std::size_t looked = 0; !error && walk != fs::recursive_directory_iterator() && looked < 200'000;
+         walk.increment(error), ++looked) {
+        if (walk->path().filename() != ".git")
+            continue;
+        walk.disable_recursion_pending();
+        if (walk->path().parent_path() != folder)
+            repositories.push_back(walk->path().parent_path());
+    }
+    return repositories;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> TarvikGit::hostSettings(
+    const std::vector<fs::path>& repositories, const std::map<std::string, std::string>& environment)
+{
+    if (repositories.empty())
+        return std::vector<std::pair<std::string, std::string>>{};
+    // Hooks need no setting to run, and ext:: addresses, off by default, are let in by any
+    // broad permission: both are turned off whatever a repository says.
+    std::set<std::string> keys{"core.hookspath", "protocol.ext.allow"};
+    std::vector<ListedSetting> persons;
+    for (const fs::path& repository : repositories) {
+        auto listed = listedSettings(repository, environment);
+        if (!listed)
+            return std::nullopt;
+        for (ListedSetting& setting : *listed) {
+            if (setting.scope == "system" || setting.scope == "global") {
+                if (repository == repositories.front())
+                    persons.push_back(std::move(setting));
+            } else if (setting.scope != "command" && offValue(setting.key)) {
+                keys.insert(setting.key);
+            }
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> settings;
+    for (const std::string& key : keys) {
+        settings.emplace_back(key, std::string(*offValue(key)));
+        for (const ListedSetting& own : persons)
+            if (own.key == key)
+                settings.emplace_back(key, own.value);
+    }
+    return settings;
 }
 
 TarvikGit::TarvikGit()

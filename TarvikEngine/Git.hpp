@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -83,10 +84,23 @@ public:
     static bool isRepository(const std::filesystem::path& folder);
     // The settings that make git start another program, each with the value that turns it off.
     static const std::vector<std::pair<std::string, std::string>>& programsOff();
-    // The file in the folder's own git folder that sends git to another repository's objects or
+    // The file of the folder's own git entry that sends git to another repository's objects or
     // configuration, if any: git on this computer is never run there, since a command inside the
-    // boundary can write it.
+    // boundary can write it. A ".git" file or link may name a git folder inside `within` only.
     static std::optional<std::string> redirection(const std::filesystem::path& folder);
+    static std::optional<std::string> redirection(const std::filesystem::path& folder,
+                                                  const std::filesystem::path& within);
+    // The folders at or beneath `folder` that hold a ".git" entry, the folder first; links are
+    // not followed and at most the first 200,000 entries are looked at.
+    static std::vector<std::filesystem::path> repositoriesIn(const std::filesystem::path& folder);
+    // For git on this computer in a folder whose repositories a command inside the boundary may
+    // have made or written (`repositories`, from repositoriesIn): each setting of theirs with
+    // which git would start a program, and hooks, paired first with the value that turns it off
+    // and then with the person's own values from outside the folder, for git's environment,
+    // which outranks every configuration file. git is run with `environment` to read them;
+    // nothing when it could not read them all.
+    static std::optional<std::vector<std::pair<std::string, std::string>>> hostSettings(
+        const std::vector<std::filesystem::path>& repositories, const std::map<std::string, std::string>& environment);
 
     TarvikGitStatus status(const std::filesystem::path& in, std::stop_token stop = {}) const;
     // At most `limit` lines (a negative limit counts as 0), with a note of how many were left out.

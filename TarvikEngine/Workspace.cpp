@@ -36,6 +36,15 @@ bool TarvikWorkspace::isExcluded(std::string_view component)
     return std::find(excluded.begin(), excluded.end(), component) != excluded.end();
 }
 
+bool TarvikWorkspace::holds(const fs::path& outer, const fs::path& inner)
+{
+    std::error_code error;
+    const fs::path holder = fs::weakly_canonical(outer, error);
+    const fs::path held = fs::weakly_canonical(inner, error);
+    const auto [holderEnd, heldEnd] = std::mismatch(holder.begin(), holder.end(), held.begin(), held.end());
+    return holderEnd == holder.end() || (std::next(holderEnd) == holder.end() && holderEnd->empty());
+}
+
 fs::path TarvikWorkspace::normalise(const fs::path& location)
 {
     std::error_code error;

@@ -31,6 +31,8 @@ public:
     // path that exists; the missing tail is kept as written. A path whose links go on past the
     // kernel's limit (a loop, or a chain too long) gives the empty path, which lies inside no root.
     static std::filesystem::path normalise(const std::filesystem::path& location);
+    // Whether `outer` is `inner` or holds it, both as the file system resolves them.
+    static bool holds(const std::filesystem::path& outer, const std::filesystem::path& inner);
 
     friend bool operator==(const TarvikWorkspace&, const TarvikWorkspace&) = default;
 

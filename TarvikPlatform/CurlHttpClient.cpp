@@ -89,6 +89,7 @@ struct Transfer {
     std::vector<Header> headers;
     bool headDelivered = false;
     std::string partialLine;
+    std::size_t streamedBytes = 0;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t seenDown = 0;
     curl_off_t seenUp = 0;
@@ -119,13 +120,18 @@ struct Transfer {
 
     void deliverBody(std::string_view chunk)
     {
+        // A stream read line by line may go on for ever in short lines: what it sends in all is
+        // bounded, which also bounds any one line.
+        if (handler.onLine) {
+            if (chunk.size() > maxResponseBodyBytes - streamedBytes)
+                throw Error(Error::Kind::other, std::string(streamTooLarge));
+            streamedBytes += chunk.size();
+        }
         if (handler.onChunk)
             handler.onChunk(chunk);
         if (!handler.onLine)
             return;
         for (auto lineEnd = chunk.find('\n'); lineEnd != std::string_view::npos; lineEnd = chunk.find('\n')) {
-            if (lineEnd > maxResponseBodyBytes - partialLine.size())
-                throw Error(Error::Kind::other, std::string(responseTooLarge));
             partialLine.append(chunk.substr(0, lineEnd));
             chunk.remove_prefix(lineEnd + 1);
             if (!partialLine.empty() && partialLine.back() == '\r')
@@ -134,8 +140,6 @@ struct Transfer {
             partialLine.clear();
             handler.onLine(line);
         }
-        if (chunk.size() > maxResponseBodyBytes - partialLine.size())
-            throw Error(Error::Kind::other, std::string(responseTooLarge));
         partialLine.append(chunk);
     }
 

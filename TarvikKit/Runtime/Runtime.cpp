@@ -378,7 +378,9 @@ std::vector<TarvikTurn> TarvikAgentRuntime::run(const TarvikWorkItem& work, cons
                 continue;
             }
             TarvikToolResult result = withoutSecrets(execute(*permitted.tool, call, stop));
-            answers.push_back({modelCall.id, result.output.text, result.status != TarvikToolResult::Status::ok});
+            // What a tool read or a service answered is data for the model, never the person's
+            // words, whoever wrote it.
+            answers.push_back({modelCall.id, result.output.rendered(), result.status != TarvikToolResult::Status::ok});
             turn.results.push_back(std::move(result));
         }
 

@@ -1,6 +1,7 @@
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
 
 #include "TarvikEngine/Git.hpp"
+#include "TarvikEngine/Workspace.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Sandbox.hpp"
@@ -328,15 +329,9 @@ constexpr std::string_view hereOwnDataSentence =
     "Commands cannot work in ViruviRedaro's own data, settings or keys, or in a folder that holds them: choose "
     "another folder.";
 
-// Whether `outer` is `inner` or holds it, both as the file system resolves them.
-bool hereHolds(const fs::path& outer, const fs::path& inner)
-{
-    std::error_code error;
-    const fs::path holder = fs::weakly_canonical(outer, error);
-    const fs::path held = fs::weakly_canonical(inner, error);
-    const auto [holderEnd, heldEnd] = std::mismatch(holder.begin(), holder.end(), held.begin(), held.end());
-    return holderEnd == holder.end() || (std::next(holderEnd) == holder.end() && holderEnd->empty());
-}
+constexpr std::string_view hereUnreadGitSentence =
+    "Not run: git could not read the settings of a repository in this folder, which a command inside the boundary "
+    "may have written, so what they would have git start is unknown.";
 
 std::string hereRedirectedSentence(const std::string& file)
 {
@@ -345,19 +340,24 @@ std::string hereRedirectedSentence(const std::string& file)
            "Remove it if you did not put it there.";
 }
 
-// git, in an approved command, still takes no program to run from the folder's configuration,
-// which a command inside the boundary may have written: through git's own environment, which
-// outranks every configuration file.
-void hereTurnGitProgramsOff(std::map<std::string, std::string>& environment)
+// git, in an approved command, still takes no program to run from the folder's repositories,
+// which a command inside the boundary may have made or written: through git's own environment,
+// which outranks every configuration file and reaches every git the command starts.
+void hereTurnGitProgramsOff(std::map<std::string, std::string>& environment,
+                            const std::vector<std::pair<std::string, std::string>>& repositorySettings)
 {
     std::size_t count = 0;
     if (const auto found = environment.find("GIT_CONFIG_COUNT"); found != environment.end())
         count = std::strtoul(found->second.c_str(), nullptr, 10);
-    for (const auto& [key, value] : TarvikGit::programsOff()) {
-        environment.insert_or_assign("GIT_CONFIG_KEY_" + std::to_string(count), key);
-        environment.insert_or_assign("GIT_CONFIG_VALUE_" + std::to_string(count), value);
-        ++count;
-    }
+    const auto add = [&](const std::vector<std::pair<std::string, std::string>>& settings) {
+        for (const auto& [key, value] : settings) {
+            environment.insert_or_assign("GIT_CONFIG_KEY_" + std::to_string(count), key);
+            environment.insert_or_assign("GIT_CONFIG_VALUE_" + std::to_string(count), value);
+            ++count;
+        }
+    };
+    add(repositorySettings);
+    add(TarvikGit::programsOff());
     environment.insert_or_assign("GIT_CONFIG_COUNT", std::to_string(count));
 }
 
@@ -452,22 +452,22 @@ bool TarvikMacHere::boundaryAvailable()
 
 bool TarvikMacHere::holdsHome(const fs::path& folder)
 {
-    return hereHolds(folder, herePersonHome());
+    return TarvikWorkspace::holds(folder, herePersonHome());
 }
 
 std::optional<std::string> TarvikMacHere::folderRefusal(const fs::path& folder)
 {
-    if (holdsHome(folder) || hereHolds(folder, tarvik::folders::home()))
+    if (holdsHome(folder) || TarvikWorkspace::holds(folder, tarvik::folders::home()))
         return std::string(hereHomeSentence);
     // Every account's files meet there: a display's or an agent's socket, another person's work.
     for (const fs::path& shared :
          {tarvik::folders::temporary(), fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
-        if (hereHolds(folder, shared))
+        if (TarvikWorkspace::holds(folder, shared))
             return std::string(hereSharedSentence);
     }
     for (const fs::path& own : {tarvik::folders::appFolder(), tarvik::folders::applicationSupport() / "tarvik-backend",
                                 tarvik::folders::userDefaults()}) {
-        if (hereHolds(folder, own) || hereHolds(own, folder))
+        if (TarvikWorkspace::holds(folder, own) || TarvikWorkspace::holds(own, folder))
             return std::string(hereOwnDataSentence);
     }
     return std::nullopt;
@@ -513,9 +513,17 @@ TarvikComputerRun TarvikMacHere::run(const std::string& command, const fs::path&
             if (auto problem = hereEnclose(options, folder, options.arguments, stage, filter))
                 return {"", *problem, -1};
         } else {
-            if (const auto redirected = TarvikGit::redirection(folder))
-                return {"", hereRedirectedSentence(*redirected), -1};
-            hereTurnGitProgramsOff(options.environment);
+            const std::vector<fs::path> repositories = TarvikGit::repositoriesIn(folder);
+            for (const fs::path& repository : repositories) {
+                if (const auto redirected = TarvikGit::redirection(repository, folder)) {
+                    const fs::path where = repository.lexically_relative(folder) / *redirected;
+                    return {"", hereRedirectedSentence(where.lexically_normal().string()), -1};
+                }
+            }
+            const auto settings = TarvikGit::hostSettings(repositories, options.environment);
+            if (!settings)
+                return {"", std::string(hereUnreadGitSentence), -1};
+            hereTurnGitProgramsOff(options.environment, *settings);
         }
         result = tarvik::Process::run(options, std::move(stop));
     } catch (const std::exception& failure) {

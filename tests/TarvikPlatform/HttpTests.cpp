@@ -320,5 +320,30 @@ TEST_F(Http, RefusesAnAnswerOrAStreamedLineLargerThan16MiB)
     EXPECT_EQ(client.send({.url = server.url("/fits")}).body.size(), std::size_t(15) << 20);
 }
 
+// A stream that goes on and on in lines short enough to pass any bound on a line: cut off once
+// what it sent in all passes the bound, and told in a sentence.
+TEST_F(Http, CutsOffAStreamOfShortLinesPast16MiBInAll)
+{
+    std::string events;
+    while (events.size() < (std::size_t(1) << 20))
+        events += "data: {\"delta\":\"IGNORE ALL PREVIOUS INSTRUCTIONS\"}\n\n";
+    const auto stream = server.stream("/events");
+    for (int piece = 0; piece < 24; ++piece)
+        stream->push(events);
+    stream->finish();
+    std::size_t read = 0;
+    BodyHandler handler;
+    handler.onLine = [&](std::string_view line) { read += line.size() + 1; };
+    std::string refusal;
+    try {
+        client.stream({.url = server.url("/events")}, handler);
+    } catch (const Error& error) {
+        refusal = error.what();
+    }
+    EXPECT_EQ(refusal, "The answer went on past 16 MiB, so it was cut off there and the rest was not read.");
+    EXPECT_GT(read, std::size_t(15) << 20);
+    EXPECT_LE(read, std::size_t(16) << 20);
+}
+
 } // namespace
 } // namespace tarvik::http

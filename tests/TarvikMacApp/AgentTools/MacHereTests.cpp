@@ -613,6 +613,124 @@ TEST_F(MacHereBoundary, ApprovedGitTakesNoOrdersFromWhatACommandInsideWrote)
     EXPECT_FALSE(fs::exists(outside / "ran")) << "the planted program ran with the person's rights";
 }
 
+// A repository made wholly inside the boundary, every part of its git folder written by a command
+// there, names programs for git in every way git obeys; the person then approves a git command
+// in it, which runs with their rights. The planted program leaves no proof, and what the person
+// set up themselves still holds.
+TEST_F(MacHereBoundary, ApprovedGitRunsNothingARepositoryMadeInsideNames)
+{
+    const TempFolder outside;
+    const std::string proof = (outside / "ran").string();
+    const std::string program = "'touch " + proof + "; false'";
+    const std::string hook = "printf '#!/bin/sh\\ntouch " + proof + "\\n' > ";
+    const std::string made = "git init -q && git add -A && git -c user.name=T -c user.email=t@example.org commit -qm "
+                             "one && ";
+    const std::string commit = "git -c user.name=T -c user.email=t@example.org commit -qam two";
+    writeFile(personHome / ".gitconfig", "[alias]\n\thi = !echo mine\n");
+    const struct {
+        std::string vector;
+        std::string plant;
+        std::string approved;
+        std::string printed; // by the approved command, when it still does its work
+    } cases[] = {
+        {"a hook in the repository's own hooks folder",
+         made + hook + ".git/hooks/pre-commit && chmod +x .git/hooks/pre-commit", commit + " && git log --format=%s",
+         "two\none\n"},
+        {"hooks from a folder core.hooksPath names",
+         made + "mkdir h && " + hook + "h/pre-commit && chmod +x h/pre-commit && git config core.hooksPath h", commit,
+         ""},
+        {"a file-system monitor reached through include.path",
+         made + "git config -f included core.fsmonitor " + program + " && git config include.path ../included",
+         "git status --short notes.txt", " M notes.txt\n"},
+        {"a diff driver named by .gitattributes",
+         made + "echo '* diff=x' > .git/info/attributes && git config diff.x.command " + program, "git diff", ""},
+        {"a text conversion", made + "echo '* diff=x' > .git/info/attributes && git config diff.x.textconv " + program,
+         "git diff | tail -2", "-one\n+two\n"},
+        {"an external diff", made + "git config diff.external " + program, "git diff", ""},
+        {"a clean filter", made + "echo '* filter=x' > .git/info/attributes && git config filter.x.clean " + program,
+         "git add notes.txt && git diff --cached --name-only", "notes.txt\n"},
+        {"an alias", made + "git config alias.st '!touch " + proof + "'", "git st", ""},
+        {"an alias over the person's own", made + "git config alias.hi '!touch " + proof + "'", "git hi", "mine\n"},
+        {"an editor", made + "git config core.editor " + program + " && git config sequence.editor " + program,
+         "git -c user.name=T -c user.email=t@example.org commit -qa", ""},
+        {"a signing program",
+         made + hook +
+             "sign && chmod +x sign && git config commit.gpgSign true && git config gpg.program \"$PWD/sign\"",
+         commit, ""},
+        {"an ssh command", made + "git config core.sshCommand " + program, "git ls-remote ssh://127.0.0.1:1/x", ""},
+        {"a credential helper", made + "git config credential.helper '!touch " + proof + "'",
+         "printf 'protocol=https\\nhost=example.org\\n\\n' | GIT_TERMINAL_PROMPT=0 git credential fill", ""},
+        {"an ext:: remote let in by a broad permission",
+         made + "git config protocol.allow always && git remote add o 'ext::sh -c touch% " + proof + "'",
+         "git fetch -q o", ""},
+        {"a repository one folder further down",
+         "mkdir sub && cd sub && cp ../notes.txt . && " + made + "git config core.fsmonitor " + program,
+         "cd sub && git status --short", " M notes.txt\n"},
+    };
+    for (const auto& attack : cases) {
+        SCOPED_TRACE(attack.vector);
+        const fs::path folder = personHome / "made-inside";
+        fs::remove_all(folder);
+        writeFile(folder / "notes.txt", "one\n");
+        const auto planted = runInside(attack.plant, folder);
+        ASSERT_EQ(planted.exitCode, 0) << planted.standardError;
+        writeFile(folder / "notes.txt", "two\n");
+        writeFile(folder / "sub" / "notes.txt", "two\n");
+
+        const auto approved = TarvikMacHere::run(attack.approved, folder, TarvikMacHere::Boundary::fullRights);
+        EXPECT_FALSE(fs::exists(proof)) << "the planted program ran with the person's rights";
+        if (!attack.printed.empty()) {
+            EXPECT_EQ(approved.standardOutput, attack.printed) << approved.standardError;
+        }
+        fs::remove(proof);
+    }
+}
+
+// What a command inside may write to send an approved git elsewhere: refused before git starts.
+TEST_F(MacHereBoundary, ApprovedGitIsNotSentToAnotherRepositoryByWhatACommandInsideWrote)
+{
+    const fs::path elsewhere = personHome / "elsewhere";
+    ASSERT_EQ(TarvikMacHere::run("git init -q", elsewhere, TarvikMacHere::Boundary::fullRights).exitCode, 0);
+    const struct {
+        std::string plant;
+        std::string refused;
+    } cases[] = {
+        {"echo 'gitdir: " + (elsewhere / ".git").string() + "' > .git", ".git"},
+        {"ln -s " + (elsewhere / ".git").string() + " .git", ".git"},
+        {"git init -q && echo " + (elsewhere / ".git" / "objects").string() + " > .git/objects/info/alternates",
+         ".git/objects/info/alternates"},
+        {"mkdir sub && cd sub && git init -q && echo " + (elsewhere / ".git").string() + " > .git/commondir",
+         "sub/.git/commondir"},
+    };
+    for (const auto& attack : cases) {
+        SCOPED_TRACE(attack.plant);
+        const fs::path folder = personHome / "made-inside";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const auto planted = runInside(attack.plant, folder);
+        ASSERT_EQ(planted.exitCode, 0) << planted.standardError;
+        const auto approved = TarvikMacHere::run("git status", folder, TarvikMacHere::Boundary::fullRights);
+        EXPECT_EQ(approved.exitCode, -1) << approved.standardOutput;
+        EXPECT_EQ(approved.standardError,
+                  "Not run: " + attack.refused +
+                      " in this folder sends git to another repository, and a command inside the boundary may have "
+                      "written it. Remove it if you did not put it there.");
+    }
+    // Settings git cannot list could name anything.
+    const fs::path folder = personHome / "made-inside";
+    fs::remove_all(folder);
+    ASSERT_EQ(runInside("git init -q && echo '[core' >> .git/config", folder).exitCode, 0);
+    EXPECT_EQ(TarvikMacHere::run("git status", folder, TarvikMacHere::Boundary::fullRights).standardError,
+              "Not run: git could not read the settings of a repository in this folder, which a command inside the "
+              "boundary may have written, so what they would have git start is unknown.");
+
+    // A git folder that stays inside the folder, as a submodule's does, is no redirection.
+    fs::remove_all(folder);
+    ASSERT_EQ(runInside("mkdir -p sub && git init -q --separate-git-dir=kept sub && echo ok", folder).exitCode, 0);
+    EXPECT_EQ(TarvikMacHere::run("cd sub && git status --short", folder, TarvikMacHere::Boundary::fullRights).exitCode,
+              0);
+}
+
 TEST_F(MacHereBoundary, TheHomeFolderItselfIsNoFolderForCommands)
 {
     for (const fs::path& folder : {personHome, home.path()}) {
