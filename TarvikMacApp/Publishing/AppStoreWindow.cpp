@@ -6,7 +6,10 @@
 #include "TarvikUI/Publishing/AppStoreScreen.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
+#include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 TarvikAppStoreWindow::TarvikAppStoreWindow(QWindow& mainWindow) : m_mainWindow(mainWindow)
 {}
@@ -25,6 +28,10 @@ void TarvikAppStoreWindow::open()
         });
     };
     const QRect main = m_mainWindow.frameGeometry();
+    int x = main.right() + 16;
+    // On a screen with no room beside the main window it keeps to the screen's right edge.
+    if (const QScreen* screen = m_mainWindow.screen())
+        x = std::max(screen->availableGeometry().left(), std::min(x, screen->availableGeometry().right() - 390));
     m_window = std::make_unique<tarvik::views::WindowHost>(
         tarvik::views::View(TarvikAppStoreScreen{close, tarvikPageFetcher()}),
         tarvik::views::WindowOptions{
@@ -32,7 +39,7 @@ void TarvikAppStoreWindow::open()
             .defaultSize = {390, 844},
             .minimumSize = {320, 480},
             .environment = TarvikDesktopAppearance::read().environment(),
-            .position = tarvik::views::Point{static_cast<double>(main.right() + 16), static_cast<double>(main.top())},
+            .position = tarvik::views::Point{static_cast<double>(x), static_cast<double>(main.top())},
         });
     m_window->show();
 }
