@@ -331,60 +331,106 @@ TarvikWeb::TarvikWeb(Limits limits, std::shared_ptr<tarvik::http::Client> sessio
 
 TarvikWeb::~TarvikWeb() = default;
 
-TarvikPage TarvikWeb::fetch(std::string_view address, std::stop_token stop) const
+struct TarvikWeb::Transfer {
+    tarvik::http::Response response;
+    std::string address;
+};
+
+TarvikWeb::Transfer TarvikWeb::follow(std::string_view address,
+                                      const std::vector<std::pair<std::string, std::string>>& headers, double seconds,
+                                      const std::function<void()>& onResponse,
+                                      const std::function<bool(std::string_view chunk)>& onChunk,
+                                      std::stop_token stop) const
 {
-    const std::int64_t byteLimit = std::max<std::int64_t>(m_limits.bytes, 0);
-    std::string current = checked(address, std::nullopt, m_policy.allowsAddressText);
+    Transfer transfer{{}, checked(address, std::nullopt, m_policy.allowsAddressText)};
     int redirects = 0;
-    Body body;
     for (;;) {
         tarvik::http::Request request;
-        request.url = current;
-        request.headers = {{"User-Agent", "Tarvik/1.0"}, {"Accept", "text/html,text/plain,application/json"}};
-        request.timeout = requestTimeout(m_limits.seconds);
+        request.url = transfer.address;
+        for (const auto& [name, value] : headers)
+            request.headers.push_back({name, value});
+        request.timeout = requestTimeout(seconds);
         request.maxRedirects = 0;
         request.allowAddress = [this](const std::string& ip) { return m_policy.allowsConnection(ip); };
 
-        // The body is kept only up to the limit; beyond it, it is counted up to a ceiling and the
-        // transfer is then cut off, so no answer can fill the memory or run for ever.
-        body = Body{};
         std::stop_source cutOff;
         std::stop_callback forward(stop, [&] { cutOff.request_stop(); });
-        const std::int64_t ceiling = countingCeiling(byteLimit);
+        bool stoppedHere = false;
+        onResponse();
         tarvik::http::BodyHandler handler;
+        handler.onHead = [&](const tarvik::http::Response& head) { transfer.response = head; };
         handler.onChunk = [&](std::string_view chunk) {
-            const auto room = static_cast<std::size_t>(
-                std::max<std::int64_t>(byteLimit + 1 - static_cast<std::int64_t>(body.bytes.size()), 0));
-            body.bytes.append(chunk.substr(0, std::min(room, chunk.size())));
-            body.size += static_cast<std::int64_t>(chunk.size());
-            if (body.size > ceiling) {
-                body.cutOff = true;
+            if (!stoppedHere && !onChunk(chunk)) {
+                stoppedHere = true;
                 cutOff.request_stop();
             }
         };
         try {
-            body.response = m_session->stream(request, handler, cutOff.get_token());
+            transfer.response = m_session->stream(request, handler, cutOff.get_token());
         } catch (const tarvik::http::Error& failure) {
-            if (body.cutOff)
-                throw TarvikWebError::tooLarge(body.size);
-            if (failure.kind == tarvik::http::Error::Kind::refusedAddress)
-                throw TarvikWebError::privateAddress(current);
-            throw TarvikWebError::unreachable(failure.what());
+            // Stopped on purpose: the head that came is the answer.
+            if (!stoppedHere) {
+                if (failure.kind == tarvik::http::Error::Kind::refusedAddress)
+                    throw TarvikWebError::privateAddress(transfer.address);
+                throw TarvikWebError::unreachable(failure.what());
+            }
         }
-        const int status = body.response.status;
+        const int status = transfer.response.status;
         if (status <= 0)
             throw TarvikWebError::unreachable("no HTTP response");
         if (status >= 300 && status <= 399) {
-            if (auto location = body.response.header("Location")) {
+            if (auto location = transfer.response.header("Location")) {
                 if (redirects == maxRedirects)
                     throw TarvikWebError::unreachable("too many redirects");
-                current = checked(*location, current, m_policy.allowsAddressText);
+                transfer.address = checked(*location, transfer.address, m_policy.allowsAddressText);
                 ++redirects;
                 continue;
             }
         }
-        break;
+        return transfer;
     }
+}
+
+TarvikWeb::FirstBytes TarvikWeb::firstBytes(std::string_view address, const FirstBytesRequest& request,
+                                            std::stop_token stop) const
+{
+    FirstBytes answer;
+    const Transfer transfer = follow(
+        address, request.headers, request.seconds, [&] { answer.bytes.clear(); },
+        [&](std::string_view chunk) {
+            answer.bytes.append(chunk.substr(0, std::min(chunk.size(), request.byteLimit - answer.bytes.size())));
+            return answer.bytes.size() < request.byteLimit;
+        },
+        stop);
+    if (!m_policy.allowsAddressText(transfer.response.url.empty() ? transfer.address : transfer.response.url))
+        throw TarvikWebError::privateAddress(transfer.address);
+    answer.status = transfer.response.status;
+    return answer;
+}
+
+TarvikPage TarvikWeb::fetch(std::string_view address, std::stop_token stop) const
+{
+    const std::int64_t byteLimit = std::max<std::int64_t>(m_limits.bytes, 0);
+    // The body is kept only up to the limit; beyond it, it is counted up to a ceiling and the
+    // transfer is then cut off, so no answer can fill the memory or run for ever.
+    Body body;
+    const std::int64_t ceiling = countingCeiling(byteLimit);
+    Transfer transfer = follow(
+        address, {{"User-Agent", "Tarvik/1.0"}, {"Accept", "text/html,text/plain,application/json"}}, m_limits.seconds,
+        [&] { body = Body{}; },
+        [&](std::string_view chunk) {
+            const auto room = static_cast<std::size_t>(
+                std::max<std::int64_t>(byteLimit + 1 - static_cast<std::int64_t>(body.bytes.size()), 0));
+            body.bytes.append(chunk.substr(0, std::min(room, chunk.size())));
+            body.size += static_cast<std::int64_t>(chunk.size());
+            body.cutOff = body.size > ceiling;
+            return !body.cutOff;
+        },
+        stop);
+    if (body.cutOff)
+        throw TarvikWebError::tooLarge(body.size);
+    body.response = std::move(transfer.response);
+    const std::string current = std::move(transfer.address);
 
     const int status = body.response.status;
     if (status < 200 || status > 299)

@@ -111,6 +111,20 @@ public:
     // Blocks on the network; call it from a worker thread. Throws TarvikWebError.
     TarvikPage fetch(std::string_view address, std::stop_token stop = {}) const;
 
+    // The final status of an address and the first bytes of its body as received, with the same
+    // address checks and redirects as `fetch`; the transfer stops once `byteLimit` bytes are in.
+    // Any status is an answer. Throws badURL, blockedScheme, privateAddress or unreachable.
+    struct FirstBytes {
+        int status = 0;
+        std::string bytes;
+    };
+    struct FirstBytesRequest {
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::size_t byteLimit = 0;
+        double seconds = 15;
+    };
+    FirstBytes firstBytes(std::string_view address, const FirstBytesRequest& request, std::stop_token stop = {}) const;
+
     // The absolute form of `address` (resolved against `base` when given), or badURL,
     // blockedScheme or privateAddress.
     static std::string check(std::string_view address, std::optional<std::string_view> base = std::nullopt);
@@ -123,6 +137,13 @@ public:
     static std::string readable(std::string_view markup);
 
 private:
+    struct Transfer;
+    // Follows up to `maxRedirects` redirects from `address`, each checked. Every response's body
+    // goes to `onChunk` after a call of `onResponse`; `onChunk` returns false to stop the transfer,
+    // which then ends with the response as far as it came.
+    Transfer follow(std::string_view address, const std::vector<std::pair<std::string, std::string>>& headers,
+                    double seconds, const std::function<void()>& onResponse,
+                    const std::function<bool(std::string_view chunk)>& onChunk, std::stop_token stop) const;
     static std::string checked(std::string_view address, std::optional<std::string_view> base,
                                const std::function<bool(std::string_view)>& allows);
 

@@ -13,6 +13,8 @@
 #include "TarvikMacApp/MenuBar/MenuBar.hpp"
 #include "TarvikMacApp/Missions/MissionLaunch.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikMacApp/Publishing/AppStoreWindow.hpp"
+#include "TarvikMacApp/Publishing/DeadControlsLaunch.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikViews/IncomingLinks.hpp"
@@ -126,6 +128,7 @@ private:
                         std::fflush(stdout);
                     },
                 .openGallery = [this](const std::string& argument) { m_gallery.open(argument); },
+                .openAppStore = [this] { m_appStore.open(); },
                 .startTask = [](std::function<void()> task) { QTimer::singleShot(0, std::move(task)); },
                 // Through the loop, so that an end asked for before the loop runs is not lost.
                 .endProcess =
@@ -140,6 +143,7 @@ private:
     TarvikMacModel m_model;
     tarvik::views::WindowHost m_window;
     TarvikGalleryWindows m_gallery{m_model, *m_window.window()};
+    TarvikAppStoreWindow m_appStore{*m_window.window()};
 };
 
 } // namespace
@@ -162,6 +166,8 @@ int main(int argc, char** argv)
     // So does an app document, read, printed and written back.
     if (const auto playApp = TarvikPlayAppLaunch::from(arguments))
         return playApp->run(stdout);
+    if (const auto deadControls = TarvikDeadControlsLaunch::from(arguments))
+        return deadControls->run(stdout, stderr);
     const auto links = launchLinks(arguments);
     const auto socket = TarvikInstanceLink::defaultSocketPath();
     // One application per person: a later start hands its links to the running one and ends. Other

@@ -1,10 +1,14 @@
 #include "TarvikPlatform/Crypto.hpp"
 
+#include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
+#include <openssl/ec.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/kdf.h>
+#include <openssl/pem.h>
 
 #include <memory>
 #include <stdexcept>
@@ -130,6 +134,67 @@ std::optional<Bytes> aes256GcmOpen(ByteView key, ByteView nonce, ByteView sealed
     if (EVP_DecryptFinal_ex(context.get(), plain.data() + written, &finished) != 1)
         return std::nullopt;
     return plain;
+}
+
+namespace {
+
+using PrivateKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+// Declining every passphrase makes an encrypted key fail to read instead of prompting.
+int refusePassphrase(char*, int, int, void*)
+{
+    return -1;
+}
+
+PrivateKey p256PrivateKey(std::string_view pem)
+{
+    PrivateKey none(nullptr, &EVP_PKEY_free);
+    if (pem.size() > static_cast<std::size_t>(INT32_MAX))
+        return none;
+    std::unique_ptr<BIO, decltype(&BIO_free)> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                    &BIO_free);
+    if (!input)
+        unavailable("Reading a key");
+    PrivateKey key(PEM_read_bio_PrivateKey(input.get(), nullptr, refusePassphrase, nullptr), &EVP_PKEY_free);
+    // A key that does not read leaves its reasons queued; they say nothing the caller needs.
+    ERR_clear_error();
+    if (!key || !EVP_PKEY_is_a(key.get(), "EC"))
+        return none;
+    char group[64] = {};
+    std::size_t groupLength = 0;
+    if (EVP_PKEY_get_utf8_string_param(key.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &groupLength) != 1 ||
+        std::string_view(group, groupLength) != SN_X9_62_prime256v1)
+        return none;
+    return key;
+}
+
+} // namespace
+
+std::optional<Bytes> p256SignSha256(std::string_view privateKeyPem, ByteView message)
+{
+    const PrivateKey key = p256PrivateKey(privateKeyPem);
+    if (!key)
+        return std::nullopt;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)
+        unavailable("ECDSA");
+    std::size_t derLength = 0;
+    if (EVP_DigestSign(context.get(), nullptr, &derLength, message.data(), message.size()) != 1)
+        unavailable("ECDSA");
+    std::vector<unsigned char> der(derLength);
+    if (EVP_DigestSign(context.get(), der.data(), &derLength, message.data(), message.size()) != 1)
+        unavailable("ECDSA");
+    const unsigned char* reading = der.data();
+    std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> signature(
+        d2i_ECDSA_SIG(nullptr, &reading, static_cast<long>(derLength)), &ECDSA_SIG_free);
+    if (!signature)
+        unavailable("ECDSA");
+    constexpr int half = 32;
+    Bytes raw(2 * half);
+    if (BN_bn2binpad(ECDSA_SIG_get0_r(signature.get()), raw.data(), half) != half ||
+        BN_bn2binpad(ECDSA_SIG_get0_s(signature.get()), raw.data() + half, half) != half)
+        unavailable("ECDSA");
+    return raw;
 }
 
 } // namespace tarvik::crypto

@@ -26,4 +26,10 @@ Bytes aes256GcmSeal(ByteView key, ByteView nonce, ByteView plaintext, ByteView a
 // The plaintext, or nothing when the tag does not verify under the key, nonce and data.
 std::optional<Bytes> aes256GcmOpen(ByteView key, ByteView nonce, ByteView sealed, ByteView additionalData);
 
+// ECDSA over P-256 with SHA-256, the signature as the raw 32-byte r followed by the 32-byte s (as
+// JSON Web Tokens carry it). The key is an unencrypted PEM private key of the curve prime256v1,
+// PKCS#8 or SEC1; nothing when it is anything else (another curve or kind, a public key, an
+// encrypted or damaged block).
+std::optional<Bytes> p256SignSha256(std::string_view privateKeyPem, ByteView message);
+
 } // namespace tarvik::crypto

@@ -89,6 +89,10 @@ std::string launchUsage()
            "                     build the brain of FOLDER as opening it does, print its counts (-json: the\n"
            "                     document), the states against an earlier brain FILE, the impact of a change\n"
            "                     TEXT names, the problems of a change plan FILE, and end\n"
+           "  -appstore          open the App Store screen: your apps on App Store Connect with your own key\n"
+           "  -deadcontrols FILE|FOLDER\n"
+           "                     scan the .swift files there for controls that do nothing, print one line\n"
+           "                     per finding and end (status 1 when any, 0 when none, 2 when unreadable)\n"
            "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code, and print the code\n"
            "  -pet               start with the desktop companion shown\n" +
            gallery +
@@ -143,6 +147,8 @@ std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
     if (arguments.has("-pet"))
         add({StartupStep::Kind::enablePet});
     steps.insert(steps.end(), galleries.begin(), galleries.end());
+    if (arguments.has("-appstore"))
+        add({StartupStep::Kind::openAppStore});
     for (const std::string_view flag : {"-agentsheet", "-orbsheet"}) {
         if (arguments.has(flag) && unavailable(flag))
             return steps;
@@ -176,6 +182,7 @@ void runStartupTask(const LaunchArguments& arguments, const StartupHooks& hooks)
         case StartupStep::Kind::enablePet: hooks.enablePet(); break;
         case StartupStep::Kind::startPairing: hooks.startPairing(TarvikPairingCode::parse(step.text)); break;
         case StartupStep::Kind::openGallery: hooks.openGallery(step.text); break;
+        case StartupStep::Kind::openAppStore: hooks.openAppStore(); break;
         case StartupStep::Kind::startProbe:
             hooks.startTask([flag = step.text, end = hooks.endProcess] {
                 startupPrintUnavailable(flag);

@@ -20,7 +20,8 @@ struct StartupStep {
         startProbe,   // a task of its own, run once the start-up task is done, for the flag in `text`
         enablePet,    // the desktop companion switched on
         startPairing, // pairing with the code typed in `text` (the value after "-code"; may not parse)
-        openGallery   // the gallery window of the switch in `text`, beside the main window
+        openGallery,  // the gallery window of the switch in `text`, beside the main window
+        openAppStore  // the App Store screen's window, beside the main window
     };
 
     Kind kind;
@@ -46,6 +47,7 @@ struct StartupHooks {
     std::function<void(std::optional<TarvikPairingCode> code)> startPairing;
     // Opens the gallery window of a known gallery switch (the whole argument).
     std::function<void(const std::string& argument)> openGallery = {};
+    std::function<void()> openAppStore = {};
     // Runs `task` on the main thread once the current work there is done.
     std::function<void(std::function<void()> task)> startTask;
     // Ends the process with `status`; nothing after it runs.

@@ -101,6 +101,11 @@ std::string address(TarvikConnectorKind kind, std::string_view path)
 
 http::Response send(http::Request request, std::stop_token stop)
 {
+    return send(*hosted::sharedSession(), std::move(request), std::move(stop));
+}
+
+http::Response send(http::Client& session, http::Request request, std::stop_token stop)
+{
     const auto url = Url::parse(request.url);
     if (!url)
         throw TarvikConnectorError::notFound();
@@ -110,7 +115,7 @@ http::Response send(http::Request request, std::stop_token stop)
     else if (scheme != "https")
         throw TarvikConnectorError::failed(TarvikL10n::s("connector.insecure"));
     request.maxRedirects = 0;
-    return hosted::sharedSession()->send(request, stop);
+    return session.send(request, stop);
 }
 
 bool isSuccess(int status)

@@ -34,6 +34,8 @@ inline std::string segment(std::string_view text)
 // byte is sent, and no redirect is followed. Transport failures pass through as http::Error; a
 // stop request ends the transfer as one.
 http::Response send(http::Request request, std::stop_token stop = {});
+// The same through a connection of the caller's.
+http::Response send(http::Client& session, http::Request request, std::stop_token stop = {});
 
 bool isSuccess(int status);
 

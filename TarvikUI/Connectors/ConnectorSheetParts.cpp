@@ -43,7 +43,12 @@ View actionButton(ViewContext& context, const std::string& title, bool busy, dou
 
 View disconnectButton(ViewContext& context, std::function<void()> action)
 {
-    return Button(std::move(action), Text(TarvikL10n::s("obsidian.disconnect"))
+    return plainWideButton(context, TarvikL10n::s("obsidian.disconnect"), std::move(action));
+}
+
+View plainWideButton(ViewContext& context, const std::string& title, std::function<void()> action)
+{
+    return Button(std::move(action), Text(title)
                                          .font(Typography::rowTitle())
                                          .foregroundColor(themed(context, Colors::textPrimary()))
                                          .frame({.maxWidth = infinity})

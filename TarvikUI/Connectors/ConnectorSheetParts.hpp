@@ -18,5 +18,7 @@ views::View actionButton(views::ViewContext& context, const std::string& title, 
                          std::function<void()> action);
 // "Disconnect", full width and 52 points high, without a fill of its own.
 views::View disconnectButton(views::ViewContext& context, std::function<void()> action);
+// The same button with another title.
+views::View plainWideButton(views::ViewContext& context, const std::string& title, std::function<void()> action);
 
 } // namespace tarvik::connectorSheet

@@ -1,3 +1,4 @@
+#include "TarvikViews/DynamicTypeSize.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -196,4 +197,17 @@ TEST(Environment, KeysHaveDefaultsAndSubtreesOverrideThem)
     TestHost themed(View(Reads{}).environment<ReduceMotionKey>(true), {100, 100},
                     EnvironmentValues().with<ColorSchemeKey>(ColorScheme::dark));
     EXPECT_TRUE(themed.contains(text("reduced dark")));
+
+    // The text size: the accessibility sizes begin above the largest standard one.
+    struct ReadsTextSize {
+        View body(ViewContext& ctx) const
+        {
+            return Text(isAccessibilitySize(ctx.env<DynamicTypeSizeKey>()) ? "accessibility" : "standard");
+        }
+    };
+    EXPECT_TRUE(TestHost(View(ReadsTextSize{})).contains(text("standard")));
+    for (const auto& [size, shown] :
+         {std::pair{DynamicTypeSize::xxxLarge, "standard"}, std::pair{DynamicTypeSize::accessibility1, "accessibility"},
+          std::pair{DynamicTypeSize::accessibility5, "accessibility"}})
+        EXPECT_TRUE(TestHost(View(ReadsTextSize{}).environment<DynamicTypeSizeKey>(size)).contains(text(shown)));
 }

@@ -27,6 +27,7 @@ std::vector<std::string> startupStepNames(std::vector<std::string> arguments)
         case Kind::enablePet: names.push_back("pet"); break;
         case Kind::startPairing: names.push_back("pair:" + step.text); break;
         case Kind::openGallery: names.push_back("gallery:" + step.text); break;
+        case Kind::openAppStore: names.push_back("appstore"); break;
         }
     }
     return names;
@@ -73,6 +74,7 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         {{"-demo"}, {"unavailable:-demo"}},
         // A gallery window this build has opens after the companion; an unknown switch still ends it.
         {{"-demoCharacters", "-pet", "-pair"}, {"menu", "pet", "gallery:-demoCharacters", "pair:"}},
+        {{"-pair", "-appstore", "-demoCharacters"}, {"menu", "gallery:-demoCharacters", "appstore", "pair:"}},
         {{"-demoCharacters", "-demoChrome"}, {"unavailable:-demoChrome"}},
         {{"-screen", "marketplace"}, {"menu"}},
         {{"-screen", "picker"}, {"menu"}},

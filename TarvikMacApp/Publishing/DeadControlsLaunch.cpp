@@ -1,0 +1,107 @@
+#include "TarvikMacApp/Publishing/DeadControlsLaunch.hpp"
+
+#include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikPlatform/UniqueFd.hpp"
+#include "TarvikUI/Publishing/DeadControlScan.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace deadControlsLaunch {
+
+namespace fs = std::filesystem;
+
+// The whole file, read through a descriptor opened without following a link; nothing when it
+// cannot be read or is larger than the limit.
+std::optional<std::string> readSource(const fs::path& path)
+{
+    const tarvik::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uintmax_t>(status.st_size) > TarvikDeadControlsLaunch::largestFile)
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const auto got = ::read(file.get(), text.data() + done, text.size() - done);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    text.resize(done);
+    return text;
+}
+
+// One line whatever the label holds.
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    for (const char c : text)
+        line += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return line;
+}
+
+} // namespace deadControlsLaunch
+
+std::optional<TarvikDeadControlsLaunch> TarvikDeadControlsLaunch::from(const tarvik::LaunchArguments& arguments)
+{
+    using namespace deadControlsLaunch;
+    if (!arguments.has("-deadcontrols"))
+        return std::nullopt;
+    return TarvikDeadControlsLaunch{arguments.value("-deadcontrols").value_or("")};
+}
+
+int TarvikDeadControlsLaunch::run(std::FILE* out, std::FILE* err) const
+{
+    using namespace deadControlsLaunch;
+    const auto unreadable = [&] {
+        std::fprintf(err, "%s cannot be read.\n", input.c_str());
+        return 2;
+    };
+    std::error_code error;
+    const auto status = fs::symlink_status(input, error);
+    std::vector<fs::path> files;
+    if (!error && fs::is_regular_file(status)) {
+        files.push_back(input);
+    } else if (!error && fs::is_directory(status)) {
+        fs::recursive_directory_iterator walk(input, fs::directory_options::none, error);
+        for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+            if (walk->is_regular_file(error) && !walk->is_symlink(error) && walk->path().extension() == ".swift")
+                files.push_back(walk->path());
+        }
+    } else {
+        return unreadable();
+    }
+    if (error)
+        return unreadable();
+    std::sort(files.begin(), files.end());
+    if (files.size() > mostFiles) {
+        std::fprintf(err, "Only the first %zu of %zu files were scanned.\n", mostFiles, files.size());
+        files.resize(mostFiles);
+    }
+    std::size_t found = 0;
+    for (const auto& path : files) {
+        const auto source = readSource(path);
+        if (!source && fs::is_regular_file(status))
+            return unreadable();
+        if (!source) {
+            std::fprintf(err, "%s was not scanned: it cannot be read or is larger than 10 MiB.\n", path.c_str());
+            continue;
+        }
+        for (const auto& finding : TarvikDeadControlScan::scan(*source, path.string())) {
+            std::fprintf(out, "%s:%lld: %s: %s: %s\n", finding.file.c_str(), static_cast<long long>(finding.line),
+                         std::string(tarvik::rawName(finding.kind)).c_str(), oneLine(finding.label).c_str(),
+                         finding.reason().c_str());
+            ++found;
+        }
+    }
+    std::fflush(out);
+    return found > 0 ? 1 : 0;
+}

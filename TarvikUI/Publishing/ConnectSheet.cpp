@@ -1,0 +1,146 @@
+#include "TarvikUI/Publishing/ConnectSheet.hpp"
+
+#include "TarvikPlatform/Sleep.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Connectors/ConnectorSheetParts.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/DesignSystem/Sheet.hpp"
+#include "TarvikUI/DesignSystem/Themed.hpp"
+#include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikUI/DesignSystem/ViewWork.hpp"
+#include "TarvikUI/Publishing/ASCClient.hpp"
+#include "TarvikUI/Publishing/ASCError.hpp"
+#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikViews/Controls.hpp"
+#include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Stacks.hpp"
+#include "TarvikViews/Text.hpp"
+
+namespace ascConnectSheetViews {
+
+using namespace tarvik::views;
+using Colors = TarvikTokens::Colors;
+using Typography = TarvikTokens::Typography;
+
+View fieldLabel(ViewContext& context, const std::string& title)
+{
+    return Text(title)
+        .font(Typography::sectionLabel())
+        .foregroundColor(tarvik::themed(context, Colors::textSecondary()));
+}
+
+View field(ViewContext& context, const std::string& title, const std::string& placeholder, Binding<std::string> text)
+{
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
+                  {fieldLabel(context, title),
+                   TextField(placeholder, text)
+                       .font(Typography::code())
+                       .padding(12)
+                       .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                       .background(RoundedRectangle(14).fill(tarvik::themed(context, Colors::fillOnSheet())))});
+}
+
+} // namespace ascConnectSheetViews
+
+bool TarvikASCConnectSheet::canTest(const std::string& keyID, const std::string& pem)
+{
+    using namespace ascConnectSheetViews;
+    return !tarvik::text::trimmingSpacesAndTabs(keyID).empty() &&
+           !tarvik::text::trimmingWhitespaceAndNewlines(pem).empty();
+}
+
+tarvik::views::View TarvikASCConnectSheet::body(tarvik::views::ViewContext& context) const
+{
+    using namespace ascConnectSheetViews;
+    namespace parts = tarvik::connectorSheet;
+    // The keychain is asked once, when the sheet appears; the private key stays where it is.
+    const auto stored = context.lazyState<std::optional<TarvikASCCredentials>>(
+        "stored", [] { return TarvikASCCredentials::stored(); });
+    const auto keyID = context.lazyState<std::string>("keyID", [&] { return stored.get() ? stored.get()->keyID : ""; });
+    const auto issuerID = context.lazyState<std::string>("issuerID",
+                                                         [&] { return stored.get() ? stored.get()->issuerID : ""; });
+    const auto pem = context.state<std::string>("pem", "");
+    const auto busy = context.state<bool>("busy", false);
+    const auto result = context.state<std::optional<std::string>>("result", std::nullopt);
+    const auto failure = context.state<std::optional<std::string>>("failure", std::nullopt);
+    const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
+    const bool testable = canTest(keyID.get(), pem.get());
+
+    std::vector<View> children{
+        Text(TarvikL10n::s("asc.connect.intro"))
+            .font(Typography::body())
+            .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+            .fixedSize(false, true),
+        field(context, TarvikL10n::s("asc.field.keyid"), "ABCD1234EF", keyID),
+        field(context, TarvikL10n::s("asc.field.issuer"), TarvikL10n::s("asc.field.issuer.placeholder"), issuerID)};
+    std::vector<View> keyBlock{fieldLabel(context, TarvikL10n::s("asc.field.p8"))};
+    if (stored.get())
+        keyBlock.push_back(Text(TarvikL10n::s("asc.connect.stored"))
+                               .font(Typography::caption())
+                               .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                               .fixedSize(false, true));
+    keyBlock.push_back(TextField("", pem, Axis::vertical)
+                           .lineLimit(6, 6)
+                           .font(Typography::code())
+                           .frame({.height = 130, .alignment = Alignment::topLeading})
+                           .padding(8)
+                           .background(RoundedRectangle(14).fill(tarvik::themed(context, Colors::fillOnSheet())))
+                           .accessibilityLabel(TarvikL10n::s("asc.field.p8")));
+    children.push_back(VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(keyBlock)));
+    const auto iconFont = Font::system(15, Font::Weight::medium);
+    if (result.get())
+        children.push_back(
+            parts::statusLine(context, "checkmark.circle", *result.get(), Typography::caption(), iconFont));
+    else if (failure.get())
+        children.push_back(
+            parts::statusLine(context, "exclamationmark.circle", *failure.get(), Typography::caption(), iconFont));
+
+    const auto start = TarvikViewWork::starter(work.get());
+    const auto connected = onConnected;
+    const auto test = [=] {
+        if (!canTest(keyID.get(), pem.get()) || busy.get())
+            return;
+        busy.set(true);
+        result.set(std::nullopt);
+        failure.set(std::nullopt);
+        const TarvikASCCredentials credentials(keyID.get(), issuerID.get(), pem.get());
+        start([=](std::stop_token stop) -> std::function<void()> {
+            try {
+                const auto apps = TarvikASCClient(credentials, tarvik::hosted::sharedSession()).apps(stop);
+                credentials.store();
+                const std::string message = TarvikL10n::s("asc.connect.ok", {static_cast<int>(apps.size())});
+                return [=] {
+                    result.set(message);
+                    busy.set(false);
+                    // The success stays in view a moment before the owner moves on.
+                    start([=](std::stop_token wait) -> std::function<void()> {
+                        tarvik::sleepFor(std::chrono::milliseconds(600), wait);
+                        return connected;
+                    });
+                };
+            } catch (const TarvikASCError& error) {
+                return [=, message = error.errorDescription()] {
+                    failure.set(message);
+                    busy.set(false);
+                };
+            }
+        });
+    };
+    children.push_back(parts::actionButton(context, TarvikL10n::s("asc.connect.test"), busy.get(), testable ? 1 : 0.4,
+                                           testable && !busy.get(), test));
+    if (stored.get()) {
+        const auto dismiss = onDismiss;
+        children.push_back(parts::plainWideButton(context, TarvikL10n::s("asc.connect.forget"), [dismiss] {
+            TarvikASCCredentials::forget();
+            dismiss();
+        }));
+    }
+    children.push_back(Text(TarvikL10n::s("asc.connect.footer"))
+                           .font(Typography::caption())
+                           .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                           .fixedSize(false, true));
+    return View(TarvikSheet{TarvikL10n::s("asc.connect.title"), TarvikSheetLeading::close, onDismiss, std::nullopt,
+                            EmptyView(),
+                            VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, std::move(children))
+                                .padding(EdgeInsets{.top = 8, .leading = 20, .bottom = 32, .trailing = 20})});
+}
