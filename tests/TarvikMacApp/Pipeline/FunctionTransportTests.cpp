@@ -224,10 +224,8 @@ TEST_F(FunctionTransportBackendTest, ABodyTheBackendRefusesIsToldAsTooLargeAndTh
     });
     const SignedIn user = signIn("ada@example.org");
     pointClientsHere();
-    const TarvikModelGateway gateway = TarvikModelGateway::standard(
-        std::make_shared<TarvikFunctionTransport>([&] { return std::optional<std::string>(user.access); },
-                                                  std::make_shared<http::CurlHttpClient>()),
-        TarvikServerHeldKey::credentials());
+    const TarvikModelGateway gateway = TarvikModelGateway::relayed(std::make_shared<TarvikFunctionTransport>(
+        [&] { return std::optional<std::string>(user.access); }, std::make_shared<http::CurlHttpClient>()));
     const auto failureFor = [&](std::size_t textBytes) {
         return errorOf<TarvikModelFailure>([&] {
                    gateway.ask(TarvikModelRequest{{"anthropic", "claude-haiku-4-5-20251001", std::nullopt, false},
