@@ -124,14 +124,14 @@ std::optional<std::string_view> offValue(std::string_view key)
         return std::nullopt;
     const std::string_view section = key.substr(0, firstDot);
     const std::string_view name = key.substr(lastDot + 1);
-    const std::optional<std::string_view> subsection =
-        firstDot == lastDot ? std::nullopt : std::optional(key.substr(firstDot + 1, lastDot - firstDot - 1));
+    const bool hasSubsection = firstDot != lastDot;
+    const std::string_view subsection = hasSubsection ? key.substr(firstDot + 1, lastDot - firstDot - 1) : "";
     for (const ProgramSetting& setting : programSettings) {
         if (setting.section != section || (setting.name != "*" && setting.name != name))
             continue;
-        if (setting.subsection.has_value() != subsection.has_value())
+        if (setting.subsection.has_value() != hasSubsection)
             continue;
-        if (subsection && *setting.subsection != "*" && *setting.subsection != *subsection)
+        if (hasSubsection && setting.subsection.value_or("") != "*" && setting.subsection.value_or("") != subsection)
             continue;
         return setting.off;
     }
