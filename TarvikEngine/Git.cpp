@@ -131,7 +131,7 @@ std::optional<std::string_view> offValue(std::string_view key)
             continue;
         if (setting.subsection.has_value() != hasSubsection)
             continue;
-        if (hasSubsection && *setting.subsection != "*" && *setting.subsection != subsection)
+        if (hasSubsection && setting.subsection.value_or("") != "*" && setting.subsection.value_or("") != subsection)
             continue;
         return setting.off;
     }

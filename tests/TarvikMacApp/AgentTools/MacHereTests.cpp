@@ -690,6 +690,7 @@ TEST_F(MacHereBoundary, ApprovedGitRunsNothingARepositoryMadeInsideNames)
 TEST_F(MacHereBoundary, ApprovedGitIsNotSentToAnotherRepositoryByWhatACommandInsideWrote)
 {
     const fs::path elsewhere = personHome / "elsewhere";
+    fs::create_directories(elsewhere);
     ASSERT_EQ(TarvikMacHere::run("git init -q", elsewhere, TarvikMacHere::Boundary::fullRights).exitCode, 0);
     const struct {
         std::string plant;
