@@ -568,8 +568,9 @@ TEST_F(MacHereBoundary, WhatWouldRunLaterOutsideCannotBeWrittenInside)
     EXPECT_EQ(attack.standardOutput, "done\n");
     EXPECT_FALSE(fs::exists(project / ".git" / "hooks" / "pre-push"));
     EXPECT_FALSE(fs::exists(project / ".git-old"));
-    EXPECT_EQ(TarvikMacHere::run("git config core.hooksPath", project, TarvikMacHere::Boundary::fullRights).exitCode,
-              1);
+    EXPECT_EQ(
+        TarvikMacHere::run("git config --local core.hooksPath", project, TarvikMacHere::Boundary::fullRights).exitCode,
+        1);
     EXPECT_EQ(TarvikMacHere::run("cat .bashrc", project, TarvikMacHere::Boundary::fullRights).standardOutput,
               "echo old\n");
 
@@ -720,6 +721,7 @@ TEST_F(MacHereBoundary, ApprovedGitIsNotSentToAnotherRepositoryByWhatACommandIns
     // Settings git cannot list could name anything.
     const fs::path folder = personHome / "made-inside";
     fs::remove_all(folder);
+    fs::create_directories(folder);
     ASSERT_EQ(runInside("git init -q && echo '[core' >> .git/config", folder).exitCode, 0);
     EXPECT_EQ(TarvikMacHere::run("git status", folder, TarvikMacHere::Boundary::fullRights).standardError,
               "Not run: git could not read the settings of a repository in this folder, which a command inside the "
@@ -727,6 +729,7 @@ TEST_F(MacHereBoundary, ApprovedGitIsNotSentToAnotherRepositoryByWhatACommandIns
 
     // A git folder that stays inside the folder, as a submodule's does, is no redirection.
     fs::remove_all(folder);
+    fs::create_directories(folder);
     ASSERT_EQ(runInside("mkdir -p sub && git init -q --separate-git-dir=kept sub && echo ok", folder).exitCode, 0);
     EXPECT_EQ(TarvikMacHere::run("cd sub && git status --short", folder, TarvikMacHere::Boundary::fullRights).exitCode,
               0);
