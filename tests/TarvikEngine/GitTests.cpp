@@ -58,12 +58,14 @@ TEST_F(GitTest, RepositoryGuardComesFirst)
               TarvikGitError::notARepository(plain.path().string()));
     EXPECT_EQ(gitErrorOf([&] { runner.status(plain.path()); }), TarvikGitError::notARepository(plain.path().string()));
 
-    // A worktree's ".git" is a file.
+    // A worktree's ".git" is a file naming a git folder elsewhere: whatever wrote it could point
+    // git at any repository on this computer, so it is not followed.
     TempFolder worktrees;
     git({"worktree", "add", "-q", (worktrees.path() / "w").string(), "-b", "side"});
     EXPECT_TRUE(fs::is_regular_file(worktrees.path() / "w" / ".git"));
     EXPECT_TRUE(TarvikGit::isRepository(worktrees.path() / "w"));
-    EXPECT_EQ(runner.status(worktrees.path() / "w").branch, "side");
+    EXPECT_EQ(gitErrorOf([&] { runner.status(worktrees.path() / "w"); }),
+              TarvikGitError::refused(".git points git at another repository"));
 }
 
 TEST_F(GitTest, StatusSortsPathsByColumn)
