@@ -148,7 +148,8 @@ WMdAMMr6p1zepHKp9wBYgH1cPvL5rRnxKaD5Ig/4+nVqqZ8jzYFgJLtcNX9z9PU=
         {"empty", ""},
     };
     tarvik::testing::AppStoreFake fake;
-    for (const auto& [name, pem] : cases) {
+    for (const auto& [name, key] : cases) {
+        const std::string& pem = key;
         const auto error = tarvik::testing::errorOf<TarvikASCError>(
             [&] { TarvikASCClient(TarvikASCCredentials("ABC", "X", pem), fake.client().session).apps(); });
         ASSERT_TRUE(error) << name;
