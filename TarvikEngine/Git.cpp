@@ -145,28 +145,44 @@ struct ListedSetting {
     std::string value;
 };
 
-// Nothing when git could not list them: a configuration that never ends, or cannot be read.
-std::optional<std::vector<ListedSetting>> listedSettings(const fs::path& repository,
-                                                         const std::map<std::string, std::string>& environment)
+// What git printed, run on this computer in `repository` with `environment` and the given
+// arguments: nothing when there is no git here; an empty output when git failed or printed
+// `outputLimit` bytes or more.
+std::optional<std::string> hostGitOutput(const fs::path& repository,
+                                         const std::map<std::string, std::string>& environment,
+                                         std::vector<std::string> arguments, std::size_t outputLimit)
 {
     tarvik::Process::Options options;
-    options.arguments = {"git", "config", "--list", "--show-scope", "--includes", "-z"};
+    options.arguments = std::move(arguments);
+    options.arguments.insert(options.arguments.begin(), "git");
     options.environment = environment;
     options.workingDirectory = repository;
     options.timeout = std::chrono::seconds(30);
     options.separateErrorOutput = true;
-    options.outputLimit = std::size_t(4) << 20;
+    options.outputLimit = outputLimit;
     tarvik::Process::Result result;
     try {
         result = tarvik::Process::run(options);
     } catch (const tarvik::Process::Error&) {
-        return std::vector<ListedSetting>{}; // no git on this computer, so nothing for git to obey
+        return std::nullopt;
     }
-    if (result.timedOut || !result.exitedNormally() || result.exitCode != 0 ||
-        result.output.size() >= options.outputLimit)
+    if (result.timedOut || !result.exitedNormally() || result.exitCode != 0 || result.output.size() >= outputLimit)
+        return std::string();
+    return std::move(result.output);
+}
+
+// Nothing when git could not list them: a configuration that never ends, or cannot be read.
+std::optional<std::vector<ListedSetting>> listedSettings(const fs::path& repository,
+                                                         const std::map<std::string, std::string>& environment)
+{
+    const std::optional<std::string> output = hostGitOutput(
+        repository, environment, {"config", "--list", "--show-scope", "--includes", "-z"}, std::size_t(4) << 20);
+    if (!output)
+        return std::vector<ListedSetting>{}; // no git on this computer, so nothing for git to obey
+    if (output->empty())
         return std::nullopt;
     std::vector<ListedSetting> settings;
-    std::string_view rest = result.output;
+    std::string_view rest = *output;
     while (!rest.empty()) {
         const auto scopeEnd = rest.find('\0');
         const auto entryEnd = scopeEnd == std::string_view::npos ? scopeEnd : rest.find('\0', scopeEnd + 1);
@@ -263,6 +279,17 @@ std::optional<std::vector<std::pair<std::string, std::string>>> TarvikGit::hostS
                 settings.emplace_back(key, own.value);
     }
     return settings;
+}
+
+std::optional<std::string> TarvikGit::workTreeRedirection(const fs::path& repository, const fs::path& within,
+                                                          const std::map<std::string, std::string>& environment)
+{
+    // A repository without a work tree, or a git that fails, leaves nothing to send there.
+    const std::string top = tarvik::text::trimmingWhitespaceAndNewlines(
+        hostGitOutput(repository, environment, {"rev-parse", "--show-toplevel"}, std::size_t(64) << 10).value_or(""));
+    if (top.empty() || TarvikWorkspace::holds(within, top))
+        return std::nullopt;
+    return "core.worktree";
 }
 
 TarvikGit::TarvikGit()

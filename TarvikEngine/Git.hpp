@@ -101,6 +101,12 @@ public:
     // nothing when it could not read them all.
     static std::optional<std::vector<std::pair<std::string, std::string>>> hostSettings(
         const std::vector<std::filesystem::path>& repositories, const std::map<std::string, std::string>& environment);
+    // "core.worktree" when git, run with `environment` in `repository`, would work on files
+    // outside `within`: a repository made inside the boundary can name any folder as its work tree.
+    // Nothing for a repository without a work tree.
+    static std::optional<std::string> workTreeRedirection(const std::filesystem::path& repository,
+                                                          const std::filesystem::path& within,
+                                                          const std::map<std::string, std::string>& environment);
 
     TarvikGitStatus status(const std::filesystem::path& in, std::stop_token stop = {}) const;
     // At most `limit` lines (a negative limit counts as 0), with a note of how many were left out.

@@ -524,6 +524,13 @@ TarvikComputerRun TarvikMacHere::run(const std::string& command, const fs::path&
             if (!settings)
                 return {"", std::string(hereUnreadGitSentence), -1};
             hereTurnGitProgramsOff(options.environment, *settings);
+            for (const fs::path& repository : repositories) {
+                if (const auto redirected = TarvikGit::workTreeRedirection(repository, folder, options.environment)) {
+                    const fs::path where = repository.lexically_relative(folder) / ".git";
+                    return {"", hereRedirectedSentence(where.lexically_normal().string() + " (" + *redirected + ")"),
+                            -1};
+                }
+            }
         }
         result = tarvik::Process::run(options, std::move(stop));
     } catch (const std::exception& failure) {

@@ -703,6 +703,9 @@ TEST_F(MacHereBoundary, ApprovedGitIsNotSentToAnotherRepositoryByWhatACommandIns
          ".git/objects/info/alternates"},
         {"mkdir sub && cd sub && git init -q && echo " + (elsewhere / ".git").string() + " > .git/commondir",
          "sub/.git/commondir"},
+        // An approved checkout or clean would then write and delete files there.
+        {"mkdir sub && cd sub && git init -q && git config core.worktree " + elsewhere.string(),
+         "sub/.git (core.worktree)"},
     };
     for (const auto& attack : cases) {
         SCOPED_TRACE(attack.plant);
