@@ -135,8 +135,14 @@ pid_t computerProcessWithCommandLine(const std::string& arguments)
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream file(entry.path() / "cmdline");
-            const std::string line{std::istreambuf_iterator<char>(file), {}};
+            // A process that ends while it is read fails the read: it is not the one sought.
+            std::string line;
+            try {
+                std::ifstream file(entry.path() / "cmdline");
+                line.assign(std::istreambuf_iterator<char>(file), {});
+            } catch (const std::ios_base::failure&) {
+                continue;
+            }
             if (line == arguments)
                 return std::stoi(entry.path().filename().string());
         }
