@@ -314,8 +314,8 @@ void Backend::build(const ServerRequest& request, const AccessClaims& user, cons
                 responder->respond(std::move(failure));
             });
         },
-        [this, userID = user.userID, reservation = *reservation](int status, ProviderRelay::Delivered delivered) {
-            if (status < 200 || status > 299 || delivered != ProviderRelay::Delivered::nothing)
+        [this, userID = user.userID, reservation = *reservation](int status, bool reachedClient) {
+            if (status < 200 || status > 299 || reachedClient)
                 return;
             m_pools.store([this, userID, reservation] { refunded(userID, reservation); });
         });

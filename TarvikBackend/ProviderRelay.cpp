@@ -372,10 +372,7 @@ private:
         if (!m_started || m_endReported)
             return;
         m_endReported = true;
-        using Delivered = ProviderRelay::Delivered;
-        m_onEnded(m_status, m_whole && !m_clientGone ? Delivered::whole
-                            : m_deliveredSome        ? Delivered::part
-                                                     : Delivered::nothing);
+        m_onEnded(m_status, m_deliveredSome || (m_whole && !m_clientGone));
     }
 
     IdleConnections<Stream>& m_idle;

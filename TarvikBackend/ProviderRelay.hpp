@@ -29,11 +29,9 @@ public:
     // Called instead of answering when the provider could not be reached; gives the client
     // `failure` itself.
     using OnUnreached = std::function<void(ServerResponse failure)>;
-    // How much of an answer that began reached its client.
-    enum class Delivered { nothing, part, whole };
-    // Called once an answer that began is over, with the provider's status: whole when it reached
-    // the client to its end; otherwise the provider call was ended, or had broken off.
-    using OnEnded = std::function<void(int status, Delivered delivered)>;
+    // Called once an answer that began is over, however it ended, with the provider's status and
+    // whether any of the answer reached the client.
+    using OnEnded = std::function<void(int status, bool reachedClient)>;
 
     explicit ProviderRelay(boost::asio::io_context& context);
     ~ProviderRelay();
