@@ -106,7 +106,9 @@ std::vector<std::string_view> shareRowsSelected(const ServerRequest& request)
         if (column == shareRowColumns.end())
             throw Refusal{400, "42703",
                           "column " + std::string(CollectionRows::table) + "." + std::string(name) + " does not exist"};
-        names.push_back(*column);
+        // A column asked for again adds nothing to the answer, only work reading it again.
+        if (std::find(names.begin(), names.end(), *column) == names.end())
+            names.push_back(*column);
         start = end + 1;
     }
     return names;
@@ -167,6 +169,14 @@ std::string shareTextOf(const json::Value& value, std::string_view column)
     return value.get<std::string>();
 }
 
+std::string shareTimeTextOf(const json::Value& value)
+{
+    std::string text = shareTextOf(value, "updated_at");
+    if (text.size() > CollectionRows::maxTimeTextBytes)
+        throw Refusal{400, "22007", "updated_at must be a time, at most 64 characters."};
+    return text;
+}
+
 bool shareFlagOf(const json::Value& value)
 {
     if (!value.is_boolean())
@@ -177,10 +187,15 @@ bool shareFlagOf(const json::Value& value)
 // Run inside the write's transaction, so a write that would pass the bound is undone.
 void refuseOverfullShare(Store& store, const std::string& shareID)
 {
-    const auto live = std::get<std::int64_t>(
-        store.query("SELECT count(*) FROM collection_rows WHERE share_id = ? AND deleted = 0", {shareID}).at(0).at(0));
-    if (static_cast<std::size_t>(live) > CollectionRows::maxLiveRows)
+    const SqlRow counts =
+        store
+            .query("SELECT count(*), count(*) FILTER (WHERE deleted = 0) FROM collection_rows WHERE share_id = ?",
+                   {shareID})
+            .at(0);
+    if (static_cast<std::size_t>(std::get<std::int64_t>(counts.at(1))) > CollectionRows::maxLiveRows)
         throw Refusal{413, "54000", "A share holds at most 10,000 live rows."};
+    if (static_cast<std::size_t>(std::get<std::int64_t>(counts.at(0))) > CollectionRows::maxRowsInAll)
+        throw Refusal{413, "54000", "A share holds at most 20,000 rows, deleted ones counted."};
 }
 
 ServerResponse insertShareRow(Store& store, const ServerRequest& request)
@@ -202,7 +217,7 @@ ServerResponse insertShareRow(Store& store, const ServerRequest& request)
     const std::string rowID = shareUuidText(shareTextOf(*member("row_id"), "row_id"));
     const std::string fields = member("fields") ? shareFieldsText(*member("fields")) : "{}";
     const bool deleted = member("deleted") && shareFlagOf(*member("deleted"));
-    const std::string updatedAt = member("updated_at") ? shareTextOf(*member("updated_at"), "updated_at") : "";
+    const std::string updatedAt = member("updated_at") ? shareTimeTextOf(*member("updated_at")) : "";
     bool merge = false;
     for (const http::Header& header : request.headers) {
         if (http::sameHeaderName(header.name, "prefer") &&
@@ -237,7 +252,7 @@ ServerResponse updateShareRows(Store& store, const ServerRequest& request)
         else if (name == "deleted")
             parameters.emplace_back(std::int64_t{shareFlagOf(value) ? 1 : 0});
         else if (name == "updated_at")
-            parameters.emplace_back(shareTextOf(value, name));
+            parameters.emplace_back(shareTimeTextOf(value));
         else
             throw Refusal{400, "PGRST204", "'" + name + "' cannot be changed: only fields, deleted and updated_at."};
         assignments += (assignments.empty() ? "" : ", ") + name + " = ?";

@@ -19,6 +19,11 @@ public:
     static constexpr const char* table = "collection_rows";
     static constexpr std::size_t maxFieldsBytes = std::size_t(64) << 10;
     static constexpr std::size_t maxLiveRows = 10'000;
+    // Deleted rows stay (only marked so), so they are bounded too, or marking rows deleted would
+    // fill a share without end.
+    static constexpr std::size_t maxRowsInAll = 2 * maxLiveRows;
+    // An ISO 8601 time to the second is 20 characters; more is room to store something else.
+    static constexpr std::size_t maxTimeTextBytes = 64;
 
     explicit CollectionRows(Store& store) : m_store(store) {}
 
