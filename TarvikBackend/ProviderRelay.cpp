@@ -303,6 +303,9 @@ private:
     void flush()
     {
         m_writing = true;
+        // Counted once handed over, not once written whole: a client that takes all but the
+        // last byte and leaves has had the answer.
+        m_deliveredSome = true;
         m_responder->write(std::exchange(m_pending, {}), [self = this->shared_from_this()](bool ok) {
             asio::post(self->m_executor, [self, ok] { self->onWritten(ok); });
         });
@@ -311,7 +314,6 @@ private:
     void onWritten(bool ok)
     {
         m_writing = false;
-        m_deliveredSome = m_deliveredSome || ok;
         if (!ok) {
             m_clientGone = true;
             return closeProvider();
