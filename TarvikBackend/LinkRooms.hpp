@@ -26,6 +26,7 @@ public:
     using Limits = LinkLimits;
 
     LinkRooms(Limits limits, const Clock& clock, HttpServer::Log log);
+    LinkRooms(Limits limits, const Clock&& clock, HttpServer::Log log) = delete;
     ~LinkRooms();
     LinkRooms(const LinkRooms&) = delete;
     LinkRooms& operator=(const LinkRooms&) = delete;
