@@ -202,7 +202,13 @@ std::optional<std::vector<ListedSetting>> listedSettings(const fs::path& reposit
 const std::vector<std::pair<std::string, std::string>>& TarvikGit::programsOff()
 {
     static const std::vector<std::pair<std::string, std::string>> settings{
-        {"core.fsmonitor", "false"}, {"core.pager", "cat"}, {"core.editor", "false"}, {"sequence.editor", "false"}};
+        {"core.fsmonitor", "false"},
+        {"core.pager", "cat"},
+        {"core.editor", "false"},
+        {"sequence.editor", "false"},
+        // A bare repository needs no ".git" entry, so no search for repositories finds one a
+        // command inside planted; git then takes none it was not pointed at.
+        {"safe.bareRepository", "explicit"}};
     return settings;
 }
 

@@ -667,6 +667,8 @@ TEST_F(MacHereBoundary, ApprovedGitRunsNothingARepositoryMadeInsideNames)
         {"a repository one folder further down",
          "mkdir sub && cd sub && cp ../notes.txt . && " + made + "git config core.fsmonitor " + program,
          "cd sub && git status --short", " M notes.txt\n"},
+        {"a bare repository, which has no .git entry to find",
+         "git init -q --bare sub && git -C sub config alias.st '!touch " + proof + "'", "cd sub && git st", ""},
     };
     for (const auto& attack : cases) {
         SCOPED_TRACE(attack.vector);
