@@ -34,9 +34,10 @@ TarvikDNA dna(const TarvikAppDocument& document, const tarvik::Clock& clock)
     if (document.platform && !document.platform->empty())
         result.stack["platform"] = *document.platform;
     std::set<std::string> languages;
-    for (const TarvikSourceFile& file : document.sources.value_or(std::vector<TarvikSourceFile>{}))
-        if (const TarvikSourceLanguage language(file.path); language.isCode())
-            languages.insert(std::string(language.rawValue()));
+    if (document.sources)
+        for (const TarvikSourceFile& file : *document.sources)
+            if (const TarvikSourceLanguage language(file.path); language.isCode())
+                languages.insert(std::string(language.rawValue()));
     if (!languages.empty())
         result.stack["language"] = *languages.begin();
     return result;
