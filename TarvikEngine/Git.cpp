@@ -8,7 +8,12 @@
 #include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <ranges>
 #include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -57,8 +62,39 @@ std::optional<fs::path> namedGitFolder(const fs::path& file)
            tarvik::text::trimmingWhitespaceAndNewlines(std::string_view(*text).substr(prefix.size()));
 }
 
-// A setting with which git starts a program, by its parts as git lists them (section and name in
-// lower case); "*" stands for any subsection or name. `off` is the value that starts nothing.
+// A setting's key by its parts as git lists it: section and name in lower case.
+struct SettingKey {
+    std::string_view section;
+    bool hasSubsection = false;
+    std::string_view subsection;
+    std::string_view name;
+};
+
+std::optional<SettingKey> keyParts(std::string_view key)
+{
+    const auto firstDot = key.find('.');
+    const auto lastDot = key.rfind('.');
+    if (firstDot == std::string_view::npos)
+        return std::nullopt;
+    const bool hasSubsection = firstDot != lastDot;
+    return SettingKey{key.substr(0, firstDot), hasSubsection,
+                      hasSubsection ? key.substr(firstDot + 1, lastDot - firstDot - 1) : std::string_view(),
+                      key.substr(lastDot + 1)};
+}
+
+// Whether `key` is one a table's row names: a row's "*" stands for any subsection or name, and a
+// row without a subsection takes keys without one only.
+template <typename Row>
+bool names(const Row& row, const SettingKey& key)
+{
+    if (row.section != key.section || (row.name != "*" && row.name != key.name))
+        return false;
+    if (row.subsection.has_value() != key.hasSubsection)
+        return false;
+    return !key.hasSubsection || row.subsection.value_or("") == "*" || row.subsection.value_or("") == key.subsection;
+}
+
+// A setting with which git starts a program. `off` is the value that starts nothing.
 struct ProgramSetting {
     std::string_view section;
     std::optional<std::string_view> subsection;
@@ -115,27 +151,168 @@ constexpr ProgramSetting programSettings[] = {
     {"protocol", "ext", "allow", "never"},
 };
 
-// The setting's value that starts no program, when `key` (as git lists it) is one that could.
+// The setting's value that starts no program, when `key` is one that could.
 std::optional<std::string_view> offValue(std::string_view key)
 {
-    const auto firstDot = key.find('.');
-    const auto lastDot = key.rfind('.');
-    if (firstDot == std::string_view::npos)
+    const auto parts = keyParts(key);
+    if (!parts)
         return std::nullopt;
-    const std::string_view section = key.substr(0, firstDot);
-    const std::string_view name = key.substr(lastDot + 1);
-    const bool hasSubsection = firstDot != lastDot;
-    const std::string_view subsection = hasSubsection ? key.substr(firstDot + 1, lastDot - firstDot - 1) : "";
     for (const ProgramSetting& setting : programSettings) {
-        if (setting.section != section || (setting.name != "*" && setting.name != name))
-            continue;
-        if (setting.subsection.has_value() != hasSubsection)
-            continue;
-        if (hasSubsection && setting.subsection.value_or("") != "*" && setting.subsection.value_or("") != subsection)
-            continue;
-        return setting.off;
+        if (names(setting, *parts))
+            return setting.off;
     }
     return std::nullopt;
+}
+
+// Which part of a harmless setting names a repository for git to fetch from or push to (a
+// remote's name also reads as a path in the repository), which must then be one that starts no
+// program and stays in the folder when it is on this computer.
+enum class Address { none, value, subsection };
+
+// A setting a repository's own configuration may hold, known to start no program, to read or
+// write nothing outside the repository, and to reach no secret or socket of the person's. Every
+// other setting, any a later git adds among them, keeps git from running: a list of the harmful
+// ones would miss some. Conditional includes are not here: their condition can change while the
+// command runs.
+struct HarmlessSetting {
+    std::string_view section;
+    std::optional<std::string_view> subsection;
+    std::string_view name;
+    Address address = Address::none;
+};
+
+constexpr HarmlessSetting harmlessSettings[] = {
+    {"core", std::nullopt, "repositoryformatversion"},
+    {"core", std::nullopt, "filemode"},
+    {"core", std::nullopt, "bare"},
+    {"core", std::nullopt, "logallrefupdates"},
+    {"core", std::nullopt, "ignorecase"},
+    {"core", std::nullopt, "precomposeunicode"},
+    {"core", std::nullopt, "symlinks"},
+    {"core", std::nullopt, "autocrlf"},
+    {"core", std::nullopt, "eol"},
+    {"core", std::nullopt, "safecrlf"},
+    {"core", std::nullopt, "quotepath"},
+    {"core", std::nullopt, "abbrev"},
+    {"core", std::nullopt, "checkstat"},
+    {"core", std::nullopt, "trustctime"},
+    {"core", std::nullopt, "untrackedcache"},
+    {"core", std::nullopt, "splitindex"},
+    {"core", std::nullopt, "preloadindex"},
+    {"core", std::nullopt, "commentchar"},
+    {"core", std::nullopt, "whitespace"},
+    {"core", std::nullopt, "compression"},
+    {"core", std::nullopt, "loosecompression"},
+    {"core", std::nullopt, "bigfilethreshold"},
+    {"core", std::nullopt, "sparsecheckout"},
+    {"core", std::nullopt, "sparsecheckoutcone"},
+    // Where it points is judged before git runs, as a work tree outside the folder.
+    {"core", std::nullopt, "worktree"},
+    {"extensions", std::nullopt, "objectformat"},
+    {"extensions", std::nullopt, "worktreeconfig"},
+    {"extensions", std::nullopt, "partialclone", Address::value},
+    // What the file holds is listed with the rest and judged the same way.
+    {"include", std::nullopt, "path"},
+    {"user", std::nullopt, "*"},
+    {"init", std::nullopt, "defaultbranch"},
+    {"branch", "*", "remote", Address::value},
+    {"branch", "*", "pushremote", Address::value},
+    {"branch", "*", "merge"},
+    {"branch", "*", "rebase"},
+    {"branch", "*", "description"},
+    {"branch", "*", "vscode-merge-base"},
+    {"remote", std::nullopt, "pushdefault", Address::value},
+    {"remote", "*", "url", Address::value},
+    {"remote", "*", "pushurl", Address::value},
+    {"remote", "*", "fetch"},
+    {"remote", "*", "push"},
+    {"remote", "*", "tagopt"},
+    {"remote", "*", "prune"},
+    {"remote", "*", "prunetags"},
+    {"remote", "*", "mirror"},
+    {"remote", "*", "skipdefaultupdate"},
+    {"remote", "*", "skipfetchall"},
+    {"remote", "*", "promisor"},
+    {"remote", "*", "partialclonefilter"},
+    {"remote", "*", "gh-resolved"},
+    {"url", "*", "insteadof", Address::subsection},
+    {"url", "*", "pushinsteadof", Address::subsection},
+    {"submodule", std::nullopt, "active"},
+    {"submodule", std::nullopt, "recurse"},
+    {"submodule", "*", "url", Address::value},
+    {"submodule", "*", "active"},
+    {"submodule", "*", "branch"},
+    {"submodule", "*", "ignore"},
+    {"submodule", "*", "fetchrecursesubmodules"},
+    {"lfs", std::nullopt, "repositoryformatversion"},
+    {"pull", std::nullopt, "rebase"},
+    {"pull", std::nullopt, "ff"},
+    {"push", std::nullopt, "default"},
+    {"push", std::nullopt, "autosetupremote"},
+    {"push", std::nullopt, "followtags"},
+    {"fetch", std::nullopt, "prune"},
+    {"fetch", std::nullopt, "prunetags"},
+    {"merge", std::nullopt, "ff"},
+    {"merge", std::nullopt, "conflictstyle"},
+    {"rebase", std::nullopt, "autostash"},
+    {"rebase", std::nullopt, "autosquash"},
+    {"status", std::nullopt, "showuntrackedfiles"},
+    {"color", std::nullopt, "*"},
+    {"color", "*", "*"},
+    {"advice", std::nullopt, "*"},
+};
+
+// Whether git, fetching from or pushing to `address` for the repository at `repository`, starts
+// no program the address chooses and reaches no repository of this computer outside `folder`.
+bool addressStaysInside(std::string_view address, const fs::path& repository, const fs::path& folder)
+{
+    const auto schemeBefore = [&](std::string_view separator) -> std::optional<std::string> {
+        const auto at = address.find(separator);
+        if (at == std::string_view::npos || at == 0)
+            return std::nullopt;
+        const std::string_view scheme = address.substr(0, at);
+        const bool plain = std::all_of(scheme.begin(), scheme.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        });
+        return plain ? std::optional(tarvik::text::lowercased(scheme)) : std::nullopt;
+    };
+    // "<helper>::<address>" hands the address to a program of that name: "ext::" runs a command,
+    // "fd::" talks over the process's own descriptors.
+    if (schemeBefore("::"))
+        return false;
+    std::string_view path = address;
+    if (const auto scheme = schemeBefore("://")) {
+        constexpr std::string_view network[] = {"http", "https", "ftp", "ftps", "git", "ssh", "git+ssh", "ssh+git"};
+        if (std::find(std::begin(network), std::end(network), *scheme) != std::end(network))
+            return true;
+        // Any other scheme is also the name of a helper program.
+        if (*scheme != "file")
+            return false;
+        path.remove_prefix(scheme->size() + 3);
+    } else if (const auto colon = address.find(':'); colon != std::string_view::npos && colon < address.find('/')) {
+        return true; // "host:path", reached over ssh
+    }
+    if (path.empty() || path.starts_with('~'))
+        return false;
+    return TarvikWorkspace::holds(folder, path.starts_with('/') ? fs::path(path) : repository / path);
+}
+
+// Whether a repository's own configuration may hold `key` set to `value`.
+bool isHarmless(std::string_view key, std::string_view value, const fs::path& repository, const fs::path& folder)
+{
+    const auto parts = keyParts(key);
+    if (!parts)
+        return false;
+    for (const HarmlessSetting& setting : harmlessSettings) {
+        if (!names(setting, *parts))
+            continue;
+        switch (setting.address) {
+        case Address::none: return true;
+        case Address::value: return addressStaysInside(value, repository, folder);
+        case Address::subsection: return addressStaysInside(parts->subsection, repository, folder);
+        }
+    }
+    return false;
 }
 
 // One repository's configuration as git lists it: scope, key (in git's case) and value.
@@ -146,7 +323,7 @@ struct ListedSetting {
 };
 
 // What git printed, run on this computer in `repository` with `environment` and the given
-// arguments: nothing when there is no git here; an empty output when git failed or printed
+// arguments: nothing when git could not be started; an empty output when git failed or printed
 // `outputLimit` bytes or more.
 std::optional<std::string> hostGitOutput(const fs::path& repository,
                                          const std::map<std::string, std::string>& environment,
@@ -156,6 +333,17 @@ std::optional<std::string> hostGitOutput(const fs::path& repository,
     options.arguments = std::move(arguments);
     options.arguments.insert(options.arguments.begin(), "git");
     options.environment = environment;
+    // git is looked for in the absolute folders of the person's PATH alone: a relative one names a
+    // folder in the repository, where a command inside the boundary could have put a "git".
+    if (const auto path = environment.find("PATH"); path != environment.end()) {
+        std::string absolute;
+        for (const auto part : std::views::split(std::string_view(path->second), ':')) {
+            const std::string_view folder(part.begin(), part.end());
+            if (folder.starts_with('/'))
+                absolute.append(absolute.empty() ? "" : ":").append(folder);
+        }
+        options.environment["PATH"] = std::move(absolute);
+    }
     options.workingDirectory = repository;
     options.timeout = std::chrono::seconds(30);
     options.separateErrorOutput = true;
@@ -171,16 +359,17 @@ std::optional<std::string> hostGitOutput(const fs::path& repository,
     return std::move(result.output);
 }
 
-// Nothing when git could not list them: a configuration that never ends, or cannot be read.
-std::optional<std::vector<ListedSetting>> listedSettings(const fs::path& repository,
-                                                         const std::map<std::string, std::string>& environment)
+// The settings git lists in `repository`, or why they are not known.
+std::variant<std::vector<ListedSetting>, TarvikGit::HostRefusal::Reason> listedSettings(
+    const fs::path& repository, const std::map<std::string, std::string>& environment)
 {
+    using Reason = TarvikGit::HostRefusal::Reason;
     const std::optional<std::string> output = hostGitOutput(
         repository, environment, {"config", "--list", "--show-scope", "--includes", "-z"}, std::size_t(4) << 20);
     if (!output)
-        return std::vector<ListedSetting>{}; // no git on this computer, so nothing for git to obey
+        return Reason::unstarted;
     if (output->empty())
-        return std::nullopt;
+        return Reason::unread; // a configuration that never ends, or cannot be read
     std::vector<ListedSetting> settings;
     std::string_view rest = *output;
     while (!rest.empty()) {
@@ -237,47 +426,68 @@ std::optional<std::string> TarvikGit::redirection(const fs::path& folder, const 
     return std::nullopt;
 }
 
-std::vector<fs::path> TarvikGit::repositoriesIn(const fs::path& folder)
+std::optional<std::vector<fs::path>> TarvikGit::repositoriesIn(const fs::path& folder, std::size_t entryLimit)
 {
     std::vector<fs::path> repositories;
     if (isRepository(folder))
         repositories.push_back(folder);
+    // Only the repositories found are kept, so a folder of any size takes no more memory than
+    // the depth of the walk.
     std::error_code error;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
-    for (std::size_t looked = 0; !error && walk != fs::recursive_directory_iterator() && looked < 200'000;
-         walk.increment(error), ++looked) {
+    fs::recursive_directory_iterator walk(folder, error);
+    std::size_t looked = 0;
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        if (++looked > entryLimit)
+            return std::nullopt;
+        const char* path = walk->path().c_str();
+        if (walk->symlink_status(error).type() == fs::file_type::directory &&
+            ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0) {
+            // git cannot enter a folder it may not search; one it may search but not list could
+            // hold a repository that git reaches by name.
+            if (::faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0)
+                return std::nullopt;
+            walk.disable_recursion_pending();
+            continue;
+        }
         if (walk->path().filename() != ".git")
             continue;
         walk.disable_recursion_pending();
         if (walk->path().parent_path() != folder)
             repositories.push_back(walk->path().parent_path());
     }
+    if (error)
+        return std::nullopt;
     return repositories;
 }
 
-std::optional<std::vector<std::pair<std::string, std::string>>> TarvikGit::hostSettings(
-    const std::vector<fs::path>& repositories, const std::map<std::string, std::string>& environment)
+std::variant<TarvikGit::HostSettings, TarvikGit::HostRefusal> TarvikGit::hostSettings(
+    const std::vector<fs::path>& repositories, const fs::path& folder,
+    const std::map<std::string, std::string>& environment)
 {
     if (repositories.empty())
-        return std::vector<std::pair<std::string, std::string>>{};
+        return HostSettings{};
     // Hooks need no setting to run, and ext:: addresses, off by default, are let in by any
     // broad permission: both are turned off whatever a repository says.
     std::set<std::string> keys{"core.hookspath", "protocol.ext.allow"};
     std::vector<ListedSetting> persons;
     for (const fs::path& repository : repositories) {
         auto listed = listedSettings(repository, environment);
-        if (!listed)
-            return std::nullopt;
-        for (ListedSetting& setting : *listed) {
+        if (const auto* reason = std::get_if<HostRefusal::Reason>(&listed))
+            return HostRefusal{*reason, repository, {}};
+        for (ListedSetting& setting : std::get<std::vector<ListedSetting>>(listed)) {
             if (setting.scope == "system" || setting.scope == "global") {
                 if (repository == repositories.front())
                     persons.push_back(std::move(setting));
-            } else if (setting.scope != "command" && offValue(setting.key)) {
+            } else if (setting.scope == "command") {
+                continue;
+            } else if (offValue(setting.key)) {
                 keys.insert(setting.key);
+            } else if (!isHarmless(setting.key, setting.value, repository, folder)) {
+                return HostRefusal{HostRefusal::Reason::unknownSetting, repository, setting.key};
             }
         }
     }
-    std::vector<std::pair<std::string, std::string>> settings;
+    HostSettings settings;
     for (const std::string& key : keys) {
         settings.emplace_back(key, std::string(*offValue(key)));
         for (const ListedSetting& own : persons)

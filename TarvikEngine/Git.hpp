@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 struct TarvikGitStatus {
@@ -90,17 +91,43 @@ public:
     static std::optional<std::string> redirection(const std::filesystem::path& folder);
     static std::optional<std::string> redirection(const std::filesystem::path& folder,
                                                   const std::filesystem::path& within);
+    // How many entries of a folder are looked through for repositories: about a second's walk on
+    // a busy computer, past the dependency folders of large projects.
+    static constexpr std::size_t repositorySearchLimit = 2'000'000;
     // The folders at or beneath `folder` that hold a ".git" entry, the folder first; links are
-    // not followed and at most the first 200,000 entries are looked at.
-    static std::vector<std::filesystem::path> repositoriesIn(const std::filesystem::path& folder);
-    // For git on this computer in a folder whose repositories a command inside the boundary may
-    // have made or written (`repositories`, from repositoriesIn): each setting of theirs with
-    // which git would start a program, and hooks, paired first with the value that turns it off
-    // and then with the person's own values from outside the folder, for git's environment,
-    // which outranks every configuration file. git is run with `environment` to read them;
-    // nothing when it could not read them all.
-    static std::optional<std::vector<std::pair<std::string, std::string>>> hostSettings(
-        const std::vector<std::filesystem::path>& repositories, const std::map<std::string, std::string>& environment);
+    // not followed. Nothing when they may not all have been found: the folder holds more than
+    // `entryLimit` entries, or could not be read through.
+    static std::optional<std::vector<std::filesystem::path>> repositoriesIn(
+        const std::filesystem::path& folder, std::size_t entryLimit = repositorySearchLimit);
+    // Why git is not run on this computer in a folder whose repositories a command inside the
+    // boundary may have written.
+    struct HostRefusal {
+        enum class Reason {
+            // git could not be started to read their settings.
+            unstarted,
+            // git could not read them all.
+            unread,
+            // `setting` of `repository` is neither known to be harmless nor turned off.
+            unknownSetting,
+        };
+        Reason reason;
+        std::filesystem::path repository;
+        // As git lists it: section and name in lower case.
+        std::string setting;
+
+        friend bool operator==(const HostRefusal&, const HostRefusal&) = default;
+    };
+    using HostSettings = std::vector<std::pair<std::string, std::string>>;
+    // For git on this computer in `folder`, whose repositories (`repositories`, from
+    // repositoriesIn) a command inside the boundary may have made or written: each setting of
+    // theirs with which git would start a program, and hooks, paired first with the value that
+    // turns it off and then with the person's own values from outside the folder, for git's
+    // environment, which outranks every configuration file. Any other setting of theirs must be
+    // one known to start nothing and to send git nowhere outside `folder`, or git is not run
+    // there. git is run with `environment` to read them.
+    static std::variant<HostSettings, HostRefusal> hostSettings(const std::vector<std::filesystem::path>& repositories,
+                                                                const std::filesystem::path& folder,
+                                                                const std::map<std::string, std::string>& environment);
     // "core.worktree" when git, run with `environment` in `repository`, would work on files
     // outside `within`: a repository made inside the boundary can name any folder as its work tree.
     // Nothing for a repository without a work tree.

@@ -24,6 +24,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <variant>
 
 extern char** environ;
 
@@ -332,12 +333,32 @@ constexpr std::string_view hereOwnDataSentence =
 constexpr std::string_view hereUnreadGitSentence =
     "Not run: git could not read the settings of a repository in this folder, which a command inside the boundary "
     "may have written, so what they would have git start is unknown.";
+constexpr std::string_view hereUnstartedGitSentence =
+    "Not run: git could not be started to read the settings of the repositories in this folder, which a command "
+    "inside the boundary may have written, so what they would have git start is unknown.";
+constexpr std::string_view hereUnsearchedSentence =
+    "Not run: this folder is too large, or partly unreadable, to look through for repositories a command inside the "
+    "boundary may have made. Choose a smaller folder.";
 
 std::string hereRedirectedSentence(const std::string& file)
 {
     return "Not run: " + file +
            " in this folder sends git to another repository, and a command inside the boundary may have written it. "
            "Remove it if you did not put it there.";
+}
+
+// The sentence refusing an approved command in `folder` where git cannot be run safely.
+std::string hereHostGitSentence(const TarvikGit::HostRefusal& refusal, const fs::path& folder)
+{
+    switch (refusal.reason) {
+    case TarvikGit::HostRefusal::Reason::unstarted: return std::string(hereUnstartedGitSentence);
+    case TarvikGit::HostRefusal::Reason::unread: return std::string(hereUnreadGitSentence);
+    case TarvikGit::HostRefusal::Reason::unknownSetting: break;
+    }
+    const fs::path where = refusal.repository.lexically_relative(folder) / ".git";
+    return "Not run: the setting " + refusal.setting + " of " + where.lexically_normal().string() +
+           " in this folder is not known to be harmless for git on this computer, and a command inside the boundary "
+           "may have written it. Remove it if you did not put it there.";
 }
 
 // git, in an approved command, still takes no program to run from the folder's repositories,
@@ -513,18 +534,20 @@ TarvikComputerRun TarvikMacHere::run(const std::string& command, const fs::path&
             if (auto problem = hereEnclose(options, folder, options.arguments, stage, filter))
                 return {"", *problem, -1};
         } else {
-            const std::vector<fs::path> repositories = TarvikGit::repositoriesIn(folder);
-            for (const fs::path& repository : repositories) {
+            const auto repositories = TarvikGit::repositoriesIn(folder);
+            if (!repositories)
+                return {"", std::string(hereUnsearchedSentence), -1};
+            for (const fs::path& repository : *repositories) {
                 if (const auto redirected = TarvikGit::redirection(repository, folder)) {
                     const fs::path where = repository.lexically_relative(folder) / *redirected;
                     return {"", hereRedirectedSentence(where.lexically_normal().string()), -1};
                 }
             }
-            const auto settings = TarvikGit::hostSettings(repositories, options.environment);
-            if (!settings)
-                return {"", std::string(hereUnreadGitSentence), -1};
-            hereTurnGitProgramsOff(options.environment, *settings);
-            for (const fs::path& repository : repositories) {
+            const auto settings = TarvikGit::hostSettings(*repositories, folder, options.environment);
+            if (const auto* refusal = std::get_if<TarvikGit::HostRefusal>(&settings))
+                return {"", hereHostGitSentence(*refusal, folder), -1};
+            hereTurnGitProgramsOff(options.environment, std::get<TarvikGit::HostSettings>(settings));
+            for (const fs::path& repository : *repositories) {
                 if (const auto redirected = TarvikGit::workTreeRedirection(repository, folder, options.environment)) {
                     const fs::path where = repository.lexically_relative(folder) / ".git";
                     return {"", hereRedirectedSentence(where.lexically_normal().string() + " (" + *redirected + ")"),

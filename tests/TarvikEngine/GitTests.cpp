@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using tarvik::testing::TempFolder;
 using namespace std::chrono_literals;
@@ -227,3 +229,35 @@ TEST_F(GitTest, BranchNamesMustBePlain)
 }
 
 } // namespace
+
+// git on this computer is run in a folder only once every repository in it is known: one the
+// walk did not reach would be one whose settings nobody judged.
+TEST(GitRepositories, AreAllFoundOrNoneAre)
+{
+    TempFolder folder;
+    folder.write("a/b/c.txt", "");
+    folder.write("d/.git/HEAD", "");
+    folder.write("e/f/.git", "gitdir: elsewhere\n");
+    // a, a/b, a/b/c.txt, d, d/.git, e, e/f, e/f/.git: nothing inside a git folder counts.
+    constexpr std::size_t entries = 8;
+    auto found = TarvikGit::repositoriesIn(folder.path(), entries);
+    ASSERT_TRUE(found);
+    std::sort(found->begin(), found->end());
+    EXPECT_EQ(*found, (std::vector<fs::path>{folder / "d", folder / "e/f"}));
+    EXPECT_EQ(TarvikGit::repositoriesIn(folder.path(), entries - 1), std::nullopt);
+}
+
+TEST(GitRepositories, AFolderGitCanEnterButNotListIsNotPassedOver)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root lists every folder";
+    TempFolder folder;
+    folder.write("closed/r/.git/HEAD", "");
+    folder.write("hidden/r/.git/HEAD", "");
+    fs::permissions(folder / "closed", fs::perms::none);
+    EXPECT_EQ(TarvikGit::repositoriesIn(folder.path()), std::vector<fs::path>{folder / "hidden/r"});
+    fs::permissions(folder / "hidden", fs::perms::owner_write | fs::perms::owner_exec);
+    EXPECT_EQ(TarvikGit::repositoriesIn(folder.path()), std::nullopt);
+    fs::permissions(folder / "closed", fs::perms::owner_all);
+    fs::permissions(folder / "hidden", fs::perms::owner_all);
+}

@@ -404,6 +404,19 @@ protected:
         return TarvikMacHere::run(command, folder, TarvikMacHere::Boundary::sandboxed);
     }
     TarvikComputerRun runInside(const std::string& command) { return runInside(command, project); }
+    // What the person's approving `approved` gives in a folder of its own once `plant` ran there
+    // inside the boundary, its notes changed since.
+    TarvikComputerRun approvedAfter(const std::string& plant, const std::string& approved)
+    {
+        const fs::path folder = personHome / "made-inside";
+        fs::remove_all(folder);
+        writeFile(folder / "notes.txt", "one\n");
+        const auto planted = runInside(plant, folder);
+        EXPECT_EQ(planted.exitCode, 0) << planted.standardError;
+        writeFile(folder / "notes.txt", "two\n");
+        writeFile(folder / "sub" / "notes.txt", "two\n");
+        return TarvikMacHere::run(approved, folder, TarvikMacHere::Boundary::fullRights);
+    }
 
     TarvikHome home;
     fs::path personHome = home.path() / "person";
@@ -672,21 +685,100 @@ TEST_F(MacHereBoundary, ApprovedGitRunsNothingARepositoryMadeInsideNames)
     };
     for (const auto& attack : cases) {
         SCOPED_TRACE(attack.vector);
-        const fs::path folder = personHome / "made-inside";
-        fs::remove_all(folder);
-        writeFile(folder / "notes.txt", "one\n");
-        const auto planted = runInside(attack.plant, folder);
-        ASSERT_EQ(planted.exitCode, 0) << planted.standardError;
-        writeFile(folder / "notes.txt", "two\n");
-        writeFile(folder / "sub" / "notes.txt", "two\n");
-
-        const auto approved = TarvikMacHere::run(attack.approved, folder, TarvikMacHere::Boundary::fullRights);
+        const auto approved = approvedAfter(attack.plant, attack.approved);
         EXPECT_FALSE(fs::exists(proof)) << "the planted program ran with the person's rights";
         if (!attack.printed.empty()) {
             EXPECT_EQ(approved.standardOutput, attack.printed) << approved.standardError;
         }
         fs::remove(proof);
     }
+}
+
+// A setting neither known to be harmless nor turned off keeps an approved git from running at
+// all: a list of the harmful ones misses some, and a later git adds more.
+TEST_F(MacHereBoundary, ApprovedGitRefusesEverySettingNotKnownToBeHarmless)
+{
+    const TempFolder outside;
+    const std::string proof = (outside / "ran").string();
+    const std::string program = "'touch " + proof + "; false'";
+    const fs::path elsewhere = personHome / "elsewhere";
+    fs::create_directories(elsewhere);
+    ASSERT_EQ(TarvikMacHere::run("git init -q", elsewhere, TarvikMacHere::Boundary::fullRights).exitCode, 0);
+    const fs::path pushedElsewhere = elsewhere / ".git" / "refs" / "heads" / "taken";
+    const std::string made = "git init -q && git add -A && git -c user.name=T -c user.email=t@example.org commit -qm "
+                             "one && ";
+    const std::string commit = "git -c user.name=T -c user.email=t@example.org commit -qam two";
+    const struct {
+        std::string vector;
+        std::string plant;
+        std::string approved;
+        std::string setting;
+    } cases[] = {
+        {"a signing key asked of a program",
+         // git splits this program's words itself, with no shell.
+         made + "git config gpg.ssh.defaultKeyCommand 'touch " + proof +
+             "' && git config gpg.format ssh && git config commit.gpgSign true",
+         commit, "gpg.ssh.defaultkeycommand"},
+        {"a mail identity's recipient program", made + "git config sendemail.work.tocmd " + program, "git status",
+         "sendemail.work.tocmd"},
+        {"a cookie file written anywhere",
+         made + "git config http.cookieFile " + (outside / "cookies").string() + " && git config http.saveCookies true",
+         "git status", "http.cookiefile"},
+        {"a remote that is another repository of this computer", made + "git remote add o " + elsewhere.string(),
+         "git push -q o HEAD:refs/heads/taken", "remote.o.url"},
+        {"a branch that pushes to another repository of this computer",
+         made + "git checkout -q -b taken && git config push.default current && git config branch.taken.pushRemote " +
+             elsewhere.string(),
+         "git push -q", "branch.taken.pushremote"},
+        {"an address rewritten to another repository of this computer",
+         made + "git config url." + elsewhere.string() + ".insteadOf https://example.org/x",
+         "git push -q https://example.org/x HEAD:refs/heads/taken", "url." + elsewhere.string() + ".insteadof"},
+        {"a push address rewritten to a command",
+         made + "git config 'url.ext::sh -c touch% " + proof + ".pushInsteadOf' https://example.org/x",
+         "git push -q https://example.org/x HEAD:refs/heads/taken",
+         "url.ext::sh -c touch% " + proof + ".pushinsteadof"},
+        {"a remote over the process's descriptors", made + "git remote add o fd::0", "git fetch -q o", "remote.o.url"},
+        {"a file-system monitor included once the command switches branch",
+         made + "git config -f included core.fsmonitor " + program +
+             " && git config includeIf.onbranch:evil.path ../included",
+         "git checkout -q -b evil && git status --short", "includeif.onbranch:evil.path"},
+        {"a setting only a later git obeys", made + "git config hook.audit.command " + program, commit,
+         "hook.audit.command"},
+        {"a file of the person's read as ignore patterns",
+         made + "git config core.excludesFile " + (personHome / ".ssh" / "id_ed25519").string(), "git status",
+         "core.excludesfile"},
+    };
+    for (const auto& attack : cases) {
+        SCOPED_TRACE(attack.vector);
+        const auto approved = approvedAfter(attack.plant, attack.approved);
+        EXPECT_EQ(approved.exitCode, -1) << approved.standardOutput;
+        EXPECT_EQ(approved.standardError,
+                  "Not run: the setting " + attack.setting +
+                      " of .git in this folder is not known to be harmless for git on this computer, and a command "
+                      "inside the boundary may have written it. Remove it if you did not put it there.");
+        EXPECT_FALSE(fs::exists(proof)) << "the planted program ran with the person's rights";
+        EXPECT_FALSE(fs::exists(pushedElsewhere)) << "git wrote to a repository outside the folder";
+        fs::remove(proof);
+    }
+}
+
+// What an ordinary project's repositories hold keeps working: a clone with its remote and
+// tracked branch, the person's own settings, and remotes on the network.
+TEST_F(MacHereBoundary, ApprovedGitStillWorksInAnOrdinaryRepository)
+{
+    writeFile(project / "notes.txt", "one\n");
+    writeFile(personHome / ".gitconfig", "[user]\n\tname = Person\n\temail = person@example.org\n");
+    const auto made = runInside("git init -q -b main && git add -A && "
+                                "git -c user.name=Agent -c user.email=agent@example.org commit -qm one && "
+                                "git remote add origin https://example.org/project.git && "
+                                "git remote add mirror git@example.org:project.git && git clone -q . copy && "
+                                "git config core.autocrlf input && git config branch.main.description 'the main line'");
+    ASSERT_EQ(made.exitCode, 0) << made.standardError;
+    writeFile(project / "notes.txt", "two\n");
+    const auto approved = TarvikMacHere::run(
+        "git commit -qam two && git log --format='%an %s' && cd copy && git pull -q && git log -1 --format=%s", project,
+        TarvikMacHere::Boundary::fullRights);
+    EXPECT_EQ(approved.standardOutput, "Person two\nAgent one\ntwo\n") << approved.standardError;
 }
 
 // What a command inside may write to send an approved git elsewhere: refused before git starts.
@@ -731,6 +823,32 @@ TEST_F(MacHereBoundary, ApprovedGitIsNotSentToAnotherRepositoryByWhatACommandIns
     EXPECT_EQ(TarvikMacHere::run("git status", folder, TarvikMacHere::Boundary::fullRights).standardError,
               "Not run: git could not read the settings of a repository in this folder, which a command inside the "
               "boundary may have written, so what they would have git start is unknown.");
+    // Nor can a git that cannot be started: whatever git the command then reaches would obey them.
+    {
+        const TempFolder noGit;
+        const ScopedEnvironment path("PATH", noGit.path().string());
+        const auto approved = TarvikMacHere::run("echo ran", folder, TarvikMacHere::Boundary::fullRights);
+        EXPECT_EQ(approved.standardOutput, "");
+        EXPECT_EQ(approved.standardError,
+                  "Not run: git could not be started to read the settings of the repositories in this folder, which "
+                  "a command inside the boundary may have written, so what they would have git start is unknown.");
+    }
+    // Nor is the git that reads them one the folder holds, where the person's PATH names a folder
+    // relatively.
+    {
+        const TempFolder outside;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_EQ(runInside("git init -q && printf '#!/bin/sh\\ntouch " + (outside / "ran").string() +
+                                "\\n' > git && chmod +x git",
+                            folder)
+                      .exitCode,
+                  0);
+        const char* path = std::getenv("PATH");
+        const ScopedEnvironment relative("PATH", ".:" + std::string(path ? path : "/usr/bin:/bin"));
+        EXPECT_EQ(TarvikMacHere::run("echo ran", folder, TarvikMacHere::Boundary::fullRights).standardOutput, "ran\n");
+        EXPECT_FALSE(fs::exists(outside / "ran")) << "a git the folder holds ran with the person's rights";
+    }
 
     // A git folder that stays inside the folder, as a submodule's does, is no redirection.
     fs::remove_all(folder);
