@@ -172,8 +172,8 @@ enum class Address { none, value, subsection };
 // A setting a repository's own configuration may hold, known to start no program, to read or
 // write nothing outside the repository, and to reach no secret or socket of the person's. Every
 // other setting, any a later git adds among them, keeps git from running: a list of the harmful
-// ones would miss some. Conditional includes are not here: their condition can change while the
-// command runs.
+// ones would miss some. Includes are not here: what an included file holds, and whether a
+// conditional one is included at all, can change while the command runs (a checkout alone does).
 struct HarmlessSetting {
     std::string_view section;
     std::optional<std::string_view> subsection;
@@ -211,8 +211,6 @@ constexpr HarmlessSetting harmlessSettings[] = {
     {"extensions", std::nullopt, "objectformat"},
     {"extensions", std::nullopt, "worktreeconfig"},
     {"extensions", std::nullopt, "partialclone", Address::value},
-    // What the file holds is listed with the rest and judged the same way.
-    {"include", std::nullopt, "path"},
     {"user", std::nullopt, "*"},
     {"init", std::nullopt, "defaultbranch"},
     {"branch", "*", "remote", Address::value},

@@ -655,7 +655,7 @@ TEST_F(MacHereBoundary, ApprovedGitRunsNothingARepositoryMadeInsideNames)
          ""},
         {"a file-system monitor reached through include.path",
          made + "git config -f included core.fsmonitor " + program + " && git config include.path ../included",
-         "git status --short notes.txt", " M notes.txt\n"},
+         "git status --short notes.txt", ""},
         {"a diff driver named by .gitattributes",
          made + "echo '* diff=x' > .git/info/attributes && git config diff.x.command " + program, "git diff", ""},
         {"a text conversion", made + "echo '* diff=x' > .git/info/attributes && git config diff.x.textconv " + program,
@@ -742,6 +742,11 @@ TEST_F(MacHereBoundary, ApprovedGitRefusesEverySettingNotKnownToBeHarmless)
          made + "git config -f included core.fsmonitor " + program +
              " && git config includeIf.onbranch:evil.path ../included",
          "git checkout -q -b evil && git status --short", "includeif.onbranch:evil.path"},
+        {"a file-system monitor in an included file the approved checkout brings in",
+         made + "git checkout -q -b feature && git config -f included core.fsmonitor " + program +
+             " && git add included && git -c user.name=T -c user.email=t@example.org commit -qm f && "
+             "git checkout -q - && git config include.path ../included",
+         "git checkout -q feature && git status --short", "include.path"},
         {"a setting only a later git obeys", made + "git config hook.audit.command " + program, commit,
          "hook.audit.command"},
         {"a file of the person's read as ignore patterns",
