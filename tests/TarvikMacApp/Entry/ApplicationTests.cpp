@@ -240,6 +240,37 @@ exit "$status")";
         << result.output;
 }
 
+TEST_F(ApplicationTest, APlayedAppsWindowEndsOnTheQuitSignalAsWhenClosed)
+{
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
+        if (!std::filesystem::exists(tool))
+            GTEST_SKIP() << tool << " is missing; scripts/setup installs it";
+    // The preview window on an X server of its own, then SIGTERM once the window is shown.
+    const std::string desktop = R"(dir=$(mktemp -d)
+mkfifo "$dir/display"
+Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
+server=$!
+read number <"$dir/display"
+export DISPLAY=":$number"
+"$1" -playapp example:habitTracker >/dev/null &
+app=$!
+xdotool search --sync --onlyvisible --name '^Habits$' >/dev/null
+kill -TERM "$app"
+wait "$app"
+status=$?
+kill "$server"
+wait "$server"
+rm -r "$dir"
+echo "ended with $status")";
+    auto run = options({});
+    run.arguments = {"/bin/sh", "-c", desktop, "sh", TARVIK_VIRUVIREDARO};
+    run.environment["QT_QPA_PLATFORM"] = "xcb";
+    run.environment["TMPDIR"] = home.path().string();
+    const auto result = Process::run(run);
+    EXPECT_FALSE(result.timedOut) << "the window stayed open";
+    EXPECT_NE(result.output.find("ended with 0\n"), std::string::npos) << result.output;
+}
+
 TEST_F(ApplicationTest, ALaterStartHandsItsLinkToTheRunningOneAndEnds)
 {
     std::optional<Process::Result> first;
