@@ -165,7 +165,7 @@ int main(int argc, char** argv)
         return brain->run(stdout, stderr);
     // So does an app document, read, printed and written back.
     if (const auto playApp = TarvikPlayAppLaunch::from(arguments))
-        return playApp->run(stdout);
+        return playApp->run(stdout, quitSignalPipe[0]);
     if (const auto deadControls = TarvikDeadControlsLaunch::from(arguments))
         return deadControls->run(stdout, stderr);
     const auto links = launchLinks(arguments);

@@ -99,6 +99,27 @@ View framedApp(const std::shared_ptr<TarvikAppStore>& store)
         TarvikDevicePreview(TarvikPreviewDevice::phone, {}, [store] { return View(TarvikAppRuntimeView(store)); }));
 }
 
+// The two costs a toggle pays in the store before any view is built, measured apart from the
+// frame: the action with its save of every row, and the count of done pets over all rows.
+void performTogglingOnePet(benchmark::State& state)
+{
+    BenchHome home;
+    TarvikAppStore store(clinicScreen());
+    const TarvikAction toggle = TarvikAction::ToggleField{"pets", "done"};
+    for (auto _ : state)
+        store.perform(toggle, store.collections.peek().at("pets")[3], [](const std::optional<std::string>&) {});
+}
+BENCHMARK(performTogglingOnePet)->Unit(benchmark::kMillisecond);
+
+void countDonePets(benchmark::State& state)
+{
+    BenchHome home;
+    const TarvikAppStore store(clinicScreen());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.resolve(S::countWhere("pets", "done"), std::nullopt));
+}
+BENCHMARK(countDonePets)->Unit(benchmark::kMicrosecond);
+
 void frameAfterTogglingOnePet(benchmark::State& state)
 {
     BenchHome home;

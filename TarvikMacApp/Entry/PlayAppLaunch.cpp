@@ -10,10 +10,12 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 
 #include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -175,7 +177,7 @@ std::string TarvikPlayAppLaunch::description(const TarvikAppDocument& document)
     return text;
 }
 
-int TarvikPlayAppLaunch::run(std::FILE* out) const
+int TarvikPlayAppLaunch::run(std::FILE* out, int quitSignals) const
 {
     static int argc = 1;
     static char name[] = "viruviredaro";
@@ -185,6 +187,11 @@ int TarvikPlayAppLaunch::run(std::FILE* out) const
     if (preview && hasDisplay()) {
         const QApplication application(argc, argv);
         QApplication::setApplicationName("ViruviRedaro");
+        std::optional<QSocketNotifier> quitNotifier;
+        if (quitSignals >= 0) {
+            quitNotifier.emplace(quitSignals, QSocketNotifier::Read);
+            QObject::connect(&*quitNotifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+        }
         return play(*this, out, true);
     }
     // Icons are drawn off screen; no window and no display are involved.

@@ -26,5 +26,7 @@ struct TarvikPlayAppLaunch {
     static std::string description(const TarvikAppDocument& document);
 
     // Prints to `out` and returns the exit status: 0, or 1 with one sentence naming the failure.
-    int run(std::FILE* out) const;
+    // A byte arriving on `quitSignals` (the end of a pipe the quit signals write to) ends the
+    // preview window as closing it does.
+    int run(std::FILE* out, int quitSignals = -1) const;
 };

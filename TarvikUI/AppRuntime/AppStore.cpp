@@ -189,7 +189,7 @@ void TarvikAppStore::perform(const TarvikAction& action, const std::optional<Rec
                        collections.mutate([&](Collections& rows) { rows[append.collection].push_back(row); });
                        noteChange(append.collection, row.id, false);
                        save();
-                       syncUpsert(append.collection, row);
+                       queuePush(append.collection, row.id, row.fields);
                    },
                    [&](const TarvikAction::DeleteCurrent& remove) {
                        if (!record)
@@ -200,7 +200,7 @@ void TarvikAppStore::perform(const TarvikAction& action, const std::optional<Rec
                        });
                        noteChange(remove.collection, record->id, true);
                        save();
-                       syncDelete(remove.collection, record->id);
+                       queuePush(remove.collection, record->id, std::nullopt);
                    },
                    [&](const TarvikAction::ToggleField& toggle) {
                        if (!record)
@@ -224,7 +224,7 @@ void TarvikAppStore::perform(const TarvikAction& action, const std::optional<Rec
                        });
                        noteChange(toggle.collection, changed.id, false);
                        save();
-                       syncUpsert(toggle.collection, changed);
+                       queuePush(toggle.collection, changed.id, changed.fields);
                    },
                },
                action.kind());
@@ -328,27 +328,38 @@ void TarvikAppStore::noteChange(const std::string& collection, const tarvik::Uui
     }
 }
 
-void TarvikAppStore::syncUpsert(const std::string& collection, const Record& row)
+void TarvikAppStore::queuePush(const std::string& collection, const tarvik::Uuid& rowID,
+                               std::optional<TarvikRow> fields)
 {
     const auto shareID = shareIDOf(collection);
     if (!shareID)
         return;
-    ++m_pushesInFlight;
-    m_work.start([shareID = *shareID, row, this](std::stop_token stop) -> tarvik::WorkHandoff::Job {
-        TarvikSharedCollectionSync::upsert(shareID, row.id, row.fields, stop);
-        return [this] { --m_pushesInFlight; };
-    });
+    const bool idle = !m_pushLanes.contains(collection);
+    std::deque<Push>& waiting = m_pushLanes[collection].waiting;
+    // A change still waiting is overtaken by the row's newer one: the share needs only the latest.
+    std::erase_if(waiting, [&](const Push& push) { return push.rowID == rowID; });
+    waiting.push_back({*shareID, rowID, std::move(fields)});
+    if (idle)
+        sendNextPush(collection);
 }
 
-void TarvikAppStore::syncDelete(const std::string& collection, const tarvik::Uuid& rowID)
+void TarvikAppStore::sendNextPush(const std::string& collection)
 {
-    const auto shareID = shareIDOf(collection);
-    if (!shareID)
+    const auto lane = m_pushLanes.find(collection);
+    if (lane == m_pushLanes.end())
         return;
-    ++m_pushesInFlight;
-    m_work.start([shareID = *shareID, rowID, this](std::stop_token stop) -> tarvik::WorkHandoff::Job {
-        TarvikSharedCollectionSync::softDelete(shareID, rowID, stop);
-        return [this] { --m_pushesInFlight; };
+    if (lane->second.waiting.empty()) {
+        m_pushLanes.erase(lane);
+        return;
+    }
+    Push push = std::move(lane->second.waiting.front());
+    lane->second.waiting.pop_front();
+    m_work.start([this, collection, push = std::move(push)](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+        if (push.fields)
+            TarvikSharedCollectionSync::upsert(push.shareID, push.rowID, *push.fields, stop);
+        else
+            TarvikSharedCollectionSync::softDelete(push.shareID, push.rowID, stop);
+        return [this, collection] { sendNextPush(collection); };
     });
 }
 

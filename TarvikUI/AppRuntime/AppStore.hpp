@@ -7,6 +7,7 @@
 #include "TarvikViews/Observation.hpp"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,7 +71,8 @@ public:
     void setState(const std::string& key, const std::string& text);
 
     // Carries the action out against the rows and state; `record` is the current row of the
-    // element that acts. Changing actions save, then push the changed row without waiting.
+    // element that acts. Changing actions save, then push the changed row without waiting; the
+    // pushes of one collection reach the share one after another, in the order of the changes.
     void perform(const TarvikAction& action, const std::optional<Record>& record, const Navigate& navigate);
     // The source's value now; missing things give empty text or 0.
     TarvikValue resolve(const TarvikSource& source, const std::optional<Record>& record) const;
@@ -82,14 +84,25 @@ public:
     // last collection has been pulled.
     void pullSharedCollections(std::function<void()> finished = {});
     // Whether pushes of changed rows are still on their way to the backend.
-    bool isPushing() const { return m_pushesInFlight > 0; }
+    bool isPushing() const { return !m_pushLanes.empty(); }
 
 private:
     struct PullWatch;
+    // A row's change on its way to the share: its fields, or nothing for a deletion.
+    struct Push {
+        std::string shareID;
+        tarvik::Uuid rowID;
+        std::optional<TarvikRow> fields;
+    };
+    // The pushes of one collection, sent one after another so that the share takes a row's
+    // changes in the order they were made.
+    struct PushLane {
+        std::deque<Push> waiting;
+    };
 
     void load();
-    void syncUpsert(const std::string& collection, const Record& row);
-    void syncDelete(const std::string& collection, const tarvik::Uuid& rowID);
+    void queuePush(const std::string& collection, const tarvik::Uuid& rowID, std::optional<TarvikRow> fields);
+    void sendNextPush(const std::string& collection);
     // The share id of the document's first collection of that name, when it takes part in sharing.
     std::optional<std::string> shareIDOf(const std::string& collection) const;
     void pullNext(std::shared_ptr<std::vector<TarvikCollectionDoc>> pending, std::function<void()> finished);
@@ -100,5 +113,6 @@ private:
     std::shared_ptr<tarvik::UserDefaults> m_defaults;
     tarvik::WorkHandoff m_work;
     std::vector<std::shared_ptr<PullWatch>> m_watches;
-    int m_pushesInFlight = 0;
+    // A collection has a lane while one of its pushes is being sent.
+    std::map<std::string, PushLane> m_pushLanes;
 };

@@ -114,12 +114,13 @@ View TarvikElementView::Drawing::list(const TarvikElement::List& list) const
             .frame({.maxWidth = infinity})
             .padding(Edge::vertical, 28)
             .background(RoundedRectangle(corner()).fill(theme.accent.opacity(0.06)));
-    // Rows are known by their id, so a row keeps its place when rows before it come and go.
+    // Rows are known by their id, so a row keeps its place when rows before it come and go. They
+    // are built as they come into view: a frame of a long collection costs the rows on screen.
     std::vector<View> rows;
     rows.reserve(found->second.size());
     for (const auto& row : found->second)
         rows.push_back(child(list.row, row).id(row.id.string()));
-    return VStack(VStackOptions{.alignment = HorizontalAlignment::center, .spacing = 12}, std::move(rows))
+    return LazyVStack(VStackOptions{.alignment = HorizontalAlignment::center, .spacing = 12}, std::move(rows))
         .frame({.maxWidth = infinity});
 }
 

@@ -111,6 +111,65 @@ TEST(Preferences, ReadersGetTheMergeOfWhatTheViewsInsidePublishAndEachChange)
     EXPECT_EQ(told.back().at("button"), (Rect{0, 50, 30, 30}));
 }
 
+TEST(CoordinateSpace, AReaderThatStaysPutMeasuresASpaceThatMoved)
+{
+    // The space grows upwards from the bottom of the screen, through a view of its own that alone
+    // is built again: the reader at its foot stays where it is on the screen while its place in
+    // the space moves down.
+    struct Head {
+        Tracked<double>& height;
+        View body() const { return View(Color::clear).frame({.width = 10, .height = height.get()}); }
+    };
+    Tracked<double> height(10.0);
+    const auto readout = [](const GeometryProxy& proxy) -> View {
+        return Text(std::to_string(int(proxy.frame("space").y))).id("readout");
+    };
+    TestHost host(
+        VStack({.spacing = 0}, {View(Head{height}), GeometryReader(readout).frame({.width = 100, .height = 30})})
+            .coordinateSpace("space")
+            .frame({.width = 200, .height = 200, .alignment = Alignment::bottom}),
+        {200, 200});
+    EXPECT_TRUE(host.contains(text("10")));
+    height.set(60.0);
+    host.frame();
+    EXPECT_EQ(host.find(id("readout")).frame().y, 170);
+    EXPECT_TRUE(host.contains(text("60"))) << "the reader stayed at the foot of the screen, 60 below the space's top";
+}
+
+TEST(Preferences, ViewsThatChangeOrderWithoutChangingAreMergedInTheirNewOrder)
+{
+    // Later wins: the reader is told the last publisher's name.
+    struct NameKey {
+        using Value = std::string;
+        static Value defaultValue() { return {}; }
+        static void reduce(Value& value, Value next) { value = std::move(next); }
+    };
+    struct Publisher {
+        std::string name;
+        View body() const { return Text(name).preference<NameKey>(name); }
+        bool operator==(const Publisher&) const = default;
+    };
+    struct Screen {
+        Tracked<std::vector<std::string>>& names;
+        std::string& told;
+        View body() const
+        {
+            auto& last = told;
+            return VStack({ForEach(
+                              names.get(), [](const std::string& name) { return name; },
+                              [](const std::string& name) { return View(Publisher{name}); })})
+                .onPreferenceChange<NameKey>([&last](const std::string& name) { last = name; });
+        }
+    };
+    Tracked<std::vector<std::string>> names(std::vector<std::string>{"first", "second"});
+    std::string told;
+    TestHost host(Screen{names, told}, {200, 200});
+    EXPECT_EQ(told, "second");
+    names.set({"second", "first"});
+    host.frame();
+    EXPECT_EQ(told, "first");
+}
+
 TEST(Preferences, AReaderWithNothingPublishedInsideIsNeverCalled)
 {
     int calls = 0;

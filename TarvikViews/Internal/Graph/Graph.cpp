@@ -303,28 +303,36 @@ void Graph::reconcileChildren(Node& node, std::vector<ChildSpec> specs)
 
 void Graph::reconcileList(Node& node, std::vector<std::unique_ptr<Node>>& list, std::vector<ChildSpec> specs)
 {
-    std::unordered_map<std::string, std::unique_ptr<Node>> old;
+    // Each child kept with its place in the old order.
+    std::unordered_map<std::string, std::pair<std::size_t, std::unique_ptr<Node>>> old;
     old.reserve(list.size());
-    for (auto& child : list) {
-        std::string childKey = child->key;
-        old.emplace(std::move(childKey), std::move(child));
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        std::string childKey = list[index]->key;
+        old.emplace(std::move(childKey), std::pair(index, std::move(list[index])));
     }
     list.clear();
     list.reserve(specs.size());
     std::unordered_map<std::string, int> seen;
+    std::size_t reusedUpTo = 0;
+    bool reordered = false;
     for (auto& spec : specs) {
         int& count = seen[spec.key];
         if (count++ > 0)
             spec.key += "#" + std::to_string(count);
         std::unique_ptr<Node> reuse;
         if (auto it = old.find(spec.key); it != old.end()) {
-            reuse = std::move(it->second);
+            reordered = reordered || it->second.first < reusedUpTo;
+            reusedUpTo = it->second.first;
+            reuse = std::move(it->second.second);
             old.erase(it);
         }
         materialize(node, list, spec, std::move(reuse));
     }
+    // Values published inside moved children now merge in another order.
+    if (reordered)
+        ++preferenceGeneration;
     for (auto& [k, n] : old)
-        retire(std::move(n));
+        retire(std::move(n.second));
 }
 
 Node& Graph::materialize(Node& parent, std::vector<std::unique_ptr<Node>>& into, const ChildSpec& spec,

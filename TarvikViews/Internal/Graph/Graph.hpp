@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -157,6 +158,13 @@ public:
 
     // Where the view of each matched-geometry key (namespace and id) was last placed.
     std::map<std::string, Rect> matchedFrames;
+
+    // Counted up whenever what a preference reader gathers may have changed: a published value
+    // came, changed or went, or views changed order. Readers gather again only after it moved.
+    std::uint64_t preferenceGeneration = 0;
+    // Counted up whenever a named coordinate space came, was renamed or moved: geometry readers
+    // look for the spaces around them again only after it moved (or they did).
+    std::uint64_t coordinateSpaceGeneration = 0;
 
 private:
     void runLifecycleQueue();

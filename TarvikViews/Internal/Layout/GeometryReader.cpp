@@ -3,6 +3,8 @@
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
 
+#include <cstdint>
+
 namespace tarvik::views {
 
 namespace detail {
@@ -11,6 +13,8 @@ namespace {
 struct ReadGeometry {
     std::optional<Rect> frame;
     std::vector<std::pair<std::string, Rect>> namedSpaces;
+    // The graph's coordinate-space generation when the spaces around were last looked for.
+    std::uint64_t spacesGeneration = 0;
 };
 
 struct GeometryReaderPrimitive final : Primitive {
@@ -32,10 +36,18 @@ struct GeometryReaderPrimitive final : Primitive {
     void place(Node& node, Rect frame) const override
     {
         auto& read = node.extra<ReadGeometry>();
-        auto namedSpaces = namedSpacesAround(node);
-        if (read.frame != frame || read.namedSpaces != namedSpaces) {
+        bool changed = read.frame != frame;
+        // The spaces around are looked for again only when one of the graph's spaces changed.
+        if (!read.frame || read.spacesGeneration != node.graph.coordinateSpaceGeneration) {
+            read.spacesGeneration = node.graph.coordinateSpaceGeneration;
+            auto namedSpaces = namedSpacesAround(node);
+            if (read.namedSpaces != namedSpaces) {
+                read.namedSpaces = std::move(namedSpaces);
+                changed = true;
+            }
+        }
+        if (changed) {
             read.frame = frame;
-            read.namedSpaces = std::move(namedSpaces);
             node.graph.reconcileChildren(node, children(node));
         }
         for (auto& child : node.children) {

@@ -2,25 +2,58 @@
 #include "TarvikViews/Internal/Graph/Modifiers.hpp"
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
 
+#include <cstdint>
+#include <optional>
+
 namespace tarvik::views {
 
 namespace detail {
 namespace {
 
+struct PlacedSpace {
+    std::optional<Rect> frame;
+};
+
 struct CoordinateSpacePrimitive final : Wrapper {
     std::string name;
     const char* kind() const override { return "CoordinateSpace"; }
+    void didUpdate(Node& node, const Primitive* previous) const override
+    {
+        Wrapper::didUpdate(node, previous);
+        ++node.graph.coordinateSpaceGeneration;
+    }
+    void place(Node& node, Rect frame) const override
+    {
+        auto& placed = node.extra<PlacedSpace>();
+        if (placed.frame != frame) {
+            placed.frame = frame;
+            ++node.graph.coordinateSpaceGeneration;
+        }
+        Wrapper::place(node, frame);
+    }
 };
 
 struct PreferencePrimitive final : Wrapper {
     const void* key = nullptr;
     std::shared_ptr<const void> value;
     const char* kind() const override { return "Preference"; }
+    void didUpdate(Node& node, const Primitive* previous) const override
+    {
+        Wrapper::didUpdate(node, previous);
+        ++node.graph.preferenceGeneration;
+    }
+    void willDisappear(Node& node) const override
+    {
+        Wrapper::willDisappear(node);
+        ++node.graph.preferenceGeneration;
+    }
 };
 
-// The merge last told to the reader's action.
+// The merge last told to the reader's action, and the graph's preference generation when the
+// reader last gathered.
 struct ToldPreference {
     std::shared_ptr<const void> value;
+    std::optional<std::uint64_t> gatheredAt;
 };
 
 struct PreferenceReaderPrimitive final : Wrapper {
@@ -32,8 +65,11 @@ struct PreferenceReaderPrimitive final : Wrapper {
     {
         Wrapper::place(node, frame);
         Node* content = child(node);
-        if (!content)
+        auto& told = node.extra<ToldPreference>();
+        // Nothing published anywhere came, changed or went since the last gathering.
+        if (!content || told.gatheredAt == node.graph.preferenceGeneration)
             return;
+        told.gatheredAt = node.graph.preferenceGeneration;
         std::vector<const void*> values;
         forEachNode(*content, [&](Node& candidate) {
             if (auto* published = dynamic_cast<const PreferencePrimitive*>(candidate.desc.get());
@@ -41,7 +77,6 @@ struct PreferenceReaderPrimitive final : Wrapper {
                 values.push_back(published->value.get());
         });
         auto merged = reading.merge(values);
-        auto& told = node.extra<ToldPreference>();
         if (told.value && reading.equal(told.value.get(), merged.get()))
             return;
         if (!told.value && values.empty())

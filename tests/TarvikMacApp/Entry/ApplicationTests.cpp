@@ -49,6 +49,29 @@ protected:
         return options;
     }
 
+    // Runs the shell `commands`, with the built application as "$1", on an X server of its own (a
+    // free display, 1280 by 800), which is stopped after them; ends with the commands' status.
+    Process::Result onXServerOfItsOwn(const std::string& commands) const
+    {
+        const std::string desktop = R"(dir=$(mktemp -d)
+mkfifo "$dir/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
+server=$!
+read number <"$dir/display"
+export DISPLAY=":$number"
+)" + commands + R"(
+status=$?
+kill "$server"
+wait "$server"
+rm -r "$dir"
+exit "$status")";
+        auto run = options({});
+        run.arguments = {"/bin/sh", "-c", desktop, "sh", TARVIK_VIRUVIREDARO};
+        run.environment["QT_QPA_PLATFORM"] = "xcb";
+        run.environment["TMPDIR"] = home.path().string();
+        return Process::run(run);
+    }
+
     std::filesystem::path runtime() const { return home / "runtime"; }
     std::filesystem::path socket() const { return runtime() / "viruviredaro" / "instance.sock"; }
 
@@ -208,28 +231,15 @@ TEST_F(ApplicationTest, StartedWithPetItShowsTheDesktopCompanionInTheCornerOnEve
     for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xprop"})
         if (!std::filesystem::exists(tool))
             GTEST_SKIP() << tool << " is missing; scripts/setup installs it";
-    // An X server of its own on a free display, the application on it, and the companion's window
-    // as the window system sees it once it is shown.
-    const std::string desktop = R"(dir=$(mktemp -d)
-mkfifo "$dir/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-server=$!
-read number <"$dir/display"
-export DISPLAY=":$number"
-"$1" -pet &
+    // The companion's window as the window system sees it once it is shown.
+    const auto result = onXServerOfItsOwn(R"("$1" -pet &
 app=$!
 window=$(xdotool search --sync --onlyvisible --name '^Desktop companion$' | head -n 1)
 xdotool getwindowgeometry "$window" && xprop -id "$window" _NET_WM_DESKTOP
-status=$?
-kill "$app" "$server"
-wait "$app" "$server"
-rm -r "$dir"
-exit "$status")";
-    auto run = options({});
-    run.arguments = {"/bin/sh", "-c", desktop, "sh", TARVIK_VIRUVIREDARO};
-    run.environment["QT_QPA_PLATFORM"] = "xcb";
-    run.environment["TMPDIR"] = home.path().string();
-    const auto result = Process::run(run);
+shown=$?
+kill "$app"
+wait "$app"
+test "$shown" = 0)");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("Position: 1062,582"), std::string::npos)
         << "28 points in from the right and bottom of the 1280 by 800 screen:\n"
@@ -238,6 +248,22 @@ exit "$status")";
     EXPECT_NE(result.output.find("_NET_WM_DESKTOP(CARDINAL) = 4294967295"), std::string::npos)
         << "shown on every virtual desktop:\n"
         << result.output;
+}
+
+TEST_F(ApplicationTest, APlayedAppsWindowEndsOnTheQuitSignalAsWhenClosed)
+{
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
+        if (!std::filesystem::exists(tool))
+            GTEST_SKIP() << tool << " is missing; scripts/setup installs it";
+    // SIGTERM once the preview window is shown.
+    const auto result = onXServerOfItsOwn(R"("$1" -playapp example:habitTracker >/dev/null &
+app=$!
+xdotool search --sync --onlyvisible --name '^Habits$' >/dev/null
+kill -TERM "$app"
+wait "$app"
+echo "ended with $?")");
+    EXPECT_FALSE(result.timedOut) << "the window stayed open";
+    EXPECT_NE(result.output.find("ended with 0\n"), std::string::npos) << result.output;
 }
 
 TEST_F(ApplicationTest, ALaterStartHandsItsLinkToTheRunningOneAndEnds)

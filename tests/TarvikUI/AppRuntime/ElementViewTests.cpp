@@ -157,6 +157,46 @@ TEST_F(ElementViewTest, ButtonsAvatarsAndTextsHaveTheirMeasures)
     EXPECT_EQ(fontSizeOf(display.find(text("number text"))), 34);
 }
 
+TEST_F(ElementViewTest, CardOutlinesAreFainterOnLightGroundsAndMetricOutlinesAlike)
+{
+    using Ground = TarvikTheme::Ground;
+    const struct {
+        Ground ground;
+        double card;
+        double metric;
+    } cases[] = {{Ground::wash, 0.06, 0.06}, {Ground::flat, 0.06, 0.06}, {Ground::night, 0.14, 0.06}};
+    for (const auto& expected : cases) {
+        TarvikAppDocument document;
+        document.screens = {TarvikScreenDoc(
+            "outlines", "Outlines",
+            column(14, {E::Card{{literalText("Inside a card")}}, E::Metric{"Done", S::literal("3"), std::nullopt}}))};
+        document.theme = TarvikTheme{.accent = "3A6FF7", .ground = expected.ground};
+        const TarvikResolvedTheme theme = document.resolvedTheme();
+        const auto hostShown = show(document, "outlines");
+        TestHost& host = *hostShown;
+        host.setScale(2);
+        const QImage image = host.render();
+        // The outline is stroked 1 wide over the edge of the surface: the pixel just inside the left
+        // edge (half a point at scale 2) is the surface under the outline alone.
+        const auto outlineOpacity = [&](const char* inside) {
+            const Rect content = host.find(text(inside)).frame();
+            const double edge = content.x - 16;
+            EXPECT_EQ(edge * 2, std::round(edge * 2)) << "the edge falls between pixels";
+            const QColor outlined = image.pixelColor(int(edge * 2), int(content.midY() * 2));
+            const QColor surface = image.pixelColor(int((edge + 8) * 2), int(content.midY() * 2));
+            // Over all three channels, so that rounding to whole levels weighs little.
+            const double drawn = outlined.red() + outlined.green() + outlined.blue() -
+                                 (surface.red() + surface.green() + surface.blue());
+            const double full = (theme.inkSoft.r + theme.inkSoft.g + theme.inkSoft.b) * 255 -
+                                (surface.red() + surface.green() + surface.blue());
+            return drawn / (full * theme.inkSoft.a);
+        };
+        const std::string ground(tarvik::rawName(expected.ground));
+        EXPECT_NEAR(outlineOpacity("Inside a card"), expected.card, 0.015) << ground;
+        EXPECT_NEAR(outlineOpacity("Done"), expected.metric, 0.015) << ground;
+    }
+}
+
 TEST_F(ElementViewTest, NotesGrowWithinTheirLineRange)
 {
     const struct {

@@ -108,9 +108,8 @@ TEST_F(SharedCollectionTest, StoresOnOneShareSeeEachOthersRowsAndChangeThemInPla
     pull(ada);
     EXPECT_EQ(items(ada), std::vector<std::string>{"seed"}) << "an empty share leaves the seed rows";
 
-    // One push at a time: pushes of their own reach the share in no fixed order.
+    // Made at once: the share takes them in the order they were made.
     perform(ada, append("apples"));
-    pushed(ada);
     perform(ada, append("pears"));
     pushed(ada);
     EXPECT_EQ(TarvikSharedCollectionSync::pull(shareID).size(), 2u) << "seed rows are not pushed";
@@ -119,6 +118,8 @@ TEST_F(SharedCollectionTest, StoresOnOneShareSeeEachOthersRowsAndChangeThemInPla
     EXPECT_EQ(rowOf(bob, "apples").id, rowOf(ada, "apples").id) << "a pulled row keeps the share's row id";
 
     perform(bob, TarvikAction::ToggleField{"items", "done"}, rowOf(bob, "apples"));
+    // Toggled, then deleted before either change reached the share: the deletion lands last.
+    perform(bob, TarvikAction::ToggleField{"items", "done"}, rowOf(bob, "pears"));
     perform(bob, TarvikAction::DeleteCurrent{"items"}, rowOf(bob, "pears"));
     pushed(bob);
     const auto shared = TarvikSharedCollectionSync::pull(shareID);
@@ -137,9 +138,7 @@ TEST_F(SharedCollectionTest, StoresOnOneShareSeeEachOthersRowsAndChangeThemInPla
 TEST_F(SharedCollectionTest, ChangesMadeWhileAPullWaitsSurviveIt)
 {
     TarvikAppStore ada(groceries(), "tarvik.app.ada", queue);
-    // One push at a time: pushes of their own reach the share in no fixed order.
     perform(ada, append("apples"));
-    pushed(ada);
     perform(ada, append("pears"));
     pushed(ada);
     TarvikAppStore bob(groceries(), "tarvik.app.bob", queue);
@@ -226,6 +225,34 @@ TEST_F(SharedCollectionRequestTest, AFailedPullLeavesItsRowsAndTheNextCollection
     EXPECT_EQ(other[0].fields.at("item"), TarvikValue::text("from the share"));
     EXPECT_FALSE(other[0].id.isNil()) << "a row id that is no UUID gives the row a fresh one";
     EXPECT_EQ(requests().size(), 2u);
+}
+
+TEST_F(SharedCollectionRequestTest, PushesOfACollectionWaitForTheOneBeingSentAndKeepEachRowsLatestChange)
+{
+    useKey("publishable");
+    server.reply("/rest/v1/collection_rows", {.status = 201});
+    TarvikAppStore store(groceries(), std::nullopt, queue);
+    // All made before the first push's answer is handed back: the first is sent, the rest wait.
+    store.perform(append("apples"), std::nullopt, {});
+    store.perform(append("pears"), std::nullopt, {});
+    store.perform(TarvikAction::ToggleField{"items", "done"}, rowOf(store, "apples"), {});
+    store.perform(TarvikAction::ToggleField{"items", "done"}, rowOf(store, "apples"), {});
+    store.perform(TarvikAction::DeleteCurrent{"items"}, rowOf(store, "pears"), {});
+    ASSERT_TRUE(settle(queue, [&] { return !store.isPushing(); }));
+
+    std::vector<std::string> sent;
+    for (const auto& request : requests()) {
+        if (request.method == "PATCH") {
+            sent.push_back("delete");
+            continue;
+        }
+        const auto fields = json::parse(request.body).at("fields");
+        sent.push_back(fields.at("item").get<std::string>() +
+                       (fields.contains("done") ? (fields.at("done").get<bool>() ? "+" : "-") : ""));
+    }
+    // The two toggles of apples waited together and went as the later one; pears' append was
+    // overtaken by its deletion while it waited.
+    EXPECT_EQ(sent, (std::vector<std::string>{"apples", "apples-", "delete"}));
 }
 
 TEST_F(SharedCollectionRequestTest, RequestsCarryThePublishableKeyAndNameOneShareAndRow)
