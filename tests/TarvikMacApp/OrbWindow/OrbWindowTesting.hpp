@@ -20,6 +20,7 @@ struct OrbWindowFields {
     using AgentSheet = TarvikOrbWindow::AgentSheet;
 
     views::Tracked<std::string> draft;
+    views::Tracked<bool> composing{false};
     views::Tracked<Screen> screen{Screen::chat()};
     views::Tracked<std::optional<std::string>> selectedAgent{std::optional<std::string>("orb")};
     views::Tracked<std::vector<std::string>> mentioned;
