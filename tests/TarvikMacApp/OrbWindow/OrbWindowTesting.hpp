@@ -38,7 +38,13 @@ struct OrbWindowFields {
 // Shows a window's content over the fields it was given.
 struct OrbWindowShown {
     TarvikOrbWindow window;
-    views::View body() const { return window.content(); }
+    // Reads the focus field, so that setting it draws the window again, as setting the window's
+    // own state does.
+    views::View body() const
+    {
+        static_cast<void>(window.composing.get());
+        return window.content();
+    }
 };
 
 // A scratch central model on the local backend, and the window's fields.

@@ -89,10 +89,14 @@ TEST_F(OrbWindowTest, WithoutAKeyringSecretsGoToThePrivateFileAndTheWindowSaysSo
         services.clock = &clock;
         model = TarvikMacModel::scratch(services);
         EXPECT_FALSE(model->notice.peek()) << "told through the main queue, not while the window is made";
-        queue.waitAndDrain(std::chrono::seconds(60));
+    };
+    // The model posts other work as it starts; the answer comes after some of it.
+    const auto drainUntilTold = [this] {
+        while (!model->notice.peek() && queue.waitAndDrain(std::chrono::seconds(60)) > 0) {}
     };
     const SilentBus silent(home / "silent-bus");
     noKeyring(silent.address());
+    drainUntilTold();
     const auto file = folders::appFolder() / "secrets.json";
     ASSERT_TRUE(model->notice.peek());
     EXPECT_NE(model->notice.peek()->find(file.string()), std::string::npos) << *model->notice.peek();
@@ -109,6 +113,7 @@ TEST_F(OrbWindowTest, WithoutAKeyringSecretsGoToThePrivateFileAndTheWindowSaysSo
               std::filesystem::perms::none);
     host.reset();
     noKeyring("unix:path=" + (home / "no-bus").string());
+    queue.drain();
     EXPECT_FALSE(model->notice.peek()) << "said once";
     EXPECT_EQ(TarvikKeychain::get(TarvikOrbAuth::refreshAccount), "kept-refresh") << "kept across a restart";
     TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
