@@ -2,6 +2,10 @@
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+
 namespace tarvik {
 namespace {
 
@@ -26,35 +30,56 @@ const SecretSchema* schema()
     throw SecretStoreError(operation, service, account, reason);
 }
 
-} // namespace
-
-bool SecretServiceStore::answers()
+// Asks the session bus named by the environment now, on a connection of its own, whether the
+// Secret Service is there.
+bool pingSecretService(GCancellable* cancellable, std::chrono::milliseconds within)
 {
-    // A connection of its own, so that the bus named by the environment now is the one asked.
     GError* error = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &error);
     if (address == nullptr) {
         g_clear_error(&error);
         return false;
     }
     const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, &error);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address, flags, nullptr, cancellable, &error);
     g_free(address);
     if (bus == nullptr) {
         g_clear_error(&error);
         return false;
     }
-    constexpr int answerWithinMs = 5000;
+    const int timeoutMs = int(std::min<std::chrono::milliseconds::rep>(within.count(), G_MAXINT));
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
                                                   "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, answerWithinMs, nullptr, &error);
+                                                  G_DBUS_CALL_FLAGS_NONE, timeoutMs, cancellable, &error);
     const bool answered = reply != nullptr;
     if (reply != nullptr)
         g_variant_unref(reply);
     g_clear_error(&error);
     g_dbus_connection_close_sync(bus, nullptr, nullptr);
     g_object_unref(bus);
+    return answered;
+}
+
+} // namespace
+
+bool SecretServiceStore::answers(std::chrono::milliseconds within)
+{
+    // Every step below (the handshake, the bus's greeting, the ping) gives up when this is
+    // cancelled at the deadline.
+    GCancellable* cancellable = g_cancellable_new();
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::jthread deadline([&](std::stop_token finished) {
+        std::unique_lock lock(mutex);
+        never.wait_for(lock, finished, within, [] { return false; });
+        if (!finished.stop_requested())
+            g_cancellable_cancel(cancellable);
+    });
+    const bool answered = pingSecretService(cancellable, within);
+    deadline.request_stop();
+    deadline.join();
+    g_object_unref(cancellable);
     return answered;
 }
 

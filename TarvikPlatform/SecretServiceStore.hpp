@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/SecretStore.hpp"
 
+#include <chrono>
 #include <mutex>
 
 namespace tarvik {
@@ -15,8 +16,9 @@ public:
     void remove(std::string_view service, std::string_view account) override;
 
     // Whether a Secret Service answers on the session bus now (starting one the bus knows how to
-    // start). Waits up to a few seconds, so it is asked once, on a worker.
-    static bool answers();
+    // start) within `within`: a bus that takes the connection and then says nothing counts as none.
+    // It may wait that long, so it is asked once, on a worker.
+    static bool answers(std::chrono::milliseconds within);
 
 private:
     void store(std::string_view service, std::string_view account, std::string_view value) override;

@@ -25,13 +25,13 @@ void SecretStore::set(std::string_view service, std::string_view account, std::s
         store(service, account, value);
 }
 
-MachineSecretStore makeSecretStore()
+MachineSecretStore makeSecretStore(std::chrono::milliseconds answerWithin)
 {
     const auto file = [] { return std::make_unique<FileSecretStore>(folders::appFolder() / "secrets.json"); };
     const char* choice = std::getenv("TARVIK_SECRETS");
     if (choice != nullptr && std::string_view(choice) == "file")
         return {file(), false};
-    if (!SecretServiceStore::answers())
+    if (!SecretServiceStore::answers(answerWithin))
         return {file(), true};
     return {std::make_unique<SecretServiceStore>(), false};
 }

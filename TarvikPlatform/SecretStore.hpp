@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,9 +44,13 @@ struct MachineSecretStore {
     bool noKeyring = false;
 };
 
+// How long the session bus is given to say whether a Secret Service is there.
+constexpr std::chrono::milliseconds secretServiceAnswerWithin{5000};
+
 // The store for this machine: a FileSecretStore of "secrets.json" in folders::appFolder() when the
-// environment has TARVIK_SECRETS=file or no Secret Service answers (machines without a keyring),
-// else the Secret Service. Asking the session bus may take seconds: call it on a worker.
-MachineSecretStore makeSecretStore();
+// environment has TARVIK_SECRETS=file or no Secret Service answers within `answerWithin` (machines
+// without a keyring, or with a bus that never answers), else the Secret Service. Asking the
+// session bus may take that long: call it on a worker.
+MachineSecretStore makeSecretStore(std::chrono::milliseconds answerWithin = secretServiceAnswerWithin);
 
 } // namespace tarvik

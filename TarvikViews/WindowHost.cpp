@@ -233,6 +233,13 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override
     {
+        // Ctrl+Q, this desktop's quit key, quits the application from any of its windows whatever
+        // has focus, as the application menu's Quit does where there is one. Named here rather
+        // than asked of the platform's key bindings, which give Quit no key in some schemes.
+        if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
+            QCoreApplication::quit();
+            return;
+        }
         KeyPress press;
         press.key = keyOf(event->key());
         press.characters = event->text().toStdString();

@@ -66,12 +66,20 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
         }
     }
 
-    if (TarvikKeychain::noKeyring() && !tarvik::UserDefaults::standard()->boolean(macModelNoKeyringToldKey)) {
-        tarvik::UserDefaults::standard()->setBool(macModelNoKeyringToldKey, true);
-        notice = "No keyring answered on this computer, so your sign-in and keys are kept in a file only you can "
-                 "read: " +
-                 (tarvik::folders::appFolder() / "secrets.json").string() + ".";
-    }
+    // Whether a keyring answers is asked off the window's thread; when none did, the person is told
+    // once where their secrets are kept instead.
+    m_handoff.start([this](std::stop_token) -> tarvik::WorkHandoff::Job {
+        const bool noKeyring = TarvikKeychain::noKeyring();
+        return [this, noKeyring] {
+            const auto defaults = tarvik::UserDefaults::standard();
+            if (!noKeyring || defaults->boolean(macModelNoKeyringToldKey))
+                return;
+            defaults->setBool(macModelNoKeyringToldKey, true);
+            notice = "No keyring answered on this computer, so your sign-in and keys are kept in a file only you "
+                     "can read: " +
+                     (tarvik::folders::appFolder() / "secrets.json").string() + ".";
+        };
+    });
     m_librarySecrets = TarvikKeychain::store();
     m_libraryStore = std::make_unique<TarvikMacLibraryStore>(*m_librarySecrets, *m_services.queue);
     m_libraryStore->onProblem = [weakSelf = std::weak_ptr(m_self)](std::optional<std::string> problem) {

@@ -175,6 +175,7 @@ View TarvikOrbWindow::composer() const
             .lineLimit(1, 8)
             .font(Dad::Font::body)
             .foregroundColor(Dad::ink)
+            .focused(composing)
             .onSubmit([window] {
                 if (!window.replying())
                     window.send();
@@ -263,9 +264,13 @@ View TarvikOrbWindow::composer() const
                           {context(), agentPill, computerPill(), Spacer(8), modelPill, sendButton})
                        .padding(EdgeInsets{.leading = 11, .bottom = 11, .trailing = 11}));
 
+    // The whole box is the place to type: a click anywhere in it off its buttons goes to the text.
+    const auto composingNow = composing;
     View box = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(rows))
                    .background(RoundedRectangle(18).fill(Dad::canvas).shadow(Color::black.opacity(0.07), 16, 0, 4))
                    .overlay(RoundedRectangle(18).stroke(Dad::hairline, 1).allowsHitTesting(false))
+                   .contentShape(RoundedRectangle(18))
+                   .onTapGesture([composingNow] { composingNow.set(true); })
                    .id("composer");
     // The list hangs under the composer, 8 points below its bottom edge, outside the layout around
     // it; where the window ends too soon for it, as under a transcript, it stands 8 points above

@@ -58,6 +58,7 @@ std::function<void()> orbWindowClearing(tarvik::views::Tracked<bool>& flag)
 TarvikOrbWindow::TarvikOrbWindow(TarvikMacModel& model)
     : model(&model),
       draft(orbWindowField<std::string>("")),
+      composing(orbWindowField(false)),
       screen(orbWindowField(Screen::chat())),
       selectedAgent(orbWindowField<std::optional<std::string>>("orb")),
       mentioned(orbWindowField<std::vector<std::string>>({})),
@@ -99,6 +100,7 @@ View TarvikOrbWindow::body(ViewContext& context) const
 {
     TarvikOrbWindow window = *this;
     window.draft = context.state<std::string>("draft", "");
+    window.composing = context.state<bool>("composing", false);
     window.screen = context.state<Screen>("screen", Screen::chat());
     window.selectedAgent = context.state<std::optional<std::string>>("selectedAgent", "orb");
     window.mentioned = context.state<std::vector<std::string>>("mentioned", {});

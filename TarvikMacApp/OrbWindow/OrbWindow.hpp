@@ -47,6 +47,8 @@ struct TarvikOrbWindow {
 
     TarvikMacModel* model;
     tarvik::views::Binding<std::string> draft;
+    // Whether the composer's text field has the keyboard focus.
+    tarvik::views::Binding<bool> composing;
     tarvik::views::Binding<Screen> screen;
     tarvik::views::Binding<std::optional<std::string>> selectedAgent;
     tarvik::views::Binding<std::vector<std::string>> mentioned;

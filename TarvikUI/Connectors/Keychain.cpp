@@ -18,9 +18,10 @@ bool keychainNoKeyring = false;
 // The machine's store being chosen by `prepare`, until an operation takes it.
 std::shared_future<std::shared_ptr<tarvik::MachineSecretStore>> keychainChoice;
 
-std::shared_ptr<tarvik::MachineSecretStore> chooseKeychainStore()
+std::shared_ptr<tarvik::MachineSecretStore> chooseKeychainStore(
+    std::chrono::milliseconds answerWithin = tarvik::secretServiceAnswerWithin)
 {
-    return std::make_shared<tarvik::MachineSecretStore>(tarvik::makeSecretStore());
+    return std::make_shared<tarvik::MachineSecretStore>(tarvik::makeSecretStore(answerWithin));
 }
 
 // Every secret value read or kept in this process, for taking it out of outside text again. Short
@@ -60,11 +61,11 @@ std::shared_ptr<tarvik::SecretStore> currentKeychainStore()
 
 } // namespace
 
-void TarvikKeychain::prepare()
+void TarvikKeychain::prepare(std::chrono::milliseconds answerWithin)
 {
     std::lock_guard lock(keychainStoreMutex);
     if (!keychainStore && !keychainChoice.valid())
-        keychainChoice = std::async(std::launch::async, chooseKeychainStore).share();
+        keychainChoice = std::async(std::launch::async, chooseKeychainStore, answerWithin).share();
 }
 
 bool TarvikKeychain::noKeyring()

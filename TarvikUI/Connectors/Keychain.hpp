@@ -1,14 +1,13 @@
 #pragma once
 
+#include "TarvikPlatform/SecretStore.hpp"
+
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace tarvik {
-class SecretStore;
-}
 
 // The one place the application keeps text secrets (connector keys and tokens, sign-in refresh
 // tokens, the person's own provider keys), one item per account name under one service. A missing,
@@ -19,10 +18,11 @@ public:
     static constexpr std::string_view service = "app.tarvik.connectors";
 
     // Starts finding out on a worker, once, where this machine keeps secrets (the keyring, or the
-    // private file when no keyring answers), so that start-up goes on meanwhile; the operations
-    // wait for that answer.
-    static void prepare();
-    // Whether secrets go to the private file because no keyring answered.
+    // private file when no keyring answers within `answerWithin`), so that start-up goes on
+    // meanwhile; the operations wait for that answer.
+    static void prepare(std::chrono::milliseconds answerWithin = tarvik::secretServiceAnswerWithin);
+    // Whether secrets go to the private file because no keyring answered. Waits for that answer:
+    // ask it on a worker.
     static bool noKeyring();
 
     static std::optional<std::string> get(std::string_view account);

@@ -4,6 +4,7 @@
 #include "TarvikPlatform/SecretServiceStore.hpp"
 
 #include "Support/ScopedEnvironment.hpp"
+#include "Support/SilentBus.hpp"
 #include "Support/TarvikHome.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ using tarvik::MemorySecretStore;
 using tarvik::SecretStore;
 using tarvik::SecretStoreError;
 using tarvik::testing::ScopedEnvironment;
+using tarvik::testing::SilentBus;
 using tarvik::testing::TarvikHome;
 
 namespace {
@@ -116,12 +118,21 @@ TEST(SecretStore, FactoryUsesThePrivateFileWhenNoKeyringAnswers)
 {
     TarvikHome home;
     ScopedEnvironment unset("TARVIK_SECRETS", std::nullopt);
-    {
-        ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "no-bus").string());
-        auto machine = tarvik::makeSecretStore();
+    const SilentBus silent(home / "silent-bus");
+    const struct {
+        const char* bus;
+        std::string address;
+    } buses[] = {
+        {"no session bus at all", "unix:path=" + (home / "no-bus").string()},
+        // Without a deadline the question would hang for good.
+        {"a bus that never answers", silent.address()},
+    };
+    for (const auto& example : buses) {
+        ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", example.address);
+        auto machine = tarvik::makeSecretStore(std::chrono::milliseconds(200));
         auto* fileStore = dynamic_cast<FileSecretStore*>(machine.store.get());
-        ASSERT_NE(fileStore, nullptr) << "no session bus at all";
-        EXPECT_TRUE(machine.noKeyring);
+        ASSERT_NE(fileStore, nullptr) << example.bus;
+        EXPECT_TRUE(machine.noKeyring) << example.bus;
         EXPECT_EQ(fileStore->file(), tarvik::folders::appFolder() / "secrets.json");
         machine.store->set(kService, "kie.api", "k");
         EXPECT_EQ(groupAndOthers(fileStore->file()), fs::perms::none);

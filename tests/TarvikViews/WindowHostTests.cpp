@@ -5,6 +5,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -65,4 +69,27 @@ TEST(WindowHost, RunsWhatAWorkerThreadPostsToTheMainQueue)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(ranOnMainThread);
     EXPECT_TRUE(shows(window.graph(), "from the worker"));
+}
+
+TEST(WindowHost, CtrlQQuitsTheApplicationEvenWhileATextFieldHasTheFocus)
+{
+    Tracked<std::string> typed;
+    WindowHost window(TextField("Name", Binding<std::string>(typed)), {.title = "Quit", .defaultSize = {240, 120}});
+    window.show();
+    QTimer::singleShot(0, [&] {
+        // Focus in the field first: a field takes plain keys, never the quit key.
+        const QPointF inField(120, 60);
+        QMouseEvent press(QEvent::MouseButtonPress, inField, inField, Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window.window(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, inField, inField, Qt::LeftButton, {}, {});
+        QCoreApplication::sendEvent(window.window(), &release);
+        QKeyEvent quitKey(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QString(QChar(0x11)));
+        QCoreApplication::sendEvent(window.window(), &quitKey);
+    });
+    // Ends the loop with a failure should the key not quit, so a broken build fails instead of hanging.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(60'000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
 }

@@ -102,6 +102,49 @@ TEST_F(OrbWindowTest, SendingEmptiesTheComposerAndBlankDraftsCannotBeSent)
     EXPECT_EQ(fields.selectedAgent.get(), "orb"); // sending leaves the selection alone
 }
 
+TEST_F(OrbWindowTest, AClickAnywhereInTheComposerBoxOffItsButtonsTypesIntoIt)
+{
+    signInDirectly();
+    const auto placeholder = label("Describe the task — or paste a build error");
+    const struct {
+        const char* where;
+        views::Point (*point)(const views::Rect& box, const views::Rect& field);
+    } places[] = {
+        {"above the text line",
+         [](const views::Rect& box, const views::Rect& field) {
+             return views::Point{field.midX(), (box.minY() + field.minY()) / 2};
+         }},
+        {"under the text line",
+         [](const views::Rect&, const views::Rect& field) {
+             return views::Point{field.midX(), field.maxY() + 8};
+         }},
+        {"beside it at the leading edge",
+         [](const views::Rect& box, const views::Rect& field) {
+             return views::Point{box.minX() + 6, field.midY()};
+         }},
+        {"between the pills",
+         [](const views::Rect& box, const views::Rect&) {
+             return views::Point{box.midX(), box.maxY() - 24};
+         }},
+    };
+    for (const auto& place : places) {
+        fields.draft = "";
+        fields.composing = false;
+        auto host = show();
+        const views::Rect box = host->find(id("composer")).frame();
+        const views::Point point = place.point(box, host->find(placeholder).frame());
+        ASSERT_TRUE(box.contains(point)) << place.where;
+        host->tap(point);
+        host->type("hi");
+        EXPECT_EQ(fields.draft.get(), "hi") << place.where;
+        EXPECT_TRUE(fields.composing.get()) << place.where;
+    }
+    // The buttons in the box still do their own work.
+    auto host = show();
+    host->find(label("Mention an agent")).tap();
+    EXPECT_TRUE(fields.showsAgentPicker.get());
+}
+
 TEST_F(OrbWindowTest, WhileAReplyIsLiveTheSendButtonStopsAndReturnKeepsTheText)
 {
     signInDirectly();

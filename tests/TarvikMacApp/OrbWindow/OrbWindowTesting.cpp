@@ -9,6 +9,7 @@ TarvikOrbWindow OrbWindowFields::window(TarvikMacModel& model)
 {
     TarvikOrbWindow shown(model);
     shown.draft = views::Binding<std::string>(draft);
+    shown.composing = views::Binding<bool>(composing);
     shown.screen = views::Binding<Screen>(screen);
     shown.selectedAgent = views::Binding<std::optional<std::string>>(selectedAgent);
     shown.mentioned = views::Binding<std::vector<std::string>>(mentioned);

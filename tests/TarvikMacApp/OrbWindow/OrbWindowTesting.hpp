@@ -20,6 +20,7 @@ struct OrbWindowFields {
     using AgentSheet = TarvikOrbWindow::AgentSheet;
 
     views::Tracked<std::string> draft;
+    views::Tracked<bool> composing{false};
     views::Tracked<Screen> screen{Screen::chat()};
     views::Tracked<std::optional<std::string>> selectedAgent{std::optional<std::string>("orb")};
     views::Tracked<std::vector<std::string>> mentioned;
@@ -37,7 +38,13 @@ struct OrbWindowFields {
 // Shows a window's content over the fields it was given.
 struct OrbWindowShown {
     TarvikOrbWindow window;
-    views::View body() const { return window.content(); }
+    // Reads the focus field, so that setting it draws the window again, as setting the window's
+    // own state does.
+    views::View body() const
+    {
+        static_cast<void>(window.composing.get());
+        return window.content();
+    }
 };
 
 // A scratch central model on the local backend, and the window's fields.

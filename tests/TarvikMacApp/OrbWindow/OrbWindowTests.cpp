@@ -13,6 +13,7 @@
 #include "TarvikViews/PixelTesting.hpp"
 
 #include "Support/ScopedEnvironment.hpp"
+#include "Support/SilentBus.hpp"
 
 #include <QImage>
 
@@ -75,17 +76,27 @@ TEST_F(OrbWindowTest, AKeptSignInIsRestoredBeforeTheGateDecides)
 
 TEST_F(OrbWindowTest, WithoutAKeyringSecretsGoToThePrivateFileAndTheWindowSaysSoOnce)
 {
-    const auto noKeyring = [this] {
+    // A start on a machine whose keyring does not answer on `bus`; the answer comes through the
+    // main queue.
+    const auto noKeyring = [this](const std::string& bus) {
         TarvikKeychain::useStore(nullptr);
         ScopedEnvironment asked("TARVIK_SECRETS", std::nullopt);
-        ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "no-bus").string());
+        ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS", bus);
+        TarvikKeychain::prepare(std::chrono::milliseconds(200));
         auto services = TarvikMacModel::Services::standard();
         services.queue = &queue;
         services.session = session;
         services.clock = &clock;
         model = TarvikMacModel::scratch(services);
+        EXPECT_FALSE(model->notice.peek()) << "told through the main queue, not while the window is made";
     };
-    noKeyring();
+    // The model posts other work as it starts; the answer comes after some of it.
+    const auto drainUntilTold = [this] {
+        while (!model->notice.peek() && queue.waitAndDrain(std::chrono::seconds(60)) > 0) {}
+    };
+    const SilentBus silent(home / "silent-bus");
+    noKeyring(silent.address());
+    drainUntilTold();
     const auto file = folders::appFolder() / "secrets.json";
     ASSERT_TRUE(model->notice.peek());
     EXPECT_NE(model->notice.peek()->find(file.string()), std::string::npos) << *model->notice.peek();
@@ -101,7 +112,8 @@ TEST_F(OrbWindowTest, WithoutAKeyringSecretsGoToThePrivateFileAndTheWindowSaysSo
                   (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none);
     host.reset();
-    noKeyring();
+    noKeyring("unix:path=" + (home / "no-bus").string());
+    queue.drain();
     EXPECT_FALSE(model->notice.peek()) << "said once";
     EXPECT_EQ(TarvikKeychain::get(TarvikOrbAuth::refreshAccount), "kept-refresh") << "kept across a restart";
     TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
