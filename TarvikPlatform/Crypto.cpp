@@ -170,13 +170,21 @@ PrivateKey p256PrivateKey(std::string_view pem)
 
 } // namespace
 
-std::optional<Bytes> p256SignSha256(std::string_view privateKeyPem, ByteView message)
+std::optional<P256SigningKey> P256SigningKey::fromPem(std::string_view privateKeyPem)
 {
-    const PrivateKey key = p256PrivateKey(privateKeyPem);
+    PrivateKey key = p256PrivateKey(privateKeyPem);
     if (!key)
         return std::nullopt;
+    return P256SigningKey(std::shared_ptr<const EVP_PKEY>(
+        key.release(), [](const EVP_PKEY* owned) { EVP_PKEY_free(const_cast<EVP_PKEY*>(owned)); }));
+}
+
+Bytes P256SigningKey::sign(ByteView message) const
+{
+    // Signing only reads the key; OpenSSL's interface just does not say so.
+    EVP_PKEY* key = const_cast<EVP_PKEY*>(m_key.get());
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)
+    if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key) != 1)
         unavailable("ECDSA");
     std::size_t derLength = 0;
     if (EVP_DigestSign(context.get(), nullptr, &derLength, message.data(), message.size()) != 1)

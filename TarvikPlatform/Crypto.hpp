@@ -3,9 +3,12 @@
 #include "TarvikPlatform/Base64.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
+
+struct evp_pkey_st;
 
 namespace tarvik::crypto {
 
@@ -26,10 +29,23 @@ Bytes aes256GcmSeal(ByteView key, ByteView nonce, ByteView plaintext, ByteView a
 // The plaintext, or nothing when the tag does not verify under the key, nonce and data.
 std::optional<Bytes> aes256GcmOpen(ByteView key, ByteView nonce, ByteView sealed, ByteView additionalData);
 
-// ECDSA over P-256 with SHA-256, the signature as the raw 32-byte r followed by the 32-byte s (as
-// JSON Web Tokens carry it). The key is an unencrypted PEM private key of the curve prime256v1,
-// PKCS#8 or SEC1; nothing when it is anything else (another curve or kind, a public key, an
-// encrypted or damaged block).
-std::optional<Bytes> p256SignSha256(std::string_view privateKeyPem, ByteView message);
+// A P-256 private key read once from PEM, for ECDSA signatures over SHA-256. Reading the PEM costs
+// many times one signature, so a key signing again and again is read once and kept. Copies share
+// the one key, which stays in this process's memory: nothing here writes, prints or exports it.
+// Signing with one key from several threads at once is safe.
+class P256SigningKey {
+public:
+    // The key of an unencrypted PEM private key of the curve prime256v1, PKCS#8 or SEC1; nothing
+    // when it is anything else (another curve or kind, a public key, an encrypted or damaged block).
+    static std::optional<P256SigningKey> fromPem(std::string_view privateKeyPem);
+
+    // The signature as the raw 32-byte r followed by the 32-byte s (as JSON Web Tokens carry it).
+    Bytes sign(ByteView message) const;
+
+private:
+    explicit P256SigningKey(std::shared_ptr<const evp_pkey_st> key) : m_key(std::move(key)) {}
+
+    std::shared_ptr<const evp_pkey_st> m_key;
+};
 
 } // namespace tarvik::crypto

@@ -11,6 +11,12 @@ std::optional<std::string> MemorySecretStore::get(std::string_view service, std:
     return found->second;
 }
 
+bool MemorySecretStore::contains(std::string_view service, std::string_view account)
+{
+    std::lock_guard lock(m_mutex);
+    return m_items.contains({std::string(service), std::string(account)});
+}
+
 void MemorySecretStore::remove(std::string_view service, std::string_view account)
 {
     std::lock_guard lock(m_mutex);

@@ -12,6 +12,7 @@ namespace tarvik {
 class MemorySecretStore final : public SecretStore {
 public:
     std::optional<std::string> get(std::string_view service, std::string_view account) override;
+    bool contains(std::string_view service, std::string_view account) override;
     void remove(std::string_view service, std::string_view account) override;
 
 private:

@@ -99,6 +99,21 @@ std::optional<std::string> SecretServiceStore::get(std::string_view service, std
     return value;
 }
 
+bool SecretServiceStore::contains(std::string_view service, std::string_view account)
+{
+    std::string s(service), a(account);
+    std::lock_guard lock(m_mutex);
+    GError* error = nullptr;
+    // Without SECRET_SEARCH_LOAD_SECRETS the items are found and their secrets left in the keyring.
+    GList* found = secret_password_search_sync(schema(), SECRET_SEARCH_NONE, nullptr, &error, "service", s.c_str(),
+                                               "account", a.c_str(), nullptr);
+    if (error != nullptr)
+        fail("read", s, a, error);
+    const bool any = found != nullptr;
+    g_list_free_full(found, g_object_unref);
+    return any;
+}
+
 void SecretServiceStore::remove(std::string_view service, std::string_view account)
 {
     std::string s(service), a(account);

@@ -13,6 +13,7 @@ namespace tarvik {
 class SecretServiceStore final : public SecretStore {
 public:
     std::optional<std::string> get(std::string_view service, std::string_view account) override;
+    bool contains(std::string_view service, std::string_view account) override;
     void remove(std::string_view service, std::string_view account) override;
 
     // Whether a Secret Service answers on the session bus now (starting one the bus knows how to

@@ -25,6 +25,11 @@ void SecretStore::set(std::string_view service, std::string_view account, std::s
         store(service, account, value);
 }
 
+bool SecretStore::contains(std::string_view service, std::string_view account)
+{
+    return get(service, account).has_value();
+}
+
 MachineSecretStore makeSecretStore(std::chrono::milliseconds answerWithin)
 {
     const auto file = [] { return std::make_unique<FileSecretStore>(folders::appFolder() / "secrets.json"); };

@@ -28,6 +28,9 @@ public:
 
     // nullopt when no secret is stored under the pair.
     virtual std::optional<std::string> get(std::string_view service, std::string_view account) = 0;
+    // Whether a secret is stored under the pair. Stores that can tell without reading the value
+    // out do so, so that asking never brings the secret into this process.
+    virtual bool contains(std::string_view service, std::string_view account);
     // Stores or replaces the secret; an empty value removes it instead.
     void set(std::string_view service, std::string_view account, std::string_view value);
     // Removing what is not there is no error.

@@ -1,6 +1,7 @@
-// Signing an App Store Connect token, the key's PEM read included, against one raw P-256 signature
-// of the same bytes; and the dead control scan of a 20,000-line interface file against its two
-// expressions run alone over the same text.
+// Signing an App Store Connect token with credentials that have read their key, and with new ones
+// that read it first, against one raw P-256 signature of the same bytes; and the dead control scan
+// of a 20,000-line interface file against its two expressions run alone over the same text, and of
+// a file of calls that never close.
 
 #include "TarvikPlatform/Regex.hpp"
 #include "TarvikUI/Publishing/ASCCredentials.hpp"
@@ -23,11 +24,23 @@ CX7sZxCul6fchYlayxgpJUtMTo9clgv0kx14E3pqXjRPe7D0CrucwDdA
 -----END PRIVATE KEY-----
 )";
 
+constexpr const char* issuer = "69a6de70-03db-47e3-e053-5b8c7c11a4d1";
+
+// Every token after the first of a credentials value: the key was read by the first.
 void BM_SignToken(benchmark::State& state)
 {
-    const TarvikASCCredentials credentials("KEY123", "69a6de70-03db-47e3-e053-5b8c7c11a4d1", privateKey);
+    const TarvikASCCredentials credentials("KEY123", issuer, privateKey);
     for (auto _ : state)
         benchmark::DoNotOptimize(TarvikASCToken::sign(credentials, tarvik::Date::fromUnix(1700000000)));
+}
+
+// The first token of a credentials value, which reads the PEM.
+void BM_SignTokenReadingTheKey(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const TarvikASCCredentials credentials("KEY123", issuer, privateKey);
+        benchmark::DoNotOptimize(TarvikASCToken::sign(credentials, tarvik::Date::fromUnix(1700000000)));
+    }
 }
 
 // The reference: one signature over the same signing input with a key read once, ahead.
@@ -82,11 +95,24 @@ void BM_DeadControlExpressionsAlone(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// 100,000 calls left open: each would otherwise send a walk to the end of the text.
+void BM_DeadControlScanUnclosedCalls(benchmark::State& state)
+{
+    std::string text;
+    for (int call = 0; call < 100'000; ++call)
+        text += "TarvikRow(\n";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TarvikDeadControlScan::scan(text, "Open.swift"));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 } // namespace
 
 BENCHMARK(BM_SignToken);
+BENCHMARK(BM_SignTokenReadingTheKey);
 BENCHMARK(BM_RawP256Signature);
 BENCHMARK(BM_DeadControlScan);
 BENCHMARK(BM_DeadControlExpressionsAlone);
+BENCHMARK(BM_DeadControlScanUnclosedCalls);
 
 BENCHMARK_MAIN();

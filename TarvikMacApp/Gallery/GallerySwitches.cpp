@@ -6,9 +6,13 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 1> switches{{
+constexpr std::array<GallerySwitch, 5> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
+    {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
+    {"-demoBetaEmpty", false, "Test builds", "the test-build screen with no builds"},
+    {"-demoBetaExpired", false, "Test builds", "the test-build screen with one expired build"},
+    {"-demoBetaPreflight", false, "Test builds", "the test-build screen with its pre-flight sheet open"},
 }};
 
 } // namespace

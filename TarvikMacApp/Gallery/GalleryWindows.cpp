@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 
+#include "TarvikMacApp/Gallery/BetaDemo.hpp"
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
@@ -23,6 +24,12 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
     static const std::map<std::string_view, GalleryPage> pages{
         {"-demoCharacters",
          [](TarvikMacModel& model, const std::string&) { return TarvikCharactersDemo::make(model); }},
+        {"-demoBeta", [](TarvikMacModel&, const std::string&) { return TarvikBetaDemo::make("-demoBeta"); }},
+        {"-demoBetaEmpty", [](TarvikMacModel&, const std::string&) { return TarvikBetaDemo::make("-demoBetaEmpty"); }},
+        {"-demoBetaExpired",
+         [](TarvikMacModel&, const std::string&) { return TarvikBetaDemo::make("-demoBetaExpired"); }},
+        {"-demoBetaPreflight",
+         [](TarvikMacModel&, const std::string&) { return TarvikBetaDemo::make("-demoBetaPreflight"); }},
     };
     return pages;
 }

@@ -68,13 +68,20 @@ int TarvikDeadControlsLaunch::run(std::FILE* out, std::FILE* err) const
     std::error_code error;
     const auto status = fs::symlink_status(input, error);
     std::vector<fs::path> files;
+    bool moreFiles = false;
     if (!error && fs::is_regular_file(status)) {
         files.push_back(input);
     } else if (!error && fs::is_directory(status)) {
+        // The walk ends at the limit, so a folder of any size costs no more than the limit.
         fs::recursive_directory_iterator walk(input, fs::directory_options::none, error);
         for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-            if (walk->is_regular_file(error) && !walk->is_symlink(error) && walk->path().extension() == ".swift")
-                files.push_back(walk->path());
+            if (!walk->is_regular_file(error) || walk->is_symlink(error) || walk->path().extension() != ".swift")
+                continue;
+            if (files.size() == mostFiles) {
+                moreFiles = true;
+                break;
+            }
+            files.push_back(walk->path());
         }
     } else {
         return unreadable();
@@ -82,10 +89,8 @@ int TarvikDeadControlsLaunch::run(std::FILE* out, std::FILE* err) const
     if (error)
         return unreadable();
     std::sort(files.begin(), files.end());
-    if (files.size() > mostFiles) {
-        std::fprintf(err, "Only the first %zu of %zu files were scanned.\n", mostFiles, files.size());
-        files.resize(mostFiles);
-    }
+    if (moreFiles)
+        std::fprintf(err, "Only the first %zu files found were scanned; the folder holds more.\n", mostFiles);
     std::size_t found = 0;
     for (const auto& path : files) {
         const auto source = readSource(path);

@@ -88,6 +88,15 @@ std::optional<std::string> TarvikKeychain::get(std::string_view account)
     }
 }
 
+bool TarvikKeychain::holds(std::string_view account)
+{
+    try {
+        return currentKeychainStore()->contains(service, account);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool TarvikKeychain::set(const std::optional<std::string>& value, std::string_view account)
 {
     if (!value || value->empty()) {

@@ -26,6 +26,8 @@ public:
     static bool noKeyring();
 
     static std::optional<std::string> get(std::string_view account);
+    // Whether the account has an item, found without reading its value; false when the store refused.
+    static bool holds(std::string_view account);
     // An absent or empty value removes the account's item instead. False when the store refused.
     static bool set(const std::optional<std::string>& value, std::string_view account);
     static void remove(std::string_view account);

@@ -26,3 +26,17 @@ std::function<void(TarvikViewWork::Work)> TarvikViewWork::starter(const std::sha
             alive->start(std::move(job));
     };
 }
+
+tarvik::views::View TarvikViewWork::lendingToSheets(tarvik::views::View content,
+                                                    const std::shared_ptr<TarvikViewWork>& work)
+{
+    return content.environment<TarvikLentWorkKey>(starter(work));
+}
+
+std::function<void(TarvikViewWork::Work)> TarvikViewWork::lastingStarter(tarvik::views::ViewContext& context,
+                                                                         const std::shared_ptr<TarvikViewWork>& own)
+{
+    if (auto lent = context.env<TarvikLentWorkKey>())
+        return lent;
+    return starter(own);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikPlatform/WorkHandoff.hpp"
+#include "TarvikViews/View.hpp"
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,22 @@ public:
     // `start` through a handle that does not keep the view's work alive.
     static std::function<void(Work)> starter(const std::shared_ptr<TarvikViewWork>& work);
 
+    // Sheets presented inside `content` run their lasting work on `work`, the presenter's.
+    static tarvik::views::View lendingToSheets(tarvik::views::View content,
+                                               const std::shared_ptr<TarvikViewWork>& work);
+    // Where a sheet starts work that must finish even when the sheet is closed first (a key kept, a
+    // reply or a submission sent): on its presenter's work when one was lent, which lives on and
+    // stops only with the presenter, else on `own`. What such work hands back runs on the main
+    // thread; whatever it writes into the closed sheet's state is simply no longer drawn.
+    static std::function<void(Work)> lastingStarter(tarvik::views::ViewContext& context,
+                                                    const std::shared_ptr<TarvikViewWork>& own);
+
 private:
     tarvik::WorkHandoff m_handoff;
+};
+
+// The presenter's work lent to the sheets it presents; none outside such a presenter.
+struct TarvikLentWorkKey {
+    using Value = std::function<void(TarvikViewWork::Work)>;
+    static Value defaultValue() { return nullptr; }
 };

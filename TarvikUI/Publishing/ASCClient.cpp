@@ -3,6 +3,7 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/RequestLimits.hpp"
+#include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikUI/Connectors/ConnectorRequest.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
@@ -16,12 +17,6 @@ namespace ascRequest {
 
 constexpr std::string_view documentedAddress = "https://api.appstoreconnect.apple.com";
 constexpr std::string_view emDash = " \u2014 ";
-
-tarvik::Date now()
-{
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    return tarvik::Date::fromUnix(std::chrono::duration<double>(since).count());
-}
 
 // Every entry of "errors" as its title and detail joined by a dash, one entry a line.
 std::string errorMessage(const tarvik::json::Value& answer)
@@ -85,7 +80,8 @@ tarvik::json::Value TarvikASCClient::request(std::string_view method, const std:
         throw TarvikASCError::apple(path);
     tarvik::http::Request request{.method = std::string(method), .url = address};
     request.timeout = std::chrono::seconds(30);
-    request.headers.push_back({"Authorization", "Bearer " + TarvikASCToken::sign(credentials, now())});
+    request.headers.push_back(
+        {"Authorization", "Bearer " + TarvikASCToken::sign(credentials, tarvik::SystemClock::shared().now())});
     if (body) {
         request.headers.push_back({"Content-Type", "application/json"});
         request.body = tarvik::json::dump(*body);

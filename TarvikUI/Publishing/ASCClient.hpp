@@ -17,8 +17,9 @@ class Client;
 }
 
 // The one way to App Store Connect: every request signs a fresh token with the person's key and
-// goes over https, or to this computer when TARVIK_ASC_API names a stand-in there. Nothing is
-// cached between calls. Every operation blocks (call it on a worker) and throws TarvikASCError.
+// goes over https, or to this computer when TARVIK_ASC_API names a stand-in there. No token or
+// answer is kept between calls (the credentials keep only their key, read once). Every operation
+// blocks (call it on a worker) and throws TarvikASCError.
 class TarvikASCClient {
 public:
     using QueryItems = std::vector<std::pair<std::string, std::string>>;

@@ -2,13 +2,16 @@
 
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Crypto.hpp"
+#include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Publishing/ASCError.hpp"
 
+#include <array>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 namespace ascKeychain {
 
@@ -39,16 +42,53 @@ tarvik::json::Value sortedKeys(const tarvik::json::Value& value)
 
 } // namespace ascKeychain
 
+// The key last read for a credentials value and its copies, with the digest of the text it was read
+// from, so that a changed text is never signed with the old key.
+struct TarvikASCCredentials::ReadKey {
+    std::mutex mutex;
+    std::optional<std::array<std::uint8_t, 32>> digest;
+    std::optional<tarvik::crypto::P256SigningKey> key;
+};
+
+TarvikASCCredentials::TarvikASCCredentials() : m_readKey(std::make_shared<ReadKey>())
+{}
+
 TarvikASCCredentials::TarvikASCCredentials(std::string_view keyID, std::string_view issuerID, std::string privateKeyPEM)
     : keyID(tarvik::text::trimmingWhitespaceAndNewlines(keyID)),
       issuerID(tarvik::text::trimmingWhitespaceAndNewlines(issuerID)),
-      privateKeyPEM(std::move(privateKeyPEM))
+      privateKeyPEM(std::move(privateKeyPEM)),
+      m_readKey(std::make_shared<ReadKey>())
 {}
+
+std::optional<tarvik::crypto::P256SigningKey> TarvikASCCredentials::signingKey() const
+{
+    using namespace ascKeychain;
+    const std::string pem = tarvik::text::trimmingWhitespaceAndNewlines(privateKeyPEM);
+    if (pem.size() > largestPrivateKey)
+        return std::nullopt;
+    const auto digest = tarvik::sha256(pem);
+    std::lock_guard lock(m_readKey->mutex);
+    if (m_readKey->digest != digest) {
+        m_readKey->key = tarvik::crypto::P256SigningKey::fromPem(pem);
+        m_readKey->digest = digest;
+    }
+    return m_readKey->key;
+}
 
 bool TarvikASCCredentials::isIndividual() const
 {
     using namespace ascKeychain;
     return tarvik::text::trimmingSpacesAndTabs(issuerID).empty();
+}
+
+std::optional<TarvikASCStoredKey> TarvikASCCredentials::storedKey()
+{
+    using namespace ascKeychain;
+    auto keyID = TarvikKeychain::get(keyIDAccount);
+    if (!keyID || keyID->empty() || !TarvikKeychain::holds(privateKeyAccount))
+        return std::nullopt;
+    const TarvikASCCredentials named(*keyID, TarvikKeychain::get(issuerIDAccount).value_or(""), "");
+    return TarvikASCStoredKey{named.keyID, named.issuerID};
 }
 
 std::optional<TarvikASCCredentials> TarvikASCCredentials::stored()
@@ -84,8 +124,8 @@ namespace TarvikASCToken {
 std::string sign(const TarvikASCCredentials& credentials, tarvik::Date now)
 {
     using namespace ascKeychain;
-    const std::string pem = tarvik::text::trimmingWhitespaceAndNewlines(credentials.privateKeyPEM);
-    if (pem.size() > TarvikASCCredentials::largestPrivateKey)
+    const auto key = credentials.signingKey();
+    if (!key)
         throw TarvikASCError::badPrivateKey();
     const auto issuedAt = static_cast<std::int64_t>(std::floor(now.unixSeconds()));
     tarvik::json::Value header = {{"alg", "ES256"}, {"kid", credentials.keyID}, {"typ", "JWT"}};
@@ -95,10 +135,7 @@ std::string sign(const TarvikASCCredentials& credentials, tarvik::Date now)
     else
         claims["iss"] = credentials.issuerID;
     const std::string signingInput = base64URL(header) + "." + base64URL(claims);
-    const auto signature = tarvik::crypto::p256SignSha256(pem, tarvik::crypto::bytesOf(signingInput));
-    if (!signature)
-        throw TarvikASCError::badPrivateKey();
-    return signingInput + "." + tarvik::base64UrlEncode(*signature);
+    return signingInput + "." + tarvik::base64UrlEncode(key->sign(tarvik::crypto::bytesOf(signingInput)));
 }
 
 std::string base64URL(const tarvik::json::Value& value)

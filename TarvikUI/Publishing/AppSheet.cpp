@@ -39,7 +39,10 @@ struct SheetState {
     Binding<std::vector<TarvikASCReview>> reviews;
     Binding<std::optional<std::string>> message;
     Binding<std::optional<TarvikASCReview>> replying;
+    // Loads, which end with the sheet.
     std::function<void(TarvikViewWork::Work)> start;
+    // A submission and a rehearsal, which finish even when the sheet is closed first.
+    std::function<void(TarvikViewWork::Work)> finish;
 
     // A failed load says why in the message line, so that a refused key or no network is not taken
     // for an app without versions or reviews.
@@ -82,7 +85,7 @@ struct SheetState {
     {
         submitting.set(true);
         const SheetState state = *this;
-        start([state, version](std::stop_token stop) -> std::function<void()> {
+        finish([state, version](std::stop_token stop) -> std::function<void()> {
             try {
                 TarvikASCClient::fromStored().submitForReview(state.app.id, version.id, version.platform, stop);
                 return [state] {
@@ -102,7 +105,7 @@ struct SheetState {
     {
         rehearsing.set(true);
         const SheetState state = *this;
-        start([state](std::stop_token stop) -> std::function<void()> {
+        finish([state](std::stop_token stop) -> std::function<void()> {
             try {
                 const TarvikReviewGatherer gatherer{TarvikASCClient::fromStored(), state.pageFetcher};
                 const auto facts = gatherer.facts(state.app.id, state.app.name, stop);
@@ -294,6 +297,7 @@ tarvik::views::View TarvikASCAppSheet::body(tarvik::views::ViewContext& context)
         .message = context.state<std::optional<std::string>>("message", std::nullopt),
         .replying = context.state<std::optional<TarvikASCReview>>("replying", std::nullopt),
         .start = TarvikViewWork::starter(work.get()),
+        .finish = TarvikViewWork::lastingStarter(context, work.get()),
     };
     const View content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 24},
                                 {versionSection(context, state), rehearsalSection(context, state),

@@ -26,7 +26,8 @@ using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
 struct ScreenState {
-    Binding<std::optional<TarvikASCCredentials>> credentials;
+    // Whether a key is kept: the screen never reads the private key itself, the client does on a worker.
+    Binding<bool> keyStored;
     Binding<std::vector<TarvikASCApp>> apps;
     Binding<bool> loading;
     Binding<std::optional<std::string>> failure;
@@ -36,7 +37,7 @@ struct ScreenState {
 
     void load() const
     {
-        if (!credentials.get())
+        if (!keyStored.get())
             return;
         loading.set(true);
         failure.set(std::nullopt);
@@ -139,8 +140,7 @@ tarvik::views::View TarvikAppStoreScreen::body(tarvik::views::ViewContext& conte
     using namespace appStoreScreenViews;
     const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
     const ScreenState state{
-        .credentials = context.lazyState<std::optional<TarvikASCCredentials>>(
-            "credentials", [] { return TarvikASCCredentials::stored(); }),
+        .keyStored = context.lazyState<bool>("keyStored", [] { return TarvikASCCredentials::storedKey().has_value(); }),
         .apps = context.state<std::vector<TarvikASCApp>>("apps", {}),
         .loading = context.state<bool>("loading", false),
         .failure = context.state<std::optional<std::string>>("failure", std::nullopt),
@@ -153,35 +153,39 @@ tarvik::views::View TarvikAppStoreScreen::body(tarvik::views::ViewContext& conte
                                      .font(Typography::title())
                                      .tracking(-0.4)
                                      .foregroundColor(tarvik::themed(context, Colors::textPrimary())),
-                                 state.credentials.get() ? connected(context, state) : disconnected(context, state)})
+                                 state.keyStored.get() ? connected(context, state) : disconnected(context, state)})
                              .padding(EdgeInsets{.top = 8, .leading = 20, .bottom = 32, .trailing = 20});
-    return VStack({.spacing = 0},
-                  {View(TarvikTopBar{TarvikBarPill::none(), std::nullopt, false, TarvikIconGlyph::menu(), onMenu}),
-                   ScrollView(content.frame({.maxWidth = infinity, .alignment = Alignment::leading}))})
-        .background(View(tarvik::themed(context, Colors::canvas())).ignoresSafeArea())
-        .onAppear([state] { state.load(); })
-        .sheet(state.connecting,
-               [state] {
-                   return View(TarvikASCConnectSheet{[state] {
-                                                         state.connecting.set(false);
-                                                         state.credentials.set(TarvikASCCredentials::stored());
-                                                         state.load();
-                                                     },
-                                                     [state] {
-                                                         state.connecting.set(false);
-                                                         // A forgotten key takes the screen back to its introduction.
-                                                         state.credentials.set(TarvikASCCredentials::stored());
-                                                     }})
-                       .presentationDetents({PresentationDetent::large()})
-                       .presentationCornerRadius(TarvikTokens::Radii::sheet)
-                       .presentationDragIndicator(Visibility::hidden);
-               })
-        .sheet<TarvikASCApp>(
-            state.opened, [](const TarvikASCApp& app) { return app.id; },
-            [opened = state.opened, fetcher = pageFetcher](const TarvikASCApp& app) {
-                return View(TarvikASCAppSheet{app, [opened] { opened.set(std::nullopt); }, fetcher})
-                    .presentationDetents({PresentationDetent::large()})
-                    .presentationCornerRadius(TarvikTokens::Radii::sheet)
-                    .presentationDragIndicator(Visibility::hidden);
-            });
+    const View screen =
+        VStack({.spacing = 0},
+               {View(TarvikTopBar{TarvikBarPill::none(), std::nullopt, false, TarvikIconGlyph::menu(), onMenu}),
+                ScrollView(content.frame({.maxWidth = infinity, .alignment = Alignment::leading}))})
+            .background(View(tarvik::themed(context, Colors::canvas())).ignoresSafeArea())
+            .onAppear([state] { state.load(); })
+            .sheet(state.connecting,
+                   [state] {
+                       return View(TarvikASCConnectSheet{
+                                       [state] {
+                                           state.connecting.set(false);
+                                           state.keyStored.set(TarvikASCCredentials::storedKey().has_value());
+                                           state.load();
+                                       },
+                                       [state] {
+                                           state.connecting.set(false);
+                                           // A forgotten key takes the screen back to its introduction.
+                                           state.keyStored.set(TarvikASCCredentials::storedKey().has_value());
+                                       }})
+                           .presentationDetents({PresentationDetent::large()})
+                           .presentationCornerRadius(TarvikTokens::Radii::sheet)
+                           .presentationDragIndicator(Visibility::hidden);
+                   })
+            .sheet<TarvikASCApp>(
+                state.opened, [](const TarvikASCApp& app) { return app.id; },
+                [opened = state.opened, fetcher = pageFetcher](const TarvikASCApp& app) {
+                    return View(TarvikASCAppSheet{app, [opened] { opened.set(std::nullopt); }, fetcher})
+                        .presentationDetents({PresentationDetent::large()})
+                        .presentationCornerRadius(TarvikTokens::Radii::sheet)
+                        .presentationDragIndicator(Visibility::hidden);
+                });
+    // What the sheets send or keep is finished by the screen, which outlives them.
+    return TarvikViewWork::lendingToSheets(screen, work.get());
 }

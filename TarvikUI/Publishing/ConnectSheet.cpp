@@ -54,8 +54,8 @@ tarvik::views::View TarvikASCConnectSheet::body(tarvik::views::ViewContext& cont
     using namespace ascConnectSheetViews;
     namespace parts = tarvik::connectorSheet;
     // The keychain is asked once, when the sheet appears; the private key stays where it is.
-    const auto stored = context.lazyState<std::optional<TarvikASCCredentials>>(
-        "stored", [] { return TarvikASCCredentials::stored(); });
+    const auto stored = context.lazyState<std::optional<TarvikASCStoredKey>>(
+        "stored", [] { return TarvikASCCredentials::storedKey(); });
     const auto keyID = context.lazyState<std::string>("keyID", [&] { return stored.get() ? stored.get()->keyID : ""; });
     const auto issuerID = context.lazyState<std::string>("issuerID",
                                                          [&] { return stored.get() ? stored.get()->issuerID : ""; });
@@ -95,7 +95,8 @@ tarvik::views::View TarvikASCConnectSheet::body(tarvik::views::ViewContext& cont
         children.push_back(
             parts::statusLine(context, "exclamationmark.circle", *failure.get(), Typography::caption(), iconFont));
 
-    const auto start = TarvikViewWork::starter(work.get());
+    // A test goes on when the sheet is closed: a key that works is still kept and the owner told.
+    const auto start = TarvikViewWork::lastingStarter(context, work.get());
     const auto connected = onConnected;
     const auto test = [=] {
         if (!canTest(keyID.get(), pem.get()) || busy.get())

@@ -16,28 +16,69 @@ bool beginsCharacter(char byte)
     return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
 }
 
-std::int64_t lineAt(std::string_view text, std::size_t offset)
-{
-    return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
-}
+// Line numbers of offsets asked for in increasing order, counted on from the last one asked, so
+// that numbering every finding of a text reads the text once.
+class LineCounter {
+public:
+    explicit LineCounter(std::string_view text) : m_text(text) {}
 
-// The offset of the ")" that closes the "(" at `open`, skipping string literals; none when the
-// text ends first.
-std::optional<std::size_t> closingParenthesis(std::string_view text, std::size_t open)
+    std::int64_t lineAt(std::size_t offset)
+    {
+        if (offset < m_offset) {
+            m_offset = 0;
+            m_line = 1;
+        }
+        m_line += std::count(m_text.begin() + static_cast<std::ptrdiff_t>(m_offset),
+                             m_text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+        m_offset = offset;
+        return m_line;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_offset = 0;
+    std::int64_t m_line = 1;
+};
+
+// For each "(" at `opens` (in increasing order), the offset of the ")" that closes it, skipping
+// string literals as a walk from that "(" sees them; none when the text ends first.
+//
+// One walk per "(" would read the rest of the text again for every call left open. Instead two
+// walks read the whole text: one starting outside a literal and one starting inside, since a
+// double quote toggles both alike and they disagree everywhere. A walk from an "(" sees the
+// literals as the one of the two that is outside a literal there, and its ")" is the first after
+// it that brings that walk's depth back to the depth before the "(".
+std::vector<std::optional<std::size_t>> closingParentheses(std::string_view text, const std::vector<std::size_t>& opens)
 {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t at = open; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == '"' && (at == 0 || text[at - 1] != '\\')) {
-            inString = !inString;
-        } else if (!inString && c == '(') {
-            ++depth;
-        } else if (!inString && c == ')' && --depth == 0) {
-            return at;
+    std::vector<std::optional<std::size_t>> closes(opens.size());
+    for (const bool startsInString : {false, true}) {
+        struct Waiting {
+            std::size_t index;
+            std::int64_t depth;
+        };
+        std::vector<Waiting> waiting;
+        std::size_t next = 0;
+        std::int64_t depth = 0;
+        bool inString = startsInString;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const char c = text[at];
+            if (c == '"' && (at == 0 || text[at - 1] != '\\')) {
+                inString = !inString;
+            } else if (!inString && c == '(') {
+                for (; next < opens.size() && opens[next] < at; ++next) {}
+                if (next < opens.size() && opens[next] == at)
+                    waiting.push_back({next, depth});
+                ++depth;
+            } else if (!inString && c == ')' && depth > 0) {
+                --depth;
+                if (!waiting.empty() && waiting.back().depth == depth) {
+                    closes[waiting.back().index] = at;
+                    waiting.pop_back();
+                }
+            }
         }
     }
-    return std::nullopt;
+    return closes;
 }
 
 bool actionIsEmpty(std::string_view arguments)
@@ -71,21 +112,26 @@ std::optional<std::string> title(std::string_view arguments)
 void rowsPromisingAScreen(std::string_view text, const std::string& file, std::vector<Finding>& findings)
 {
     for (const std::string_view pattern : {std::string_view("TarvikRow("), std::string_view("NavigationLink(")}) {
+        std::vector<std::size_t> opens;
+        for (auto at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, at + pattern.size()))
+            opens.push_back(at + pattern.size() - 1);
+        const auto closes = closingParentheses(text, opens);
+        LineCounter lines(text);
+        // Calls inside a judged call's arguments are not judged on their own.
         std::size_t from = 0;
-        for (auto at = text.find(pattern, from); at != std::string_view::npos; at = text.find(pattern, from)) {
-            const std::size_t open = at + pattern.size() - 1;
-            const auto close = closingParenthesis(text, open);
-            if (!close) {
-                from = at + pattern.size();
+        for (std::size_t index = 0; index < opens.size(); ++index) {
+            const std::size_t open = opens[index];
+            if (open < from || !closes[index])
                 continue;
-            }
-            from = *close + 1;
-            const std::string_view arguments = text.substr(open + 1, *close - open - 1);
+            const std::size_t close = *closes[index];
+            from = close + 1;
+            const std::string_view arguments = text.substr(open + 1, close - open - 1);
             if (arguments.find("trailing: .chevron") == std::string_view::npos ||
                 arguments.find("isDisabled: true") != std::string_view::npos || !actionIsEmpty(arguments))
                 continue;
+            const std::size_t at = open + 1 - pattern.size();
             findings.push_back(
-                {file, lineAt(text, at), title(arguments).value_or(std::string(pattern)), Kind::chevronWithoutAction});
+                {file, lines.lineAt(at), title(arguments).value_or(std::string(pattern)), Kind::chevronWithoutAction});
         }
     }
 }
@@ -118,11 +164,12 @@ void emptyClosures(std::string_view text, const std::string& file, std::vector<F
             // Text the engine gives up on yields no findings of this kind, as the scan promises.
             continue;
         }
+        LineCounter lines(text);
         for (const auto& match : matches) {
             const auto range = match.range();
             if (followsADeclaration(text, range.location))
                 continue;
-            findings.push_back({file, lineAt(text, range.location),
+            findings.push_back({file, lines.lineAt(range.location),
                                 tarvik::text::trimmingWhitespaceAndNewlines(text.substr(range.location, range.length)),
                                 kind});
         }

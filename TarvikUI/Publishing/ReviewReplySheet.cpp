@@ -62,7 +62,8 @@ tarvik::views::View TarvikReviewReplySheet::body(tarvik::views::ViewContext& con
                                .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
                                .fixedSize(false, true));
     const bool hasText = !tarvik::text::trimmingSpacesAndTabs(text.get()).empty();
-    const auto start = TarvikViewWork::starter(work.get());
+    // A reply being sent is sent, even when the sheet is closed meanwhile.
+    const auto start = TarvikViewWork::lastingStarter(context, work.get());
     const auto dismiss = onDismiss;
     const std::string reviewID = review.id;
     const auto send = [=] {

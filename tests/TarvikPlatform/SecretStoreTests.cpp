@@ -50,9 +50,12 @@ TEST_P(SecretStoreContract, StoresReplacesAndRemovesByServiceAndAccount)
     store->set(kService, "agent.anthropic", "sk-ant-3 \xC3\xA9\n");
     EXPECT_EQ(store->get(kService, "agent.anthropic"), "sk-ant-3 \xC3\xA9\n");
     EXPECT_EQ(store->get("other.service", "agent.anthropic"), "elsewhere");
+    EXPECT_TRUE(store->contains(kService, "agent.openai"));
+    EXPECT_FALSE(store->contains("other.service", "agent.openai"));
 
     store->set(kService, "agent.anthropic", ""); // an empty value removes
     EXPECT_EQ(store->get(kService, "agent.anthropic"), std::nullopt);
+    EXPECT_FALSE(store->contains(kService, "agent.anthropic"));
     store->remove(kService, "agent.openai");
     store->remove(kService, "never.stored");
     EXPECT_EQ(store->get(kService, "agent.openai"), std::nullopt);

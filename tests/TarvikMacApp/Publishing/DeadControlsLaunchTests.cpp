@@ -15,7 +15,18 @@ namespace {
 struct Outcome {
     int status;
     std::string out;
+    std::string err;
 };
+
+std::string contents(std::FILE* file)
+{
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+        text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+}
 
 Outcome scan(const std::filesystem::path& input)
 {
@@ -24,13 +35,7 @@ Outcome scan(const std::filesystem::path& input)
     const auto launch = TarvikDeadControlsLaunch::from(
         tarvik::LaunchArguments({"viruviredaro", "-deadcontrols", input.string()}));
     const int status = launch->run(out, err);
-    std::rewind(out);
-    std::string text;
-    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out))
-        text += static_cast<char>(c);
-    std::fclose(out);
-    std::fclose(err);
-    return {status, text};
+    return {status, contents(out), contents(err)};
 }
 
 } // namespace
@@ -58,19 +63,26 @@ TEST(DeadControlsLaunch, ScansSwiftFilesWithoutFollowingLinks)
     EXPECT_FALSE(TarvikDeadControlsLaunch::from(tarvik::LaunchArguments({"viruviredaro", "-pet"})));
 
     // A folder cannot make the scan read without end: a file past 10 MiB is named and left, and
-    // no more than 5,000 files are read.
+    // the walk stops once 5,000 files are found, however many more the folder holds.
+    const auto huge = folder.path() / "Huge";
+    std::filesystem::create_directories(huge);
+    std::ofstream(huge / "Huge.swift") << "Button(action: {})\n";
+    std::filesystem::resize_file(huge / "Huge.swift", TarvikDeadControlsLaunch::largestFile + 1);
+    const auto skipped = scan(huge);
+    EXPECT_EQ(skipped.status, 0);
+    EXPECT_NE(skipped.err.find("Huge.swift was not scanned"), std::string::npos) << skipped.err;
+
     const auto many = folder.path() / "Many";
-    std::filesystem::create_directories(many);
-    std::ofstream(many / "Huge.swift") << "Button(action: {})\n";
-    std::filesystem::resize_file(many / "Huge.swift", TarvikDeadControlsLaunch::largestFile + 1);
-    EXPECT_EQ(scan(many).status, 0);
-    for (std::size_t index = 0; index < TarvikDeadControlsLaunch::mostFiles; ++index)
-        std::ofstream(many / ("V" + std::to_string(index) + ".swift")) << "Button(action: {})\n";
-    // The first 5,000 in name order: the large file and 4,999 of the others.
+    for (std::size_t index = 0; index < TarvikDeadControlsLaunch::mostFiles + 40; ++index) {
+        const auto subfolder = many / ("D" + std::to_string(index % 7));
+        std::filesystem::create_directories(subfolder);
+        std::ofstream(subfolder / ("V" + std::to_string(index) + ".swift")) << "Button(action: {})\n";
+    }
     const auto capped = scan(many);
     EXPECT_EQ(capped.status, 1);
     EXPECT_EQ(std::count(capped.out.begin(), capped.out.end(), '\n'),
-              static_cast<std::ptrdiff_t>(TarvikDeadControlsLaunch::mostFiles) - 1);
+              static_cast<std::ptrdiff_t>(TarvikDeadControlsLaunch::mostFiles));
+    EXPECT_NE(capped.err.find("Only the first 5000 files found were scanned"), std::string::npos) << capped.err;
 }
 
 } // namespace deadControlsLaunchTests

@@ -57,6 +57,20 @@ TEST(ASCToken, HeaderAndClaimsAreTheExactSortedCompactJSON)
     EXPECT_FALSE(individual.isIndividual());
 }
 
+TEST(ASCToken, TheKeyIsReadOnceButNeverOutlivesItsText)
+{
+    TarvikASCCredentials credentials("ABC", "X", ascKeyPKCS8);
+    const TarvikASCCredentials copy = credentials;
+    EXPECT_NO_THROW(TarvikASCToken::sign(credentials, whenSigned));
+    // A text changed after the key was read is read again, not signed for with the old key.
+    credentials.privateKeyPEM = tarvik::testing::ascPublicKey;
+    EXPECT_EQ(tarvik::testing::errorOf<TarvikASCError>([&] { TarvikASCToken::sign(credentials, whenSigned); }),
+              TarvikASCError::badPrivateKey());
+    // A copy made earlier shares what was read yet signs with its own text.
+    EXPECT_NO_THROW(TarvikASCToken::sign(copy, whenSigned));
+    EXPECT_EQ(copy, TarvikASCCredentials("ABC", "X", ascKeyPKCS8));
+}
+
 TEST(ASCToken, OthersVerifyTheSignature)
 {
     tarvik::testing::TempFolder folder;
@@ -174,8 +188,10 @@ TEST(ASCCredentials, KeptInTheKeychainReadBackAndForgotten)
     EXPECT_EQ(TarvikKeychain::get("asc.issuerID"), std::nullopt);
     EXPECT_EQ(TarvikASCCredentials::stored(), TarvikASCCredentials("ABC", "", ascKeySEC1));
 
+    EXPECT_EQ(TarvikASCCredentials::storedKey(), (TarvikASCStoredKey{"ABC", ""}));
     TarvikKeychain::remove("asc.privateKey");
     EXPECT_EQ(TarvikASCCredentials::stored(), std::nullopt);
+    EXPECT_EQ(TarvikASCCredentials::storedKey(), std::nullopt);
     typed.store();
     TarvikASCCredentials::forget();
     EXPECT_EQ(TarvikASCCredentials::stored(), std::nullopt);

@@ -1,6 +1,7 @@
 #include "TarvikUI/Publishing/AppStoreScreen.hpp"
 
 #include "AppStoreFake.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Publishing/ASCError.hpp"
 #include "TarvikUI/Publishing/AppSheet.hpp"
@@ -10,15 +11,24 @@
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+
 namespace appStoreScreenTests {
 
 namespace {
 
 using tarvik::testing::AppStoreFake;
+using tarvik::testing::LoopbackReply;
+using tarvik::testing::LoopbackRequest;
 using tarvik::views::ColorScheme;
 using tarvik::views::ColorSchemeKey;
 using tarvik::views::EnvironmentValues;
 using tarvik::views::kind;
+using tarvik::views::label;
 using tarvik::views::TestHost;
 using tarvik::views::text;
 using tarvik::views::textContaining;
@@ -46,6 +56,73 @@ void renderBoth(View view, const std::string& name, std::function<void(TestHost&
         tarvik::testing::writeRender(host, name + (scheme == ColorScheme::dark ? "-dark" : "-light"));
     }
 }
+
+// Holds the first request it is asked about until opened. Declared after the fake, so that it opens
+// before the fake's server stops.
+class Gate {
+public:
+    ~Gate() { open(); }
+
+    void hold()
+    {
+        if (m_first.exchange(false)) {
+            m_entered.set_value();
+            m_opened.wait();
+        }
+    }
+    bool reached() { return m_reached.wait_for(std::chrono::seconds(30)) == std::future_status::ready; }
+    void open()
+    {
+        std::call_once(m_once, [this] { m_open.set_value(); });
+    }
+
+private:
+    std::atomic<bool> m_first{true};
+    std::promise<void> m_entered;
+    std::future<void> m_reached = m_entered.get_future();
+    std::promise<void> m_open;
+    std::shared_future<void> m_opened = m_open.get_future().share();
+    std::once_flag m_once;
+};
+
+// The keychain in memory, noting on which thread each account's value was read.
+class WatchedSecrets final : public tarvik::SecretStore {
+public:
+    std::optional<std::string> get(std::string_view service, std::string_view account) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_reads.emplace_back(account, std::this_thread::get_id());
+        }
+        return m_items.get(service, account);
+    }
+    bool contains(std::string_view service, std::string_view account) override
+    {
+        return m_items.contains(service, account);
+    }
+    void remove(std::string_view service, std::string_view account) override { m_items.remove(service, account); }
+
+    // How many times the account's value was read on this thread, and on others.
+    std::pair<int, int> reads(std::string_view account)
+    {
+        std::lock_guard lock(m_mutex);
+        std::pair<int, int> counted;
+        for (const auto& [read, thread] : m_reads)
+            if (read == account)
+                ++(thread == std::this_thread::get_id() ? counted.first : counted.second);
+        return counted;
+    }
+
+private:
+    void store(std::string_view service, std::string_view account, std::string_view value) override
+    {
+        m_items.set(service, account, value);
+    }
+
+    tarvik::MemorySecretStore m_items;
+    std::mutex m_mutex;
+    std::vector<std::pair<std::string, std::thread::id>> m_reads;
+};
 
 } // namespace
 
@@ -202,6 +279,78 @@ TEST(ASCAppSheet, RendersAVersionFindingsAndReviews)
     const TarvikASCReview review{"R1",  4,     "Handy",      "Quick to open, quicker to write.",
                                  "ada", "GBR", std::nullopt, true};
     renderBoth(View(TarvikReviewReplySheet{review, [] {}}), "asc-reply-sheet");
+}
+
+TEST(AppStoreScreen, ThePrivateKeyIsReadOnlyOffTheWindowsThread)
+{
+    AppStoreFake fake;
+    const auto secrets = std::make_shared<WatchedSecrets>();
+    TarvikKeychain::useStore(secrets);
+    fake.json("/v1/apps", R"({"errors":[{"title":"Forbidden"}]})", 403);
+    fake.credentials().store();
+    TestHost host(View(TarvikAppStoreScreen{}), {390, 844});
+    ASSERT_TRUE(settle(host, text("Forbidden")));
+    host.find(text(TarvikL10n::s("appstore.changekey"))).tap();
+    ASSERT_TRUE(host.contains(text(TarvikL10n::s("asc.connect.stored"))));
+    EXPECT_EQ(host.findAll(kind("TextField")).front().text(), tarvik::testing::ascKeyID);
+    const auto [here, elsewhere] = secrets->reads("asc.privateKey");
+    EXPECT_EQ(here, 0);
+    EXPECT_GT(elsewhere, 0) << "the worker signs with it";
+}
+
+TEST(AppStoreScreen, WhatASheetSendsOrKeepsFinishesWhenTheSheetIsClosed)
+{
+    AppStoreFake fake;
+    Gate test;
+    fake.handle("/v1/apps", [&](const LoopbackRequest&) {
+        test.hold();
+        return LoopbackReply{.status = 200, .body = twoApps, .contentType = "application/json"};
+    });
+    TestHost host(View(TarvikAppStoreScreen{}), {390, 844});
+    host.find(text(TarvikL10n::s("appstore.connect"))).tap();
+    auto fields = host.findAll(kind("TextField"));
+    ASSERT_EQ(fields.size(), 3u);
+    fields[0].type(tarvik::testing::ascKeyID);
+    fields[2].tap();
+    host.commit(tarvik::testing::ascKeySEC1);
+    host.find(text(TarvikL10n::s("asc.connect.test"))).tap();
+    ASSERT_TRUE(test.reached());
+    host.find(label("Close")).tap();
+    ASSERT_FALSE(host.contains(text(TarvikL10n::s("asc.connect.test"))));
+    test.open();
+    // The key that worked is kept and the screen, told so, lists the apps.
+    ASSERT_TRUE(settle(host, text("Orb Timer")));
+    EXPECT_EQ(TarvikASCCredentials::stored(),
+              TarvikASCCredentials(tarvik::testing::ascKeyID, "", tarvik::testing::ascKeySEC1));
+
+    // A submission goes through to its last request though its sheet was closed on the first.
+    fake.json("/v1/apps/1/appStoreVersions",
+              R"({"data":[{"id":"V","attributes":{"versionString":"1.2","appStoreState":"PREPARE_FOR_SUBMISSION"}}]})");
+    fake.json("/v1/apps/1/customerReviews", R"({"data":[]})");
+    Gate submission;
+    fake.handle("/v1/reviewSubmissions", [&](const LoopbackRequest&) {
+        submission.hold();
+        return LoopbackReply{.status = 200, .body = R"({"data":[{"id":"S"}]})", .contentType = "application/json"};
+    });
+    fake.json("/v1/reviewSubmissions/S/items", R"({"data":[{"id":"I"}]})");
+    fake.json("/v1/reviewSubmissions/S", R"({"data":{"id":"S"}})");
+    host.find(text("Orb Notes")).tap();
+    ASSERT_TRUE(settle(host, text(TarvikL10n::s("appstore.submit"))));
+    host.find(text(TarvikL10n::s("appstore.submit"))).tap();
+    ASSERT_TRUE(submission.reached());
+    host.findAll(label("Close")).back().tap();
+    ASSERT_FALSE(host.contains(text(TarvikL10n::s("appstore.submit"))));
+    submission.open();
+    const auto submitted = [&] {
+        const auto requests = fake.server.requests();
+        return std::any_of(requests.begin(), requests.end(), [](const auto& request) {
+            return request.method == "PATCH" && request.target == "/v1/reviewSubmissions/S";
+        });
+    };
+    for (int attempt = 0; attempt < 50 && !submitted(); ++attempt)
+        host.waitForPosted();
+    EXPECT_TRUE(submitted());
+    EXPECT_TRUE(host.contains(text("Orb Timer")));
 }
 
 } // namespace appStoreScreenTests

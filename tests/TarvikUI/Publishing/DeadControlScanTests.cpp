@@ -54,6 +54,14 @@ TEST(DeadControlScan, FindsWhatPromisesAndDoesNothing)
          "TarvikRow(title: \"B\", action: { go() }) { TarvikRow(title: \"Trail\", trailing: .chevron) }",
          {{1, Kind::chevronWithoutAction}, {2, Kind::chevronWithoutAction}},
          {"Outer", "Trail"}},
+        {"an unclosed row before a closed one",
+         "TarvikRow(title: \"Open\", trailing: .chevron\nTarvikRow(title: \"Shut\", trailing: .chevron)",
+         {{2, Kind::chevronWithoutAction}},
+         {"Shut"}},
+        {"a row beginning inside a literal",
+         "let a = \"TarvikRow(title: \"Q\", trailing: .chevron)",
+         {{1, Kind::chevronWithoutAction}},
+         {"Q"}},
         {"navigation link",
          "NavigationLink(title: \"N\", trailing: .chevron)\nTarvikRow(title: \"R\", trailing: .chevron)",
          {{2, Kind::chevronWithoutAction}, {1, Kind::chevronWithoutAction}}},
@@ -81,6 +89,22 @@ TEST(DeadControlScan, FindsWhatPromisesAndDoesNothing)
         for (std::size_t index = 0; index < item.labels.size() && index < findings.size(); ++index)
             EXPECT_EQ(findings[index].label, item.labels[index]) << item.name;
     }
+}
+
+TEST(DeadControlScan, ReadsAFileOfUnclosedCallsAndCountlessFindingsInOnePass)
+{
+    // Each call left open, and each finding's line, would otherwise send a walk over the whole text.
+    constexpr std::int64_t calls = 200'000;
+    std::string source;
+    for (std::int64_t call = 0; call < calls; ++call)
+        source += "TarvikRow(NavigationLink(\n";
+    source += "TarvikRow(title: \"Last\", trailing: .chevron)\n";
+    for (std::int64_t tap = 0; tap < calls; ++tap)
+        source += ".onTapGesture {}\n";
+    const auto findings = TarvikDeadControlScan::scan(source, "Open.swift");
+    ASSERT_EQ(findings.size(), static_cast<std::size_t>(calls + 1));
+    EXPECT_EQ(findings.front(), (Finding{"Open.swift", calls + 1, "Last", Kind::chevronWithoutAction}));
+    EXPECT_EQ(findings.back().line, 2 * calls + 1);
 }
 
 TEST(DeadControlScan, BlankingKeepsEveryPlaceAndFindingsTheirIdentity)
