@@ -6,9 +6,11 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 1> switches{{
+constexpr std::array<GallerySwitch, 3> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
+    {"-demoNewAgent", false, "New agent", "add a built-in agent to your team, or go on to write your own"},
+    {"-demoCreateAgent", false, "Create agent", "write an agent of your own, review it and set what it may do"},
 }};
 
 } // namespace
