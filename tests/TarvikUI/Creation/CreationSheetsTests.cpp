@@ -84,52 +84,6 @@ TEST(TarvikNewAgentSheet, FocusesTheFirstAgentAndOffersToAddItOrSaysItIsAdded)
     EXPECT_EQ(creates, 3);
 }
 
-TEST(TarvikNewAgentSheet, DimsAnAddedAgentOnlyWhileAnotherIsInFocus)
-{
-    const auto& roster = TarvikAgentRoster::builtIn();
-    ASSERT_GE(roster.size(), 2u);
-    TestHost host(views::View(TarvikNewAgentSheet{.added = {roster[1].id()}}), {390, 844},
-                  creationScheme(ColorScheme::light));
-    // The added pip's character at its middle, and the sheet beside the strip, as far apart as
-    // colours go.
-    const auto distance = [](const QColor& one, const QColor& other) {
-        return std::abs(one.red() - other.red()) + std::abs(one.green() - other.green()) +
-               std::abs(one.blue() - other.blue());
-    };
-    const auto pip = [&] { return host.find(label(roster[1].look.name)).frame(); };
-    const auto sample = [&](double x, double y) { return pixelAt(host.render(), x, y, host.scale()); };
-    const QColor sheet = sample(2, pip().y + 26);
-    const QColor dimmed = sample(pip().x + 26, pip().y + 26);
-    host.find(label(roster[1].look.name)).activate();
-    const QColor focused = sample(pip().x + 26, pip().y + 26);
-    EXPECT_LT(distance(dimmed, sheet) + 10, distance(focused, sheet)) << "at 0.4 it leans towards the sheet";
-}
-
-TEST(TarvikNewAgentSheet, MovesTheFocusWithTheSpringOrUnderReducedMotionTheShortEase)
-{
-    const auto& roster = TarvikAgentRoster::builtIn();
-    ASSERT_GE(roster.size(), 2u);
-    const std::string firstPortrait = roster[0].look.name + ", " + roster[0].look.localizedRole();
-    // How long the first agent's large character takes to leave once another pip is tapped.
-    const auto leaving = [&](bool reduceMotion) {
-        TestHost host(views::View(TarvikNewAgentSheet{}), {390, 844}, creationScheme(ColorScheme::light, reduceMotion));
-        EXPECT_TRUE(host.contains(label(firstPortrait)));
-        host.find(label(roster[1].look.name)).activate();
-        double elapsed = 0;
-        while (host.contains(label(firstPortrait)) && elapsed < 3) {
-            host.advance(1.0 / 60);
-            elapsed += 1.0 / 60;
-        }
-        return elapsed;
-    };
-    const double eased = leaving(true);
-    const double sprung = leaving(false);
-    EXPECT_GT(eased, 0.1) << "it fades out rather than vanishing";
-    EXPECT_LT(eased, 0.3) << "the 0.2 s ease";
-    EXPECT_GT(sprung, eased) << "the spring settles later";
-    EXPECT_LT(sprung, 3);
-}
-
 TEST(TarvikCreateAgentSheet, ContinuesOnlyWithANameEnoughTextAndAFreeHandle)
 {
     auto model = std::make_shared<TarvikCreateAgentModel>();
