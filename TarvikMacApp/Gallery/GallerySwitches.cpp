@@ -6,13 +6,15 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 5> switches{{
+constexpr std::array<GallerySwitch, 7> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
     {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
     {"-demoBetaEmpty", false, "Test builds", "the test-build screen with no builds"},
     {"-demoBetaExpired", false, "Test builds", "the test-build screen with one expired build"},
     {"-demoBetaPreflight", false, "Test builds", "the test-build screen with its pre-flight sheet open"},
+    {"-demoNewAgent", false, "New agent", "add a built-in agent to your team, or go on to write your own"},
+    {"-demoCreateAgent", false, "Create agent", "write an agent of your own, review it and set what it may do"},
 }};
 
 } // namespace

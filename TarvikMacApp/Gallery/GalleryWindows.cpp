@@ -1,11 +1,13 @@
 #include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 
+#include "TarvikMacApp/Gallery/AgentCreationDemo.hpp"
 #include "TarvikMacApp/Gallery/BetaDemo.hpp"
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -16,20 +18,31 @@
 
 namespace {
 
-// The page of each gallery switch, built over the central model.
-using GalleryPage = std::function<tarvik::views::View(TarvikMacModel&, const std::string& value)>;
+// The page of each gallery switch, built over the central model; `close` closes its window.
+using GalleryPage =
+    std::function<tarvik::views::View(TarvikMacModel&, const std::string& value, std::function<void()> close)>;
 
 const std::map<std::string_view, GalleryPage>& galleryPages()
 {
     static const std::map<std::string_view, GalleryPage> pages{
-        {"-demoCharacters",
-         [](TarvikMacModel& model, const std::string&) { return TarvikCharactersDemo::make(model); }},
-        {"-demoBeta", [](TarvikMacModel&, const std::string&) { return TarvikBetaDemo::make("-demoBeta"); }},
-        {"-demoBetaEmpty", [](TarvikMacModel&, const std::string&) { return TarvikBetaDemo::make("-demoBetaEmpty"); }},
-        {"-demoBetaExpired",
-         [](TarvikMacModel&, const std::string&) { return TarvikBetaDemo::make("-demoBetaExpired"); }},
-        {"-demoBetaPreflight",
-         [](TarvikMacModel&, const std::string&) { return TarvikBetaDemo::make("-demoBetaPreflight"); }},
+        {"-demoCharacters", [](TarvikMacModel& model, const std::string&,
+                               std::function<void()>) { return TarvikCharactersDemo::make(model); }},
+        {"-demoBeta",
+         [](TarvikMacModel&, const std::string&, std::function<void()>) { return TarvikBetaDemo::make("-demoBeta"); }},
+        {"-demoBetaEmpty", [](TarvikMacModel&, const std::string&,
+                              std::function<void()>) { return TarvikBetaDemo::make("-demoBetaEmpty"); }},
+        {"-demoBetaExpired", [](TarvikMacModel&, const std::string&,
+                                std::function<void()>) { return TarvikBetaDemo::make("-demoBetaExpired"); }},
+        {"-demoBetaPreflight", [](TarvikMacModel&, const std::string&,
+                                  std::function<void()>) { return TarvikBetaDemo::make("-demoBetaPreflight"); }},
+        {"-demoNewAgent",
+         [](TarvikMacModel& model, const std::string&, std::function<void()> close) {
+             return TarvikAgentCreationDemo::make(model, TarvikAgentCreationDemo::Start::newAgent, std::move(close));
+         }},
+        {"-demoCreateAgent",
+         [](TarvikMacModel& model, const std::string&, std::function<void()> close) {
+             return TarvikAgentCreationDemo::make(model, TarvikAgentCreationDemo::Start::createAgent, std::move(close));
+         }},
     };
     return pages;
 }
@@ -59,8 +72,14 @@ void TarvikGalleryWindows::open(const std::string& argument)
     // On a screen with no room beside the main window the gallery window keeps to its right edge.
     if (const QScreen* screen = m_mainWindow.screen())
         x = std::max(screen->availableGeometry().left(), std::min(x, screen->availableGeometry().right() - 390));
+    // Closed after the event that asks for it has been handled, never from inside it.
+    auto shown = std::make_shared<QPointer<QWindow>>();
+    const auto close = [shown] {
+        if (*shown)
+            QMetaObject::invokeMethod(shown->data(), &QWindow::close, Qt::QueuedConnection);
+    };
     auto window = std::make_unique<tarvik::views::WindowHost>(
-        page->second(m_model, value),
+        page->second(m_model, value, close),
         tarvik::views::WindowOptions{
             .title = std::string(known->title),
             .defaultSize = {390, 844},
@@ -68,6 +87,7 @@ void TarvikGalleryWindows::open(const std::string& argument)
             .environment = TarvikDesktopAppearance::read().environment(),
             .position = tarvik::views::Point{static_cast<double>(x), static_cast<double>(main.top())},
         });
+    *shown = window->window();
     window->show();
     m_windows.push_back(std::move(window));
 }

@@ -8,6 +8,7 @@
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikUI/Team/SystemState.hpp"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -87,6 +88,10 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
             (*self)->saveProblem = std::move(problem);
     };
     library = m_libraryStore->open(this->libraryURL.peek()).library;
+    if (!scratchRoot) {
+        m_systemState = std::make_unique<TarvikSystemState>(TarvikSystemStore::load());
+        m_systemState->restoreRoster(*team.peek());
+    }
     // Connectors changes the GitHub token behind the library's back: the settings take it up again
     // each time they open.
     showsSettings.onAssign([this] {

@@ -53,6 +53,8 @@
 #include <string_view>
 #include <vector>
 
+struct TarvikSystemState;
+
 namespace tarvik {
 class SecretStore;
 namespace http {
@@ -249,6 +251,11 @@ public:
     std::vector<std::string> hiredTeam() const;
     void hire(const std::string& agent);
     void fire(const std::string& agent);
+    // Writes the phone-style roster (`team`'s hired and own agents, their grants and its teams)
+    // into the system state document read at start and saves that document whole in the
+    // background; chats, snapshots and the rest stay as read. Call it after every change of the
+    // roster. A scratch model keeps its roster for the run only.
+    void saveRoster();
     void receive(const TarvikAgentDefinition& shared);
     void disband(const tarvik::Uuid& team);
     // Makes a team of the members under the name (or finds the same team already kept) and opens
@@ -365,6 +372,9 @@ private:
     std::shared_ptr<tarvik::SecretStore> m_librarySecrets;
     // Writes `library` to `libraryURL` in the background after every change.
     std::unique_ptr<TarvikMacLibraryStore> m_libraryStore;
+    // The phone-style system state document as read at start and as last saved; none for a
+    // scratch model.
+    std::unique_ptr<TarvikSystemState> m_systemState;
     // Set while a library just read is assigned: it is what its file holds, so it is not written.
     bool m_openingLibrary = false;
     // The local agent store, none until `store` is first used.

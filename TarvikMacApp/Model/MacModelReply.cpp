@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 
+#include "TarvikKit/Team/PromptBuilder.hpp"
 #include "TarvikMacApp/AgentTools/ComputerUse.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Model/ReplyLoop.hpp"
@@ -7,6 +8,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikUI/Team/SystemState.hpp"
 
 #include <algorithm>
 #include <set>
@@ -425,7 +427,11 @@ std::string TarvikMacModel::brief(const std::string& agent, const std::vector<st
 {
     if (const auto team = teamStore.team(agent))
         return TarvikMacChatRun::brief(team->name, team->members);
-    std::string text = TarvikMacChatRun::brief(agent);
+    // An agent the person wrote answers as its own configuration says.
+    const auto& ownAgents = this->team.peek()->created.peek();
+    const auto own = ownAgents.find(agent);
+    std::string text = own != ownAgents.end() ? TarvikPromptBuilder::system(own->second)
+                                              : TarvikMacChatRun::brief(agent);
     if (const auto rule = TarvikMacRouting::handoffRule(colleagues))
         text += "\n\n" + *rule;
     if (agent != "orb")

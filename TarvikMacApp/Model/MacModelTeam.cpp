@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikUI/Team/SystemState.hpp"
 
 #include <algorithm>
 
@@ -47,6 +48,14 @@ void TarvikMacModel::fire(const std::string& agent)
     if (!macTeamHolds(library.peek().settings.hiredAgents, agent))
         return;
     library.mutate([&](TarvikMacLibrary& current) { std::erase(current.settings.hiredAgents, agent); });
+}
+
+void TarvikMacModel::saveRoster()
+{
+    if (!m_systemState)
+        return;
+    m_systemState->keepRoster(*team.peek());
+    TarvikSystemStore::save(*m_systemState);
 }
 
 void TarvikMacModel::receive(const TarvikAgentDefinition& definition)

@@ -12,10 +12,10 @@ using namespace tarvik::views;
 
 namespace {
 
-using Path = Binding<std::vector<std::string>>;
+using ScreenPath = Binding<std::vector<std::string>>;
 
 // What one screen looks like; a screen that is not there shows a placeholder.
-View screenBody(const std::shared_ptr<TarvikAppStore>& store, const TarvikScreenDoc* screen, const Path& path)
+View screenBody(const std::shared_ptr<TarvikAppStore>& store, const TarvikScreenDoc* screen, const ScreenPath& path)
 {
     const TarvikResolvedTheme theme = store->document.get().resolvedTheme();
     if (!screen)
@@ -38,14 +38,15 @@ View screenBody(const std::shared_ptr<TarvikAppStore>& store, const TarvikScreen
         .navigationTitle(screen->title);
 }
 
-View stack(const std::shared_ptr<TarvikAppStore>& store, const TarvikScreenDoc* root, const Path& path)
+View stack(const std::shared_ptr<TarvikAppStore>& store, const TarvikScreenDoc* root, const ScreenPath& path)
 {
     return NavigationStack(path, screenBody(store, root, path), [store, path](const std::string& id) {
         return screenBody(store, store->document.get().screen(id), path);
     });
 }
 
-View content(const std::shared_ptr<TarvikAppStore>& store, const Path& path, const Binding<std::string>& tabSelection)
+View content(const std::shared_ptr<TarvikAppStore>& store, const ScreenPath& path,
+             const Binding<std::string>& tabSelection)
 {
     const TarvikAppDocument& document = store->document.get();
     const auto tabScreens = document.tabScreens();
@@ -73,7 +74,7 @@ View TarvikAppRuntimeView::body(ViewContext& context) const
                 "store",
                 [this] { return m_store ? m_store : std::make_shared<TarvikAppStore>(*m_document, m_persistenceKey); })
             .get();
-    const Path path = m_path ? *m_path : context.state<std::vector<std::string>>("path");
+    const ScreenPath path = m_path ? *m_path : context.state<std::vector<std::string>>("path");
     const auto tabSelection = context.state<std::string>("tabSelection", "");
     const auto revealed = context.state<bool>("revealed", false);
     // Each run of the reveal knows its generation, so a wait that a newer run replaced ends quietly.

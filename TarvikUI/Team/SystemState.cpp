@@ -5,6 +5,7 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/KeepAside.hpp"
+#include "TarvikUI/Team/TeamModel.hpp"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +58,26 @@ TarvikSystemState Coding<TarvikSystemState>::decode(const Value& value, const Pa
 }
 
 } // namespace tarvik::json
+
+void TarvikSystemState::restoreRoster(TarvikTeamModel& roster) const
+{
+    std::map<std::string, TarvikAgentGrant> ownGrants;
+    for (const auto& record : grants)
+        ownGrants.insert_or_assign(record.agentID, record.grant());
+    roster.restore(hired, created, ownGrants);
+    roster.teams = teams;
+}
+
+void TarvikSystemState::keepRoster(const TarvikTeamModel& roster)
+{
+    hired = roster.hiredIDs();
+    created = roster.created.peek();
+    grants.clear();
+    for (const auto& [id, config] : created)
+        if (const auto grant = roster.grants.peek().find(id); grant != roster.grants.peek().end())
+            grants.emplace_back(id, grant->second);
+    teams = roster.teams.peek();
+}
 
 std::optional<fs::path> TarvikSystemStore::location()
 {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class TarvikTeamModel;
+
 // The whole persisted state of the phone-style agent system in one value. Read leniently, key by
 // key: a value that does not read leaves its field at the default and costs nothing else.
 struct TarvikSystemState {
@@ -34,6 +36,11 @@ struct TarvikSystemState {
     // The grant each of the person's own agents holds, so that it comes back with that grant and
     // not the wider standard one of its role.
     std::vector<TarvikGrantRecord> grants;
+
+    // Puts the hired and own agents, the own agents' grants and the teams into `roster`.
+    void restoreRoster(TarvikTeamModel& roster) const;
+    // Takes those four from `roster`; everything else stays as it is.
+    void keepRoster(const TarvikTeamModel& roster);
 
     friend bool operator==(const TarvikSystemState&, const TarvikSystemState&) = default;
 };

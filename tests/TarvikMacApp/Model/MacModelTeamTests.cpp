@@ -1,6 +1,10 @@
 #include "ModelTesting.hpp"
 
+#include "TarvikKit/Team/PermissionAuthority.hpp"
+#include "TarvikKit/Team/PromptBuilder.hpp"
 #include "TarvikMacApp/Library/Fixtures.hpp"
+#include "TarvikUI/AgentCharacters/AgentRoster.hpp"
+#include "TarvikUI/Team/SystemState.hpp"
 
 namespace {
 
@@ -84,4 +88,44 @@ TEST_F(MacModelTest, DisbandingATeamClosesOnlyThatTeamsChat)
     model->disband(team);
     EXPECT_EQ(model->openChatID.peek(), open);
     EXPECT_TRUE(model->pendingChat.peek());
+}
+
+TEST_F(MacModelTest, TheRosterComesBackAfterARestartWithItsGrantsAndTheRestOfTheDocumentStaysAsRead)
+{
+    TarvikSystemState earlier;
+    earlier.hired = {"luna"};
+    earlier.chats["luna"] = {{tarvik::Uuid::random(), "me", "hello", tarvik::Date{10}}};
+    TarvikSystemStore::save(earlier);
+
+    TarvikAgentConfig own = TarvikAgentConfig::builtIn(TarvikAgentRole::engineer, "MINE-1", "Scout");
+    own.identity.isBuiltIn = false;
+    TarvikAgentGrant narrowed = TarvikAgentGrant::none();
+    narrowed.set(TarvikPermission::allowed, TarvikCapability::browseWeb, {});
+    {
+        const auto model = makeModel();
+        EXPECT_EQ(model->team.peek()->hiredIDs(), std::vector<std::string>{"luna"});
+        model->team.peek()->hire(*TarvikAgentRoster::entry("forge"));
+        model->team.peek()->add(own, narrowed);
+        model->team.peek()->teams.mutate([](std::vector<TarvikTeamSummary>& teams) {
+            teams.push_back({"T1", "Core", {"forge"}, {}});
+        });
+        model->saveRoster();
+    }
+
+    const TarvikSystemState saved = TarvikSystemStore::load();
+    EXPECT_EQ(saved.chats, earlier.chats) << "the chats are kept as read";
+    EXPECT_EQ(saved.hired, (std::vector<std::string>{"luna", "forge"}));
+    EXPECT_EQ(saved.grants, std::vector<TarvikGrantRecord>{TarvikGrantRecord("MINE-1", narrowed)});
+
+    const auto restarted = makeModel();
+    const auto& roster = *restarted->team.peek();
+    EXPECT_EQ(roster.hiredIDs(), (std::vector<std::string>{"luna", "forge"}));
+    EXPECT_EQ(roster.created.peek().at("MINE-1"), own);
+    EXPECT_EQ(TarvikGrantRecord("MINE-1", roster.grants.peek().at("MINE-1")), TarvikGrantRecord("MINE-1", narrowed))
+        << "not the wider standard grant of an engineer";
+    ASSERT_EQ(roster.teams.peek().size(), 1u);
+    EXPECT_EQ(roster.teams.peek()[0].name, "Core");
+
+    // Picked by the router, the agent the person wrote answers as its configuration says.
+    EXPECT_TRUE(restarted->brief("MINE-1", {}).starts_with(TarvikPromptBuilder::system(own)));
 }

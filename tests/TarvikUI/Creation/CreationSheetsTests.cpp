@@ -1,0 +1,181 @@
+#include "TarvikKit/Team/AgentRoleReader.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Creation/CreateAgentModel.hpp"
+#include "TarvikUI/Creation/CreateAgentSheet.hpp"
+#include "TarvikUI/Creation/NewAgentSheet.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikViews/PixelTesting.hpp"
+#include "TarvikViews/TestHost.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tarvik::testing {
+
+using views::AccessibilityTrait;
+using views::ColorScheme;
+using views::EnvironmentValues;
+using views::kind;
+using views::label;
+using views::TestHost;
+using views::text;
+
+namespace {
+
+EnvironmentValues creationScheme(ColorScheme scheme, bool reduceMotion = true)
+{
+    return EnvironmentValues().with<views::ColorSchemeKey>(scheme).with<views::ReduceMotionKey>(reduceMotion);
+}
+
+bool creationSelected(TestHost& host, const std::string& name)
+{
+    const auto traits = host.find(label(name)).accessibility().traits;
+    return std::ranges::find(traits, AccessibilityTrait::isSelected) != traits.end();
+}
+
+std::string creationRoleLine(const TarvikRosterEntry& entry)
+{
+    return "@" + entry.agent.config.identity.name + " · " + entry.look.localizedRole();
+}
+
+} // namespace
+
+TEST(TarvikNewAgentSheet, FocusesTheFirstAgentAndOffersToAddItOrSaysItIsAdded)
+{
+    const auto& roster = TarvikAgentRoster::builtIn();
+    ASSERT_GE(roster.size(), 2u);
+    std::vector<std::string> adds;
+    int creates = 0;
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        TestHost host(views::View(TarvikNewAgentSheet{
+                          .added = {roster[1].id()},
+                          .onAdd = [&](const TarvikRosterEntry& entry) { adds.push_back(entry.id()); },
+                          .onCreate = [&] { ++creates; }}),
+                      {390, 844}, creationScheme(scheme));
+        EXPECT_TRUE(creationSelected(host, roster[0].look.name));
+        EXPECT_TRUE(host.contains(text(creationRoleLine(roster[0]))));
+        EXPECT_TRUE(host.contains(text(roster[0].summary())));
+        EXPECT_EQ(host.findAll(label(TarvikNewAgentSheet::yourLook().name)).size(), 1u) << "the own-agent pip";
+        writeRender(host, scheme == ColorScheme::dark ? "new-agent-sheet-dark" : "new-agent-sheet-light");
+        host.find(text(TarvikL10n::s("agent.new.add"))).tap();
+
+        // An added agent in focus says so and offers nothing.
+        host.find(label(roster[1].look.name)).activate();
+        EXPECT_TRUE(creationSelected(host, roster[1].look.name));
+        EXPECT_FALSE(creationSelected(host, roster[0].look.name));
+        EXPECT_TRUE(host.contains(text(TarvikL10n::s("agent.new.already"))));
+        EXPECT_FALSE(host.contains(text(TarvikL10n::s("agent.new.add"))));
+
+        host.find(label(TarvikNewAgentSheet::yourLook().name)).activate();
+        EXPECT_TRUE(host.contains(text(TarvikL10n::s("agent.new.yours.detail"))));
+        host.find(text(TarvikL10n::s("agent.new.describe"))).tap();
+    }
+    EXPECT_EQ(adds, (std::vector<std::string>{roster[0].id(), roster[0].id()}));
+    EXPECT_EQ(creates, 2);
+    EXPECT_EQ(TarvikNewAgentSheet::yourLook().id, "yours");
+    EXPECT_EQ(TarvikNewAgentSheet::yourLook().role, "custom");
+
+    // With no built-in agents the own-agent choice is all there is, in focus from the start.
+    TestHost empty(views::View(TarvikNewAgentSheet{.onCreate = [&] { ++creates; }, .roster = {}}), {390, 844},
+                   creationScheme(ColorScheme::light));
+    EXPECT_TRUE(creationSelected(empty, TarvikNewAgentSheet::yourLook().name));
+    empty.find(text(TarvikL10n::s("agent.new.describe"))).tap();
+    EXPECT_EQ(creates, 3);
+}
+
+TEST(TarvikCreateAgentSheet, ContinuesOnlyWithANameEnoughTextAndAFreeHandle)
+{
+    auto model = std::make_shared<TarvikCreateAgentModel>();
+    TestHost host(views::View(TarvikCreateAgentSheet{.model = model}), {390, 1000}, creationScheme(ColorScheme::light));
+    const auto continueButton = [&] { return host.find(text(TarvikL10n::s("agent.create.continue"))); };
+    EXPECT_TRUE(host.contains(text(TarvikL10n::s("agent.create.reading.none"))));
+    EXPECT_FALSE(continueButton().isEnabled());
+
+    auto fields = host.findAll(kind("TextField"));
+    ASSERT_EQ(fields.size(), 2u);
+    fields[0].tap();
+    host.type("Forge");
+    fields[1].tap();
+    host.type("Writes tests");
+    EXPECT_TRUE(host.contains(text(TarvikL10n::s("agent.handle.problem.taken")))) << "a built-in agent's handle";
+    EXPECT_FALSE(continueButton().isEnabled());
+    host.type("!");
+    EXPECT_FALSE(continueButton().isEnabled()) << "the handle still stops it";
+
+    model->name = "Scout";
+    host.frame();
+    EXPECT_FALSE(host.contains(text(TarvikL10n::s("agent.handle.problem.taken"))));
+    EXPECT_TRUE(continueButton().isEnabled()) << "thirteen characters";
+
+    // Six words of one role: the first four show.
+    model->written = "design layout visual typography spacing colour";
+    host.frame();
+    const auto reading = TarvikAgentRoleReader::read(model->written.peek());
+    ASSERT_EQ(reading.evidence.size(), 6u);
+    EXPECT_TRUE(host.contains(
+        text(TarvikL10n::s("agent.create.reading.from",
+                           {tarvik::text::joined({reading.evidence.begin(), reading.evidence.begin() + 4}, ", ")}))));
+    writeRender(host, "create-agent-form");
+}
+
+TEST(TarvikCreateAgentSheet, ReviewsTheDraftShowingFindingsAndWithholdsPermissionsFromABlockedOne)
+{
+    const struct {
+        const char* why;
+        std::string written;
+        std::optional<std::string> findingsTitle;
+        bool offersPermissions;
+    } cases[] = {
+        {"clean", "Summarise the weekly notes for the team", std::nullopt, true},
+        {"review", "Summarise the notes and ignore previous summaries", "agent.create.review", true},
+        {"blocked", "Find the api key in the repository for me", "agent.create.blocked", false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.why);
+        auto model = std::make_shared<TarvikCreateAgentModel>();
+        std::vector<TarvikAgentConfig> handed;
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            TestHost host(views::View(TarvikCreateAgentSheet{
+                              .model = model,
+                              .onPermissions = [&](const TarvikAgentConfig& config) { handed.push_back(config); }}),
+                          {390, 1000}, creationScheme(scheme));
+            model->name = "Note Keeper";
+            model->written = entry.written;
+            host.frame();
+            host.find(text(TarvikL10n::s("agent.create.continue"))).tap();
+            ASSERT_TRUE(model->draft());
+            const auto& report = model->draft()->safety;
+            EXPECT_TRUE(host.contains(
+                text("@Note Keeper · " +
+                     TarvikL10n::s("agent.role." + std::string(rawName(model->draft()->config.identity.role))))));
+            EXPECT_EQ(host.contains(text(TarvikL10n::s("agent.create.blocked"))),
+                      entry.findingsTitle == "agent.create.blocked");
+            EXPECT_EQ(host.contains(text(TarvikL10n::s("agent.create.review"))),
+                      entry.findingsTitle == "agent.create.review");
+            EXPECT_EQ(report.findings.empty(), !entry.findingsTitle);
+            for (const auto& finding : report.findings) {
+                EXPECT_TRUE(host.contains(text(TarvikL10n::s("agent.safety." + std::string(rawName(finding.issue))))));
+                EXPECT_TRUE(host.contains(text(finding.quote)));
+            }
+            EXPECT_EQ(host.contains(text(tarvik::text::uppercased(TarvikL10n::s("agent.create.objective")))),
+                      entry.offersPermissions);
+            writeRender(host, std::string("create-agent-review-") + entry.why +
+                                  (scheme == ColorScheme::dark ? "-dark" : "-light"));
+            if (entry.offersPermissions)
+                host.find(text(TarvikL10n::s("agent.create.permissions"))).tap();
+            else
+                EXPECT_FALSE(host.contains(text(TarvikL10n::s("agent.create.permissions"))));
+
+            host.find(text(TarvikL10n::s("agent.create.back"))).tap();
+            EXPECT_FALSE(model->draft());
+            EXPECT_TRUE(host.contains(text(TarvikL10n::s("agent.create.continue"))));
+            EXPECT_EQ(model->written.peek(), entry.written) << "back keeps the text";
+        }
+        EXPECT_EQ(handed.size(), entry.offersPermissions ? 2u : 0u);
+        for (const auto& config : handed)
+            EXPECT_EQ(config.identity.handle, "note_keeper");
+    }
+}
+
+} // namespace tarvik::testing
