@@ -47,6 +47,18 @@ std::string missingKey(const char* variable, std::string_view model)
     return "The server has no " + std::string(variable) + " set, so it cannot reach " + std::string(model) + ".";
 }
 
+// The key of the conversation's list of messages in a body of `shape`.
+const char* messagesKey(WireShape shape)
+{
+    switch (shape) {
+    case WireShape::geminiContents: return "contents";
+    case WireShape::openAIResponses: return "input";
+    case WireShape::anthropicMessages:
+    case WireShape::chatCompletions: break;
+    }
+    return "messages";
+}
+
 std::string textOf(const json::Value& content)
 {
     if (content.is_string())
@@ -235,7 +247,7 @@ std::string instructionsText(WireShape shape, const json::Value& body)
     case WireShape::chatCompletions: break;
     }
     std::string text = part("instructions");
-    const auto list = body.find(shape == WireShape::openAIResponses ? "input" : "messages");
+    const auto list = body.find(messagesKey(shape));
     if (list != body.end() && list->is_array()) {
         for (const json::Value& message : *list) {
             const auto role = message.is_object() ? message.value("role", json::Value()) : json::Value();
@@ -248,9 +260,7 @@ std::string instructionsText(WireShape shape, const json::Value& body)
 
 std::size_t answersSoFar(WireShape shape, const json::Value& body)
 {
-    const auto list = body.find(shape == WireShape::geminiContents    ? "contents"
-                                : shape == WireShape::openAIResponses ? "input"
-                                                                      : "messages");
+    const auto list = body.find(messagesKey(shape));
     if (list == body.end() || !list->is_array())
         return 0;
     return static_cast<std::size_t>(std::count_if(list->begin(), list->end(), [](const json::Value& message) {
@@ -263,10 +273,7 @@ std::size_t answersSoFar(WireShape shape, const json::Value& body)
 
 std::string lastUserText(WireShape shape, const json::Value& body)
 {
-    const char* listKey = shape == WireShape::geminiContents    ? "contents"
-                          : shape == WireShape::openAIResponses ? "input"
-                                                                : "messages";
-    const auto list = body.find(listKey);
+    const auto list = body.find(messagesKey(shape));
     if (list == body.end() || !list->is_array())
         return {};
     for (auto message = list->rbegin(); message != list->rend(); ++message) {
