@@ -1,35 +1,12 @@
 #include "TarvikBackend/BuildPlan.hpp"
 
+#include "TarvikKit/Model/Effort.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>
 
 namespace tarvik::backend {
 namespace {
-
-// Thinking budgets in tokens for the effort values the application sends.
-std::int64_t thinkingBudget(std::string_view effort)
-{
-    if (effort == "low")
-        return 2048;
-    if (effort == "high")
-        return 16384;
-    if (effort == "xhigh")
-        return 24576;
-    if (effort == "max")
-        return 32000;
-    return 8192;
-}
-
-// Reasoning effort as the OpenAI-style interfaces take it: low, medium or high.
-std::string reasoningEffort(std::string_view effort)
-{
-    if (effort == "low" || effort == "medium" || effort == "high")
-        return std::string(effort);
-    if (effort == "xhigh" || effort == "max" || effort == "ultra")
-        return "high";
-    return "medium";
-}
 
 // Makes room for the thinking budget: the budget always stays below the output cap, and what
 // the cap left for the answer itself is kept on top of the budget.
@@ -143,7 +120,7 @@ std::variant<ProviderCall, std::string> planProviderCall(const BuildEnvelope& en
             body["model"] = envelope.model;
         body["stream"] = envelope.stream;
         if (envelope.effort) {
-            const std::int64_t budget = thinkingBudget(*envelope.effort);
+            const std::int64_t budget = wire::effortOf(*envelope.effort).thinkingBudget;
             fitBudget(body, "max_tokens", budget, 4096);
             body["thinking"] = {{"type", "enabled"}, {"budget_tokens", budget}};
         }
@@ -187,7 +164,7 @@ std::variant<ProviderCall, std::string> planProviderCall(const BuildEnvelope& en
         else
             body.erase("stream_options");
         if (envelope.effort && takesReasoningEffort)
-            body["reasoning_effort"] = reasoningEffort(*envelope.effort);
+            body["reasoning_effort"] = std::string(wire::effortOf(*envelope.effort).reasoning);
         break;
     }
     case WireShape::openAIResponses: {
@@ -200,7 +177,7 @@ std::variant<ProviderCall, std::string> planProviderCall(const BuildEnvelope& en
         body["model"] = envelope.model;
         body["stream"] = envelope.stream;
         if (envelope.effort)
-            body["reasoning"] = {{"effort", reasoningEffort(*envelope.effort)}};
+            body["reasoning"] = {{"effort", std::string(wire::effortOf(*envelope.effort).reasoning)}};
         break;
     }
     case WireShape::geminiContents: {
@@ -212,7 +189,7 @@ std::variant<ProviderCall, std::string> planProviderCall(const BuildEnvelope& en
         body.erase("model");
         body.erase("stream");
         if (envelope.effort) {
-            const std::int64_t budget = thinkingBudget(*envelope.effort);
+            const std::int64_t budget = wire::effortOf(*envelope.effort).thinkingBudget;
             json::Value& config = body["generationConfig"];
             if (!config.is_object())
                 config = json::Value::object();
