@@ -100,106 +100,141 @@ std::variant<BuildEnvelope, std::string> readEnvelope(std::string_view text)
     return envelope;
 }
 
+namespace {
+
+// Each shape's part of a provider call: the address, the key header and the body's changes for
+// the streaming switch and the effort, or the sentence naming what the server lacks.
+using CallPlanner = std::optional<std::string> (*)(const BuildEnvelope&, const ProviderKeys&, const ProviderEndpoints&,
+                                                   ProviderCall&, json::Value&);
+
+void withBearer(ProviderCall& call, const std::optional<std::string>& key)
+{
+    if (key)
+        call.headers.push_back({"authorization", "Bearer " + *key});
+}
+
+std::optional<std::string> anthropicCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
+                                         const ProviderEndpoints& endpoints, ProviderCall& call, json::Value& body)
+{
+    if (!keys.anthropic)
+        return missingKey("ANTHROPIC_API_KEY", envelope.model);
+    call.url = endpoints.anthropic;
+    call.headers = {{"x-api-key", *keys.anthropic}, {"anthropic-version", "2023-06-01"}};
+    if (!body.contains("model"))
+        body["model"] = envelope.model;
+    body["stream"] = envelope.stream;
+    if (envelope.effort) {
+        const std::int64_t budget = wire::effortOf(*envelope.effort).thinkingBudget;
+        fitBudget(body, "max_tokens", budget, 4096);
+        body["thinking"] = {{"type", "enabled"}, {"budget_tokens", budget}};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> chatCompletionsCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
+                                               const ProviderEndpoints& endpoints, ProviderCall& call,
+                                               json::Value& body)
+{
+    const std::string id = text::lowercased(envelope.model);
+    std::string model = envelope.model;
+    bool takesReasoningEffort = true;
+    if (id.starts_with("gemini")) {
+        if (!keys.gemini)
+            return missingKey("GEMINI_API_KEY", envelope.model);
+        if (id.ends_with("-openai"))
+            model.resize(model.size() - std::string_view("-openai").size());
+        call.url = endpoints.geminiChat;
+        withBearer(call, keys.gemini);
+    } else if (id.starts_with("gpt") || id.starts_with("o1") || id.starts_with("o3") || id.starts_with("o4")) {
+        if (!keys.openAI)
+            return missingKey("OPENAI_API_KEY", envelope.model);
+        call.url = endpoints.openAIChat;
+        withBearer(call, keys.openAI);
+    } else if (id.starts_with("kimi") || id.starts_with("moonshot")) {
+        if (!keys.moonshot)
+            return missingKey("MOONSHOT_API_KEY", envelope.model);
+        call.url = endpoints.moonshotChat;
+        withBearer(call, keys.moonshot);
+        takesReasoningEffort = false;
+        // Kimi switches its thinking on or off rather than grading it.
+        if (envelope.effort)
+            body["thinking"] = {{"type", *envelope.effort == "disabled" ? "disabled" : "enabled"}};
+    } else {
+        if (!keys.compatibleURL)
+            return "No provider serves " + envelope.model +
+                   ". Set OPENAI_COMPATIBLE_URL to the chat-completions address of a model server to use it.";
+        call.url = *keys.compatibleURL;
+        withBearer(call, keys.compatibleKey);
+    }
+    body["model"] = model;
+    body["stream"] = envelope.stream;
+    if (envelope.stream)
+        body["stream_options"] = {{"include_usage", true}};
+    else
+        body.erase("stream_options");
+    if (envelope.effort && takesReasoningEffort)
+        body["reasoning_effort"] = std::string(wire::effortOf(*envelope.effort).reasoning);
+    return std::nullopt;
+}
+
+std::optional<std::string> responsesCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
+                                         const ProviderEndpoints& endpoints, ProviderCall& call, json::Value& body)
+{
+    const bool grok = text::lowercased(envelope.model).starts_with("grok");
+    const auto& key = grok ? keys.xai : keys.openAI;
+    if (!key)
+        return missingKey(grok ? "XAI_API_KEY" : "OPENAI_API_KEY", envelope.model);
+    call.url = grok ? endpoints.xaiResponses : endpoints.openAIResponses;
+    withBearer(call, key);
+    body["model"] = envelope.model;
+    body["stream"] = envelope.stream;
+    if (envelope.effort)
+        body["reasoning"] = {{"effort", std::string(wire::effortOf(*envelope.effort).reasoning)}};
+    return std::nullopt;
+}
+
+std::optional<std::string> geminiCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
+                                      const ProviderEndpoints& endpoints, ProviderCall& call, json::Value& body)
+{
+    if (!keys.gemini)
+        return missingKey("GEMINI_API_KEY", envelope.model);
+    call.url = endpoints.gemini + "/models/" + http::escapePathSegment(envelope.model) +
+               (envelope.stream ? ":streamGenerateContent?alt=sse" : ":generateContent");
+    call.headers = {{"x-goog-api-key", *keys.gemini}};
+    body.erase("model");
+    body.erase("stream");
+    if (envelope.effort) {
+        const std::int64_t budget = wire::effortOf(*envelope.effort).thinkingBudget;
+        json::Value& config = body["generationConfig"];
+        if (!config.is_object())
+            config = json::Value::object();
+        if (config.contains("maxOutputTokens"))
+            fitBudget(config, "maxOutputTokens", budget, 8192);
+        config["thinkingConfig"] = {{"thinkingBudget", budget}};
+    }
+    return std::nullopt;
+}
+
+CallPlanner plannerOf(WireShape shape)
+{
+    switch (shape) {
+    case WireShape::anthropicMessages: return anthropicCall;
+    case WireShape::openAIResponses: return responsesCall;
+    case WireShape::geminiContents: return geminiCall;
+    case WireShape::chatCompletions: break;
+    }
+    return chatCompletionsCall;
+}
+
+} // namespace
+
 std::variant<ProviderCall, std::string> planProviderCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
                                                          const ProviderEndpoints& endpoints)
 {
-    const std::string id = text::lowercased(envelope.model);
     json::Value body = envelope.body;
     ProviderCall call;
-    const auto bearer = [&](const std::optional<std::string>& key) {
-        if (key)
-            call.headers.push_back({"authorization", "Bearer " + *key});
-    };
-    switch (wireShapeOf(envelope.model)) {
-    case WireShape::anthropicMessages: {
-        if (!keys.anthropic)
-            return missingKey("ANTHROPIC_API_KEY", envelope.model);
-        call.url = endpoints.anthropic;
-        call.headers = {{"x-api-key", *keys.anthropic}, {"anthropic-version", "2023-06-01"}};
-        if (!body.contains("model"))
-            body["model"] = envelope.model;
-        body["stream"] = envelope.stream;
-        if (envelope.effort) {
-            const std::int64_t budget = wire::effortOf(*envelope.effort).thinkingBudget;
-            fitBudget(body, "max_tokens", budget, 4096);
-            body["thinking"] = {{"type", "enabled"}, {"budget_tokens", budget}};
-        }
-        break;
-    }
-    case WireShape::chatCompletions: {
-        std::string model = envelope.model;
-        bool takesReasoningEffort = true;
-        if (id.starts_with("gemini")) {
-            if (!keys.gemini)
-                return missingKey("GEMINI_API_KEY", envelope.model);
-            if (id.ends_with("-openai"))
-                model.resize(model.size() - std::string_view("-openai").size());
-            call.url = endpoints.geminiChat;
-            bearer(keys.gemini);
-        } else if (id.starts_with("gpt") || id.starts_with("o1") || id.starts_with("o3") || id.starts_with("o4")) {
-            if (!keys.openAI)
-                return missingKey("OPENAI_API_KEY", envelope.model);
-            call.url = endpoints.openAIChat;
-            bearer(keys.openAI);
-        } else if (id.starts_with("kimi") || id.starts_with("moonshot")) {
-            if (!keys.moonshot)
-                return missingKey("MOONSHOT_API_KEY", envelope.model);
-            call.url = endpoints.moonshotChat;
-            bearer(keys.moonshot);
-            takesReasoningEffort = false;
-            // Kimi switches its thinking on or off rather than grading it.
-            if (envelope.effort)
-                body["thinking"] = {{"type", *envelope.effort == "disabled" ? "disabled" : "enabled"}};
-        } else {
-            if (!keys.compatibleURL)
-                return "No provider serves " + envelope.model +
-                       ". Set OPENAI_COMPATIBLE_URL to the chat-completions address of a model server to use it.";
-            call.url = *keys.compatibleURL;
-            bearer(keys.compatibleKey);
-        }
-        body["model"] = model;
-        body["stream"] = envelope.stream;
-        if (envelope.stream)
-            body["stream_options"] = {{"include_usage", true}};
-        else
-            body.erase("stream_options");
-        if (envelope.effort && takesReasoningEffort)
-            body["reasoning_effort"] = std::string(wire::effortOf(*envelope.effort).reasoning);
-        break;
-    }
-    case WireShape::openAIResponses: {
-        const bool grok = id.starts_with("grok");
-        const auto& key = grok ? keys.xai : keys.openAI;
-        if (!key)
-            return missingKey(grok ? "XAI_API_KEY" : "OPENAI_API_KEY", envelope.model);
-        call.url = grok ? endpoints.xaiResponses : endpoints.openAIResponses;
-        bearer(key);
-        body["model"] = envelope.model;
-        body["stream"] = envelope.stream;
-        if (envelope.effort)
-            body["reasoning"] = {{"effort", std::string(wire::effortOf(*envelope.effort).reasoning)}};
-        break;
-    }
-    case WireShape::geminiContents: {
-        if (!keys.gemini)
-            return missingKey("GEMINI_API_KEY", envelope.model);
-        call.url = endpoints.gemini + "/models/" + http::escapePathSegment(envelope.model) +
-                   (envelope.stream ? ":streamGenerateContent?alt=sse" : ":generateContent");
-        call.headers = {{"x-goog-api-key", *keys.gemini}};
-        body.erase("model");
-        body.erase("stream");
-        if (envelope.effort) {
-            const std::int64_t budget = wire::effortOf(*envelope.effort).thinkingBudget;
-            json::Value& config = body["generationConfig"];
-            if (!config.is_object())
-                config = json::Value::object();
-            if (config.contains("maxOutputTokens"))
-                fitBudget(config, "maxOutputTokens", budget, 8192);
-            config["thinkingConfig"] = {{"thinkingBudget", budget}};
-        }
-        break;
-    }
-    }
+    if (auto missing = plannerOf(wireShapeOf(envelope.model))(envelope, keys, endpoints, call, body))
+        return std::move(*missing);
     call.headers.push_back({"content-type", "application/json"});
     if (envelope.stream)
         call.headers.push_back({"accept", "text/event-stream"});
