@@ -88,6 +88,16 @@ TEST(BuildPlan, EffortBecomesAThinkingBudgetBelowTheOutputCap)
     EXPECT_EQ(none.at("max_tokens"), 4096);
 }
 
+// One line asked of a model at an effort, with room enough for any thinking budget.
+TarvikModelRequest effortTurn(const std::string& model, const std::string& effort)
+{
+    TarvikModelRequest turn;
+    turn.model = {"any", model, effort, true};
+    turn.messages.push_back(TarvikModelMessage::user("Hi"));
+    turn.maxOutputTokens = 65536;
+    return turn;
+}
+
 // A provider called directly and one called through the build function are asked for the same
 // thinking by the same effort, the application's labels and those no provider knows alike.
 TEST(BuildPlan, AnEffortAsksTheSameOfAProviderByEitherRoad)
@@ -101,8 +111,7 @@ TEST(BuildPlan, AnEffortAsksTheSameOfAProviderByEitherRoad)
     for (const auto& shape : shapes) {
         for (const std::string effort : {"low", "medium", "high", "xhigh", "max", "ultra", "High", "unheard-of"}) {
             SCOPED_TRACE(shape.model + " " + effort);
-            const TarvikModelRequest turn{
-                {"any", shape.model, effort, true}, {}, {TarvikModelMessage::user("Hi")}, {}, 65536};
+            const TarvikModelRequest turn = effortTurn(shape.model, effort);
             const json::Value direct = wire::requestBody(wire::shapeOf(shape.model), turn);
             const json::Value relayed = json::parse(
                 std::get<ProviderCall>(
