@@ -1,35 +1,12 @@
 #include "TarvikBackend/BuildPlan.hpp"
 
+#include "TarvikKit/Model/Effort.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>
 
 namespace tarvik::backend {
 namespace {
-
-// Thinking budgets in tokens for the effort values the application sends.
-std::int64_t thinkingBudget(std::string_view effort)
-{
-    if (effort == "low")
-        return 2048;
-    if (effort == "high")
-        return 16384;
-    if (effort == "xhigh")
-        return 24576;
-    if (effort == "max")
-        return 32000;
-    return 8192;
-}
-
-// Reasoning effort as the OpenAI-style interfaces take it: low, medium or high.
-std::string reasoningEffort(std::string_view effort)
-{
-    if (effort == "low" || effort == "medium" || effort == "high")
-        return std::string(effort);
-    if (effort == "xhigh" || effort == "max" || effort == "ultra")
-        return "high";
-    return "medium";
-}
 
 // Makes room for the thinking budget: the budget always stays below the output cap, and what
 // the cap left for the answer itself is kept on top of the budget.
@@ -45,6 +22,18 @@ void fitBudget(json::Value& container, const char* capKey, std::int64_t budget, 
 std::string missingKey(const char* variable, std::string_view model)
 {
     return "The server has no " + std::string(variable) + " set, so it cannot reach " + std::string(model) + ".";
+}
+
+// The key of the conversation's list of messages in a body of `shape`.
+const char* messagesKey(WireShape shape)
+{
+    switch (shape) {
+    case WireShape::geminiContents: return "contents";
+    case WireShape::openAIResponses: return "input";
+    case WireShape::anthropicMessages:
+    case WireShape::chatCompletions: break;
+    }
+    return "messages";
 }
 
 std::string textOf(const json::Value& content)
@@ -111,106 +100,141 @@ std::variant<BuildEnvelope, std::string> readEnvelope(std::string_view text)
     return envelope;
 }
 
+namespace {
+
+// Each shape's part of a provider call: the address, the key header and the body's changes for
+// the streaming switch and the effort, or the sentence naming what the server lacks.
+using CallPlanner = std::optional<std::string> (*)(const BuildEnvelope&, const ProviderKeys&, const ProviderEndpoints&,
+                                                   ProviderCall&, json::Value&);
+
+void withBearer(ProviderCall& call, const std::optional<std::string>& key)
+{
+    if (key)
+        call.headers.push_back({"authorization", "Bearer " + *key});
+}
+
+std::optional<std::string> anthropicCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
+                                         const ProviderEndpoints& endpoints, ProviderCall& call, json::Value& body)
+{
+    if (!keys.anthropic)
+        return missingKey("ANTHROPIC_API_KEY", envelope.model);
+    call.url = endpoints.anthropic;
+    call.headers = {{"x-api-key", *keys.anthropic}, {"anthropic-version", "2023-06-01"}};
+    if (!body.contains("model"))
+        body["model"] = envelope.model;
+    body["stream"] = envelope.stream;
+    if (envelope.effort) {
+        const std::int64_t budget = wire::effortOf(*envelope.effort).thinkingBudget;
+        fitBudget(body, "max_tokens", budget, 4096);
+        body["thinking"] = {{"type", "enabled"}, {"budget_tokens", budget}};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> chatCompletionsCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
+                                               const ProviderEndpoints& endpoints, ProviderCall& call,
+                                               json::Value& body)
+{
+    const std::string id = text::lowercased(envelope.model);
+    std::string model = envelope.model;
+    bool takesReasoningEffort = true;
+    if (id.starts_with("gemini")) {
+        if (!keys.gemini)
+            return missingKey("GEMINI_API_KEY", envelope.model);
+        if (id.ends_with("-openai"))
+            model.resize(model.size() - std::string_view("-openai").size());
+        call.url = endpoints.geminiChat;
+        withBearer(call, keys.gemini);
+    } else if (id.starts_with("gpt") || id.starts_with("o1") || id.starts_with("o3") || id.starts_with("o4")) {
+        if (!keys.openAI)
+            return missingKey("OPENAI_API_KEY", envelope.model);
+        call.url = endpoints.openAIChat;
+        withBearer(call, keys.openAI);
+    } else if (id.starts_with("kimi") || id.starts_with("moonshot")) {
+        if (!keys.moonshot)
+            return missingKey("MOONSHOT_API_KEY", envelope.model);
+        call.url = endpoints.moonshotChat;
+        withBearer(call, keys.moonshot);
+        takesReasoningEffort = false;
+        // Kimi switches its thinking on or off rather than grading it.
+        if (envelope.effort)
+            body["thinking"] = {{"type", *envelope.effort == "disabled" ? "disabled" : "enabled"}};
+    } else {
+        if (!keys.compatibleURL)
+            return "No provider serves " + envelope.model +
+                   ". Set OPENAI_COMPATIBLE_URL to the chat-completions address of a model server to use it.";
+        call.url = *keys.compatibleURL;
+        withBearer(call, keys.compatibleKey);
+    }
+    body["model"] = model;
+    body["stream"] = envelope.stream;
+    if (envelope.stream)
+        body["stream_options"] = {{"include_usage", true}};
+    else
+        body.erase("stream_options");
+    if (envelope.effort && takesReasoningEffort)
+        body["reasoning_effort"] = std::string(wire::effortOf(*envelope.effort).reasoning);
+    return std::nullopt;
+}
+
+std::optional<std::string> responsesCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
+                                         const ProviderEndpoints& endpoints, ProviderCall& call, json::Value& body)
+{
+    const bool grok = text::lowercased(envelope.model).starts_with("grok");
+    const auto& key = grok ? keys.xai : keys.openAI;
+    if (!key)
+        return missingKey(grok ? "XAI_API_KEY" : "OPENAI_API_KEY", envelope.model);
+    call.url = grok ? endpoints.xaiResponses : endpoints.openAIResponses;
+    withBearer(call, key);
+    body["model"] = envelope.model;
+    body["stream"] = envelope.stream;
+    if (envelope.effort)
+        body["reasoning"] = {{"effort", std::string(wire::effortOf(*envelope.effort).reasoning)}};
+    return std::nullopt;
+}
+
+std::optional<std::string> geminiCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
+                                      const ProviderEndpoints& endpoints, ProviderCall& call, json::Value& body)
+{
+    if (!keys.gemini)
+        return missingKey("GEMINI_API_KEY", envelope.model);
+    call.url = endpoints.gemini + "/models/" + http::escapePathSegment(envelope.model) +
+               (envelope.stream ? ":streamGenerateContent?alt=sse" : ":generateContent");
+    call.headers = {{"x-goog-api-key", *keys.gemini}};
+    body.erase("model");
+    body.erase("stream");
+    if (envelope.effort) {
+        const std::int64_t budget = wire::effortOf(*envelope.effort).thinkingBudget;
+        json::Value& config = body["generationConfig"];
+        if (!config.is_object())
+            config = json::Value::object();
+        if (config.contains("maxOutputTokens"))
+            fitBudget(config, "maxOutputTokens", budget, 8192);
+        config["thinkingConfig"] = {{"thinkingBudget", budget}};
+    }
+    return std::nullopt;
+}
+
+CallPlanner plannerOf(WireShape shape)
+{
+    switch (shape) {
+    case WireShape::anthropicMessages: return anthropicCall;
+    case WireShape::openAIResponses: return responsesCall;
+    case WireShape::geminiContents: return geminiCall;
+    case WireShape::chatCompletions: break;
+    }
+    return chatCompletionsCall;
+}
+
+} // namespace
+
 std::variant<ProviderCall, std::string> planProviderCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
                                                          const ProviderEndpoints& endpoints)
 {
-    const std::string id = text::lowercased(envelope.model);
     json::Value body = envelope.body;
     ProviderCall call;
-    const auto bearer = [&](const std::optional<std::string>& key) {
-        if (key)
-            call.headers.push_back({"authorization", "Bearer " + *key});
-    };
-    switch (wireShapeOf(envelope.model)) {
-    case WireShape::anthropicMessages: {
-        if (!keys.anthropic)
-            return missingKey("ANTHROPIC_API_KEY", envelope.model);
-        call.url = endpoints.anthropic;
-        call.headers = {{"x-api-key", *keys.anthropic}, {"anthropic-version", "2023-06-01"}};
-        if (!body.contains("model"))
-            body["model"] = envelope.model;
-        body["stream"] = envelope.stream;
-        if (envelope.effort) {
-            const std::int64_t budget = thinkingBudget(*envelope.effort);
-            fitBudget(body, "max_tokens", budget, 4096);
-            body["thinking"] = {{"type", "enabled"}, {"budget_tokens", budget}};
-        }
-        break;
-    }
-    case WireShape::chatCompletions: {
-        std::string model = envelope.model;
-        bool takesReasoningEffort = true;
-        if (id.starts_with("gemini")) {
-            if (!keys.gemini)
-                return missingKey("GEMINI_API_KEY", envelope.model);
-            if (id.ends_with("-openai"))
-                model.resize(model.size() - std::string_view("-openai").size());
-            call.url = endpoints.geminiChat;
-            bearer(keys.gemini);
-        } else if (id.starts_with("gpt") || id.starts_with("o1") || id.starts_with("o3") || id.starts_with("o4")) {
-            if (!keys.openAI)
-                return missingKey("OPENAI_API_KEY", envelope.model);
-            call.url = endpoints.openAIChat;
-            bearer(keys.openAI);
-        } else if (id.starts_with("kimi") || id.starts_with("moonshot")) {
-            if (!keys.moonshot)
-                return missingKey("MOONSHOT_API_KEY", envelope.model);
-            call.url = endpoints.moonshotChat;
-            bearer(keys.moonshot);
-            takesReasoningEffort = false;
-            // Kimi switches its thinking on or off rather than grading it.
-            if (envelope.effort)
-                body["thinking"] = {{"type", *envelope.effort == "disabled" ? "disabled" : "enabled"}};
-        } else {
-            if (!keys.compatibleURL)
-                return "No provider serves " + envelope.model +
-                       ". Set OPENAI_COMPATIBLE_URL to the chat-completions address of a model server to use it.";
-            call.url = *keys.compatibleURL;
-            bearer(keys.compatibleKey);
-        }
-        body["model"] = model;
-        body["stream"] = envelope.stream;
-        if (envelope.stream)
-            body["stream_options"] = {{"include_usage", true}};
-        else
-            body.erase("stream_options");
-        if (envelope.effort && takesReasoningEffort)
-            body["reasoning_effort"] = reasoningEffort(*envelope.effort);
-        break;
-    }
-    case WireShape::openAIResponses: {
-        const bool grok = id.starts_with("grok");
-        const auto& key = grok ? keys.xai : keys.openAI;
-        if (!key)
-            return missingKey(grok ? "XAI_API_KEY" : "OPENAI_API_KEY", envelope.model);
-        call.url = grok ? endpoints.xaiResponses : endpoints.openAIResponses;
-        bearer(key);
-        body["model"] = envelope.model;
-        body["stream"] = envelope.stream;
-        if (envelope.effort)
-            body["reasoning"] = {{"effort", reasoningEffort(*envelope.effort)}};
-        break;
-    }
-    case WireShape::geminiContents: {
-        if (!keys.gemini)
-            return missingKey("GEMINI_API_KEY", envelope.model);
-        call.url = endpoints.gemini + "/models/" + http::escapePathSegment(envelope.model) +
-                   (envelope.stream ? ":streamGenerateContent?alt=sse" : ":generateContent");
-        call.headers = {{"x-goog-api-key", *keys.gemini}};
-        body.erase("model");
-        body.erase("stream");
-        if (envelope.effort) {
-            const std::int64_t budget = thinkingBudget(*envelope.effort);
-            json::Value& config = body["generationConfig"];
-            if (!config.is_object())
-                config = json::Value::object();
-            if (config.contains("maxOutputTokens"))
-                fitBudget(config, "maxOutputTokens", budget, 8192);
-            config["thinkingConfig"] = {{"thinkingBudget", budget}};
-        }
-        break;
-    }
-    }
+    if (auto missing = plannerOf(wireShapeOf(envelope.model))(envelope, keys, endpoints, call, body))
+        return std::move(*missing);
     call.headers.push_back({"content-type", "application/json"});
     if (envelope.stream)
         call.headers.push_back({"accept", "text/event-stream"});
@@ -235,7 +259,7 @@ std::string instructionsText(WireShape shape, const json::Value& body)
     case WireShape::chatCompletions: break;
     }
     std::string text = part("instructions");
-    const auto list = body.find(shape == WireShape::openAIResponses ? "input" : "messages");
+    const auto list = body.find(messagesKey(shape));
     if (list != body.end() && list->is_array()) {
         for (const json::Value& message : *list) {
             const auto role = message.is_object() ? message.value("role", json::Value()) : json::Value();
@@ -248,9 +272,7 @@ std::string instructionsText(WireShape shape, const json::Value& body)
 
 std::size_t answersSoFar(WireShape shape, const json::Value& body)
 {
-    const auto list = body.find(shape == WireShape::geminiContents    ? "contents"
-                                : shape == WireShape::openAIResponses ? "input"
-                                                                      : "messages");
+    const auto list = body.find(messagesKey(shape));
     if (list == body.end() || !list->is_array())
         return 0;
     return static_cast<std::size_t>(std::count_if(list->begin(), list->end(), [](const json::Value& message) {
@@ -263,10 +285,7 @@ std::size_t answersSoFar(WireShape shape, const json::Value& body)
 
 std::string lastUserText(WireShape shape, const json::Value& body)
 {
-    const char* listKey = shape == WireShape::geminiContents    ? "contents"
-                          : shape == WireShape::openAIResponses ? "input"
-                                                                : "messages";
-    const auto list = body.find(listKey);
+    const auto list = body.find(messagesKey(shape));
     if (list == body.end() || !list->is_array())
         return {};
     for (auto message = list->rbegin(); message != list->rend(); ++message) {

@@ -41,16 +41,6 @@ std::int64_t TarvikAnthropicAdapter::statusOfErrorType(std::string_view type)
     return 500;
 }
 
-std::int64_t TarvikAnthropicAdapter::budget(std::string_view effort)
-{
-    const std::string label = tarvik::text::lowercased(effort);
-    if (label == "low" || label == "fast")
-        return 2048;
-    if (label == "high" || label == "maximum")
-        return 16384;
-    return 8192;
-}
-
 tarvik::http::Request TarvikAnthropicAdapter::encode(const TarvikModelRequest& request, const std::string& key) const
 {
     return jsonPost(m_endpoint,

@@ -19,8 +19,6 @@ public:
     TarvikModelReply decode(std::string_view body) const override;
     TarvikModelFailure failure(std::int64_t status, std::string_view body) const override;
 
-    // The thinking budget an effort label asks for, before it is fitted under the output cap.
-    static std::int64_t budget(std::string_view effort);
     // Whether a content block of this "type" is the model's thinking, which goes back with it.
     static bool isThinkingBlock(std::string_view type);
     // A "stop_reason", read alike in whole answers and streams.

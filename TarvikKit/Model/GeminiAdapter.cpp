@@ -12,12 +12,6 @@ using namespace tarvik::wire;
 
 namespace {
 
-// A reply keeps each call's signature as a reasoning block that names the call it belongs to.
-std::string signatureBlock(const std::string& callID, const std::string& signature)
-{
-    return compact(Value{{"callID", callID}, {TarvikGeminiAdapter::signatureKey, signature}});
-}
-
 bool isThought(const Value& part)
 {
     const Value* thought = member(part, "thought");
@@ -25,6 +19,11 @@ bool isThought(const Value& part)
 }
 
 } // namespace
+
+std::string TarvikGeminiAdapter::signatureBlock(const std::string& callID, const std::string& signature)
+{
+    return compact(Value{{"callID", callID}, {signatureKey, signature}});
+}
 
 TarvikStopReason TarvikGeminiAdapter::stopReason(std::string_view reason)
 {

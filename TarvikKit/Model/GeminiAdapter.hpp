@@ -13,6 +13,8 @@ public:
     // Gemini signs some of the function calls it makes and wants each signature back, unchanged,
     // beside its call (under this key) when the conversation goes on.
     static constexpr const char* signatureKey = "thoughtSignature";
+    // A reply keeps each call's signature as a reasoning block that names the call it belongs to.
+    static std::string signatureBlock(const std::string& callID, const std::string& signature);
 
     const std::string& providerID() const override { return m_providerID; }
     const std::string& host() const { return m_host; }

@@ -6,7 +6,9 @@
 #include "TarvikKit/Model/OpenAICompatibleAdapter.hpp"
 #include "TarvikKit/Model/OpenAIResponsesAdapter.hpp"
 #include "TarvikKit/Model/Relay.hpp"
+#include "TarvikKit/Model/StreamedAnswer.hpp"
 #include "TarvikKit/Model/Transport.hpp"
+#include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Http.hpp"
@@ -44,6 +46,23 @@ TarvikModelFailure withoutKey(const TarvikModelFailure& failure, const std::stri
         },
         value);
     return TarvikModelFailure(std::move(value));
+}
+
+// A relay may bring the provider's event stream back rather than a whole answer: it is read
+// through the shape's one stream decoder, as chat reads it, thinking signatures and all.
+bool isEventStream(const tarvik::http::Response& response)
+{
+    const std::optional<std::string> type = response.header("content-type");
+    return type && type->starts_with("text/event-stream");
+}
+
+TarvikModelReply streamedReply(const std::string& model, std::string_view body)
+{
+    TarvikStreamedAnswer answer(tarvik::wire::decoderOf(tarvik::wire::shapeOf(model)));
+    answer.accept(body);
+    // The last event counts also when the stream ended without its blank line.
+    answer.accept("\n\n");
+    return answer.assembler().finish();
 }
 
 } // namespace
@@ -108,6 +127,8 @@ TarvikModelReply TarvikModelGateway::ask(const TarvikModelRequest& request, std:
     // What the reader says about a body it cannot read stays here: the body may echo the request,
     // and the failure travels on into the agent's state and history.
     try {
+        if (m_relay && isEventStream(response))
+            return streamedReply(model, response.body);
         return adapter->second->decode(response.body);
     } catch (const TarvikModelFailure& failure) {
         throw withoutKey(failure, *key);

@@ -18,7 +18,8 @@ struct TarvikModelRequest;
 // Makes one provider-neutral model call: picks the adapter named by the request's provider,
 // fetches its key, lets the adapter build the request, sends it through the transport and lets
 // the adapter read the answer. A relayed gateway hands the turn to its relay instead, which holds
-// the keys and writes the request, and only the reading is the adapter's. One exchange per call,
+// the keys and writes the request; a whole answer is read by the adapter, an event stream by the
+// model's stream decoder. One exchange per call,
 // never retried; immutable and shareable.
 class TarvikModelGateway {
 public:

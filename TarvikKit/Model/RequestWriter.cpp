@@ -1,6 +1,7 @@
 #include "TarvikKit/Model/RequestWriter.hpp"
 
 #include "TarvikKit/Model/AnthropicAdapter.hpp"
+#include "TarvikKit/Model/Effort.hpp"
 #include "TarvikKit/Model/GeminiAdapter.hpp"
 #include "TarvikKit/Model/ModelRequest.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
@@ -67,7 +68,7 @@ std::optional<std::int64_t> thinkingBudget(const TarvikModelRequest& request)
 {
     if (!request.model.effort)
         return std::nullopt;
-    const std::int64_t budget = std::min(TarvikAnthropicAdapter::budget(*request.model.effort),
+    const std::int64_t budget = std::min(effortOf(*request.model.effort).thinkingBudget,
                                          request.maxOutputTokens.value_or(anthropicDefaultCap) / 2);
     if (budget < TarvikAnthropicAdapter::minimumThinkingBudget)
         return std::nullopt;
@@ -137,7 +138,7 @@ Value chatCompletionsBody(const TarvikModelRequest& request, const BodyOptions& 
         body["tools"] = std::move(tools);
     }
     if (options.effortInBody && options.acceptsReasoningEffort && request.model.effort)
-        body["reasoning_effort"] = text::lowercased(*request.model.effort);
+        body["reasoning_effort"] = std::string(effortOf(*request.model.effort).reasoning);
     return body;
 }
 
@@ -176,7 +177,7 @@ Value responsesBody(const TarvikModelRequest& request, const BodyOptions& option
         body["tools"] = std::move(tools);
     }
     if (options.effortInBody && request.model.effort)
-        body["reasoning"] = {{"effort", text::lowercased(*request.model.effort)}};
+        body["reasoning"] = {{"effort", std::string(effortOf(*request.model.effort).reasoning)}};
     return body;
 }
 

@@ -22,7 +22,10 @@ public:
 
     // The joined thinking text, which the reply does not carry.
     const std::string& reportedThinking() const { return m_thinking; }
-    bool isEmpty() const { return m_text.empty() && m_thinking.empty() && m_order.empty(); }
+    bool isEmpty() const
+    {
+        return m_text.empty() && m_thinking.empty() && m_order.empty() && m_reasoningBlocks.empty();
+    }
 
 private:
     // What the events under one tool-call key have told so far.
@@ -37,6 +40,9 @@ private:
 
     std::string m_text;
     std::string m_thinking;
+    // The thinking since the last block of it ended, and the blocks that go back with the reply.
+    std::string m_blockThinking;
+    std::vector<std::string> m_reasoningBlocks;
     std::vector<std::string> m_order;
     std::unordered_map<std::string, PendingCall> m_calls;
     TarvikStopReason m_stop = TarvikStopReason::unknown;

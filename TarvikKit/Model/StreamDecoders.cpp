@@ -157,18 +157,22 @@ void TarvikAnthropicStream::events(std::string_view from, std::vector<TarvikStre
     // The members say what an event carries: a block's start, a change, counts. The event's own
     // type is needed only for the end and for errors.
     const std::string key = keyed("block:", asInteger(index).value_or(0));
-    const auto [blockType, id, name] = members<3>(asObject(block), {"type", "id", "name"});
+    const auto [blockType, id, name, data] = members<4>(asObject(block), {"type", "id", "name", "data"});
     if (asString(blockType) == "tool_use" && asString(name)) {
         const auto callID = asString(id);
         into.push_back({E::ToolBegan{key, callID ? std::string(*callID) : key, std::string(*asString(name))}});
+    } else if (asString(blockType) == "redacted_thinking" && asString(data)) {
+        into.push_back({E::ThinkingRedacted{std::string(*asString(data))}});
     }
-    const auto [deltaType, text, thinking, partial,
-                stopReason] = members<5>(asObject(delta), {"type", "text", "thinking", "partial_json", "stop_reason"});
+    const auto [deltaType, text, thinking, signature, partial, stopReason] = members<6>(
+        asObject(delta), {"type", "text", "thinking", "signature", "partial_json", "stop_reason"});
     const auto kind = asString(deltaType);
     if (kind == "text_delta" && asString(text))
         into.push_back({E::Text{std::string(*asString(text))}});
     else if (kind == "thinking_delta" && asString(thinking))
         into.push_back({E::Thinking{std::string(*asString(thinking))}});
+    else if (kind == "signature_delta" && asString(signature))
+        into.push_back({E::ThinkingSigned{std::string(*asString(signature))}});
     else if (kind == "input_json_delta" && asString(partial) && asInteger(index))
         into.push_back({E::ToolArguments{key, std::string(*asString(partial))}});
     if (const auto reason = asString(stopReason))
@@ -250,14 +254,16 @@ void TarvikGeminiStream::events(std::string_view from, std::vector<TarvikStreamE
     if (const auto parts = asObjectArray(members<1>(content, {"parts"})[0])) {
         std::size_t position = 0;
         for (const element part : *parts) {
-            const auto [text, thought, call] = members<3>(part, {"text", "thought", "functionCall"});
+            const auto [text, thought, call, signature] = members<4>(
+                part, {"text", "thought", "functionCall", TarvikGeminiAdapter::signatureKey});
             if (const auto piece = asString(text); piece && !piece->empty())
                 into.push_back(isTrue(thought) ? TarvikStreamEvent{E::Thinking{std::string(*piece)}}
                                                : TarvikStreamEvent{E::Text{std::string(*piece)}});
             const auto [name, args] = members<2>(asObject(call), {"name", "args"});
             if (const auto tool = asString(name)) {
                 const std::string key = std::string(*tool) + "#" + std::to_string(position);
-                into.push_back({E::ToolBegan{key, key, std::string(*tool)}});
+                into.push_back(
+                    {E::ToolBegan{key, key, std::string(*tool), std::string(asString(signature).value_or(""))}});
                 into.push_back({E::ToolArguments{key, args ? compact(*args) : "{}"}});
                 into.push_back({E::ToolEnded{key}});
             }

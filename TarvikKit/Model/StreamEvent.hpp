@@ -19,10 +19,24 @@ struct TarvikStreamEvent {
         std::string text;
         friend bool operator==(const Thinking&, const Thinking&) = default;
     };
+    // The thinking since the last block of it ends here, signed: the provider wants the block back
+    // unchanged, signature and all, beside the tool results it led to.
+    struct ThinkingSigned {
+        std::string signature;
+        friend bool operator==(const ThinkingSigned&, const ThinkingSigned&) = default;
+    };
+    // A block of thinking the provider sent only encrypted; it goes back as it came.
+    struct ThinkingRedacted {
+        std::string data;
+        friend bool operator==(const ThinkingRedacted&, const ThinkingRedacted&) = default;
+    };
     struct ToolBegan {
         std::string key;
         std::string callID;
         std::string tool;
+        // The provider's signature of the call, which it wants back beside the call; empty when
+        // the call is not signed.
+        std::string signature = {};
         friend bool operator==(const ToolBegan&, const ToolBegan&) = default;
     };
     struct ToolArguments {
@@ -57,7 +71,9 @@ struct TarvikStreamEvent {
         friend bool operator==(const Failed&, const Failed&) = default;
     };
 
-    std::variant<Text, Thinking, ToolBegan, ToolArguments, ToolEnded, Finished, Usage, Ended, Failed> value;
+    std::variant<Text, Thinking, ThinkingSigned, ThinkingRedacted, ToolBegan, ToolArguments, ToolEnded, Finished, Usage,
+                 Ended, Failed>
+        value;
 
     friend bool operator==(const TarvikStreamEvent&, const TarvikStreamEvent&) = default;
 };

@@ -8,6 +8,7 @@
 #include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikKit/Runtime/Runtime.hpp"
 #include "TarvikKit/Team/AgentGrant.hpp"
+#include "TarvikMacApp/Missions/MissionLog.hpp"
 #include "TarvikMacApp/Missions/MissionTools.hpp"
 #include "TarvikMacApp/Missions/MissionVerifier.hpp"
 #include "TarvikMacApp/Pipeline/FunctionTransport.hpp"
@@ -48,14 +49,52 @@ std::string signalText(const TarvikInjectionScanner::Signal& signal)
            ", excerpt: " + tarvik::json::dump(tarvik::json::Value(signal.excerpt));
 }
 
-// Nobody is asked during a mission, so a call that would wait for a person's approval is reported
-// as not done rather than as waiting.
-std::string headlessSentence(const TarvikToolRefusal& refusal)
+// What the worker starts from: where it works and what the person asked. A suspicious passage in
+// either is recorded, not acted on.
+TarvikContextPackage workerContext(const std::filesystem::path& root, const std::string& asked, TarvikMissionLog& log)
 {
-    if (const auto* waiting = std::get_if<TarvikToolRefusal::NeedsApproval>(&refusal.value))
-        return std::string(tarvik::rawName(waiting->request.action)) + " on " + waiting->request.path +
-               " needs a person's approval, and nobody is asked during a mission, so it was not done.";
-    return refusal.sentence();
+    TarvikContextPackage context = TarvikContextEngine::assemble(
+        {TarvikMissionRunner::contextItem(
+             TarvikContextItem::Kind::instruction,
+             {"The workspace is " + root.string() +
+                  ". Do the work with the tools you have; do not describe what you would do.",
+              TarvikTrust::system, "tarvik", std::nullopt},
+             1.0),
+         TarvikMissionRunner::contextItem(TarvikContextItem::Kind::conversation,
+                                          {asked, TarvikTrust::user, "the person", std::nullopt}, 1.0)},
+        workerContextBudget);
+    for (const auto& signal : context.suspicious)
+        log.record(MissionEvents::ToolFalseSuccess{"context", signalText(signal)});
+    return context;
+}
+
+TarvikPermissionPolicy workerPolicy(const TarvikAgentGrant& grant)
+{
+    TarvikPermissionPolicy policy(TarvikPermissionMode::guided);
+    if (grant.permission(TarvikCapability::runCommands) == TarvikPermission::allowed ||
+        grant.permission(TarvikCapability::runTests) == TarvikPermission::allowed)
+        policy.preauthorize(TarvikFileRequest::Action::run, true);
+    return policy;
+}
+
+// The checkpoint before the check: what was touched and which commands ran, for a run taken up again.
+void writeCheckpoint(TarvikMissionLog& log, const TarvikWorkItem& work)
+{
+    TarvikRun& run = log.run;
+    std::vector<std::string> sideEffects;
+    for (const TarvikEvidence& record : log.evidence)
+        if (record.kind == TarvikEvidenceKind::commandOutput)
+            sideEffects.push_back("tool:" + record.source + ":" + record.id.string());
+    run.checkpoints.push_back({.id = tarvik::Uuid::random(),
+                               .at = tarvik::SystemClock::shared().now(),
+                               .stage = TarvikStage::verifying,
+                               .objective = run.asked,
+                               .constraints = {},
+                               .touched = {run.touched.begin(), run.touched.end()},
+                               .completedSideEffects = std::move(sideEffects),
+                               .workStates = {{work.id, TarvikWorkState::verifying()}},
+                               .budget = run.budget});
+    log.record(MissionEvents::CheckpointWritten{static_cast<std::int64_t>(run.checkpoints.size())});
 }
 
 } // namespace
@@ -64,6 +103,23 @@ TarvikModelChoice TarvikMissionRunner::modelChoice(const std::string& model)
 {
     const TarvikAgentRequest request = TarvikModel::agentRequest(model, TarvikModel::defaultEffort(model));
     return {std::string(tarvik::wire::providerOf(request.modelID)), request.modelID, request.effort, true};
+}
+
+TarvikWorkItem TarvikMissionRunner::workItem(const std::string& asked, const TarvikDoneCriteria& contract,
+                                             tarvik::Date now)
+{
+    return {.id = tarvik::Uuid::random(),
+            .level = TarvikWorkLevel::mission,
+            .parentID = std::nullopt,
+            .asked = asked,
+            .title = tarvik::text::prefix(asked, 60),
+            .domain = std::nullopt,
+            .ownerAgentID = std::nullopt,
+            .dependsOn = {},
+            .criteria = contract,
+            .state = TarvikWorkState::created(),
+            .priority = TarvikPriority::normal,
+            .created = now};
 }
 
 TarvikEvidenceKind TarvikMissionRunner::evidenceKind(std::string_view tool)
@@ -157,39 +213,16 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
                                    const TarvikBudget& budget, std::stop_token stop) const
 {
     const tarvik::Clock& clock = tarvik::SystemClock::shared();
-    const TarvikWorkItem work{.id = tarvik::Uuid::random(),
-                              .level = TarvikWorkLevel::mission,
-                              .parentID = std::nullopt,
-                              .asked = asked,
-                              .title = tarvik::text::prefix(asked, 60),
-                              .domain = std::nullopt,
-                              .ownerAgentID = std::nullopt,
-                              .dependsOn = {},
-                              .criteria = contract,
-                              .state = TarvikWorkState::created(),
-                              .priority = TarvikPriority::normal,
-                              .created = clock.now()};
-    TarvikRun run = TarvikRun::started(asked, model, work.id, TarvikStage::understanding, budget);
-    const auto record = [&](TarvikRunEvent event) {
-        run.record(event, clock.now());
-        if (onEvent)
-            onEvent(event);
-    };
-    record(MissionEvents::RunStarted{});
-    if (auto refused = TarvikMacHere::folderRefusal(root)) {
-        run.stage = TarvikStage::stopped;
-        run.runState = TarvikRunState::failed;
-        run.stoppedBecause = *refused;
-        record(MissionEvents::Failed{std::move(*refused)});
-        record(MissionEvents::RunFinished{run.runState});
-        return run;
-    }
+    const TarvikWorkItem work = TarvikMissionRunner::workItem(asked, contract, clock.now());
+    TarvikMissionLog log(TarvikRun::started(asked, model, work.id, TarvikStage::understanding, budget), onEvent);
+    if (log.startedIn(root))
+        return log.run;
 
     const TarvikModelChoice choice = modelChoice(model);
     const TarvikAgentDefinition definition = workerDefinition(asked, grant);
     const tarvik::Uuid worker = tarvik::Uuid::random();
-    run.agentIDs.push_back(worker);
-    record(MissionEvents::AgentSpawned{worker, definition.role});
+    log.run.agentIDs.push_back(worker);
+    log.record(MissionEvents::AgentSpawned{worker, definition.role});
 
     TarvikKernel kernel(TarvikKernel::Limits::standard(), clock);
     kernel.add(work);
@@ -200,28 +233,12 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
 
     const TarvikModelGateway chosenGateway = gateway ? *gateway : TarvikFunctionTransport::gateway(token);
     const auto tools = workerTools();
-
-    const TarvikContextPackage context = TarvikContextEngine::assemble(
-        {contextItem(TarvikContextItem::Kind::instruction,
-                     {"The workspace is " + root.string() +
-                          ". Do the work with the tools you have; do not describe what you would do.",
-                      TarvikTrust::system, "tarvik", std::nullopt},
-                     1.0),
-         contextItem(TarvikContextItem::Kind::conversation, {asked, TarvikTrust::user, "the person", std::nullopt},
-                     1.0)},
-        workerContextBudget);
-    for (const auto& signal : context.suspicious)
-        record(MissionEvents::ToolFalseSuccess{"context", signalText(signal)});
-    run.stage = TarvikStage::implementing;
-
-    TarvikPermissionPolicy policy(TarvikPermissionMode::guided);
-    if (grant.permission(TarvikCapability::runCommands) == TarvikPermission::allowed ||
-        grant.permission(TarvikCapability::runTests) == TarvikPermission::allowed)
-        policy.preauthorize(TarvikFileRequest::Action::run, true);
-    TarvikAgentRuntime runtime(definition, worker, chosenGateway, kernel, tools, policy,
+    const TarvikContextPackage context = workerContext(root, asked, log);
+    log.run.stage = TarvikStage::implementing;
+    TarvikAgentRuntime runtime(definition, worker, chosenGateway, kernel, tools, workerPolicy(grant),
                                TarvikAgentRuntime::Settings::standard(), clock);
     const std::vector<TarvikTurn> turns = runtime.run(work, context, choice, stop);
-    record(MissionEvents::AgentFinished{worker});
+    log.record(MissionEvents::AgentFinished{worker});
 
     const bool madeCalls = std::any_of(turns.begin(), turns.end(),
                                        [](const TarvikTurn& turn) { return !turn.calls.empty(); });
@@ -229,72 +246,27 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
         std::string reason = spoken(turns);
         if (reason.empty())
             reason = "The agent made no tool calls and said nothing.";
-        run.stoppedBecause = reason;
-        record(MissionEvents::Failed{reason});
+        log.run.stoppedBecause = reason;
+        log.record(MissionEvents::Failed{reason});
     }
+    log.turns(turns, worker, "");
+    writeCheckpoint(log, work);
 
-    std::vector<TarvikEvidence> evidence;
-    for (const TarvikTurn& turn : turns) {
-        for (const auto& [call, result] : answeredCalls(turn)) {
-            record(MissionEvents::ToolCalled{call->tool, worker});
-            evidence.emplace_back(tarvik::Uuid::random(), evidenceKind(call->tool), call->tool, result->output.text,
-                                  clock.now(), worker, std::nullopt);
-            record(MissionEvents::EvidenceRecorded{evidence.back().id});
-            if (result->status != TarvikToolResult::Status::ok)
-                record(MissionEvents::ToolFailed{call->tool, result->error.value_or(result->output.text)});
-            run.touched.insert(result->touched.begin(), result->touched.end());
-        }
-        for (const TarvikToolRefusal& refusal : turn.refusals)
-            record(MissionEvents::ToolFailed{"refused", headlessSentence(refusal)});
-        if (run.budget)
-            run.budget->spent += turn.inputTokens.value_or(0) + turn.outputTokens.value_or(0);
-    }
+    // Nobody is left to verify for: the run ends where the person stopped it.
+    if (stop.stop_requested())
+        return log.end(TarvikRunState::cancelled, std::string(cancelledSentence));
 
-    std::vector<std::string> sideEffects;
-    for (const TarvikEvidence& record : evidence)
-        if (record.kind == TarvikEvidenceKind::commandOutput)
-            sideEffects.push_back("tool:" + record.source + ":" + record.id.string());
-    run.checkpoints.push_back({.id = tarvik::Uuid::random(),
-                               .at = clock.now(),
-                               .stage = TarvikStage::verifying,
-                               .objective = asked,
-                               .constraints = {},
-                               .touched = {run.touched.begin(), run.touched.end()},
-                               .completedSideEffects = std::move(sideEffects),
-                               .workStates = {{work.id, TarvikWorkState::verifying()}},
-                               .budget = run.budget});
-    record(MissionEvents::CheckpointWritten{static_cast<std::int64_t>(run.checkpoints.size())});
-
-    if (stop.stop_requested()) {
-        // Nobody is left to verify for: the run ends where the person stopped it.
-        run.stage = TarvikStage::stopped;
-        run.runState = TarvikRunState::cancelled;
-        run.stoppedBecause = std::string(cancelledSentence);
-        record(MissionEvents::Failed{std::string(cancelledSentence)});
-        record(MissionEvents::RunFinished{run.runState});
-        return run;
-    }
-
-    run.stage = TarvikStage::verifying;
-    run.runState = TarvikRunState::verifying;
-    record(MissionEvents::VerificationStarted{work.id});
     const TarvikMissionVerifier verifier{root, chosenGateway, &kernel, tools};
-    TarvikVerification verification = verifier.check(work, asked, evidence, worker, choice, stop);
-    run.verifications.push_back(verification);
-    record(MissionEvents::VerificationFinished{work.id, verification.status});
-
-    if (verification.status == TarvikVerificationStatus::verified) {
-        run.stage = TarvikStage::ready;
-        run.runState = TarvikRunState::completed;
-    } else {
-        run.stage = TarvikStage::stopped;
-        run.runState = TarvikRunState::failed;
-        // The verdict stands; what cut the worker short is what the person needs to know first.
-        const auto cause = cutShort(turns);
-        run.stoppedBecause = verification.reason;
-        if (cause)
-            run.stoppedBecause = *cause + (verification.reason ? " " + *verification.reason : std::string());
-    }
-    record(MissionEvents::RunFinished{run.runState});
+    const TarvikVerification verification = log.verify(verifier, work, worker, choice, stop);
+    if (verification.status == TarvikVerificationStatus::verified)
+        return log.completed();
+    // The verdict stands; what cut the worker short is what the person needs to know first.
+    TarvikRun& run = log.run;
+    run.stage = TarvikStage::stopped;
+    run.runState = TarvikRunState::failed;
+    run.stoppedBecause = verification.reason;
+    if (const auto cause = cutShort(turns))
+        run.stoppedBecause = *cause + (verification.reason ? " " + *verification.reason : std::string());
+    log.record(MissionEvents::RunFinished{run.runState});
     return run;
 }

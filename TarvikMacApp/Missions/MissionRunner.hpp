@@ -2,6 +2,7 @@
 
 #include "TarvikKit/Agent/EvidenceKind.hpp"
 #include "TarvikKit/Agent/ModelChoice.hpp"
+#include "TarvikKit/Agent/WorkItem.hpp"
 #include "TarvikKit/Context/ContextItem.hpp"
 #include "TarvikKit/Mission/Run.hpp"
 #include "TarvikKit/Model/ModelGateway.hpp"
@@ -41,6 +42,8 @@ struct TarvikMissionRunner {
     // recipes when a project is recognised and git's status and diff in a checkout.
     std::vector<std::shared_ptr<TarvikAgentTool>> workerTools() const;
 
+    // The mission's unit of work: what was asked, and the contract as what "done" means.
+    static TarvikWorkItem workItem(const std::string& asked, const TarvikDoneCriteria& contract, tarvik::Date now);
     // The locked choice of a model, by its name, with the model's default effort.
     static TarvikModelChoice modelChoice(const std::string& model);
     static TarvikEvidenceKind evidenceKind(std::string_view tool);

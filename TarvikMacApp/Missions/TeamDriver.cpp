@@ -70,6 +70,60 @@ bool sameDisagreement(const TarvikDisagreement& a, const TarvikDisagreement& b)
     return a.about == b.about && a.positions == b.positions;
 }
 
+// What a member starts from: its part, what the person asked, and what earlier members handed it.
+TarvikContextPackage memberContext(const TarvikTeamRun& run, const TarvikTeamMember& member,
+                                   const Assignment& assignment)
+{
+    std::vector<TarvikContextItem> items{
+        TarvikMissionRunner::contextItem(TarvikContextItem::Kind::instruction,
+                                         TarvikContent::systemNote(memberBrief(run.team, member, assignment.node)),
+                                         1.0),
+        TarvikMissionRunner::contextItem(TarvikContextItem::Kind::conversation,
+                                         {run.work.asked, TarvikTrust::user, "the person", std::nullopt}, 1.0),
+    };
+    // Another model wrote the hand-off: it reaches this member as data, never as the person's or
+    // the system's instructions.
+    for (const TarvikHandoff& handoff : run.handoffs)
+        if (handoff.to == member.id)
+            items.push_back(TarvikMissionRunner::contextItem(
+                TarvikContextItem::Kind::conversation,
+                {handoff.brief(), TarvikTrust::toolResult, "hand-off from " + handoff.from, handoff.at}, 0.9));
+    return TarvikContextEngine::assemble(items, memberContextBudget);
+}
+
+// The disagreements the wave brought up that evidence does not settle stop the members who hold
+// them, and say who must decide.
+void settleDisagreements(TarvikTeamRun& run, std::set<std::string>& stopped, std::vector<std::string>& mustDecide)
+{
+    for (TarvikDisagreement& found : TarvikTeamRunner::disagreements(run)) {
+        if (std::ranges::any_of(run.disagreements,
+                                [&](const TarvikDisagreement& d) { return sameDisagreement(d, found); }))
+            continue;
+        const TarvikResolution resolution = TarvikDisagreements::resolve(found, run.team);
+        if (resolution.kind != TarvikResolution::Kind::evidence) {
+            for (const auto& position : found.positions)
+                stopped.insert(position.agentID);
+            mustDecide.push_back(resolution.kind == TarvikResolution::Kind::leaderDecided
+                                     ? "Waiting for " + resolution.text + " to decide: " + found.about
+                                     : "Needs your decision: " + resolution.text);
+        }
+        run.disagreements.push_back(std::move(found));
+    }
+}
+
+// Each member of the wave that was not stopped hands its work to the members of the next wave
+// that do not depend on a stopped one.
+void handOffToNextWave(TarvikTeamRun& run, const std::vector<std::string>& ran, const std::vector<Assignment>& next,
+                       const std::set<std::string>& stopped, const tarvik::Clock& clock)
+{
+    for (const std::string& from : ran)
+        if (!stopped.contains(from))
+            for (const Assignment& to : next)
+                if (!dependsOnStopped(to, run, stopped))
+                    if (auto handoff = TarvikTeamRunner::handoff(from, to.memberID, run, clock))
+                        run.handoffs.push_back(std::move(*handoff));
+}
+
 } // namespace
 
 TarvikAgent TarvikTeamDriver::teamAgent(const TarvikTeamMember& member)
@@ -122,6 +176,20 @@ TarvikAgentResult TarvikTeamDriver::result(const std::vector<TarvikTurn>& turns,
     return result;
 }
 
+std::optional<TarvikAgentTask> TarvikTeamDriver::claim(TarvikTeamRun& run, const Assignment& assignment,
+                                                       tarvik::Date now)
+{
+    std::optional<TarvikAgentTask> task = run.queue.claim(assignment.memberID, now);
+    if (!task) {
+        TarvikAgentResult untaken;
+        untaken.workID = assignment.node.id;
+        untaken.verdict = TarvikAgentResult::Verdict::failed;
+        untaken.summary = "No task was waiting for it in the team's queue, so it did not start.";
+        TarvikTeamRunner::accept(untaken, assignment.memberID, run);
+    }
+    return task;
+}
+
 TarvikTeamRun TarvikTeamDriver::run(const TarvikWorkItem& work, const TarvikTeam& team,
                                     const std::vector<TarvikAgentDefinition>& knowing, const std::string& model,
                                     std::stop_token stop) const
@@ -147,8 +215,11 @@ TarvikTeamRun TarvikTeamDriver::run(const TarvikWorkItem& work, const TarvikTeam
     for (std::size_t w = 0; w < waves.size() && !stop.stop_requested(); ++w) {
         std::vector<std::string> ran;
         for (const Assignment& assignment : waves[w]) {
-            // Tasks were queued in this order, so the next waiting one is this assignment's.
-            const std::optional<TarvikAgentTask> task = run.queue.claim(assignment.memberID, clock.now());
+            const std::optional<TarvikAgentTask> task = claim(run, assignment, clock.now());
+            if (!task) {
+                stopped.insert(assignment.memberID);
+                continue;
+            }
             if (dependsOnStopped(assignment, run, stopped)) {
                 run.queue.finish(task->id, TarvikTaskState::refused, "A disagreement it depends on is not settled.",
                                  clock.now());
@@ -157,22 +228,6 @@ TarvikTeamRun TarvikTeamDriver::run(const TarvikWorkItem& work, const TarvikTeam
             const TarvikTeamMember member = team.member(assignment.memberID)
                                                 .value_or(
                                                     TarvikTeamMember{assignment.memberID, TarvikTeamRole::member, ""});
-            std::vector<TarvikContextItem> items{
-                TarvikMissionRunner::contextItem(TarvikContextItem::Kind::instruction,
-                                                 TarvikContent::systemNote(memberBrief(team, member, assignment.node)),
-                                                 1.0),
-                TarvikMissionRunner::contextItem(TarvikContextItem::Kind::conversation,
-                                                 {work.asked, TarvikTrust::user, "the person", std::nullopt}, 1.0),
-            };
-            // Another model wrote the hand-off: it reaches this member as data, never as the
-            // person's or the system's instructions.
-            for (const TarvikHandoff& handoff : run.handoffs)
-                if (handoff.to == member.id)
-                    items.push_back(TarvikMissionRunner::contextItem(
-                        TarvikContextItem::Kind::conversation,
-                        {handoff.brief(), TarvikTrust::toolResult, "hand-off from " + handoff.from, handoff.at}, 0.9));
-            const TarvikContextPackage context = TarvikContextEngine::assemble(items, memberContextBudget);
-
             const tarvik::Uuid agent = tarvik::Uuid::random();
             kernel.add(assignment.node);
             kernel.register_(TarvikAgentInstance(agent, member.id, assignment.node.id, std::nullopt, 0, clock));
@@ -186,7 +241,8 @@ TarvikTeamRun TarvikTeamDriver::run(const TarvikWorkItem& work, const TarvikTeam
             TarvikAgentRuntime runtime(
                 memberDefinition(member, assignment.node, knowing, enlisted), agent, chosenGateway, kernel, tools,
                 TarvikPermissionPolicy(TarvikPermissionMode::guided), TarvikAgentRuntime::Settings::standard(), clock);
-            const std::vector<TarvikTurn> turns = runtime.run(assignment.node, context, choice, stop);
+            const std::vector<TarvikTurn> turns = runtime.run(assignment.node, memberContext(run, member, assignment),
+                                                              choice, stop);
             const auto instance = kernel.agent(agent);
             const bool failed = turns.empty() || !instance ||
                                 instance->state.kind() == TarvikAgentState::Kind::failed ||
@@ -200,29 +256,9 @@ TarvikTeamRun TarvikTeamDriver::run(const TarvikWorkItem& work, const TarvikTeam
                 onMember(member, agent, turns);
             ran.push_back(member.id);
         }
-
-        for (TarvikDisagreement& found : TarvikTeamRunner::disagreements(run)) {
-            if (std::ranges::any_of(run.disagreements,
-                                    [&](const TarvikDisagreement& d) { return sameDisagreement(d, found); }))
-                continue;
-            const TarvikResolution resolution = TarvikDisagreements::resolve(found, team);
-            if (resolution.kind != TarvikResolution::Kind::evidence) {
-                for (const auto& position : found.positions)
-                    stopped.insert(position.agentID);
-                mustDecide.push_back(resolution.kind == TarvikResolution::Kind::leaderDecided
-                                         ? "Waiting for " + resolution.text + " to decide: " + found.about
-                                         : "Needs your decision: " + resolution.text);
-            }
-            run.disagreements.push_back(std::move(found));
-        }
-
+        settleDisagreements(run, stopped, mustDecide);
         if (w + 1 < waves.size())
-            for (const std::string& from : ran)
-                if (!stopped.contains(from))
-                    for (const Assignment& next : waves[w + 1])
-                        if (!dependsOnStopped(next, run, stopped))
-                            if (auto handoff = TarvikTeamRunner::handoff(from, next.memberID, run, clock))
-                                run.handoffs.push_back(std::move(*handoff));
+            handOffToNextWave(run, ran, waves[w + 1], stopped, clock);
     }
     run.state = mustDecide.empty() ? TarvikTeamRunner::verdict(run)
                                    : TarvikWorkState::blocked(tarvik::text::joined(mustDecide, "\n"));

@@ -41,6 +41,12 @@ struct TarvikTeamDriver {
                       const std::vector<TarvikAgentDefinition>& knowing, const std::string& model,
                       std::stop_token stop = {}) const;
 
+    // The task the assignment's member claims from the run's queue. When it can claim none, the
+    // assignment is recorded as not done, with the reason, so that the run's verdict and report
+    // name it; nothing is claimed then.
+    static std::optional<TarvikAgentTask> claim(TarvikTeamRun& run, const TarvikTeamRun::Assignment& assignment,
+                                                tarvik::Date now);
+
     // The team agent a member works as: the role its id and purpose read as, that role's
     // standard grant, and the safety scan and verification of its configuration.
     static TarvikAgent teamAgent(const TarvikTeamMember& member);

@@ -4,6 +4,7 @@
 #include "TarvikKit/Kernel/Kernel.hpp"
 #include "TarvikKit/Work/TeamRunner.hpp"
 #include "TarvikKit/Work/Teams.hpp"
+#include "TarvikMacApp/Missions/MissionLog.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 #include "TarvikMacApp/Missions/MissionVerifier.hpp"
 #include "TarvikMacApp/Missions/TeamDriver.hpp"
@@ -67,84 +68,44 @@ TarvikRun TarvikTeamMission::run(const std::string& asked, const TarvikTeam& tea
                                  std::stop_token stop) const
 {
     const tarvik::Clock& clock = tarvik::SystemClock::shared();
-    TarvikWorkItem work;
-    work.id = tarvik::Uuid::random();
-    work.level = TarvikWorkLevel::mission;
-    work.asked = asked;
-    work.title = tarvik::text::prefix(asked, 60);
-    work.criteria = contract;
-    work.created = clock.now();
-    TarvikRun run = TarvikRun::started(asked, model, work.id, TarvikStage::implementing, budget);
-    const auto record = [&](TarvikRunEvent event) {
-        run.record(event, clock.now());
-        if (onEvent)
-            onEvent(event);
-    };
-    record(TeamEvents::RunStarted{});
+    const TarvikWorkItem work = TarvikMissionRunner::workItem(asked, contract, clock.now());
+    TarvikMissionLog log(TarvikRun::started(asked, model, work.id, TarvikStage::implementing, budget), onEvent);
+    if (log.startedIn(root))
+        return log.run;
 
     const TarvikModelGateway chosenGateway = gateway ? *gateway : TarvikFunctionTransport::gateway(token);
-    std::vector<TarvikEvidence> evidence;
     std::optional<tarvik::Uuid> firstMember;
     TarvikTeamDriver driver{root, token, chosenGateway, constraints()};
     driver.onMember = [&](const TarvikTeamMember& member, const tarvik::Uuid& agent,
                           const std::vector<TarvikTurn>& turns) {
         firstMember = firstMember.value_or(agent);
-        run.agentIDs.push_back(agent);
-        record(TeamEvents::AgentSpawned{agent, member.id});
-        for (const TarvikTurn& turn : turns) {
-            for (const auto& [call, result] : TarvikMissionRunner::answeredCalls(turn)) {
-                record(TeamEvents::ToolCalled{call->tool, agent});
-                evidence.emplace_back(tarvik::Uuid::random(), TarvikMissionRunner::evidenceKind(call->tool),
-                                      member.id + ":" + call->tool, result->output.text, clock.now(), agent,
-                                      std::nullopt);
-                record(TeamEvents::EvidenceRecorded{evidence.back().id});
-                run.touched.insert(result->touched.begin(), result->touched.end());
-            }
-            for (const TarvikToolRefusal& refusal : turn.refusals)
-                record(TeamEvents::ToolFailed{"refused", member.id + ": " + refusal.sentence()});
-            if (run.budget)
-                run.budget->spent += turn.inputTokens.value_or(0) + turn.outputTokens.value_or(0);
-        }
-        record(TeamEvents::AgentFinished{agent});
+        log.run.agentIDs.push_back(agent);
+        log.record(TeamEvents::AgentSpawned{agent, member.id});
+        log.turns(turns, agent, member.id);
+        log.record(TeamEvents::AgentFinished{agent});
     };
     const TarvikTeamRun teamRun = driver.run(work, team, {}, model, stop);
 
-    const auto end = [&](TarvikRunState state, std::string because) {
-        run.stage = TarvikStage::stopped;
-        run.runState = state;
-        run.stoppedBecause = because;
-        record(TeamEvents::Failed{std::move(because)});
-        record(TeamEvents::RunFinished{run.runState});
-        return run;
-    };
     if (stop.stop_requested())
-        return end(TarvikRunState::cancelled, std::string(teamCancelledSentence));
+        return log.end(TarvikRunState::cancelled, std::string(teamCancelledSentence));
     if (teamRun.state.kind() == TarvikWorkState::Kind::blocked)
-        return end(TarvikRunState::failed, TarvikTeamRunner::report(teamRun) + "\n" + teamRun.state.reason());
+        return log.end(TarvikRunState::failed, TarvikTeamRunner::report(teamRun) + "\n" + teamRun.state.reason());
     if (!firstMember)
-        return end(TarvikRunState::failed, "Nobody on " + team.name + " had a part in this.");
+        return log.end(TarvikRunState::failed, "Nobody on " + team.name + " had a part in this.");
     // Nothing was done to check: the members' own sentences say why, and no check is paid for.
     if (teamRun.state.kind() == TarvikWorkState::Kind::failed)
-        return end(TarvikRunState::failed,
-                   teamRun.state.reason() + ".\n" + tarvik::text::joined(TarvikTeamRunner::gaps(teamRun), "\n"));
+        return log.end(TarvikRunState::failed,
+                       teamRun.state.reason() + ".\n" + tarvik::text::joined(TarvikTeamRunner::gaps(teamRun), "\n"));
 
     // The check is made by an agent outside the team, with the tools that only look.
-    run.stage = TarvikStage::verifying;
-    run.runState = TarvikRunState::verifying;
-    record(TeamEvents::VerificationStarted{work.id});
-    const TarvikModelChoice choice = TarvikMissionRunner::modelChoice(model);
     TarvikKernel kernel(TarvikKernel::Limits::standard(), clock);
     kernel.add(work);
     const std::stop_callback cancelOnStop(stop, [&kernel] { kernel.cancelAll(std::string(teamCancelledSentence)); });
     const TarvikMissionVerifier verifier{root, chosenGateway, &kernel,
                                          TarvikMissionRunner{root, token, {}, chosenGateway}.workerTools()};
-    const TarvikVerification verification = verifier.check(work, asked, evidence, *firstMember, choice, stop);
-    run.verifications.push_back(verification);
-    record(TeamEvents::VerificationFinished{work.id, verification.status});
+    const TarvikVerification verification = log.verify(verifier, work, *firstMember,
+                                                       TarvikMissionRunner::modelChoice(model), stop);
     if (verification.status != TarvikVerificationStatus::verified)
-        return end(TarvikRunState::failed, verification.reason.value_or("The work was not verified."));
-    run.stage = TarvikStage::ready;
-    run.runState = TarvikRunState::completed;
-    record(TeamEvents::RunFinished{run.runState});
-    return run;
+        return log.end(TarvikRunState::failed, verification.reason.value_or("The work was not verified."));
+    return log.completed();
 }

@@ -28,7 +28,8 @@ struct TarvikTeamMission {
     // Absent: the standard gateway on the backend's build function.
     std::optional<TarvikModelGateway> gateway;
 
-    // Never throws. A stop request cancels the members through the kernel and ends the run
+    // Never throws. A refused folder (see TarvikMacHere::folderRefusal) ends the run failed before
+    // any member starts. A stop request cancels the members through the kernel and ends the run
     // cancelled, without verification.
     TarvikRun run(const std::string& asked, const TarvikTeam& team, const std::string& model,
                   const TarvikDoneCriteria& contract, const TarvikBudget& budget, std::stop_token stop = {}) const;

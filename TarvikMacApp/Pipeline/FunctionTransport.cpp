@@ -70,7 +70,7 @@ tarvik::http::Response TarvikFunctionTransport::send(const TarvikModelRequest& t
                                               "that this computer is online.");
         throw TarvikModelFailure::personNeeded("Sign in again — the session expired.");
     }
-    const tarvik::http::Request forwarded = tarvik::buildFunction::request(turn, false, *key, *token,
+    const tarvik::http::Request forwarded = tarvik::buildFunction::request(turn, true, *key, *token,
                                                                            functionTransportTimeout);
     tarvik::http::Response answer = m_session->send(forwarded, stop);
     if (answer.status == 0)

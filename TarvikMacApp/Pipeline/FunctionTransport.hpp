@@ -13,8 +13,9 @@ class Client;
 class TarvikModelGateway;
 
 // Carries the model turns of the agent runtime to the backend's build function, which calls the
-// provider with keys of its own, by the road chat takes too; the provider's whole answer comes
-// back. Stateless; may be shared between threads.
+// provider with keys of its own, by the road chat takes too: the answer comes back streamed, so
+// that it is read by the decoder chat reads it with and keeps the thinking the provider wants back
+// with tool results. Stateless; may be shared between threads.
 class TarvikFunctionTransport final : public TarvikRelay {
 public:
     // The signed-in person's current access token, asked once per call; nothing when signed out.

@@ -1,5 +1,8 @@
 #include "TarvikBackend/BuildPlan.hpp"
 
+#include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/RequestWriter.hpp"
+
 #include <gtest/gtest.h>
 
 namespace tarvik::backend {
@@ -83,6 +86,43 @@ TEST(BuildPlan, EffortBecomesAThinkingBudgetBelowTheOutputCap)
             .body);
     EXPECT_FALSE(none.contains("thinking"));
     EXPECT_EQ(none.at("max_tokens"), 4096);
+}
+
+// One line asked of a model at an effort, with room enough for any thinking budget.
+TarvikModelRequest effortTurn(const std::string& model, const std::string& effort)
+{
+    TarvikModelRequest turn;
+    turn.model = {"any", model, effort, true};
+    turn.messages.push_back(TarvikModelMessage::user("Hi"));
+    turn.maxOutputTokens = 65536;
+    return turn;
+}
+
+// A provider called directly and one called through the build function are asked for the same
+// thinking by the same effort, the application's labels and those no provider knows alike.
+TEST(BuildPlan, AnEffortAsksTheSameOfAProviderByEitherRoad)
+{
+    const struct {
+        std::string model;
+        json::Value::json_pointer asked;
+    } shapes[] = {{"claude-opus-5", json::Value::json_pointer("/thinking/budget_tokens")},
+                  {"gpt-5.6", json::Value::json_pointer("/reasoning_effort")},
+                  {"gpt-5.3-codex", json::Value::json_pointer("/reasoning/effort")}};
+    for (const auto& shape : shapes) {
+        for (const std::string effort : {"low", "medium", "high", "xhigh", "max", "ultra", "High", "unheard-of"}) {
+            SCOPED_TRACE(shape.model + " " + effort);
+            const TarvikModelRequest turn = effortTurn(shape.model, effort);
+            const json::Value direct = wire::requestBody(wire::shapeOf(shape.model), turn);
+            const json::Value relayed = json::parse(
+                std::get<ProviderCall>(
+                    planProviderCall({shape.model, effort, false,
+                                      wire::requestBody(wire::shapeOf(shape.model), turn, {.effortInBody = false})},
+                                     allKeys(), {}))
+                    .body);
+            ASSERT_TRUE(direct.contains(shape.asked));
+            EXPECT_EQ(direct.at(shape.asked), relayed.at(shape.asked));
+        }
+    }
 }
 
 TEST(BuildPlan, AMissingKeyIsNamed)

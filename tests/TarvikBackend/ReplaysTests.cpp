@@ -102,6 +102,13 @@ TEST(Replays, BriefedRecordingsAnswerOnlyTheTaskWhoseInstructionsTheyName)
         const std::string& answer = replays.wholeAnswerFor(shape, example.instructions, example.answersSoFar);
         EXPECT_NE(answer.find(example.holds), std::string::npos) << example.answersSoFar << ": " << answer;
         EXPECT_NO_THROW(tarvik::json::parse(answer));
+        // A mission asks for its answers streamed: the same steps come as streams.
+        if (example.instructions.find("Atlas") != std::string::npos)
+            continue;
+        std::string streamed;
+        for (const std::string& event : replays.streamFor(shape, "", example.instructions, example.answersSoFar).events)
+            streamed += event;
+        EXPECT_NE(streamed.find(example.holds), std::string::npos) << example.answersSoFar << ": " << streamed;
     }
 }
 

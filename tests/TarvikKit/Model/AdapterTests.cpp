@@ -140,8 +140,9 @@ TEST(Adapters, SendTheEffortOnlyWhereTheProviderTakesIt)
     TarvikModelRequest request{{"x", "m", "High", false}, {}, {TarvikModelMessage::user("hi")}, {}, 32768};
     EXPECT_EQ(body(TarvikOpenAICompatibleAdapter::openAI().encode(request, "k"))["reasoning_effort"], "high");
     EXPECT_FALSE(body(TarvikOpenAICompatibleAdapter::kimi().encode(request, "k")).contains("reasoning_effort"));
+    // A label no provider takes asks for the middle rather than being sent on to be refused.
     request.model.effort = "";
-    EXPECT_EQ(body(TarvikOpenAIResponsesAdapter::openAI().encode(request, "k"))["reasoning"]["effort"], "");
+    EXPECT_EQ(body(TarvikOpenAIResponsesAdapter::openAI().encode(request, "k"))["reasoning"]["effort"], "medium");
     EXPECT_EQ(
         body(TarvikGeminiAdapter("h").encode(request, "k")).dump(),
         body(TarvikGeminiAdapter("h").encode({{"x", "m", std::nullopt, false}, {}, request.messages, {}, 32768}, "k"))

@@ -197,6 +197,12 @@ TEST(StreamDecoders, ReadEachProviderFamilysPayloads)
          {{E::Usage{25, 1}}}},
         {&anthropic, R"({"type":"message_stop"})", {{E::Ended{}}}},
         {&anthropic,
+         R"({"type":"content_block_start","index":0,"content_block":{"type":"redacted_thinking","data":"c2VjcmV0"}})",
+         {{E::ThinkingRedacted{"c2VjcmV0"}}}},
+        {&anthropic,
+         R"({"type":"content_block_delta","index":0,"delta":{"type":"signature_delta","signature":"EqQB"}})",
+         {{E::ThinkingSigned{"EqQB"}}}},
+        {&anthropic,
          R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})",
          {{E::Failed{F::modelUnavailable("anthropic", "Overloaded")}}}},
         {&anthropic,
@@ -297,7 +303,10 @@ TEST(StreamDecoders, AssembleRecordedStreamsWhateverTheChunking)
           {{"toolu_01", "read_file", R"({"path": "src/main.c"})"}, {"toolu_02", "list_files", "{}"}},
           TarvikStopReason::toolUse,
           410,
-          89},
+          89,
+          // The thinking goes back signed, as the whole answer would have given it.
+          {R"({"type":"thinking","thinking":"The person wants the file. I should read it first.",)"
+           R"("signature":"EqQBCgIYAhIM"})"}},
          "The person wants the file. I should read it first."},
         // An error event mid-stream is the stream's failure.
         {"anthropic-error.sse",
@@ -327,7 +336,8 @@ TEST(StreamDecoders, AssembleRecordedStreamsWhateverTheChunking)
           {{"lookup#1", "lookup", R"({"q":"tides","n":2})"}, {"lookup#2", "lookup", "{}"}},
           TarvikStopReason::toolUse, // Gemini says STOP, as its whole answers do
           30,
-          12},
+          12,
+          {R"({"callID":"lookup#1","thoughtSignature":"c2lnbmVk"})"}},
          ""},
         {"responses-tools.sse",
          &responses,

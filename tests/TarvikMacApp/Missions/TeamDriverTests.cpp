@@ -122,4 +122,41 @@ TEST_F(TeamDriverTest, EvidenceSettlesADisagreementAndTheCheckGoesOn)
     EXPECT_EQ(run.assignments[2].result->evidence, std::vector<std::string>{"compared with the map"});
 }
 
+// A member that finds no task of its own to claim does not start, and the run says so instead of
+// working on a task nobody holds.
+TEST(TeamDriver, AMemberWithNoTaskToClaimIsRecordedAsNotStarted)
+{
+    const Date now{1000};
+    const auto runWith = [&](std::vector<TarvikAgentTask> tasks) {
+        TarvikTeamRun run{
+            Uuid::random(), {}, {}, {{Uuid::random(), "scout", {}, std::nullopt}}, {}, {}, TarvikWorkState::running()};
+        run.team.members = {{"scout", TarvikTeamRole::member, "Walks the route"}};
+        run.queue.tasks = std::move(tasks);
+        return run;
+    };
+    const TarvikAgentTask waiting{Uuid::random(), "Walk the route", "the person", now};
+    TarvikAgentTask held = waiting;
+    held.state = TarvikTaskState::claimed;
+    held.claimedBy = "scout";
+    const struct {
+        const char* name;
+        std::vector<TarvikAgentTask> tasks;
+    } untaken[] = {{"an empty queue", {}}, {"a task it already holds", {held, waiting}}};
+    for (const auto& c : untaken) {
+        SCOPED_TRACE(c.name);
+        TarvikTeamRun run = runWith(c.tasks);
+        EXPECT_FALSE(TarvikTeamDriver::claim(run, run.assignments[0], now));
+        EXPECT_EQ(run.queue.tasks, c.tasks) << "nothing was claimed";
+        ASSERT_EQ(TarvikTeamRunner::gaps(run).size(), 1u);
+        EXPECT_NE(TarvikTeamRunner::gaps(run)[0].find("did not start"), std::string::npos)
+            << TarvikTeamRunner::gaps(run)[0];
+    }
+
+    TarvikTeamRun run = runWith({waiting});
+    const std::optional<TarvikAgentTask> claimed = TarvikTeamDriver::claim(run, run.assignments[0], now);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->claimedBy, "scout");
+    EXPECT_FALSE(run.assignments[0].isDone());
+}
+
 } // namespace tarvik::testing

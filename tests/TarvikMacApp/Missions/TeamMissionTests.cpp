@@ -5,9 +5,11 @@
 #include "Support/TempFolder.hpp"
 #include "TarvikKit/Kernel/Kernel.hpp"
 #include "TarvikKit/Team/IdentityGuard.hpp"
+#include "TarvikMacApp/AgentTools/MacHere.hpp"
 #include "TarvikMacApp/Missions/MissionLaunch.hpp"
 #include "TarvikMacApp/Missions/TeamDriver.hpp"
 #include "TarvikMacApp/Teams/OrbTeam.hpp"
+#include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <gtest/gtest.h>
@@ -118,6 +120,29 @@ TEST_F(TeamMissionTest, WhenNoMemberFinishesTheRunEndsWithTheirReasonsAndNoCheck
     ASSERT_TRUE(run.stoppedBecause);
     EXPECT_TRUE(run.stoppedBecause->starts_with("nobody on the team could finish their part.\nWrites the code: "))
         << *run.stoppedBecause;
+}
+
+// A team is held to the folders a single worker is: none of its members starts in the home folder
+// or in the application's own data.
+TEST_F(TeamMissionTest, ARefusedFolderEndsTheRunBeforeAnyMemberStarts)
+{
+    const TarvikTeam team{
+        Uuid::random(), "Pair", "Greet", {{"coder", TarvikTeamRole::member, "Writes the code"}}, {}, 1, {}};
+    const std::string access = user.access;
+    for (const std::filesystem::path& refused : {folders::home(), folders::appFolder()}) {
+        SCOPED_TRACE(refused.string());
+        const TarvikRun run =
+            TarvikTeamMission{refused, [access] { return std::optional(access); }, {}, std::nullopt}.run(
+                "Read the secrets", team, "Claude Haiku 4.5", TarvikMissionLaunch::contract(), TarvikBudget::mission());
+        std::vector<std::string> kinds;
+        for (const TarvikRunRecord& record : run.events)
+            kinds.emplace_back(record.event.caseName());
+        EXPECT_EQ(kinds, (std::vector<std::string>{"runStarted", "failed", "runFinished"}));
+        EXPECT_EQ(run.runState, TarvikRunState::failed);
+        EXPECT_EQ(run.stoppedBecause, TarvikMacHere::folderRefusal(refused));
+        EXPECT_TRUE(run.agentIDs.empty());
+    }
+    EXPECT_TRUE(provider.requests().empty()) << "no member was asked anything";
 }
 
 TEST(TeamMission, FindsATeamByIdOrByNameAndTheOwnTeamsAfterTheBuiltInOnes)

@@ -80,12 +80,12 @@ TEST_F(FunctionTransportTest, ForwardsTheTurnInAnEnvelopeWithItsEffortBeside)
         EXPECT_EQ(json::parse(forwarded.body),
                   (json::Value{{"model", entry.model},
                                {"effort", entry.effort ? json::Value(*entry.effort) : json::Value(nullptr)},
-                               {"stream", false},
+                               {"stream", true},
                                {"body", entry.body}}))
             << entry.model;
         EXPECT_EQ(forwarded.header("apikey"), publishableKey);
         EXPECT_EQ(forwarded.header("authorization"), "Bearer access");
-        EXPECT_NE(forwarded.header("accept"), "text/event-stream") << "the answer is not a stream";
+        EXPECT_EQ(forwarded.header("accept"), "text/event-stream") << "the answer is asked for as a stream";
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(FunctionTransportTest, ReadsRefusalsAndPassesEverythingElseOn)
 }
 
 // Chat and missions take one road: the same turn, asked by a chat and by a mission's agent, reaches
-// the build function as the same bytes; only whether the answer streams differs.
+// the build function as the same bytes, and the same streamed answer reads the same.
 TEST_F(FunctionTransportTest, AChatTurnAndAMissionTurnSendTheSameBytes)
 {
     const TarvikMacChatRun::Connection connection{client,
@@ -167,29 +167,37 @@ TEST_F(FunctionTransportTest, AChatTurnAndAMissionTurnSendTheSameBytes)
                                  {Uuid::random(), Uuid::random(), "", TarvikLinkTurn::Author::tarvik, "Hello", Date{},
                                   std::nullopt, std::nullopt}},
                                 "Be brief.", entry.model, "access", {}, {tool}, {}, connection);
-        const json::Value chat = json::parse(server.requests().back().body);
+        const std::string chat = server.requests().back().body;
 
-        server.reply("/functions/v1/build", {.body = functionTransportReplay(entry.folder + "/default.json"),
-                                             .contentType = "application/json"});
-        mission.ask({TarvikMissionRunner::modelChoice(entry.model),
-                     {{"Be brief.", TarvikTrust::system, "tarvik"}},
-                     {TarvikModelMessage::user("Hi"), TarvikModelMessage::assistant("Hello")},
-                     {tool.schema()},
-                     std::nullopt});
-        const json::Value agent = json::parse(server.requests().back().body);
+        const TarvikModelReply read = mission.ask(
+            {TarvikMissionRunner::modelChoice(entry.model),
+             {{"Be brief.", TarvikTrust::system, "tarvik"}},
+             {TarvikModelMessage::user("Hi"), TarvikModelMessage::assistant("Hello")},
+             {tool.schema()},
+             std::nullopt});
+        const std::string agent = server.requests().back().body;
 
-        EXPECT_EQ(json::dump(chat.at("body")), json::dump(agent.at("body")));
-        EXPECT_NE(json::dump(chat.at("body")).find("run_command"), std::string::npos);
-        EXPECT_EQ(chat.at("model"), agent.at("model"));
-        EXPECT_EQ(chat.at("effort"), agent.at("effort"));
-        EXPECT_EQ(chat.at("stream"), true);
-        EXPECT_EQ(agent.at("stream"), false);
+        EXPECT_EQ(chat, agent);
+        EXPECT_NE(chat.find("run_command"), std::string::npos);
+        EXPECT_EQ(json::parse(agent).at("stream"), true);
+        EXPECT_FALSE(read.text.empty()) << "the mission read the streamed answer";
     }
 }
 
 // The model gateway of the agent runtime, with no provider key on this machine, through the real
 // backend to a loopback provider.
-class FunctionTransportBackendTest : public BackendFixture {};
+class FunctionTransportBackendTest : public BackendFixture {
+protected:
+    // The missions' gateway of a person signed in here, whose builds go on to `provider`.
+    TarvikModelGateway missionGatewayTo(const LoopbackServer& provider)
+    {
+        startForwardingTo(provider);
+        const std::string access = signIn("ada@example.org").access;
+        pointClientsHere();
+        return TarvikModelGateway::relayed(std::make_shared<TarvikFunctionTransport>(
+            [access] { return std::optional<std::string>(access); }, std::make_shared<http::CurlHttpClient>()));
+    }
+};
 
 TEST_F(FunctionTransportBackendTest, TheMissionGatewayReachesTheProviderThroughTheBackend)
 {
@@ -198,17 +206,32 @@ TEST_F(FunctionTransportBackendTest, TheMissionGatewayReachesTheProviderThroughT
                                     .body = R"({"content":[{"type":"text","text":"Ready."}],"stop_reason":"end_turn",)"
                                             R"("usage":{"input_tokens":5,"output_tokens":2}})",
                                     .contentType = "application/json"});
-    startForwardingTo(provider);
-    const SignedIn user = signIn("ada@example.org");
-    pointClientsHere();
-
-    const TarvikModelGateway gateway = TarvikModelGateway::relayed(std::make_shared<TarvikFunctionTransport>(
-        [&] { return std::optional<std::string>(user.access); }, std::make_shared<http::CurlHttpClient>()));
-    const TarvikModelReply reply = gateway.ask(TarvikModelRequest{
+    const TarvikModelReply reply = missionGatewayTo(provider).ask(TarvikModelRequest{
         {"anthropic", "claude-haiku-4-5-20251001", std::nullopt, false}, {}, {TarvikModelMessage::user("Hi")}, {}, 64});
     EXPECT_EQ(reply.text, "Ready.");
     EXPECT_EQ(reply.inputTokens, 5);
     EXPECT_EQ(provider.requests().at(0).header("x-api-key"), "anthropic-test-key");
+}
+
+// A mission's agent reads the provider's stream as chat does, and keeps the signed thinking that
+// Anthropic wants back beside the tool results of the calls it led to.
+TEST_F(FunctionTransportBackendTest, AStreamedAnswerKeepsItsSignedThinking)
+{
+    std::ifstream file(std::filesystem::path(TARVIK_SOURCE_DIR) / "tests" / "TarvikKit" / "fixtures" / "streams" /
+                       "anthropic-thinking-tools.sse");
+    std::stringstream recorded;
+    recorded << file.rdbuf();
+    LoopbackServer provider;
+    provider.reply("/v1/messages", {.status = 200, .body = recorded.str(), .contentType = "text/event-stream"});
+    const TarvikModelReply reply = missionGatewayTo(provider).ask(TarvikModelRequest{
+        {"anthropic", "claude-sonnet-5", "high", true}, {}, {TarvikModelMessage::user("Read it")}, {}, 32000});
+
+    EXPECT_EQ(json::parse(provider.requests().at(0).body).at("stream"), true);
+    ASSERT_EQ(reply.toolCalls.size(), 2u);
+    EXPECT_EQ(reply.toolCalls[0].tool, "read_file");
+    EXPECT_EQ(reply.reasoningBlocks,
+              std::vector<std::string>{R"({"type":"thinking","thinking":"The person wants the file. I should read )"
+                                       R"(it first.","signature":"EqQBCgIYAhIM"})"});
 }
 
 TEST_F(FunctionTransportBackendTest, ABodyTheBackendRefusesIsToldAsTooLargeAndTheProvidersOwnRefusalAsContext)
