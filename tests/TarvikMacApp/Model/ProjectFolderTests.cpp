@@ -339,10 +339,16 @@ TEST_F(ProjectFolderTest, ALaterOpeningOrAChatWithoutAFolderDropsTheFolderBeingR
 // than the walk visits, and files that add up to more than is read in all.
 TEST_F(ProjectFolderTest, ReadingAFolderStopsAtItsEntryAndByteBudgets)
 {
+    // Links to a few empty files, as a file system allows some tens of thousands of links to one.
     TempFolder many;
-    const auto empty = many.write("0.ts", "");
-    for (int index = 1; index < 200'010; ++index)
-        ASSERT_EQ(::link(empty.c_str(), (many / (std::to_string(index) + ".ts")).c_str()), 0);
+    std::filesystem::path empty;
+    for (int index = 0; index < 200'010; ++index) {
+        const std::string name = std::to_string(index) + ".ts";
+        if (index % 50'000 == 0)
+            empty = many.write(name, "");
+        else
+            ASSERT_EQ(::link(empty.c_str(), (many / name).c_str()), 0);
+    }
     EXPECT_EQ(TarvikMacModel::readSources(many.path(), 1'000'000).size(), 200'000u)
         << "no more entries are visited than the budget, whatever the file limit";
 

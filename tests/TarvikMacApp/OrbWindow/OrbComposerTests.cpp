@@ -464,6 +464,7 @@ TEST(OrbWindowTeams, ATeamIsSummedUpByItsMembers)
 
 TEST_F(OrbWindowTest, TheComposerShowsTheFolderBeingReadUntilItsBrainIsReady)
 {
+    signInDirectly();
     const TempFolder project;
     project.write("web/app.ts", "export const app = 1;");
     auto host = show();
