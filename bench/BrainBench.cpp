@@ -19,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -181,10 +182,13 @@ void openInTheWindow(benchmark::State& state)
         const auto called = Clock::now();
         model->open(*root);
         longest = std::max(longest, held(called));
+        // Only the turns are timed, never the waits between them.
         while (model->folderReading.peek()) {
             const auto turn = Clock::now();
-            queue.waitAndDrain(std::chrono::milliseconds(100));
+            const bool ran = queue.drain() > 0;
             longest = std::max(longest, held(turn));
+            if (!ran)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     state.counters["longest_hold_ms"] = longest;
