@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -210,18 +211,31 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
     if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) > limit)
         return std::nullopt;
-    std::string contents;
-    std::array<char, 65536> chunk{};
+    // Straight into the result, with one byte past the announced size to show the end in one read
+    // for a file that keeps its size; one that grows meanwhile is still held to the limit.
+    const auto announced = static_cast<std::size_t>(info.st_size);
+    const std::size_t most = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
+    std::string contents(announced + 1, '\0');
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+        if (filled == contents.size()) {
+            if (filled >= most)
+                return std::nullopt;
+            contents.resize(std::min(most, filled + 65536));
+        }
+        const ssize_t got = ::read(file.get(), contents.data() + filled, contents.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 || contents.size() + static_cast<std::size_t>(got) > limit)
+        if (got < 0)
             return std::nullopt;
-        if (got == 0)
-            return contents;
-        contents.append(chunk.data(), static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
+        if (got == 0 || (filled >= announced && filled < contents.size()))
+            break;
     }
+    if (filled > limit)
+        return std::nullopt;
+    contents.resize(filled);
+    return contents;
 }
 
 } // namespace tarvik

@@ -4,16 +4,22 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -34,13 +40,45 @@ struct Trees {
     ~Trees() { fs::remove_all(folder); }
 };
 
-// This project's own headers and sources as TypeScript files, `copies` times under other names.
+// The JavaScript and TypeScript files of the Debian packages node-babel7 and node-typescript (as
+// their package lists name them) and of npm's own installed tree, outside its dependencies; none when
+// they are not installed.
+void copyJavaScriptTree(const fs::path& root)
+{
+    const auto copyCode = [&](const fs::path& file) {
+        const auto extension = file.extension();
+        if (!fs::is_regular_file(file) || file.string().find("/node_modules/") != std::string::npos ||
+            (extension != ".js" && extension != ".jsx" && extension != ".mjs" && extension != ".ts" &&
+             extension != ".tsx"))
+            return;
+        const fs::path target = root / file.relative_path();
+        fs::create_directories(target.parent_path());
+        fs::copy_file(file, target, fs::copy_options::skip_existing);
+    };
+    for (const char* package : {"node-babel7", "node-typescript"}) {
+        std::ifstream list(fs::path("/var/lib/dpkg/info") / (std::string(package) + ".list"));
+        for (std::string line; std::getline(list, line);)
+            copyCode(line);
+    }
+    const fs::path npm = "/usr/lib/node_modules/npm";
+    if (fs::is_directory(npm))
+        for (const auto& entry : fs::recursive_directory_iterator(npm))
+            copyCode(entry.path());
+}
+
+// 0: the JavaScript tree; otherwise this project's own headers and sources as TypeScript files,
+// `copies` times under other names.
 fs::path tree(int copies)
 {
     static Trees trees;
     if (const auto found = trees.made.find(copies); found != trees.made.end())
         return found->second;
     const fs::path root = trees.folder / std::to_string(copies);
+    if (copies == 0) {
+        copyJavaScriptTree(root);
+        trees.made.emplace(copies, root);
+        return root;
+    }
     for (const char* module :
          {"TarvikPlatform", "TarvikEngine", "TarvikKit", "TarvikViews", "TarvikUI", "TarvikMacApp", "TarvikBackend"}) {
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(TARVIK_SOURCE_DIR) / module)) {
@@ -63,12 +101,25 @@ fs::path tree(int copies)
     return root;
 }
 
-void walkAndRead(benchmark::State& state)
+// The tree the benchmark's argument names, or none (the benchmark skipped) when it cannot be made here.
+std::optional<fs::path> treeFor(benchmark::State& state)
 {
     const fs::path root = tree(static_cast<int>(state.range(0)));
+    if (!fs::is_directory(root)) {
+        state.SkipWithError("node-babel7, node-typescript and npm are not installed");
+        return std::nullopt;
+    }
+    return root;
+}
+
+void walkAndRead(benchmark::State& state)
+{
+    const auto root = treeFor(state);
+    if (!root)
+        return;
     for (auto _ : state) {
         std::size_t bytes = 0, files = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        for (const auto& entry : fs::recursive_directory_iterator(*root)) {
             if (files >= 4000 || !entry.is_regular_file())
                 continue;
             bytes += tarvik::readFileIfPresent(entry.path())->size();
@@ -80,29 +131,67 @@ void walkAndRead(benchmark::State& state)
 
 void readSources(benchmark::State& state)
 {
-    const fs::path root = tree(static_cast<int>(state.range(0)));
+    const auto root = treeFor(state);
+    if (!root)
+        return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(TarvikMacModel::readSources(root, 4000));
+        benchmark::DoNotOptimize(TarvikMacModel::readSources(*root, 4000));
 }
 
 void buildBrain(benchmark::State& state)
 {
-    const TarvikAppDocument document = TarvikMacModel::sourceDocument(tree(static_cast<int>(state.range(0))));
+    const auto root = treeFor(state);
+    if (!root)
+        return;
+    const TarvikAppDocument document = TarvikMacModel::sourceDocument(*root);
     for (auto _ : state)
         benchmark::DoNotOptimize(TarvikBrainBuilder::brain(document, tarvik::Uuid::random(), "", "working copy"));
 }
 
 void openFolder(benchmark::State& state)
 {
-    const fs::path root = tree(static_cast<int>(state.range(0)));
+    const auto root = treeFor(state);
+    if (!root)
+        return;
     for (auto _ : state) {
-        const TarvikAppDocument document = TarvikMacModel::sourceDocument(root);
-        const TarvikBrain brain = TarvikBrainBuilder::brain(document, tarvik::Uuid::random(), "", "working copy");
-        const auto states = brain.states(TarvikFileView::known(TarvikBrainBuilder::fileHashes(*document.sources)));
-        state.counters["components"] = static_cast<double>(brain.components.size());
-        state.counters["edges"] = static_cast<double>(brain.edges.size());
-        benchmark::DoNotOptimize(states);
+        const auto read = TarvikMacModel::readFolder(*root, tarvik::SystemClock::shared());
+        state.counters["components"] = static_cast<double>(read->brain->components.size());
+        state.counters["edges"] = static_cast<double>(read->brain->edges.size());
+        benchmark::DoNotOptimize(read);
     }
+}
+
+// Opening a folder in the application: the window's thread only starts the reading and later takes
+// the brain in, so the longest it is held (the call, or one turn of its queue) is reported beside the
+// whole opening.
+void openInTheWindow(benchmark::State& state)
+{
+    const auto root = treeFor(state);
+    if (!root)
+        return;
+    tarvik::MainQueue queue;
+    auto services = TarvikMacModel::Services::standard();
+    services.queue = &queue;
+    const auto model = TarvikMacModel::scratch(std::move(services));
+    using Clock = std::chrono::steady_clock;
+    const auto held = [](Clock::time_point since) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+    };
+    double longest = 0;
+    for (auto _ : state) {
+        const auto called = Clock::now();
+        model->open(*root);
+        longest = std::max(longest, held(called));
+        // Only the turns are timed, never the waits between them.
+        while (model->folderReading.peek()) {
+            const auto turn = Clock::now();
+            const bool ran = queue.drain() > 0;
+            longest = std::max(longest, held(turn));
+            if (!ran)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    state.counters["longest_hold_ms"] = longest;
 }
 
 void brainJsonWriteAndRead(benchmark::State& state)
@@ -118,10 +207,12 @@ void brainJsonWriteAndRead(benchmark::State& state)
 
 } // namespace
 
-// 1: the project's own files (about 1,400); 3: three copies under other names, of which 4,000 are read.
-BENCHMARK(walkAndRead)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(readSources)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(buildBrain)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(openFolder)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+// 1: the project's own files (about 1,400); 3: three copies under other names, of which 4,000 are read;
+// 0: the JavaScript packages' files (about 1,560, 66 MB).
+BENCHMARK(walkAndRead)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(readSources)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(buildBrain)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(openFolder)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(openInTheWindow)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(brainJsonWriteAndRead)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

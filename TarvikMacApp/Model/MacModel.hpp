@@ -168,6 +168,9 @@ public:
     tarvik::views::Tracked<std::vector<TarvikSnapshot>> snapshots;
     tarvik::views::Tracked<std::map<std::string, TarvikBrainState>> states;
     tarvik::views::Tracked<std::optional<std::string>> projectPath;
+    // How many source files of the opened folder have been read so far, while they are read and
+    // its brain is built; none once the brain (or its absence) is in place.
+    tarvik::views::Tracked<std::optional<std::size_t>> folderReading;
     // The opened folder's sources wrapped as an app document, kept for the project's brain.
     tarvik::views::Tracked<std::optional<TarvikAppDocument>> projectDocument;
     tarvik::views::Tracked<bool> showsInspector{true};
@@ -269,10 +272,28 @@ public:
 
     // ---- Project folder, brain and console ----
 
+    // Records the folder and detects its project at once; reads its sources and builds the brain
+    // on a worker and applies them here when done. Opening another folder, or a chat without one,
+    // first drops this opening: nothing of it is applied.
     void open(const std::filesystem::path& folder);
-    static std::vector<TarvikSourceFile> readSources(const std::filesystem::path& folder, std::size_t limit);
+    // Told how many files have been read so far, after each file read.
+    using ReadProgress = std::function<void(std::size_t filesRead)>;
+    // Stops early, with what it has read, once `stop` is requested.
+    static std::vector<TarvikSourceFile> readSources(const std::filesystem::path& folder, std::size_t limit,
+                                                     std::stop_token stop = {}, const ReadProgress& progress = {});
     // The folder's source files (at most 4000) wrapped as the app document its brain is built from.
-    static TarvikAppDocument sourceDocument(const std::filesystem::path& folder);
+    static TarvikAppDocument sourceDocument(const std::filesystem::path& folder, std::stop_token stop = {},
+                                            const ReadProgress& progress = {});
+    // What opening a folder makes away from the window's thread: the app document of its sources
+    // and, when it has any, the brain built from them with each component's state against them.
+    struct FolderContents {
+        TarvikAppDocument document;
+        std::optional<TarvikBrain> brain;
+        std::map<std::string, TarvikBrainState> states;
+    };
+    // None once `stop` is requested.
+    static std::optional<FolderContents> readFolder(const std::filesystem::path& folder, const tarvik::Clock& clock,
+                                                    std::stop_token stop = {}, const ReadProgress& progress = {});
     void run(const TarvikCommand& command);
     void refreshPet();
 
@@ -359,6 +380,10 @@ private:
 
     // Project folder.
     void rememberIfChanged(const std::optional<TarvikBrain>& previous);
+    // Drops the folder opening in progress: its worker winds down and nothing of it is applied.
+    void dropFolderOpening();
+    // Stopped when the opening it belongs to is dropped.
+    std::stop_source m_folderOpening{std::nostopstate};
 
     // Shows or hides the desktop companion when `petEnabled` really changed, wiring it to this
     // model on the way up.

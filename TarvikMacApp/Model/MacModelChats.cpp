@@ -124,6 +124,7 @@ void TarvikMacModel::open(const tarvik::Uuid& chat)
         if (opened->repoPath != projectPath.peek())
             open(std::filesystem::path(*opened->repoPath));
     } else if (opened) {
+        dropFolderOpening();
         projectPath = std::nullopt;
         project = std::nullopt;
         brain = std::nullopt;

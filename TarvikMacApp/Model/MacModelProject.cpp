@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -19,22 +21,41 @@ constexpr std::size_t projectFileByteLimit = 8 * 1024 * 1024;
 constexpr std::size_t projectTotalByteLimit = 256 * 1024 * 1024;
 constexpr std::size_t projectSnapshotLimit = 50;
 constexpr std::chrono::seconds projectConsoleTimeout{900};
+constexpr std::size_t folderProgressStep = 100;
 
 // Dependency, build and version-control folders: never entered, never read.
 constexpr std::array<std::string_view, 12> projectSkippedFolders{".git",        "node_modules", ".build",   "build",
                                                                  "DerivedData", "Pods",         ".next",    "dist",
                                                                  "out",         "vendor",       ".swiftpm", "Carthage"};
 
-// Whether two brains hold the same components and edges. The time each fact was stamped is left
-// out: every build stamps anew, and reopening an unchanged folder (switching between the chats of
-// two folders does) would otherwise file a duplicate each time and push the real history out.
+// Whether two facts are the same but for the time they were stamped: every
+// build stamps anew, and reopening an unchanged folder (switching between the
+// chats of two folders does) would otherwise file a duplicate each time and
+// push the real history out. Compared field by field, as a brain's tens of
+// thousands of edges are compared on the window's thread.
+bool sameButTime(const TarvikProvenance& a, const TarvikProvenance& b)
+{
+    return std::tie(a.kind, a.sourceRef, a.fingerprint, a.inputs) ==
+           std::tie(b.kind, b.sourceRef, b.fingerprint, b.inputs);
+}
+
+bool sameFact(const TarvikComponent& a, const TarvikComponent& b)
+{
+    return std::tie(a.id, a.name, a.kind, a.summary, a.paths, a.tests, a.decisions) ==
+               std::tie(b.id, b.name, b.kind, b.summary, b.paths, b.tests, b.decisions) &&
+           sameButTime(a.provenance, b.provenance);
+}
+
+bool sameFact(const TarvikEdge& a, const TarvikEdge& b)
+{
+    return std::tie(a.from, a.to, a.kind, a.evidence) == std::tie(b.from, b.to, b.kind, b.evidence) &&
+           sameButTime(a.provenance, b.provenance);
+}
+
+// Whether two brains hold the same components and edges, their stamps left out.
 bool sameFacts(const TarvikBrain& a, const TarvikBrain& b)
 {
-    const auto timeless = [](auto fact) {
-        fact.provenance.at = {};
-        return fact;
-    };
-    const auto same = [&](const auto& left, const auto& right) { return timeless(left) == timeless(right); };
+    const auto same = [](const auto& left, const auto& right) { return sameFact(left, right); };
     return std::equal(a.components.begin(), a.components.end(), b.components.begin(), b.components.end(), same) &&
            std::equal(a.edges.begin(), a.edges.end(), b.edges.begin(), b.edges.end(), same);
 }
@@ -51,33 +72,82 @@ std::string projectClosingLine(const TarvikCommandResult& result)
 
 void TarvikMacModel::open(const std::filesystem::path& folder)
 {
+    dropFolderOpening();
     projectPath = folder.string();
     project = TarvikEngine::TarvikProject::detect(folder);
     output = std::string();
     lastResult = std::nullopt;
-    projectDocument = sourceDocument(folder);
-    const auto& sources = *projectDocument.peek()->sources;
-    if (sources.empty()) {
-        brain = std::nullopt;
-        states = std::map<std::string, TarvikBrainState>{};
-        return;
-    }
-    const auto previous = brain.peek();
-    brain = TarvikBrainBuilder::brain(*projectDocument.peek(), tarvik::Uuid::random(), "", "working copy", clock());
-    rememberIfChanged(previous);
-    states = brain.peek()->states(TarvikFileView::known(TarvikBrainBuilder::fileHashes(sources)));
+    folderReading = std::size_t{0};
+    m_folderOpening = std::stop_source();
+    const std::stop_token stop = m_folderOpening.get_token();
+    // A home folder or a large repository takes seconds to read: the window is
+    // told how far the reading has come, a step of files at a time so that the
+    // main queue is not flooded.
+    const ReadProgress progress = [post = mainPoster(), stop](std::size_t filesRead) {
+        if (filesRead % folderProgressStep != 0)
+            return;
+        post([stop, filesRead](TarvikMacModel& model) {
+            if (!stop.stop_requested())
+                model.folderReading = filesRead;
+        });
+    };
+    m_handoff.start([this, folder, stop, progress, &clock = clock()](std::stop_token) -> tarvik::WorkHandoff::Job {
+        auto read = readFolder(folder, clock, stop, progress);
+        if (!read)
+            return {};
+        return [this, stop, read = std::move(*read)]() mutable {
+            // A later opening, or a chat without a folder, dropped this one after it
+            // was done.
+            if (stop.stop_requested())
+                return;
+            folderReading = std::nullopt;
+            projectDocument = std::move(read.document);
+            // The brain before is moved out rather than copied: a large one takes a
+            // while to copy.
+            std::optional<TarvikBrain> previous;
+            brain.mutate(
+                [&](std::optional<TarvikBrain>& current) { previous = std::exchange(current, std::move(read.brain)); });
+            rememberIfChanged(previous);
+            states = std::move(read.states);
+        };
+    });
 }
 
-TarvikAppDocument TarvikMacModel::sourceDocument(const std::filesystem::path& folder)
+std::optional<TarvikMacModel::FolderContents> TarvikMacModel::readFolder(const std::filesystem::path& folder,
+                                                                         const tarvik::Clock& clock,
+                                                                         std::stop_token stop,
+                                                                         const ReadProgress& progress)
+{
+    FolderContents read{sourceDocument(folder, stop, progress), std::nullopt, {}};
+    if (stop.stop_requested())
+        return std::nullopt;
+    const auto& sources = *read.document.sources;
+    if (sources.empty())
+        return read;
+    auto hashes = TarvikBrainBuilder::fileHashes(sources);
+    read.brain = TarvikBrainBuilder::brain(read.document, hashes, tarvik::Uuid::random(), "", "working copy", clock);
+    read.states = read.brain->states(TarvikFileView::known(std::move(hashes)));
+    return read;
+}
+
+void TarvikMacModel::dropFolderOpening()
+{
+    m_folderOpening.request_stop();
+    folderReading = std::nullopt;
+}
+
+TarvikAppDocument TarvikMacModel::sourceDocument(const std::filesystem::path& folder, std::stop_token stop,
+                                                 const ReadProgress& progress)
 {
     // The folder's sources and nothing else.
     return {.name = (folder / "").parent_path().filename().string(),
             .accent = "blue",
-            .sources = readSources(folder, projectSourceLimit),
+            .sources = readSources(folder, projectSourceLimit, stop, progress),
             .platform = "mac"};
 }
 
-std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem::path& folder, std::size_t limit)
+std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem::path& folder, std::size_t limit,
+                                                          std::stop_token stop, const ReadProgress& progress)
 {
     std::vector<TarvikSourceFile> files;
     std::error_code error;
@@ -85,22 +155,25 @@ std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem:
         folder, std::filesystem::directory_options::skip_permission_denied, error);
     if (error)
         return files;
-    // Without a trailing "/", so that a folder chosen as "…/project/" still gives paths inside it.
+    // Without a trailing "/", so that a folder chosen as "…/project/" still gives
+    // paths inside it.
     const std::string root = (folder / "").parent_path().string();
     std::error_code rootError;
     const std::string realRoot = std::filesystem::canonical(folder, rootError).string();
     std::size_t visited = 0;
     std::size_t bytesRead = 0;
     for (; walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
-        // The folder may be a whole home folder or a cloned repository: the walk and what it reads
-        // are bounded, so that opening it ends.
-        if (error || files.size() >= limit || ++visited > projectEntryLimit)
+        // The folder may be a whole home folder or a cloned repository: the walk
+        // and what it reads are bounded, so that opening it ends.
+        if (error || stop.stop_requested() || files.size() >= limit || ++visited > projectEntryLimit)
             break;
         const auto& entry = *walk;
         const std::string name = entry.path().filename().string();
+        // The walk already knows each entry's type, links not followed: asking
+        // again costs a call each.
         std::error_code statusError;
-        const auto status = entry.symlink_status(statusError);
-        const bool isFolder = std::filesystem::is_directory(status);
+        const bool isLink = entry.is_symlink(statusError);
+        const bool isFolder = !isLink && !statusError && entry.is_directory(statusError);
         if (name.starts_with('.') || std::find(projectSkippedFolders.begin(), projectSkippedFolders.end(), name) !=
                                          projectSkippedFolders.end()) {
             if (isFolder)
@@ -110,9 +183,9 @@ std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem:
         if (statusError || isFolder || !TarvikSourceLanguage(entry.path().string()).isCode())
             continue;
         std::filesystem::path readable = entry.path();
-        // A link is read only when it ends at a file inside the folder; never a device, a pipe or
-        // a file elsewhere on this computer.
-        if (std::filesystem::is_symlink(status)) {
+        // A link is read only when it ends at a file inside the folder; never a
+        // device, a pipe or a file elsewhere on this computer.
+        if (isLink) {
             std::error_code linkError;
             const auto target = std::filesystem::canonical(entry.path(), linkError);
             if (linkError || rootError || !target.string().starts_with(realRoot + "/"))
@@ -127,6 +200,8 @@ std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem:
         const std::string path = entry.path().string();
         const bool inside = path.starts_with(root + "/");
         files.emplace_back(inside ? path.substr(root.size() + 1) : name, std::move(*contents));
+        if (progress)
+            progress(files.size());
     }
     return files;
 }

@@ -394,6 +394,8 @@ TarvikMacModel::~TarvikMacModel()
 {
     // A reply still streaming when the application ends keeps what it had shown.
     interruptReply();
+    // The folder being read winds down before its worker is joined.
+    m_folderOpening.request_stop();
 }
 
 void TarvikMacModel::stop()

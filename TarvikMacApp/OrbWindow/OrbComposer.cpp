@@ -54,6 +54,15 @@ std::string TarvikOrbWindow::projectName() const
     return folder.filename().string();
 }
 
+std::optional<std::string> TarvikOrbWindow::folderReading() const
+{
+    const auto& read = model->folderReading.get();
+    if (!read)
+        return std::nullopt;
+    const std::string reading = "Reading the folder \u201c" + projectName() + "\u201d\u2026";
+    return *read == 0 ? reading : reading + " " + std::to_string(*read) + " files so far";
+}
+
 std::string TarvikOrbWindow::computerGlyph() const
 {
     if (model->workHere.get())
@@ -190,6 +199,12 @@ View TarvikOrbWindow::composer() const
                            .fixedSize(false, true)
                            .padding(EdgeInsets{.leading = 16, .bottom = 6, .trailing = 16})
                            .id("composer.tooLong"));
+    if (const auto reading = folderReading())
+        rows.push_back(HStack({.alignment = VerticalAlignment::center, .spacing = 6},
+                              {ProgressView().scaleEffect(0.5).frame({.width = 16, .height = 16}),
+                               Text(*reading).font(Dad::Font::rowSub).foregroundColor(Dad::inkSecondary)})
+                           .padding(EdgeInsets{.leading = 16, .bottom = 6, .trailing = 16})
+                           .id("composer.reading"));
     if (const auto files = attached.get(); !files.empty()) {
         const auto attachedNow = attached;
         const auto remove = [attachedNow](const std::string& path) {

@@ -103,6 +103,8 @@ struct TarvikOrbWindow {
     // note stays until dismissed or the next message replaces it.
     bool replying() const;
     std::string projectName() const;
+    // What the composer says while the opened folder is read, or none once its brain is ready.
+    std::optional<std::string> folderReading() const;
     std::string computerGlyph() const;
     void send() const;
     void attachFiles() const;

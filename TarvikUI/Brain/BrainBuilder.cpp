@@ -157,7 +157,8 @@ bool isWordCharacter(std::string_view character)
     return tarvik::text::isLetter(character) || tarvik::text::isNumber(character);
 }
 
-// The line's user-perceived characters; one byte each for the ASCII lines most code is made of.
+// The line's user-perceived characters; one byte each for the ASCII lines most
+// code is made of.
 std::vector<std::string_view> charactersOf(std::string_view line)
 {
     if (!isAscii(line))
@@ -169,8 +170,8 @@ std::vector<std::string_view> charactersOf(std::string_view line)
     return characters;
 }
 
-// Whether the name occurs in the line as whole characters with no letter, number or "_" on
-// either side.
+// Whether the name occurs in the line as whole characters with no letter,
+// number or "_" on either side.
 bool mentions(std::string_view line, std::string_view name)
 {
     if (name.empty() || line.find(name) == std::string_view::npos)
@@ -190,7 +191,8 @@ bool mentions(std::string_view line, std::string_view name)
     return false;
 }
 
-// Calls `visit` with every maximal run of letters, numbers and "_" in the line, whole characters each.
+// Calls `visit` with every maximal run of letters, numbers and "_" in the line,
+// whole characters each.
 template <class Visit>
 void forEachWordRun(std::string_view line, Visit&& visit)
 {
@@ -233,8 +235,9 @@ struct TextHash {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
-// Names made only of word characters are mentioned exactly where a maximal run of word characters
-// equals them, so each line's runs are looked up instead of searching the line for every name.
+// Names made only of word characters are mentioned exactly where a maximal run
+// of word characters equals them, so each line's runs are looked up instead of
+// searching the line for every name.
 bool isWordName(std::string_view name)
 {
     if (name.empty())
@@ -277,31 +280,54 @@ std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
         known.insert(component.id);
         idsByName[component.name].push_back(component.id);
     }
-    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> wordNames; // name to id
+    // What a word run of a line may stand for: a name made of word characters
+    // alone, and the names with other characters whose longest word run it is.
+    // Such a name occurs in a line only where the line holds each of its word
+    // runs as a whole run too, since the characters either side of an occurrence
+    // are no word characters; so only those lines are searched for it.
+    struct RunNames {
+        const std::string* wordName = nullptr; // the id
+        std::vector<std::size_t> otherNames;
+    };
+    std::unordered_map<std::string, RunNames, TextHash, std::equal_to<>> runNames;
     std::vector<std::pair<std::string, std::string>> otherNames;
+    // Names with no word character at all, searched in every line.
+    std::vector<std::size_t> runlessNames;
     for (const auto& [name, ids] : idsByName) {
-        if (ids.size() != 1)
+        if (ids.size() != 1 || name.empty())
             continue;
-        if (isWordName(name))
-            wordNames.emplace(name, ids.front());
-        else if (!name.empty())
-            otherNames.emplace_back(name, ids.front());
+        if (isWordName(name)) {
+            runNames[name].wordName = &ids.front();
+            continue;
+        }
+        std::string_view longest;
+        forEachWordRun(name, [&](std::string_view run) {
+            if (run.size() > longest.size())
+                longest = run;
+        });
+        if (longest.empty())
+            runlessNames.push_back(otherNames.size());
+        else
+            runNames[std::string(longest)].otherNames.push_back(otherNames.size());
+        otherNames.emplace_back(name, ids.front());
     }
 
-    // Most runs of a line are no name at all: their length and first byte tell so before any hashing.
+    // Most runs of a line are no name at all: their length and first byte tell so
+    // before any hashing.
     std::array<bool, 256> nameStarts{};
     std::size_t shortestName = std::string::npos, longestName = 0;
-    for (const auto& [name, id] : wordNames) {
-        nameStarts[static_cast<unsigned char>(name.front())] = true;
-        shortestName = std::min(shortestName, name.size());
-        longestName = std::max(longestName, name.size());
+    for (const auto& [run, names] : runNames) {
+        nameStarts[static_cast<unsigned char>(run.front())] = true;
+        shortestName = std::min(shortestName, run.size());
+        longestName = std::max(longestName, run.size());
     }
 
     std::map<std::string, TarvikEdge> found;
     for (const TarvikSourceFile* file : code) {
         const std::string& path = file->path;
-        // The ids this file already has an edge to, looked up without building a key per mention;
-        // `to` is always an id kept by `known` or `wordNames`, so the views stay valid.
+        // The ids this file already has an edge to, looked up without building a
+        // key per mention; `to` is always an id kept by `known` or `idsByName`, so
+        // the views stay valid.
         std::unordered_set<std::string_view> linked;
         const auto add = [&](const std::string& to, std::size_t lineNumber) {
             if (to == path || linked.contains(to))
@@ -314,6 +340,7 @@ std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
                                                        derived(clock, sourceRef, fingerprints.at(path), {path})});
         };
         std::size_t lineNumber = 0;
+        std::vector<std::size_t> candidates;
         for (std::size_t start = 0; start <= file->contents.size();) {
             std::size_t end = file->contents.find('\n', start);
             if (end == std::string::npos)
@@ -327,19 +354,25 @@ std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
             }
             if (isComment(line))
                 continue;
+            candidates.assign(runlessNames.begin(), runlessNames.end());
             forEachWordRun(line, [&](std::string_view run) {
                 if (run.size() < shortestName || run.size() > longestName ||
                     !nameStarts[static_cast<unsigned char>(run.front())])
                     return;
-                if (const auto named = wordNames.find(run); named != wordNames.end())
-                    add(named->second, lineNumber);
+                const auto named = runNames.find(run);
+                if (named == runNames.end())
+                    return;
+                if (named->second.wordName)
+                    add(*named->second.wordName, lineNumber);
+                candidates.insert(candidates.end(), named->second.otherNames.begin(), named->second.otherNames.end());
             });
-            for (const auto& [name, id] : otherNames)
-                if (mentions(line, name))
+            for (const std::size_t candidate : candidates)
+                if (const auto& [name, id] = otherNames[candidate]; !linked.contains(id) && mentions(line, name))
                     add(id, lineNumber);
         }
     }
-    // Sorted by each edge's id, made once per edge rather than once per comparison.
+    // Sorted by each edge's id, made once per edge rather than once per
+    // comparison.
     std::vector<std::pair<std::string, TarvikEdge>> byID;
     byID.reserve(found.size());
     for (auto& [key, edge] : found)
@@ -404,7 +437,8 @@ void documentSystem(const TarvikAppDocument& document, const std::string& source
                               derived(clock, sourceRef, documentHash, {path})});
         std::set<std::string> referenced;
         try {
-            // Through text and back, as the element tree would travel, so the walk sees its JSON form.
+            // Through text and back, as the element tree would travel, so the walk
+            // sees its JSON form.
             collectionsIn(tarvik::json::parse(tarvik::json::dump(tarvik::json::encode(screen.root))), names,
                           referenced);
         } catch (const std::exception&) {
@@ -439,14 +473,20 @@ std::map<std::string, std::string> fileHashes(const std::vector<TarvikSourceFile
 TarvikBrain brain(const TarvikAppDocument& from, const tarvik::Uuid& projectID, const std::string& brief,
                   const std::string& sourceRef, const tarvik::Clock& clock)
 {
+    return brain(from, from.sources ? fileHashes(*from.sources) : Hashes{}, projectID, brief, sourceRef, clock);
+}
+
+TarvikBrain brain(const TarvikAppDocument& from, const Hashes& hashes, const tarvik::Uuid& projectID,
+                  const std::string& brief, const std::string& sourceRef, const tarvik::Clock& clock)
+{
     static const std::vector<TarvikSourceFile> none;
     const auto& sources = from.sources ? *from.sources : none;
     std::vector<const TarvikSourceFile*> code;
     for (const TarvikSourceFile& file : sources)
         if (file.language().isCode())
             code.push_back(&file);
-    const Hashes hashes = fileHashes(sources);
-    // A file's fingerprint is the same for its component and every edge from it: made once.
+    // A file's fingerprint is the same for its component and every edge from it:
+    // made once.
     std::map<std::string, std::string> fingerprints;
     for (const TarvikSourceFile* file : code)
         if (!fingerprints.contains(file->path))

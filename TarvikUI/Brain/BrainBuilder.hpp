@@ -17,6 +17,11 @@ namespace TarvikBrainBuilder {
 
 TarvikBrain brain(const TarvikAppDocument& from, const tarvik::Uuid& projectID, const std::string& brief,
                   const std::string& sourceRef, const tarvik::Clock& clock = tarvik::SystemClock::shared());
+// The same from `fileHashes` of the document's sources made already, as by a caller that checks the
+// brain's states against the same files: hashing every file is much of a build.
+TarvikBrain brain(const TarvikAppDocument& from, const std::map<std::string, std::string>& hashes,
+                  const tarvik::Uuid& projectID, const std::string& brief, const std::string& sourceRef,
+                  const tarvik::Clock& clock = tarvik::SystemClock::shared());
 // The content hash of every file by path; the first of two files with one path stands.
 std::map<std::string, std::string> fileHashes(const std::vector<TarvikSourceFile>& of);
 

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <numeric>
 #include <regex>
 #include <string>
 #include <vector>
@@ -31,6 +36,46 @@ std::vector<std::string> projectPathsOf(const std::vector<TarvikSourceFile>& fil
     return paths;
 }
 
+// A main queue that tells when something was handed to it, so that a test can wait until a worker
+// has handed its result back without running it.
+class CountingQueue {
+public:
+    CountingQueue()
+    {
+        queue.setWakeHandler([this] {
+            {
+                const std::lock_guard lock(m_mutex);
+                ++m_posted;
+            }
+            m_arrived.notify_all();
+        });
+    }
+    std::size_t posted()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_posted;
+    }
+    bool waitUntilPosted(std::size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_arrived.wait_for(lock, std::chrono::seconds(60), [&] { return m_posted >= count; });
+    }
+
+    tarvik::MainQueue queue;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::size_t m_posted = 0;
+};
+
+// Pumps `queue` until the folder being opened has its brain (or its absence) in place.
+void settleOpening(TarvikMacModel& model, tarvik::MainQueue& queue)
+{
+    for (int round = 0; round < 600 && model.folderReading.peek(); ++round)
+        queue.waitAndDrain(std::chrono::milliseconds(100));
+}
+
 } // namespace
 
 // The central model's project folder and console over real folders and real commands.
@@ -44,6 +89,13 @@ protected:
     }
 
     TarvikMacModel& model() { return *harness.model; }
+
+    // Opens the folder and waits until what its worker read and built is in place.
+    void openFolder(const std::filesystem::path& path)
+    {
+        model().open(path);
+        settleOpening(model(), harness.queue);
+    }
 
     tarvik::testing::TarvikHome home;
     TempFolder folder;
@@ -83,7 +135,7 @@ TEST_F(ProjectFolderTest, OpeningAFolderDetectsItAndBuildsABrainOnlyFromSources)
     folder.write("docs/notes.md", "# notes");
     folder.write("package.json", "{}");
     model().output = "old output";
-    model().open(folder.path());
+    openFolder(folder.path());
     EXPECT_EQ(model().projectPath.peek(), folder.path().string());
     ASSERT_TRUE(model().project.peek());
     EXPECT_EQ(model().project.peek()->kind, TarvikEngine::TarvikProjectKind::node);
@@ -93,7 +145,7 @@ TEST_F(ProjectFolderTest, OpeningAFolderDetectsItAndBuildsABrainOnlyFromSources)
     EXPECT_TRUE(model().snapshots.peek().empty());
 
     folder.write("src/index.ts", "export const answer = 42;");
-    model().open(folder.path());
+    openFolder(folder.path());
     ASSERT_TRUE(model().brain.peek());
     EXPECT_EQ(model().brain.peek()->name, folder.path().filename().string());
 }
@@ -184,7 +236,7 @@ TEST_F(ProjectFolderTest, OpeningReadsTheFirstFilesOfTheWalkUpToTheLimit)
         folder.write("src/f" + std::to_string(index) + ".ts", "export const v" + std::to_string(index) + " = 1;");
     const auto all = TarvikMacModel::readSources(folder.path(), 6000);
     ASSERT_EQ(all.size(), 5000u);
-    model().open(folder.path());
+    openFolder(folder.path());
     ASSERT_TRUE(model().brain.peek());
     const auto& components = model().brain.peek()->components;
     ASSERT_EQ(components.size(), 4000u);
@@ -203,7 +255,7 @@ TEST_F(ProjectFolderTest, ASnapshotIsFiledWhenTheFactsChangeAndTheNewestFiftyAre
 {
     folder.write("src/app.ts", "import './user'");
     folder.write("src/user.ts", "export class User {}");
-    model().open(folder.path());
+    openFolder(folder.path());
     ASSERT_EQ(model().snapshots.peek().size(), 1u);
     const auto& first = model().snapshots.peek().front();
     EXPECT_EQ(first.label, folder.path().filename().string());
@@ -215,13 +267,100 @@ TEST_F(ProjectFolderTest, ASnapshotIsFiledWhenTheFactsChangeAndTheNewestFiftyAre
 
     // Reopening unchanged files builds the same facts at a later time: nothing new to keep.
     clock.advance(60);
-    model().open(folder.path());
+    openFolder(folder.path());
     EXPECT_EQ(model().snapshots.peek().size(), 1u);
 
     for (int change = 1; change <= 50; ++change) {
         folder.write("src/user.ts", "export class User { v = " + std::to_string(change) + " }");
-        model().open(folder.path());
+        openFolder(folder.path());
         EXPECT_EQ(model().snapshots.peek().size(), std::min<std::size_t>(change + 1, 50));
     }
     EXPECT_NE(model().snapshots.peek().front().id, firstID) << "the 51st snapshot pushed out the oldest";
+}
+
+TEST_F(ProjectFolderTest, ALaterOpeningOrAChatWithoutAFolderDropsTheFolderBeingRead)
+{
+    folder.write("src/app.ts", "import './user'");
+    folder.write("src/user.ts", "export class User {}");
+    TempFolder small;
+    small.write("lib/first.ts", "export const first = 1;");
+    TempFolder large;
+    for (int index = 0; index < 3000; ++index)
+        large.write("lib/f" + std::to_string(index) + ".ts", "export const v = 1;");
+    auto chat = library::chat(1);
+    const struct {
+        const TempFolder* first;
+        // Whether the first opening has handed its brain back, not yet applied, before the second.
+        bool handedBack;
+        // Otherwise a chat without a folder is opened.
+        bool thenAFolder;
+    } cases[] = {{&small, true, true}, {&large, false, true}, {&small, true, false}};
+    for (const auto& [first, handedBack, thenAFolder] : cases) {
+        CountingQueue counting;
+        auto services = TarvikMacModel::Services::standard();
+        services.queue = &counting.queue;
+        services.clock = &clock;
+        const auto opened = TarvikMacModel::scratch(std::move(services));
+        opened->library = TarvikMacLibrary{{library::folder(100, "Work", {chat})}, {}};
+        counting.queue.drain();
+        const std::size_t before = counting.posted();
+
+        opened->open(first->path());
+        EXPECT_EQ(opened->folderReading.peek(), std::optional<std::size_t>(0)) << "the reading shows at once";
+        EXPECT_EQ(opened->brain.peek(), std::nullopt) << "the folder is read and built on a worker";
+        if (handedBack) {
+            ASSERT_TRUE(counting.waitUntilPosted(before + 1));
+        }
+        if (thenAFolder)
+            opened->open(folder.path());
+        else
+            opened->open(chat.id);
+        settleOpening(*opened, counting.queue);
+        counting.queue.drain();
+
+        EXPECT_EQ(opened->folderReading.peek(), std::nullopt);
+        if (!thenAFolder) {
+            EXPECT_EQ(opened->projectPath.peek(), std::nullopt);
+            EXPECT_EQ(opened->brain.peek(), std::nullopt);
+            EXPECT_TRUE(opened->snapshots.peek().empty());
+            continue;
+        }
+        ASSERT_TRUE(opened->brain.peek()) << handedBack;
+        EXPECT_EQ(opened->brain.peek()->name, folder.path().filename().string());
+        EXPECT_EQ(opened->brain.peek()->components.size(), 2u);
+        EXPECT_EQ(opened->states.peek().size(), 2u);
+        EXPECT_EQ(opened->projectDocument.peek()->sources->size(), 2u);
+        ASSERT_EQ(opened->snapshots.peek().size(), 1u) << "the first folder's brain was never assigned";
+        EXPECT_EQ(opened->snapshots.peek().front().label, folder.path().filename().string());
+    }
+}
+
+// A folder handed over by somebody else can hold more than any project: a tree of more entries
+// than the walk visits, and files that add up to more than is read in all.
+TEST_F(ProjectFolderTest, ReadingAFolderStopsAtItsEntryAndByteBudgets)
+{
+    // Links to a few empty files, as a file system allows some tens of thousands of links to one.
+    TempFolder many;
+    std::filesystem::path empty;
+    for (int index = 0; index < 200'010; ++index) {
+        const std::string name = std::to_string(index) + ".ts";
+        if (index % 50'000 == 0)
+            empty = many.write(name, "");
+        else
+            ASSERT_EQ(::link(empty.c_str(), (many / name).c_str()), 0);
+    }
+    EXPECT_EQ(TarvikMacModel::readSources(many.path(), 1'000'000).size(), 200'000u)
+        << "no more entries are visited than the budget, whatever the file limit";
+
+    constexpr std::size_t eightMiB = 8 * 1024 * 1024;
+    for (int index = 0; index < 40; ++index) {
+        const auto path = folder.write("big/" + std::to_string(index) + ".ts", "");
+        std::filesystem::resize_file(path, eightMiB);
+    }
+    const auto files = TarvikMacModel::readSources(folder.path(), 4000);
+    const std::size_t bytes = std::accumulate(
+        files.begin(), files.end(), std::size_t{0},
+        [](std::size_t sum, const auto& file) { return sum + file.contents.size(); });
+    EXPECT_EQ(files.size(), 32u);
+    EXPECT_EQ(bytes, 256 * 1024 * 1024u) << "every file within its own limit, until the whole budget is spent";
 }

@@ -505,4 +505,30 @@ TEST(OrbWindowTeams, ATeamIsSummedUpByItsMembers)
     }
 }
 
+TEST_F(OrbWindowTest, TheComposerShowsTheFolderBeingReadUntilItsBrainIsReady)
+{
+    signInDirectly();
+    const TempFolder project;
+    project.write("web/app.ts", "export const app = 1;");
+    auto host = show();
+    EXPECT_FALSE(host->contains(id("composer.reading")));
+
+    // What the worker hands back waits in the queue the test has not pumped yet.
+    model->open(project.path());
+    host->frame();
+    const std::string name = project.path().filename().string();
+    EXPECT_TRUE(host->contains(text("Reading the folder \u201c" + name + "\u201d\u2026")));
+    model->folderReading = std::size_t{300};
+    host->frame();
+    EXPECT_TRUE(host->contains(text("Reading the folder \u201c" + name + "\u201d\u2026 300 files so far")));
+    render(*host, "reading-folder");
+
+    for (int round = 0; round < 600 && model->folderReading.peek(); ++round)
+        queue.waitAndDrain(std::chrono::milliseconds(100));
+    host->frame();
+    EXPECT_FALSE(host->contains(id("composer.reading")));
+    ASSERT_TRUE(model->brain.peek());
+    EXPECT_EQ(model->brain.peek()->components.size(), 1u);
+}
+
 } // namespace tarvik::testing

@@ -1,9 +1,11 @@
+#include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 // Named, so that its helpers stay apart from other test files built in the same unit.
@@ -166,8 +168,8 @@ TEST(BrainBuilderTest, AFileWithNoCodeBuildsFromTheDocumentInstead)
     EXPECT_EQ(brain.edges.front().provenance.inputs, std::vector<std::string>{"screens/home"});
 }
 
-// The mention rule read literally: every unique name searched in every line, then tested as a
-// whole word character by character.
+// The mention rule read literally: every unique name searched in every line that is not a comment,
+// then tested as a whole word character by character. Its files hold no import line.
 std::set<std::string> literalMentions(const std::vector<TarvikSourceFile>& files, const TarvikBrain& brain)
 {
     std::map<std::string, std::vector<std::string>> idsByName;
@@ -185,6 +187,10 @@ std::set<std::string> literalMentions(const std::vector<TarvikSourceFile>& files
             const std::string_view line = std::string_view(file.contents).substr(start, end - start);
             start = end + 1;
             ++number;
+            const std::string_view trimmed = tarvik::text::trimmingSpacesAndTabs(line);
+            if (trimmed.starts_with("//") || trimmed.starts_with("*") || trimmed.starts_with("/*") ||
+                trimmed.starts_with("#"))
+                continue;
             for (const auto& [name, ids] : idsByName) {
                 if (ids.size() != 1 || ids.front() == file.path || name.empty() ||
                     line.find(name) == std::string_view::npos)
@@ -229,6 +235,81 @@ TEST(BrainBuilderTest, LookingUpEachWordFindsWhatSearchingEveryNameFinds)
     const TarvikBrain brain = build(files);
     EXPECT_EQ(edgesOf(brain), literalMentions(files, brain));
     EXPECT_GE(brain.edges.size(), 10u);
+}
+
+// Whether a line is an import line, which the mention rule never scans.
+bool importLine(std::string_view line)
+{
+    const std::string_view trimmed = tarvik::text::trimmingSpacesAndTabs(line);
+    return trimmed.starts_with("import") || trimmed.find("require(") != std::string_view::npos ||
+           trimmed.find("from ") != std::string_view::npos;
+}
+
+// The contents without their import lines.
+std::string withoutImports(const std::string& contents)
+{
+    std::string kept;
+    for (std::size_t start = 0; start < contents.size();) {
+        const std::size_t end = std::min(contents.find('\n', start), contents.size());
+        if (const std::string_view line = std::string_view(contents).substr(start, end - start); !importLine(line))
+            kept.append(line).append("\n");
+        start = end + 1;
+    }
+    return kept;
+}
+
+// A tree shaped like the ones opening a folder meets: this project's own code as TypeScript (headers
+// under their own names, sources under names of their own), a part of it again in three copies whose
+// headers then share their names, and JavaScript files named as packages name theirs: with "-", ".",
+// "$" and letters beyond ASCII, and an "index" in every folder.
+std::vector<TarvikSourceFile> treeShapedFiles()
+{
+    namespace fs = std::filesystem;
+    std::vector<TarvikSourceFile> files;
+    const auto copyModule = [&](const char* module, int copies) {
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(TARVIK_SOURCE_DIR) / module)) {
+            const auto extension = entry.path().extension();
+            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".hpp"))
+                continue;
+            const std::string contents = withoutImports(tarvik::readFileIfPresent(entry.path()).value());
+            for (int copy = 0; copy < copies; ++copy) {
+                fs::path path = fs::path("copy" + std::to_string(copy)) / fs::relative(entry.path(), TARVIK_SOURCE_DIR);
+                path.replace_filename(path.stem().string() + (extension == ".cpp" ? "_impl" : "") +
+                                      (copy == 0 ? "" : std::to_string(copy)) + ".ts");
+                files.emplace_back(path.generic_string(), contents);
+            }
+        }
+    };
+    copyModule("TarvikKit", 1);
+    copyModule("TarvikEngine", 3);
+
+    const std::vector<std::string> packages{"babel-core", "lib.es2015", "$util",    "Über-set", "caf\xC3\xA9",
+                                            "x_y-2",      "index",      "plugin_9", "ts"};
+    for (std::size_t folder = 0; folder < 30; ++folder) {
+        for (std::size_t at = 0; at < packages.size(); ++at) {
+            std::string text;
+            for (std::size_t line = 0; line < 40; ++line) {
+                const auto& name = packages[(folder + at * 3 + line) % packages.size()];
+                const auto& other = packages[(line * 5 + at) % packages.size()];
+                text += line % 7 == 0 ? "// uses " + name + "\n"
+                        : line % 5 == 0
+                            ? "  const " + other + name + " = \"" + name + "\";\n"
+                            : "exports." + name + " = " + other + "." + name + "(" + name + "_x, " + other + ");\n";
+            }
+            files.emplace_back("pkg" + std::to_string(folder) + "/" + packages[at] +
+                                   (folder == 0 ? std::string() : std::to_string(folder)) + ".js",
+                               text);
+        }
+    }
+    return files;
+}
+
+TEST(BrainBuilderTest, LookingUpEachWordFindsWhatSearchingEveryNameFindsOnAWholeTree)
+{
+    const auto files = treeShapedFiles();
+    const TarvikBrain brain = build(files);
+    EXPECT_EQ(edgesOf(brain), literalMentions(files, brain));
+    EXPECT_GE(brain.edges.size(), 1000u) << "a tree that mentions its files";
 }
 
 } // namespace brain_builder_tests
