@@ -6,9 +6,12 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 1> switches{{
+constexpr std::array<GallerySwitch, 4> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
+    {"-demoNewProject", false, "New project", "the projects of this run and the sheet that starts one"},
+    {"-demoNewTeam", false, "New team", "the sheet that puts a team together from the roster, with its invite link"},
+    {"-demoProfile", false, "Profile", "the public profile sheet over the desktop settings' name, handle and picture"},
 }};
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+#include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
+#include "TarvikMacApp/Gallery/NewTeamDemo.hpp"
+#include "TarvikMacApp/Gallery/ProfileDemo.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
 #include <QScreen>
@@ -15,14 +18,21 @@
 
 namespace {
 
-// The page of each gallery switch, built over the central model.
-using GalleryPage = std::function<tarvik::views::View(TarvikMacModel&, const std::string& value)>;
+// The page of each gallery switch, built over the central model; `close` closes its window.
+using GalleryPage =
+    std::function<tarvik::views::View(TarvikMacModel&, const std::string& value, const std::function<void()>& close)>;
 
 const std::map<std::string_view, GalleryPage>& galleryPages()
 {
     static const std::map<std::string_view, GalleryPage> pages{
-        {"-demoCharacters",
-         [](TarvikMacModel& model, const std::string&) { return TarvikCharactersDemo::make(model); }},
+        {"-demoCharacters", [](TarvikMacModel& model, const std::string&,
+                               const std::function<void()>&) { return TarvikCharactersDemo::make(model); }},
+        {"-demoNewProject", [](TarvikMacModel&, const std::string&,
+                               const std::function<void()>&) { return TarvikNewProjectDemo::make(); }},
+        {"-demoNewTeam", [](TarvikMacModel& model, const std::string&,
+                            const std::function<void()>& close) { return TarvikNewTeamDemo::make(model, close); }},
+        {"-demoProfile", [](TarvikMacModel& model, const std::string&,
+                            const std::function<void()>& close) { return TarvikProfileDemo::make(model, close); }},
     };
     return pages;
 }
@@ -52,8 +62,14 @@ void TarvikGalleryWindows::open(const std::string& argument)
     // On a screen with no room beside the main window the gallery window keeps to its right edge.
     if (const QScreen* screen = m_mainWindow.screen())
         x = std::max(screen->availableGeometry().left(), std::min(x, screen->availableGeometry().right() - 390));
+    // The page may close its own window once the window exists.
+    auto pageWindow = std::make_shared<QWindow*>(nullptr);
+    const std::function<void()> close = [pageWindow] {
+        if (*pageWindow)
+            (*pageWindow)->close();
+    };
     auto window = std::make_unique<tarvik::views::WindowHost>(
-        page->second(m_model, value),
+        page->second(m_model, value, close),
         tarvik::views::WindowOptions{
             .title = std::string(known->title),
             .defaultSize = {390, 844},
@@ -61,6 +77,7 @@ void TarvikGalleryWindows::open(const std::string& argument)
             .environment = TarvikDesktopAppearance::read().environment(),
             .position = tarvik::views::Point{static_cast<double>(x), static_cast<double>(main.top())},
         });
+    *pageWindow = window->window();
     window->show();
     m_windows.push_back(std::move(window));
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <variant>
+#include <vector>
+
+// A picture the person picked for an icon or a profile: a file of at most 8 MiB that decodes as an
+// image. Anything else is refused, and the owner keeps what it had.
+struct TarvikPickedImage {
+    static constexpr std::size_t largestBytes = std::size_t(8) << 20;
+    enum class Problem { tooLarge, notImage };
+
+    // The file's bytes, or why they were not taken.
+    static std::variant<std::vector<std::uint8_t>, Problem> read(const std::filesystem::path& file);
+};
