@@ -50,9 +50,7 @@ struct ProjectsPage {
         const auto presented = context.state<bool>("presented", false);
         const auto icon = context.state<Icon>("icon", std::nullopt);
         const auto iconNote = context.state<std::optional<std::string>>("iconNote", std::nullopt);
-        OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
-        if (!openPanel)
-            openPanel = [](const OpenPanelOptions& options) { return FilePanels::shared().runOpenPanel(options); };
+        const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
 
         std::vector<View> rows{HStack({.alignment = VerticalAlignment::center},
                                       {Text(TarvikL10n::s("newproject.title"))
@@ -80,21 +78,16 @@ struct ProjectsPage {
                               .background(Rectangle().fill(tarvik::themed(context, Colors::canvas())));
 
         const auto pick = [openPanel, icon, iconNote] {
-            const auto chosen = openPanel(OpenPanelOptions{.canChooseFiles = true,
-                                                           .canChooseDirectories = false,
-                                                           .allowsMultipleSelection = false,
-                                                           .prompt = "Choose",
-                                                           .allowedContentTypes = {"image/*"}});
-            if (!chosen || chosen->empty())
+            const auto chosen = TarvikPickedImage::choose(openPanel);
+            if (!chosen)
                 return;
-            auto picked = TarvikPickedImage::read(chosen->front());
-            if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&picked)) {
-                icon.set(std::move(*bytes));
+            if (auto* picked = std::get_if<TarvikPickedImage::Picked>(&*chosen)) {
+                icon.set(std::move(picked->bytes));
                 iconNote.set(std::nullopt);
                 return;
             }
             iconNote.set(
-                TarvikL10n::s(std::get<TarvikPickedImage::Problem>(picked) == TarvikPickedImage::Problem::tooLarge
+                TarvikL10n::s(std::get<TarvikPickedImage::Problem>(*chosen) == TarvikPickedImage::Problem::tooLarge
                                   ? "newproject.icon.toolarge"
                                   : "newproject.icon.notimage"));
         };

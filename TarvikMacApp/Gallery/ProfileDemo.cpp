@@ -83,27 +83,21 @@ struct ProfilePage {
         }
 
         const std::shared_ptr<TarvikProfileModel> shown = profile.get();
-        OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
-        if (!openPanel)
-            openPanel = [](const OpenPanelOptions& options) { return FilePanels::shared().runOpenPanel(options); };
+        const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
         const auto pick = [openPanel, shown, picked, photoNote] {
-            const auto chosen = openPanel(OpenPanelOptions{.canChooseFiles = true,
-                                                           .canChooseDirectories = false,
-                                                           .allowsMultipleSelection = false,
-                                                           .prompt = "Choose",
-                                                           .allowedContentTypes = {"image/*"}});
-            if (!chosen || chosen->empty())
+            const auto chosen = TarvikPickedImage::choose(openPanel);
+            if (!chosen)
                 return;
-            const auto read = TarvikPickedImage::read(chosen->front());
-            if (const auto* problem = std::get_if<TarvikPickedImage::Problem>(&read)) {
+            if (const auto* problem = std::get_if<TarvikPickedImage::Problem>(&*chosen)) {
                 photoNote.set(TarvikL10n::s(*problem == TarvikPickedImage::Problem::tooLarge
                                                 ? "profile.photo.toolarge"
                                                 : "profile.photo.notimage"));
                 return;
             }
+            const auto& file = std::get<TarvikPickedImage::Picked>(*chosen).file;
             photoNote.set(std::nullopt);
-            picked.set(chosen->front());
-            shown->pictureURL = TarvikProfileDemo::fileAddress(chosen->front());
+            picked.set(file.string());
+            shown->pictureURL = TarvikProfileDemo::fileAddress(file);
         };
         const auto saved = [model, shown, picked] {
             runBio() = shown->bio.peek();

@@ -5,7 +5,7 @@
 namespace tarvik::testing {
 namespace {
 
-TarvikAgentLook teamLook(std::string id, std::string name)
+TarvikAgentLook newTeamLook(std::string id, std::string name)
 {
     TarvikAgentLook look;
     look.id = std::move(id);
@@ -13,7 +13,7 @@ TarvikAgentLook teamLook(std::string id, std::string name)
     return look;
 }
 
-std::vector<std::string> idsOf(const std::vector<TarvikAgentLook>& looks)
+std::vector<std::string> newTeamIDs(const std::vector<TarvikAgentLook>& looks)
 {
     std::vector<std::string> ids;
     for (const auto& look : looks)
@@ -83,11 +83,11 @@ TEST(TarvikNewTeamModel, AProblemStaysUntilAnAddSucceeds)
 TEST(TarvikNewTeamModel, SearchFiltersByNameThenIdAndTheTeamKeepsOfferedOrder)
 {
     TarvikNewTeamModel model(
-        {teamLook("a", "Atlas"), teamLook("b", "Beacon"), teamLook("c", "Cat"), teamLook("dat", "Delta")});
+        {newTeamLook("a", "Atlas"), newTeamLook("b", "Beacon"), newTeamLook("c", "Cat"), newTeamLook("dat", "Delta")});
     model.search = std::string(" AT ");
-    EXPECT_EQ(idsOf(model.matching()), (std::vector<std::string>{"a", "c", "dat"}));
+    EXPECT_EQ(newTeamIDs(model.matching()), (std::vector<std::string>{"a", "c", "dat"}));
     model.search = std::string("   ");
-    EXPECT_EQ(idsOf(model.matching()), (std::vector<std::string>{"a", "b", "c", "dat"}));
+    EXPECT_EQ(newTeamIDs(model.matching()), (std::vector<std::string>{"a", "b", "c", "dat"}));
     model.search = std::string("\nat");
     EXPECT_TRUE(model.matching().empty());
 
