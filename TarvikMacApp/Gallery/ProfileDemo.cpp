@@ -10,7 +10,6 @@
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"
 #include "TarvikViews/Controls.hpp"
-#include "TarvikViews/FilePanels.hpp"
 #include "TarvikViews/Shape.hpp"
 
 using namespace tarvik::views;
