@@ -129,8 +129,8 @@ View TarvikNewProjectSheet::body(ViewContext& context) const
                                                  .background(Capsule().fill(tarvik::themed(context, Colors::inverse())))
                                                  .opacity(creatable ? 1 : 0.4))
                                   .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::commit})
-                                  .disabled(!creatable)
-                                  .id("newproject.create");
+                                  .id("newproject.create")
+                                  .disabled(!creatable);
 
     const auto dismiss = onDismiss;
     return View(TarvikSheet{.title = TarvikL10n::s("newproject.title"),

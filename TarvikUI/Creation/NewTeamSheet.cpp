@@ -164,8 +164,8 @@ View TarvikNewTeamSheet::body(ViewContext& context) const
                                              context, creatable ? Colors::inverse() : Colors::fillOnSheet())))
                                          .contentShape(Capsule()))
                                   .buttonStyle(PlainButtonStyle{})
-                                  .disabled(!creatable)
-                                  .id("team.create");
+                                  .id("team.create")
+                                  .disabled(!creatable);
 
     return View(TarvikSheet{.title = TarvikL10n::s("team.new.title"),
                             .leading = TarvikSheetLeading::close,

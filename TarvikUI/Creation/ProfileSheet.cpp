@@ -151,8 +151,8 @@ View TarvikProfileSheet::body(ViewContext& context) const
                     Capsule().fill(tarvik::themed(context, savable ? Colors::inverse() : Colors::fillOnSheet())))
                 .contentShape(Capsule()))
             .buttonStyle(PlainButtonStyle{})
-            .disabled(!savable || state.saving.get())
-            .id("profile.save");
+            .id("profile.save")
+            .disabled(!savable || state.saving.get());
 
     // Every change of the handle, typed or set by the owner, starts its check; showing does not.
     return View(TarvikSheet{.title = TarvikL10n::s("profile.title"),

@@ -11,6 +11,7 @@ namespace {
 using TarvikUI::TarvikProject;
 using TarvikUI::TarvikProjectKind;
 using views::id;
+using views::label;
 using views::TestHost;
 using views::text;
 
@@ -44,7 +45,7 @@ TEST(TarvikNewProjectSheet, AFreshSheetFocusesTheNameAndCreatesNothingUntilAName
         const auto frame = host.find(id("newproject.create")).frame();
         return pixelAt(host.render(), frame.x + 24, frame.y + frame.height / 2, host.scale());
     };
-    EXPECT_EQ(host.focused(), host.find(id("newproject.name")).node());
+    EXPECT_EQ(host.focused(), host.find(label(TarvikL10n::s("newproject.name.placeholder"))).node());
     EXPECT_FALSE(host.find(id("newproject.create")).isEnabled());
     const QColor dimmed = createCentre();
     host.find(id("newproject.create")).tap();
@@ -61,10 +62,10 @@ TEST(TarvikNewProjectSheet, CreatesATrimmedRecordFromTheButtonOrReturnWithANewId
 {
     ProjectSheetRecorder recorder;
     TestHost host(recorder.sheet(), {390, 844});
-    host.find(id("newproject.name")).type("  word  ");
-    host.find(id("newproject.summary")).type(" \t");
+    host.find(label(TarvikL10n::s("newproject.name.placeholder"))).type("  word  ");
+    host.find(label(TarvikL10n::s("newproject.summary.placeholder"))).type(" \t");
     host.find(id("newproject.create")).tap();
-    host.find(id("newproject.name")).type("\n");
+    host.find(label(TarvikL10n::s("newproject.name.placeholder"))).type("\n");
     ASSERT_EQ(recorder.created.size(), 2u);
     const TarvikProject& made = recorder.created[0];
     EXPECT_EQ(made.name, "word");
@@ -92,7 +93,7 @@ TEST(TarvikNewProjectSheet, TheGameChipChangesTheDetailAndTheRecord)
     host.advance(1);
     EXPECT_TRUE(host.contains(text(gameDetail)));
     EXPECT_FALSE(host.contains(text(TarvikL10n::s("project.app.detail"))));
-    host.find(id("newproject.name")).type("Orbit\n");
+    host.find(label(TarvikL10n::s("newproject.name.placeholder"))).type("Orbit\n");
     ASSERT_EQ(recorder.created.size(), 1u);
     EXPECT_EQ(recorder.created[0].kind, TarvikProjectKind::game);
 }
@@ -109,7 +110,7 @@ TEST(TarvikNewProjectSheet, TheIconBadgeAsksToPickOrToClearAndEscapeDismisses)
         button.tap();
         EXPECT_EQ(recorder.picks, hasIcon ? 0 : 1);
         EXPECT_EQ(recorder.clears, hasIcon ? 1 : 0);
-        host.find(id("newproject.name")).type("Kept\n");
+        host.find(label(TarvikL10n::s("newproject.name.placeholder"))).type("Kept\n");
         ASSERT_EQ(recorder.created.size(), 1u);
         EXPECT_EQ(recorder.created[0].iconData, hasIcon ? std::optional(icon) : std::nullopt);
         host.press(views::Key::escape);
@@ -122,7 +123,7 @@ TEST(TarvikNewProjectSheet, RendersInLightAndDark)
     for (const auto scheme : {views::ColorScheme::light, views::ColorScheme::dark}) {
         ProjectSheetRecorder recorder;
         TestHost host(recorder.sheet(), {390, 844}, projectScheme(scheme));
-        host.find(id("newproject.name")).type("Orbit");
+        host.find(label(TarvikL10n::s("newproject.name.placeholder"))).type("Orbit");
         expectTextsDrawn(host, {TarvikL10n::s("newproject.title"), TarvikL10n::s("project.game"),
                                 TarvikL10n::s("newproject.create")});
         writeRender(host, std::string("new-project-") + (scheme == views::ColorScheme::dark ? "dark" : "light"));

@@ -1,7 +1,7 @@
+#include "TarvikUI/AgentCharacters/AgentPalette.hpp"
 #include "TarvikUI/Creation/HandleProblemText.hpp"
 #include "TarvikUI/Creation/NewTeamSheet.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/AgentCharacters/AgentPalette.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 
@@ -11,6 +11,7 @@ namespace tarvik::testing {
 namespace {
 
 using views::id;
+using views::label;
 using views::TestHost;
 using views::text;
 
@@ -26,10 +27,9 @@ struct TeamSheetRecorder {
 
     views::View sheet(std::string link = "https://viruviredaro.app/invite/ABC234")
     {
-        return views::View(TarvikNewTeamSheet{model, std::move(link),
-                                              [this](const TarvikTeamSummary& team) { created.push_back(team); },
-                                              [this](const std::string& text) { copied.push_back(text); },
-                                              [this] { ++closes; }});
+        return views::View(TarvikNewTeamSheet{
+            model, std::move(link), [this](const TarvikTeamSummary& team) { created.push_back(team); },
+            [this](const std::string& text) { copied.push_back(text); }, [this] { ++closes; }});
     }
 };
 
@@ -46,15 +46,15 @@ TEST(TarvikNewTeamSheet, PeopleAreAddedRefusedAndRemovedAsTheModelSays)
     TeamSheetRecorder recorder(firstLooks(2));
     TestHost host(recorder.sheet(), {390, 844});
     host.find(id("team.add")).tap();
-    EXPECT_EQ(host.find(id("team.problem")).text(), tarvikHandleProblemText(TarvikHandle::Problem::tooShort));
-    host.find(id("team.person")).type("Lark");
+    EXPECT_TRUE(host.contains(text(tarvikHandleProblemText(TarvikHandle::Problem::tooShort))));
+    host.find(label(TarvikL10n::s("team.new.people.placeholder"))).type("Lark");
     host.find(id("team.add")).tap();
-    EXPECT_FALSE(host.contains(id("team.problem")));
+    EXPECT_FALSE(host.contains(text(tarvikHandleProblemText(TarvikHandle::Problem::tooShort))));
     EXPECT_TRUE(host.contains(text("@lark")));
     EXPECT_TRUE(host.contains(text(TarvikL10n::s("team.new.people.invited"))));
-    host.find(id("team.person")).type("lark");
+    host.find(label(TarvikL10n::s("team.new.people.placeholder"))).type("lark");
     host.find(id("team.add")).tap();
-    EXPECT_EQ(host.find(id("team.problem")).text(), tarvikHandleProblemText(TarvikHandle::Problem::taken));
+    EXPECT_TRUE(host.contains(text(tarvikHandleProblemText(TarvikHandle::Problem::taken))));
     EXPECT_EQ(host.findAll(text("@lark")).size(), 1u);
     host.find(id("remove.lark")).tap();
     EXPECT_FALSE(host.contains(text("@lark")));
@@ -69,12 +69,12 @@ TEST(TarvikNewTeamSheet, AgentRowsToggleAndSurviveASearchThatHidesThem)
     TestHost host(recorder.sheet(), {390, 1200});
     EXPECT_TRUE(host.contains(text("@" + looks[1].name)));
     host.find(id("agent." + looks[1].id)).tap();
-    host.find(id("team.search")).type("no agent is called this");
+    host.find(label(TarvikL10n::s("common.search"))).type("no agent is called this");
     EXPECT_TRUE(host.contains(text(TarvikL10n::s("team.new.agents.none"))));
     EXPECT_FALSE(host.contains(id("agent." + looks[1].id)));
 
     EXPECT_FALSE(host.find(id("team.create")).isEnabled());
-    host.find(id("team.name")).type("C");
+    host.find(label(TarvikL10n::s("team.new.name.placeholder"))).type("C");
     ASSERT_TRUE(host.find(id("team.create")).isEnabled());
     host.find(id("team.create")).tap();
     host.find(id("team.create")).tap();

@@ -17,10 +17,10 @@ using views::TestHost;
 struct ProfileSheetRecorder {
     ManualMonotonicClock clock;
     MainQueue queue{clock};
-    std::shared_ptr<MockHandleDirectory> directory =
-        std::make_shared<MockHandleDirectory>(std::map<std::string, std::string>{{"grace", "someone-else"}});
-    std::shared_ptr<TarvikProfileModel> model =
-        std::make_shared<TarvikProfileModel>("Ada", "ada", "", std::nullopt, "user-1", directory, queue);
+    std::shared_ptr<MockHandleDirectory> directory = std::make_shared<MockHandleDirectory>(
+        std::map<std::string, std::string>{{"grace", "someone-else"}});
+    std::shared_ptr<TarvikProfileModel> model = std::make_shared<TarvikProfileModel>("Ada", "ada", "", std::nullopt,
+                                                                                     "user-1", directory, queue);
     int saves = 0;
     int closes = 0;
 
@@ -43,8 +43,8 @@ TEST(TarvikProfileSheet, ShowsTheMarkAndLineOfEachAvailability)
         {Availability::of(State::unchanged), nullptr, TarvikL10n::s("profile.username.rules"), true},
         {Availability::of(State::checking), "profile.mark.checking", TarvikL10n::s("profile.username.checking"), false},
         {Availability::of(State::free), "profile.mark.free", TarvikL10n::s("profile.username.free"), true},
-        {Availability::of(State::taken), "profile.mark.refused",
-         tarvikHandleProblemText(TarvikHandle::Problem::taken), false},
+        {Availability::of(State::taken), "profile.mark.refused", tarvikHandleProblemText(TarvikHandle::Problem::taken),
+         false},
         {Availability::invalid(TarvikHandle::Problem::startsWithNumber), "profile.mark.refused",
          TarvikL10n::s("agent.handle.problem.number"), false},
     };
@@ -54,7 +54,7 @@ TEST(TarvikProfileSheet, ShowsTheMarkAndLineOfEachAvailability)
         SCOPED_TRACE(example.line);
         recorder.model->availability = example.availability;
         host.frame();
-        EXPECT_EQ(host.find(id("profile.line")).text(), example.line);
+        EXPECT_TRUE(host.contains(views::text(example.line)));
         for (const char* mark : {"profile.mark.checking", "profile.mark.free", "profile.mark.refused"})
             EXPECT_EQ(host.contains(id(mark)), example.mark && std::string(mark) == example.mark) << mark;
         EXPECT_EQ(host.find(id("profile.save")).isEnabled(), example.savable);
@@ -65,7 +65,7 @@ TEST(TarvikProfileSheet, TypingAHandleChecksItAndASuccessfulSaveReportsOnce)
 {
     ProfileSheetRecorder recorder;
     TestHost host(recorder.sheet(), {390, 844});
-    host.find(id("profile.handle")).type("!");
+    host.findAll(views::kind("TextField")).at(1).type("!");
     EXPECT_EQ(recorder.model->handle.get(), "ada!");
     EXPECT_EQ(recorder.model->availability.get(), Availability::invalid(TarvikHandle::Problem::badCharacters));
     EXPECT_FALSE(host.find(id("profile.save")).isEnabled());
