@@ -64,13 +64,15 @@ View TarvikNewProjectSheet::body(ViewContext& context) const
                            .frame({.width = 22, .height = 22})
                            .background(Circle().fill(tarvik::themed(context, Colors::inverse())))
                            .offset(6, 6);
+    // The badge hangs over the button's corner and is drawn outside its pressed look, which would
+    // cut it to the mark's square; taps on it reach the button beneath.
     const View iconButton =
-        Button(
-            [hasIcon, pick, clear] { hasIcon ? clear() : pick(); },
-            View(TarvikUI::TarvikProjectMark(kind.get(), iconImageData, 64)).overlay(badge, Alignment::bottomTrailing))
+        Button([hasIcon, pick, clear] { hasIcon ? clear() : pick(); },
+               View(TarvikUI::TarvikProjectMark(kind.get(), iconImageData, 64)))
             .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
             .accessibilityLabel(TarvikL10n::s(hasIcon ? "newproject.icon.default" : "newproject.icon.library"))
-            .id("newproject.icon");
+            .id("newproject.icon")
+            .overlay(badge.allowsHitTesting(false).accessibilityHidden(), Alignment::bottomTrailing);
     const View nameRow = HStack({.alignment = VerticalAlignment::center, .spacing = 16},
                                 {iconButton, TextField(TarvikL10n::s("newproject.name.placeholder"), name)
                                                  .font(Typography::title())

@@ -99,7 +99,7 @@ TEST(TarvikProfileSheet, RendersInLightAndDark)
         TestHost host(recorder.sheet(), {390, 844}, views::EnvironmentValues().with<views::ColorSchemeKey>(scheme));
         expectTextsDrawn(host, {TarvikL10n::s("profile.title"), TarvikL10n::s("profile.username.free"),
                                 TarvikL10n::s("profile.save")});
-        writeRender(host, std::string("profile-") + (scheme == views::ColorScheme::dark ? "dark" : "light"));
+        writeRender(host, std::string("profile-sheet-") + (scheme == views::ColorScheme::dark ? "dark" : "light"));
     }
 }
 
