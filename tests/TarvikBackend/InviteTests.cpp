@@ -59,6 +59,9 @@ TEST_F(InviteTest, IssuingAndRedeemingAreLimitedPerAccount)
     EXPECT_EQ(invite("issue", code(50), ada).status, 429);
     EXPECT_EQ(invite("issue", code(50), bob).status, 201);
     clock.advance(86'401);
+    // Tokens last an hour, so both sign in again after each wait.
+    ada = signIn("ada@example.com");
+    bob = signIn("bob@example.com");
     EXPECT_EQ(invite("issue", code(51), ada).status, 201);
 
     // Twenty guesses an hour, right or wrong; the 21st is refused even for a real code.
@@ -67,6 +70,7 @@ TEST_F(InviteTest, IssuingAndRedeemingAreLimitedPerAccount)
                   200);
     EXPECT_EQ(invite("redeem", code(0), bob).status, 429);
     clock.advance(3'601);
+    bob = signIn("bob@example.com");
     EXPECT_EQ(redeemed(code(0), bob), json::Value({{"result", "ok"}, {"credits", 25}}));
 }
 
