@@ -31,8 +31,8 @@ TEST(TarvikNewTeamDemo, ATeamMadeThereJoinsTheRosterAndTheWindowCloses)
     const auto model = TarvikMacModel::scratch();
     EXPECT_EQ(TarvikNewTeamDemo::available(*model), TarvikAgentPalette::sanctioned());
     int closes = 0;
-    TestHost host(TarvikNewTeamDemo::make(*model, [&] { ++closes; }), {390, 844});
-    host.find(id("team.name")).type("Launch crew");
+    TestHost host(TarvikNewTeamDemo::make(*model, [&] { ++closes; }), {390, 1600});
+    host.find(views::label(TarvikL10n::s("team.new.name.placeholder"))).type("Launch crew");
     host.find(id("team.create")).tap();
     ASSERT_EQ(model->team.peek()->teams.peek().size(), 1u);
     EXPECT_EQ(model->team.peek()->teams.peek()[0].name, "Launch crew");
@@ -45,11 +45,11 @@ TEST(TarvikNewProjectDemo, TheSheetAddsAProjectToTheRunsListAndCloses)
     const auto before = TarvikGalleryProjects::shared().projects.peek().size();
     host.find(id("projects.add")).tap();
     host.advance(1);
-    host.find(id("newproject.name")).type("Orbit\n");
+    host.find(views::label(TarvikL10n::s("newproject.name.placeholder"))).type("Orbit\n");
     host.advance(1);
     ASSERT_EQ(TarvikGalleryProjects::shared().projects.peek().size(), before + 1);
     EXPECT_EQ(TarvikGalleryProjects::shared().projects.peek().back().name, "Orbit");
-    EXPECT_FALSE(host.contains(id("newproject.name")));
+    EXPECT_FALSE(host.contains(views::label(TarvikL10n::s("newproject.name.placeholder"))));
     EXPECT_TRUE(host.contains(views::text("Orbit")));
 }
 
