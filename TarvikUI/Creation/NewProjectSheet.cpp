@@ -23,7 +23,7 @@ using Typography = TarvikTokens::Typography;
 using TarvikUI::TarvikProjectKind;
 namespace projectKind = TarvikUI::projectKind;
 
-View sectionLabel(const ViewContext& context, const std::string& key)
+View projectSectionLabel(const ViewContext& context, const std::string& key)
 {
     return Text(TarvikL10n::s(key))
         .font(Typography::sectionLabel())
@@ -101,7 +101,7 @@ View TarvikNewProjectSheet::body(ViewContext& context) const
                                         .action = [kind, choice] { kind.set(choice); }})
                             .id(std::string(projectKind::rawValue(choice))));
     const View kindTier = VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
-                                 {sectionLabel(context, "newproject.section.kind"), TarvikWrap(8, 8)(chips),
+                                 {projectSectionLabel(context, "newproject.section.kind"), TarvikWrap(8, 8)(chips),
                                   Text(projectKind::localizedDetail(kind.get()))
                                       .font(Typography::sectionLabel())
                                       .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
@@ -114,7 +114,7 @@ View TarvikNewProjectSheet::body(ViewContext& context) const
     const Shape field = RoundedRectangle(14);
     const View summaryField = VStack(
         {.alignment = HorizontalAlignment::leading, .spacing = 8},
-        {sectionLabel(context, "newproject.section.summary"),
+        {projectSectionLabel(context, "newproject.section.summary"),
          TextField(TarvikL10n::s("newproject.summary.placeholder"), summary, Axis::vertical)
              .font(Typography::body())
              .lineLimit(2, 4)

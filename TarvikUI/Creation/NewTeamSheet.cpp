@@ -20,7 +20,7 @@ using namespace tarvik::views;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
-View label(const ViewContext& context, const std::string& key)
+View teamLabel(const ViewContext& context, const std::string& key)
 {
     return Text(TarvikL10n::s(key))
         .font(Typography::sectionLabel())
@@ -28,13 +28,13 @@ View label(const ViewContext& context, const std::string& key)
 }
 
 // A field, card or row on the sheet's rounded fill.
-View onField(const ViewContext& context, View content, bool padded = true)
+View teamField(const ViewContext& context, View content, bool padded = true)
 {
     return (padded ? content.padding(12) : content)
         .background(RoundedRectangle(18).fill(tarvik::themed(context, Colors::fillOnSheet())));
 }
 
-View text(const ViewContext& context, std::string shown, const Font& font, const tarvik::NamedColor& color)
+View teamText(const ViewContext& context, std::string shown, const Font& font, const tarvik::NamedColor& color)
 {
     return Text(std::move(shown)).font(font).foregroundColor(tarvik::themed(context, color));
 }
@@ -50,8 +50,8 @@ View agentRow(const ViewContext& context, const std::shared_ptr<TarvikNewTeamMod
                               .foregroundColor(
                                   tarvik::themed(context, chosen ? Colors::textPrimary() : Colors::textTertiary())),
                           TarvikAgentPlanet{.look = look, .size = 26, .working = false, .bobbing = false}.decorative(),
-                          text(context, look.name, Typography::rowSubtitle(), Colors::textPrimary()),
-                          text(context, "@" + look.name, Typography::caption(), Colors::textTertiary()), Spacer()})
+                          teamText(context, look.name, Typography::rowSubtitle(), Colors::textPrimary()),
+                          teamText(context, "@" + look.name, Typography::caption(), Colors::textTertiary()), Spacer()})
                       .padding(EdgeInsets{.leading = 12, .trailing = 12})
                       .frame({.height = 48, .maxWidth = infinity})
                       .contentShape(Rectangle()))
@@ -68,11 +68,11 @@ View TarvikNewTeamSheet::body(ViewContext& context) const
 
     const View nameField = VStack(
         {.alignment = HorizontalAlignment::leading, .spacing = 8},
-        {label(context, "team.new.name"),
-         onField(context, TextField(TarvikL10n::s("team.new.name.placeholder"), Binding<std::string>(state.name))
-                              .font(Typography::body())
-                              .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
-                              .id("team.name"))});
+        {teamLabel(context, "team.new.name"),
+         teamField(context, TextField(TarvikL10n::s("team.new.name.placeholder"), Binding<std::string>(state.name))
+                                .font(Typography::body())
+                                .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                                .id("team.name"))});
 
     std::vector<View> card{HStack({.alignment = VerticalAlignment::center, .spacing = 8},
                                   {SystemImage("magnifyingglass")
@@ -87,46 +87,46 @@ View TarvikNewTeamSheet::body(ViewContext& context) const
     const auto matching = state.matching();
     if (matching.empty())
         card.push_back(
-            text(context, TarvikL10n::s("team.new.agents.none"), Typography::rowSubtitle(), Colors::textTertiary())
+            teamText(context, TarvikL10n::s("team.new.agents.none"), Typography::rowSubtitle(), Colors::textTertiary())
                 .padding(16)
                 .frame({.maxWidth = infinity, .alignment = Alignment::leading}));
     for (const auto& look : matching)
         card.push_back(agentRow(context, shared, look));
     const View agents = VStack(
         {.alignment = HorizontalAlignment::leading, .spacing = 8},
-        {label(context, "team.new.agents"),
-         onField(context, VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, card), false)});
+        {teamLabel(context, "team.new.agents"),
+         teamField(context, VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, card), false)});
 
-    const View personField = onField(
+    const View personField = teamField(
         context,
         HStack({.alignment = VerticalAlignment::center, .spacing = 2},
-               {text(context, "@", Typography::body(), Colors::textTertiary()),
+               {teamText(context, "@", Typography::body(), Colors::textTertiary()),
                 TextField(TarvikL10n::s("team.new.people.placeholder"), Binding<std::string>(state.personField))
                     .font(Typography::body())
                     .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
                     .id("team.person")}));
-    const View addButton = Button(
-                               [shared] { shared->addPerson(); },
-                               tarvikGlass(text(context, tarvik::text::uppercased(TarvikL10n::s("team.new.people.add")),
-                                                Typography::caption(), Colors::textPrimary())
-                                               .tracking(1.2)
-                                               .padding(EdgeInsets{.leading = 16, .trailing = 16})
-                                               .frame({.height = 44})
-                                               .contentShape(Capsule()),
-                                           TarvikGlassStyle::regularInteractive, Capsule()))
+    const View addButton = Button([shared] { shared->addPerson(); },
+                                  tarvikGlass(teamText(context,
+                                                       tarvik::text::uppercased(TarvikL10n::s("team.new.people.add")),
+                                                       Typography::caption(), Colors::textPrimary())
+                                                  .tracking(1.2)
+                                                  .padding(EdgeInsets{.leading = 16, .trailing = 16})
+                                                  .frame({.height = 44})
+                                                  .contentShape(Capsule()),
+                                              TarvikGlassStyle::regularInteractive, Capsule()))
                                .buttonStyle(PlainButtonStyle{})
                                .id("team.add");
-    std::vector<View> people{label(context, "team.new.people"),
+    std::vector<View> people{teamLabel(context, "team.new.people"),
                              HStack({.alignment = VerticalAlignment::center, .spacing = 8}, {personField, addButton})};
     if (const auto problem = state.personProblem.get())
         people.push_back(
-            text(context, tarvikHandleProblemText(*problem), Typography::caption(), Colors::textSecondary())
+            teamText(context, tarvikHandleProblemText(*problem), Typography::caption(), Colors::textSecondary())
                 .id("team.problem"));
     if (!state.people.get().empty()) {
         for (const auto& handle : state.people.get())
             people.push_back(
                 HStack({.alignment = VerticalAlignment::center},
-                       {text(context, "@" + handle, Typography::rowSubtitle(), Colors::textPrimary()), Spacer(),
+                       {teamText(context, "@" + handle, Typography::rowSubtitle(), Colors::textPrimary()), Spacer(),
                         Button([shared, handle] { shared->removePerson(handle); },
                                SystemImage("xmark")
                                    .font(Font::system(12, Font::Weight::semibold))
@@ -137,19 +137,19 @@ View TarvikNewTeamSheet::body(ViewContext& context) const
                             .id("remove." + handle)})
                     .id("person." + handle));
         people.push_back(
-            text(context, TarvikL10n::s("team.new.people.invited"), Typography::caption(), Colors::textTertiary()));
+            teamText(context, TarvikL10n::s("team.new.people.invited"), Typography::caption(), Colors::textTertiary()));
     }
     const auto copy = onCopyLink;
     const std::string link = inviteLink;
     people.push_back(
         Button([copy, link] { copy(link); },
-               onField(context, HStack({.alignment = VerticalAlignment::center, .spacing = 12},
-                                       {SystemImage("link")
-                                            .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
-                                            .frame({.width = 22, .height = 22}),
-                                        text(context, TarvikL10n::s("team.new.link"), Typography::rowSubtitle(),
-                                             Colors::textPrimary()),
-                                        Spacer()})))
+               teamField(context, HStack({.alignment = VerticalAlignment::center, .spacing = 12},
+                                         {SystemImage("link")
+                                              .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                                              .frame({.width = 22, .height = 22}),
+                                          teamText(context, TarvikL10n::s("team.new.link"), Typography::rowSubtitle(),
+                                                   Colors::textPrimary()),
+                                          Spacer()})))
             .buttonStyle(PlainButtonStyle{})
             .id("team.link"));
     const View peopleBlock = VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, people);
@@ -157,8 +157,8 @@ View TarvikNewTeamSheet::body(ViewContext& context) const
     const bool creatable = state.canCreate();
     const auto created = onCreate;
     const View createButton = Button([shared, created] { created(shared->team()); },
-                                     text(context, TarvikL10n::s("team.new.create"), Typography::rowTitle(),
-                                          creatable ? Colors::textInverse() : Colors::textTertiary())
+                                     teamText(context, TarvikL10n::s("team.new.create"), Typography::rowTitle(),
+                                              creatable ? Colors::textInverse() : Colors::textTertiary())
                                          .frame({.height = 52, .maxWidth = infinity})
                                          .background(Capsule().fill(tarvik::themed(
                                              context, creatable ? Colors::inverse() : Colors::fillOnSheet())))

@@ -21,23 +21,23 @@ using Typography = TarvikTokens::Typography;
 using Availability = TarvikProfileModel::Availability;
 using State = Availability::State;
 
-View label(const ViewContext& context, const std::string& key)
+View profileLabel(const ViewContext& context, const std::string& key)
 {
     return Text(TarvikL10n::s(key))
         .font(Typography::sectionLabel())
         .foregroundColor(tarvik::themed(context, Colors::textSecondary()));
 }
 
-View fieldBox(const ViewContext& context, View content, double padding = 12)
+View profileFieldBox(const ViewContext& context, View content, double padding = 12)
 {
     return content.padding(padding)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
         .background(RoundedRectangle(18).fill(tarvik::themed(context, Colors::fillOnSheet())));
 }
 
-View block(const ViewContext& context, const std::string& key, std::vector<View> below)
+View profileBlock(const ViewContext& context, const std::string& key, std::vector<View> below)
 {
-    below.insert(below.begin(), label(context, key));
+    below.insert(below.begin(), profileLabel(context, key));
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, below);
 }
 
@@ -99,11 +99,12 @@ View TarvikProfileSheet::body(ViewContext& context) const
                                               .frame({.maxWidth = infinity})
                                         : picture.frame({.maxWidth = infinity});
 
-    const View nameBlock = block(context, "profile.name",
-                                 {fieldBox(context, TextField("", Binding<std::string>(state.name))
-                                                        .font(Typography::body())
-                                                        .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
-                                                        .id("profile.name"))});
+    const View nameBlock = profileBlock(
+        context, "profile.name",
+        {profileFieldBox(context, TextField("", Binding<std::string>(state.name))
+                                      .font(Typography::body())
+                                      .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                                      .id("profile.name"))});
 
     const Availability& availability = state.availability.get();
     std::vector<View> handleRow{
@@ -115,23 +116,23 @@ View TarvikProfileSheet::body(ViewContext& context) const
         Spacer(0)};
     if (auto mark = availabilityMark(context, availability))
         handleRow.push_back(*mark);
-    const View handleBlock = block(
+    const View handleBlock = profileBlock(
         context, "profile.username",
-        {fieldBox(context, HStack({.alignment = VerticalAlignment::center, .spacing = 2}, handleRow)),
+        {profileFieldBox(context, HStack({.alignment = VerticalAlignment::center, .spacing = 2}, handleRow)),
          Text(availabilityLine(availability))
              .font(Typography::caption())
              .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
              .id("profile.line")});
 
-    const View bioBlock = block(
+    const View bioBlock = profileBlock(
         context, "profile.bio",
-        {fieldBox(context,
-                  TextField("", Binding<std::string>(state.bio), Axis::vertical)
-                      .font(Typography::body())
-                      .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
-                      .frame({.maxWidth = infinity, .minHeight = 96, .alignment = Alignment::topLeading})
-                      .id("profile.bio"),
-                  8)});
+        {profileFieldBox(context,
+                         TextField("", Binding<std::string>(state.bio), Axis::vertical)
+                             .font(Typography::body())
+                             .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                             .frame({.maxWidth = infinity, .minHeight = 96, .alignment = Alignment::topLeading})
+                             .id("profile.bio"),
+                         8)});
 
     const bool savable = state.canSave();
     const auto saved = onSaved;
