@@ -14,8 +14,6 @@ protected:
     TarvikInviteClient clientOf(const std::string& email) { return {session, signIn(email).access}; }
 };
 
-} // namespace
-
 TEST_F(InviteClientTest, IssuesAndRedeemsThroughTheBackend)
 {
     using Result = TarvikInviteRedeemResult;
@@ -63,4 +61,5 @@ TEST(TarvikInviteClient, ReadsCodesOnlyFromInvitationLinks)
     }
 }
 
+} // namespace
 } // namespace tarvik::testing

@@ -94,8 +94,6 @@ protected:
     std::shared_ptr<HeldDirectory> directory = std::make_shared<HeldDirectory>();
 };
 
-} // namespace
-
 TEST_F(ProfileModelTest, TheStartingHandleInAnotherSpellingAsksNothingAndClearingItIsTooShort)
 {
     auto model = makeModel();
@@ -211,4 +209,5 @@ TEST_F(ProfileModelTest, DroppingTheModelDuringACheckLeavesTheAnswerUnused)
     EXPECT_EQ(directory->asked(), std::vector<std::string>{"grace"});
 }
 
+} // namespace
 } // namespace tarvik::testing
