@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Gallery/NewTeamDemo.hpp"
 
 #include "TarvikMacApp/Model/MacModel.hpp"
-#include "TarvikUI/AgentCharacters/AgentPalette.hpp"
+#include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 #include "TarvikUI/Creation/NewTeamSheet.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
@@ -60,7 +60,13 @@ struct NewTeamPage {
 std::vector<TarvikAgentLook> TarvikNewTeamDemo::available(const TarvikMacModel& model)
 {
     const auto& members = model.team.peek()->members.peek();
-    return members.empty() ? TarvikAgentPalette::sanctioned() : members;
+    if (!members.empty())
+        return members;
+    // The built-in agents' looks, without the palette's template for made agents.
+    std::vector<TarvikAgentLook> builtIn;
+    for (const auto& entry : TarvikAgentRoster::builtIn())
+        builtIn.push_back(entry.look);
+    return builtIn;
 }
 
 View TarvikNewTeamDemo::make(TarvikMacModel& model, std::function<void()> close)

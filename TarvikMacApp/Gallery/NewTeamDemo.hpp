@@ -13,7 +13,7 @@ class TarvikMacModel;
 struct TarvikNewTeamDemo {
     static tarvik::views::View make(TarvikMacModel& model, std::function<void()> close);
 
-    // The looks to choose from: the roster's members in roster order, or every built-in look while
-    // the roster is empty.
+    // The looks to choose from: the roster's members in roster order, or the built-in agents' looks
+    // while the roster is empty.
     static std::vector<TarvikAgentLook> available(const TarvikMacModel& model);
 };

@@ -5,7 +5,7 @@
 #include "TarvikMacApp/Gallery/PickedImage.hpp"
 #include "TarvikMacApp/Gallery/ProfileDemo.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
-#include "TarvikUI/AgentCharacters/AgentPalette.hpp"
+#include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"
 #include "TarvikViews/TestHost.hpp"
@@ -29,7 +29,9 @@ TEST(GallerySwitches, OpenTheCreationSheets)
 TEST(TarvikNewTeamDemo, ATeamMadeThereJoinsTheRosterAndTheWindowCloses)
 {
     const auto model = TarvikMacModel::scratch();
-    EXPECT_EQ(TarvikNewTeamDemo::available(*model), TarvikAgentPalette::sanctioned());
+    const auto offered = TarvikNewTeamDemo::available(*model);
+    ASSERT_EQ(offered.size(), TarvikAgentRoster::builtIn().size());
+    EXPECT_EQ(offered.front(), TarvikAgentRoster::builtIn().front().look);
     int closes = 0;
     TestHost host(TarvikNewTeamDemo::make(*model, [&] { ++closes; }), {390, 1600});
     host.find(views::label(TarvikL10n::s("team.new.name.placeholder"))).type("Launch crew");
