@@ -35,8 +35,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(MacModelInviteTest, ALinkMadeByOnePersonIsRedeemedOnceByAnother)
 {
     auto ada = signedInModel("ada@example.com");
@@ -70,4 +68,5 @@ TEST_F(MacModelInviteTest, MalformedLinksAndSignedOutPeopleAreAnsweredWithoutAsk
     EXPECT_EQ(redeemed(*bob, "viruviredaro://invite/ABC234"), TarvikL10n::s("invite.redeem.signin"));
 }
 
+} // namespace
 } // namespace tarvik::testing
