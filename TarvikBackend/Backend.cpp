@@ -136,6 +136,7 @@ Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, Pr
       m_providerSignIn(m_store, options.accounts, *options.clock, std::make_shared<http::CurlHttpClient>()),
       m_tables(m_store),
       m_collectionRows(m_store),
+      m_invites(m_store, m_wallets, *options.clock, options.inviteCredits),
       m_web(options.searchURL, options.allowLoopbackFetch),
       m_computer(options.computer, *options.clock, options.dataFolder),
       m_relay(relay),
@@ -175,6 +176,10 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
             return responder->respond(m_providerSignIn.start(request, m_ownOrigin));
         return offloaded(m_pools.mail, responder, [this, request] { return m_auth.authorizePage(request); });
     }
+    // An invitation link opened in a browser, which hands it on to the application.
+    if (path.starts_with("/invite/"))
+        return responder->respond(request.method == "GET" ? InviteFunction::page(std::string_view(path).substr(8))
+                                                          : wrongMethod());
     if (path == "/auth/v1/callback") {
         if (request.method != "GET")
             return responder->respond(wrongMethod());
@@ -243,6 +248,8 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
         return offloaded(m_pools.waiting, responder,
                          [this, request, userID] { return m_providerSignIn.renew(request, userID); });
     }
+    if (name == "invite")
+        return responder->respond(m_invites.handle(request, user->userID));
     if (name == "account") {
         m_auth.deleteAccount(user->userID);
         return responder->respond(ServerResponse::json(200, {{"deleted", true}}));

@@ -6,6 +6,7 @@
 #include "TarvikBackend/Computer/ComputerFunction.hpp"
 #include "TarvikBackend/Exchange.hpp"
 #include "TarvikBackend/InstallationKeys.hpp"
+#include "TarvikBackend/InviteFunction.hpp"
 #include "TarvikBackend/Mailer.hpp"
 #include "TarvikBackend/ProviderSignIn.hpp"
 #include "TarvikBackend/Replays.hpp"
@@ -64,6 +65,7 @@ private:
     ProviderSignIn m_providerSignIn;
     Tables m_tables;
     CollectionRows m_collectionRows;
+    InviteFunction m_invites;
     WebFunction m_web;
     ComputerFunction m_computer;
     std::optional<Replays> m_replays;

@@ -82,18 +82,19 @@ std::variant<BackendOptions, std::string> parseArguments(const std::vector<std::
             if (!text)
                 return std::string("--replay needs a folder of recordings.");
             options.replayFolder = *text;
-        } else if (name == "--starting-credits") {
+        } else if (name == "--starting-credits" || name == "--invite-credits") {
             const auto text = value();
             std::int64_t credits = -1;
             if (!text ||
                 std::from_chars(text->data(), text->data() + text->size(), credits).ptr !=
                     text->data() + text->size() ||
                 credits < 0)
-                return std::string("--starting-credits needs a whole number of 0 or more.");
-            options.startingCredits = credits;
+                return name + " needs a whole number of 0 or more.";
+            (name == "--starting-credits" ? options.startingCredits : options.inviteCredits) = credits;
         } else {
             return "Unknown argument " + name +
-                   ". Use --port N, --host ADDRESS, --data DIR, --replay DIR and --starting-credits N.";
+                   ". Use --port N, --host ADDRESS, --data DIR, --replay DIR, --starting-credits N and "
+                   "--invite-credits N.";
         }
     }
     return options;

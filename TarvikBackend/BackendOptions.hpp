@@ -112,6 +112,8 @@ struct BackendOptions {
     LinkLimits link;
     // What the wallet of a new account starts with.
     std::int64_t startingCredits = 50;
+    // What redeeming another person's invitation code adds to the redeemer's wallet.
+    std::int64_t inviteCredits = 0;
 
     int threads = 4;
     std::size_t maxBodyBytes = http::maxRequestBodyBytes;

@@ -39,6 +39,22 @@ ServerResponse ServerResponse::error(int status, const std::string& message)
     return json(status, {{"error", message}, {"message", message}});
 }
 
+std::string escapedHTML(std::string_view text)
+{
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&#39;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
 std::string percentDecoded(std::string_view text, bool plusIsSpace)
 {
     std::string decoded;

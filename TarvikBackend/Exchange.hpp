@@ -55,6 +55,9 @@ public:
 
 using ResponderPointer = std::shared_ptr<Responder>;
 
+// Text made safe to place in an HTML page, in an element or a quoted attribute.
+std::string escapedHTML(std::string_view text);
+
 // Decodes "%XX" escapes (and "+" as a space when `plusIsSpace`); malformed escapes stay as they are.
 std::string percentDecoded(std::string_view text, bool plusIsSpace);
 // Splits "a=1&b=2" into decoded pairs, in order.

@@ -41,6 +41,13 @@ const char* const migrations[] = {
                                  deleted INTEGER NOT NULL DEFAULT 0, updated_at TEXT NOT NULL DEFAULT '',
                                  PRIMARY KEY(share_id, row_id));
     )sql",
+    R"sql(
+    CREATE TABLE invites(code TEXT PRIMARY KEY, owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                         created_at REAL NOT NULL, redeemed_by TEXT, redeemed_at REAL);
+    CREATE INDEX invites_by_owner ON invites(owner_id, created_at);
+    CREATE TABLE invite_attempts(user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, at REAL NOT NULL);
+    CREATE INDEX invite_attempts_by_user ON invite_attempts(user_id, at);
+    )sql",
 };
 
 void bind(sqlite3_stmt* statement, int index, const SqlValue& value)

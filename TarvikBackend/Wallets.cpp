@@ -52,15 +52,18 @@ std::optional<std::int64_t> Wallets::grant(const std::string& email, std::int64_
         const auto rows = m_store.query("SELECT id FROM users WHERE email = ?", {email});
         if (rows.empty())
             return;
-        const auto& userID = std::get<std::string>(rows.front().front());
-        open(userID);
-        m_store.execute("UPDATE wallets SET topups = topups + ? WHERE user_id = ?", {credits, userID});
-        m_store.execute(
-            "INSERT INTO credit_entries(user_id, delta, reason, model, created_at) VALUES(?, ?, ?, NULL, ?)",
-            {userID, credits, std::string("grant"), iso8601(m_clock.now(), true)});
-        balanceAfter = balance(userID);
+        balanceAfter = credit(std::get<std::string>(rows.front().front()), credits, "grant");
     });
     return balanceAfter;
+}
+
+std::int64_t Wallets::credit(const std::string& userID, std::int64_t credits, const std::string& reason)
+{
+    open(userID);
+    m_store.execute("UPDATE wallets SET topups = topups + ? WHERE user_id = ?", {credits, userID});
+    m_store.execute("INSERT INTO credit_entries(user_id, delta, reason, model, created_at) VALUES(?, ?, ?, NULL, ?)",
+                    {userID, credits, reason, iso8601(m_clock.now(), true)});
+    return balance(userID);
 }
 
 // The application's estimate: the largest models cost double, and the "max" effort doubles again

@@ -40,6 +40,9 @@ public:
     // Adds `credits` to the top-ups of the account with this address and records the grant;
     // nullopt when no account has it.
     std::optional<std::int64_t> grant(const std::string& email, std::int64_t credits);
+    // Adds `credits` to the top-ups of an account with a ledger entry giving `reason`; the balance
+    // after. Called inside a transaction of the store, so the credits and their entry go together.
+    std::int64_t credit(const std::string& userID, std::int64_t credits, const std::string& reason);
 
     // What one build costs, from the provider model id and the effort it is sent with.
     static std::int64_t cost(std::string_view model, const std::optional<std::string>& effort);

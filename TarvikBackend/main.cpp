@@ -1,6 +1,7 @@
 // tarvik-backend: the local stand-in of the hosted backend.
 //
 //   tarvik-backend [--port N] [--host ADDRESS] [--data DIR] [--replay DIR] [--starting-credits N]
+//                  [--invite-credits N]
 //   tarvik-backend credits grant EMAIL N [--data DIR]
 //
 // Provider keys, the search service and the mail server come from the environment (see README).

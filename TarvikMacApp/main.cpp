@@ -17,6 +17,7 @@
 #include "TarvikMacApp/Publishing/DeadControlsLaunch.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Creation/InviteClient.hpp"
 #include "TarvikViews/IncomingLinks.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
@@ -55,10 +56,11 @@ void installQuitSignals()
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-// A link given by the desktop: the browser sign-in's way back, or an agent share link.
+// A link given by the desktop: the browser sign-in's way back, an agent share link or an invitation.
 bool isLaunchLink(const std::string& argument)
 {
-    return argument.starts_with("viruviredaro://") || TarvikOrbShare::isShareLink(argument);
+    return argument.starts_with("viruviredaro://") || TarvikOrbShare::isShareLink(argument) ||
+           TarvikInviteClient::isInviteLink(argument, TarvikMacModel::inviteSite());
 }
 
 // The links this launch was given.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 class QImage;
 
@@ -16,6 +17,8 @@ public:
     LoadedImage(std::shared_ptr<const QImage> image, double scale);
     // The image in `file`; nothing when the file is missing or does not decode as an image.
     static std::optional<LoadedImage> fromFile(const std::filesystem::path& file, double scale = 1);
+    // The image encoded in `bytes`; nothing when they do not decode as an image.
+    static std::optional<LoadedImage> fromData(std::string_view bytes, double scale = 1);
     // Its size in points.
     Size size() const;
     // The image at its own size, or (`resizable`) taking the size it is offered.

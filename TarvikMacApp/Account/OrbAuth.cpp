@@ -382,6 +382,11 @@ std::string TarvikOrbAuth::suggestedName(std::string_view email)
 
 std::optional<std::string> TarvikOrbAuth::emailInJWT(std::string_view token)
 {
+    return claimInJWT(token, "email");
+}
+
+std::optional<std::string> TarvikOrbAuth::claimInJWT(std::string_view token, std::string_view claim)
+{
     const auto parts = tarvik::text::splitDroppingEmpty(token, '.');
     if (parts.size() < 2)
         return std::nullopt;
@@ -394,7 +399,7 @@ std::optional<std::string> TarvikOrbAuth::emailInJWT(std::string_view token)
     if (!bytes)
         return std::nullopt;
     const auto claims = tarvik::json::parseOrNothing(std::string(bytes->begin(), bytes->end()));
-    return claims ? tarvik::hosted::text(*claims, "email") : std::nullopt;
+    return claims ? tarvik::hosted::text(*claims, claim) : std::nullopt;
 }
 
 std::optional<std::string> TarvikOrbAuth::reason(std::string_view body)

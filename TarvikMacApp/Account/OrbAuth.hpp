@@ -83,6 +83,9 @@ public:
 
     static std::string suggestedName(std::string_view email);
     static std::optional<std::string> emailInJWT(std::string_view token);
+    // A text claim of a token's payload ("sub" is the account's id), read without checking the
+    // signature: for showing and naming, never for trusting.
+    static std::optional<std::string> claimInJWT(std::string_view token, std::string_view claim);
     static std::optional<std::string> reason(std::string_view body);
 
 private:

@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 7> switches{{
+constexpr std::array<GallerySwitch, 10> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
     {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
@@ -15,6 +15,9 @@ constexpr std::array<GallerySwitch, 7> switches{{
     {"-demoBetaPreflight", false, "Test builds", "the test-build screen with its pre-flight sheet open"},
     {"-demoNewAgent", false, "New agent", "add a built-in agent to your team, or go on to write your own"},
     {"-demoCreateAgent", false, "Create agent", "write an agent of your own, review it and set what it may do"},
+    {"-demoNewProject", false, "New project", "the projects of this run and the sheet that starts one"},
+    {"-demoNewTeam", false, "New team", "the sheet that puts a team together from the roster, with its invite link"},
+    {"-demoProfile", false, "Profile", "the public profile sheet over the desktop settings' name, handle and picture"},
 }};
 
 } // namespace

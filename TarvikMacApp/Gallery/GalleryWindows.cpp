@@ -5,6 +5,9 @@
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+#include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
+#include "TarvikMacApp/Gallery/NewTeamDemo.hpp"
+#include "TarvikMacApp/Gallery/ProfileDemo.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
 #include <QPointer>
@@ -43,6 +46,12 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
          [](TarvikMacModel& model, const std::string&, std::function<void()> close) {
              return TarvikAgentCreationDemo::make(model, TarvikAgentCreationDemo::Start::createAgent, std::move(close));
          }},
+        {"-demoNewProject",
+         [](TarvikMacModel&, const std::string&, std::function<void()>) { return TarvikNewProjectDemo::make(); }},
+        {"-demoNewTeam", [](TarvikMacModel& model, const std::string&,
+                            std::function<void()> close) { return TarvikNewTeamDemo::make(model, std::move(close)); }},
+        {"-demoProfile", [](TarvikMacModel& model, const std::string&,
+                            std::function<void()> close) { return TarvikProfileDemo::make(model, std::move(close)); }},
     };
     return pages;
 }

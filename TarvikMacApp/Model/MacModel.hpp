@@ -264,6 +264,21 @@ public:
     // Makes a team of the members under the name (or finds the same team already kept) and opens
     // its chat. Returns the team's chat key.
     std::string assemble(const std::string& name, const std::vector<std::string>& members);
+    // ---- Invitations ----
+
+    // The text the main window shows for the last invitation link handed to the application,
+    // until the person has read it.
+    tarvik::views::Tracked<std::optional<std::string>> inviteOutcome;
+    // Where invitation links point: the maker's site, or the backend's own address while that is
+    // on this computer (so that the links work without the site).
+    static std::string inviteSite();
+    // Redeems the code of an invitation link for the signed-in person, or says why not.
+    void redeemInvite(const std::string& link);
+    // A fresh invitation link; signed in, its code is registered with the backend first (a code
+    // the backend already holds is replaced, three tries at most). `done` runs on the main thread
+    // with the link and whether it was registered.
+    void makeInviteLink(std::function<void(const std::string& link, bool registered)> done);
+
     // "Now" for records made from the screens.
     const tarvik::Clock& clock() const
     {
@@ -394,6 +409,8 @@ private:
     Services m_services;
     // Hands work to workers and their results back to the main thread while the model lives.
     tarvik::WorkHandoff m_handoff{m_services.queue->poster()};
+    // Registers and redeems invitation codes.
+    tarvik::Task m_inviteTask;
     std::shared_ptr<tarvik::SecretStore> m_librarySecrets;
     // Writes `library` to `libraryURL` in the background after every change.
     std::unique_ptr<TarvikMacLibraryStore> m_libraryStore;

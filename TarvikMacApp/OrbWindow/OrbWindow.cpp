@@ -19,6 +19,7 @@
 #include "TarvikMacApp/Teams/OrbPicker.hpp"
 #include "TarvikMacApp/Teams/OrbTeamsSheet.hpp"
 #include "TarvikPlatform/Url.hpp"
+#include "TarvikUI/Creation/InviteClient.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/FilePanels.hpp"
@@ -190,6 +191,10 @@ void TarvikOrbWindow::openLink(const std::string& address) const
             return;
         }
         model->arriving = std::move(definition);
+        return;
+    }
+    if (TarvikInviteClient::isInviteLink(address, TarvikMacModel::inviteSite())) {
+        model->redeemInvite(address);
         return;
     }
     if (TarvikSupabaseAuth::shared().deliver(address))
@@ -453,5 +458,8 @@ View TarvikOrbWindow::arrivalAlert(View content) const
                message)
         .alert("This link was not used", refused,
                {AlertButton{"OK", ButtonRole::cancel, [central] { central->linkRefusal = std::nullopt; }}},
-               model->linkRefusal.get().value_or(""));
+               model->linkRefusal.get().value_or(""))
+        .alert(model->inviteOutcome.get().value_or(""),
+               Binding<bool>([central] { return central->inviteOutcome.get().has_value(); }, [](bool) {}),
+               {AlertButton{"OK", ButtonRole::cancel, [central] { central->inviteOutcome = std::nullopt; }}});
 }

@@ -5,6 +5,7 @@
 #include "TarvikUI/AgentCharacters/AgentPlanet.hpp"
 #include "TarvikUI/AgentCharacters/AgentSheetParts.hpp"
 #include "TarvikUI/Creation/CreateAgentModel.hpp"
+#include "TarvikUI/Creation/HandleProblemText.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"
@@ -90,9 +91,8 @@ View createAgentForm(const ViewContext& context, const std::shared_ptr<TarvikCre
     // A made agent must not answer to a handle someone else has, so the reason shows under the name;
     // it comes after the field, which keeps its place (and its focus) when the line appears.
     if (const auto problem = model->handleProblem())
-        name.push_back(createAgentText(context,
-                                       TarvikL10n::s("agent.handle.problem." + std::string(tarvik::rawName(*problem))),
-                                       Typography::caption(), Colors::textSecondary()));
+        name.push_back(createAgentText(context, tarvikHandleProblemText(*problem), Typography::caption(),
+                                       Colors::textSecondary()));
     std::vector<View> parts{VStack({.alignment = HorizontalAlignment::leading, .spacing = 6}, std::move(name))};
     parts.push_back(createAgentSpecialty(context, *model));
     parts.push_back(VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},

@@ -1,5 +1,6 @@
 #include "TarvikUI/Creation/TeamSummary.hpp"
 
+#include "TarvikKit/HashCombine.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 namespace tarvik::json {
@@ -22,3 +23,15 @@ TarvikTeamSummary Coding<TarvikTeamSummary>::decode(const Value& value, const Pa
 }
 
 } // namespace tarvik::json
+
+std::size_t std::hash<TarvikTeamSummary>::operator()(const TarvikTeamSummary& team) const noexcept
+{
+    tarvik::HashFeed feed;
+    feed.add(team.id).add(team.name).add(team.agentIDs.size());
+    for (const auto& agent : team.agentIDs)
+        feed.add(agent);
+    feed.add(team.people.size());
+    for (const auto& person : team.people)
+        feed.add(person);
+    return feed.value();
+}

@@ -45,6 +45,14 @@ std::optional<LoadedImage> LoadedImage::fromFile(const std::filesystem::path& fi
     return LoadedImage(std::move(image), scale);
 }
 
+std::optional<LoadedImage> LoadedImage::fromData(std::string_view bytes, double scale)
+{
+    auto image = std::make_shared<QImage>();
+    if (!image->loadFromData(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size())))
+        return std::nullopt;
+    return LoadedImage(std::move(image), scale);
+}
+
 Size LoadedImage::size() const
 {
     return {m_image->width() / m_scale, m_image->height() / m_scale};

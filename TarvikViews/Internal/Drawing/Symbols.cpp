@@ -121,6 +121,7 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"folder.fill", {0xe2c7}},
         {"fork.knife", {0xe56c}},
         {"function", {0xe24a}},
+        {"gamecontroller", {0xea28}},
         {"gearshape", {0xe8b8}},
         {"globe", {0xe80b}},
         {"hammer", {0xe869}},

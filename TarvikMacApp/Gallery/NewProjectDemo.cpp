@@ -1,0 +1,111 @@
+#include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
+
+#include "TarvikMacApp/Gallery/PickedImage.hpp"
+#include "TarvikUI/Creation/NewProjectSheet.hpp"
+#include "TarvikUI/Creation/ProjectMark.hpp"
+#include "TarvikUI/DesignSystem/IconButton.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/DesignSystem/Themed.hpp"
+#include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikViews/Controls.hpp"
+#include "TarvikViews/Image.hpp"
+#include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Stacks.hpp"
+#include "TarvikViews/Text.hpp"
+
+using namespace tarvik::views;
+using Colors = TarvikTokens::Colors;
+using Typography = TarvikTokens::Typography;
+
+TarvikGalleryProjects& TarvikGalleryProjects::shared()
+{
+    static TarvikGalleryProjects projects;
+    return projects;
+}
+
+namespace {
+
+using Icon = std::optional<std::vector<std::uint8_t>>;
+
+View projectRow(const ViewContext& context, const TarvikUI::TarvikProject& project)
+{
+    return HStack({.alignment = VerticalAlignment::center, .spacing = 12},
+                  {View(TarvikUI::TarvikProjectMark(project, 40)),
+                   VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
+                          {Text(project.name)
+                               .font(Typography::rowTitle())
+                               .foregroundColor(tarvik::themed(context, Colors::textPrimary())),
+                           Text(TarvikUI::projectKind::localizedName(project.kind))
+                               .font(Typography::rowSubtitle())
+                               .foregroundColor(tarvik::themed(context, Colors::textSecondary()))}),
+                   Spacer()})
+        .id(project.id().string());
+}
+
+struct ProjectsPage {
+    View body(ViewContext& context) const
+    {
+        auto& projects = TarvikGalleryProjects::shared().projects;
+        const auto presented = context.state<bool>("presented", false);
+        const auto icon = context.state<Icon>("icon", std::nullopt);
+        const auto iconNote = context.state<std::optional<std::string>>("iconNote", std::nullopt);
+        const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
+
+        std::vector<View> rows{HStack({.alignment = VerticalAlignment::center},
+                                      {Text(TarvikL10n::s("newproject.title"))
+                                           .font(Typography::title())
+                                           .foregroundColor(tarvik::themed(context, Colors::textPrimary())),
+                                       Spacer(),
+                                       Button(
+                                           [presented, icon, iconNote] {
+                                               icon.set(std::nullopt);
+                                               iconNote.set(std::nullopt);
+                                               presented.set(true);
+                                           },
+                                           SystemImage("plus")
+                                               .font(Font::system(19, Font::Weight::semibold))
+                                               .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                                               .frame({.width = 44, .height = 44})
+                                               .contentShape(Rectangle()))
+                                           .buttonStyle(PlainButtonStyle{})
+                                           .accessibilityLabel(TarvikL10n::s("newproject.create"))
+                                           .id("projects.add")})};
+        for (const auto& project : projects.get())
+            rows.push_back(projectRow(context, project));
+        const View page = ScrollView(
+                              VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, rows).padding(20))
+                              .background(Rectangle().fill(tarvik::themed(context, Colors::canvas())));
+
+        const auto pick = [openPanel, icon, iconNote] {
+            const auto chosen = TarvikPickedImage::choose(openPanel);
+            if (!chosen)
+                return;
+            if (auto* picked = std::get_if<TarvikPickedImage::Picked>(&*chosen)) {
+                icon.set(std::move(picked->bytes));
+                iconNote.set(std::nullopt);
+                return;
+            }
+            iconNote.set(
+                TarvikL10n::s(std::get<TarvikPickedImage::Problem>(*chosen) == TarvikPickedImage::Problem::tooLarge
+                                  ? "newproject.icon.toolarge"
+                                  : "newproject.icon.notimage"));
+        };
+        const auto clear = [icon, iconNote] {
+            icon.set(std::nullopt);
+            iconNote.set(std::nullopt);
+        };
+        const auto create = [presented](const TarvikUI::TarvikProject& project) {
+            TarvikGalleryProjects::shared().projects.mutate(
+                [&](std::vector<TarvikUI::TarvikProject>& kept) { kept.push_back(project); });
+            presented.set(false);
+        };
+        return tarvikNewProjectSheet(page, presented, icon.get(), pick, clear, create, iconNote.get());
+    }
+};
+
+} // namespace
+
+View TarvikNewProjectDemo::make()
+{
+    return View(ProjectsPage{});
+}

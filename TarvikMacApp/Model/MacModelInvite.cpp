@@ -1,0 +1,79 @@
+#include "TarvikMacApp/Model/MacModel.hpp"
+
+#include "TarvikMacApp/AgentPage/OrbShare.hpp"
+#include "TarvikPlatform/Http.hpp"
+#include "TarvikPlatform/Url.hpp"
+#include "TarvikUI/Creation/InviteClient.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+
+namespace {
+
+// Tries at registering a fresh code before the link is offered unregistered.
+constexpr int inviteCodeTries = 3;
+
+std::string inviteOutcomeText(const std::optional<TarvikInviteRedeemResult>& result)
+{
+    if (!result)
+        return TarvikL10n::s("invite.redeem.failed");
+    if (const auto* ok = std::get_if<TarvikInviteRedeemResult::Ok>(&result->value))
+        return TarvikL10n::s("invite.redeem.ok", {ok->credits});
+    if (std::holds_alternative<TarvikInviteRedeemResult::OwnCode>(result->value))
+        return TarvikL10n::s("invite.redeem.own");
+    if (std::holds_alternative<TarvikInviteRedeemResult::AlreadyUsed>(result->value))
+        return TarvikL10n::s("invite.redeem.used");
+    return TarvikL10n::s("invite.redeem.invalid");
+}
+
+} // namespace
+
+std::string TarvikMacModel::inviteSite()
+{
+    const std::string project = TarvikSupabaseConfig::projectURL();
+    const auto parsed = tarvik::Url::parse(project);
+    const bool local = parsed && (parsed->host() == "localhost" || parsed->host() == "[::1]" ||
+                                  tarvik::http::isLoopbackAddress(parsed->host()));
+    return local ? project : std::string(TarvikOrbShare::site);
+}
+
+void TarvikMacModel::redeemInvite(const std::string& link)
+{
+    const auto code = TarvikInviteClient::code(link, inviteSite());
+    // A link whose code is not of the form is answered here, without asking anyone.
+    if (!code) {
+        inviteOutcome = inviteOutcomeText(TarvikInviteRedeemResult::invalid());
+        return;
+    }
+    if (auth.stage().kind != TarvikOrbAuth::Stage::Kind::signedIn) {
+        inviteOutcome = TarvikL10n::s("invite.redeem.signin");
+        return;
+    }
+    onWorker(m_inviteTask, [this, code = *code](std::stop_token stop) -> Resume {
+        std::optional<TarvikInviteRedeemResult> result;
+        if (const auto token = auth.accessToken(stop))
+            result = TarvikInviteClient(m_services.session, *token).redeem(code, stop);
+        return [text = inviteOutcomeText(result)](TarvikMacModel& model) { model.inviteOutcome = text; };
+    });
+}
+
+void TarvikMacModel::makeInviteLink(std::function<void(const std::string& link, bool registered)> done)
+{
+    const std::string site = inviteSite();
+    if (auth.stage().kind != TarvikOrbAuth::Stage::Kind::signedIn)
+        return done(site + "/invite/" + TarvikInviteCode::makeCode(), false);
+    onWorker(m_inviteTask, [this, site, done = std::move(done)](std::stop_token stop) -> Resume {
+        std::string code = TarvikInviteCode::makeCode();
+        bool registered = false;
+        if (const auto token = auth.accessToken(stop)) {
+            const TarvikInviteClient client(m_services.session, *token);
+            for (int attempt = 0; attempt < inviteCodeTries && !stop.stop_requested(); ++attempt) {
+                const auto outcome = client.issue(code, stop);
+                registered = outcome == TarvikInviteClient::Registration::registered;
+                if (outcome != TarvikInviteClient::Registration::codeExists)
+                    break;
+                code = TarvikInviteCode::makeCode();
+            }
+        }
+        return [done, link = site + "/invite/" + code, registered](TarvikMacModel&) { done(link, registered); };
+    });
+}
