@@ -1,3 +1,4 @@
+#include "TarvikKit/Team/AgentGrant.hpp"
 #include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
 #include "TarvikMacApp/Missions/MissionLaunch.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
