@@ -68,7 +68,6 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         {{"-credits", "-pet", "-agentsheet"}, {"menu", "pet", "unavailable:-agentsheet"}},
         // The design gallery is refused like any unbuilt mode; every screen "-screen" names is built.
         {{"-demoChrome"}, {"unavailable:-demoChrome"}},
-        {{"-whoami", "-demoBetaEmpty"}, {"unavailable:-demoBetaEmpty"}},
         {{"-barVariant=2"}, {"unavailable:-barVariant=2"}},
         {{"-noAutoSheets"}, {"unavailable:-noAutoSheets"}},
         {{"-demo"}, {"unavailable:-demo"}},
@@ -76,6 +75,7 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         {{"-demoCharacters", "-pet", "-pair"}, {"menu", "pet", "gallery:-demoCharacters", "pair:"}},
         {{"-pair", "-appstore", "-demoCharacters"}, {"menu", "gallery:-demoCharacters", "appstore", "pair:"}},
         {{"-demoCharacters", "-demoChrome"}, {"unavailable:-demoChrome"}},
+        {{"-whoami", "-demoBetaEmpty"}, {"menu", "gallery:-demoBetaEmpty", "probe:-whoami"}},
         {{"-screen", "marketplace"}, {"menu"}},
         {{"-screen", "picker"}, {"menu"}},
         {{"-screen", "agent"}, {"menu"}},

@@ -370,6 +370,7 @@ TEST_F(OrbWindowTest, TheFolderChooserCarriesTheProjectSourcesInAnAppDocument)
     views::FilePanels::setShared(
         std::make_shared<ChosenFiles>(std::vector<std::string>{project.path().string() + "/"}));
     host->find(text("Open a project")).tap();
+    settleFolderReading();
 
     const auto document = model->projectDocument.get();
     ASSERT_TRUE(document);
@@ -523,8 +524,7 @@ TEST_F(OrbWindowTest, TheComposerShowsTheFolderBeingReadUntilItsBrainIsReady)
     EXPECT_TRUE(host->contains(text("Reading the folder \u201c" + name + "\u201d\u2026 300 files so far")));
     render(*host, "reading-folder");
 
-    for (int round = 0; round < 600 && model->folderReading.peek(); ++round)
-        queue.waitAndDrain(std::chrono::milliseconds(100));
+    settleFolderReading();
     host->frame();
     EXPECT_FALSE(host->contains(id("composer.reading")));
     ASSERT_TRUE(model->brain.peek());

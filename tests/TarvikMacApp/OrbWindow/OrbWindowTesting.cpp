@@ -56,4 +56,10 @@ void OrbWindowTest::render(views::TestHost& host, const std::string& name)
     writeRender(host, "orb-window-" + name);
 }
 
+void OrbWindowTest::settleFolderReading()
+{
+    for (int round = 0; round < 600 && model->folderReading.peek(); ++round)
+        queue.waitAndDrain(std::chrono::milliseconds(100));
+}
+
 } // namespace tarvik::testing

@@ -57,6 +57,8 @@ protected:
     // A host showing the window over `fields`.
     std::unique_ptr<views::TestHost> show(views::Size size = {1100, 760});
     void render(views::TestHost& host, const std::string& name);
+    // Pumps the queue until the folder being opened has its brain (or its absence) in place.
+    void settleFolderReading();
 
     ManualMonotonicClock monotonic;
     MainQueue queue{monotonic};
