@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ranges>
 #include <set>
 
 #include <fcntl.h>
@@ -335,11 +334,9 @@ std::optional<std::string> hostGitOutput(const fs::path& repository,
     // folder in the repository, where a command inside the boundary could have put a "git".
     if (const auto path = environment.find("PATH"); path != environment.end()) {
         std::string absolute;
-        for (const auto part : std::views::split(std::string_view(path->second), ':')) {
-            const std::string_view folder(part.begin(), part.end());
+        for (const std::string_view folder : tarvik::text::splitDroppingEmpty(path->second, ':'))
             if (folder.starts_with('/'))
                 absolute.append(absolute.empty() ? "" : ":").append(folder);
-        }
         options.environment["PATH"] = std::move(absolute);
     }
     options.workingDirectory = repository;
