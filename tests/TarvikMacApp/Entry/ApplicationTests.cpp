@@ -45,6 +45,9 @@ protected:
             {"TARVIK_BACKEND_URL", "http://127.0.0.1:9"},
             {"PATH", "/usr/bin:/bin"},
         };
+        // A sanitizer build's application reads the same list of library leaks as the tests.
+        if (const char* leaks = std::getenv("LSAN_OPTIONS"))
+            options.environment["LSAN_OPTIONS"] = leaks;
         options.timeout = std::chrono::seconds(60);
         return options;
     }
