@@ -5,6 +5,7 @@
 #include "TarvikMacApp/Gallery/PickedImage.hpp"
 #include "TarvikMacApp/Gallery/ProfileDemo.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikMacApp/Model/ModelTesting.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"
@@ -24,21 +25,6 @@ TEST(GallerySwitches, OpenTheCreationSheets)
 {
     for (const char* flag : {"-demoNewProject", "-demoNewTeam", "-demoProfile"})
         EXPECT_TRUE(gallerySwitch(flag)) << flag;
-}
-
-TEST(TarvikNewTeamDemo, ATeamMadeThereJoinsTheRosterAndTheWindowCloses)
-{
-    const auto model = TarvikMacModel::scratch();
-    const auto offered = TarvikNewTeamDemo::available(*model);
-    ASSERT_EQ(offered.size(), TarvikAgentRoster::builtIn().size());
-    EXPECT_EQ(offered.front(), TarvikAgentRoster::builtIn().front().look);
-    int closes = 0;
-    TestHost host(TarvikNewTeamDemo::make(*model, [&] { ++closes; }), {390, 1600});
-    host.find(views::label(TarvikL10n::s("team.new.name.placeholder"))).type("Launch crew");
-    host.find(id("team.create")).tap();
-    ASSERT_EQ(model->team.peek()->teams.peek().size(), 1u);
-    EXPECT_EQ(model->team.peek()->teams.peek()[0].name, "Launch crew");
-    EXPECT_EQ(closes, 1);
 }
 
 TEST(TarvikNewProjectDemo, TheSheetAddsAProjectToTheRunsListAndCloses)
@@ -86,3 +72,22 @@ TEST(TarvikProfileDemo, PictureAddressesEscapeEachPathSegment)
 }
 
 } // namespace tarvik::testing
+
+TEST_F(MacModelTest, ATeamMadeOnTheNewTeamPageJoinsTheRosterClosesTheWindowAndOutlivesARestart)
+{
+    {
+        const auto model = makeModel();
+        const auto offered = TarvikNewTeamDemo::available(*model);
+        ASSERT_EQ(offered.size(), TarvikAgentRoster::builtIn().size());
+        EXPECT_EQ(offered.front(), TarvikAgentRoster::builtIn().front().look);
+        int closes = 0;
+        tarvik::views::TestHost host(TarvikNewTeamDemo::make(*model, [&] { ++closes; }), {390, 1600});
+        host.find(tarvik::views::label(TarvikL10n::s("team.new.name.placeholder"))).type("Launch crew");
+        host.find(tarvik::views::id("team.create")).tap();
+        ASSERT_EQ(model->team.peek()->teams.peek().size(), 1u);
+        EXPECT_EQ(closes, 1);
+    }
+    const auto restarted = makeModel();
+    ASSERT_EQ(restarted->team.peek()->teams.peek().size(), 1u);
+    EXPECT_EQ(restarted->team.peek()->teams.peek()[0].name, "Launch crew");
+}
