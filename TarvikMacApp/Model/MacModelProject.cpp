@@ -124,8 +124,13 @@ std::optional<TarvikMacModel::FolderContents> TarvikMacModel::readFolder(const s
     const auto& sources = *read.document.sources;
     if (sources.empty())
         return read;
+    // A later opening drops this one: the hashing and the build are each too long to finish unseen.
     auto hashes = TarvikBrainBuilder::fileHashes(sources);
+    if (stop.stop_requested())
+        return std::nullopt;
     read.brain = TarvikBrainBuilder::brain(read.document, hashes, tarvik::Uuid::random(), "", "working copy", clock);
+    if (stop.stop_requested())
+        return std::nullopt;
     read.states = read.brain->states(TarvikFileView::known(std::move(hashes)));
     return read;
 }

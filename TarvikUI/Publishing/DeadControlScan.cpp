@@ -16,26 +16,23 @@ bool beginsCharacter(char byte)
     return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
 }
 
-// Line numbers of offsets asked for in increasing order, counted on from the last one asked, so
-// that numbering every finding of a text reads the text once.
+// Line numbers of offsets of one text asked for in increasing order, counted on from the last one
+// asked, so that numbering every finding of a text reads the text once.
 class LineCounter {
 public:
-    explicit LineCounter(std::string_view text) : m_text(text) {}
-
-    std::int64_t lineAt(std::size_t offset)
+    std::int64_t lineAt(std::string_view text, std::size_t offset)
     {
         if (offset < m_offset) {
             m_offset = 0;
             m_line = 1;
         }
-        m_line += std::count(m_text.begin() + static_cast<std::ptrdiff_t>(m_offset),
-                             m_text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+        m_line += std::count(text.begin() + static_cast<std::ptrdiff_t>(m_offset),
+                             text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
         m_offset = offset;
         return m_line;
     }
 
 private:
-    std::string_view m_text;
     std::size_t m_offset = 0;
     std::int64_t m_line = 1;
 };
@@ -116,7 +113,7 @@ void rowsPromisingAScreen(std::string_view text, const std::string& file, std::v
         for (auto at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, at + pattern.size()))
             opens.push_back(at + pattern.size() - 1);
         const auto closes = closingParentheses(text, opens);
-        LineCounter lines(text);
+        LineCounter lines;
         // Calls inside a judged call's arguments are not judged on their own.
         std::size_t from = 0;
         for (std::size_t index = 0; index < opens.size(); ++index) {
@@ -130,8 +127,8 @@ void rowsPromisingAScreen(std::string_view text, const std::string& file, std::v
                 arguments.find("isDisabled: true") != std::string_view::npos || !actionIsEmpty(arguments))
                 continue;
             const std::size_t at = open + 1 - pattern.size();
-            findings.push_back(
-                {file, lines.lineAt(at), title(arguments).value_or(std::string(pattern)), Kind::chevronWithoutAction});
+            findings.push_back({file, lines.lineAt(text, at), title(arguments).value_or(std::string(pattern)),
+                                Kind::chevronWithoutAction});
         }
     }
 }
@@ -164,12 +161,12 @@ void emptyClosures(std::string_view text, const std::string& file, std::vector<F
             // Text the engine gives up on yields no findings of this kind, as the scan promises.
             continue;
         }
-        LineCounter lines(text);
+        LineCounter lines;
         for (const auto& match : matches) {
             const auto range = match.range();
             if (followsADeclaration(text, range.location))
                 continue;
-            findings.push_back({file, lines.lineAt(range.location),
+            findings.push_back({file, lines.lineAt(text, range.location),
                                 tarvik::text::trimmingWhitespaceAndNewlines(text.substr(range.location, range.length)),
                                 kind});
         }
