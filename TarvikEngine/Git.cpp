@@ -166,7 +166,7 @@ std::optional<std::string_view> offValue(std::string_view key)
 // Which part of a harmless setting names a repository for git to fetch from or push to (a
 // remote's name also reads as a path in the repository), which must then be one that starts no
 // program and stays in the folder when it is on this computer.
-enum class Address { none, value, subsection };
+enum class Address { none, value };
 
 // A setting a repository's own configuration may hold, known to start no program, to read or
 // write nothing outside the repository, and to reach no secret or socket of the person's. Every
@@ -232,8 +232,6 @@ constexpr HarmlessSetting harmlessSettings[] = {
     {"remote", "*", "promisor"},
     {"remote", "*", "partialclonefilter"},
     {"remote", "*", "gh-resolved"},
-    {"url", "*", "insteadof", Address::subsection},
-    {"url", "*", "pushinsteadof", Address::subsection},
     {"submodule", std::nullopt, "active"},
     {"submodule", std::nullopt, "recurse"},
     {"submodule", "*", "url", Address::value},
@@ -259,9 +257,9 @@ constexpr HarmlessSetting harmlessSettings[] = {
     {"advice", std::nullopt, "*"},
 };
 
-// Whether git, fetching from or pushing to `address` for the repository at `repository`, starts
+// Whether git, fetching from or pushing to `address`, starts
 // no program the address chooses and reaches no repository of this computer outside `folder`.
-bool addressStaysInside(std::string_view address, const fs::path& repository, const fs::path& folder)
+bool addressStaysInside(std::string_view address, const fs::path& folder)
 {
     const auto schemeBefore = [&](std::string_view separator) -> std::optional<std::string> {
         const auto at = address.find(separator);
@@ -289,13 +287,16 @@ bool addressStaysInside(std::string_view address, const fs::path& repository, co
     } else if (const auto colon = address.find(':'); colon != std::string_view::npos && colon < address.find('/')) {
         return true; // "host:path", reached over ssh
     }
-    if (path.empty() || path.starts_with('~'))
-        return false;
-    return TarvikWorkspace::holds(folder, path.starts_with('/') ? fs::path(path) : repository / path);
+    // A relative path is resolved by git against whatever it is run from, or for a submodule against
+    // the superproject's remote, neither of which is known here; only a single name passes, which is
+    // a remote's name (or "." for the repository itself).
+    if (!path.starts_with('/'))
+        return path.find('/') == std::string_view::npos && path != "..";
+    return TarvikWorkspace::holds(folder, fs::path(path));
 }
 
 // Whether a repository's own configuration may hold `key` set to `value`.
-bool isHarmless(std::string_view key, std::string_view value, const fs::path& repository, const fs::path& folder)
+bool isHarmless(std::string_view key, std::string_view value, const fs::path& folder)
 {
     const auto parts = keyParts(key);
     if (!parts)
@@ -305,8 +306,7 @@ bool isHarmless(std::string_view key, std::string_view value, const fs::path& re
             continue;
         switch (setting.address) {
         case Address::none: return true;
-        case Address::value: return addressStaysInside(value, repository, folder);
-        case Address::subsection: return addressStaysInside(parts->subsection, repository, folder);
+        case Address::value: return addressStaysInside(value, folder);
         }
     }
     return false;
@@ -322,7 +322,7 @@ struct ListedSetting {
 // What git printed, run on this computer in `repository` with `environment` and the given
 // arguments: nothing when git could not be started; an empty output when git failed or printed
 // `outputLimit` bytes or more.
-std::optional<std::string> hostGitOutput(const fs::path& repository,
+std::optional<std::string> hostGitOutput(const fs::path& repository, const fs::path& folder,
                                          const std::map<std::string, std::string>& environment,
                                          std::vector<std::string> arguments, std::size_t outputLimit)
 {
@@ -330,13 +330,14 @@ std::optional<std::string> hostGitOutput(const fs::path& repository,
     options.arguments = std::move(arguments);
     options.arguments.insert(options.arguments.begin(), "git");
     options.environment = environment;
-    // git is looked for in the absolute folders of the person's PATH alone: a relative one names a
-    // folder in the repository, where a command inside the boundary could have put a "git".
+    // git is looked for in the absolute folders of the person's PATH outside `folder` alone: a
+    // relative one, or one inside, names a place where a command inside the boundary could have put
+    // a "git".
     if (const auto path = environment.find("PATH"); path != environment.end()) {
         std::string absolute;
-        for (const std::string_view folder : tarvik::text::splitDroppingEmpty(path->second, ':'))
-            if (folder.starts_with('/'))
-                absolute.append(absolute.empty() ? "" : ":").append(folder);
+        for (const std::string_view entry : tarvik::text::splitDroppingEmpty(path->second, ':'))
+            if (entry.starts_with('/') && !TarvikWorkspace::holds(folder, fs::path(entry)))
+                absolute.append(absolute.empty() ? "" : ":").append(entry);
         options.environment["PATH"] = std::move(absolute);
     }
     options.workingDirectory = repository;
@@ -356,11 +357,12 @@ std::optional<std::string> hostGitOutput(const fs::path& repository,
 
 // The settings git lists in `repository`, or why they are not known.
 std::variant<std::vector<ListedSetting>, TarvikGit::HostRefusal::Reason> listedSettings(
-    const fs::path& repository, const std::map<std::string, std::string>& environment)
+    const fs::path& repository, const fs::path& folder, const std::map<std::string, std::string>& environment)
 {
     using Reason = TarvikGit::HostRefusal::Reason;
-    const std::optional<std::string> output = hostGitOutput(
-        repository, environment, {"config", "--list", "--show-scope", "--includes", "-z"}, std::size_t(4) << 20);
+    const std::optional<std::string> output = hostGitOutput(repository, folder, environment,
+                                                            {"config", "--list", "--show-scope", "--includes", "-z"},
+                                                            std::size_t(4) << 20);
     if (!output)
         return Reason::unstarted;
     if (output->empty())
@@ -466,7 +468,7 @@ std::variant<TarvikGit::HostSettings, TarvikGit::HostRefusal> TarvikGit::hostSet
     std::set<std::string> keys{"core.hookspath", "protocol.ext.allow"};
     std::vector<ListedSetting> persons;
     for (const fs::path& repository : repositories) {
-        auto listed = listedSettings(repository, environment);
+        auto listed = listedSettings(repository, folder, environment);
         if (const auto* reason = std::get_if<HostRefusal::Reason>(&listed))
             return HostRefusal{*reason, repository, {}};
         for (ListedSetting& setting : std::get<std::vector<ListedSetting>>(listed)) {
@@ -477,7 +479,7 @@ std::variant<TarvikGit::HostSettings, TarvikGit::HostRefusal> TarvikGit::hostSet
                 continue;
             } else if (offValue(setting.key)) {
                 keys.insert(setting.key);
-            } else if (!isHarmless(setting.key, setting.value, repository, folder)) {
+            } else if (!isHarmless(setting.key, setting.value, folder)) {
                 return HostRefusal{HostRefusal::Reason::unknownSetting, repository, setting.key};
             }
         }
@@ -496,8 +498,12 @@ std::optional<std::string> TarvikGit::workTreeRedirection(const fs::path& reposi
                                                           const std::map<std::string, std::string>& environment)
 {
     // A repository without a work tree, or a git that fails, leaves nothing to send there.
-    const std::string top = tarvik::text::trimmingWhitespaceAndNewlines(
-        hostGitOutput(repository, environment, {"rev-parse", "--show-toplevel"}, std::size_t(64) << 10).value_or(""));
+    // Only git's closing line break is taken off: a work tree's name may end in a space.
+    std::string top = hostGitOutput(repository, within, environment, {"rev-parse", "--show-toplevel"},
+                                    std::size_t(64) << 10)
+                          .value_or("");
+    if (top.ends_with('\n'))
+        top.pop_back();
     if (top.empty() || TarvikWorkspace::holds(within, top))
         return std::nullopt;
     return "core.worktree";

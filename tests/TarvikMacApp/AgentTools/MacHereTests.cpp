@@ -738,6 +738,11 @@ TEST_F(MacHereBoundary, ApprovedGitRefusesEverySettingNotKnownToBeHarmless)
          "git push -q https://example.org/x HEAD:refs/heads/taken",
          "url.ext::sh -c touch% " + proof + ".pushinsteadof"},
         {"a remote over the process's descriptors", made + "git remote add o fd::0", "git fetch -q o", "remote.o.url"},
+        {"a relative remote that climbs out of the folder", made + "git remote add o ../../../elsewhere",
+         "git push -q o HEAD:refs/heads/taken", "remote.o.url"},
+        {"an address rewritten inside the folder and joined with a climbing remote",
+         made + "git config url." + project.string() + "/.insteadOf zz && git remote add o zz../../elsewhere",
+         "git push -q o HEAD:refs/heads/taken", "url." + project.string() + "/.insteadof"},
         {"a file-system monitor included once the command switches branch",
          made + "git config -f included core.fsmonitor " + program +
              " && git config includeIf.onbranch:evil.path ../included",
