@@ -14,8 +14,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -340,15 +342,21 @@ std::optional<std::string> PskTlsConnection::State::serve(SSL* tls)
         }
         for (;;) {
             if (pending.empty()) {
+                // Small sends go out together; a large one goes alone and is not copied.
+                constexpr std::size_t batch = 64 * 1024;
                 std::lock_guard lock(mutex);
-                while (!outgoing.empty()) {
-                    pending += outgoing.front();
+                while (!outgoing.empty() && (pending.empty() || pending.size() + outgoing.front().size() <= batch)) {
+                    if (pending.empty())
+                        pending = std::move(outgoing.front());
+                    else
+                        pending += outgoing.front();
                     outgoing.pop_front();
                 }
             }
             if (pending.empty())
                 break;
-            const int written = SSL_write(tls, pending.data(), static_cast<int>(pending.size()));
+            const auto length = static_cast<int>(std::min<std::size_t>(pending.size(), INT_MAX));
+            const int written = SSL_write(tls, pending.data(), length);
             if (written > 0) {
                 pending.erase(0, static_cast<std::size_t>(written));
                 continue;
