@@ -1,6 +1,10 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/LoopbackServer.hpp"
+#include "Support/TarvikHome.hpp"
+#include "TarvikPlatform/BackgroundSaver.hpp"
 #include "TarvikPlatform/Http.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/UserDefaults.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Supabase/ServerCredits.hpp"
@@ -26,6 +30,19 @@ TEST_F(ServerCreditsTest, TheHeaderOfAnyAnswerUpdatesTheBalance)
     EXPECT_EQ(TarvikServerCredits::cached(), TarvikServerCredits::Snapshot{-3});
     TarvikServerCredits::forget();
     EXPECT_FALSE(TarvikServerCredits::cached());
+}
+
+TEST(ServerCredits, TheLatestNotedBalanceIsWhatTheNextLaunchReads)
+{
+    TarvikHome home;
+    for (const char* value : {"41", "40", "39"}) {
+        http::Response response{.status = 200, .headers = {{"X-Tarvik-Credits", value}}};
+        TarvikServerCredits::note(&response);
+    }
+    EXPECT_EQ(TarvikServerCredits::cached(), TarvikServerCredits::Snapshot{39}) << "read back at once, from memory";
+    BackgroundSaver::shared().flush();
+    const auto stored = json::parse(home.read(UserDefaults::standard()->file()));
+    EXPECT_EQ(stored.at("tarvik.credits.server"), json::parse(R"({"credits": 39})"));
 }
 
 TEST_F(ServerCreditsTest, RefreshReadsTheWalletRow)
