@@ -32,14 +32,23 @@ bool isOpenableUrl(const std::string& url);
 
 // Hands the address to `program` (xdg-open) as its one argument, without waiting for the browser.
 // Anything but an absolute address is refused, so no text can reach the program as an option.
+// The openers it started are watched on one thread of its own, which ends with it.
 class XdgUrlOpener final : public UrlOpener {
 public:
-    explicit XdgUrlOpener(std::string program = "xdg-open") : m_program(std::move(program)) {}
+    explicit XdgUrlOpener(std::string program = "xdg-open");
+    // Stops watching without waiting for the openers still running: one may run as long as the
+    // browser it started. Their failures are no longer reported.
+    ~XdgUrlOpener() override;
+    XdgUrlOpener(const XdgUrlOpener&) = delete;
+    XdgUrlOpener& operator=(const XdgUrlOpener&) = delete;
+
     bool open(const std::string& url) override;
     bool openReportingFailure(const std::string& url, std::function<void()> onFailure) override;
 
 private:
+    struct Watcher;
     std::string m_program;
+    std::unique_ptr<Watcher> m_watcher;
 };
 
 } // namespace tarvik::views

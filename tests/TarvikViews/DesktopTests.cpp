@@ -12,13 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tarvik::views;
@@ -312,6 +316,46 @@ TEST(UrlOpener, ReportsAnOpenerThatFoundNoWayToOpenTheAddress)
     std::promise<void> reported;
     ASSERT_TRUE(opener.openReportingFailure("https://example.com/", [&reported] { reported.set_value(); }));
     EXPECT_EQ(reported.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
+namespace {
+
+int threadsOfThisProcess()
+{
+    return int(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+} // namespace
+
+TEST(UrlOpener, LeavesNoThreadBehindForAnOpenerStillRunning)
+{
+    // An opener that stays, as xdg-open does while the browser it started runs.
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("tarvik-lasting-opener-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto script = folder / "opener", pidFile = folder / "pid";
+    std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pidFile.string() << ".part'\nmv '" << pidFile.string()
+                          << ".part' '" << pidFile.string() << "'\nexec sleep 120\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+
+    const int before = threadsOfThisProcess();
+    std::promise<void> reported;
+    pid_t child = -1;
+    {
+        XdgUrlOpener opener(script.string());
+        ASSERT_TRUE(opener.openReportingFailure("https://example.com/", [&reported] { reported.set_value(); }));
+        for (int tries = 0; tries < 1000 && !std::filesystem::exists(pidFile); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream(pidFile) >> child;
+    }
+    EXPECT_LE(threadsOfThisProcess(), before) << "the watching thread ended with the opener";
+    ASSERT_GT(child, 0);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(reported.get_future().wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "nothing is reported once the opener is gone";
+    std::filesystem::remove_all(folder);
 }
 
 TEST(UrlOpener, RefusesWhatIsNotAnAbsoluteAddress)

@@ -1,13 +1,20 @@
 #include "TarvikViews/UrlOpener.hpp"
 
+#include "TarvikPlatform/UniqueFd.hpp"
+
 #include <QUrl>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -56,6 +63,96 @@ bool isOpenableUrl(const std::string& url)
     return !url.empty() && url.front() != '-' && parsed.isValid() && !parsed.scheme().isEmpty();
 }
 
+// Waits for the openers started, each through its process descriptor, and collects them as they
+// end; only a failed exit is reported.
+struct XdgUrlOpener::Watcher {
+    struct Watched {
+        pid_t pid = -1;
+        UniqueFd handle;
+        std::function<void()> onFailure;
+    };
+
+    UniqueFd wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+    std::mutex mutex;
+    std::vector<Watched> watched;
+    bool stopping = false;
+    std::thread thread;
+
+    ~Watcher()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        poke();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void poke()
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wake.get(), &one, sizeof one);
+    }
+
+    void add(pid_t pid, UniqueFd handle, std::function<void()> onFailure)
+    {
+        {
+            std::lock_guard lock(mutex);
+            watched.push_back({pid, std::move(handle), std::move(onFailure)});
+            if (!thread.joinable())
+                thread = std::thread([this] { run(); });
+        }
+        poke();
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::vector<pollfd> waits{{wake.get(), POLLIN, 0}};
+            {
+                std::lock_guard lock(mutex);
+                if (stopping)
+                    return;
+                for (const auto& child : watched)
+                    waits.push_back({child.handle.get(), POLLIN, 0});
+            }
+            if (::poll(waits.data(), waits.size(), -1) < 0 && errno != EINTR)
+                return;
+            std::uint64_t count = 0;
+            while (::read(wake.get(), &count, sizeof count) > 0) {}
+            for (std::size_t index = 1; index < waits.size(); ++index) {
+                if (waits[index].revents)
+                    collect(waits[index].fd);
+            }
+        }
+    }
+
+    // The child behind `handle` has ended: it is collected and, when it failed, reported.
+    void collect(int handle)
+    {
+        Watched ended;
+        {
+            std::lock_guard lock(mutex);
+            const auto found = std::find_if(watched.begin(), watched.end(),
+                                            [&](const Watched& child) { return child.handle.get() == handle; });
+            if (found == watched.end())
+                return;
+            ended = std::move(*found);
+            watched.erase(found);
+        }
+        int status = 0;
+        while (::waitpid(ended.pid, &status, 0) < 0 && errno == EINTR) {}
+        if (ended.onFailure && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            ended.onFailure();
+    }
+};
+
+XdgUrlOpener::XdgUrlOpener(std::string program) : m_program(std::move(program)), m_watcher(std::make_unique<Watcher>())
+{}
+
+XdgUrlOpener::~XdgUrlOpener() = default;
+
 bool XdgUrlOpener::open(const std::string& url)
 {
     return openReportingFailure(url, {});
@@ -81,14 +178,11 @@ bool XdgUrlOpener::openReportingFailure(const std::string& url, std::function<vo
     posix_spawnattr_destroy(&attributes);
     if (failed != 0)
         return false;
-    // The opener may wait as long as the browser it starts runs, so it is waited for aside; only a
-    // failed exit is reported. The child is this process's own and unreaped, so its id stays its.
-    std::thread([child, onFailure = std::move(onFailure)] {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-        if (onFailure && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            onFailure();
-    }).detach();
+    // The child is this process's own and not yet collected, so its id is still its own even if it
+    // has already ended. Without a process descriptor it stays uncollected until this process ends.
+    UniqueFd handle(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+    if (handle)
+        m_watcher->add(child, std::move(handle), std::move(onFailure));
     return true;
 }
 
