@@ -6,6 +6,7 @@
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppIcon.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/Builder/DocumentCheck.hpp"
 #include "TarvikViews/ImageHost.hpp"
 
 #include <QApplication>
@@ -174,6 +175,9 @@ std::string TarvikPlayAppLaunch::description(const TarvikAppDocument& document)
     for (const auto& [key, value] : document.initialState)
         keys += (keys.empty() ? "" : ", ") + key;
     text += "State keys: " + (keys.empty() ? std::string("none") : keys) + "\n";
+    for (const TarvikDocumentProblem& problem : TarvikDocumentCheck::run(document))
+        text += (problem.severity == TarvikDocumentProblem::Severity::broken ? "FAILED: " : "SUSPECT: ") +
+                problem.where_ + ": " + problem.detail + "\n";
     return text;
 }
 

@@ -11,7 +11,8 @@ class LaunchArguments;
 }
 
 // "-playapp <file.tarvikapp | example:NAME>": reads a package or builds an example, prints the
-// document, writes it back as a package with its icons beside it and prints their addresses; then,
+// document and what the document check finds in it ("FAILED: " for a broken place, "SUSPECT: " for
+// a doubtful one), writes it back as a package with its icons beside it and prints their addresses; then,
 // with a display and without "-nopreview", plays the app in a preview window until it is closed.
 // "-device phone|desktop" picks the frame, "-erase" erases the app's rows and state first.
 struct TarvikPlayAppLaunch {
@@ -22,7 +23,7 @@ struct TarvikPlayAppLaunch {
 
     // Nothing unless "-playapp" is followed by a package or an example.
     static std::optional<TarvikPlayAppLaunch> from(const tarvik::LaunchArguments& arguments);
-    // The lines printed for a document.
+    // The lines printed for a document, its check's problems last.
     static std::string description(const TarvikAppDocument& document);
 
     // Prints to `out` and returns the exit status: 0, or 1 with one sentence naming the failure.

@@ -3,6 +3,8 @@
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
+#include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -168,6 +170,32 @@ TEST_F(ApplicationTest, PlayAppPrintsADocumentAndWritesItBackWithItsIcons)
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_NE(result.output.find("App: Habits\n"), std::string::npos) << result.output;
     }
+    // What the document check finds is printed, one line each, after the state keys.
+    const auto clean = Process::run(options({"-playapp", "example:habitTracker"}));
+    EXPECT_EQ(clean.output.find("FAILED: "), std::string::npos) << clean.output;
+    const auto buggy = Process::run(options({"-playapp", "example:habitTrackerWithTheUsualBugs"}));
+    const auto afterKeys = buggy.output.find("State keys: none\n");
+    ASSERT_NE(afterKeys, std::string::npos) << buggy.output;
+    EXPECT_EQ(buggy.output.substr(afterKeys, buggy.output.find("Package: ") - afterKeys),
+              "State keys: none\n"
+              "FAILED: habits: " +
+                  TarvikL10n::s("check.nofill", {"habits"}) +
+                  "\n"
+                  "FAILED: home · Add a habit: " +
+                  TarvikL10n::s("check.deadbutton", {"Add a habit"}) +
+                  "\n"
+                  "FAILED: settings: " +
+                  TarvikL10n::s("check.linktonothing", {"settings"}) +
+                  "\n"
+                  "FAILED: streak: " +
+                  TarvikL10n::s("check.unwritten", {"streak"}) + "\n");
+    TarvikAppDocument wandering = TarvikAppExample::habitTracker();
+    wandering.screens.push_back(TarvikScreenDoc("attic", "Attic", TarvikElement(TarvikElement::Spacer{})));
+    home.write("attic.tarvikapp", wandering.encoded());
+    const auto suspect = Process::run(options({"-playapp", (home / "attic.tarvikapp").string()}));
+    EXPECT_NE(suspect.output.find("SUSPECT: attic: " + TarvikL10n::s("check.unreachable", {"Attic"}) + "\n"),
+              std::string::npos)
+        << suspect.output;
     const auto salon = Process::run(options({"-playapp", "example:groomingSalon"}));
     ASSERT_EQ(salon.exitCode, 0) << salon.output;
     for (const char* line :
