@@ -29,7 +29,8 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target app
 	@scripts/run $(BUILD)
 
-bench: setup
+bench:
+	@scripts/setup bench
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF -DTARVIK_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done

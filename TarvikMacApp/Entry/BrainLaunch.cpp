@@ -178,8 +178,9 @@ int TarvikBrainLaunch::run(std::FILE* out, std::FILE* err) const
             throw BrainLaunchFailure("The folder " + folder + " does not exist.");
         const TarvikAppDocument document = TarvikMacModel::sourceDocument(folder);
         const auto& sources = *document.sources;
-        TarvikBrain brain = TarvikBrainBuilder::brain(document, tarvik::Uuid::random(), "", "working copy");
-        const TarvikFileView current = TarvikFileView::known(TarvikBrainBuilder::fileHashes(sources));
+        auto hashes = TarvikBrainBuilder::fileHashes(sources);
+        TarvikBrain brain = TarvikBrainBuilder::brain(document, hashes, tarvik::Uuid::random(), "", "working copy");
+        const TarvikFileView current = TarvikFileView::known(std::move(hashes));
         std::optional<TarvikBrain> earlier;
         if (since) {
             earlier = readDocument<TarvikBrain>(*since, "a brain document");

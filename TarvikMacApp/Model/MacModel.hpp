@@ -305,10 +305,21 @@ public:
         TarvikAppDocument document;
         std::optional<TarvikBrain> brain;
         std::map<std::string, TarvikBrainState> states;
+        // When the brain has components whose facts differ from those filed last: the brain again,
+        // to file as a snapshot, and its facts shared with later openings to compare against.
+        std::optional<TarvikBrain> changed;
+        std::shared_ptr<const TarvikBrain> filed;
     };
     // None once `stop` is requested.
     static std::optional<FolderContents> readFolder(const std::filesystem::path& folder, const tarvik::Clock& clock,
                                                     std::stop_token stop = {}, const ReadProgress& progress = {});
+    // Sets `changed` and `filed` when the brain read has components and facts other than
+    // `lastFiled`, the facts of the snapshot filed last.
+    static void prepareSnapshot(FolderContents& read, const std::shared_ptr<const TarvikBrain>& lastFiled);
+    // Whether the two brains hold the same components and the same edges, every field of each
+    // compared by its record's own equality except the time its provenance was stamped: every
+    // build stamps anew. `fresh` is restamped for each comparison and left as it was.
+    static bool sameFacts(TarvikBrain& fresh, const TarvikBrain& kept);
     void run(const TarvikCommand& command);
     void refreshPet();
 
@@ -393,8 +404,12 @@ private:
     // What the phone is told when its turn is longer than a message may be.
     static std::string phoneTurnTooLong(std::size_t bytes);
 
-    // Project folder.
-    void rememberIfChanged(const std::optional<TarvikBrain>& previous);
+    // Project folder: files `changed`, found different from the facts filed last by the worker
+    // that built it, as a snapshot; `filed` becomes what later openings compare against.
+    void rememberIfChanged(std::optional<TarvikBrain> changed, std::shared_ptr<const TarvikBrain> filed);
+    // The facts of the snapshot filed last, never changed once made: the workers of later openings
+    // compare against them while this thread goes on.
+    std::shared_ptr<const TarvikBrain> m_lastFiled;
     // Drops the folder opening in progress: its worker winds down and nothing of it is applied.
     void dropFolderOpening();
     // Stopped when the opening it belongs to is dropped.

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -28,36 +28,22 @@ constexpr std::array<std::string_view, 12> projectSkippedFolders{".git",        
                                                                  "DerivedData", "Pods",         ".next",    "dist",
                                                                  "out",         "vendor",       ".swiftpm", "Carthage"};
 
-// Whether two facts are the same but for the time they were stamped: every
-// build stamps anew, and reopening an unchanged folder (switching between the
-// chats of two folders does) would otherwise file a duplicate each time and
-// push the real history out. Compared field by field, as a brain's tens of
-// thousands of edges are compared on the window's thread.
-bool sameButTime(const TarvikProvenance& a, const TarvikProvenance& b)
+// Whether two facts are the same but for the time their provenance was stamped, by the record's
+// own equality, so that a field added to it later is compared too.
+template <typename Fact>
+bool sameButStamp(Fact& fresh, const Fact& kept)
 {
-    return std::tie(a.kind, a.sourceRef, a.fingerprint, a.inputs) ==
-           std::tie(b.kind, b.sourceRef, b.fingerprint, b.inputs);
+    const tarvik::Date stamp = std::exchange(fresh.provenance.at, kept.provenance.at);
+    const bool same = fresh == kept;
+    fresh.provenance.at = stamp;
+    return same;
 }
 
-bool sameFact(const TarvikComponent& a, const TarvikComponent& b)
+template <typename Fact>
+bool sameButStamps(std::vector<Fact>& fresh, const std::vector<Fact>& kept)
 {
-    return std::tie(a.id, a.name, a.kind, a.summary, a.paths, a.tests, a.decisions) ==
-               std::tie(b.id, b.name, b.kind, b.summary, b.paths, b.tests, b.decisions) &&
-           sameButTime(a.provenance, b.provenance);
-}
-
-bool sameFact(const TarvikEdge& a, const TarvikEdge& b)
-{
-    return std::tie(a.from, a.to, a.kind, a.evidence) == std::tie(b.from, b.to, b.kind, b.evidence) &&
-           sameButTime(a.provenance, b.provenance);
-}
-
-// Whether two brains hold the same components and edges, their stamps left out.
-bool sameFacts(const TarvikBrain& a, const TarvikBrain& b)
-{
-    const auto same = [](const auto& left, const auto& right) { return sameFact(left, right); };
-    return std::equal(a.components.begin(), a.components.end(), b.components.begin(), b.components.end(), same) &&
-           std::equal(a.edges.begin(), a.edges.end(), b.edges.begin(), b.edges.end(), same);
+    return std::equal(fresh.begin(), fresh.end(), kept.begin(), kept.end(),
+                      [](Fact& left, const Fact& right) { return sameButStamp(left, right); });
 }
 
 std::string projectClosingLine(const TarvikCommandResult& result)
@@ -91,9 +77,15 @@ void TarvikMacModel::open(const std::filesystem::path& folder)
                 model.folderReading = filesRead;
         });
     };
-    m_handoff.start([this, folder, stop, progress, &clock = clock()](std::stop_token) -> tarvik::WorkHandoff::Job {
+    m_handoff.start([this, folder, stop, progress, &clock = clock(),
+                     lastFiled = m_lastFiled](std::stop_token) -> tarvik::WorkHandoff::Job {
         auto read = readFolder(folder, clock, stop, progress);
         if (!read)
+            return {};
+        // Comparing tens of thousands of edges and copying them into a snapshot are done here,
+        // so that the window only takes the results in.
+        prepareSnapshot(*read, lastFiled);
+        if (stop.stop_requested())
             return {};
         return [this, stop, read = std::move(*read)]() mutable {
             // A later opening, or a chat without a folder, dropped this one after it
@@ -101,14 +93,13 @@ void TarvikMacModel::open(const std::filesystem::path& folder)
             if (stop.stop_requested())
                 return;
             folderReading = std::nullopt;
-            projectDocument = std::move(read.document);
-            // The brain before is moved out rather than copied: a large one takes a
-            // while to copy.
-            std::optional<TarvikBrain> previous;
-            brain.mutate(
-                [&](std::optional<TarvikBrain>& current) { previous = std::exchange(current, std::move(read.brain)); });
-            rememberIfChanged(previous);
-            states = std::move(read.states);
+            // Swapped in rather than assigned: an assignment first compares the value before with
+            // the new one, and reopening an unchanged folder would compare every file read.
+            projectDocument.mutate(
+                [&](std::optional<TarvikAppDocument>& current) { current = std::move(read.document); });
+            brain.mutate([&](std::optional<TarvikBrain>& current) { current = std::move(read.brain); });
+            rememberIfChanged(std::move(read.changed), std::move(read.filed));
+            states.mutate([&](std::map<std::string, TarvikBrainState>& current) { current = std::move(read.states); });
         };
     });
 }
@@ -118,7 +109,7 @@ std::optional<TarvikMacModel::FolderContents> TarvikMacModel::readFolder(const s
                                                                          std::stop_token stop,
                                                                          const ReadProgress& progress)
 {
-    FolderContents read{sourceDocument(folder, stop, progress), std::nullopt, {}};
+    FolderContents read{sourceDocument(folder, stop, progress), std::nullopt, {}, std::nullopt, {}};
     if (stop.stop_requested())
         return std::nullopt;
     const auto& sources = *read.document.sources;
@@ -133,6 +124,19 @@ std::optional<TarvikMacModel::FolderContents> TarvikMacModel::readFolder(const s
         return std::nullopt;
     read.states = read.brain->states(TarvikFileView::known(std::move(hashes)));
     return read;
+}
+
+void TarvikMacModel::prepareSnapshot(FolderContents& read, const std::shared_ptr<const TarvikBrain>& lastFiled)
+{
+    if (!read.brain || read.brain->components.empty() || (lastFiled && sameFacts(*read.brain, *lastFiled)))
+        return;
+    read.changed = read.brain;
+    read.filed = std::make_shared<const TarvikBrain>(*read.brain);
+}
+
+bool TarvikMacModel::sameFacts(TarvikBrain& fresh, const TarvikBrain& kept)
+{
+    return sameButStamps(fresh.components, kept.components) && sameButStamps(fresh.edges, kept.edges);
 }
 
 void TarvikMacModel::dropFolderOpening()
@@ -211,28 +215,20 @@ std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem:
     return files;
 }
 
-void TarvikMacModel::rememberIfChanged(const std::optional<TarvikBrain>& previous)
+void TarvikMacModel::rememberIfChanged(std::optional<TarvikBrain> changed, std::shared_ptr<const TarvikBrain> filed)
 {
-    const auto& current = brain.peek();
-    if (!current || current->components.empty())
+    if (!changed)
         return;
-    if (previous && sameFacts(*previous, *current))
-        return;
-    const auto& kept = snapshots.peek();
-    if (!kept.empty() && sameFacts(kept.back().brain, *current))
-        return;
+    m_lastFiled = std::move(filed);
     const auto& folder = projectPath.peek();
     std::vector<std::string> agents;
     if (const auto& roster = team.peek())
         for (const auto& member : roster->members.peek())
             agents.push_back(member.id);
-    TarvikSnapshot snapshot{tarvik::Uuid::random(),
-                            clock().now(),
-                            folder ? (std::filesystem::path(*folder) / "").parent_path().filename().string()
-                                   : current->name,
-                            *current,
-                            std::move(agents),
-                            std::nullopt};
+    std::string label = folder ? (std::filesystem::path(*folder) / "").parent_path().filename().string()
+                               : changed->name;
+    TarvikSnapshot snapshot{tarvik::Uuid::random(), clock().now(),     std::move(label),
+                            std::move(*changed),    std::move(agents), std::nullopt};
     snapshots.mutate([&](std::vector<TarvikSnapshot>& list) {
         list.push_back(std::move(snapshot));
         if (list.size() > projectSnapshotLimit)

@@ -6,14 +6,50 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace {
 
 using Hashes = std::map<std::string, std::string>;
+
+// Calls `work` with every index below `count`, spread over a few threads that
+// each take the next index left; a folder's thousands of files are hashed and
+// scanned independently of one another. The first failure is thrown here.
+template <class Work>
+void builderInParallel(std::size_t count, const Work& work)
+{
+    const std::size_t threads = std::min<std::size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), std::size_t{8}, count});
+    std::atomic<std::size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto drain = [&] {
+        try {
+            for (std::size_t index = next++; index < count; index = next++)
+                work(index);
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+            next = count;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t helper = 1; helper < threads; ++helper)
+            helpers.emplace_back(drain);
+        drain();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 // The last non-empty piece of a "/"-separated path.
 std::string_view fileNameOf(std::string_view path)
@@ -269,107 +305,140 @@ std::vector<TarvikComponent> components(const std::vector<const TarvikSourceFile
     return result;
 }
 
+// What a word run of a line may stand for: a name made of word characters alone,
+// and the names with other characters whose longest word run it is. Such a name
+// occurs in a line only where the line holds each of its word runs as a whole
+// run too, since the characters either side of an occurrence are no word
+// characters; so only those lines are searched for it.
+struct BuilderRunNames {
+    const std::string* wordName = nullptr; // the id
+    std::vector<std::size_t> otherNames;
+};
+
+// The component names and paths every file's lines are looked up in, made once.
+struct BuilderMentionTables {
+    std::set<std::string, std::less<>> known;
+    std::map<std::string, std::vector<std::string>> idsByName;
+    std::unordered_map<std::string, BuilderRunNames, TextHash, std::equal_to<>> runNames;
+    std::vector<std::pair<std::string, std::string>> otherNames;
+    // Names with no word character at all, searched in every line.
+    std::vector<std::size_t> runlessNames;
+    // Most runs of a line are no name at all: their length and first byte tell
+    // so before any hashing.
+    std::array<bool, 256> nameStarts{};
+    std::size_t shortestName = std::string::npos;
+    std::size_t longestName = 0;
+
+    // The tables point into themselves.
+    BuilderMentionTables(const BuilderMentionTables&) = delete;
+    BuilderMentionTables& operator=(const BuilderMentionTables&) = delete;
+
+    explicit BuilderMentionTables(const std::vector<TarvikComponent>& components)
+    {
+        for (const TarvikComponent& component : components) {
+            known.insert(component.id);
+            idsByName[component.name].push_back(component.id);
+        }
+        for (const auto& [name, ids] : idsByName) {
+            if (ids.size() != 1 || name.empty())
+                continue;
+            if (isWordName(name)) {
+                runNames[name].wordName = &ids.front();
+                continue;
+            }
+            std::string_view longest;
+            forEachWordRun(name, [&](std::string_view run) {
+                if (run.size() > longest.size())
+                    longest = run;
+            });
+            if (longest.empty())
+                runlessNames.push_back(otherNames.size());
+            else
+                runNames[std::string(longest)].otherNames.push_back(otherNames.size());
+            otherNames.emplace_back(name, ids.front());
+        }
+        for (const auto& [run, names] : runNames) {
+            nameStarts[static_cast<unsigned char>(run.front())] = true;
+            shortestName = std::min(shortestName, run.size());
+            longestName = std::max(longestName, run.size());
+        }
+    }
+};
+
+// One id a file imports or names, with the number of the line that first does.
+struct BuilderMention {
+    const std::string* to; // kept by the tables
+    std::size_t lineNumber;
+};
+
+// The ids the file's lines import or name, each once, in the order first found.
+std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const BuilderMentionTables& tables)
+{
+    const std::string& path = file.path;
+    std::vector<BuilderMention> result;
+    // The ids this file already has an edge to, looked up without building a key
+    // per mention.
+    std::unordered_set<std::string_view> linked;
+    const auto add = [&](const std::string& to, std::size_t lineNumber) {
+        if (to == path || linked.contains(to))
+            return;
+        linked.insert(to);
+        result.push_back({&to, lineNumber});
+    };
+    std::size_t lineNumber = 0;
+    std::vector<std::size_t> candidates;
+    for (std::size_t start = 0; start <= file.contents.size();) {
+        std::size_t end = file.contents.find('\n', start);
+        if (end == std::string::npos)
+            end = file.contents.size();
+        const std::string_view line = std::string_view(file.contents).substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (const auto imported = importedPath(line, path, tables.known)) {
+            add(*tables.known.find(*imported), lineNumber);
+            continue;
+        }
+        if (isComment(line))
+            continue;
+        candidates.assign(tables.runlessNames.begin(), tables.runlessNames.end());
+        forEachWordRun(line, [&](std::string_view run) {
+            if (run.size() < tables.shortestName || run.size() > tables.longestName ||
+                !tables.nameStarts[static_cast<unsigned char>(run.front())])
+                return;
+            const auto named = tables.runNames.find(run);
+            if (named == tables.runNames.end())
+                return;
+            if (named->second.wordName)
+                add(*named->second.wordName, lineNumber);
+            candidates.insert(candidates.end(), named->second.otherNames.begin(), named->second.otherNames.end());
+        });
+        for (const std::size_t candidate : candidates)
+            if (const auto& [name, id] = tables.otherNames[candidate]; !linked.contains(id) && mentions(line, name))
+                add(id, lineNumber);
+    }
+    return result;
+}
+
 std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
                               const std::vector<TarvikComponent>& components,
                               const std::map<std::string, std::string>& fingerprints, const std::string& sourceRef,
                               const tarvik::Clock& clock)
 {
-    std::set<std::string, std::less<>> known;
-    std::map<std::string, std::vector<std::string>> idsByName;
-    for (const TarvikComponent& component : components) {
-        known.insert(component.id);
-        idsByName[component.name].push_back(component.id);
-    }
-    // What a word run of a line may stand for: a name made of word characters
-    // alone, and the names with other characters whose longest word run it is.
-    // Such a name occurs in a line only where the line holds each of its word
-    // runs as a whole run too, since the characters either side of an occurrence
-    // are no word characters; so only those lines are searched for it.
-    struct RunNames {
-        const std::string* wordName = nullptr; // the id
-        std::vector<std::size_t> otherNames;
-    };
-    std::unordered_map<std::string, RunNames, TextHash, std::equal_to<>> runNames;
-    std::vector<std::pair<std::string, std::string>> otherNames;
-    // Names with no word character at all, searched in every line.
-    std::vector<std::size_t> runlessNames;
-    for (const auto& [name, ids] : idsByName) {
-        if (ids.size() != 1 || name.empty())
-            continue;
-        if (isWordName(name)) {
-            runNames[name].wordName = &ids.front();
-            continue;
-        }
-        std::string_view longest;
-        forEachWordRun(name, [&](std::string_view run) {
-            if (run.size() > longest.size())
-                longest = run;
-        });
-        if (longest.empty())
-            runlessNames.push_back(otherNames.size());
-        else
-            runNames[std::string(longest)].otherNames.push_back(otherNames.size());
-        otherNames.emplace_back(name, ids.front());
-    }
+    const BuilderMentionTables tables(components);
+    std::vector<std::vector<BuilderMention>> mentioned(code.size());
+    builderInParallel(code.size(), [&](std::size_t index) { mentioned[index] = mentionsIn(*code[index], tables); });
 
-    // Most runs of a line are no name at all: their length and first byte tell so
-    // before any hashing.
-    std::array<bool, 256> nameStarts{};
-    std::size_t shortestName = std::string::npos, longestName = 0;
-    for (const auto& [run, names] : runNames) {
-        nameStarts[static_cast<unsigned char>(run.front())] = true;
-        shortestName = std::min(shortestName, run.size());
-        longestName = std::max(longestName, run.size());
-    }
-
+    // In the order of the files, so that of two files with one path the first
+    // stands.
     std::map<std::string, TarvikEdge> found;
-    for (const TarvikSourceFile* file : code) {
-        const std::string& path = file->path;
-        // The ids this file already has an edge to, looked up without building a
-        // key per mention; `to` is always an id kept by `known` or `idsByName`, so
-        // the views stay valid.
-        std::unordered_set<std::string_view> linked;
-        const auto add = [&](const std::string& to, std::size_t lineNumber) {
-            if (to == path || linked.contains(to))
-                return;
-            linked.insert(to);
-            found.emplace(path + "->" + to, TarvikEdge{path,
-                                                       to,
-                                                       TarvikEdgeKind::depends,
-                                                       {path + ":" + std::to_string(lineNumber)},
-                                                       derived(clock, sourceRef, fingerprints.at(path), {path})});
-        };
-        std::size_t lineNumber = 0;
-        std::vector<std::size_t> candidates;
-        for (std::size_t start = 0; start <= file->contents.size();) {
-            std::size_t end = file->contents.find('\n', start);
-            if (end == std::string::npos)
-                end = file->contents.size();
-            const std::string_view line = std::string_view(file->contents).substr(start, end - start);
-            start = end + 1;
-            ++lineNumber;
-            if (const auto imported = importedPath(line, path, known)) {
-                add(*known.find(*imported), lineNumber);
-                continue;
-            }
-            if (isComment(line))
-                continue;
-            candidates.assign(runlessNames.begin(), runlessNames.end());
-            forEachWordRun(line, [&](std::string_view run) {
-                if (run.size() < shortestName || run.size() > longestName ||
-                    !nameStarts[static_cast<unsigned char>(run.front())])
-                    return;
-                const auto named = runNames.find(run);
-                if (named == runNames.end())
-                    return;
-                if (named->second.wordName)
-                    add(*named->second.wordName, lineNumber);
-                candidates.insert(candidates.end(), named->second.otherNames.begin(), named->second.otherNames.end());
-            });
-            for (const std::size_t candidate : candidates)
-                if (const auto& [name, id] = otherNames[candidate]; !linked.contains(id) && mentions(line, name))
-                    add(id, lineNumber);
-        }
+    for (std::size_t index = 0; index < code.size(); ++index) {
+        const std::string& path = code[index]->path;
+        for (const auto& [to, lineNumber] : mentioned[index])
+            found.emplace(path + "->" + *to, TarvikEdge{path,
+                                                        *to,
+                                                        TarvikEdgeKind::depends,
+                                                        {path + ":" + std::to_string(lineNumber)},
+                                                        derived(clock, sourceRef, fingerprints.at(path), {path})});
     }
     // Sorted by each edge's id, made once per edge rather than once per
     // comparison.
@@ -463,10 +532,12 @@ namespace TarvikBrainBuilder {
 
 std::map<std::string, std::string> fileHashes(const std::vector<TarvikSourceFile>& of)
 {
+    std::vector<std::string> digests(of.size());
+    builderInParallel(of.size(),
+                      [&](std::size_t index) { digests[index] = TarvikFingerprint::ofContents(of[index].contents); });
     Hashes hashes;
-    for (const TarvikSourceFile& file : of)
-        if (!hashes.contains(file.path))
-            hashes.emplace(file.path, TarvikFingerprint::ofContents(file.contents));
+    for (std::size_t index = 0; index < of.size(); ++index)
+        hashes.emplace(of[index].path, std::move(digests[index]));
     return hashes;
 }
 
@@ -487,10 +558,12 @@ TarvikBrain brain(const TarvikAppDocument& from, const Hashes& hashes, const tar
             code.push_back(&file);
     // A file's fingerprint is the same for its component and every edge from it:
     // made once.
+    std::vector<std::string> made(code.size());
+    builderInParallel(code.size(),
+                      [&](std::size_t index) { made[index] = TarvikFingerprint::of({code[index]->path}, hashes); });
     std::map<std::string, std::string> fingerprints;
-    for (const TarvikSourceFile* file : code)
-        if (!fingerprints.contains(file->path))
-            fingerprints.emplace(file->path, TarvikFingerprint::of({file->path}, hashes));
+    for (std::size_t index = 0; index < code.size(); ++index)
+        fingerprints.emplace(code[index]->path, std::move(made[index]));
 
     TarvikBrain result;
     result.projectID = projectID;

@@ -276,6 +276,80 @@ TEST_F(ProjectFolderTest, ASnapshotIsFiledWhenTheFactsChangeAndTheNewestFiftyAre
         EXPECT_EQ(model().snapshots.peek().size(), std::min<std::size_t>(change + 1, 50));
     }
     EXPECT_NE(model().snapshots.peek().front().id, firstID) << "the 51st snapshot pushed out the oldest";
+
+    // The facts filed last are compared with, also after a chat without a folder took the brain
+    // away, and after another folder's brain was filed in between.
+    const auto lastID = model().snapshots.peek().back().id;
+    const auto chat = library::chat(1);
+    model().library = TarvikMacLibrary{{library::folder(100, "Work", {chat})}, {}};
+    model().open(chat.id);
+    ASSERT_EQ(model().brain.peek(), std::nullopt);
+    openFolder(folder.path());
+    EXPECT_EQ(model().snapshots.peek().back().id, lastID) << "the same facts again";
+    TempFolder other;
+    other.write("lib/other.ts", "export const other = 1;");
+    openFolder(other.path());
+    openFolder(folder.path());
+    const auto& kept = model().snapshots.peek();
+    ASSERT_EQ(kept.size(), 50u);
+    EXPECT_EQ(kept[47].id, lastID);
+    EXPECT_EQ(kept[48].label, other.path().filename().string());
+    EXPECT_EQ(kept[49].label, folder.path().filename().string());
+    TarvikBrain again = kept[49].brain;
+    EXPECT_TRUE(TarvikMacModel::sameFacts(again, kept[47].brain));
+}
+
+// The comparison relies on each record's own equality: a field added to a component, an edge or a
+// provenance is compared without anything else to change, and only the stamp is left out.
+TEST_F(ProjectFolderTest, SnapshotComparisonSeesEveryFieldButTheStamp)
+{
+    folder.write("src/app.ts", "import './user'");
+    folder.write("src/user.ts", "export class User {}");
+    const auto read = TarvikMacModel::readFolder(folder.path(), clock);
+    ASSERT_TRUE(read && read->brain);
+    ASSERT_FALSE(read->brain->components.empty());
+    ASSERT_FALSE(read->brain->edges.empty());
+    const TarvikBrain built = *read->brain;
+
+    using Change = void (*)(TarvikBrain&);
+    const struct {
+        const char* field;
+        Change change;
+        bool same;
+    } cases[] = {
+        {"component stamp",
+         [](TarvikBrain& b) { b.components[0].provenance.at = b.components[0].provenance.at.adding(60); }, true},
+        {"edge stamp", [](TarvikBrain& b) { b.edges[0].provenance.at = b.edges[0].provenance.at.adding(60); }, true},
+        {"brain's own fields", [](TarvikBrain& b) { b.name = "other", b.projectID = tarvik::Uuid::random(); }, true},
+        {"component id", [](TarvikBrain& b) { b.components[0].id += "x"; }, false},
+        {"component name", [](TarvikBrain& b) { b.components[0].name += "x"; }, false},
+        {"component kind", [](TarvikBrain& b) { b.components[0].kind = TarvikComponentKind::external; }, false},
+        {"component summary", [](TarvikBrain& b) { b.components[0].summary += "x"; }, false},
+        {"component paths", [](TarvikBrain& b) { b.components[0].paths.push_back("x.ts"); }, false},
+        {"component tests", [](TarvikBrain& b) { b.components[0].tests.push_back("x"); }, false},
+        {"component decisions", [](TarvikBrain& b) { b.components[0].decisions.push_back("x"); }, false},
+        {"provenance kind", [](TarvikBrain& b) { b.components[0].provenance.kind = TarvikProvenanceKind::stated; },
+         false},
+        {"provenance source", [](TarvikBrain& b) { b.components[0].provenance.sourceRef = "main"; }, false},
+        {"provenance fingerprint", [](TarvikBrain& b) { b.components[0].provenance.fingerprint = std::nullopt; },
+         false},
+        {"provenance inputs", [](TarvikBrain& b) { b.components[0].provenance.inputs.push_back("x.ts"); }, false},
+        {"edge from", [](TarvikBrain& b) { b.edges[0].from += "x"; }, false},
+        {"edge to", [](TarvikBrain& b) { b.edges[0].to += "x"; }, false},
+        {"edge kind", [](TarvikBrain& b) { b.edges[0].kind = TarvikEdgeKind::tests; }, false},
+        {"edge evidence", [](TarvikBrain& b) { b.edges[0].evidence.push_back("x"); }, false},
+        {"edge fingerprint", [](TarvikBrain& b) { b.edges[0].provenance.fingerprint = "sha256:0"; }, false},
+        {"one component more", [](TarvikBrain& b) { b.components.push_back(b.components[0]); }, false},
+        {"one edge fewer", [](TarvikBrain& b) { b.edges.pop_back(); }, false},
+    };
+    for (const auto& [field, change, same] : cases) {
+        TarvikBrain fresh = built;
+        TarvikBrain kept = built;
+        change(kept);
+        EXPECT_EQ(TarvikMacModel::sameFacts(fresh, kept), same) << field;
+        EXPECT_EQ(TarvikMacModel::sameFacts(kept, fresh), same) << field << ", the other way";
+        EXPECT_EQ(fresh, built) << field << ": the fresh brain keeps its own stamps";
+    }
 }
 
 TEST_F(ProjectFolderTest, ALaterOpeningOrAChatWithoutAFolderDropsTheFolderBeingRead)
