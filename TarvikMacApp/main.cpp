@@ -18,6 +18,7 @@
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Creation/InviteClient.hpp"
+#include "TarvikViews/ApplicationCommand.hpp"
 #include "TarvikViews/IncomingLinks.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
@@ -142,6 +143,11 @@ private:
     }
 
     tarvik::LaunchArguments m_arguments;
+    // Ctrl+Q, this desktop's quit key, quits from any of the application's windows whatever has the
+    // focus, as the tray's Quit does. Named here rather than asked of the platform's key bindings,
+    // which give Quit no key in some schemes.
+    tarvik::views::ApplicationCommand m_quit{tarvik::views::KeyboardShortcut(TarvikMenuBar::quitKey),
+                                             TarvikMenuBar::quit};
     TarvikMacModel m_model;
     tarvik::views::WindowHost m_window;
     TarvikGalleryWindows m_gallery{m_model, *m_window.window()};

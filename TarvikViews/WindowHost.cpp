@@ -1,5 +1,6 @@
 #include "TarvikViews/WindowHost.hpp"
 
+#include "TarvikViews/ApplicationCommand.hpp"
 #include "TarvikViews/FilePanels.hpp"
 #include "TarvikViews/Internal/Controls/DesktopEvents.hpp"
 #include "TarvikViews/Internal/Desktop/AccessibilityExport.hpp"
@@ -233,13 +234,6 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        // Ctrl+Q, this desktop's quit key, quits the application from any of its windows whatever
-        // has focus, as the application menu's Quit does where there is one. Named here rather
-        // than asked of the platform's key bindings, which give Quit no key in some schemes.
-        if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
-            QCoreApplication::quit();
-            return;
-        }
         KeyPress press;
         press.key = keyOf(event->key());
         press.characters = event->text().toStdString();
@@ -252,6 +246,9 @@ protected:
         if (press.key == Key::character && !press.characters.empty() &&
             static_cast<unsigned char>(press.characters[0]) < 0x20 &&
             !(press.modifiers.command || press.modifiers.control))
+            return;
+        // The application's own commands come first, whatever has the focus.
+        if (ApplicationCommand::run(press))
             return;
         m_graph.keyPress(press);
         update();

@@ -57,10 +57,15 @@ void TarvikMenuBar::show(std::function<void()> onOpen, std::function<void()> onP
         {.title = "Desktop companion", .action = [this] { togglePet(); }},
         StatusMenuItem::separator(),
         // Quitting closes the windows first, as the window manager's close does.
-        {.title = "Quit ViruviRedaro", .action = [] { QCoreApplication::quit(); }, .keyEquivalent = "q"},
+        {.title = "Quit ViruviRedaro", .action = [] { quit(); }, .keyEquivalent = quitKey},
     });
     statusItem->show();
     item = std::move(statusItem);
+}
+
+void TarvikMenuBar::quit()
+{
+    QCoreApplication::quit();
 }
 
 void TarvikMenuBar::remove()

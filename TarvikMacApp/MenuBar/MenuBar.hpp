@@ -31,6 +31,10 @@ public:
     void openWindow();
     // "Desktop companion".
     void togglePet();
+    // "Quit ViruviRedaro": the event loop ends and what is saved on quit is saved. Its key is the
+    // application's command from every window too.
+    static void quit();
+    static constexpr const char* quitKey = "q";
 
     // The tray item; none before the first `show`.
     const tarvik::views::StatusItem* statusItem() const { return item.get(); }

@@ -8,6 +8,7 @@
 #include "TarvikMacApp/OrbWindow/OrbModelList.hpp"
 #include "TarvikMacApp/OrbWindow/OrbWindow.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/DesignSystem/TypingBox.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/FilePanels.hpp"
@@ -280,12 +281,11 @@ View TarvikOrbWindow::composer() const
                        .padding(EdgeInsets{.leading = 11, .bottom = 11, .trailing = 11}));
 
     // The whole box is the place to type: a click anywhere in it off its buttons goes to the text.
-    const auto composingNow = composing;
-    View box = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(rows))
-                   .background(RoundedRectangle(18).fill(Dad::canvas).shadow(Color::black.opacity(0.07), 16, 0, 4))
-                   .overlay(RoundedRectangle(18).stroke(Dad::hairline, 1).allowsHitTesting(false))
-                   .contentShape(RoundedRectangle(18))
-                   .onTapGesture([composingNow] { composingNow.set(true); })
+    View box = tarvikTypingBox(
+                   VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(rows))
+                       .background(RoundedRectangle(18).fill(Dad::canvas).shadow(Color::black.opacity(0.07), 16, 0, 4))
+                       .overlay(RoundedRectangle(18).stroke(Dad::hairline, 1).allowsHitTesting(false)),
+                   RoundedRectangle(18), composing)
                    .id("composer");
     // The list hangs under the composer, 8 points below its bottom edge, outside the layout around
     // it; where the window ends too soon for it, as under a transcript, it stands 8 points above

@@ -11,6 +11,7 @@
 #include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikUI/DesignSystem/TypingBox.hpp"
 #include "TarvikViews/Animation.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -82,7 +83,8 @@ View createAgentSpecialty(const ViewContext& context, const TarvikCreateAgentMod
         .animation(Animation::defaultAnimation(), reading.role);
 }
 
-View createAgentForm(const ViewContext& context, const std::shared_ptr<TarvikCreateAgentModel>& model)
+View createAgentForm(const ViewContext& context, const std::shared_ptr<TarvikCreateAgentModel>& model,
+                     Binding<bool> writing)
 {
     std::vector<View> name{createAgentField(context, TarvikL10n::s("agent.create.name"),
                                             TextField("", Binding<std::string>(model->name))
@@ -95,18 +97,23 @@ View createAgentForm(const ViewContext& context, const std::shared_ptr<TarvikCre
                                        Colors::textSecondary()));
     std::vector<View> parts{VStack({.alignment = HorizontalAlignment::leading, .spacing = 6}, std::move(name))};
     parts.push_back(createAgentSpecialty(context, *model));
-    parts.push_back(VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
-                           {createAgentText(context, TarvikL10n::s("agent.create.responsibility"),
-                                            Typography::sectionLabel(), Colors::textSecondary()),
-                            TextField("", Binding<std::string>(model->written), Axis::vertical)
-                                .font(Typography::body())
-                                .foregroundColor(themed(context, Colors::textPrimary()))
-                                .frame({.minHeight = 120, .alignment = Alignment::topLeading})
-                                .padding(8)
-                                .background(RoundedRectangle(18).fill(themed(context, Colors::fillOnSheet()))),
-                            createAgentText(context, TarvikL10n::s("agent.create.responsibility.detail"),
-                                            Typography::caption(), Colors::textTertiary())
-                                .fixedSize(false, true)}));
+    parts.push_back(
+        VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
+               {createAgentText(context, TarvikL10n::s("agent.create.responsibility"), Typography::sectionLabel(),
+                                Colors::textSecondary()),
+                // All of the box is the place to write, as it looks, not only its first line.
+                tarvikTypingBox(TextField("", Binding<std::string>(model->written), Axis::vertical)
+                                    .font(Typography::body())
+                                    .foregroundColor(themed(context, Colors::textPrimary()))
+                                    .focused(writing)
+                                    .frame({.minHeight = 120, .alignment = Alignment::topLeading})
+                                    .padding(8)
+                                    .background(RoundedRectangle(18).fill(themed(context, Colors::fillOnSheet()))),
+                                RoundedRectangle(18), writing)
+                    .id("responsibility"),
+                createAgentText(context, TarvikL10n::s("agent.create.responsibility.detail"), Typography::caption(),
+                                Colors::textTertiary())
+                    .fixedSize(false, true)}));
     const bool canContinue = model->canContinue();
     parts.push_back(createAgentGlassButton(context, TarvikL10n::s("agent.create.continue"),
                                            canContinue ? Colors::textPrimary() : Colors::textTertiary(),
@@ -201,7 +208,7 @@ View TarvikCreateAgentSheet::body(ViewContext& context) const
         .onLeading = onClose,
         .content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 24},
                           {draft ? createAgentReview(context, model, *draft, onPermissions)
-                                 : createAgentForm(context, model)})
+                                 : createAgentForm(context, model, context.state<bool>("writing", false))})
                        .padding(EdgeInsets{.leading = 16, .bottom = 32, .trailing = 16}),
     });
 }

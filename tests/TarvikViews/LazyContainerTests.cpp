@@ -369,3 +369,39 @@ TEST(LazyVStack, RowsChangedOffScreenShowTheirNewSizesWhenTheyComeIntoView)
     EXPECT_NEAR(host.find(id("298")).frame().maxY(), view.maxY(), 0.5);
     EXPECT_FALSE(host.contains(id("299")));
 }
+
+TEST(LazyVStack, ANestedLazyStackBuiltAgainReportsTheHeightItWasMeasuredAt)
+{
+    // Rows of a lazy stack that are lazy stacks themselves: a title, one block far taller than a
+    // guess, a footer.
+    std::vector<View> rows;
+    for (int row = 0; row < 40; ++row) {
+        const std::string name = std::to_string(row);
+        rows.push_back(LazyVStack(
+            {.spacing = 4}, {fill(20, name + ".title"), fill(1500, name + ".block"), fill(20, name + ".footer")}));
+    }
+    TestHost host(ScrollView(LazyVStack({.spacing = 10}, rows)), {300, 400});
+    Element scroll = host.find(kind("ScrollView"));
+    for (int step = 0; step < 200 && !host.contains(id("39.footer")); ++step)
+        scroll.scroll(0, 350);
+    scroll.scroll(0, -1e9);
+    for (int step = 0; step < 200 && !host.contains(id("10.block")); ++step)
+        scroll.scroll(0, 350);
+    scroll.scroll(0, host.find(id("10.block")).frame().y + 700);
+    const Rect block = host.find(id("10.block")).frame();
+
+    // Away until row 10 is dropped, and back by as much: it is built again as the row in view.
+    for (const double away : {5000.0, -5000.0}) {
+        scroll.scroll(0, away);
+        ASSERT_FALSE(host.contains(id("10.block"))) << away;
+        scroll.scroll(0, -away);
+        ASSERT_TRUE(host.contains(id("10.block"))) << away;
+        EXPECT_EQ(host.find(id("10.block")).frame(), block) << away;
+        double rowHeight = infinity;
+        for (Element& stack : host.findAll(kind("LazyVStack"))) {
+            if (stack.frame().minY() <= block.minY() && stack.frame().maxY() >= block.maxY())
+                rowHeight = std::min(rowHeight, stack.frame().height);
+        }
+        EXPECT_EQ(rowHeight, 20 + 4 + 1500 + 4 + 20) << away;
+    }
+}

@@ -1,4 +1,5 @@
 #include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikViews/ApplicationCommand.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/Views.hpp"
 #include "TarvikViews/WindowHost.hpp"
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -71,25 +73,53 @@ TEST(WindowHost, RunsWhatAWorkerThreadPostsToTheMainQueue)
     EXPECT_TRUE(shows(window.graph(), "from the worker"));
 }
 
-TEST(WindowHost, CtrlQQuitsTheApplicationEvenWhileATextFieldHasTheFocus)
+TEST(WindowHost, AnApplicationCommandTakesItsKeyWhateverHasTheFocusAndOnlyWhileItLives)
 {
-    Tracked<std::string> typed;
-    WindowHost window(TextField("Name", Binding<std::string>(typed)), {.title = "Quit", .defaultSize = {240, 120}});
-    window.show();
-    QTimer::singleShot(0, [&] {
-        // Focus in the field first: a field takes plain keys, never the quit key.
-        const QPointF inField(120, 60);
-        QMouseEvent press(QEvent::MouseButtonPress, inField, inField, Qt::LeftButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(window.window(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, inField, inField, Qt::LeftButton, {}, {});
-        QCoreApplication::sendEvent(window.window(), &release);
-        QKeyEvent quitKey(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QString(QChar(0x11)));
-        QCoreApplication::sendEvent(window.window(), &quitKey);
-    });
-    // Ends the loop with a failure should the key not quit, so a broken build fails instead of hanging.
-    QTimer stuck;
-    stuck.setSingleShot(true);
-    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    stuck.start(60'000);
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+    struct Case {
+        const char* name;
+        bool commandLives;
+        int status; // of the event loop
+        bool viewGotTheKey;
+    };
+    const Case cases[] = {
+        {"the application's quit command ends the loop, past the focused field", true, 0, false},
+        {"without it the key reaches the window's views", false, 2, true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Tracked<std::string> typed;
+        bool viewGotTheKey = false;
+        WindowHost window(
+            VStack({TextField("Name", Binding<std::string>(typed)).frame({.height = 60}),
+                    Button("Own", [&viewGotTheKey] { viewGotTheKey = true; }).keyboardShortcut(KeyboardShortcut("q"))}),
+            {.title = "Quit", .defaultSize = {240, 120}});
+        std::optional<ApplicationCommand> quit;
+        if (entry.commandLives)
+            quit.emplace(KeyboardShortcut("q"), [] { QCoreApplication::exit(0); });
+        window.show();
+        // The window's views are built at its first frame.
+        QElapsedTimer limit;
+        limit.start();
+        while (!shows(window.graph(), "Own") && limit.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // Owned by this case, so that it cannot end the next case's loop.
+        QTimer stillRunning;
+        stillRunning.setSingleShot(true);
+        QObject::connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        QTimer::singleShot(0, [&] {
+            // Focus in the field first: a field takes plain keys, never the quit key.
+            const QPointF inField(120, 30);
+            QMouseEvent press(QEvent::MouseButtonPress, inField, inField, Qt::LeftButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(window.window(), &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, inField, inField, Qt::LeftButton, {}, {});
+            QCoreApplication::sendEvent(window.window(), &release);
+            QKeyEvent quitKey(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QString(QChar(0x11)));
+            QCoreApplication::sendEvent(window.window(), &quitKey);
+            // Still running: the key was not taken as a quit.
+            stillRunning.start(0);
+        });
+        EXPECT_EQ(QCoreApplication::exec(), entry.status);
+        EXPECT_EQ(viewGotTheKey, entry.viewGotTheKey);
+        EXPECT_TRUE(typed.peek().empty());
+    }
 }

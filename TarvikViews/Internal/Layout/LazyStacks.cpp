@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace tarvik::views {
@@ -28,6 +29,8 @@ struct Track {
     Alignment alignment;
 };
 
+struct CellMemory;
+
 struct LazyState {
     StackEnvironment environment;
     std::vector<LazyEntry> entries;
@@ -43,7 +46,85 @@ struct LazyState {
     std::size_t linesPerLine = 0; // entries per line `lineStarts` was computed for; 0 when stale
     // The first entry of the built cells: they are the entries from here on, in order.
     std::size_t firstBuilt = 0;
+    // What lazy containers inside dropped cells had measured, by the cell's key: the cell built again
+    // reports the size it was last seen with, not an estimate of its lines (a reply holding one list
+    // thousands of points high would otherwise come back as a few estimated lines).
+    std::unordered_map<std::string, std::shared_ptr<CellMemory>> dropped;
 };
+
+// The measurements of one lazy container inside a dropped cell, found again by its path of keys
+// below the cell.
+struct ContainerMemory {
+    std::string path;
+    std::vector<std::string> keys; // of the measured entries only
+    std::vector<double> extents;
+    std::vector<double> tracks;
+    std::unordered_map<std::string, std::shared_ptr<CellMemory>> dropped;
+};
+
+struct CellMemory {
+    std::vector<ContainerMemory> containers;
+};
+
+bool isLazy(const Node& node);
+
+std::string pathBelow(const Node& cell, const Node& node)
+{
+    std::string path;
+    for (const Node* step = &node; step && step != &cell; step = step->parent)
+        path.insert(0, step->key + "/");
+    return path;
+}
+
+// What the lazy containers inside `cell` measured; null when none did.
+std::shared_ptr<CellMemory> rememberCell(Node& cell)
+{
+    std::shared_ptr<CellMemory> memory;
+    forEachNode(cell, [&](Node& inside) {
+        if (!isLazy(inside) || !inside.hasExtra())
+            return;
+        auto& state = inside.extra<LazyState>();
+        ContainerMemory container{pathBelow(cell, inside), {}, {}, state.measuredTracks, std::move(state.dropped)};
+        for (std::size_t i = 0; i < state.entries.size() && i < state.measured.size(); ++i) {
+            if (!std::isnan(state.measured[i])) {
+                container.keys.push_back(state.entries[i].key);
+                container.extents.push_back(state.measured[i]);
+            }
+        }
+        if (container.keys.empty() && container.dropped.empty())
+            return;
+        if (!memory)
+            memory = std::make_shared<CellMemory>();
+        memory->containers.push_back(std::move(container));
+    });
+    return memory;
+}
+
+// Gives the lazy containers of a cell built again what they had measured before it was dropped.
+void restoreCell(Node& cell, CellMemory& memory)
+{
+    forEachNode(cell, [&](Node& inside) {
+        if (!isLazy(inside))
+            return;
+        const std::string path = pathBelow(cell, inside);
+        auto found = std::find_if(memory.containers.begin(), memory.containers.end(),
+                                  [&](const ContainerMemory& container) { return container.path == path; });
+        if (found == memory.containers.end())
+            return;
+        auto& state = inside.extra<LazyState>();
+        std::unordered_map<std::string_view, double> extents;
+        for (std::size_t k = 0; k < found->keys.size(); ++k)
+            extents.emplace(found->keys[k], found->extents[k]);
+        for (std::size_t i = 0; i < state.entries.size(); ++i) {
+            if (auto extent = extents.find(state.entries[i].key); extent != extents.end())
+                state.measured[i] = extent->second;
+        }
+        state.measuredTracks = std::move(found->tracks);
+        state.dropped = std::move(found->dropped);
+        state.linesPerLine = 0;
+        inside.invalidateLayout();
+    });
+}
 
 bool sameKeys(const std::vector<LazyEntry>& left, const std::vector<LazyEntry>& right)
 {
@@ -92,6 +173,12 @@ struct LazyPrimitive : Primitive {
             for (std::size_t i = state.firstBuilt; i < state.firstBuilt + node.children.size(); ++i)
                 out.push_back(ChildSpec{state.entries[i].key, state.entries[i].make()});
             return out;
+        }
+        if (!state.dropped.empty()) {
+            std::unordered_set<std::string_view> keys;
+            for (const LazyEntry& entry : state.entries)
+                keys.insert(entry.key);
+            std::erase_if(state.dropped, [&](const auto& memory) { return !keys.contains(memory.first); });
         }
         struct Kept {
             double measured = notMeasured;
@@ -186,7 +273,8 @@ struct LazyPrimitive : Primitive {
         return nullptr;
     }
 
-    // Builds the cells of entries [first, end) (keeping those already built) and drops the others.
+    // Builds the cells of entries [first, end) (keeping those already built) and drops the others,
+    // remembering what lazy containers inside them measured.
     static void rebuild(Node& node, LazyState& state, std::size_t first, std::size_t end)
     {
         bool same = end - first == node.children.size();
@@ -207,12 +295,17 @@ struct LazyPrimitive : Primitive {
                 node.children.push_back(std::move(it->second));
                 byKey.erase(it);
             } else {
-                node.graph.materialize(node, node.children, ChildSpec{state.entries[i].key, state.entries[i].make()},
-                                       nullptr);
+                Node& cell = node.graph.materialize(node, node.children,
+                                                    ChildSpec{state.entries[i].key, state.entries[i].make()}, nullptr);
+                if (auto memory = state.dropped.extract(state.entries[i].key))
+                    restoreCell(cell, *memory.mapped());
             }
         }
-        for (auto& [k, n] : byKey)
-            node.graph.retire(std::move(n));
+        for (auto& [key, cell] : byKey) {
+            if (auto memory = rememberCell(*cell))
+                state.dropped.insert_or_assign(std::string(key), std::move(memory));
+            node.graph.retire(std::move(cell));
+        }
     }
 
     // Measures the built cells; true when an extent changed.
@@ -409,6 +502,11 @@ std::shared_ptr<LazyGridPrimitive> grid(std::vector<GridItem> items)
     auto primitive = std::make_shared<LazyGridPrimitive>();
     primitive->items = std::move(items);
     return primitive;
+}
+
+bool isLazy(const Node& node)
+{
+    return dynamic_cast<const LazyPrimitive*>(node.desc.get()) != nullptr;
 }
 
 } // namespace

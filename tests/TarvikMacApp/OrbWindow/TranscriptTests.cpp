@@ -374,3 +374,138 @@ TEST_F(TranscriptFixture, RendersAConversationWithAStreamingReply)
     writeRender(host, "transcript-failed");
     expectTextsDrawn(host, {"The build function did not answer. Check your connection and try again."});
 }
+
+namespace {
+
+// Eight replies whose lines read "Reply R line L", 120 lines each: one list thousands of points
+// high, or paragraphs short at the start and long further on (estimated from the first ones, the
+// others are far off).
+enum class TallReply { oneList, unevenParagraphs };
+
+std::string tallReplyText(TallReply shape, int reply)
+{
+    std::string text;
+    for (int line = 0; line < 120; ++line) {
+        const std::string words = "Reply " + std::to_string(reply) + " line " + std::to_string(line);
+        if (shape == TallReply::oneList) {
+            text += "- " + words + "\n";
+        } else {
+            text += words;
+            for (int more = 0; line >= 20 && more < 30; ++more)
+                text += " and a few more words";
+            text += "\n\n";
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+// A chat of such replies in a transcript of 800 by 500 points.
+class TallReplyChat : public TranscriptFixture {
+protected:
+    void open(TallReply shape)
+    {
+        TarvikMacChat tall = chat;
+        for (int reply = 0; reply < 8; ++reply) {
+            tall.turns.push_back(transcriptTurn(TarvikLinkTurn::Author::person, "Question " + std::to_string(reply)));
+            tall.turns.push_back(transcriptTurn(TarvikLinkTurn::Author::tarvik, tallReplyText(shape, reply)));
+        }
+        openChat = std::make_unique<Tracked<TarvikMacChat>>(std::move(tall));
+        host = std::make_unique<TestHost>(TranscriptOfChat{model.get(), openChat.get()}, Size{800, 500});
+    }
+    Element scroll() { return host->find(views::kind("ScrollView")); }
+    Rect lineFrame(int reply, int line)
+    {
+        return host->find(views::textContaining("Reply " + std::to_string(reply) + " line " + std::to_string(line)))
+            .frame();
+    }
+    // The height of the reply holding the line: its own lazy column, the innermost holding the line.
+    double replyHeight(int reply, int line)
+    {
+        const Rect shown = lineFrame(reply, line);
+        double height = infinity;
+        for (Element& column : host->findAll(views::kind("LazyVStack"))) {
+            const Rect frame = column.frame();
+            if (frame.minY() <= shown.minY() && frame.maxY() >= shown.maxY())
+                height = std::min(height, frame.height);
+        }
+        return height;
+    }
+    // The place in the chat of the topmost reply line in view, as reply * 1000 + line.
+    int topLineInView()
+    {
+        const Rect viewport = scroll().frame();
+        std::optional<std::pair<double, int>> top;
+        for (Element& shown : host->findAll(views::textContaining(" line "))) {
+            const Rect frame = shown.frame();
+            int reply = 0, line = 0;
+            if (frame.maxY() <= viewport.minY() || frame.minY() >= viewport.maxY() ||
+                std::sscanf(shown.text().value_or("").c_str(), "Reply %d line %d", &reply, &line) != 2)
+                continue;
+            if (!top || frame.minY() < top->first)
+                top = std::pair(frame.minY(), reply * 1000 + line);
+        }
+        return top ? top->second : -1;
+    }
+
+    std::unique_ptr<Tracked<TarvikMacChat>> openChat;
+    std::unique_ptr<TestHost> host;
+};
+
+TEST_F(TallReplyChat, OpensAtTheEndOfItsLastReply)
+{
+    for (const TallReply shape : {TallReply::oneList, TallReply::unevenParagraphs}) {
+        open(shape);
+        const Rect viewport = scroll().frame();
+        ASSERT_TRUE(host->contains(views::textContaining("Reply 7 line 119"))) << int(shape);
+        EXPECT_LE(lineFrame(7, 119).maxY(), viewport.maxY() + 0.5) << int(shape);
+        EXPECT_GT(lineFrame(7, 119).maxY(), viewport.maxY() - 60) << int(shape);
+    }
+}
+
+TEST_F(TallReplyChat, AFastWheelThroughRepliesNeverLaidOutGoesOnlyForward)
+{
+    for (const TallReply shape : {TallReply::oneList, TallReply::unevenParagraphs}) {
+        open(shape);
+        scroll().scroll(0, -1e7);
+        int shown = topLineInView();
+        ASSERT_EQ(shown, 0);
+        for (int step = 0; step < 6; ++step) {
+            scroll().scroll(0, 3000);
+            const int now = topLineInView();
+            ASSERT_GT(now, shown) << "shape " << int(shape) << ", step " << step
+                                  << ": the transcript went back or shows no reply";
+            shown = now;
+        }
+    }
+}
+
+TEST_F(TallReplyChat, AReplyBuiltAgainKeepsItsHeightAndWhatWasInView)
+{
+    for (const TallReply shape : {TallReply::oneList, TallReply::unevenParagraphs}) {
+        SCOPED_TRACE(int(shape));
+        open(shape);
+        // Every reply laid out once, then a line deep in the fourth one brought near the top.
+        scroll().scroll(0, -1e7);
+        for (int step = 0; step < 400 && !host->contains(views::textContaining("Reply 7 line 119")); ++step)
+            scroll().scroll(0, 400);
+        for (int step = 0; step < 400 && !host->contains(views::textContaining("Reply 3 line 100")); ++step)
+            scroll().scroll(0, -400);
+        scroll().scroll(0, lineFrame(3, 100).y - scroll().frame().y - 100);
+        const Rect before = lineFrame(3, 100);
+        const double height = replyHeight(3, 100);
+        ASSERT_GT(height, 2000);
+
+        // Far enough away that the reply's row is dropped, and back by the same distance: the row
+        // is built again while it is the one in view.
+        for (const double away : {8000.0, -8000.0}) {
+            scroll().scroll(0, away);
+            ASSERT_FALSE(host->contains(views::textContaining("Reply 3 line 100"))) << away;
+            scroll().scroll(0, -away);
+            ASSERT_TRUE(host->contains(views::textContaining("Reply 3 line 100"))) << "the transcript is blank";
+            EXPECT_NEAR(lineFrame(3, 100).y, before.y, 0.5) << away;
+            EXPECT_NEAR(replyHeight(3, 100), height, 0.5) << away;
+        }
+    }
+}

@@ -119,6 +119,43 @@ TEST(TarvikCreateAgentSheet, ContinuesOnlyWithANameEnoughTextAndAFreeHandle)
     writeRender(host, "create-agent-form");
 }
 
+TEST(TarvikCreateAgentSheet, AClickAnywhereInTheResponsibilityBoxWritesInIt)
+{
+    const struct {
+        const char* where;
+        views::Point (*point)(const views::Rect& box, const views::Rect& field);
+    } places[] = {
+        {"under the first line",
+         [](const views::Rect& box, const views::Rect&) {
+             return views::Point{box.midX(), box.midY()};
+         }},
+        {"near the bottom",
+         [](const views::Rect& box, const views::Rect&) {
+             return views::Point{box.midX(), box.maxY() - 6};
+         }},
+        {"in the margin beside the text",
+         [](const views::Rect& box, const views::Rect& field) {
+             return views::Point{box.minX() + 3, field.midY()};
+         }},
+    };
+    for (const auto& place : places) {
+        auto model = std::make_shared<TarvikCreateAgentModel>();
+        TestHost host(views::View(TarvikCreateAgentSheet{.model = model}), {390, 1000},
+                      creationScheme(ColorScheme::light));
+        // The name field first, so that the click has to move the focus.
+        host.findAll(kind("TextField"))[0].tap();
+        const views::Rect box = host.find(views::id("responsibility")).frame();
+        const views::Rect field = host.findAll(kind("TextField"))[1].frame();
+        const views::Point point = place.point(box, field);
+        ASSERT_TRUE(box.contains(point)) << place.where;
+        ASSERT_FALSE(field.contains(point)) << place.where << ": off the text itself";
+        host.tap(point);
+        host.type("Reviews pull requests");
+        EXPECT_EQ(model->written.peek(), "Reviews pull requests") << place.where;
+        EXPECT_TRUE(model->name.peek().empty()) << place.where;
+    }
+}
+
 TEST(TarvikCreateAgentSheet, ReviewsTheDraftShowingFindingsAndWithholdsPermissionsFromABlockedOne)
 {
     const struct {
