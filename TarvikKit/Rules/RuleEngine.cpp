@@ -58,11 +58,9 @@ std::optional<TarvikInstruction> group(const std::vector<TarvikRule>& rules, Tar
                                    "rules");
 }
 
-} // namespace
-
-std::set<std::string> TarvikRuleEngine::subject(std::string_view text)
+// The subject words of a text already lower-cased.
+std::set<std::string> subjectOfLowered(std::string_view lowered)
 {
-    const std::string lowered = tarvik::text::lowercased(text);
     std::set<std::string> result;
     std::string piece;
     const auto keep = [&] {
@@ -84,6 +82,40 @@ std::set<std::string> TarvikRuleEngine::subject(std::string_view text)
     }
     keep();
     return result;
+}
+
+// What the conflict test needs of one rule, worked out once however many rules it meets.
+struct Reading {
+    bool prohibiting;
+    std::set<std::string> subject;
+
+    explicit Reading(const TarvikRule& rule)
+    {
+        const std::string lowered = tarvik::text::lowercased(rule.text);
+        prohibiting = isProhibiting(lowered);
+        subject = subjectOfLowered(lowered);
+    }
+};
+
+std::optional<TarvikRuleConflict> conflictOf(const TarvikRule& standing, const TarvikRule& arriving,
+                                             const Reading& arrivingReading)
+{
+    const std::string lowered = tarvik::text::lowercased(standing.text);
+    if (isProhibiting(lowered) == arrivingReading.prohibiting)
+        return std::nullopt;
+    const std::set<std::string> words = subjectOfLowered(lowered);
+    std::vector<std::string> shared;
+    std::ranges::set_intersection(words, arrivingReading.subject, std::back_inserter(shared));
+    if (shared.empty())
+        return std::nullopt;
+    return TarvikRuleConflict{tarvik::Uuid::random(), standing, arriving, std::move(shared)};
+}
+
+} // namespace
+
+std::set<std::string> TarvikRuleEngine::subject(std::string_view text)
+{
+    return subjectOfLowered(tarvik::text::lowercased(text));
 }
 
 std::vector<TarvikRule> TarvikRuleEngine::relevant(const std::vector<TarvikRule>& rules,
@@ -116,25 +148,16 @@ std::vector<TarvikInstruction> TarvikRuleEngine::instructions(const std::vector<
 
 std::optional<TarvikRuleConflict> TarvikRuleEngine::conflict(const TarvikRule& standing, const TarvikRule& arriving)
 {
-    const std::string first = tarvik::text::lowercased(standing.text);
-    const std::string second = tarvik::text::lowercased(arriving.text);
-    if (isProhibiting(first) == isProhibiting(second))
-        return std::nullopt;
-    const std::set<std::string> a = subject(first);
-    const std::set<std::string> b = subject(second);
-    std::vector<std::string> shared;
-    std::ranges::set_intersection(a, b, std::back_inserter(shared));
-    if (shared.empty())
-        return std::nullopt;
-    return TarvikRuleConflict{tarvik::Uuid::random(), standing, arriving, std::move(shared)};
+    return conflictOf(standing, arriving, Reading(arriving));
 }
 
 std::vector<TarvikRuleConflict> TarvikRuleEngine::conflicts(const TarvikRule& arriving,
                                                             const std::vector<TarvikRule>& standing)
 {
+    const Reading reading(arriving);
     std::vector<TarvikRuleConflict> result;
     for (const TarvikRule& rule : standing)
-        if (auto found = conflict(rule, arriving))
+        if (auto found = conflictOf(rule, arriving, reading))
             result.push_back(std::move(*found));
     return result;
 }
