@@ -64,7 +64,10 @@ std::set<std::string> subjectOfLowered(std::string_view lowered)
     std::set<std::string> result;
     std::string piece;
     const auto keep = [&] {
-        if (tarvik::text::graphemeCount(piece) > 2 && std::ranges::find(stopWords, piece) == stopWords.end())
+        // An ASCII piece has as many characters as bytes; only other pieces need the character count.
+        const bool ascii = std::ranges::all_of(piece, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const std::size_t characters = ascii ? piece.size() : tarvik::text::graphemeCount(piece);
+        if (characters > 2 && std::ranges::find(stopWords, piece) == stopWords.end())
             result.insert(piece);
         piece.clear();
     };
