@@ -1,13 +1,17 @@
 #include "TarvikMacApp/Missions/MissionLaunch.hpp"
 
+#include "TarvikKit/Agent/DomainPacks.hpp"
 #include "TarvikKit/Team/AgentGrant.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikMacApp/Entry/LaunchFile.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 #include "TarvikMacApp/Missions/TeamMission.hpp"
 #include "TarvikMacApp/Teams/OrbTeamStore.hpp"
+#include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
@@ -74,7 +78,106 @@ std::variant<TarvikMissionLaunch, std::string> TarvikMissionLaunch::from(const t
             return *refused;
         mission.folder = folder;
     }
+    if (arguments.has("-resolve")) {
+        const auto named = arguments.value("-resolve").value_or("");
+        using Resolution = TarvikRuleConflict::Resolution;
+        if (named == "keep")
+            mission.resolution = Resolution::keepTheStandingRule;
+        else if (named == "once")
+            mission.resolution = Resolution::onceForThisTask;
+        else if (named == "change")
+            mission.resolution = Resolution::changeTheStandingRule;
+        else
+            return std::string("-resolve takes keep, once or change: what to do when the task runs against a rule.");
+    }
+    if (arguments.has("-rules")) {
+        if (!mission.team.empty())
+            return std::string("-rules binds a mission's one worker; a team works under its own constitution.");
+        const auto named = arguments.value("-rules");
+        if (!named || named->empty())
+            return std::string("-rules needs the rules file after it.");
+        const fs::path file = fs::absolute(*named);
+        auto read = readRules(file);
+        if (auto* refused = std::get_if<std::string>(&read))
+            return std::move(*refused);
+        mission.rulesFile = file;
+        mission.rules = std::move(std::get<std::vector<TarvikRule>>(read));
+    }
     return mission;
+}
+
+std::variant<std::vector<TarvikRule>, std::string> TarvikMissionLaunch::readRules(const std::filesystem::path& file)
+{
+    auto document = TarvikLaunchFile::read(file, rulesFileLimit);
+    if (auto* refused = std::get_if<std::string>(&document))
+        return std::move(*refused);
+    const auto& value = std::get<tarvik::json::Value>(document);
+    if (!value.is_array())
+        return file.string() + " does not hold a list of rules: a rules file is a JSON array of rules.";
+    if (value.size() > rulesLimit)
+        return file.string() + " holds " + std::to_string(value.size()) + " rules, more than the " +
+               std::to_string(rulesLimit) + " a mission takes.";
+    try {
+        return tarvik::json::decode<std::vector<TarvikRule>>(value);
+    } catch (const tarvik::json::DecodeError& error) {
+        return TarvikLaunchFile::refusal(file, error);
+    }
+}
+
+TarvikRule TarvikMissionLaunch::taskRule(const std::string& task)
+{
+    return {"task",
+            1,
+            "the task",
+            task,
+            TarvikRuleScope::everywhere(),
+            TarvikRuleOrigin::task,
+            TarvikEnforcement::soft,
+            "the person"};
+}
+
+std::vector<TarvikRule> TarvikMissionLaunch::settledRules(std::FILE* out) const
+{
+    using Resolution = TarvikRuleConflict::Resolution;
+    const std::vector<TarvikRule> builtIn = TarvikDomainPacks::rules(
+        TarvikMissionRunner::workerDefinition(task, grant()));
+    const TarvikRule arriving = taskRule(task);
+    std::vector<TarvikRule> fromFile = rules;
+    std::vector<TarvikRule> forThisTask;
+    bool fileChanged = false;
+    const auto settle = [&](const TarvikRuleConflict& conflict, bool inFile) {
+        launchPrint(out, "  \u00B7 The task runs against the rule \u201C" + terminalText(conflict.standing.name) +
+                             "\u201D: " + terminalText(tarvik::text::joined(conflict.evidence, ", ")) + "\n");
+        if (resolution == Resolution::changeTheStandingRule && inFile) {
+            fromFile = TarvikRuleEngine::resolve(conflict, resolution, std::nullopt, std::move(fromFile));
+            fileChanged = true;
+            return;
+        }
+        if (resolution == Resolution::changeTheStandingRule)
+            launchPrint(out, "  \u00B7 \u201C" + terminalText(conflict.standing.name) +
+                                 "\u201D is built in and stays; the task departs from it this once.\n");
+        const Resolution chosen = resolution == Resolution::keepTheStandingRule ? resolution
+                                                                                : Resolution::onceForThisTask;
+        forThisTask = TarvikRuleEngine::resolve(conflict, chosen, std::nullopt, std::move(forThisTask));
+    };
+    for (const TarvikRuleConflict& conflict : TarvikRuleEngine::conflicts(arriving, builtIn))
+        settle(conflict, false);
+    for (const TarvikRuleConflict& conflict : TarvikRuleEngine::conflicts(arriving, rules))
+        settle(conflict, true);
+    if (fileChanged && rulesFile) {
+        try {
+            tarvik::writeAtomically(*rulesFile, tarvik::json::dump(tarvik::json::encode(fromFile)) + "\n",
+                                    {.permissions = std::filesystem::perms(0644)});
+            launchPrint(
+                out, "  \u00B7 The rules file now holds the changed rule: " + terminalText(rulesFile->string()) + "\n");
+        } catch (const std::exception& error) {
+            launchPrint(out, "  \u00B7 The rules file could not be written: " + terminalText(error.what()) + "\n");
+        }
+    }
+    std::vector<TarvikRule> settled = builtIn;
+    settled.insert(settled.end(), fromFile.begin(), fromFile.end());
+    settled.insert(settled.end(), forThisTask.begin(), forThisTask.end());
+    return settled;
 }
 
 int TarvikMissionLaunch::launch(const tarvik::LaunchArguments& arguments, int interrupt, std::FILE* out,
@@ -178,6 +281,7 @@ int TarvikMissionLaunch::run(int interrupt, std::FILE* out) const
         }
         workFolder = pattern;
     }
+    const std::vector<TarvikRule> rulesForWorker = chosenTeam ? std::vector<TarvikRule>{} : settledRules(out);
     const int finished = ::eventfd(0, EFD_CLOEXEC);
     std::optional<TarvikRun> result;
     std::jthread mission([&](std::stop_token stop) {
@@ -187,8 +291,8 @@ int TarvikMissionLaunch::run(int interrupt, std::FILE* out) const
             result = TarvikTeamMission{workFolder, token, print, std::nullopt}.run(task, *chosenTeam, model, contract(),
                                                                                    TarvikBudget::mission(), stop);
         else
-            result = TarvikMissionRunner{workFolder, token, print, std::nullopt}.run(task, model, contract(), grant(),
-                                                                                     TarvikBudget::mission(), stop);
+            result = TarvikMissionRunner{workFolder, token, print, std::nullopt, rulesForWorker}.run(
+                task, model, contract(), grant(), TarvikBudget::mission(), stop);
         const std::uint64_t one = 1;
         static_cast<void>(::write(finished, &one, sizeof one));
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Mission/Run.hpp"
+#include "TarvikKit/Rules/RuleEngine.hpp"
 #include "TarvikKit/Work/DoneCriteria.hpp"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 class TarvikAgentGrant;
 
@@ -16,7 +18,9 @@ class LaunchArguments;
 }
 
 // The headless mission of the command line: "-mission <task> [-in <folder>] [-model <name>]
-// [-team <team name or id>]"; with a team, the team does the work instead of one worker.
+// [-team <team name or id>] [-rules <rules.json>] [-resolve keep|once|change]"; with a team, the
+// team does the work instead of one worker. The worker follows its built-in rules and those of the
+// rules file; where the task runs against one of them, -resolve settles it.
 // Runs without a window, prints each event as it happens and the record at the end, and ends
 // with status 0 only for a verified outcome. Launch input it cannot act on ends it with a
 // sentence and status 2, before anything is asked of a model.
@@ -26,14 +30,31 @@ struct TarvikMissionLaunch {
     std::optional<std::filesystem::path> folder;
     std::string model;
     std::string team;
+    // The project's rules of `-rules`, in the file's order.
+    std::optional<std::filesystem::path> rulesFile = std::nullopt;
+    std::vector<TarvikRule> rules = {};
+    TarvikRuleConflict::Resolution resolution = TarvikRuleConflict::Resolution::keepTheStandingRule;
 
     static constexpr int refusedStatus = 2;
+    static constexpr std::size_t rulesFileLimit = 1024 * 1024;
+    static constexpr std::size_t rulesLimit = 1000;
+
+    // The rules a file holds (a JSON array of rules, every one read strictly), or the sentence
+    // saying why they cannot be used.
+    static std::variant<std::vector<TarvikRule>, std::string> readRules(const std::filesystem::path& file);
+    // The task as a rule arriving from the person, to be tested against the standing rules.
+    static TarvikRule taskRule(const std::string& task);
+    // The rules the worker follows: its built-in rules and the file's, the task tested against
+    // each. Every conflict is printed to `out` and settled as `resolution` says; a change to a rule
+    // of the file is written back to it, while a built-in rule is set aside for this task only.
+    std::vector<TarvikRule> settledRules(std::FILE* out) const;
 
     // Whether the arguments ask for a mission at all.
     static bool asked(const tarvik::LaunchArguments& arguments);
     // The mission the arguments ask for, or the sentence saying why it cannot be done: no task,
     // an empty one, `-in` without a folder, or a folder that is missing, unreadable, not a folder
-    // or refused (see TarvikMacHere::folderRefusal).
+    // or refused (see TarvikMacHere::folderRefusal), a rules file that cannot be read, or a
+    // resolution it does not know.
     static std::variant<TarvikMissionLaunch, std::string> from(const tarvik::LaunchArguments& arguments);
     // What "done" means for a mission from the command line.
     static TarvikDoneCriteria contract();

@@ -1,11 +1,13 @@
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 
 #include "TarvikEngine/Web.hpp"
+#include "TarvikKit/Agent/DomainPacks.hpp"
 #include "TarvikKit/Agent/GrantBridge.hpp"
 #include "TarvikKit/Context/ContextEngine.hpp"
 #include "TarvikKit/Context/ContextPackage.hpp"
 #include "TarvikKit/Kernel/Kernel.hpp"
 #include "TarvikKit/Model/WireShape.hpp"
+#include "TarvikKit/Rules/RuleEngine.hpp"
 #include "TarvikKit/Runtime/Runtime.hpp"
 #include "TarvikKit/Team/AgentGrant.hpp"
 #include "TarvikMacApp/Missions/MissionLog.hpp"
@@ -25,7 +27,9 @@ namespace {
 constexpr std::int64_t workerContextBudget = 111808;
 constexpr std::string_view cancelledSentence = "The mission was stopped before it finished.";
 
-TarvikAgentDefinition workerDefinition(const std::string& asked, const TarvikAgentGrant& grant)
+} // namespace
+
+TarvikAgentDefinition TarvikMissionRunner::workerDefinition(const std::string& asked, const TarvikAgentGrant& grant)
 {
     TarvikAgentDefinition definition;
     definition.id = "worker";
@@ -43,26 +47,32 @@ TarvikAgentDefinition workerDefinition(const std::string& asked, const TarvikAge
     return definition;
 }
 
+namespace {
+
 std::string signalText(const TarvikInjectionScanner::Signal& signal)
 {
     return "marker: " + tarvik::json::dump(tarvik::json::Value(signal.marker)) +
            ", excerpt: " + tarvik::json::dump(tarvik::json::Value(signal.excerpt));
 }
 
-// What the worker starts from: where it works and what the person asked. A suspicious passage in
-// either is recorded, not acted on.
-TarvikContextPackage workerContext(const std::filesystem::path& root, const std::string& asked, TarvikMissionLog& log)
+// What the worker starts from: where it works, what the person asked and the rules that bind it.
+// A suspicious passage in any of them is recorded, not acted on.
+TarvikContextPackage workerContext(const std::filesystem::path& root, const std::string& asked,
+                                   const std::vector<TarvikInstruction>& rules, TarvikMissionLog& log)
 {
-    TarvikContextPackage context = TarvikContextEngine::assemble(
-        {TarvikMissionRunner::contextItem(
-             TarvikContextItem::Kind::instruction,
-             {"The workspace is " + root.string() +
-                  ". Do the work with the tools you have; do not describe what you would do.",
-              TarvikTrust::system, "tarvik", std::nullopt},
-             1.0),
-         TarvikMissionRunner::contextItem(TarvikContextItem::Kind::conversation,
-                                          {asked, TarvikTrust::user, "the person", std::nullopt}, 1.0)},
-        workerContextBudget);
+    std::vector<TarvikContextItem> items{
+        TarvikMissionRunner::contextItem(
+            TarvikContextItem::Kind::instruction,
+            {"The workspace is " + root.string() +
+                 ". Do the work with the tools you have; do not describe what you would do.",
+             TarvikTrust::system, "tarvik", std::nullopt},
+            1.0),
+        TarvikMissionRunner::contextItem(TarvikContextItem::Kind::conversation,
+                                         {asked, TarvikTrust::user, "the person", std::nullopt}, 1.0)};
+    for (const TarvikInstruction& rule : rules)
+        items.push_back(TarvikMissionRunner::contextItem(TarvikContextItem::Kind::instruction,
+                                                         {rule.text, rule.trust, rule.source, std::nullopt}, 1.0));
+    TarvikContextPackage context = TarvikContextEngine::assemble(std::move(items), workerContextBudget);
     for (const auto& signal : context.suspicious)
         log.record(MissionEvents::ToolFalseSuccess{"context", signalText(signal)});
     return context;
@@ -233,7 +243,10 @@ TarvikRun TarvikMissionRunner::run(const std::string& asked, const std::string& 
 
     const TarvikModelGateway chosenGateway = gateway ? *gateway : TarvikFunctionTransport::gateway(token);
     const auto tools = workerTools();
-    const TarvikContextPackage context = workerContext(root, asked, log);
+    const std::vector<TarvikRule> followed = rules ? *rules : TarvikDomainPacks::rules(definition);
+    const TarvikContextPackage context = workerContext(
+        root, asked,
+        TarvikRuleEngine::instructions(TarvikRuleEngine::relevant(followed, {}, &definition, std::nullopt)), log);
     log.run.stage = TarvikStage::implementing;
     TarvikAgentRuntime runtime(definition, worker, chosenGateway, kernel, tools, workerPolicy(grant),
                                TarvikAgentRuntime::Settings::standard(), clock);

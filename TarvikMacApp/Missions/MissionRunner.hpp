@@ -1,11 +1,13 @@
 #pragma once
 
+#include "TarvikKit/Agent/AgentDefinition.hpp"
 #include "TarvikKit/Agent/EvidenceKind.hpp"
 #include "TarvikKit/Agent/ModelChoice.hpp"
 #include "TarvikKit/Agent/WorkItem.hpp"
 #include "TarvikKit/Context/ContextItem.hpp"
 #include "TarvikKit/Mission/Run.hpp"
 #include "TarvikKit/Model/ModelGateway.hpp"
+#include "TarvikKit/Rules/Rule.hpp"
 #include "TarvikKit/Runtime/AgentTool.hpp"
 #include "TarvikKit/Runtime/Turn.hpp"
 #include "TarvikKit/Work/DoneCriteria.hpp"
@@ -31,6 +33,9 @@ struct TarvikMissionRunner {
     std::function<void(const TarvikRunEvent&)> onEvent;
     // Absent: the standard gateway on the backend's build function.
     std::optional<TarvikModelGateway> gateway;
+    // The rules the worker follows, already settled against the task. Absent: the built-in rules of
+    // its definition.
+    std::optional<std::vector<TarvikRule>> rules = std::nullopt;
 
     // Never throws. A refused folder (see TarvikMacHere::folderRefusal) ends the run failed before
     // any agent starts. A stop request cancels the agents through the kernel and ends the run
@@ -42,6 +47,8 @@ struct TarvikMissionRunner {
     // recipes when a project is recognised and git's status and diff in a checkout.
     std::vector<std::shared_ptr<TarvikAgentTool>> workerTools() const;
 
+    // Who the worker is: an engineer of the development domain with `grant`'s capabilities.
+    static TarvikAgentDefinition workerDefinition(const std::string& asked, const TarvikAgentGrant& grant);
     // The mission's unit of work: what was asked, and the contract as what "done" means.
     static TarvikWorkItem workItem(const std::string& asked, const TarvikDoneCriteria& contract, tarvik::Date now);
     // The locked choice of a model, by its name, with the model's default effort.

@@ -10,7 +10,7 @@ using Status = TarvikTaskStatus;
 
 TarvikTask owned(Status status, std::int64_t reworks = 0, std::vector<std::string> decisions = {})
 {
-    return {"ada", {}, status, std::nullopt, std::move(decisions), reworks};
+    return {.owner = "ada", .status = status, .decisions = std::move(decisions), .reworks = reworks};
 }
 
 TEST(Reputation, CountsCreditedWorkAndRatesFromTheFloor)
@@ -20,9 +20,11 @@ TEST(Reputation, CountsCreditedWorkAndRatesFromTheFloor)
     // Owned by the agent but not credited; and another agent's task the agent reviewed.
     for (const Status status : {Status::review, Status::working, Status::abandoned})
         tasks.push_back(owned(status, 7, {"d-open"}));
-    tasks.push_back({"bob", {"ada", "cyd"}, Status::working, "person", {}, 0});
-    tasks.push_back({"bob", {"ada"}, Status::done, std::nullopt, {}, 0}); // not approved: no review counted
-    tasks.push_back({"ada", {"ada"}, Status::review, "person", {}, 0});   // its own, reviewed and approved
+    tasks.push_back({.owner = "bob", .reviewers = {"ada", "cyd"}, .status = Status::working, .approvedBy = "person"});
+    // Not approved: no review counted.
+    tasks.push_back({.owner = "bob", .reviewers = {"ada"}, .status = Status::done});
+    // Its own, reviewed and approved.
+    tasks.push_back({.owner = "ada", .reviewers = {"ada"}, .status = Status::review, .approvedBy = "person"});
 
     const TarvikReputation reputation = TarvikReputationCalculator::of("ada", tasks, {});
     EXPECT_EQ(reputation, (TarvikReputation{"ada", 1, 5, 2, 2, 0}));

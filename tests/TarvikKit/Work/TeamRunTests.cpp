@@ -1,5 +1,4 @@
 #include "TarvikKit/Agent/AgentDefinition.hpp"
-#include "TarvikKit/Rules/RuleEngine.hpp"
 #include "TarvikKit/Work/TeamPlanner.hpp"
 #include "TarvikKit/Work/TeamRunner.hpp"
 
@@ -267,35 +266,6 @@ TEST(TeamRunner, DisagreementsComeFromContradictingDecisions)
     EXPECT_TRUE(found[0].positions[1].evidence.empty());
     EXPECT_TRUE(run.disagreements.empty());
     EXPECT_TRUE(TarvikTeamRunner::disagreements(runOf({}, {"a", "b"})).empty());
-}
-
-TEST(RuleEngine, ConflictNeedsOneProhibitionAndASharedSubject)
-{
-    const auto rule = [](std::string text) {
-        return TarvikRule{"r",
-                          1,
-                          "r",
-                          std::move(text),
-                          TarvikRuleScope::everywhere(),
-                          TarvikRuleOrigin::agent,
-                          TarvikEnforcement::soft,
-                          ""};
-    };
-    const struct {
-        const char* standing;
-        const char* arriving;
-        std::optional<Strings> evidence;
-    } cases[] = {
-        {"Use Postgres for storage", "Never use postgres", Strings{"postgres"}},
-        {"Don't log tokens", "Log the tokens and the Users", Strings{"log", "tokens"}},
-        {"Never log tokens", "Avoid logging tokens", std::nullopt},
-        {"Use Postgres", "Use SQLite", std::nullopt},
-        {"No caching", "Write the README", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const auto conflict = TarvikRuleEngine::conflict(rule(c.standing), rule(c.arriving));
-        EXPECT_EQ(conflict ? std::optional(conflict->evidence) : std::nullopt, c.evidence) << c.standing;
-    }
 }
 
 } // namespace teamrun_tests

@@ -469,7 +469,10 @@ TEST_F(MissionLaunchTest, RunsWithoutAWindowAndPrintsTheRecordItEndsWith)
 {
     const Process::Result result = Process::run(launch("Write hello.py", true));
     EXPECT_EQ(result.exitCode, 1) << result.output;
-    EXPECT_TRUE(result.output.starts_with("  \u00B7 runStarted\n  \u00B7 agentSpawned(")) << result.output;
+    // "Write" is what a built-in rule forbids for secrets; the default keeps the rule and runs.
+    EXPECT_TRUE(result.output.starts_with("  \u00B7 The task runs against the rule \u201CNever move a secret\u201D: "
+                                          "write\n  \u00B7 runStarted\n  \u00B7 agentSpawned("))
+        << result.output;
     EXPECT_NE(result.output.find("  \u00B7 runFinished(failed)\n\n"
                                  "mission: failed\n"
                                  "outcome: unverified\n"
@@ -602,6 +605,119 @@ TEST_F(MissionLaunchTest, ATerminationSignalCancelsTheRunAndStillPrintsItsRecord
     EXPECT_NE(result->output.find("  \u00B7 runFinished(cancelled)\n\nmission: cancelled\n"), std::string::npos)
         << result->output;
     EXPECT_NE(result->output.find("reason:  The mission was stopped before it finished.\n"), std::string::npos);
+}
+
+// The rules of -rules reach the worker's model as instructions, after the task is tested
+// against them; a change the person chose is written back to the file it came from.
+TEST_F(MissionLaunchTest, ARulesFileBindsTheWorkerAndChangeRewritesIt)
+{
+    const TempFolder rulesFolder;
+    const std::string standing =
+        R"({"id":"style.tabs","version":3,"name":"No tabs","text":"Never indent with tabs","scope":{"files":{"_0":"*.py"}},"origin":1,"enforcement":"hard","source":"house style"})";
+    const std::string other =
+        R"({"id":"style.tests","version":1,"name":"Tests","text":"Run the tests after each change","scope":{"everywhere":{}},"origin":1,"enforcement":"soft","source":"house style"})";
+    const auto rules = rulesFolder.write("rules.json", "[" + standing + "," + other + "]");
+    Process::Options options = launch("Indent hello.py with tabs", true);
+    options.arguments.insert(options.arguments.end(), {"-rules", rules.string(), "-resolve", "change"});
+    const Process::Result result = Process::run(options);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(result.output.starts_with("  \u00B7 The task runs against the rule \u201CNo tabs\u201D: indent, tabs\n"
+                                          "  \u00B7 The rules file now holds the changed rule: " +
+                                          rules.string() + "\n  \u00B7 runStarted\n"))
+        << result.output;
+
+    const auto written = json::decode<std::vector<TarvikRule>>(json::parse(rulesFolder.read(rules)));
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].id, "style.tests");
+    EXPECT_EQ(written[1],
+              (TarvikRule{"style.tabs", 4, "the task", "Indent hello.py with tabs", TarvikRuleScope::files("*.py"),
+                          TarvikRuleOrigin::project, TarvikEnforcement::soft, "the person"}));
+
+    const auto sent = provider.requests();
+    ASSERT_FALSE(sent.empty());
+    const std::string request = sent[0].body;
+    for (const std::string told : {"These are absolute. Do not depart from them:\n- Never invent a source",
+                                   "How this project works. Depart from these only with a stated reason:\n- Run the "
+                                   "tests after each change\n- Indent hello.py with tabs"}) {
+        const std::string escaped = json::dump(json::Value(told));
+        EXPECT_NE(request.find(escaped.substr(1, escaped.size() - 2)), std::string::npos) << told << "\n" << request;
+    }
+}
+
+// A built-in rule is never rewritten: "change" sets it aside for this task only, and says so.
+TEST_F(MissionLaunchTest, ABuiltInRuleIsSetAsideOnceAndTheFileLeftAlone)
+{
+    const TempFolder rulesFolder;
+    const auto rules = rulesFolder.write("rules.json", "[]");
+    Process::Options options = launch("Write the key to notes.txt", true);
+    options.arguments.insert(options.arguments.end(), {"-rules", rules.string(), "-resolve", "change"});
+    const Process::Result result = Process::run(options);
+    EXPECT_TRUE(result.output.starts_with(
+        "  \u00B7 The task runs against the rule \u201CNever move a secret\u201D: write\n"
+        "  \u00B7 \u201CNever move a secret\u201D is built in and stays; the task departs from it this once.\n"
+        "  \u00B7 runStarted\n"))
+        << result.output;
+    EXPECT_EQ(rulesFolder.read(rules), "[]");
+    const auto sent = provider.requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent[0].body.find("Depart from these only with a stated reason:\\n- Write the key to notes.txt"),
+              std::string::npos)
+        << sent[0].body;
+}
+
+TEST_F(MissionLaunchTest, ABadRulesFileOrResolutionRunsNothing)
+{
+    const TempFolder rulesFolder;
+    const std::string rule =
+        R"({"id":"r","version":1,"name":"r","text":"t","scope":{"everywhere":{}},"origin":1,"enforcement":"soft","source":"s"})";
+    std::string many = "[";
+    for (int index = 0; index < 1001; ++index)
+        many += (index ? "," : "") + rule;
+    many += "]";
+    const struct {
+        const char* name;
+        std::string contents;
+        std::vector<std::string> extra;
+        std::string says;
+    } cases[] = {
+        {"not JSON", "[", {}, " is not JSON: "},
+        {"not an array", "{}", {}, " does not hold a list of rules: a rules file is a JSON array of rules."},
+        {"a rule without its source",
+         "[" + rule.substr(0, rule.find(R"(,"source")")) + "}]",
+         {},
+         ": keyNotFound at \"[0].source\""},
+        {"an origin past person",
+         "[" + std::string(rule).replace(rule.find(R"("origin":1)"), 10, R"("origin":6)") + "]",
+         {},
+         ": dataCorrupted at \"[0].origin\""},
+        {"too many rules", many, {}, " holds 1001 rules, more than the 1000 a mission takes."},
+        {"too large",
+         "[" + std::string(1024 * 1024, ' ') + "]",
+         {},
+         " is larger than 1024 KiB, more than it may hold."},
+        {"an unknown resolution",
+         "[]",
+         {"-resolve", "ignore"},
+         "-resolve takes keep, once or change: what to do when the task runs against a rule."},
+        {"with a team",
+         "[]",
+         {"-team", "Crew"},
+         "-rules binds a mission's one worker; a team works under its own constitution."},
+    };
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        const auto file = rulesFolder.write("rules.json", bad.contents);
+        Process::Options options = launch("Write hello.py", true);
+        options.arguments.insert(options.arguments.end(), {"-rules", file.string()});
+        options.arguments.insert(options.arguments.end(), bad.extra.begin(), bad.extra.end());
+        options.separateErrorOutput = true;
+        const Process::Result result = Process::run(options);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.errorOutput.find(bad.says), std::string::npos) << result.errorOutput;
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(rulesFolder.read(file), bad.contents);
+    }
+    EXPECT_TRUE(provider.requests().empty());
 }
 
 } // namespace tarvik::testing
