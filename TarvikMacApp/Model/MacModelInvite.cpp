@@ -52,7 +52,13 @@ void TarvikMacModel::redeemInvite(const std::string& link)
         std::optional<TarvikInviteRedeemResult> result;
         if (const auto token = auth.accessToken(stop))
             result = TarvikInviteClient(m_services.session, *token).redeem(code, stop);
-        return [text = inviteOutcomeText(result)](TarvikMacModel& model) { model.inviteOutcome = text; };
+        const bool credited = result && std::holds_alternative<TarvikInviteRedeemResult::Ok>(result->value);
+        return [text = inviteOutcomeText(result), credited](TarvikMacModel& model) {
+            model.inviteOutcome = text;
+            // The credits are the backend's now: the balance the window shows follows.
+            if (credited)
+                model.refreshWallet();
+        };
     });
 }
 

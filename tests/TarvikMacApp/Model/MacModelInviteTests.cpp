@@ -58,6 +58,11 @@ TEST_F(MacModelInviteTest, ALinkMadeByOnePersonIsRedeemedOnceByAnother)
     EXPECT_EQ(redeemed(*ada, made->first), TarvikL10n::s("invite.redeem.own"));
     auto bob = signedInModel("bob@example.com");
     EXPECT_EQ(redeemed(*bob, "viruviredaro://invite/" + code), TarvikL10n::s("invite.redeem.ok", {5}));
+    // The wallet is read again, with the credit entry on top.
+    for (int round = 0; round < 100 && bob->model->wallet.entries().empty(); ++round)
+        bob->queue.waitAndDrain(std::chrono::milliseconds(200));
+    ASSERT_FALSE(bob->model->wallet.entries().empty());
+    EXPECT_EQ(bob->model->wallet.entries().front().delta, 5);
     EXPECT_EQ(redeemed(*bob, made->first), TarvikL10n::s("invite.redeem.used"));
     EXPECT_EQ(redeemed(*bob, "viruviredaro://invite/ZZZ999"), TarvikL10n::s("invite.redeem.invalid"));
 }

@@ -152,6 +152,33 @@ TEST(TarvikNewAgentSheet, UnderReducedMotionTheFocusMovesWithTheShortEase)
     EXPECT_TRUE(creationSelected(host, roster[1].look.name));
 }
 
+// The added pip's dimming follows the focus animation: 0.1 s after the pip is focused, the spring
+// (response 0.28, damping 0.88) has brought it about 71 % of the way back, the 0.2 s ease half way.
+TEST(TarvikNewAgentSheet, FocusChangesMoveWithTheSpringOrUnderReducedMotionTheShortEase)
+{
+    const auto& roster = TarvikAgentRoster::builtIn();
+    ASSERT_GE(roster.size(), 2u);
+    const std::string name = roster[1].look.name;
+    struct Case {
+        bool reduceMotion;
+        double lowest, highest;
+    };
+    for (const Case& c : {Case{false, 0.78, 0.87}, Case{true, 0.64, 0.76}}) {
+        TestHost plain(views::View(TarvikNewAgentSheet{}), {390, 844},
+                       creationScheme(ColorScheme::light, c.reduceMotion));
+        TestHost added(views::View(TarvikNewAgentSheet{.added = {roster[1].id()}}), {390, 844},
+                       creationScheme(ColorScheme::light, c.reduceMotion));
+        for (TestHost* host : {&plain, &added}) {
+            host->setScale(2);
+            host->find(label(name)).activate();
+        }
+        plain.advance(1);
+        added.advance(0.1);
+        EXPECT_GT(creationPipInk(added, name) / creationPipInk(plain, name), c.lowest) << c.reduceMotion;
+        EXPECT_LT(creationPipInk(added, name) / creationPipInk(plain, name), c.highest) << c.reduceMotion;
+    }
+}
+
 TEST(TarvikCreateAgentSheet, ContinuesOnlyWithANameEnoughTextAndAFreeHandle)
 {
     auto model = std::make_shared<TarvikCreateAgentModel>();
