@@ -25,5 +25,9 @@ View AsyncImage(std::optional<std::string> url, double scale, std::function<View
                 std::function<View()> placeholder);
 // The loaded image at its own size over a grey placeholder.
 View AsyncImage(std::optional<std::string> url, double scale = 1);
+// Makes `image` what every async image of `url` shows at once, without loading: for a picture the
+// application has already read itself, such as a file the person picked, whose address the loader
+// would not fetch. It replaces whatever that address showed before.
+void rememberImage(const std::string& url, const LoadedImage& image);
 
 } // namespace tarvik::views

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class QImage;
@@ -24,6 +25,7 @@ public:
     // The image at its own size, or (`resizable`) taking the size it is offered.
     View view(bool resizable = false) const;
     friend bool operator==(const LoadedImage&, const LoadedImage&) = default;
+    friend void rememberImage(const std::string& url, const LoadedImage& image);
 
 private:
     std::shared_ptr<const QImage> m_image;

@@ -7,6 +7,7 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikUI/DesignSystem/ViewWork.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -76,19 +77,29 @@ struct ProjectsPage {
                               VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, rows).padding(20))
                               .background(Rectangle().fill(tarvik::themed(context, Colors::canvas())));
 
-        const auto pick = [openPanel, icon, iconNote] {
+        // The chosen file is read and decoded on a worker; the sheet keeps its icon until then.
+        const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work",
+                                                                         TarvikViewWork::make(context.poster()));
+        const auto start = TarvikViewWork::starter(work.get());
+        const auto pick = [openPanel, icon, iconNote, start] {
             const auto chosen = TarvikPickedImage::choose(openPanel);
             if (!chosen)
                 return;
-            if (auto* picked = std::get_if<TarvikPickedImage::Picked>(&*chosen)) {
-                icon.set(std::move(picked->bytes));
-                iconNote.set(std::nullopt);
-                return;
-            }
-            iconNote.set(
-                TarvikL10n::s(std::get<TarvikPickedImage::Problem>(*chosen) == TarvikPickedImage::Problem::tooLarge
-                                  ? "newproject.icon.toolarge"
-                                  : "newproject.icon.notimage"));
+            start([icon, iconNote, file = *chosen](std::stop_token) -> std::function<void()> {
+                auto read = std::make_shared<std::variant<TarvikPickedImage::Picked, TarvikPickedImage::Problem>>(
+                    TarvikPickedImage::read(file));
+                return [icon, iconNote, read] {
+                    if (auto* picked = std::get_if<TarvikPickedImage::Picked>(read.get())) {
+                        icon.set(std::move(picked->bytes));
+                        iconNote.set(std::nullopt);
+                        return;
+                    }
+                    iconNote.set(TarvikL10n::s(std::get<TarvikPickedImage::Problem>(*read) ==
+                                                       TarvikPickedImage::Problem::tooLarge
+                                                   ? "newproject.icon.toolarge"
+                                                   : "newproject.icon.notimage"));
+                };
+            });
         };
         const auto clear = [icon, iconNote] {
             icon.set(std::nullopt);

@@ -3,11 +3,10 @@
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikViews/FilePanels.hpp"
-#include "TarvikViews/LoadedImage.hpp"
 
 #include <system_error>
 
-std::variant<std::vector<std::uint8_t>, TarvikPickedImage::Problem> TarvikPickedImage::read(
+std::variant<TarvikPickedImage::Picked, TarvikPickedImage::Problem> TarvikPickedImage::read(
     const std::filesystem::path& file)
 {
     std::error_code error;
@@ -21,13 +20,15 @@ std::variant<std::vector<std::uint8_t>, TarvikPickedImage::Problem> TarvikPicked
         // Grown past the limit while read, or not a readable file at all.
         return std::filesystem::file_size(file, error) > largestBytes && !error ? Problem::tooLarge : Problem::notImage;
     }
-    if (!bytes || !tarvik::views::LoadedImage::fromData(*bytes))
+    if (!bytes)
         return Problem::notImage;
-    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+    auto image = tarvik::views::LoadedImage::fromData(*bytes);
+    if (!image)
+        return Problem::notImage;
+    return Picked{file, std::vector<std::uint8_t>(bytes->begin(), bytes->end()), std::move(*image)};
 }
 
-std::optional<std::variant<TarvikPickedImage::Picked, TarvikPickedImage::Problem>> TarvikPickedImage::choose(
-    const tarvik::views::OpenPanelKey::Value& openPanel)
+std::optional<std::filesystem::path> TarvikPickedImage::choose(const tarvik::views::OpenPanelKey::Value& openPanel)
 {
     const tarvik::views::OpenPanelOptions options{.canChooseFiles = true,
                                                   .canChooseDirectories = false,
@@ -37,8 +38,5 @@ std::optional<std::variant<TarvikPickedImage::Picked, TarvikPickedImage::Problem
     const auto chosen = openPanel ? openPanel(options) : tarvik::views::FilePanels::shared().runOpenPanel(options);
     if (!chosen || chosen->empty())
         return std::nullopt;
-    auto read = TarvikPickedImage::read(chosen->front());
-    if (auto* problem = std::get_if<Problem>(&read))
-        return *problem;
-    return Picked{chosen->front(), std::move(std::get<std::vector<std::uint8_t>>(read))};
+    return std::filesystem::path(chosen->front());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikViews/Environment.hpp"
+#include "TarvikViews/LoadedImage.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,8 @@
 #include <vector>
 
 // A picture the person picked for an icon or a profile: a file of at most 8 MiB that decodes as an
-// image. Anything else is refused, and the owner keeps what it had.
+// image. Anything else is refused, and the owner keeps what it had. Choosing happens on the main
+// thread (the chooser is the person's); reading and decoding, which can take long, on a worker.
 struct TarvikPickedImage {
     static constexpr std::size_t largestBytes = std::size_t(8) << 20;
     enum class Problem { tooLarge, notImage };
@@ -18,11 +20,13 @@ struct TarvikPickedImage {
     struct Picked {
         std::filesystem::path file;
         std::vector<std::uint8_t> bytes;
+        // The bytes decoded, so that what shows the picture need not read the file again.
+        tarvik::views::LoadedImage image;
     };
 
-    // The file's bytes, or why they were not taken.
-    static std::variant<std::vector<std::uint8_t>, Problem> read(const std::filesystem::path& file);
-    // Lets the person choose a picture with the desktop's chooser (`openPanel`, else the shared
-    // one): the picture, or why it was not taken; nothing when the person cancelled.
-    static std::optional<std::variant<Picked, Problem>> choose(const tarvik::views::OpenPanelKey::Value& openPanel);
+    // Lets the person choose a picture file with the desktop's chooser (`openPanel`, else the
+    // shared one); nothing when the person cancelled.
+    static std::optional<std::filesystem::path> choose(const tarvik::views::OpenPanelKey::Value& openPanel);
+    // The picture in `file`, or why it was not taken. Blocks: on a worker.
+    static std::variant<Picked, Problem> read(const std::filesystem::path& file);
 };

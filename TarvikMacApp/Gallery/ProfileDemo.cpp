@@ -9,6 +9,7 @@
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"
+#include "TarvikViews/AsyncImage.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Shape.hpp"
 
@@ -46,7 +47,6 @@ struct ProfilePage {
 
     View body(ViewContext& context) const
     {
-        const auto userID = context.state<std::optional<std::string>>("userID", std::nullopt);
         const auto profile = context.state<std::shared_ptr<TarvikProfileModel>>("profile", nullptr);
         const auto picked = context.state<std::optional<std::string>>("picked", std::nullopt);
         const auto photoNote = context.state<std::optional<std::string>>("photoNote", std::nullopt);
@@ -56,12 +56,13 @@ struct ProfilePage {
         const View background = Rectangle().fill(tarvik::themed(context, TarvikTokens::Colors::sheet()));
 
         if (!profile.get()) {
-            // The account's id is read from its token, which may need renewing first: on a worker.
+            // The account's id is read from its token, which may need renewing first, and the saved
+            // picture from its file: on a worker.
             const auto start = TarvikViewWork::starter(work.get());
             return ProgressView()
                 .frame({.maxWidth = infinity, .maxHeight = infinity})
                 .background(background)
-                .onAppear([model, start, userID, profile] {
+                .onAppear([model, start, profile] {
                     const auto made = [model, profile](const std::string& id) {
                         const auto& settings = model->library.peek().settings;
                         profile.set(std::make_shared<TarvikProfileModel>(
@@ -70,33 +71,55 @@ struct ProfilePage {
                                                 : std::nullopt,
                             id, runDirectory(settings.handle, id)));
                     };
-                    if (model->auth.stage().kind != TarvikOrbAuth::Stage::Kind::signedIn)
+                    const bool signedIn = model->auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn;
+                    const std::optional<std::string> saved = model->library.peek().settings.avatarPath;
+                    if (!signedIn && !saved)
                         return made(localUser);
-                    start([model, made](std::stop_token stop) -> std::function<void()> {
+                    start([model, made, signedIn, saved](std::stop_token stop) -> std::function<void()> {
                         std::string id = localUser;
-                        if (const auto token = model->auth.accessToken(stop))
+                        if (const auto token = signedIn ? model->auth.accessToken(stop) : std::nullopt)
                             id = TarvikOrbAuth::claimInJWT(*token, "sub").value_or(localUser);
-                        return [made, id] { made(id); };
+                        std::optional<tarvik::views::LoadedImage> picture;
+                        if (saved)
+                            if (auto read = TarvikPickedImage::read(*saved);
+                                auto* found = std::get_if<TarvikPickedImage::Picked>(&read))
+                                picture = found->image;
+                        return [made, id, saved, picture] {
+                            if (picture)
+                                rememberImage(TarvikProfileDemo::fileAddress(*saved), *picture);
+                            made(id);
+                        };
                     });
                 });
         }
 
         const std::shared_ptr<TarvikProfileModel> shown = profile.get();
         const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
-        const auto pick = [openPanel, shown, picked, photoNote] {
+        // The chosen file is read and decoded on a worker; the decoded picture is what the avatar
+        // then shows, so the file is not read again.
+        const auto start = TarvikViewWork::starter(work.get());
+        const auto pick = [openPanel, shown, picked, photoNote, start] {
             const auto chosen = TarvikPickedImage::choose(openPanel);
             if (!chosen)
                 return;
-            if (const auto* problem = std::get_if<TarvikPickedImage::Problem>(&*chosen)) {
-                photoNote.set(TarvikL10n::s(*problem == TarvikPickedImage::Problem::tooLarge
-                                                ? "profile.photo.toolarge"
-                                                : "profile.photo.notimage"));
-                return;
-            }
-            const auto& file = std::get<TarvikPickedImage::Picked>(*chosen).file;
-            photoNote.set(std::nullopt);
-            picked.set(file.string());
-            shown->pictureURL = TarvikProfileDemo::fileAddress(file);
+            start([shown, picked, photoNote, file = *chosen](std::stop_token) -> std::function<void()> {
+                auto read = std::make_shared<std::variant<TarvikPickedImage::Picked, TarvikPickedImage::Problem>>(
+                    TarvikPickedImage::read(file));
+                return [shown, picked, photoNote, read] {
+                    if (const auto* problem = std::get_if<TarvikPickedImage::Problem>(read.get())) {
+                        photoNote.set(TarvikL10n::s(*problem == TarvikPickedImage::Problem::tooLarge
+                                                        ? "profile.photo.toolarge"
+                                                        : "profile.photo.notimage"));
+                        return;
+                    }
+                    const auto& chosenPicture = std::get<TarvikPickedImage::Picked>(*read);
+                    const std::string address = TarvikProfileDemo::fileAddress(chosenPicture.file);
+                    rememberImage(address, chosenPicture.image);
+                    photoNote.set(std::nullopt);
+                    picked.set(chosenPicture.file.string());
+                    shown->pictureURL = address;
+                };
+            });
         };
         const auto saved = [model, shown, picked] {
             runBio() = shown->bio.peek();

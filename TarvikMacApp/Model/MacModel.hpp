@@ -424,8 +424,9 @@ private:
     Services m_services;
     // Hands work to workers and their results back to the main thread while the model lives.
     tarvik::WorkHandoff m_handoff{m_services.queue->poster()};
-    // Registers and redeems invitation codes.
-    tarvik::Task m_inviteTask;
+    // Redeems invitation links, the latest one handed over replacing any still asked. Registering
+    // codes for new-team sheets runs on workers of its own, one per sheet, so neither stops the other.
+    tarvik::Task m_redeemTask;
     std::shared_ptr<tarvik::SecretStore> m_librarySecrets;
     // Writes `library` to `libraryURL` in the background after every change.
     std::unique_ptr<TarvikMacLibraryStore> m_libraryStore;

@@ -48,11 +48,17 @@ void TarvikMacModel::redeemInvite(const std::string& link)
         inviteOutcome = TarvikL10n::s("invite.redeem.signin");
         return;
     }
-    onWorker(m_inviteTask, [this, code = *code](std::stop_token stop) -> Resume {
+    onWorker(m_redeemTask, [this, code = *code](std::stop_token stop) -> Resume {
         std::optional<TarvikInviteRedeemResult> result;
         if (const auto token = auth.accessToken(stop))
             result = TarvikInviteClient(m_services.session, *token).redeem(code, stop);
-        return [text = inviteOutcomeText(result)](TarvikMacModel& model) { model.inviteOutcome = text; };
+        const bool credited = result && std::holds_alternative<TarvikInviteRedeemResult::Ok>(result->value);
+        return [text = inviteOutcomeText(result), credited](TarvikMacModel& model) {
+            model.inviteOutcome = text;
+            // The credits are the backend's now: the balance the window shows follows.
+            if (credited)
+                model.refreshWallet();
+        };
     });
 }
 
@@ -61,7 +67,7 @@ void TarvikMacModel::makeInviteLink(std::function<void(const std::string& link, 
     const std::string site = inviteSite();
     if (auth.stage().kind != TarvikOrbAuth::Stage::Kind::signedIn)
         return done(site + "/invite/" + TarvikInviteCode::makeCode(), false);
-    onWorker(m_inviteTask, [this, site, done = std::move(done)](std::stop_token stop) -> Resume {
+    m_handoff.start([this, site, done = std::move(done)](std::stop_token stop) -> tarvik::WorkHandoff::Job {
         std::string code = TarvikInviteCode::makeCode();
         bool registered = false;
         if (const auto token = auth.accessToken(stop)) {
@@ -74,6 +80,6 @@ void TarvikMacModel::makeInviteLink(std::function<void(const std::string& link, 
                 code = TarvikInviteCode::makeCode();
             }
         }
-        return [done, link = site + "/invite/" + code, registered](TarvikMacModel&) { done(link, registered); };
+        return [done, link = site + "/invite/" + code, registered] { done(link, registered); };
     });
 }

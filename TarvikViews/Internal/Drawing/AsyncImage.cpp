@@ -31,11 +31,16 @@ public:
         auto it = m_images.find(url);
         return it == m_images.end() ? nullptr : it->second;
     }
-    void insert(const std::string& url, std::shared_ptr<const QImage> image)
+    // Keeps the first image loaded for `url`, or (`replacing`) this one.
+    void insert(const std::string& url, std::shared_ptr<const QImage> image, bool replacing = false)
     {
         std::lock_guard lock(m_mutex);
-        if (!m_images.emplace(url, std::move(image)).second)
+        const auto [it, added] = m_images.try_emplace(url, image);
+        if (!added) {
+            if (replacing)
+                it->second = std::move(image);
             return;
+        }
         m_order.push_back(url);
         if (m_order.size() > capacity) {
             m_images.erase(m_order.front());
@@ -139,6 +144,11 @@ View AsyncImage(std::optional<std::string> url, double scale, std::function<View
     return AsyncImage(std::move(url), scale, [content, placeholder](const AsyncImagePhase& phase) -> View {
         return phase.image ? content(*phase.image) : placeholder();
     });
+}
+
+void rememberImage(const std::string& url, const LoadedImage& image)
+{
+    detail::ImageCache::shared().insert(url, image.m_image, true);
 }
 
 View AsyncImage(std::optional<std::string> url, double scale)

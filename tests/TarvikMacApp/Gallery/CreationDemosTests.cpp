@@ -6,6 +6,7 @@
 #include "TarvikMacApp/Gallery/ProfileDemo.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Model/ModelTesting.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"
@@ -53,7 +54,9 @@ TEST(TarvikPickedImage, TakesOnlyPicturesOfAtMostEightMebibytes)
         large.seekp(std::streamoff(TarvikPickedImage::largestBytes));
         large.put('x');
     }
-    EXPECT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(TarvikPickedImage::read(folder / "small.png")));
+    const auto small = TarvikPickedImage::read(folder / "small.png");
+    ASSERT_TRUE(std::holds_alternative<TarvikPickedImage::Picked>(small));
+    EXPECT_EQ(std::get<TarvikPickedImage::Picked>(small).image.size(), (views::Size{4, 4}));
     const auto problem = [&](const char* name) {
         const auto read = TarvikPickedImage::read(folder / name);
         return std::holds_alternative<TarvikPickedImage::Problem>(read)
@@ -90,4 +93,67 @@ TEST_F(MacModelTest, ATeamMadeOnTheNewTeamPageJoinsTheRosterClosesTheWindowAndOu
     const auto restarted = makeModel();
     ASSERT_EQ(restarted->team.peek()->teams.peek().size(), 1u);
     EXPECT_EQ(restarted->team.peek()->teams.peek()[0].name, "Launch crew");
+}
+
+// A picked picture is read and decoded off the window's thread; the avatar then shows what was
+// decoded (the image loader never reads files on this computer), the settings keep its path, and
+// the next profile page reads the saved picture the same way.
+TEST_F(MacModelTest, APickedProfilePictureIsDecodedOnAWorkerShownAndSaved)
+{
+    tarvik::testing::TempFolder folder;
+    QImage picture(6, 6, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const auto file = folder / "me.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+    {
+        std::ofstream large(folder / "large.png", std::ios::binary);
+        large.seekp(std::streamoff(TarvikPickedImage::largestBytes));
+        large.put('x');
+    }
+    std::string chosen = (folder / "large.png").string();
+    const auto environment = tarvik::views::EnvironmentValues{}.with<tarvik::views::OpenPanelKey>(
+        [&](const tarvik::views::OpenPanelOptions&) { return std::optional(std::vector{chosen}); });
+    const auto model = makeModel();
+    model->library.mutate([](TarvikMacLibrary& library) {
+        library.settings.displayName = "Ada";
+        library.settings.handle = "ada";
+    });
+    const auto page = [&] {
+        auto host = std::make_unique<tarvik::views::TestHost>(TarvikProfileDemo::make(*model, [] {}),
+                                                              tarvik::views::Size{390, 844}, environment);
+        host->frame();
+        return host;
+    };
+    const auto image = tarvik::views::kind("Image");
+    {
+        const auto host = page();
+        host->find(tarvik::views::id("profile.photo")).tap();
+        ASSERT_TRUE(host->waitForPosted());
+        EXPECT_TRUE(host->contains(tarvik::views::text(TarvikL10n::s("profile.photo.toolarge"))));
+        EXPECT_FALSE(host->contains(image));
+
+        chosen = file.string();
+        host->find(tarvik::views::id("profile.photo")).tap();
+        // Nothing has been read on the window's thread: the picture arrives from the worker.
+        EXPECT_FALSE(host->contains(image));
+        ASSERT_TRUE(host->waitForPosted());
+        ASSERT_TRUE(host->contains(image));
+        EXPECT_FALSE(host->contains(tarvik::views::id("profile.photoNote")));
+        // What was decoded is kept: the avatar does not go back to the file.
+        std::filesystem::rename(file, folder / "moved.png");
+        host->advance(1);
+        EXPECT_TRUE(host->contains(image));
+        std::filesystem::rename(folder / "moved.png", file);
+
+        host->find(tarvik::views::id("profile.save")).tap();
+        tarvik::MainQueue::shared().drain();
+        EXPECT_EQ(model->library.peek().settings.avatarPath, file.string());
+    }
+    QImage changed(9, 9, QImage::Format_RGB32);
+    changed.fill(Qt::blue);
+    ASSERT_TRUE(changed.save(QString::fromStdString(file.string())));
+    const auto reopened = page();
+    ASSERT_TRUE(reopened->waitForPosted());
+    reopened->frame();
+    ASSERT_TRUE(reopened->contains(image));
 }

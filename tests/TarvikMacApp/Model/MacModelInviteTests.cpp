@@ -24,6 +24,15 @@ protected:
         harness->model->auth.setStage(TarvikOrbAuth::Stage::signedIn(email));
         return harness;
     }
+    // Asks the model for a new team's link and waits for it: the link and whether it was registered.
+    static std::optional<std::pair<std::string, bool>> madeLink(ComputerModelHarness& harness)
+    {
+        std::optional<std::pair<std::string, bool>> made;
+        harness.model->makeInviteLink([&](const std::string& link, bool registered) { made = {link, registered}; });
+        for (int round = 0; round < 100 && !made; ++round)
+            harness.queue.waitAndDrain(std::chrono::milliseconds(200));
+        return made;
+    }
     // Hands the link to the model and waits for what it shows.
     static std::string redeemed(ComputerModelHarness& harness, const std::string& link)
     {
@@ -38,10 +47,7 @@ protected:
 TEST_F(MacModelInviteTest, ALinkMadeByOnePersonIsRedeemedOnceByAnother)
 {
     auto ada = signedInModel("ada@example.com");
-    std::optional<std::pair<std::string, bool>> made;
-    ada->model->makeInviteLink([&](const std::string& link, bool registered) { made = {link, registered}; });
-    for (int round = 0; round < 100 && !made; ++round)
-        ada->queue.waitAndDrain(std::chrono::milliseconds(200));
+    const auto made = madeLink(*ada);
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->second);
     // The backend is on this computer, so the link points at it, and it serves the page.
@@ -52,8 +58,33 @@ TEST_F(MacModelInviteTest, ALinkMadeByOnePersonIsRedeemedOnceByAnother)
     EXPECT_EQ(redeemed(*ada, made->first), TarvikL10n::s("invite.redeem.own"));
     auto bob = signedInModel("bob@example.com");
     EXPECT_EQ(redeemed(*bob, "viruviredaro://invite/" + code), TarvikL10n::s("invite.redeem.ok", {5}));
+    // The wallet is read again, with the credit entry on top.
+    for (int round = 0; round < 100 && bob->model->wallet.entries().empty(); ++round)
+        bob->queue.waitAndDrain(std::chrono::milliseconds(200));
+    ASSERT_FALSE(bob->model->wallet.entries().empty());
+    EXPECT_EQ(bob->model->wallet.entries().front().delta, 5);
     EXPECT_EQ(redeemed(*bob, made->first), TarvikL10n::s("invite.redeem.used"));
     EXPECT_EQ(redeemed(*bob, "viruviredaro://invite/ZZZ999"), TarvikL10n::s("invite.redeem.invalid"));
+}
+
+// A link handed over while a new-team sheet registers its code: neither stops the other.
+TEST_F(MacModelInviteTest, ARedeemDuringARegistrationLetsBothFinish)
+{
+    auto ada = signedInModel("ada@example.com");
+    const auto adas = madeLink(*ada);
+    ASSERT_TRUE(adas);
+    auto bob = signedInModel("bob@example.com");
+    std::optional<std::pair<std::string, bool>> bobs;
+    bob->model->inviteOutcome = std::nullopt;
+    bob->model->makeInviteLink([&](const std::string& link, bool registered) { bobs = {link, registered}; });
+    bob->model->redeemInvite(adas->first);
+    for (int round = 0; round < 100 && !(bobs && bob->model->inviteOutcome.peek()); ++round)
+        bob->queue.waitAndDrain(std::chrono::milliseconds(200));
+    ASSERT_TRUE(bobs);
+    EXPECT_TRUE(bobs->second);
+    EXPECT_EQ(bob->model->inviteOutcome.peek(), TarvikL10n::s("invite.redeem.ok", {5}));
+    // Bob's code is in the backend: Ada redeems it.
+    EXPECT_EQ(redeemed(*ada, bobs->first), TarvikL10n::s("invite.redeem.ok", {5}));
 }
 
 TEST_F(MacModelInviteTest, MalformedLinksAndSignedOutPeopleAreAnsweredWithoutAsking)

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
+#include <cmath>
 
 namespace tarvik::testing {
 
@@ -82,6 +85,98 @@ TEST(TarvikNewAgentSheet, FocusesTheFirstAgentAndOffersToAddItOrSaysItIsAdded)
     EXPECT_TRUE(creationSelected(empty, TarvikNewAgentSheet::yourLook().name));
     empty.find(text(TarvikL10n::s("agent.new.describe"))).tap();
     EXPECT_EQ(creates, 3);
+}
+
+namespace {
+
+// How far the character inside `pip` stands out from the sheet: the colour distance from the
+// frame's top-left corner (sheet), summed over the pip's upper-left part, clear of its badge.
+double creationPipInk(TestHost& host, const std::string& name)
+{
+    const views::Rect pip = host.find(label(name)).frame();
+    const QImage image = host.render();
+    const double scale = host.scale();
+    const QColor sheet = pixelAt(image, pip.x, pip.y, scale);
+    double ink = 0;
+    for (double y = pip.y; y < pip.y + 34; y += 0.5)
+        for (double x = pip.x; x < pip.x + 34; x += 0.5) {
+            const QColor colour = pixelAt(image, x, y, scale);
+            ink += std::abs(colour.red() - sheet.red()) + std::abs(colour.green() - sheet.green()) +
+                   std::abs(colour.blue() - sheet.blue());
+        }
+    return ink;
+}
+
+} // namespace
+
+// An added agent's pip is drawn at 0.4 opacity while another is in focus, and at full opacity in
+// focus. The dimming is animated with the focus, so it is read once the change has settled.
+TEST(TarvikNewAgentSheet, DimsAnAddedAgentOnlyWhileAnotherIsInFocus)
+{
+    const auto& roster = TarvikAgentRoster::builtIn();
+    ASSERT_GE(roster.size(), 2u);
+    const std::string name = roster[1].look.name;
+    TestHost plain(views::View(TarvikNewAgentSheet{}), {390, 844}, creationScheme(ColorScheme::light));
+    TestHost added(views::View(TarvikNewAgentSheet{.added = {roster[1].id()}}), {390, 844},
+                   creationScheme(ColorScheme::light));
+    for (TestHost* host : {&plain, &added})
+        host->setScale(2);
+    const double full = creationPipInk(plain, name);
+    ASSERT_GT(full, 0);
+    EXPECT_NEAR(creationPipInk(added, name) / full, 0.4, 0.1);
+
+    for (TestHost* host : {&plain, &added}) {
+        host->find(label(name)).activate();
+        host->advance(1);
+    }
+    EXPECT_NEAR(creationPipInk(added, name) / creationPipInk(plain, name), 1, 0.05);
+}
+
+// Under reduced motion a change of focus is the 0.2 s ease: the sheet's characters are still
+// then, so the sheet animates exactly while the focus moves.
+TEST(TarvikNewAgentSheet, UnderReducedMotionTheFocusMovesWithTheShortEase)
+{
+    const auto& roster = TarvikAgentRoster::builtIn();
+    ASSERT_GE(roster.size(), 2u);
+    TestHost host(views::View(TarvikNewAgentSheet{}), {390, 844}, creationScheme(ColorScheme::light, true));
+    host.advance(1);
+    ASSERT_FALSE(host.isAnimating());
+    host.find(label(roster[1].look.name)).activate();
+    double elapsed = 0;
+    while (host.isAnimating() && elapsed < 3) {
+        host.advance(1.0 / 60);
+        elapsed += 1.0 / 60;
+    }
+    EXPECT_GT(elapsed, 0.15) << "the change of focus is animated";
+    EXPECT_LT(elapsed, 0.25) << "with the 0.2 s ease, not the spring";
+    EXPECT_TRUE(creationSelected(host, roster[1].look.name));
+}
+
+// The added pip's dimming follows the focus animation: 0.1 s after the pip is focused, the spring
+// (response 0.28, damping 0.88) has brought it about 71 % of the way back, the 0.2 s ease half way.
+TEST(TarvikNewAgentSheet, FocusChangesMoveWithTheSpringOrUnderReducedMotionTheShortEase)
+{
+    const auto& roster = TarvikAgentRoster::builtIn();
+    ASSERT_GE(roster.size(), 2u);
+    const std::string name = roster[1].look.name;
+    struct Case {
+        bool reduceMotion;
+        double lowest, highest;
+    };
+    for (const Case& c : {Case{false, 0.78, 0.87}, Case{true, 0.64, 0.76}}) {
+        TestHost plain(views::View(TarvikNewAgentSheet{}), {390, 844},
+                       creationScheme(ColorScheme::light, c.reduceMotion));
+        TestHost added(views::View(TarvikNewAgentSheet{.added = {roster[1].id()}}), {390, 844},
+                       creationScheme(ColorScheme::light, c.reduceMotion));
+        for (TestHost* host : {&plain, &added}) {
+            host->setScale(2);
+            host->find(label(name)).activate();
+        }
+        plain.advance(1);
+        added.advance(0.1);
+        EXPECT_GT(creationPipInk(added, name) / creationPipInk(plain, name), c.lowest) << c.reduceMotion;
+        EXPECT_LT(creationPipInk(added, name) / creationPipInk(plain, name), c.highest) << c.reduceMotion;
+    }
 }
 
 TEST(TarvikCreateAgentSheet, ContinuesOnlyWithANameEnoughTextAndAFreeHandle)
