@@ -3,10 +3,12 @@
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/PlayAppWindow.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppIcon.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
+#include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 #include "TarvikViews/ImageHost.hpp"
 
 #include <QApplication>
@@ -113,6 +115,11 @@ int play(const TarvikPlayAppLaunch& launch, std::FILE* out, bool inWindow)
         printed += "Package: " + package.string() + "\n";
         for (const int pixels : TarvikAppIconExport::sizes)
             printed += "Icon " + std::to_string(pixels) + ": " + writeIcon(document, package, pixels).string() + "\n";
+        // What an agent walking this app may touch.
+        const TarvikDriveSurface surface = TarvikDriveSurface::of(document);
+        printed += "Drive: screens " + tarvik::text::joined(surface.screens, ", ") + "; buttons " +
+                   tarvik::text::joined(surface.buttons, ", ") + "; fields " +
+                   tarvik::text::joined(surface.fields, ", ") + "\n";
         std::fputs(printed.c_str(), out);
         std::fflush(out);
         auto store = std::make_shared<TarvikAppStore>(document);

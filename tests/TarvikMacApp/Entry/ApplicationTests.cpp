@@ -5,6 +5,7 @@
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -207,6 +208,11 @@ TEST_F(ApplicationTest, PlayAppPrintsADocumentAndWritesItBackWithItsIcons)
           "  Row: breed Border Collie, name Marlow, notes Sheds heavily in spring., size Large\n",
           "State keys: chosenGroomer, chosenPet, chosenService, filter, requests, step\n"})
         EXPECT_NE(salon.output.find(line), std::string::npos) << line << salon.output;
+    // What an agent walking the salon may touch is printed after the package.
+    const auto drive = TarvikDriveSurface::of(TarvikAppExample::groomingSalon());
+    EXPECT_NE(salon.output.find("Drive: screens " + drive.screens.front() + ", "), std::string::npos) << salon.output;
+    EXPECT_FALSE(drive.buttons.empty());
+    EXPECT_NE(salon.output.find("; buttons " + drive.buttons.front()), std::string::npos) << salon.output;
     EXPECT_FALSE(std::filesystem::exists(socket())) << "no application was started";
 
     const auto addressAfter = [&](const std::string& output, const std::string& label) {
