@@ -1,9 +1,11 @@
+#include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/TarvikHome.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
+#include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/LineCutter.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
@@ -473,6 +475,108 @@ TEST_F(ProviderCalls, RoutingRefusesAProviderWithoutAKeyOnlyWhenNotSignedIn)
     EXPECT_EQ(describe(outcomeOf(
                   [&] { return agent.complete(userTurn("x"), TarvikMode::build, std::nullopt, "S", {}, {}); })),
               describe(TarvikAgentError::noKey()));
+}
+
+// Signed in and without any key of the person's own, the builder's calls go through the real local
+// backend's build function, which reaches the providers (here a loopback stand-in) with its own keys.
+class BuilderThroughBackend : public tarvik::testing::HostedClientFixture {
+protected:
+    void SetUp() override
+    {
+        configureBackend = [this](tarvik::backend::BackendOptions& options) {
+            forwardModelsTo(provider, options);
+            options.keys.xai = "xai-server-key";
+            options.endpoints.xaiChat = provider.url("/xai/v1/chat/completions");
+        };
+        HostedClientFixture::SetUp();
+        storeSession("ada@example.org");
+        TarvikServerCredits::forget();
+    }
+
+    LoopbackServer provider;
+    // A provider's own address that must never be reached on this road.
+    ScopedEnvironment anthropicDirect{"TARVIK_ANTHROPIC_API", "https://192.0.2.1"};
+    ScopedEnvironment xaiDirect{"TARVIK_XAI_API", "https://192.0.2.1"};
+};
+
+TEST_F(BuilderThroughBackend, SignedInWithoutAKeyEveryRouteGoesThroughTheBuildFunctionWithItsBody)
+{
+    const TarvikAgent agent(std::string(), session);
+    provider.reply("/v1/messages",
+                   {.body = anthropicText("Hi") + anthropicStop("end_turn"), .contentType = "text/event-stream"});
+    EXPECT_EQ(agent.complete(userTurn("a habit tracker"), TarvikMode::build, std::nullopt, "SYS", {}, {}), "Hi");
+    const auto anthropic = provider.requests().back();
+    EXPECT_EQ(anthropic.header("x-api-key"), "anthropic-test-key") << "the server's key, not the person's";
+    const Json forwarded = tarvik::json::parse(anthropic.body);
+    EXPECT_EQ(forwarded.at("stream"), true) << "the body asked to stream, so the answer streams";
+    EXPECT_EQ(forwarded.at("thinking"), (Json{{"type", "adaptive"}, {"display", "summarized"}}))
+        << "a body that says how to think keeps it";
+    EXPECT_EQ(forwarded.at("output_config"), (Json{{"effort", "high"}}));
+    EXPECT_EQ(forwarded.at("system").at(0).at("text"), "SYS");
+    EXPECT_TRUE(TarvikServerCredits::cached()) << "the build function's answer carries the balance";
+
+    provider.reply("/xai/v1/chat/completions",
+                   {.body = chatChunk({{"content", "G"}}), .contentType = "text/event-stream"});
+    const TarvikAgentRequest grok{"Grok", TarvikAgentProvider::xai,    "grok-4-6",
+                                  "high", TarvikAgentThinking::none(), {}};
+    EXPECT_EQ(agent.complete(userTurn("x"), TarvikMode::build, grok, "SYS", {}, {}), "G");
+    const auto chat = provider.requests().back();
+    EXPECT_EQ(chat.header("authorization"), "Bearer xai-server-key");
+    EXPECT_EQ(tarvik::json::parse(chat.body).at("reasoning_effort"), "high");
+}
+
+// The shipped recordings, replayed by the real backend: every builder turn holds "envelope", the
+// plan-mode instruction "concrete", the drive's question "walk".
+class BuilderReplays : public tarvik::testing::HostedClientFixture {
+protected:
+    void SetUp() override
+    {
+        configureBackend = [](tarvik::backend::BackendOptions& options) {
+            options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
+            options.replayPace = std::chrono::milliseconds(0);
+        };
+        HostedClientFixture::SetUp();
+        storeSession("ada@example.org");
+    }
+};
+
+TEST_F(BuilderReplays, EveryShapeReplaysAWholeEnvelopeAPlanAndAWalk)
+{
+    const TarvikAgent agent(std::string(), session);
+    const TarvikAgentRequest routes[] = {
+        TarvikAgent::defaultRequest(TarvikMode::build),
+        {"Grok", TarvikAgentProvider::xai, "grok-4-6", "high", TarvikAgentThinking::none(), {}},
+        {"Codex", TarvikAgentProvider::openaiResponses, "gpt-5.3-codex", "high", TarvikAgentThinking::none(),
+         "/v1/responses"},
+        {"Flash", TarvikAgentProvider::kieGemini, "gemini-3-8-flash", std::nullopt, TarvikAgentThinking::none(), {}},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.modelID);
+        std::string thought;
+        const std::string reply = agent.complete(userTurn("A habit tracker.\n\nReturn the envelope JSON only."),
+                                                 TarvikMode::build, route, "SYS", {},
+                                                 [&](const std::string& text) { thought = text; });
+        const Json envelope = tarvik::json::parse(reply);
+        EXPECT_NE(envelope.at("thought").get<std::string>().find("Replayed"), std::string::npos);
+        const auto document = tarvik::json::decode<TarvikAppDocument>(envelope.at("document"));
+        EXPECT_EQ(document.screens.size(), 4u);
+        EXPECT_EQ(document.platform, "ios");
+        EXPECT_EQ(envelope.at("files").at(0).at("path"), "Sources/App/App.swift");
+        if (route.provider == TarvikAgentProvider::anthropic) {
+            EXPECT_FALSE(thought.empty()) << "the Anthropic shape thinks too";
+        }
+
+        const Json plan = tarvik::json::parse(agent.complete(
+            userTurn("Make it concrete. Return the envelope JSON only."), TarvikMode::plan, route, "SYS", {}, {}));
+        EXPECT_EQ(plan.at("questions").size(), 2u);
+        EXPECT_FALSE(plan.contains("document"));
+
+        const Json walk = tarvik::json::parse(
+            agent.complete(userTurn("Walk me through this app."), TarvikMode::build, route, "SYS", {}, {}));
+        ASSERT_TRUE(walk.is_array());
+        EXPECT_EQ(walk.back().at("do"), "tap");
+        EXPECT_EQ(walk.at(walk.size() - 2).at("what"), "petName");
+    }
 }
 
 TEST(BuilderErrors, TransportFailuresAndCasesReadAsThePersonIsTold)
