@@ -7,6 +7,7 @@
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
+#include "TarvikMacApp/Entry/ProviderKeyLaunch.hpp"
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 #include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
@@ -162,6 +163,9 @@ int main(int argc, char** argv)
     // A mission runs headless, in this process, whatever else is running.
     if (TarvikMissionLaunch::asked(arguments))
         return TarvikMissionLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
+    // A provider key is read and stored here, whatever else is running.
+    if (TarvikProviderKeyLaunch::asked(arguments))
+        return TarvikProviderKeyLaunch::launch(arguments, STDIN_FILENO, stdout, stderr);
     // So does a folder's brain, built and reported on.
     if (const auto brain = TarvikBrainLaunch::from(arguments))
         return brain->run(stdout, stderr);
