@@ -289,7 +289,7 @@ void Backend::build(const ServerRequest& request, const AccessClaims& user, cons
     const std::string balance = std::to_string(reservation->balance);
 
     if (m_replays) {
-        const WireShape shape = wireShapeOf(envelope.model);
+        const WireShape shape = envelope.shape;
         const std::string instructions = instructionsText(shape, envelope.body);
         const std::size_t answered = answersSoFar(shape, envelope.body);
         if (!envelope.stream)

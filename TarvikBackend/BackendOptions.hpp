@@ -25,6 +25,7 @@ struct ProviderEndpoints {
     std::string gemini = "https://generativelanguage.googleapis.com/v1beta";
     std::string geminiChat = "https://generativelanguage.googleapis.com/v1beta/openai/chat/completions";
     std::string xaiResponses = "https://api.x.ai/v1/responses";
+    std::string xaiChat = "https://api.x.ai/v1/chat/completions";
     std::string moonshotChat = "https://api.moonshot.ai/v1/chat/completions";
 };
 

@@ -97,7 +97,80 @@ std::variant<BuildEnvelope, std::string> readEnvelope(std::string_view text)
     if (body == value.end() || !body->is_object())
         return std::string("The request has no provider body to forward.");
     envelope.body = *body;
+    if (const auto asked = envelope.body.find("stream"); asked != envelope.body.end() && *asked == true)
+        envelope.stream = true;
+    const auto shape = wireShapeOfBody(envelope.body);
+    if (!shape)
+        return std::string("The provider body is in no provider's shape: it needs \"messages\", \"input\" or "
+                           "\"contents\".");
+    if (auto refused = shapeRefusal(envelope.model, *shape))
+        return std::move(*refused);
+    envelope.shape = *shape;
     return envelope;
+}
+
+std::optional<WireShape> wireShapeOfBody(const json::Value& body)
+{
+    if (!body.is_object())
+        return std::nullopt;
+    if (body.contains("contents"))
+        return WireShape::geminiContents;
+    if (body.contains("input"))
+        return WireShape::openAIResponses;
+    if (!body.contains("messages"))
+        return std::nullopt;
+    if (body.contains("system") || body.contains("max_tokens"))
+        return WireShape::anthropicMessages;
+    return WireShape::chatCompletions;
+}
+
+namespace {
+
+// The provider a model id names.
+enum class ModelFamily { anthropic, openAI, xai, moonshot, google, ownServer };
+
+ModelFamily familyOf(std::string_view model)
+{
+    const std::string id = text::lowercased(model);
+    if (id.starts_with("claude"))
+        return ModelFamily::anthropic;
+    if (id.starts_with("gpt") || id.starts_with("o1") || id.starts_with("o3") || id.starts_with("o4"))
+        return ModelFamily::openAI;
+    if (id.starts_with("grok"))
+        return ModelFamily::xai;
+    if (id.starts_with("kimi") || id.starts_with("moonshot"))
+        return ModelFamily::moonshot;
+    if (id.starts_with("gemini"))
+        return ModelFamily::google;
+    return ModelFamily::ownServer;
+}
+
+std::string_view shapeName(WireShape shape)
+{
+    switch (shape) {
+    case WireShape::anthropicMessages: return "an Anthropic Messages request";
+    case WireShape::chatCompletions: return "a chat-completions request";
+    case WireShape::openAIResponses: return "a Responses request";
+    case WireShape::geminiContents: return "a Gemini request";
+    }
+    return "";
+}
+
+} // namespace
+
+std::optional<std::string> shapeRefusal(std::string_view model, WireShape shape)
+{
+    const ModelFamily family = familyOf(model);
+    bool served = false;
+    switch (shape) {
+    case WireShape::anthropicMessages: served = family == ModelFamily::anthropic; break;
+    case WireShape::chatCompletions: served = family != ModelFamily::anthropic; break;
+    case WireShape::openAIResponses: served = family == ModelFamily::openAI || family == ModelFamily::xai; break;
+    case WireShape::geminiContents: served = family == ModelFamily::google; break;
+    }
+    if (served)
+        return std::nullopt;
+    return "The body is " + std::string(shapeName(shape)) + ", which no provider of " + std::string(model) + " takes.";
 }
 
 namespace {
@@ -120,10 +193,10 @@ std::optional<std::string> anthropicCall(const BuildEnvelope& envelope, const Pr
         return missingKey("ANTHROPIC_API_KEY", envelope.model);
     call.url = endpoints.anthropic;
     call.headers = {{"x-api-key", *keys.anthropic}, {"anthropic-version", "2023-06-01"}};
-    if (!body.contains("model"))
-        body["model"] = envelope.model;
+    body["model"] = envelope.model;
     body["stream"] = envelope.stream;
-    if (envelope.effort) {
+    // A body that says how it wants to think keeps its own way.
+    if (envelope.effort && !body.contains("thinking")) {
         const std::int64_t budget = wire::effortOf(*envelope.effort).thinkingBudget;
         fitBudget(body, "max_tokens", budget, 4096);
         body["thinking"] = {{"type", "enabled"}, {"budget_tokens", budget}};
@@ -150,6 +223,11 @@ std::optional<std::string> chatCompletionsCall(const BuildEnvelope& envelope, co
             return missingKey("OPENAI_API_KEY", envelope.model);
         call.url = endpoints.openAIChat;
         withBearer(call, keys.openAI);
+    } else if (id.starts_with("grok")) {
+        if (!keys.xai)
+            return missingKey("XAI_API_KEY", envelope.model);
+        call.url = endpoints.xaiChat;
+        withBearer(call, keys.xai);
     } else if (id.starts_with("kimi") || id.starts_with("moonshot")) {
         if (!keys.moonshot)
             return missingKey("MOONSHOT_API_KEY", envelope.model);
@@ -157,7 +235,7 @@ std::optional<std::string> chatCompletionsCall(const BuildEnvelope& envelope, co
         withBearer(call, keys.moonshot);
         takesReasoningEffort = false;
         // Kimi switches its thinking on or off rather than grading it.
-        if (envelope.effort)
+        if (envelope.effort && !body.contains("thinking"))
             body["thinking"] = {{"type", *envelope.effort == "disabled" ? "disabled" : "enabled"}};
     } else {
         if (!keys.compatibleURL)
@@ -172,7 +250,7 @@ std::optional<std::string> chatCompletionsCall(const BuildEnvelope& envelope, co
         body["stream_options"] = {{"include_usage", true}};
     else
         body.erase("stream_options");
-    if (envelope.effort && takesReasoningEffort)
+    if (envelope.effort && takesReasoningEffort && !body.contains("reasoning_effort"))
         body["reasoning_effort"] = std::string(wire::effortOf(*envelope.effort).reasoning);
     return std::nullopt;
 }
@@ -188,7 +266,7 @@ std::optional<std::string> responsesCall(const BuildEnvelope& envelope, const Pr
     withBearer(call, key);
     body["model"] = envelope.model;
     body["stream"] = envelope.stream;
-    if (envelope.effort)
+    if (envelope.effort && !body.contains("reasoning"))
         body["reasoning"] = {{"effort", std::string(wire::effortOf(*envelope.effort).reasoning)}};
     return std::nullopt;
 }
@@ -203,7 +281,9 @@ std::optional<std::string> geminiCall(const BuildEnvelope& envelope, const Provi
     call.headers = {{"x-goog-api-key", *keys.gemini}};
     body.erase("model");
     body.erase("stream");
-    if (envelope.effort) {
+    const auto config = body.find("generationConfig");
+    const bool ownThinking = config != body.end() && config->is_object() && config->contains("thinkingConfig");
+    if (envelope.effort && !ownThinking) {
         const std::int64_t budget = wire::effortOf(*envelope.effort).thinkingBudget;
         json::Value& config = body["generationConfig"];
         if (!config.is_object())
@@ -233,7 +313,7 @@ std::variant<ProviderCall, std::string> planProviderCall(const BuildEnvelope& en
 {
     json::Value body = envelope.body;
     ProviderCall call;
-    if (auto missing = plannerOf(wireShapeOf(envelope.model))(envelope, keys, endpoints, call, body))
+    if (auto missing = plannerOf(envelope.shape)(envelope, keys, endpoints, call, body))
         return std::move(*missing);
     call.headers.push_back({"content-type", "application/json"});
     if (envelope.stream)

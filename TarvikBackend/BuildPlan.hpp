@@ -17,6 +17,12 @@ using WireShape = TarvikWireShape;
 
 // The shape a model id is written in: the wire code's rule, which the application writes by too.
 WireShape wireShapeOf(std::string_view model);
+// The shape a provider body is written in, told from its keys: "contents" Gemini, "input"
+// Responses, "messages" with "system" or "max_tokens" Anthropic, other "messages" chat
+// completions; nothing for a body in none of them.
+std::optional<WireShape> wireShapeOfBody(const json::Value& body);
+// Why the model cannot be sent in that shape (its provider has no such endpoint); nothing when it can.
+std::optional<std::string> shapeRefusal(std::string_view model, WireShape shape);
 // The folder name of a shape's recordings.
 std::string_view folderName(WireShape shape);
 
@@ -24,11 +30,16 @@ std::string_view folderName(WireShape shape);
 struct BuildEnvelope {
     std::string model;
     std::optional<std::string> effort;
+    // Whether the answer is a stream of events: the envelope's "stream", or the body's own
+    // "stream" when that is true.
     bool stream = false;
     json::Value body;
+    // The shape of `body`.
+    WireShape shape = WireShape::chatCompletions;
 };
 
-// The envelope, or a sentence saying what is wrong with it.
+// The envelope, or a sentence saying what is wrong with it (a body in no provider's shape, or in a
+// shape the model's provider does not take, included).
 std::variant<BuildEnvelope, std::string> readEnvelope(std::string_view text);
 
 // One request to a provider, ready to send.

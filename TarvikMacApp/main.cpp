@@ -7,6 +7,7 @@
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
+#include "TarvikMacApp/Entry/ProviderKeyLaunch.hpp"
 #include "TarvikMacApp/Entry/RoomLaunch.hpp"
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 #include "TarvikMacApp/Gallery/GalleryWindows.hpp"
@@ -172,6 +173,9 @@ int main(int argc, char** argv)
     // So does a room decision taken on a room document.
     if (TarvikRoomLaunch::asked(arguments))
         return TarvikRoomLaunch::launch(arguments, stdout, stderr);
+    // A provider key is read and stored here, whatever else is running.
+    if (TarvikProviderKeyLaunch::asked(arguments))
+        return TarvikProviderKeyLaunch::launch(arguments, STDIN_FILENO, stdout, stderr);
     // So does a folder's brain, built and reported on.
     if (const auto brain = TarvikBrainLaunch::from(arguments))
         return brain->run(stdout, stderr);

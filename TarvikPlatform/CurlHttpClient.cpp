@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdint>
 #include <curl/curl.h>
 #include <exception>
@@ -222,7 +223,7 @@ Error::Kind kindOf(CURLcode code)
 {
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_PROXY: return Error::Kind::hostNotFound;
     case CURLE_COULDNT_CONNECT: return Error::Kind::cannotConnect;
     case CURLE_OPERATION_TIMEDOUT: return Error::Kind::timedOut;
     case CURLE_ABORTED_BY_CALLBACK: return Error::Kind::cancelled;
@@ -391,6 +392,12 @@ void throwIfFailed(const Outcome& outcome, const Transfer& transfer, const Reque
     std::optional<Error::Kind> failedAs = outcome.abortedAs;
     if (!failedAs && outcome.code != CURLE_OK)
         failedAs = kindOf(outcome.code);
+    if (failedAs == Error::Kind::cannotConnect && !transfer.refusedAddress) {
+        long osError = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &osError);
+        if (osError == ENETUNREACH)
+            failedAs = Error::Kind::networkUnreachable;
+    }
     if (!failedAs)
         return;
     switch (*failedAs) {

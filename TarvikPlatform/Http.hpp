@@ -57,7 +57,19 @@ struct Response {
 // A failed transfer. The message never holds request headers or bodies.
 class Error : public std::runtime_error {
 public:
-    enum class Kind { cannotConnect, timedOut, cancelled, refusedAddress, tls, other };
+    // `hostNotFound`: the name did not resolve; `networkUnreachable`: this computer has no route
+    // to the peer (no network at all, as a rule); `cannotConnect`: the peer did not take the
+    // connection.
+    enum class Kind {
+        cannotConnect,
+        hostNotFound,
+        networkUnreachable,
+        timedOut,
+        cancelled,
+        refusedAddress,
+        tls,
+        other
+    };
     Error(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
     Kind kind;
 };

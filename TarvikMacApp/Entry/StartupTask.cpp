@@ -102,6 +102,9 @@ std::string launchUsage()
            "  -deadcontrols FILE|FOLDER\n"
            "                     scan the .swift files there for controls that do nothing, print one line\n"
            "                     per finding and end (status 1 when any, 0 when none, 2 when unreadable)\n"
+           "  -providerkey anthropic|openai|xai|kimi|kie\n"
+           "                     read one key from standard input (not shown as it is typed) and store it\n"
+           "                     as your own key for that provider; an empty line removes it\n"
            "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code, and print the code\n"
            "  -pet               start with the desktop companion shown\n" +
            gallery +

@@ -1,35 +1,23 @@
 #include "TarvikUI/Builder/AgentError.hpp"
 
-#include "TarvikPlatform/Overloaded.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 
-namespace {
-
-std::string describe(const TarvikAgentError::Kind& kind)
+std::string TarvikAgentError::errorDescription() const
 {
-    using E = TarvikAgentError;
-    return std::visit(
-        tarvik::Overloaded{
-            [](const E::Unauthorised& c) { return TarvikL10n::s("agent.error.unauthorised.provider", {c.provider}); },
-            [](const E::RateLimited& c) {
-                return c.retryAfter
-                           ? TarvikL10n::s("agent.error.ratelimited.wait", {static_cast<long long>(*c.retryAfter)})
-                           : TarvikL10n::s("agent.error.ratelimited");
-            },
-            [](const E::Unreadable& c) { return c.message; },
-            [](const E::Network& c) { return c.message; },
-            [](const E::Api& c) { return c.message; },
-            [](const E::ModelUnavailable& c) { return TarvikL10n::s("agent.error.model.unavailable", {c.model}); },
-            [](const E::MissingProviderKey& c) { return TarvikL10n::s("agent.error.provider.nokey", {c.provider}); },
-            [](const E::NoKey&) { return TarvikL10n::s("agent.error.nokey"); },
-            [](const E::Overloaded&) { return TarvikL10n::s("agent.error.overloaded"); },
-            [](const E::Refused&) { return TarvikL10n::s("agent.error.refused"); },
-            [](const E::Truncated&) { return TarvikL10n::s("agent.error.truncated"); },
-        },
-        kind);
+    switch (m_kind) {
+    case Kind::unauthorised: return TarvikL10n::s("agent.error.unauthorised.provider", {m_text});
+    case Kind::rateLimited:
+        return m_retryAfter ? TarvikL10n::s("agent.error.ratelimited.wait", {*m_retryAfter})
+                            : TarvikL10n::s("agent.error.ratelimited");
+    case Kind::unreadable:
+    case Kind::network:
+    case Kind::api: return m_text;
+    case Kind::modelUnavailable: return TarvikL10n::s("agent.error.model.unavailable", {m_text});
+    case Kind::missingProviderKey: return TarvikL10n::s("agent.error.provider.nokey", {m_text});
+    case Kind::noKey: return TarvikL10n::s("agent.error.nokey");
+    case Kind::overloaded: return TarvikL10n::s("agent.error.overloaded");
+    case Kind::refused: return TarvikL10n::s("agent.error.refused");
+    case Kind::truncated: return TarvikL10n::s("agent.error.truncated");
+    }
+    return {};
 }
-
-} // namespace
-
-TarvikAgentError::TarvikAgentError(Kind kind) : m_kind(std::move(kind)), m_description(describe(m_kind))
-{}

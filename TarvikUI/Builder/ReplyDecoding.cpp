@@ -72,7 +72,7 @@ std::string withoutOuterFences(std::string_view reply)
 
 [[noreturn]] void throwUnreadable(std::string_view key)
 {
-    throw TarvikAgentError(TarvikAgentError::Unreadable{TarvikL10n::s(key)});
+    throw TarvikAgentError::unreadable(TarvikL10n::s(key));
 }
 
 TarvikAgentBuildResult salvagedOrThrow(std::string_view text, std::string_view brief, std::string_view streamedThought,

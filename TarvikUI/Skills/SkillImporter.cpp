@@ -55,6 +55,8 @@ TarvikSkillImportError mapNetwork(const tarvik::http::Error& error)
 {
     switch (error.kind) {
     case tarvik::http::Error::Kind::cannotConnect:
+    case tarvik::http::Error::Kind::hostNotFound:
+    case tarvik::http::Error::Kind::networkUnreachable:
         return TarvikSkillImportError::notReachable(TarvikL10n::s("skills.import.error.offline"));
     default: return TarvikSkillImportError::notReachable(error.what());
     }

@@ -22,6 +22,15 @@ std::string headerValue(const ProviderCall& call, std::string_view name)
     return {};
 }
 
+// The call for an envelope whose body is in the shape that body shows, or for an empty body the
+// shape the model is written in.
+std::variant<ProviderCall, std::string> planFor(BuildEnvelope envelope, const ProviderKeys& keys,
+                                                const ProviderEndpoints& endpoints)
+{
+    envelope.shape = wireShapeOfBody(envelope.body).value_or(wireShapeOf(envelope.model));
+    return planProviderCall(envelope, keys, endpoints);
+}
+
 TEST(BuildPlan, EachModelGoesToItsProviderWithItsKeyAndStreamingSwitch)
 {
     const ProviderEndpoints endpoints;
@@ -31,6 +40,7 @@ TEST(BuildPlan, EachModelGoesToItsProviderWithItsKeyAndStreamingSwitch)
         std::string url;
         std::string keyHeader;
         std::string keyValue;
+        json::Value body = json::Value::object();
     } cases[] = {
         {"claude-opus-5", true, endpoints.anthropic, "x-api-key", "anthropic-key"},
         {"gemini-3-8-flash", true, endpoints.gemini + "/models/gemini-3-8-flash:streamGenerateContent?alt=sse",
@@ -42,17 +52,20 @@ TEST(BuildPlan, EachModelGoesToItsProviderWithItsKeyAndStreamingSwitch)
         {"gpt-5.3-codex", true, endpoints.openAIResponses, "authorization", "Bearer openai-key"},
         {"grok-4-6", false, endpoints.xaiResponses, "authorization", "Bearer xai-key"},
         {"kimi-k2.5", true, endpoints.moonshotChat, "authorization", "Bearer moonshot-key"},
+        // A chat-completions body for a Grok model goes to xAI's chat completions, whatever the id's
+        // usual shape.
+        {"grok-4-6", true, endpoints.xaiChat, "authorization", "Bearer xai-key", {{"messages", json::Value::array()}}},
     };
     for (const auto& entry : cases) {
-        const BuildEnvelope envelope{entry.model, std::nullopt, entry.stream, json::Value::object()};
-        const auto planned = planProviderCall(envelope, allKeys(), endpoints);
+        const BuildEnvelope envelope{entry.model, std::nullopt, entry.stream, entry.body};
+        const auto planned = planFor(envelope, allKeys(), endpoints);
         ASSERT_TRUE(std::holds_alternative<ProviderCall>(planned)) << entry.model;
         const auto& call = std::get<ProviderCall>(planned);
         EXPECT_EQ(call.url, entry.url) << entry.model;
         EXPECT_EQ(headerValue(call, entry.keyHeader), entry.keyValue) << entry.model;
         EXPECT_EQ(headerValue(call, "accept") == "text/event-stream", entry.stream) << entry.model;
         const json::Value body = json::parse(call.body);
-        if (wireShapeOf(entry.model) != WireShape::geminiContents)
+        if (!entry.model.starts_with("gemini-3-8"))
             EXPECT_EQ(body.at("stream"), entry.stream) << entry.model;
         else
             EXPECT_FALSE(body.contains("stream")) << "Gemini streams by its address";
@@ -62,7 +75,7 @@ TEST(BuildPlan, EachModelGoesToItsProviderWithItsKeyAndStreamingSwitch)
 TEST(BuildPlan, EffortBecomesAThinkingBudgetBelowTheOutputCap)
 {
     const auto planned = [](const std::string& model, const std::string& effort, const json::Value& body) {
-        return json::parse(std::get<ProviderCall>(planProviderCall({model, effort, true, body}, allKeys(), {})).body);
+        return json::parse(std::get<ProviderCall>(planFor({model, effort, true, body}, allKeys(), {})).body);
     };
     const json::Value small = planned("claude-opus-5", "max", {{"max_tokens", 4096}});
     const auto budget = small.at("thinking").at("budget_tokens").get<std::int64_t>();
@@ -81,8 +94,7 @@ TEST(BuildPlan, EffortBecomesAThinkingBudgetBelowTheOutputCap)
               gemini.at("generationConfig").at("maxOutputTokens").get<std::int64_t>());
 
     const json::Value none = json::parse(
-        std::get<ProviderCall>(
-            planProviderCall({"claude-opus-5", std::nullopt, true, {{"max_tokens", 4096}}}, allKeys(), {}))
+        std::get<ProviderCall>(planFor({"claude-opus-5", std::nullopt, true, {{"max_tokens", 4096}}}, allKeys(), {}))
             .body);
     EXPECT_FALSE(none.contains("thinking"));
     EXPECT_EQ(none.at("max_tokens"), 4096);
@@ -115,9 +127,9 @@ TEST(BuildPlan, AnEffortAsksTheSameOfAProviderByEitherRoad)
             const json::Value direct = wire::requestBody(wire::shapeOf(shape.model), turn);
             const json::Value relayed = json::parse(
                 std::get<ProviderCall>(
-                    planProviderCall({shape.model, effort, false,
-                                      wire::requestBody(wire::shapeOf(shape.model), turn, {.effortInBody = false})},
-                                     allKeys(), {}))
+                    planFor({shape.model, effort, false,
+                             wire::requestBody(wire::shapeOf(shape.model), turn, {.effortInBody = false})},
+                            allKeys(), {}))
                     .body);
             ASSERT_TRUE(direct.contains(shape.asked));
             EXPECT_EQ(direct.at(shape.asked), relayed.at(shape.asked));
@@ -134,13 +146,13 @@ TEST(BuildPlan, AMissingKeyIsNamed)
                  {"gemini-3-8-flash", "GEMINI_API_KEY"},    {"grok-4-3", "XAI_API_KEY"},
                  {"kimi-k2.5", "MOONSHOT_API_KEY"},         {"llama-3", "OPENAI_COMPATIBLE_URL"}};
     for (const auto& entry : cases) {
-        const auto planned = planProviderCall({entry.model, std::nullopt, true, json::Value::object()}, {}, {});
+        const auto planned = planFor({entry.model, std::nullopt, true, json::Value::object()}, {}, {});
         ASSERT_TRUE(std::holds_alternative<std::string>(planned)) << entry.model;
         EXPECT_NE(std::get<std::string>(planned).find(entry.variable), std::string::npos) << entry.model;
     }
     ProviderKeys own;
     own.compatibleURL = "http://127.0.0.1:8080/v1/chat/completions";
-    const auto local = planProviderCall({"llama-3", std::nullopt, true, json::Value::object()}, own, {});
+    const auto local = planFor({"llama-3", std::nullopt, true, json::Value::object()}, own, {});
     ASSERT_TRUE(std::holds_alternative<ProviderCall>(local));
     EXPECT_EQ(std::get<ProviderCall>(local).url, *own.compatibleURL);
     EXPECT_EQ(headerValue(std::get<ProviderCall>(local), "authorization"), "") << "the key is optional";
@@ -153,9 +165,61 @@ TEST(BuildPlan, MalformedEnvelopesAreNamed)
           R"({"model":"claude-x","effort":3,"body":{}})", R"({"model":"claude-x","stream":"yes","body":{}})"}) {
         EXPECT_TRUE(std::holds_alternative<std::string>(readEnvelope(text))) << text;
     }
-    const auto envelope = readEnvelope(R"({"model":"claude-x","effort":null,"stream":true,"body":{"a":1}})");
+    const auto envelope = readEnvelope(
+        R"({"model":"claude-x","effort":null,"stream":true,"body":{"messages":[],"system":"s"}})");
     ASSERT_TRUE(std::holds_alternative<BuildEnvelope>(envelope));
     EXPECT_FALSE(std::get<BuildEnvelope>(envelope).effort);
+}
+
+// The shape is read from the body, not the id; a body whose shape the model's provider does not
+// take is refused with both named, and a body that asks to stream gets events.
+TEST(BuildPlan, TheBodyTellsItsShapeAndWhetherTheAnswerStreams)
+{
+    const struct {
+        std::string text;
+        std::optional<WireShape> shape; // nothing: refused
+        bool stream = false;
+    } cases[] = {
+        {R"({"model":"claude-x","stream":false,"body":{"messages":[],"max_tokens":9,"stream":true}})",
+         WireShape::anthropicMessages, true},
+        {R"({"model":"claude-x","body":{"messages":[],"system":[]}})", WireShape::anthropicMessages},
+        {R"({"model":"grok-4","body":{"messages":[]}})", WireShape::chatCompletions},
+        {R"({"model":"gpt-5.3-codex","stream":true,"body":{"input":[],"stream":false}})", WireShape::openAIResponses,
+         true},
+        {R"({"model":"gemini-3-8-flash","body":{"contents":[]}})", WireShape::geminiContents},
+        {R"({"model":"claude-x","body":{"messages":[]}})", std::nullopt},
+        {R"({"model":"kimi-k2.5","body":{"input":[]}})", std::nullopt},
+        {R"({"model":"gpt-5","body":{"contents":[]}})", std::nullopt},
+        {R"({"model":"gpt-5","body":{"prompt":"hi"}})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto read = readEnvelope(c.text);
+        if (!c.shape) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(read));
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<BuildEnvelope>(read)) << std::get<std::string>(read);
+        EXPECT_EQ(std::get<BuildEnvelope>(read).shape, *c.shape);
+        EXPECT_EQ(std::get<BuildEnvelope>(read).stream, c.stream);
+    }
+    const auto refused = readEnvelope(R"({"model":"claude-x","body":{"messages":[]}})");
+    EXPECT_NE(std::get<std::string>(refused).find("claude-x"), std::string::npos);
+    EXPECT_NE(std::get<std::string>(refused).find("chat-completions"), std::string::npos);
+
+    // A body that says how to think keeps it; one that does not gets the effort's budget.
+    const json::Value own = {
+        {"messages", json::Value::array()}, {"max_tokens", 64000}, {"thinking", {{"type", "adaptive"}}}};
+    const json::Value kept = json::parse(
+        std::get<ProviderCall>(planFor({"claude-x", "high", false, own}, allKeys(), {})).body);
+    EXPECT_EQ(kept.at("thinking"), own.at("thinking"));
+    EXPECT_EQ(kept.at("max_tokens"), 64000);
+    const json::Value chat = json::parse(
+        std::get<ProviderCall>(
+            planFor({"gpt-5", "low", false, {{"messages", json::Value::array()}, {"reasoning_effort", "high"}}},
+                    allKeys(), {}))
+            .body);
+    EXPECT_EQ(chat.at("reasoning_effort"), "high");
 }
 
 } // namespace

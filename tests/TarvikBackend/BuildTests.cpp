@@ -449,8 +449,10 @@ TEST_F(BuildTest, TheReplayProviderAnswersEveryShapeAndSaysItIsAReplay)
         EXPECT_GE(events, 3u) << entry.model;
         EXPECT_NE(streamed.body.find("replayed answer"), std::string::npos) << entry.model;
 
-        const auto whole = build(
-            {{"model", entry.model}, {"effort", nullptr}, {"stream", false}, {"body", entry.body}});
+        // Only when neither the envelope nor the body asks for events is the whole answer given.
+        json::Value quiet = entry.body;
+        quiet.erase("stream");
+        const auto whole = build({{"model", entry.model}, {"effort", nullptr}, {"stream", false}, {"body", quiet}});
         ASSERT_EQ(whole.status, 200) << entry.model;
         EXPECT_NE(json::dump(json::parse(whole.body)).find("replayed answer"), std::string::npos) << entry.model;
     }

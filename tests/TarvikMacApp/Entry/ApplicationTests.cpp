@@ -1,6 +1,7 @@
 #include "Support/TempFolder.hpp"
 #include "TarvikKit/Brain/Brain.hpp"
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
+#include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
@@ -159,9 +160,54 @@ TEST_F(ApplicationTest, HelpPrintsTheLaunchArgumentsAndEnds)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.output.starts_with("Usage: viruviredaro")) << result.output;
     for (const char* argument :
-         {"-out FILE", "-args", "-screen search", "-pet", "-demoCharacters", "-brain FOLDER", "--help"})
+         {"-out FILE", "-args", "-screen search", "-pet", "-demoCharacters", "-brain FOLDER", "-providerkey", "--help"})
         EXPECT_NE(result.output.find(argument), std::string::npos) << argument;
     EXPECT_FALSE(std::filesystem::exists(socket())) << "no application was started";
+}
+
+// The key goes into this computer's secret store and nowhere else: not to the output, and an
+// empty line takes it out again.
+TEST_F(ApplicationTest, ProviderKeyStoresTheKeyReadFromStandardInputAndAnEmptyLineRemovesIt)
+{
+    // Wherever the private file store keeps its file under the application's folder.
+    const auto secretsFile = [&] {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home / "home")) {
+            if (entry.path().filename() == "secrets.json")
+                return entry.path();
+        }
+        return std::filesystem::path();
+    };
+    const auto run = [&](std::vector<std::string> arguments, std::optional<std::string> input) {
+        auto launch = options(std::move(arguments));
+        launch.environment["TARVIK_SECRETS"] = "file";
+        launch.input = std::move(input);
+        launch.separateErrorOutput = true;
+        return Process::run(launch);
+    };
+    const auto stored = [&] { return tarvik::readFileIfPresent(secretsFile()).value_or(""); };
+    const auto kept = run({"-providerkey", "xai"}, "  xai-test-key-123 \n");
+    EXPECT_EQ(kept.exitCode, 0) << kept.errorOutput;
+    EXPECT_EQ(kept.output, "Stored the xAI key on this computer.\n");
+    EXPECT_NE(stored().find("xai-test-key-123"), std::string::npos) << "kept trimmed, under its account";
+    EXPECT_NE(stored().find("agent.xai"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(socket())) << "no application was started";
+
+    const auto kie = run({"-providerkey", "kie"}, "kie-key\n");
+    EXPECT_EQ(kie.exitCode, 0) << kie.errorOutput;
+    EXPECT_NE(stored().find("kie.api"), std::string::npos);
+
+    const auto removed = run({"-providerkey", "xai"}, "\n");
+    EXPECT_EQ(removed.exitCode, 0) << removed.errorOutput;
+    EXPECT_EQ(removed.output, "Removed the xAI key from this computer.\n");
+    EXPECT_EQ(stored().find("xai-test-key-123"), std::string::npos);
+    EXPECT_NE(stored().find("kie-key"), std::string::npos) << "the other provider's key stays";
+
+    const auto unknown = run({"-providerkey", "gemini"}, "k\n");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.errorOutput.find("anthropic, openai, xai, kimi or kie"), std::string::npos);
+    const auto endless = run({"-providerkey", "openai"}, std::string(10000, 'k'));
+    EXPECT_EQ(endless.exitCode, 1);
+    EXPECT_EQ(stored().find("kkkk"), std::string::npos);
 }
 
 TEST_F(ApplicationTest, PlayAppPrintsADocumentAndWritesItBackWithItsIcons)

@@ -172,7 +172,7 @@ TEST(ReplyDecoding, SalvagesWhatACutOrBrokenReplyHolds)
         return std::nullopt;
     };
     EXPECT_EQ(error(cutInDocument),
-              TarvikAgentError(TarvikAgentError::Unreadable{TarvikL10n::s("agent.error.notjson")}));
+              TarvikAgentError::unreadable(TarvikL10n::s("agent.error.notjson")));
 
     const std::string withFile =
         R"j({"thought":"Streaks first","files":[{"path":"./App.kt","contents":"fun main()"}],)j"
@@ -191,7 +191,7 @@ TEST(ReplyDecoding, SalvagesWhatACutOrBrokenReplyHolds)
     EXPECT_TRUE(mended.thought.starts_with("Streaks first ")) << mended.thought;
 
     EXPECT_EQ(error(R"({"thought":"a" "b":1})"),
-              TarvikAgentError(TarvikAgentError::Unreadable{TarvikL10n::s("agent.error.notadocument")}));
+              TarvikAgentError::unreadable(TarvikL10n::s("agent.error.notadocument")));
 
     const Result noScreens = decode(
         R"({"thought":"x","narration":[{"made":"Home"}]} trailing {"document":{"name":"N","screens":[]}})");

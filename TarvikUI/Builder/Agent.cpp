@@ -1,0 +1,275 @@
+#include "TarvikUI/Builder/Agent.hpp"
+
+#include "TarvikPlatform/Http.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Builder/Proxy.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikUI/Toolbox/KieConfig.hpp"
+
+#include <mutex>
+
+namespace TarvikUI {
+namespace {
+
+bool holdsText(std::string_view account)
+{
+    const auto stored = TarvikKeychain::get(account);
+    return stored && !stored->empty();
+}
+
+std::mutex tokensMutex;
+TarvikTokenCount lastCount;
+
+} // namespace
+
+TarvikAgent::TarvikAgent(const std::string& key, std::shared_ptr<tarvik::http::Client> session)
+    : session(std::move(session))
+{
+    TarvikKeychain::set(key, keychainAccount);
+}
+
+TarvikAgent::TarvikAgent(std::shared_ptr<tarvik::http::Client> session) : session(std::move(session))
+{
+    if (!isConnected())
+        throw TarvikAgentError::noKey();
+}
+
+bool TarvikAgent::isAnthropicConfigured()
+{
+    return holdsText(keychainAccount);
+}
+
+bool TarvikAgent::isConnected()
+{
+    if (TarvikSupabaseConfig::anonKey() && TarvikProxy::accessToken())
+        return true;
+    for (const std::string_view account : {keychainAccount, std::string_view("agent.xai"),
+                                           std::string_view("agent.kimi"), std::string_view("agent.openai")}) {
+        if (holdsText(account))
+            return true;
+    }
+    return false;
+}
+
+std::string TarvikAgent::preferredModel()
+{
+    const auto stored = TarvikKeychain::get(modelAccount);
+    return stored && !stored->empty() ? *stored : std::string(defaultModel);
+}
+
+TarvikTokenCount TarvikAgent::lastTokens()
+{
+    const std::lock_guard lock(tokensMutex);
+    return lastCount;
+}
+
+void TarvikAgent::setLastTokens(TarvikTokenCount tokens)
+{
+    const std::lock_guard lock(tokensMutex);
+    lastCount = tokens;
+}
+
+std::string TarvikAgent::anthropicAPIKey(bool /* allowRefresh */)
+{
+    const auto stored = TarvikKeychain::get(keychainAccount);
+    const std::string key = stored ? tarvik::text::trimmingWhitespaceAndNewlines(*stored) : std::string();
+    if (key.empty())
+        throw TarvikAgentError::noKey();
+    return key;
+}
+
+std::string TarvikAgent::reason(const tarvik::http::Error& error, std::string_view provider, std::string_view host)
+{
+    using Kind = tarvik::http::Error::Kind;
+    switch (error.kind) {
+    case Kind::networkUnreachable: return TarvikL10n::s("agent.error.offline");
+    case Kind::hostNotFound: return TarvikL10n::s("agent.error.dns.host", {std::string(host)});
+    case Kind::timedOut: return TarvikL10n::s("agent.error.timeout.provider", {std::string(provider)});
+    default: return TarvikL10n::s("agent.error.network.provider", {std::string(provider), std::string(error.what())});
+    }
+}
+
+TarvikAgentRequest TarvikAgent::defaultRequest(TarvikMode mode)
+{
+    return {"Auto",
+            TarvikAgentProvider::anthropic,
+            preferredModel(),
+            mode == TarvikMode::plan ? "medium" : "high",
+            TarvikAgentThinking::adaptive(),
+            std::nullopt};
+}
+
+std::string TarvikAgent::complete(const tarvik::json::Value& messages, TarvikMode mode,
+                                  const std::optional<TarvikAgentRequest>& selection, const std::string& system,
+                                  const OnText& onPartial, const OnText& onThought, std::stop_token stop) const
+{
+    const TarvikAgentRequest request = selection ? *selection : defaultRequest(mode);
+    // Signed in, the backend carries the call without the person's own key.
+    if (!tarvik::isConfigured(request.provider) && !TarvikProxy::isAvailable())
+        throw TarvikAgentError::missingProviderKey(tarvik::displayName(request.provider));
+    return route(messages, request, system, onPartial, onThought, std::move(stop));
+}
+
+std::string TarvikAgent::route(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
+                               const std::string& system, const OnText& onPartial, const OnText& onThought,
+                               std::stop_token stop) const
+{
+    switch (request.provider) {
+    case TarvikAgentProvider::anthropic:
+        return completeOnce(messages, request, system, onPartial, onThought, std::move(stop));
+    case TarvikAgentProvider::xai:
+    case TarvikAgentProvider::kimi:
+    case TarvikAgentProvider::openai:
+        return completeOpenAICompatible(messages, request, system, onPartial, onThought, std::move(stop));
+    case TarvikAgentProvider::kieResponses:
+    case TarvikAgentProvider::openaiResponses:
+        return completeKieResponses(messages, request, system, onPartial, std::move(stop));
+    case TarvikAgentProvider::kieGemini:
+        return completeKieGemini(messages, request, system, onPartial, std::move(stop));
+    }
+    throw TarvikAgentError::api("internal: no route for " + std::string(tarvik::rawName(request.provider)));
+}
+
+// ---- Shared readers ----
+
+bool TarvikAgent::isTransient(const TarvikAgentError& error)
+{
+    switch (error.kind()) {
+    case TarvikAgentError::Kind::network:
+    case TarvikAgentError::Kind::overloaded: return true;
+    case TarvikAgentError::Kind::api: {
+        const std::string text = tarvik::text::lowercased(error.text());
+        for (const char* marker : {"server exception", "http 500", "http 502", "http 503", "http 504"}) {
+            if (text.find(marker) != std::string::npos)
+                return true;
+        }
+        const std::string service = tarvik::text::lowercased(TarvikKieConfig::displayName) + " ";
+        for (const char* status : {"500", "502", "503"}) {
+            if (text.find(service + status) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+std::string TarvikAgent::plainText(const tarvik::json::Value* content)
+{
+    if (!content)
+        return {};
+    if (content->is_string())
+        return content->get<std::string>();
+    if (!content->is_array())
+        return {};
+    std::string joined;
+    bool first = true;
+    for (const auto& block : *content) {
+        if (!block.is_object())
+            continue;
+        const auto text = block.find("text");
+        if (text == block.end() || !text->is_string())
+            continue;
+        if (!first)
+            joined += "\n";
+        joined += text->get<std::string>();
+        first = false;
+    }
+    return joined;
+}
+
+std::optional<std::string> TarvikAgent::responsesOutputText(const tarvik::json::Value& object)
+{
+    const auto response = object.find("response");
+    const auto& root = response != object.end() && response->is_object() ? *response : object;
+    if (const auto text = root.find("output_text");
+        text != root.end() && text->is_string() && !text->get_ref<const std::string&>().empty())
+        return text->get<std::string>();
+    const auto output = root.find("output");
+    if (output == root.end() || !output->is_array())
+        return std::nullopt;
+    std::string joined;
+    for (const auto& item : *output) {
+        if (!item.is_object())
+            return std::nullopt;
+        const auto content = item.find("content");
+        if (content == item.end() || !content->is_array())
+            continue;
+        for (const auto& part : *content) {
+            if (!part.is_object())
+                continue;
+            if (const auto text = part.find("text"); text != part.end() && text->is_string())
+                joined += text->get<std::string>();
+        }
+    }
+    return joined.empty() ? std::nullopt : std::optional(joined);
+}
+
+namespace {
+
+// The candidates of a Gemini answer that are objects.
+std::vector<const tarvik::json::Value*> candidatesOf(const tarvik::json::Value& object)
+{
+    std::vector<const tarvik::json::Value*> found;
+    const auto candidates = object.find("candidates");
+    if (candidates == object.end() || !candidates->is_array())
+        return found;
+    for (const auto& candidate : *candidates) {
+        if (candidate.is_object())
+            found.push_back(&candidate);
+    }
+    return found;
+}
+
+} // namespace
+
+std::optional<std::string> TarvikAgent::geminiFinishReason(const tarvik::json::Value& object)
+{
+    std::optional<std::string> reason;
+    for (const auto* candidate : candidatesOf(object)) {
+        if (const auto found = candidate->find("finishReason"); found != candidate->end() && found->is_string())
+            reason = found->get<std::string>();
+    }
+    return reason;
+}
+
+std::optional<std::string> TarvikAgent::geminiText(const tarvik::json::Value& object)
+{
+    std::string joined;
+    for (const auto* candidate : candidatesOf(object)) {
+        const auto content = candidate->find("content");
+        if (content == candidate->end() || !content->is_object())
+            continue;
+        const auto parts = content->find("parts");
+        if (parts == content->end() || !parts->is_array())
+            continue;
+        for (const auto& part : *parts) {
+            if (!part.is_object())
+                continue;
+            if (const auto thought = part.find("thought"); thought != part.end() && *thought == true)
+                continue;
+            if (const auto text = part.find("text"); text != part.end() && text->is_string())
+                joined += text->get<std::string>();
+        }
+    }
+    return joined.empty() ? std::nullopt : std::optional(joined);
+}
+
+bool TarvikAgent::geminiStreamUnavailable(const TarvikAgentError& error)
+{
+    if (error.kind() == TarvikAgentError::Kind::unreadable)
+        return true;
+    if (error.kind() != TarvikAgentError::Kind::api)
+        return false;
+    const std::string text = tarvik::text::lowercased(error.text());
+    for (const char* marker : {"http 404", "http 405", "http 501"}) {
+        if (text.find(marker) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace TarvikUI

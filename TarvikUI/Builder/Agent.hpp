@@ -1,0 +1,110 @@
+#pragma once
+
+#include "TarvikKit/Usage/TokenCount.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
+#include "TarvikUI/Builder/AgentError.hpp"
+#include "TarvikUI/Composer/Mode.hpp"
+#include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace tarvik::http {
+class Client;
+class Error;
+struct Request;
+} // namespace tarvik::http
+
+namespace TarvikUI {
+
+// The app builder agent: reaches a model with the person's own key, or through the backend's
+// build function when the person is signed in, and reads its streamed answer. It holds only the
+// connection it sends through; every call blocks its worker and ends promptly when `stop` is
+// requested.
+class TarvikAgent {
+public:
+    // Receives the whole text so far, never the latest piece alone, on the calling thread.
+    using OnText = std::function<void(const std::string& text)>;
+    // Turns one event of a stream into the text it adds, if any.
+    using Extract = std::function<std::optional<std::string>(const tarvik::json::Value& event)>;
+
+    static constexpr std::string_view keychainAccount = "agent.anthropic";
+    static constexpr std::string_view modelAccount = "agent.model";
+    static constexpr std::string_view defaultModel = "claude-opus-5";
+
+    // Stores `key` as the person's Anthropic key (an empty key removes it).
+    TarvikAgent(const std::string& key, std::shared_ptr<tarvik::http::Client> session);
+    // Throws `TarvikAgentError::noKey` when the person has no way to reach a model.
+    explicit TarvikAgent(std::shared_ptr<tarvik::http::Client> session);
+
+    std::shared_ptr<tarvik::http::Client> session;
+
+    static bool isAnthropicConfigured();
+    // Signed in to the backend, or a key of Anthropic, xAI, Moonshot or OpenAI stored.
+    static bool isConnected();
+    static std::string preferredModel();
+    // The token use of the Anthropic completion that ended last, whichever build it belonged to.
+    static TarvikTokenCount lastTokens();
+    static void setLastTokens(TarvikTokenCount tokens);
+    // The stored Anthropic key, trimmed; `noKey` when there is none.
+    static std::string anthropicAPIKey(bool allowRefresh = false);
+    // The sentence a failed transfer is told to the person with.
+    static std::string reason(const tarvik::http::Error& error, std::string_view provider, std::string_view host);
+
+    // ---- Routing ----
+    // The request used when the caller picks no model: Anthropic at the preferred model.
+    static TarvikAgentRequest defaultRequest(TarvikMode mode);
+    // Settles the request, refuses a provider the call would reach directly without a stored key,
+    // and hands the call to that provider's route.
+    std::string complete(const tarvik::json::Value& messages, TarvikMode mode,
+                         const std::optional<TarvikAgentRequest>& selection, const std::string& system,
+                         const OnText& onPartial, const OnText& onThought, std::stop_token stop = {}) const;
+    // The same for a settled request.
+    std::string route(const tarvik::json::Value& messages, const TarvikAgentRequest& request, const std::string& system,
+                      const OnText& onPartial, const OnText& onThought, std::stop_token stop = {}) const;
+
+    // ---- Provider calls ----
+    std::string completeOnce(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
+                             const std::string& system, const OnText& onPartial, const OnText& onThought,
+                             std::stop_token stop = {}) const;
+    std::string completeOpenAICompatible(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
+                                         const std::string& system, const OnText& onPartial, const OnText& onThought,
+                                         std::stop_token stop = {}) const;
+    std::string completeKieResponses(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
+                                     const std::string& system, const OnText& onPartial,
+                                     std::stop_token stop = {}) const;
+    std::string completeKieGemini(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
+                                  const std::string& system, const OnText& onPartial, std::stop_token stop = {}) const;
+
+    // ---- Shared readers ----
+    static bool isTransient(const TarvikAgentError& error);
+    static std::string plainText(const tarvik::json::Value* content);
+    static std::optional<std::string> responsesOutputText(const tarvik::json::Value& object);
+    static std::optional<std::string> geminiFinishReason(const tarvik::json::Value& object);
+    static std::optional<std::string> geminiText(const tarvik::json::Value& object);
+    static bool geminiStreamUnavailable(const TarvikAgentError& error);
+
+    // The provider request, or the build-function request standing in for it, and which it is.
+    struct Outgoing;
+
+private:
+    Outgoing routed(tarvik::http::Request direct, std::string_view provider, std::string_view model,
+                    const std::optional<std::string>& effort, bool stream) const;
+
+    std::string consumeSSE(const Outgoing& outgoing, std::string_view provider, std::string_view host,
+                           std::string_view model, const OnText& onPartial, const Extract& extract,
+                           std::stop_token stop) const;
+    std::string consumeOpenAISSE(const Outgoing& outgoing, std::string_view provider, std::string_view host,
+                                 std::string_view model, const OnText& onPartial, const OnText& onThought,
+                                 std::stop_token stop) const;
+    std::string streamKieGemini(const std::string& path, const std::string& key, const tarvik::json::Value& body,
+                                std::string_view model, const OnText& onPartial, std::stop_token stop) const;
+    std::string completeKieGeminiWhole(const std::string& path, const std::string& key, const tarvik::json::Value& body,
+                                       std::string_view model, const OnText& onPartial, std::stop_token stop) const;
+};
+
+} // namespace TarvikUI

@@ -1,0 +1,234 @@
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikPlatform/Url.hpp"
+#include "TarvikUI/Builder/Agent.hpp"
+#include "TarvikUI/Builder/ProviderAddress.hpp"
+#include "TarvikUI/Builder/Proxy.hpp"
+#include "TarvikUI/Builder/StreamReading.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Supabase/ServerCredits.hpp"
+#include "TarvikUI/Toolbox/KieClient.hpp"
+#include "TarvikUI/Toolbox/KieConfig.hpp"
+
+namespace TarvikUI {
+using tarvik::builder::member;
+namespace {
+
+// The body as text, or nothing when it is not UTF-8.
+std::string utf8OrEmpty(const std::string& body)
+{
+    return tarvik::text::isValidUtf8(body) ? body : std::string();
+}
+
+bool cutOff(const std::optional<std::string>& reason)
+{
+    if (!reason)
+        return false;
+    const std::string upper = tarvik::text::uppercased(*reason);
+    return upper == "MAX_TOKENS" || upper == "LENGTH";
+}
+
+// The decoded JSON object of a "data: " line; nothing for any other line or payload. Sets `done`
+// at "[DONE]".
+std::optional<tarvik::json::Value> eventOf(std::string_view line, bool& done)
+{
+    const auto payload = tarvik::builder::dataPayload(line);
+    if (!payload)
+        return std::nullopt;
+    if (*payload == "[DONE]") {
+        done = true;
+        return std::nullopt;
+    }
+    auto event = tarvik::json::parseOrNothing(*payload);
+    if (!event || !event->is_object())
+        return std::nullopt;
+    return event;
+}
+
+std::string geminiAddress(const std::string& path)
+{
+    return TarvikKieConfig::baseURL() + path.substr(0, path.find('?'));
+}
+
+struct StopWhole {};
+
+} // namespace
+
+std::string TarvikAgent::consumeSSE(const Outgoing& outgoing, std::string_view provider, std::string_view host,
+                                    std::string_view model, const OnText& onPartial, const Extract& extract,
+                                    std::stop_token stop) const
+{
+    std::string reply;
+    bool sawEvent = false;
+    tarvik::builder::readStream(
+        *session, outgoing, provider, host,
+        [&](const tarvik::http::Response& head, const std::string& body) {
+            if (head.status == 401)
+                throw TarvikAgentError::unauthorised(std::string(provider));
+            throw TarvikAgentError::api(tarvik::builder::httpFailure(head.status, model, utf8OrEmpty(body)));
+        },
+        [&](std::string_view line) {
+            bool done = false;
+            const auto event = eventOf(line, done);
+            if (done)
+                return false;
+            if (!event)
+                return true;
+            TarvikKieClient::throwIfRejected(*event);
+            if (const auto piece = extract(*event); piece && !piece->empty()) {
+                tarvik::builder::appendBounded(reply, *piece);
+                if (onPartial)
+                    onPartial(reply);
+            }
+            sawEvent = true;
+            return true;
+        },
+        std::move(stop));
+    if (!reply.empty())
+        return reply;
+    throw TarvikAgentError::unreadable(TarvikL10n::s(sawEvent ? "agent.error.empty" : "agent.error.notjson"));
+}
+
+std::string TarvikAgent::consumeOpenAISSE(const Outgoing& outgoing, std::string_view provider, std::string_view host,
+                                          std::string_view model, const OnText& onPartial, const OnText& onThought,
+                                          std::stop_token stop) const
+{
+    std::string reply;
+    std::string thought;
+    std::optional<std::string> finishReason;
+    tarvik::builder::readStream(
+        *session, outgoing, provider, host,
+        [&](const tarvik::http::Response& head, const std::string& body) {
+            if (head.status == 401)
+                throw TarvikAgentError::unauthorised(std::string(provider));
+            if (head.status == 429)
+                throw TarvikAgentError::rateLimited(std::nullopt);
+            std::string detail = utf8OrEmpty(body);
+            if (const auto parsed = tarvik::json::parseOrNothing(body)) {
+                const auto* error = member(*parsed, "error");
+                if (const auto* message = error ? member(*error, "message") : nullptr; message && message->is_string())
+                    detail = message->get<std::string>();
+            }
+            throw TarvikAgentError::api(tarvik::builder::httpFailure(head.status, model, detail));
+        },
+        [&](std::string_view line) {
+            bool done = false;
+            const auto chunk = eventOf(line, done);
+            if (done)
+                return false;
+            const auto* choices = chunk ? member(*chunk, "choices") : nullptr;
+            if (!choices || !choices->is_array() || choices->empty() || !choices->front().is_object())
+                return true;
+            const auto& choice = choices->front();
+            if (const auto* reason = member(choice, "finish_reason"); reason && reason->is_string())
+                finishReason = reason->get<std::string>();
+            const auto* delta = member(choice, "delta");
+            if (!delta || !delta->is_object())
+                return true;
+            if (const auto* content = member(*delta, "content");
+                content && content->is_string() && !content->get_ref<const std::string&>().empty()) {
+                tarvik::builder::appendBounded(reply, content->get_ref<const std::string&>());
+                if (onPartial)
+                    onPartial(reply);
+            }
+            if (const auto* reasoning = member(*delta, "reasoning_content");
+                reasoning && reasoning->is_string() && !reasoning->get_ref<const std::string&>().empty()) {
+                tarvik::builder::appendBounded(thought, reasoning->get_ref<const std::string&>());
+                if (onThought)
+                    onThought(thought);
+            }
+            return true;
+        },
+        std::move(stop));
+    if (reply.empty())
+        throw TarvikAgentError::unreadable(TarvikL10n::s("agent.error.empty"));
+    if (cutOff(finishReason))
+        throw TarvikAgentError::truncated();
+    return reply;
+}
+
+std::string TarvikAgent::streamKieGemini(const std::string& path, const std::string& key,
+                                         const tarvik::json::Value& body, std::string_view model,
+                                         const OnText& onPartial, std::stop_token stop) const
+{
+    const std::string address = geminiAddress(path) + "?alt=sse";
+    if (!tarvik::Url::parse(address))
+        throw TarvikAgentError::api("internal: gemini path " + path);
+    tarvik::http::Request direct;
+    direct.method = "POST";
+    direct.url = address;
+    direct.timeout = std::chrono::seconds(900);
+    direct.headers = {
+        {"Authorization", "Bearer " + key}, {"content-type", "application/json"}, {"accept", "text/event-stream"}};
+    direct.body = tarvik::json::dump(body);
+    const std::string name(TarvikKieConfig::displayName);
+    const Outgoing outgoing = routed(std::move(direct), name, model, std::nullopt, true);
+    std::string host = tarvik::builder::hostOf(address);
+    if (host.empty())
+        host = TarvikKieConfig::defaultHost;
+
+    std::optional<std::string> finishReason;
+    const Extract extract = [&finishReason](const tarvik::json::Value& event) {
+        if (auto reason = geminiFinishReason(event))
+            finishReason = std::move(reason);
+        return geminiText(event);
+    };
+    std::string reply = consumeSSE(outgoing, name, host, model, onPartial, extract, std::move(stop));
+    if (cutOff(finishReason))
+        throw TarvikAgentError::truncated();
+    return reply;
+}
+
+std::string TarvikAgent::completeKieGeminiWhole(const std::string& path, const std::string& key,
+                                                const tarvik::json::Value& body, std::string_view model,
+                                                const OnText& onPartial, std::stop_token stop) const
+{
+    const std::string address = geminiAddress(path);
+    if (!tarvik::Url::parse(address))
+        throw TarvikAgentError::api("internal: gemini path " + path);
+    tarvik::http::Request direct;
+    direct.method = "POST";
+    direct.url = address;
+    direct.timeout = std::chrono::seconds(900);
+    direct.headers = {{"Authorization", "Bearer " + key}, {"content-type", "application/json"}};
+    direct.body = tarvik::json::dump(body);
+    const std::string name(TarvikKieConfig::displayName);
+    const Outgoing outgoing = routed(std::move(direct), name, model, std::nullopt, false);
+
+    // The whole answer, within the bound of a reply; an error answer's body is not needed.
+    std::optional<tarvik::http::Response> head;
+    std::string answer;
+    tarvik::http::BodyHandler handler;
+    handler.onHead = [&](const tarvik::http::Response& response) {
+        head = response;
+        if (outgoing.viaBackend)
+            TarvikServerCredits::note(&response);
+        if (response.status < 200 || response.status > 299)
+            throw StopWhole{};
+    };
+    handler.onChunk = [&](std::string_view chunk) { tarvik::builder::appendBounded(answer, chunk); };
+    try {
+        session->stream(outgoing.request, handler, std::move(stop));
+    } catch (const StopWhole&) {
+    } catch (const tarvik::http::Error& error) {
+        if (error.kind == tarvik::http::Error::Kind::cancelled || head)
+            throw;
+        throw TarvikAgentError::network(reason(error, name, TarvikKieConfig::defaultHost));
+    }
+    if (!head)
+        throw TarvikAgentError::network(TarvikL10n::s("agent.error.network.provider.short", {name}));
+    if (head->status < 200 || head->status > 299)
+        throw TarvikAgentError::api(name + " HTTP " + std::to_string(head->status));
+    const auto object = tarvik::json::parseOrNothing(answer);
+    if (!object || !object->is_object())
+        throw TarvikAgentError::unreadable(TarvikL10n::s("agent.error.notjson"));
+    TarvikKieClient::throwIfRejected(*object);
+    const auto text = geminiText(*object);
+    if (!text)
+        throw TarvikAgentError::unreadable(TarvikL10n::s("agent.error.empty"));
+    if (onPartial)
+        onPartial(*text);
+    return *text;
+}
+
+} // namespace TarvikUI
