@@ -276,12 +276,15 @@ std::string dump(std::string_view model, std::string_view token, bool stream, co
         return "no project key";
     const TarvikAgentRequest request = TarvikModel::agentRequest(model, TarvikModel::defaultEffort(model));
     const std::string modelID = wireID.value_or(request.modelID);
-    const TarvikModelRequest turn{
-        {std::string(tarvik::wire::providerOf(modelID)), modelID, wireID ? std::nullopt : request.effort, true},
-        {{"Answer in one word.", TarvikTrust::system, "tarvik"}},
-        {TarvikModelMessage::user("Say: ready")},
-        {},
-        std::nullopt};
+    // Filled field by field: GCC 12 takes the aggregate form for a read of an unset optional.
+    TarvikModelRequest turn;
+    turn.model.provider = tarvik::wire::providerOf(modelID);
+    turn.model.model = modelID;
+    if (!wireID)
+        turn.model.effort = request.effort;
+    turn.model.locked = true;
+    turn.instructions.push_back({"Answer in one word.", TarvikTrust::system, "tarvik"});
+    turn.messages.push_back(TarvikModelMessage::user("Say: ready"));
     tarvik::http::Response answer;
     try {
         answer = connection.client->send(

@@ -219,12 +219,13 @@ TarvikMacReply reply(const std::vector<TarvikLinkTurn>& to, std::string_view bri
         throw TarvikMacRunError::unconfigured();
     const TarvikAgentRequest provider = TarvikModel::agentRequest(model, TarvikModel::defaultEffort(model));
     const Shape shape(provider.modelID);
-    TarvikModelRequest turn{
-        {std::string(tarvik::wire::providerOf(provider.modelID)), provider.modelID, provider.effort, true},
-        {{std::string(brief), TarvikTrust::system, "tarvik"}},
-        {},
-        {},
-        std::nullopt};
+    // Filled field by field: GCC 12 takes the aggregate form for a read of an unset optional.
+    TarvikModelRequest turn;
+    turn.model.provider = tarvik::wire::providerOf(provider.modelID);
+    turn.model.model = provider.modelID;
+    turn.model.effort = provider.effort;
+    turn.model.locked = true;
+    turn.instructions.push_back({std::string(brief), TarvikTrust::system, "tarvik"});
     for (auto said = to.size() > chatRunTurnWindow ? to.end() - static_cast<std::ptrdiff_t>(chatRunTurnWindow)
                                                    : to.begin();
          said != to.end(); ++said)
