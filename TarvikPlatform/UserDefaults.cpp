@@ -100,6 +100,7 @@ bool UserDefaults::contains(std::string_view key) const
 std::optional<json::Value> UserDefaults::value(std::string_view key) const
 {
     std::lock_guard lock(m_mutex);
+    makeNow(std::string(key));
     auto found = m_values->find(key);
     if (found == m_values->end())
         return std::nullopt;
@@ -214,8 +215,24 @@ void UserDefaults::setValueInBackground(std::string_view key, const json::Value&
 {
     {
         std::lock_guard lock(m_mutex);
+        m_unmade.erase(std::string(key));
         (*m_values)[std::string(key)] = value;
     }
+    writeInBackground();
+}
+
+void UserDefaults::setValueMadeInBackground(std::string_view key, MakeValue make)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_unmade.insert_or_assign(std::string(key),
+                                  Unmade{++m_changes, std::make_shared<const MakeValue>(std::move(make))});
+    }
+    writeInBackground();
+}
+
+void UserDefaults::writeInBackground()
+{
     BackgroundSaver::shared().save(
         m_file,
         [self = shared_from_this()] {
@@ -225,16 +242,51 @@ void UserDefaults::setValueInBackground(std::string_view key, const json::Value&
         std::chrono::milliseconds(0));
 }
 
-json::Value UserDefaults::snapshot() const
+void UserDefaults::makeNow(const std::string& key) const
 {
-    std::lock_guard lock(m_mutex);
-    return *m_values;
+    const auto found = m_unmade.find(key);
+    if (found == m_unmade.end())
+        return;
+    const auto make = found->second.make;
+    m_unmade.erase(found);
+    (*m_values)[key] = (*make)();
+}
+
+json::Value UserDefaults::snapshot()
+{
+    json::Value values = json::Value::object();
+    std::vector<std::pair<std::string, Unmade>> unmade;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [key, value] : m_values->items()) {
+            if (!m_unmade.contains(key))
+                values[key] = value;
+        }
+        unmade.assign(m_unmade.begin(), m_unmade.end());
+    }
+    // Made without the lock, so readers of other keys do not wait for a large value.
+    for (auto& [key, pending] : unmade) {
+        json::Value made = (*pending.make)();
+        values[key] = made;
+        std::lock_guard lock(m_mutex);
+        // Kept unless a newer value of the key came meanwhile.
+        if (const auto found = m_unmade.find(key); found != m_unmade.end() && found->second.change == pending.change) {
+            (*m_values)[key] = std::move(made);
+            m_unmade.erase(found);
+        }
+    }
+    return values;
 }
 
 void UserDefaults::store(std::string_view key, const json::Value* value)
 {
     // Readers wait only for the change in memory, not for the disk.
     std::lock_guard writing(m_writeMutex);
+    {
+        // Whatever was still to be made for the key is replaced, so it is never made.
+        std::lock_guard lock(m_mutex);
+        m_unmade.erase(std::string(key));
+    }
     json::Value next = snapshot();
     if (value)
         next[std::string(key)] = *value;
@@ -243,6 +295,7 @@ void UserDefaults::store(std::string_view key, const json::Value* value)
     write(next);
     // Only this key: a value set in the background meanwhile stays, and its own write follows.
     std::lock_guard lock(m_mutex);
+    m_unmade.erase(std::string(key));
     if (value)
         (*m_values)[std::string(key)] = *value;
     else

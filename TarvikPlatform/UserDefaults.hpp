@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,11 +63,28 @@ public:
     // the suite by the background saver. A failed write is kept in memory and tried again by the
     // next change.
     void setValueInBackground(std::string_view key, const json::Value& value);
+    // Makes a value from what it owns and only reads; may run on any thread, twice at once.
+    using MakeValue = std::function<json::Value()>;
+    // For a value that is costly to make and changes often on the window's thread: `make` runs on
+    // the background saver's thread when the suite is written, or at the first read of the key
+    // before that. A later value of the key replaces a `make` that has not run yet, which then
+    // never runs.
+    void setValueMadeInBackground(std::string_view key, MakeValue make);
 
 private:
+    // A value of a key not made yet, with the number of its change.
+    struct Unmade {
+        std::uint64_t change = 0;
+        std::shared_ptr<const MakeValue> make;
+    };
     explicit UserDefaults(std::filesystem::path file);
     void store(std::string_view key, const json::Value* value);
-    json::Value snapshot() const;
+    // Every value, the unmade ones made (outside m_mutex) and kept.
+    json::Value snapshot();
+    // Makes the key's value now if it is unmade; called with m_mutex held.
+    void makeNow(const std::string& key) const;
+    // Queues a write of the suite with the background saver.
+    void writeInBackground();
     // Writes `values` as the suite's file; called with m_writeMutex held.
     void write(const json::Value& values);
 
@@ -75,6 +94,12 @@ private:
     // One write of the file at a time, in the order the values changed.
     std::mutex m_writeMutex;
     std::unique_ptr<json::Value> m_values;
+    // Keys whose value is still to be made; such a key's entry in m_values is stale. Guarded by
+    // m_mutex.
+    mutable std::map<std::string, Unmade, std::less<>> m_unmade;
+    // Counts the values set to be made, so that a made value is kept only while it is the latest.
+    // Guarded by m_mutex.
+    std::uint64_t m_changes = 0;
     // Guarded by m_writeMutex.
     bool m_unreadable = false;
 };

@@ -421,7 +421,10 @@ private:
                        std::function<View()> content) const;
     View withItemDestination(std::function<std::optional<std::string>()> currentId, std::function<void()> dismiss,
                              std::function<View()> content) const;
-    View withPreference(const void* key, std::shared_ptr<const void> value) const;
+    // `equal` compares two values of the key, when its type has equality; a publisher rebuilt with an
+    // equal value leaves the readers around it alone.
+    View withPreference(const void* key, std::shared_ptr<const void> value,
+                        bool (*equal)(const void*, const void*)) const;
     View withPreferenceReader(detail::PreferenceReading reading) const;
 
 protected:
@@ -590,7 +593,11 @@ View View::task(const T& id, std::function<void(std::stop_token)> work) const
 template <class K>
 View View::preference(typename K::Value value) const
 {
-    return withPreference(detail::preferenceKeyId<K>(), std::make_shared<const typename K::Value>(std::move(value)));
+    using Value = typename K::Value;
+    bool (*equal)(const void*, const void*) = nullptr;
+    if constexpr (std::equality_comparable<Value>)
+        equal = &detail::equalValues<Value>;
+    return withPreference(detail::preferenceKeyId<K>(), std::make_shared<const Value>(std::move(value)), equal);
 }
 
 template <class K>

@@ -95,11 +95,12 @@ void TarvikAppStore::load()
 
 void TarvikAppStore::save()
 {
-    const tarvik::json::Value saved =
-        tarvik::json::ObjectWriter().set("collections", collections.peek()).set("state", state.peek()).take();
-    // Written by the background saver, so a tap never waits for the disk; a failed write is kept
-    // and tried again with the next save.
-    m_defaults->setValueInBackground(m_persistenceKey, saved);
+    // Only the rows and state are copied here; the saved form is made and written by the
+    // background saver, so a tap waits neither for the JSON nor for the disk. A failed write is
+    // kept and tried again with the next save.
+    m_defaults->setValueMadeInBackground(m_persistenceKey, [rows = collections.peek(), values = state.peek()] {
+        return tarvik::json::ObjectWriter().set("collections", rows).set("state", values).take();
+    });
 }
 
 void TarvikAppStore::erase()

@@ -158,3 +158,37 @@ TEST(UserDefaults, AValueSetInTheBackgroundReadsAtOnceAndReachesTheFileWithOther
     EXPECT_EQ(Value::parse(home.read(home / ".config/ViruviRedaro/ViruviRedaro.json")),
               Value::parse(R"({"credits": {"credits": 119}, "name": "Ada"})"));
 }
+
+TEST(UserDefaults, AValueMadeInTheBackgroundReadsAtOnceAndTheLatestChangeOfItsKeyWins)
+{
+    TarvikHome home;
+    const auto file = home / ".config/ViruviRedaro/ViruviRedaro.json";
+    const auto rows = [](int count) {
+        return [count] {
+            Value made = Value::array();
+            for (int index = 0; index < count; ++index)
+                made.push_back(index);
+            return made;
+        };
+    };
+    auto defaults = UserDefaults::standard();
+    defaults->setValueMadeInBackground("rows", rows(2));
+    EXPECT_EQ(defaults->value("rows"), Value({0, 1}));
+    defaults->setString("name", "Ada");
+    defaults->setValueMadeInBackground("rows", rows(3));
+    defaults->setValueMadeInBackground("rows", rows(4));
+    EXPECT_EQ(defaults->string("name"), "Ada");
+    tarvik::BackgroundSaver::shared().flush();
+    EXPECT_EQ(Value::parse(home.read(file)), Value::parse(R"({"name": "Ada", "rows": [0, 1, 2, 3]})"));
+    EXPECT_EQ(defaults->value("rows"), Value({0, 1, 2, 3}));
+
+    // A value still to be made never comes back over a later removal or a value set at once.
+    defaults->setValueMadeInBackground("rows", rows(5));
+    defaults->remove("rows");
+    defaults->setValueMadeInBackground("name", [] { return Value("Grace"); });
+    defaults->setString("name", "Lin");
+    tarvik::BackgroundSaver::shared().flush();
+    EXPECT_FALSE(defaults->contains("rows"));
+    EXPECT_EQ(defaults->string("name"), "Lin");
+    EXPECT_EQ(Value::parse(home.read(file)), Value::parse(R"({"name": "Lin"})"));
+}

@@ -33,6 +33,18 @@ View reporting(const View& view, const std::string& name)
     }));
 }
 
+// The later name wins; counts the merges readers make, each a walk over the views inside.
+struct CountedNameKey {
+    using Value = std::string;
+    static inline int merges = 0;
+    static Value defaultValue() { return {}; }
+    static void reduce(Value& value, Value next)
+    {
+        ++merges;
+        value = std::move(next);
+    }
+};
+
 } // namespace
 
 TEST(CoordinateSpace, FramesAreMeasuredFromTheNearestSpaceOfTheName)
@@ -168,6 +180,38 @@ TEST(Preferences, ViewsThatChangeOrderWithoutChangingAreMergedInTheirNewOrder)
     names.set({"second", "first"});
     host.frame();
     EXPECT_EQ(told, "first");
+}
+
+TEST(Preferences, ABodyBuiltAgainWithAnEqualValueMakesNoReaderGatherAgain)
+{
+    struct Screen {
+        Tracked<int>& taps;
+        Tracked<std::string>& name;
+        std::vector<std::string>& told;
+        View body() const
+        {
+            auto& seen = told;
+            return VStack({Text(std::to_string(taps.get())).preference<CountedNameKey>(name.get()),
+                           Text("still").preference<CountedNameKey>("first")})
+                .onPreferenceChange<CountedNameKey>([&seen](const std::string& value) { seen.push_back(value); });
+        }
+    };
+    Tracked<int> taps(0);
+    Tracked<std::string> name(std::string("second"));
+    std::vector<std::string> told;
+    TestHost host(Screen{taps, name, told}, {200, 200});
+    ASSERT_EQ(told, std::vector<std::string>{"first"});
+    const int merges = CountedNameKey::merges;
+
+    taps.set(1);
+    host.frame();
+    EXPECT_TRUE(host.contains(text("1")));
+    EXPECT_EQ(CountedNameKey::merges, merges) << "the rebuilt body published what it did before";
+
+    name.set("third");
+    host.frame();
+    EXPECT_GT(CountedNameKey::merges, merges);
+    EXPECT_EQ(told, std::vector<std::string>{"first"}) << "the merge, still the later view's name, did not change";
 }
 
 TEST(Preferences, AReaderWithNothingPublishedInsideIsNeverCalled)

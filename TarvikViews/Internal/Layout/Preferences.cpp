@@ -36,11 +36,18 @@ struct CoordinateSpacePrimitive final : Wrapper {
 struct PreferencePrimitive final : Wrapper {
     const void* key = nullptr;
     std::shared_ptr<const void> value;
+    bool (*equal)(const void*, const void*) = nullptr;
     const char* kind() const override { return "Preference"; }
     void didUpdate(Node& node, const Primitive* previous) const override
     {
         Wrapper::didUpdate(node, previous);
-        ++node.graph.preferenceGeneration;
+        // Readers gather again only when what is published changed: every rebuilt body makes a
+        // new value, mostly an equal one.
+        const auto* before = dynamic_cast<const PreferencePrimitive*>(previous);
+        const bool same = before && before->key == key &&
+                          (before->value == value || (equal && equal(before->value.get(), value.get())));
+        if (!same)
+            ++node.graph.preferenceGeneration;
     }
     void willDisappear(Node& node) const override
     {
@@ -108,11 +115,13 @@ View View::coordinateSpace(std::string name) const
     return wrap(*this, primitive);
 }
 
-View View::withPreference(const void* key, std::shared_ptr<const void> value) const
+View View::withPreference(const void* key, std::shared_ptr<const void> value,
+                          bool (*equal)(const void*, const void*)) const
 {
     auto primitive = std::make_shared<PreferencePrimitive>();
     primitive->key = key;
     primitive->value = std::move(value);
+    primitive->equal = equal;
     return wrap(*this, primitive);
 }
 

@@ -1,4 +1,5 @@
 #include "Support/TempFolder.hpp"
+#include "Support/XServer.hpp"
 #include "TarvikKit/Brain/Brain.hpp"
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
@@ -60,23 +61,9 @@ protected:
     // free display, 1280 by 800), which is stopped after them; ends with the commands' status.
     Process::Result onXServerOfItsOwn(const std::string& commands) const
     {
-        const std::string desktop = R"(dir=$(mktemp -d)
-mkfifo "$dir/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-server=$!
-read number <"$dir/display"
-export DISPLAY=":$number"
-)" + commands + R"(
-status=$?
-kill "$server"
-wait "$server"
-rm -r "$dir"
-exit "$status")";
         auto run = options({});
-        run.arguments = {"/bin/sh", "-c", desktop, "sh", TARVIK_VIRUVIREDARO};
-        run.environment["QT_QPA_PLATFORM"] = "xcb";
         run.environment["TMPDIR"] = home.path().string();
-        return Process::run(run);
+        return tarvik::testing::onXServerOfItsOwn(std::move(run), commands, {TARVIK_VIRUVIREDARO});
     }
 
     std::filesystem::path runtime() const { return home / "runtime"; }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "TarvikPlatform/Process.hpp"
+
+#include <string>
+#include <vector>
+
+namespace tarvik::testing {
+
+// Runs the shell `commands`, with `arguments` as "$1"…, on an X server of its own (a free display
+// with one screen of `screen`, as Xvfb writes it: "1280x800x24"), which is stopped after them.
+// `run` gives the environment (its TMPDIR holds the server's hand-over fifo), the time-out and the
+// rest; its arguments are replaced. Ends with the commands' status.
+Process::Result onXServerOfItsOwn(Process::Options run, const std::string& commands,
+                                  const std::vector<std::string>& arguments, const std::string& screen = "1280x800x24");
+
+} // namespace tarvik::testing

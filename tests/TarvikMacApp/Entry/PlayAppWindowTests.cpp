@@ -1,0 +1,239 @@
+#include "HostedSupport/HostedClientFixture.hpp"
+#include "Support/XServer.hpp"
+#include "TarvikMacApp/Entry/PlayAppWindow.hpp"
+#include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Process.hpp"
+#include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikUI/AppRuntime/AppStore.hpp"
+#include "TarvikViews/TestHost.hpp"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Kept in a namespace of their own, since test files are compiled together.
+namespace playAppWindowTests {
+
+using namespace tarvik::views;
+using tarvik::Process;
+
+constexpr TarvikPreviewDevice phone = TarvikPreviewDevice::phone;
+
+// What a person does in a phone's preview window, written as xdotool commands for the shell that
+// runs the window ("$window" names it): each click lands where the same preview, shown in a test
+// host of the window's size, has the control, after the wheel turns that bring the control onto
+// the phone's screen there. The host's app takes each step too, so later steps find their
+// controls where the window will have them.
+class WindowScript {
+public:
+    explicit WindowScript(std::shared_ptr<TarvikAppStore> store)
+        : m_host(View(TarvikPlayAppPreview{std::move(store), phone}), TarvikPlayAppPreview::windowSize(phone))
+    {
+        m_host.advance(0.05);
+        m_host.advance(1);
+    }
+
+    // Turns the wheel until the view is on the phone's screen.
+    void scrollTo(const Query& view)
+    {
+        const Size size = TarvikPlayAppPreview::windowSize(phone);
+        const Point middle{size.width / 2, size.height / 2};
+        int turns = 0;
+        while (turns < 60 && m_host.find(view).frame().maxY() > size.height - TarvikPlayAppPreview::margin - 40) {
+            m_host.scroll(middle, 0, wheelTurn);
+            ++turns;
+        }
+        if (turns > 0)
+            m_commands += "xdotool mousemove --window \"$window\" " + coordinates(middle) + " click --repeat " +
+                          std::to_string(turns) + " --delay 100 5\nsleep 0.5\n";
+    }
+
+    // Clicks the control; one that opens another screen waits for it to come in.
+    void click(const Query& control, bool navigates = false)
+    {
+        scrollTo(control);
+        const Rect frame = m_host.find(control).frame();
+        m_host.find(control).tap();
+        m_commands += "xdotool mousemove --window \"$window\" " + coordinates({frame.midX(), frame.midY()}) +
+                      " click 1\n";
+        if (navigates) {
+            m_host.advance(1);
+            m_commands += "sleep 1.5\n";
+        } else {
+            m_commands += "sleep 0.5\n";
+        }
+    }
+
+    // Clicks the text field, then types the text (letters and spaces) into it.
+    void type(const Query& field, const std::string& text)
+    {
+        click(field);
+        m_host.find(field).type(text);
+        m_commands += "xdotool windowfocus \"$window\"\nxdotool type --delay 60 '" + text + "'\nsleep 0.5\n";
+    }
+
+    const std::string& commands() const { return m_commands; }
+
+private:
+    // How far one notch of a mouse wheel scrolls a window of the view layer.
+    static constexpr double wheelTurn = 30;
+
+    static std::string coordinates(Point point)
+    {
+        return std::to_string(std::lround(point.x)) + " " + std::to_string(std::lround(point.y));
+    }
+
+    TestHost m_host;
+    std::string m_commands;
+};
+
+// The preview window of `store`'s app as it first shows, drawn at the window's size.
+QImage previewOf(std::shared_ptr<TarvikAppStore> store)
+{
+    TestHost host(View(TarvikPlayAppPreview{std::move(store), phone}), TarvikPlayAppPreview::windowSize(phone));
+    host.advance(0.05);
+    host.advance(1);
+    return host.render().convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of the pixels of the phone's screen, away from its rounded corners, that differ
+// clearly between two pictures of the window; 1 when their sizes differ. The room around the
+// frame is left out: the window's ground there is the desktop's.
+double differingShare(const QImage& window, const QImage& drawn)
+{
+    const QImage shown = window.convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != drawn.size())
+        return 1;
+    const int margin = int(TarvikPlayAppPreview::margin);
+    const int corner = 60;
+    long long differing = 0;
+    long long compared = 0;
+    for (int y = margin + corner; y < shown.height() - margin - corner; ++y)
+        for (int x = margin; x < shown.width() - margin; ++x) {
+            const QColor a = shown.pixelColor(x, y);
+            const QColor b = drawn.pixelColor(x, y);
+            ++compared;
+            if (std::max(
+                    {std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}) > 48)
+                ++differing;
+        }
+    return double(differing) / double(compared);
+}
+
+// One field of every row of a collection, as saved under `home` for the app of that name.
+std::vector<std::string> savedField(const std::filesystem::path& home, const std::string& app,
+                                    const std::string& collection, const std::string& field)
+{
+    const std::string key = std::string(TarvikAppStore::keyPrefix) + app;
+    const auto file = home / ".config/ViruviRedaro" / (TarvikAppStore::suiteName(key) + ".json");
+    std::vector<std::string> values;
+    const auto text = tarvik::readFileIfPresent(file);
+    if (!text)
+        return values;
+    const auto saved = tarvik::json::parse(*text);
+    if (!saved.contains(key))
+        return values;
+    for (const auto& row : saved.at(key).at("collections").at(collection)) {
+        const auto& fields = row.at("fields");
+        values.push_back(
+            fields.contains(field)
+                ? tarvik::json::Coding<TarvikValue>::decode(fields.at(field), tarvik::json::Path()).asText()
+                : "");
+    }
+    return values;
+}
+
+// The real local backend, and the built application playing apps in preview windows on an X
+// server of its own, tall enough for a phone's window.
+class PlayAppWindowTest : public tarvik::testing::HostedClientFixture {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import"})
+            if (!std::filesystem::exists(tool))
+                GTEST_SKIP() << tool << " is missing; scripts/setup installs it";
+        HostedClientFixture::SetUp();
+    }
+
+    // Runs the shell `commands` with the built application as "$1", its data under this test's
+    // home unless TARVIK_HOME says otherwise, and `arguments` from "$2" on.
+    Process::Result onDesktop(const std::string& commands, const std::vector<std::string>& arguments = {})
+    {
+        Process::Options run;
+        run.environment = {
+            {"TARVIK_HOME", home.path().string()},
+            {"TARVIK_BACKEND_URL", server->url()},
+            {"TARVIK_BACKEND_KEY", server->publishableKey()},
+            {"PATH", "/usr/bin:/bin"},
+            {"TMPDIR", home.path().string()},
+        };
+        if (const char* leaks = std::getenv("LSAN_OPTIONS"))
+            run.environment["LSAN_OPTIONS"] = leaks;
+        run.timeout = std::chrono::seconds(100);
+        std::vector<std::string> all{TARVIK_VIRUVIREDARO};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return tarvik::testing::onXServerOfItsOwn(std::move(run), commands, all, "1280x1000x24");
+    }
+
+    // Shell lines that start the application with `arguments` and wait for its window, titled
+    // `title`: "$app" is its process and "$window" its window.
+    static std::string open(const std::string& arguments, const std::string& title)
+    {
+        return "\"$1\" " + arguments +
+               " >/dev/null &\napp=$!\nwindow=$(xdotool search --sync --onlyvisible --pid \"$app\" --name '^" + title +
+               "$' | head -n 1)\nsleep 1.5\n";
+    }
+    // Ends the application as closing its window does, and waits for it.
+    static std::string close() { return "kill -TERM \"$app\"\nwait \"$app\" || exit 1\n"; }
+};
+
+TEST_F(PlayAppWindowTest, ASalonVisitBookedInTheWindowOutlivesItUntilTheAppIsErased)
+{
+    const auto plan = std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon(), "tarvik.app.plan");
+    WindowScript booking(plan);
+    booking.click(text("Book a visit"), true);
+    booking.click(text("Spa Deluxe"));
+    booking.click(text("Senior groomer · 4.8"));
+    booking.type(kind("TextField"), "Keep the ears long");
+    booking.click(text("Review booking"), true);
+    booking.click(text("Confirm booking"), true);
+
+    const auto shots = home / "shots";
+    std::filesystem::create_directories(shots);
+    const std::string salon = "-playapp example:groomingSalon";
+    const auto booked = onDesktop(open(salon, "Pampered Paws") + booking.commands() + close() +
+                                      open(salon, "Pampered Paws") + "import -window \"$window\" \"$2/kept.png\"\n" +
+                                      close(),
+                                  {shots.string()});
+    ASSERT_EQ(booked.exitCode, 0) << booked.output;
+
+    // The visit was saved, and the window opened again showed the saved app.
+    for (const char* field : {"service", "groomer", "when"}) {
+        std::vector<std::string> planned;
+        for (const auto& row : plan->collections.peek().at("appointments"))
+            planned.push_back(row.fields.at(field).asText());
+        EXPECT_EQ(planned.size(), 4u);
+        EXPECT_EQ(savedField(home.path(), "Pampered Paws", "appointments", field), planned) << field;
+    }
+    const QImage kept(QString::fromStdString((shots / "kept.png").string()));
+    EXPECT_LT(differingShare(kept, previewOf(std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon()))),
+              0.01);
+
+    // Erased, the app starts again from the document's own rows, and shows them.
+    const auto erased = onDesktop(open(salon + " -erase", "Pampered Paws") +
+                                      "import -window \"$window\" \"$2/erased.png\"\n" + close(),
+                                  {shots.string()});
+    ASSERT_EQ(erased.exitCode, 0) << erased.output;
+    EXPECT_EQ(savedField(home.path(), "Pampered Paws", "appointments", "service"), std::vector<std::string>{});
+    const QImage fresh(QString::fromStdString((shots / "erased.png").string()));
+    EXPECT_LT(differingShare(fresh, previewOf(std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon()))),
+              0.01);
+}
+
+} // namespace playAppWindowTests
