@@ -72,12 +72,12 @@ struct TarvikAgentBuildResult {
     friend bool operator==(const TarvikAgentBuildResult&, const TarvikAgentBuildResult&) = default;
 };
 
-namespace TarvikUI::TarvikAgent {
+namespace TarvikUI::TarvikAgentReply {
 
 // Whether a thought is a placeholder with nothing of the brief in it.
 bool isGenericThought(std::string_view text);
 
-} // namespace TarvikUI::TarvikAgent
+} // namespace TarvikUI::TarvikAgentReply
 
 template <>
 struct tarvik::json::Coding<TarvikAgentQuestion> {

@@ -6,7 +6,7 @@
 
 namespace {
 
-namespace Agent = TarvikUI::TarvikAgent;
+namespace Agent = TarvikUI::TarvikAgentReply;
 using Result = TarvikAgentBuildResult;
 
 const std::string screenJSON = R"({"name":"Habits","screens":[{"id":"home","title":"Today","root":{"spacer":{}}}]})";
