@@ -179,7 +179,9 @@ TEST(UserDefaults, AValueMadeInTheBackgroundReadsAtOnceAndTheLatestChangeOfItsKe
     defaults->setValueMadeInBackground("rows", rows(4));
     EXPECT_EQ(defaults->string("name"), "Ada");
     tarvik::BackgroundSaver::shared().flush();
-    EXPECT_EQ(Value::parse(home.read(file)), Value::parse(R"({"name": "Ada", "rows": [0, 1, 2, 3]})"));
+    // The file's key order is not the point here: compare as unordered objects.
+    EXPECT_EQ(nlohmann::json::parse(home.read(file)),
+              nlohmann::json::parse(R"({"name": "Ada", "rows": [0, 1, 2, 3]})"));
     EXPECT_EQ(defaults->value("rows"), Value({0, 1, 2, 3}));
 
     // A value still to be made never comes back over a later removal or a value set at once.
