@@ -171,8 +171,7 @@ TEST(ReplyDecoding, SalvagesWhatACutOrBrokenReplyHolds)
         }
         return std::nullopt;
     };
-    EXPECT_EQ(error(cutInDocument),
-              TarvikAgentError::unreadable(TarvikL10n::s("agent.error.notjson")));
+    EXPECT_EQ(error(cutInDocument), TarvikAgentError::unreadable(TarvikL10n::s("agent.error.notjson")));
 
     const std::string withFile =
         R"j({"thought":"Streaks first","files":[{"path":"./App.kt","contents":"fun main()"}],)j"
