@@ -1,5 +1,7 @@
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 
+#include "TarvikUI/Builder/ReplyDecoding.hpp"
+
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 
@@ -100,28 +102,10 @@ std::optional<std::pair<std::string, std::size_t>> readString(std::string_view t
 // A closed object whose opening brace is at `at`, and the position after it.
 std::optional<std::pair<std::string_view, std::size_t>> readObject(std::string_view text, std::size_t at)
 {
-    std::size_t depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (std::size_t index = at; index < text.size(); ++index) {
-        const char character = text[index];
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (character == '\\')
-                escaped = true;
-            else if (character == '"')
-                inString = false;
-        } else if (character == '"') {
-            inString = true;
-        } else if (character == '{') {
-            ++depth;
-        } else if (character == '}') {
-            if (depth > 0 && --depth == 0)
-                return std::pair{text.substr(at, index + 1 - at), index + 1};
-        }
-    }
-    return std::nullopt;
+    const auto end = TarvikUI::TarvikAgentReply::closingBrace(text, at);
+    if (!end)
+        return std::nullopt;
+    return std::pair{text.substr(at, *end + 1 - at), *end + 1};
 }
 
 std::optional<std::string_view> arrayBody(std::string_view key, std::string_view text)

@@ -168,16 +168,13 @@ TarvikAgentBuildResult decodeResult(std::string_view reply, std::string_view bri
     return result;
 }
 
-std::optional<std::string> firstJSONObject(std::string_view text)
+std::optional<std::size_t> closingBrace(std::string_view text, std::size_t open)
 {
-    const auto start = text.find('{');
-    if (start == std::string_view::npos)
-        return std::nullopt;
     std::size_t depth = 0;
     bool inString = false;
     bool escaped = false;
     // The delimiters are ASCII, which never occurs inside another UTF-8 character.
-    for (std::size_t index = start; index < text.size(); ++index) {
+    for (std::size_t index = open; index < text.size(); ++index) {
         const char character = text[index];
         if (inString) {
             if (escaped)
@@ -190,11 +187,22 @@ std::optional<std::string> firstJSONObject(std::string_view text)
             inString = true;
         } else if (character == '{') {
             ++depth;
-        } else if (character == '}' && --depth == 0) {
-            return std::string(text.substr(start, index + 1 - start));
+        } else if (character == '}' && depth > 0 && --depth == 0) {
+            return index;
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> firstJSONObject(std::string_view text)
+{
+    const auto start = text.find('{');
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    const auto end = closingBrace(text, start);
+    if (!end)
+        return std::nullopt;
+    return std::string(text.substr(start, *end + 1 - start));
 }
 
 std::string unfenced(std::string_view text)

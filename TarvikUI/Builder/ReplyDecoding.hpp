@@ -16,6 +16,9 @@ namespace TarvikUI::TarvikAgentReply {
 // worth saving. `streamedThought` is the reasoning gathered while the reply streamed.
 TarvikAgentBuildResult decodeResult(std::string_view reply, std::string_view brief, TarvikPlatform platform,
                                     std::string_view streamedThought);
+// The index of the brace closing the object whose opening brace is at `open`; braces inside
+// strings do not count.
+std::optional<std::size_t> closingBrace(std::string_view text, std::size_t open);
 // The first balanced JSON object of the text; braces inside strings do not count.
 std::optional<std::string> firstJSONObject(std::string_view text);
 // The text with one surrounding code fence, and a letters-only language tag, removed.

@@ -14,6 +14,23 @@ namespace TarvikUI {
 using tarvik::builder::member;
 namespace {
 
+// The generation service's Gemini call to `address`, streamed as events or answered whole.
+tarvik::http::Request geminiRequest(const std::string& address, const std::string& path, const std::string& key,
+                                    const tarvik::json::Value& body, bool streamed)
+{
+    if (!tarvik::Url::parse(address))
+        throw TarvikAgentError::api("internal: gemini path " + path);
+    tarvik::http::Request direct;
+    direct.method = "POST";
+    direct.url = address;
+    direct.timeout = std::chrono::seconds(900);
+    direct.headers = {{"Authorization", "Bearer " + key}, {"content-type", "application/json"}};
+    if (streamed)
+        direct.headers.emplace_back("accept", "text/event-stream");
+    direct.body = tarvik::json::dump(body);
+    return direct;
+}
+
 // The body as text, or nothing when it is not UTF-8.
 std::string utf8OrEmpty(const std::string& body)
 {
@@ -152,17 +169,8 @@ std::string TarvikAgent::streamKieGemini(const std::string& path, const std::str
                                          const OnText& onPartial, std::stop_token stop) const
 {
     const std::string address = geminiAddress(path) + "?alt=sse";
-    if (!tarvik::Url::parse(address))
-        throw TarvikAgentError::api("internal: gemini path " + path);
-    tarvik::http::Request direct;
-    direct.method = "POST";
-    direct.url = address;
-    direct.timeout = std::chrono::seconds(900);
-    direct.headers = {
-        {"Authorization", "Bearer " + key}, {"content-type", "application/json"}, {"accept", "text/event-stream"}};
-    direct.body = tarvik::json::dump(body);
     const std::string name(TarvikKieConfig::displayName);
-    const Outgoing outgoing = routed(std::move(direct), name, model, std::nullopt, true);
+    const Outgoing outgoing = routed(geminiRequest(address, path, key, body, true), name, model, std::nullopt, true);
     std::string host = tarvik::builder::hostOf(address);
     if (host.empty())
         host = TarvikKieConfig::defaultHost;
@@ -184,16 +192,8 @@ std::string TarvikAgent::completeKieGeminiWhole(const std::string& path, const s
                                                 const OnText& onPartial, std::stop_token stop) const
 {
     const std::string address = geminiAddress(path);
-    if (!tarvik::Url::parse(address))
-        throw TarvikAgentError::api("internal: gemini path " + path);
-    tarvik::http::Request direct;
-    direct.method = "POST";
-    direct.url = address;
-    direct.timeout = std::chrono::seconds(900);
-    direct.headers = {{"Authorization", "Bearer " + key}, {"content-type", "application/json"}};
-    direct.body = tarvik::json::dump(body);
     const std::string name(TarvikKieConfig::displayName);
-    const Outgoing outgoing = routed(std::move(direct), name, model, std::nullopt, false);
+    const Outgoing outgoing = routed(geminiRequest(address, path, key, body, false), name, model, std::nullopt, false);
 
     // The whole answer, within the bound of a reply; an error answer's body is not needed.
     std::optional<tarvik::http::Response> head;
