@@ -12,6 +12,7 @@
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Lists.hpp"
 #include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 
 namespace {
@@ -85,13 +86,20 @@ View TarvikNewTeamSheet::body(ViewContext& context) const
                                .padding(12),
                            Rectangle().fill(tarvik::themed(context, Colors::separator())).frame({.height = 1})};
     const auto matching = state.matching();
-    if (matching.empty())
+    if (matching.empty()) {
         card.push_back(
             teamText(context, TarvikL10n::s("team.new.agents.none"), Typography::rowSubtitle(), Colors::textTertiary())
                 .padding(16)
                 .frame({.maxWidth = infinity, .alignment = Alignment::leading}));
-    for (const auto& look : matching)
-        card.push_back(agentRow(context, shared, look));
+    } else {
+        // A roster can hold hundreds of agents, each row with its own character: only the rows near
+        // what the sheet shows are built, laid out and drawn, so a keystroke in the search stays cheap.
+        std::vector<View> rows;
+        rows.reserve(matching.size());
+        for (const auto& look : matching)
+            rows.push_back(agentRow(context, shared, look));
+        card.push_back(LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(rows)));
+    }
     const View agents = VStack(
         {.alignment = HorizontalAlignment::leading, .spacing = 8},
         {teamLabel(context, "team.new.agents"),
