@@ -12,7 +12,10 @@
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Lists.hpp"
 #include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
+
+#include <set>
 
 namespace {
 
@@ -39,22 +42,28 @@ View teamText(const ViewContext& context, std::string shown, const Font& font, c
     return Text(std::move(shown)).font(font).foregroundColor(tarvik::themed(context, color));
 }
 
-View agentRow(const ViewContext& context, const std::shared_ptr<TarvikNewTeamModel>& model, const TarvikAgentLook& look)
+// Made when the lazy list builds the row, after `body` has returned: it holds the colour scheme and
+// the chosen agents as they were when the sheet was built, not the context.
+View agentRow(tarvik::views::ColorScheme scheme, const std::shared_ptr<TarvikNewTeamModel>& model,
+              const std::set<std::string>& chosenAgents, const TarvikAgentLook& look)
 {
-    const bool chosen = model->selectedAgents.get().contains(look.id);
+    const bool chosen = chosenAgents.contains(look.id);
     const std::string id = look.id;
-    return Button([model, id] { model->toggle(id); },
-                  HStack({.alignment = VerticalAlignment::center, .spacing = 12},
-                         {SystemImage(chosen ? "checkmark.square.fill" : "square")
-                              .font(Font::system(19))
-                              .foregroundColor(
-                                  tarvik::themed(context, chosen ? Colors::textPrimary() : Colors::textTertiary())),
-                          TarvikAgentPlanet{.look = look, .size = 26, .working = false, .bobbing = false}.decorative(),
-                          teamText(context, look.name, Typography::rowSubtitle(), Colors::textPrimary()),
-                          teamText(context, "@" + look.name, Typography::caption(), Colors::textTertiary()), Spacer()})
-                      .padding(EdgeInsets{.leading = 12, .trailing = 12})
-                      .frame({.height = 48, .maxWidth = infinity})
-                      .contentShape(Rectangle()))
+    const auto text = [scheme](std::string shown, const Font& font, const tarvik::NamedColor& color) {
+        return Text(std::move(shown)).font(font).foregroundColor(color.resolved(scheme));
+    };
+    return Button(
+               [model, id] { model->toggle(id); },
+               HStack({.alignment = VerticalAlignment::center, .spacing = 12},
+                      {SystemImage(chosen ? "checkmark.square.fill" : "square")
+                           .font(Font::system(19))
+                           .foregroundColor((chosen ? Colors::textPrimary() : Colors::textTertiary()).resolved(scheme)),
+                       TarvikAgentPlanet{.look = look, .size = 26, .working = false, .bobbing = false}.decorative(),
+                       text(look.name, Typography::rowSubtitle(), Colors::textPrimary()),
+                       text("@" + look.name, Typography::caption(), Colors::textTertiary()), Spacer()})
+                   .padding(EdgeInsets{.leading = 12, .trailing = 12})
+                   .frame({.height = 48, .maxWidth = infinity})
+                   .contentShape(Rectangle()))
         .buttonStyle(PlainButtonStyle{})
         .id("agent." + look.id);
 }
@@ -85,13 +94,23 @@ View TarvikNewTeamSheet::body(ViewContext& context) const
                                .padding(12),
                            Rectangle().fill(tarvik::themed(context, Colors::separator())).frame({.height = 1})};
     const auto matching = state.matching();
-    if (matching.empty())
+    if (matching.empty()) {
         card.push_back(
             teamText(context, TarvikL10n::s("team.new.agents.none"), Typography::rowSubtitle(), Colors::textTertiary())
                 .padding(16)
                 .frame({.maxWidth = infinity, .alignment = Alignment::leading}));
-    for (const auto& look : matching)
-        card.push_back(agentRow(context, shared, look));
+    } else {
+        // A roster can hold hundreds of agents, each row with its own character: only the rows near
+        // what the sheet shows are built, laid out and drawn, so a keystroke in the search stays cheap.
+        const auto scheme = context.env<ColorSchemeKey>();
+        const auto chosen = std::make_shared<const std::set<std::string>>(state.selectedAgents.get());
+        card.push_back(LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                                  {ForEach(
+                                      matching, [](const TarvikAgentLook& look) { return look.id; },
+                                      [scheme, shared, chosen](const TarvikAgentLook& look) {
+                                          return agentRow(scheme, shared, *chosen, look);
+                                      })}));
+    }
     const View agents = VStack(
         {.alignment = HorizontalAlignment::leading, .spacing = 8},
         {teamLabel(context, "team.new.agents"),

@@ -6,6 +6,7 @@
 #include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace tarvik::testing {
 namespace {
@@ -82,6 +83,34 @@ TEST(TarvikNewTeamSheet, AgentRowsToggleAndSurviveASearchThatHidesThem)
     EXPECT_EQ(recorder.created[0].agentIDs, std::vector<std::string>{looks[1].id});
     EXPECT_NE(recorder.created[0].id, recorder.created[1].id);
     EXPECT_EQ(recorder.created[0].name, recorder.created[1].name);
+}
+
+// A long roster builds only the rows near what the sheet shows; a row built late by scrolling still
+// chooses its agent, and the row chosen before the scroll is still chosen after it.
+TEST(TarvikNewTeamSheet, ALongRosterBuildsItsRowsAsTheyScrollIntoView)
+{
+    std::vector<TarvikAgentLook> looks;
+    for (int index = 0; index < 120; ++index) {
+        TarvikAgentLook look = firstLooks(1).front();
+        look.id = "many-" + std::to_string(index);
+        look.name = "Many " + std::to_string(index);
+        looks.push_back(std::move(look));
+    }
+    TeamSheetRecorder recorder(looks);
+    TestHost host(recorder.sheet(), {390, 844});
+    host.find(id("agent.many-0")).tap();
+    EXPECT_FALSE(host.contains(id("agent.many-119")));
+    const auto lastRowShown = [&host] {
+        return host.contains(id("agent.many-119")) && host.find(id("agent.many-119")).frame().maxY() < 800;
+    };
+    for (int step = 0; step < 60 && !lastRowShown(); ++step) {
+        host.scroll({195, 500}, 0, 300);
+        host.frame();
+    }
+    ASSERT_TRUE(lastRowShown());
+    EXPECT_FALSE(host.contains(id("agent.many-0")));
+    host.find(id("agent.many-119")).tap();
+    EXPECT_EQ(recorder.model->selectedAgents.get(), (std::set<std::string>{"many-0", "many-119"}));
 }
 
 TEST(TarvikNewTeamSheet, TheLinkRowCopiesTheLinkAsGivenAndCloseCloses)
