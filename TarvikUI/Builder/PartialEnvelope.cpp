@@ -151,7 +151,10 @@ std::optional<std::string> openString(std::string_view key, std::string_view tex
     return firstString("[\"" + std::string(open) + "\"]");
 }
 
-std::vector<std::string> strings(std::string_view key, std::string_view text)
+// The complete elements of the array under `key` that start with `opening`, read by `read` into
+// the element and the position after it; a cut element ends the list.
+template <class Read>
+std::vector<std::string> elements(std::string_view key, std::string_view text, char opening, const Read& read)
 {
     std::vector<std::string> found;
     const auto body = arrayBody(key, text);
@@ -160,39 +163,27 @@ std::vector<std::string> strings(std::string_view key, std::string_view text)
     for (std::size_t at = 0; at < body->size();) {
         if ((*body)[at] == ']')
             break;
-        if ((*body)[at] != '"') {
+        if ((*body)[at] != opening) {
             ++at;
             continue;
         }
-        auto element = readString(*body, at);
+        auto element = read(*body, at);
         if (!element)
             break;
-        found.push_back(std::move(element->first));
+        found.emplace_back(std::move(element->first));
         at = element->second;
     }
     return found;
 }
 
+std::vector<std::string> strings(std::string_view key, std::string_view text)
+{
+    return elements(key, text, '"', readString);
+}
+
 std::vector<std::string> objects(std::string_view key, std::string_view text)
 {
-    std::vector<std::string> found;
-    const auto body = arrayBody(key, text);
-    if (!body)
-        return found;
-    for (std::size_t at = 0; at < body->size();) {
-        if ((*body)[at] == ']')
-            break;
-        if ((*body)[at] != '{') {
-            ++at;
-            continue;
-        }
-        const auto element = readObject(*body, at);
-        if (!element)
-            break;
-        found.emplace_back(element->first);
-        at = element->second;
-    }
-    return found;
+    return elements(key, text, '{', readObject);
 }
 
 std::optional<std::string> thought(std::string_view text)
