@@ -5,12 +5,15 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikUI/AppDocument/AppPackage.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
+#include "TarvikUI/Sharing/SharedCollectionSync.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -75,7 +78,7 @@ public:
     {
         click(field);
         m_host.find(field).type(text);
-        m_commands += "xdotool windowfocus \"$window\"\nxdotool type --delay 60 '" + text + "'\nsleep 0.5\n";
+        m_commands += "xdotool windowfocus --sync \"$window\"\nxdotool type --delay 60 '" + text + "'\nsleep 0.5\n";
     }
 
     const std::string& commands() const { return m_commands; }
@@ -182,12 +185,13 @@ protected:
     }
 
     // Shell lines that start the application with `arguments` and wait for its window, titled
-    // `title`: "$app" is its process and "$window" its window.
+    // `title`: "$app" is its process and "$window" its window, never another process's window of
+    // the same title (xdotool otherwise matches either condition).
     static std::string open(const std::string& arguments, const std::string& title)
     {
         return "\"$1\" " + arguments +
-               " >/dev/null &\napp=$!\nwindow=$(xdotool search --sync --onlyvisible --pid \"$app\" --name '^" + title +
-               "$' | head -n 1)\nsleep 1.5\n";
+               " >/dev/null &\napp=$!\nwindow=$(xdotool search --sync --all --onlyvisible --pid \"$app\" --name '^" +
+               title + "$' | head -n 1)\nsleep 1.5\n";
     }
     // Ends the application as closing its window does, and waits for it.
     static std::string close() { return "kill -TERM \"$app\"\nwait \"$app\" || exit 1\n"; }
@@ -234,6 +238,89 @@ TEST_F(PlayAppWindowTest, ASalonVisitBookedInTheWindowOutlivesItUntilTheAppIsEra
     const QImage fresh(QString::fromStdString((shots / "erased.png").string()));
     EXPECT_LT(differingShare(fresh, previewOf(std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon()))),
               0.01);
+}
+
+TEST_F(PlayAppWindowTest, TwoWindowsOfOnePackageSeeEachOthersRowsThroughTheShare)
+{
+    using E = TarvikElement;
+    using S = TarvikSource;
+    const std::string shareID = "3D5A6B7C-8D9E-4F0A-9B1C-2D3E4F5A6B7C";
+    TarvikAppDocument groceries;
+    groceries.name = "Groceries";
+    groceries.collections = {{"items", {{"item", "text"}}, std::vector<TarvikRow>{}, true, shareID}};
+    groceries.initialState = {{"draft", TarvikValue::text("")}};
+    groceries.screens = {TarvikScreenDoc(
+        "list", "Groceries",
+        E::Column{12,
+                  {E::Field{"Something to buy", "draft"},
+                   E::Button{"Add",
+                             TarvikAction::sequence({TarvikAction::Append{"items", {{"item", S::state("draft")}}},
+                                                     TarvikAction::ClearState{{"draft"}}}),
+                             E::ButtonStyle::primary},
+                   E::List{"items", E::Text{S::field("item"), E::Style::body}, "Nothing yet"}}})};
+    const auto package = TarvikAppPackage::write(groceries);
+
+    // Each window adds a row the same way: the field and the button stay put above the list. The
+    // plan's own app keeps its rows to itself, so that only the windows add to the share.
+    auto unshared = groceries;
+    unshared.collections.front().shared = false;
+    const auto adding = [&](const std::string& item) {
+        WindowScript script(std::make_shared<TarvikAppStore>(unshared, "tarvik.app.plan." + item));
+        script.type(kind("TextField"), item);
+        script.click(text("Add"));
+        return script.commands();
+    };
+    // Two people, each with a home of their own on this computer, and where each one's window
+    // saves the app.
+    const auto ada = home / "ada";
+    const auto bob = home / "bob";
+    const std::string savedFile = "/.config/ViruviRedaro/" +
+                                  TarvikAppStore::suiteName(std::string(TarvikAppStore::keyPrefix) + "Groceries") +
+                                  ".json";
+    const std::string play = "-playapp \"$2\"";
+    const std::string first = "TARVIK_HOME=\"$3\" ";
+    const std::string second = "TARVIK_HOME=\"$4\" ";
+    // Each step waits for what the previous one must have brought about before going on: a pull
+    // or a push takes its own time, more of it on a loaded machine.
+    const std::string waiting = "waitUntil() {\n  tries=0\n  while ! eval \"$1\"; do\n"
+                                "    tries=$((tries + 1))\n"
+                                "    if [ $tries -ge 600 ]; then echo \"gave up waiting: $1\" >&2; kill \"$server\"; "
+                                "exit 1; fi\n"
+                                "    sleep 0.1\n  done\n}\n";
+    const auto inShare = [&](const std::string& item) {
+        return "waitUntil 'curl -s -H \"apikey: $TARVIK_BACKEND_KEY\" -H \"Authorization: Bearer $TARVIK_BACKEND_KEY\" "
+               "\"$TARVIK_BACKEND_URL/rest/v1/collection_rows?select=fields&share_id=eq." +
+               shareID + "\" | grep -q \"\\\"" + item + "\\\"\"'\n";
+    };
+    const auto inSaved = [&](const std::filesystem::path& person, const std::string& item) {
+        return "waitUntil 'grep -qs \"\\\"" + item + "\\\"\" \"" + person.string() + savedFile + "\"'\n";
+    };
+    // No window manager places the windows: each is moved to a side of its own, so the pointer
+    // and the keys meant for one never reach the other.
+    const auto placed = [](int x) { return "xdotool windowmove --sync \"$window\" " + std::to_string(x) + " 0\n"; };
+    const auto result = onDesktop(
+        waiting +
+            // Ada adds apples, and they reach the share.
+            first + open(play, "Groceries") + placed(0) + adding("apples") + inShare("apples") + "adaApp=$app\n" +
+            // Bob opens the app after her, pulls her apples, and adds pears beside them.
+            second + open(play, "Groceries") + placed(640) + inSaved(bob, "apples") + adding("pears") +
+            inShare("pears") + inSaved(bob, "pears") + close() +
+            // Ada's window, opened again, pulls Bob's row.
+            "app=$adaApp\n" + close() + first + open(play, "Groceries") + placed(0) + inSaved(ada, "pears") + close(),
+        {package.string(), ada.string(), bob.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    std::vector<std::string> shared;
+    for (const auto& row : TarvikSharedCollectionSync::pull(shareID))
+        shared.push_back(row.fields.at("item").asText());
+    std::sort(shared.begin(), shared.end());
+    EXPECT_EQ(shared, (std::vector<std::string>{"apples", "pears"}));
+    // Each window shows the rows in the share's order, and saves what it shows.
+    for (const auto& person : {bob, ada}) {
+        auto saved = savedField(person, "Groceries", "items", "item");
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved, (std::vector<std::string>{"apples", "pears"})) << person;
+    }
 }
 
 } // namespace playAppWindowTests
