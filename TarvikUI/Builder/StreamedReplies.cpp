@@ -26,7 +26,7 @@ tarvik::http::Request geminiRequest(const std::string& address, const std::strin
     direct.timeout = std::chrono::seconds(900);
     direct.headers = {{"Authorization", "Bearer " + key}, {"content-type", "application/json"}};
     if (streamed)
-        direct.headers.emplace_back("accept", "text/event-stream");
+        direct.headers.push_back({"accept", "text/event-stream"});
     direct.body = tarvik::json::dump(body);
     return direct;
 }
