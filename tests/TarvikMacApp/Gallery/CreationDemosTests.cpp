@@ -8,6 +8,7 @@
 #include "TarvikMacApp/Model/ModelTesting.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
+#include "TarvikUI/Creation/HandleProblemText.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"
 #include "TarvikViews/TestHost.hpp"
@@ -156,4 +157,57 @@ TEST_F(MacModelTest, APickedProfilePictureIsDecodedOnAWorkerShownAndSaved)
     ASSERT_TRUE(reopened->waitForPosted());
     reopened->frame();
     ASSERT_TRUE(reopened->contains(image));
+}
+
+// A person types on the profile page as on the window: a built-in agent's handle is refused as
+// taken and cannot be saved; a free one, once the directory has answered, is saved into the
+// settings normalised, where the next start reads it.
+TEST_F(MacModelTest, AFreeHandleTypedOnTheProfilePageIsSavedIntoTheSettings)
+{
+    using tarvik::views::id;
+    using tarvik::views::text;
+    const std::string agentHandle = TarvikAgentRoster::builtIn().front().handle();
+    {
+        const auto model = makeModel();
+        model->library.mutate([](TarvikMacLibrary& library) {
+            library.settings.displayName = "Ada";
+            library.settings.handle = "ada";
+        });
+        tarvik::views::TestHost host(TarvikProfileDemo::make(*model, [] {}), {390, 844});
+        host.frame();
+        // The pause in typing is a timer of the application's queue, and the directory answers there.
+        const auto settle = [&](const std::string& line) {
+            for (int waits = 0; waits < 100 && !host.contains(text(line)); ++waits) {
+                tarvik::MainQueue::shared().runDueTimers();
+                tarvik::MainQueue::shared().waitAndDrain(std::chrono::milliseconds(100));
+                host.frame();
+            }
+            return host.contains(text(line));
+        };
+        const auto retype = [&](const std::string& handle) {
+            auto field = host.find(id("profile.handle"));
+            field.tap();
+            for (int typed = 0; typed < 20; ++typed)
+                host.press(tarvik::views::Key::deleteBackward);
+            host.type(handle);
+            host.frame();
+        };
+
+        retype(agentHandle);
+        ASSERT_TRUE(settle(tarvikHandleProblemText(TarvikHandle::Problem::taken)));
+        EXPECT_FALSE(host.find(id("profile.save")).isEnabled());
+
+        retype("Ada_Lovelace");
+        EXPECT_TRUE(host.contains(text(TarvikL10n::s("profile.username.checking"))));
+        EXPECT_FALSE(host.find(id("profile.save")).isEnabled());
+        ASSERT_TRUE(settle(TarvikL10n::s("profile.username.free")));
+        ASSERT_TRUE(host.find(id("profile.save")).isEnabled());
+        host.find(id("profile.save")).tap();
+        for (int waits = 0; waits < 100 && model->library.peek().settings.handle == "ada"; ++waits)
+            tarvik::MainQueue::shared().waitAndDrain(std::chrono::milliseconds(100));
+        EXPECT_EQ(model->library.peek().settings.handle, "ada_lovelace");
+        EXPECT_EQ(model->library.peek().settings.displayName, "Ada");
+    }
+    const auto restarted = makeModel();
+    EXPECT_EQ(restarted->library.peek().settings.handle, "ada_lovelace");
 }
