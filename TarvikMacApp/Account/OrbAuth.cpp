@@ -275,12 +275,22 @@ std::optional<std::string> TarvikOrbAuth::accessToken(std::stop_token stop)
 
 void TarvikOrbAuth::restore()
 {
-    if (stage().kind != Stage::Kind::signedOut)
-        return;
-    const auto email = tarvik::hosted::storedToken(emailAccount);
-    const auto refresh = tarvik::hosted::storedToken(refreshAccount);
-    if (email && refresh)
-        setStage(Stage::signedIn(*email));
+    if (stage().kind == Stage::Kind::signedOut)
+        restore(keptSignIn());
+}
+
+std::optional<std::string> TarvikOrbAuth::keptSignIn()
+{
+    auto email = tarvik::hosted::storedToken(emailAccount);
+    if (!email || !tarvik::hosted::storedToken(refreshAccount))
+        return std::nullopt;
+    return email;
+}
+
+void TarvikOrbAuth::restore(const std::optional<std::string>& kept)
+{
+    if (kept && stage().kind == Stage::Kind::signedOut)
+        setStage(Stage::signedIn(*kept));
 }
 
 void TarvikOrbAuth::continueWithGoogle()

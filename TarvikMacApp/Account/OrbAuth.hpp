@@ -74,7 +74,13 @@ public:
     // Whether the last renewal that `accessToken` tried found nothing answering at the backend: no
     // token then says nothing about the person's session.
     bool backendWasUnreachable() const { return m_backendUnreachable.load(); }
+    // Takes up the sign-in an earlier run kept on this computer, if any, while signed out.
     void restore();
+    // The address of the sign-in an earlier run kept on this computer, when both its items are
+    // there. Asks the keychain, which may keep the caller waiting: ask it on a worker.
+    static std::optional<std::string> keptSignIn();
+    // `restore` with what `keptSignIn` found.
+    void restore(const std::optional<std::string>& kept);
     void continueWithGoogle();
     // Gives up the browser sign-in the person is waiting for.
     void cancelGoogle();

@@ -123,6 +123,37 @@ View signInWorking(TarvikOrbAuth* auth)
                    signInSmallButton("Cancel", [auth] { auth->cancelGoogle(); })});
 }
 
+// The page every step sits on: the heading over the step, then what went wrong, if anything.
+View signInPage(View content, const std::optional<std::string>& failure)
+{
+    std::vector<View> page{
+        Spacer(),
+        HStack({.alignment = VerticalAlignment::center, .spacing = 14},
+               {View(TarvikAgentFace{.id = "orb", .size = 64, .teams = {}}),
+                Text("ViruviRedaro").font(Font::system(44, Font::Weight::semibold)).foregroundColor(Dad::ink)}),
+        Text("Your team of agents, and real work to give them.")
+            .font(Font::system(15.5))
+            .foregroundColor(Dad::inkSecondary)
+            .multilineTextAlignment(TextAlignment::center)
+            .padding(Edge::top, 12)
+            .padding(Edge::bottom, 30),
+        content.frame({.width = 320})};
+    if (failure)
+        page.push_back(Text(*failure)
+                           .font(Dad::Font::rowSub)
+                           .foregroundColor(Dad::badge)
+                           .multilineTextAlignment(TextAlignment::center)
+                           .fixedSize(false, true)
+                           .frame({.width = 320})
+                           .padding(Edge::top, 14));
+    page.push_back(Spacer());
+    page.push_back(View(Color::clear).frame({.height = 60}));
+    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, std::move(page))
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .background(Dad::canvas)
+        .ignoresSafeArea();
+}
+
 } // namespace orbSignInViews
 
 tarvik::views::View TarvikOrbSignIn::body(tarvik::views::ViewContext& context) const
@@ -138,30 +169,16 @@ tarvik::views::View TarvikOrbSignIn::body(tarvik::views::ViewContext& context) c
                    : stage.kind == Stage::Kind::working ? signInWorking(auth)
                                                         : signInEmailStep(auth, email, focused);
 
-    std::vector<View> page{
-        Spacer(),
-        HStack({.alignment = VerticalAlignment::center, .spacing = 14},
-               {View(TarvikAgentFace{.id = "orb", .size = 64, .teams = {}}),
-                Text("ViruviRedaro").font(Font::system(44, Font::Weight::semibold)).foregroundColor(Dad::ink)}),
-        Text("Your team of agents, and real work to give them.")
-            .font(Font::system(15.5))
-            .foregroundColor(Dad::inkSecondary)
-            .multilineTextAlignment(TextAlignment::center)
-            .padding(Edge::top, 12)
-            .padding(Edge::bottom, 30),
-        content.frame({.width = 320})};
-    if (stage.kind == Stage::Kind::failed)
-        page.push_back(Text(stage.text)
-                           .font(Dad::Font::rowSub)
-                           .foregroundColor(Dad::badge)
-                           .multilineTextAlignment(TextAlignment::center)
-                           .fixedSize(false, true)
-                           .frame({.width = 320})
-                           .padding(Edge::top, 14));
-    page.push_back(Spacer());
-    page.push_back(View(Color::clear).frame({.height = 60}));
-    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, std::move(page))
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .background(Dad::canvas)
-        .ignoresSafeArea();
+    return signInPage(content, stage.kind == Stage::Kind::failed ? std::optional(stage.text) : std::nullopt);
+}
+
+tarvik::views::View TarvikOrbRestoring::body(tarvik::views::ViewContext&) const
+{
+    using namespace tarvik::views;
+    using namespace orbSignInViews;
+    return signInPage(VStack({.alignment = HorizontalAlignment::center, .spacing = 10},
+                             {ProgressView().frame({.height = 44}), Text("Looking for your sign-in on this computer…")
+                                                                        .font(Font::system(13))
+                                                                        .foregroundColor(Dad::inkTertiary)}),
+                      std::nullopt);
 }

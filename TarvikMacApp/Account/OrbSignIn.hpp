@@ -11,3 +11,10 @@ struct TarvikOrbSignIn {
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };
+
+// What the main window shows while it looks for a sign-in kept on this computer: the sign-in
+// screen's heading over a quiet spinner, so that neither the e-mail step nor an empty workspace
+// flashes by.
+struct TarvikOrbRestoring {
+    tarvik::views::View body(tarvik::views::ViewContext& context) const;
+};

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <system_error>
@@ -382,64 +383,91 @@ TarvikMacLibraryStore::~TarvikMacLibraryStore()
         std::fprintf(stderr, "Your changes could not be saved: %s\n", failure->c_str());
 }
 
-TarvikMacLibraryStore::Reading TarvikMacLibraryStore::open(const std::filesystem::path& file)
+TarvikMacLibraryStore::Opening TarvikMacLibraryStore::prepare(const std::filesystem::path& file,
+                                                              tarvik::SecretStore& secrets)
 {
-    flush();
-    auto reading = read(file);
-    m_file = file;
-    m_latest.reset();
-    std::array<std::optional<std::string>, 2> fileSecrets;
-    for (std::size_t index = 0; index < librarySecretFields.size(); ++index)
-        fileSecrets[index] = reading.library.settings.*librarySecretFields[index].field;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (reading.unreadable || !reading.losses.empty())
-            m_keepAside.insert(file);
-        m_secretsToScrub = fileSecrets;
-    }
-
-    bool fileHeldSecrets = false;
+    Opening opening;
+    opening.file = file;
+    opening.reading = read(file);
+    std::error_code ignored;
+    opening.existed = std::filesystem::exists(file, ignored);
     for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
-        auto& value = reading.library.settings.*librarySecretFields[index].field;
+        auto& value = opening.reading.library.settings.*librarySecretFields[index].field;
+        opening.inFile[index] = value;
         if (value) {
-            m_secretState[index] = std::nullopt;
-            storeSecret(index, value);
-            fileHeldSecrets = true;
+            // A secret the store refuses is kept nowhere else: it lasts for this run, in memory.
+            opening.stored[index] = value;
+            if (auto problem = keepSecret(secrets, file, index, value))
+                opening.problems.push_back(std::move(*problem));
             continue;
         }
         try {
             const auto [service, account] = librarySecretItem(file, librarySecretFields[index]);
-            value = m_secrets.get(service, account);
-            m_secretState[index] = value;
+            value = secrets.get(service, account);
+            opening.stored[index] = value;
         } catch (const tarvik::SecretStoreError& error) {
             // Read as not set; nothing is written over the stored one until it is changed here.
-            m_secretState[index] = std::nullopt;
-            report("The " + std::string(librarySecretFields[index].shown) +
-                   " could not be read from this computer's keyring: " + error.reason);
+            opening.problems.push_back("The " + std::string(librarySecretFields[index].shown) +
+                                       " could not be read from this computer's keyring: " + error.reason);
         }
     }
-    if (fileHeldSecrets || reading.emptyChatsDropped > 0) {
-        m_latest = forFile(reading.library);
-        schedule(m_latest, true);
-    } else if (!std::filesystem::exists(file)) {
-        // What a missing file reads as: nothing to write until it changes.
-        m_latest = forFile(reading.library);
+    return opening;
+}
+
+TarvikMacLibraryStore::Reading TarvikMacLibraryStore::open(const std::filesystem::path& file)
+{
+    // What is pending for the file is on disk before it is read again.
+    flush();
+    return open(prepare(file, m_secrets));
+}
+
+TarvikMacLibraryStore::Reading TarvikMacLibraryStore::open(Opening opening)
+{
+    flush();
+    m_file = opening.file;
+    m_latest.reset();
+    m_secretState = opening.stored;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (opening.reading.unreadable || !opening.reading.losses.empty())
+            m_keepAside.insert(m_file);
+        m_secretsToScrub = opening.inFile;
     }
-    return reading;
+    for (auto& problem : opening.problems)
+        report(std::move(problem));
+
+    const bool fileHeldSecrets = std::ranges::any_of(opening.inFile, [](const auto& held) { return held.has_value(); });
+    if (fileHeldSecrets || opening.reading.emptyChatsDropped > 0) {
+        m_latest = forFile(opening.reading.library);
+        schedule(m_latest, true);
+    } else if (!opening.existed) {
+        // What a missing file reads as: nothing to write until it changes.
+        m_latest = forFile(opening.reading.library);
+    }
+    return std::move(opening.reading);
+}
+
+std::optional<std::string> TarvikMacLibraryStore::keepSecret(tarvik::SecretStore& secrets,
+                                                             const std::filesystem::path& file, std::size_t index,
+                                                             const std::optional<std::string>& value)
+{
+    const auto& field = librarySecretFields[index];
+    try {
+        const auto [service, account] = librarySecretItem(file, field);
+        secrets.set(service, account, value.value_or(""));
+        return std::nullopt;
+    } catch (const tarvik::SecretStoreError& error) {
+        return "The " + std::string(field.shown) + " could not be kept on this computer, so it lasts until " +
+               "ViruviRedaro quits: " + error.reason;
+    }
 }
 
 void TarvikMacLibraryStore::storeSecret(std::size_t index, const std::optional<std::string>& value)
 {
-    const auto& field = librarySecretFields[index];
     // A secret the store refuses is kept nowhere else: it lasts for this run, in memory.
     m_secretState[index] = value;
-    try {
-        const auto [service, account] = librarySecretItem(m_file, field);
-        m_secrets.set(service, account, value.value_or(""));
-    } catch (const tarvik::SecretStoreError& error) {
-        report("The " + std::string(field.shown) + " could not be kept on this computer, so it lasts until " +
-               "ViruviRedaro quits: " + error.reason);
-    }
+    if (auto problem = keepSecret(m_secrets, m_file, index, value))
+        report(std::move(problem));
 }
 
 std::shared_ptr<const TarvikMacLibrary> TarvikMacLibraryStore::forFile(const TarvikMacLibrary& library) const

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 class MainQueue;
@@ -70,11 +71,30 @@ public:
     TarvikMacLibraryStore(const TarvikMacLibraryStore&) = delete;
     TarvikMacLibraryStore& operator=(const TarvikMacLibraryStore&) = delete;
 
+    // What opening a file takes from the disk and from the secret store, which may keep its
+    // caller waiting: made on a worker by `prepare`, then made current by `open` on the main thread.
+    struct Opening {
+        std::filesystem::path file;
+        // With the secrets filled in.
+        Reading reading;
+        // The secrets as the file itself held them, and as the secret store now holds them.
+        std::array<std::optional<std::string>, 2> inFile;
+        std::array<std::optional<std::string>, 2> stored;
+        bool existed = false;
+        // Sentences for the person about secrets the secret store refused.
+        std::vector<std::string> problems;
+    };
+    // Reads `file` and its secrets; secrets the file still held are given to the secret store.
+    // Touches no open store, so any thread may call it.
+    static Opening prepare(const std::filesystem::path& file, tarvik::SecretStore& secrets);
+
     // Writes what is pending for the current file, then reads `file` and makes it current, with
     // the secrets filled in from the secret store. A file that did not read whole is kept aside
     // before the first write over it; one that held chats without turns or secrets is rewritten
     // without them at once.
     Reading open(const std::filesystem::path& file);
+    // `open` with what `prepare` read: asks nothing of the secret store.
+    Reading open(Opening opening);
     const std::filesystem::path& current() const { return m_file; }
 
     // Queues the library for the current file unless it equals what was queued or opened last.
@@ -100,6 +120,10 @@ private:
     void schedule(std::shared_ptr<const TarvikMacLibrary> library, bool promptly);
     void report(std::optional<std::string> problem);
     void storeSecret(std::size_t index, const std::optional<std::string>& value);
+    // Gives `value` to the secret store as the item `index` of `file`; a refusal is returned as the
+    // sentence for the person.
+    static std::optional<std::string> keepSecret(tarvik::SecretStore& secrets, const std::filesystem::path& file,
+                                                 std::size_t index, const std::optional<std::string>& value);
     // The library as the file is to hold it.
     std::shared_ptr<const TarvikMacLibrary> forFile(const TarvikMacLibrary& library) const;
 

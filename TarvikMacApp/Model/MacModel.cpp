@@ -54,17 +54,30 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
     workHere.onAssign([this] { tarvik::UserDefaults::standard()->setBool(macModelWorkHereKey, workHere.peek()); });
     petEnabled.onAssign([this] { switchPet(); });
     this->libraryURL = std::move(libraryURL);
-    // A sign-in kept from an earlier run is taken up now rather than when the window first shows:
-    // when the account's own library file is there, it is the one read, and a shared file of
-    // older versions still lying beside it is not read at every start for nothing.
+    // The application's model takes up a sign-in kept from an earlier run before the window first
+    // decides what to show: when the account's own library file is there, it is the one read, and
+    // a shared file of older versions still lying beside it is not read at every start for
+    // nothing. The keyring is asked on a worker, as it may answer slowly or never; the window
+    // shows at once meanwhile.
     if (!scratchRoot && this->libraryURL.peek() == TarvikMacLibraryStore::url()) {
-        auth.restore();
-        if (auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn) {
-            auto own = TarvikMacLibraryStore::url(auth.stage().text);
-            std::error_code ignored;
-            if (std::filesystem::exists(own, ignored))
-                this->libraryURL = std::move(own);
-        }
+        restoring = true;
+        m_handoff.start([this, shared = this->libraryURL.peek()](std::stop_token) -> tarvik::WorkHandoff::Job {
+            auto secrets = TarvikKeychain::store();
+            const auto kept = TarvikOrbAuth::keptSignIn();
+            auto file = shared;
+            if (kept) {
+                auto own = TarvikMacLibraryStore::url(*kept);
+                std::error_code ignored;
+                if (std::filesystem::exists(own, ignored))
+                    file = std::move(own);
+            }
+            auto opening = std::make_shared<TarvikMacLibraryStore::Opening>(
+                TarvikMacLibraryStore::prepare(file, *secrets));
+            return [this, secrets, kept, opening] { finishRestoring(secrets, kept, std::move(*opening)); };
+        });
+    } else {
+        makeLibraryStore(TarvikKeychain::store());
+        library = m_libraryStore->open(this->libraryURL.peek()).library;
     }
 
     // Whether a keyring answers is asked off the window's thread; when none did, the person is told
@@ -81,13 +94,6 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
                      (tarvik::folders::appFolder() / "secrets.json").string() + ".";
         };
     });
-    m_librarySecrets = TarvikKeychain::store();
-    m_libraryStore = std::make_unique<TarvikMacLibraryStore>(*m_librarySecrets, *m_services.queue);
-    m_libraryStore->onProblem = [weakSelf = std::weak_ptr(m_self)](std::optional<std::string> problem) {
-        if (const auto self = weakSelf.lock())
-            (*self)->saveProblem = std::move(problem);
-    };
-    library = m_libraryStore->open(this->libraryURL.peek()).library;
     if (!scratchRoot) {
         m_systemState = std::make_unique<TarvikSystemState>(TarvikSystemStore::load());
         m_systemState->restoreRoster(*team.peek());
@@ -95,16 +101,40 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
     // Connectors changes the GitHub token behind the library's back: the settings take it up again
     // each time they open.
     showsSettings.onAssign([this] {
-        if (!showsSettings.peek())
+        if (!showsSettings.peek() || !m_libraryStore)
             return;
         auto shared = m_libraryStore->withSharedSecrets(library.peek().settings);
         if (shared != library.peek().settings)
             library.mutate([&](TarvikMacLibrary& changed) { changed.settings = std::move(shared); });
     });
     library.onAssign([this] {
-        if (!m_openingLibrary)
+        if (!m_openingLibrary && m_libraryStore)
             m_libraryStore->save(library.peek());
     });
+}
+
+void TarvikMacModel::makeLibraryStore(std::shared_ptr<tarvik::SecretStore> secrets)
+{
+    m_librarySecrets = std::move(secrets);
+    m_libraryStore = std::make_unique<TarvikMacLibraryStore>(*m_librarySecrets, *m_services.queue);
+    m_libraryStore->onProblem = [weakSelf = std::weak_ptr(m_self)](std::optional<std::string> problem) {
+        if (const auto self = weakSelf.lock())
+            (*self)->saveProblem = std::move(problem);
+    };
+}
+
+void TarvikMacModel::finishRestoring(std::shared_ptr<tarvik::SecretStore> secrets,
+                                     const std::optional<std::string>& kept, TarvikMacLibraryStore::Opening opening)
+{
+    makeLibraryStore(std::move(secrets));
+    libraryURL = opening.file;
+    // What was just read is what the file holds: it is not written back.
+    auto reading = m_libraryStore->open(std::move(opening));
+    m_openingLibrary = true;
+    library = std::move(reading.library);
+    m_openingLibrary = false;
+    auth.restore(kept);
+    restoring = false;
 }
 
 std::unique_ptr<TarvikMacModel> TarvikMacModel::scratch(Services services)
@@ -117,7 +147,8 @@ std::unique_ptr<TarvikMacModel> TarvikMacModel::scratch(Services services)
 
 void TarvikMacModel::flushLibrary()
 {
-    m_libraryStore->flush();
+    if (m_libraryStore)
+        m_libraryStore->flush();
 }
 
 void TarvikMacModel::useLibrary(std::string_view account)
@@ -155,6 +186,9 @@ void TarvikMacModel::useLibrary(std::string_view account)
 
 void TarvikMacModel::adoptAccount()
 {
+    // The account is not known yet; the window adopts it once restoring is over.
+    if (restoring.peek())
+        return;
     TarvikGoogleToken::setSession([weakSelf = std::weak_ptr(m_self)]() -> std::optional<std::string> {
         const auto self = weakSelf.lock();
         if (!self)

@@ -188,6 +188,11 @@ public:
     // A sentence the window shows until the person closes it: said once, the first time secrets
     // go to the private file because this computer has no keyring.
     tarvik::views::Tracked<std::optional<std::string>> notice;
+    // Set while the application's model looks for the sign-in kept on this computer and opens
+    // the library of its account, both on a worker since the keyring may be slow to answer or
+    // never answer. Meanwhile the window shows that it is opening, and nothing is saved: which
+    // library is the person's is not known yet.
+    tarvik::views::Tracked<bool> restoring{false};
 
     // ---- Account, stores and appearance ----
 
@@ -384,6 +389,11 @@ private:
     void fileCutOff(const Live& shown);
 
     void useLibrary(std::string_view account);
+    // Makes the library store over `secrets`, reporting its problems to this model.
+    void makeLibraryStore(std::shared_ptr<tarvik::SecretStore> secrets);
+    // Ends restoring with what the worker found: the kept sign-in and the library read for it.
+    void finishRestoring(std::shared_ptr<tarvik::SecretStore> secrets, const std::optional<std::string>& kept,
+                         TarvikMacLibraryStore::Opening opening);
 
     // Chats and turn filing.
     void file(const TarvikLinkTurn& turn);
@@ -428,7 +438,7 @@ private:
     // codes for new-team sheets runs on workers of its own, one per sheet, so neither stops the other.
     tarvik::Task m_redeemTask;
     std::shared_ptr<tarvik::SecretStore> m_librarySecrets;
-    // Writes `library` to `libraryURL` in the background after every change.
+    // Writes `library` to `libraryURL` in the background after every change; none while restoring.
     std::unique_ptr<TarvikMacLibraryStore> m_libraryStore;
     // The phone-style system state document as read at start and as last saved; none for a
     // scratch model.

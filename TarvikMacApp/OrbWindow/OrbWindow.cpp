@@ -111,20 +111,15 @@ View TarvikOrbWindow::body(ViewContext& context) const
     window.attached = context.state<std::vector<std::string>>("attached", {});
     window.showsModels = context.state<bool>("showsModels", false);
     window.openAgent = context.state<std::optional<AgentSheet>>("openAgent", std::nullopt);
-
-    // A sign-in kept from an earlier run is taken up before the gate decides, so a signed-in
-    // person does not pass through the sign-in screen at every launch.
-    const auto restored = context.state<std::shared_ptr<bool>>("restored", std::make_shared<bool>(false)).get();
-    if (!*restored) {
-        *restored = true;
-        model->auth.restore();
-    }
-
     return window.content();
 }
 
 View TarvikOrbWindow::content() const
 {
+    // A sign-in kept from an earlier run is still being looked for: neither gate is shown yet, so
+    // a signed-in person does not pass through the sign-in screen at every launch.
+    if (model->restoring.get())
+        return View(TarvikOrbRestoring{});
     if (model->auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn)
         return signedIn();
     TarvikOrbAuth* auth = &model->auth;

@@ -48,11 +48,13 @@ tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& co
     namespace parts = tarvik::connectorSheet;
     const std::string keyAccount = tarvik::connectorKind::keychainAccount(kind);
     const std::string siteAccount = tarvik::connectorKind::secondaryAccount(kind);
-    // The keychain is asked once, when the sheet appears, not at every keystroke.
-    const auto key = context.lazyState<std::string>("key",
-                                                    [&] { return TarvikKeychain::get(keyAccount).value_or(""); });
-    const auto site = context.lazyState<std::string>("site",
-                                                     [&] { return TarvikKeychain::get(siteAccount).value_or(""); });
+    // The keychain is asked once, on a worker when the sheet appears: a keyring may answer slowly
+    // or never, and the window goes on meanwhile.
+    const auto loaded = context.state<bool>("loaded", false);
+    const auto key = context.state<std::string>("key", "");
+    const auto site = context.state<std::string>("site", "");
+    // Whether a key is kept, which can then be disconnected.
+    const auto stored = context.state<bool>("stored", false);
     const auto busy = context.state<bool>("busy", false);
     const auto result = context.state<std::optional<std::string>>("result", std::nullopt);
     const auto failure = context.state<std::optional<std::string>>("failure", std::nullopt);
@@ -66,6 +68,31 @@ tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& co
                                    .font(Typography::body())
                                    .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
                                    .fixedSize(false, true)};
+    const auto start = TarvikViewWork::starter(work.get());
+    const auto load = [start, loaded, key, site, stored, focused, keyAccount, siteAccount] {
+        if (loaded.get())
+            return;
+        start([=](std::stop_token) -> std::function<void()> {
+            const auto keptKey = tarvik::hosted::storedToken(keyAccount);
+            const auto keptSite = tarvik::hosted::storedToken(siteAccount);
+            return [=] {
+                key.set(keptKey.value_or(""));
+                site.set(keptSite.value_or(""));
+                stored.set(keptKey.has_value());
+                loaded.set(true);
+                if (!keptKey)
+                    focused.set(true);
+            };
+        });
+    };
+    if (!loaded.get()) {
+        children.push_back(ProgressView().frame({.maxWidth = infinity, .minHeight = 80}));
+        return View(TarvikSheet{tarvik::connectorKind::title(kind), TarvikSheetLeading::close, onDismiss, std::nullopt,
+                                EmptyView(),
+                                VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, std::move(children))
+                                    .padding(EdgeInsets{.top = 8, .leading = 20, .bottom = 32, .trailing = 20})
+                                    .onAppear(load)});
+    }
     if (isSupabase)
         children.push_back(fieldBlock(context, TarvikL10n::s(id + ".field.site"),
                                       TextField(TarvikL10n::s(id + ".field.site.placeholder"), site)));
@@ -78,9 +105,8 @@ tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& co
     else if (failure.get())
         children.push_back(parts::statusLine(context, "exclamationmark.circle", *failure.get(), lineFont, iconFont));
 
-    const auto start = TarvikViewWork::starter(work.get());
     const TarvikConnectorKind tested = kind;
-    const auto test = [start, tested, key, site, busy, result, failure, keyAccount, siteAccount, isSupabase] {
+    const auto test = [start, tested, key, site, busy, result, failure, stored, keyAccount, siteAccount, isSupabase] {
         if (!canTest(tested, key.get(), site.get()) || busy.get())
             return;
         busy.set(true);
@@ -120,25 +146,34 @@ tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& co
                         TarvikKeychain::set(previousSite, siteAccount);
                 }
             }
-            return [found, problem, busy, result, failure] {
+            const bool keptNow = tarvik::hosted::storedToken(keyAccount).has_value();
+            return [found, problem, keptNow, busy, result, failure, stored] {
                 result.set(found);
                 failure.set(problem);
+                stored.set(keptNow);
                 busy.set(false);
             };
         });
     };
     children.push_back(parts::actionButton(context, TarvikL10n::s("obsidian.test"), busy.get(), testable ? 1 : 0.4,
                                            testable && !busy.get(), test));
-    if (tarvik::hosted::storedToken(keyAccount)) {
+    if (stored.get()) {
         const auto dismiss = onDismiss;
-        children.push_back(parts::disconnectButton(context, [keyAccount, siteAccount, key, site, result, dismiss] {
-            TarvikKeychain::remove(keyAccount);
-            TarvikKeychain::remove(siteAccount);
-            key.set("");
-            site.set("");
-            result.set(std::nullopt);
-            dismiss();
-        }));
+        // Removed on a worker that outlives the sheet, which closes at once.
+        const auto lasting = TarvikViewWork::lastingStarter(context, work.get());
+        children.push_back(
+            parts::disconnectButton(context, [lasting, keyAccount, siteAccount, key, site, result, stored, dismiss] {
+                lasting([keyAccount, siteAccount](std::stop_token) -> std::function<void()> {
+                    TarvikKeychain::remove(keyAccount);
+                    TarvikKeychain::remove(siteAccount);
+                    return nullptr;
+                });
+                key.set("");
+                site.set("");
+                result.set(std::nullopt);
+                stored.set(false);
+                dismiss();
+            }));
     }
     children.push_back(Text(TarvikL10n::s("connector.key.footer"))
                            .font(Typography::caption())
@@ -148,9 +183,5 @@ tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& co
     return View(TarvikSheet{tarvik::connectorKind::title(kind), TarvikSheetLeading::close, onDismiss, std::nullopt,
                             EmptyView(),
                             VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, std::move(children))
-                                .padding(EdgeInsets{.top = 8, .leading = 20, .bottom = 32, .trailing = 20})
-                                .onAppear([key, focused] {
-                                    if (key.get().empty())
-                                        focused.set(true);
-                                })});
+                                .padding(EdgeInsets{.top = 8, .leading = 20, .bottom = 32, .trailing = 20})});
 }

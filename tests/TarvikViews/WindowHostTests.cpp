@@ -93,19 +93,21 @@ TEST(WindowHost, AnApplicationCommandTakesItsKeyWhateverHasTheFocusAndOnlyWhileI
             VStack({TextField("Name", Binding<std::string>(typed)).frame({.height = 60}),
                     Button("Own", [&viewGotTheKey] { viewGotTheKey = true; }).keyboardShortcut(KeyboardShortcut("q"))}),
             {.title = "Quit", .defaultSize = {240, 120}});
+        bool quitRan = false;
         std::optional<ApplicationCommand> quit;
         if (entry.commandLives)
-            quit.emplace(KeyboardShortcut("q"), [] { QCoreApplication::exit(0); });
+            quit.emplace(KeyboardShortcut("q"), [&quitRan] {
+                quitRan = true;
+                QCoreApplication::exit(0);
+            });
         window.show();
-        // The window's views are built at its first frame.
+        // The window's views are built at its first frame; the limit only keeps a broken build from
+        // hanging.
         QElapsedTimer limit;
         limit.start();
-        while (!shows(window.graph(), "Own") && limit.elapsed() < 10000)
+        while (!shows(window.graph(), "Own") && limit.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        // Owned by this case, so that it cannot end the next case's loop.
-        QTimer stillRunning;
-        stillRunning.setSingleShot(true);
-        QObject::connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        ASSERT_TRUE(shows(window.graph(), "Own"));
         QTimer::singleShot(0, [&] {
             // Focus in the field first: a field takes plain keys, never the quit key.
             const QPointF inField(120, 30);
@@ -115,8 +117,11 @@ TEST(WindowHost, AnApplicationCommandTakesItsKeyWhateverHasTheFocusAndOnlyWhileI
             QCoreApplication::sendEvent(window.window(), &release);
             QKeyEvent quitKey(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QString(QChar(0x11)));
             QCoreApplication::sendEvent(window.window(), &quitKey);
-            // Still running: the key was not taken as a quit.
-            stillRunning.start(0);
+            // The key was delivered before `sendEvent` returned, so whether it quit is known now. A
+            // timer would race the quit: the loop fires every due timer (the window's frame timer
+            // makes the pass) before it sees that it was asked to end.
+            if (!quitRan)
+                QCoreApplication::exit(2);
         });
         EXPECT_EQ(QCoreApplication::exec(), entry.status);
         EXPECT_EQ(viewGotTheKey, entry.viewGotTheKey);

@@ -53,6 +53,9 @@ TEST_F(OrbConnectorsSheetTest, RowsOpenTheirConnectionSheetAndShowWhatItLeftBehi
     const auto closeSheet = [&opened] { opened.findAll(tarvik::views::label("Close")).back().tap(); };
 
     opened.find(text("GitHub")).tap();
+    // The key sheet shows its fields once the keychain has answered, on a worker.
+    for (int attempt = 0; attempt < 50 && !opened.contains(text("Test and save")); ++attempt)
+        opened.waitForPosted();
     EXPECT_TRUE(opened.contains(text("Test and save")));
     closeSheet();
     EXPECT_FALSE(opened.contains(text("Test and save")));

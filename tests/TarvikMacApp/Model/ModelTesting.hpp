@@ -29,10 +29,14 @@ protected:
                 TarvikMacChatRun::Connection::standard()};
     }
 
-    // The application's model: the shared library file, the guest stores.
+    // The application's model: the shared library file, the guest stores, and the kept sign-in
+    // and its library taken up (on a worker, handed back through the queue).
     std::unique_ptr<TarvikMacModel> makeModel()
     {
-        return std::make_unique<TarvikMacModel>(TarvikMacLibraryStore::url(), std::nullopt, services());
+        auto model = std::make_unique<TarvikMacModel>(TarvikMacLibraryStore::url(), std::nullopt, services());
+        while (model->restoring.peek() && queue.waitAndDrain(std::chrono::seconds(60)) > 0) {}
+        EXPECT_FALSE(model->restoring.peek());
+        return model;
     }
 
     static void signIn(TarvikMacModel& model, const std::string& email)

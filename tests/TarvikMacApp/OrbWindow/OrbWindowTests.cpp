@@ -14,6 +14,8 @@
 
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/SilentBus.hpp"
+#include "Support/UnansweringKeyring.hpp"
+#include "TarvikMacApp/Library/Fixtures.hpp"
 
 #include <QImage>
 
@@ -63,15 +65,53 @@ TEST(OrbWindowLaunch, OnlyTheFirstScreenArgumentCounts)
     }
 }
 
-TEST_F(OrbWindowTest, AKeptSignInIsRestoredBeforeTheGateDecides)
+TEST_F(OrbWindowTest, TheWindowShowsBeforeTheKeyringAnswersAndTheKeptAccountsLibraryAfter)
 {
-    TarvikKeychain::set(std::string("ada@example.com"), TarvikOrbAuth::emailAccount);
-    TarvikKeychain::set(std::string("kept-refresh"), TarvikOrbAuth::refreshAccount);
+    // Ada's library as an earlier run left it, and her sign-in in a keyring that does not answer.
+    TarvikMacLibrary own{{::library::folder(100, "Kept folder", {::library::chat(1)})}, {}};
+    own.settings.email = "ada@example.com";
+    own.settings.displayName = "Ada Kept";
+    const auto ownFile = TarvikMacLibraryStore::url("ada@example.com");
+    TarvikMacLibraryStore::save(own, ownFile);
+    const auto keyring = std::make_shared<UnansweringKeyring>();
+    keyring->items().set(TarvikKeychain::service, TarvikOrbAuth::emailAccount, "ada@example.com");
+    keyring->items().set(TarvikKeychain::service, TarvikOrbAuth::refreshAccount, "kept-refresh");
+    TarvikKeychain::useStore(keyring);
+    auto services = TarvikMacModel::Services::standard();
+    services.queue = &queue;
+    services.session = session;
+    services.clock = &clock;
+    model = std::make_unique<TarvikMacModel>(TarvikMacLibraryStore::url(), std::nullopt, services);
+
     views::TestHost host(views::View(TarvikOrbWindow(*model)), {1100, 760});
     host.frame();
-    EXPECT_EQ(model->auth.stage(), Stage::signedIn("ada@example.com"));
-    EXPECT_TRUE(showsWorkspace(host));
+    ASSERT_TRUE(keyring->waitUntilAsked());
+    EXPECT_FALSE(keyring->answering()) << "the first frame waited for the keyring";
+    EXPECT_TRUE(host.contains(text("Looking for your sign-in on this computer…")));
     EXPECT_FALSE(showsSignIn(host));
+    EXPECT_FALSE(showsWorkspace(host));
+    render(host, "restoring");
+
+    // Whose library is open is not known yet: what is asked of it meanwhile writes no file.
+    model->library.mutate([](TarvikMacLibrary& library) { library.folders.clear(); });
+    model->adoptAccount();
+    model->flushLibrary();
+    EXPECT_EQ(TarvikMacLibraryStore::load(ownFile), own);
+    EXPECT_FALSE(std::filesystem::exists(TarvikMacLibraryStore::url()));
+    EXPECT_FALSE(std::filesystem::exists(TarvikMacLibraryStore::url(std::nullopt)));
+
+    keyring->answer();
+    while (model->restoring.peek() && queue.waitAndDrain(std::chrono::seconds(60)) > 0) {}
+    host.frame();
+    EXPECT_EQ(model->auth.stage(), Stage::signedIn("ada@example.com"));
+    EXPECT_EQ(model->libraryURL.peek(), ownFile);
+    EXPECT_EQ(model->library->folders, own.folders);
+    EXPECT_TRUE(showsWorkspace(host));
+    EXPECT_TRUE(host.contains(text("Ada Kept")));
+    render(host, "restored");
+    model->flushLibrary();
+    EXPECT_EQ(TarvikMacLibraryStore::load(ownFile).folders, own.folders);
+    TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
 }
 
 TEST_F(OrbWindowTest, WithoutAKeyringSecretsGoToThePrivateFileAndTheWindowSaysSoOnce)

@@ -1,6 +1,7 @@
 #include "TarvikUI/Connectors/KeyConnectorSheet.hpp"
 
 #include "AccountConnectorFixture.hpp"
+#include "Support/UnansweringKeyring.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
@@ -16,6 +17,8 @@ using ConnectorKind = TarvikConnectorKind;
 
 class KeyConnectorSheetTest : public AccountConnectorTest {
 protected:
+    // Until the keychain read at appearing, or the test pressed for, has been handed back: the
+    // button shows a spinner in the place of its title while either runs.
     static void settle(TestHost& host)
     {
         for (int attempt = 0; attempt < 50 && !host.contains(text("Test and save")); ++attempt)
@@ -37,6 +40,7 @@ TEST_F(KeyConnectorSheetTest, AKeyThatPassesItsSearchStaysTrimmedAndCountsWhatWa
     answerAt("/drive/v3/files", 200,
              R"({"files":[{"id":"1","name":"a"},{"id":"2","name":"b"},{"id":"3","name":"c"}]})");
     TestHost host(View(TarvikKeyConnectorSheet{ConnectorKind::drive, [this] { ++dismissed; }}), {390, 700});
+    settle(host);
     EXPECT_FALSE(host.find(text("Test and save")).isEnabled());
     EXPECT_FALSE(host.contains(text("Disconnect")));
     host.find(kind("SecureField")).type("  token-1\t");
@@ -54,12 +58,15 @@ TEST_F(KeyConnectorSheetTest, AKeyThatPassesItsSearchStaysTrimmedAndCountsWhatWa
     tarvik::testing::writeRender(host, "key-connector-sheet-connected");
 
     host.find(text("Disconnect")).tap();
+    for (int attempt = 0; attempt < 50 && TarvikKeychain::get("connector.drive"); ++attempt)
+        host.waitForPosted();
     EXPECT_EQ(TarvikKeychain::get("connector.drive"), std::nullopt);
     EXPECT_EQ(dismissed, 1);
 
     // One of anything is not counted as a plural.
     answerAt("/drive/v3/files", 200, R"({"files":[{"id":"1","name":"a"}]})");
     TestHost one(View(TarvikKeyConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700});
+    settle(one);
     one.find(kind("SecureField")).type("token-2");
     one.find(text("Test and save")).tap();
     settle(one);
@@ -81,6 +88,7 @@ TEST(KeyConnectorSheetRules, EveryCountedConnectionSaysOneOfSomethingInTheSingul
 TEST_F(KeyConnectorSheetTest, AKeyThatFailsItsSearchPutsBackWhatWasStored)
 {
     TestHost supabase(View(TarvikKeyConnectorSheet{ConnectorKind::supabase, [] {}}), {390, 700});
+    settle(supabase);
     EXPECT_TRUE(supabase.contains(text("Project address")));
     tarvik::testing::writeRender(supabase, "key-connector-sheet-supabase");
 
@@ -89,6 +97,7 @@ TEST_F(KeyConnectorSheetTest, AKeyThatFailsItsSearchPutsBackWhatWasStored)
          {std::optional<std::string>("earlier"), std::optional<std::string>()}) {
         TarvikKeychain::set(earlier, "connector.drive");
         TestHost host(View(TarvikKeyConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700});
+        settle(host);
         host.find(kind("SecureField")).type("-wrong");
         host.find(text("Test and save")).tap();
         settle(host);
@@ -114,11 +123,31 @@ TEST_F(KeyConnectorSheetTest, AKeyThisComputerRefusesToKeepIsNotTestedAndTheShee
     TarvikKeychain::useStore(std::make_shared<RefusingSecretStore>());
     answerAt("/drive/v3/files", 200, R"({"files":[]})");
     TestHost host(View(TarvikKeyConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700});
+    settle(host);
     host.find(kind("SecureField")).type("token-1");
     host.find(text("Test and save")).tap();
     settle(host);
     EXPECT_TRUE(host.contains(text("This computer refused to keep the key, so nothing was saved.")));
     EXPECT_TRUE(server.requests().empty()) << "nothing is tried with a key that was not kept";
+}
+
+TEST_F(KeyConnectorSheetTest, TheSheetShowsBeforeTheKeyringAnswersAndItsKeptKeyAfter)
+{
+    const auto keyring = std::make_shared<tarvik::testing::UnansweringKeyring>();
+    keyring->items().set(TarvikKeychain::service, "connector.drive", "kept-token");
+    TarvikKeychain::useStore(keyring);
+    TestHost host(View(TarvikKeyConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700});
+    host.frame();
+    ASSERT_TRUE(keyring->waitUntilAsked());
+    EXPECT_FALSE(keyring->answering()) << "the sheet waited for the keyring";
+    EXPECT_TRUE(host.contains(text("Google Drive")));
+    EXPECT_TRUE(host.contains(kind("ProgressView")));
+    EXPECT_FALSE(host.contains(text("Test and save")));
+
+    keyring->answer();
+    settle(host);
+    EXPECT_TRUE(host.find(text("Test and save")).isEnabled()) << "the kept key is in its field";
+    EXPECT_TRUE(host.contains(text("Disconnect")));
 }
 
 } // namespace
