@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 std::string_view described(TarvikRunPlace place)
 {
@@ -17,19 +18,20 @@ TarvikRunPlace placeOf(const TarvikAgentSchedule& schedule)
 
 std::shared_ptr<TarvikScheduleRunner> TarvikScheduleRunner::make(std::shared_ptr<TarvikScheduler> scheduler,
                                                                  TarvikRunPlace place, Settings settings, Now now,
-                                                                 Work work)
+                                                                 Work work, AfterTick afterTick)
 {
     return std::make_shared<TarvikScheduleRunner>(Key{}, std::move(scheduler), place, settings, std::move(now),
-                                                  std::move(work));
+                                                  std::move(work), std::move(afterTick));
 }
 
 TarvikScheduleRunner::TarvikScheduleRunner(Key, std::shared_ptr<TarvikScheduler> scheduler, TarvikRunPlace place,
-                                           Settings settings, Now now, Work work)
+                                           Settings settings, Now now, Work work, AfterTick afterTick)
     : m_scheduler(std::move(scheduler)),
       m_settings(settings),
       m_place(place),
       m_now(std::move(now)),
-      m_work(std::move(work))
+      m_work(std::move(work)),
+      m_afterTick(std::move(afterTick))
 {}
 
 TarvikScheduleRunner::~TarvikScheduleRunner() = default;
@@ -142,7 +144,9 @@ void TarvikScheduleRunner::start()
                 const std::shared_ptr<TarvikScheduleRunner> runner = weak.lock();
                 if (!runner || !runner->isRunning())
                     return;
-                runner->tick(stop);
+                const TarvikTick done = runner->tick(stop);
+                if (runner->m_afterTick)
+                    runner->m_afterTick(done, stop);
                 tarvik::sleepFor(pause, stop);
             }
         });
@@ -160,6 +164,14 @@ void TarvikScheduleRunner::stop()
         m_stoppedLoops.push_back(std::move(m_loop));
         m_loop = tarvik::Task();
     });
+}
+
+void TarvikScheduleRunner::waitForStoppedLoops()
+{
+    // Joined outside the queue: a loop finishing its tick still calls on the runner.
+    std::vector<tarvik::Task> stopped = m_queue.sync([&] { return std::exchange(m_stoppedLoops, {}); });
+    for (tarvik::Task& loop : stopped)
+        loop.join();
 }
 
 bool TarvikScheduleRunner::isRunning() const

@@ -78,10 +78,13 @@ public:
     // the thread that ticks or wakes, with that caller's stop token (the loop's, for its ticks).
     using Work = std::function<Answer(const TarvikAgentSchedule&, std::stop_token)>;
     using Now = std::function<tarvik::Date()>;
+    // What the owner does with each record of the timer loop, on the loop's thread, before its
+    // pause: the command line prints it, wakes the schedules that follow and saves.
+    using AfterTick = std::function<void(const TarvikTick&, std::stop_token)>;
 
     // Held by a shared pointer, so that the loop can refer to the runner without keeping it.
     static std::shared_ptr<TarvikScheduleRunner> make(std::shared_ptr<TarvikScheduler> scheduler, TarvikRunPlace place,
-                                                      Settings settings, Now now, Work work);
+                                                      Settings settings, Now now, Work work, AfterTick afterTick = {});
     ~TarvikScheduleRunner();
     TarvikScheduleRunner(const TarvikScheduleRunner&) = delete;
     TarvikScheduleRunner& operator=(const TarvikScheduleRunner&) = delete;
@@ -96,6 +99,8 @@ public:
     // Ends the loop at its next check; a tick in progress finishes, its work seeing the stop.
     void stop();
     bool isRunning() const;
+    // Waits until every stopped loop has ended, its tick in progress included. Not from the loop.
+    void waitForStoppedLoops();
     // The kept tick records that ran something, newest first.
     std::vector<TarvikTick> recentTicks() const;
     Summary summary() const;
@@ -105,7 +110,7 @@ private:
 
 public:
     TarvikScheduleRunner(Key, std::shared_ptr<TarvikScheduler> scheduler, TarvikRunPlace place, Settings settings,
-                         Now now, Work work);
+                         Now now, Work work, AfterTick afterTick);
 
 private:
     void remember(const TarvikTick& tick);
@@ -117,6 +122,7 @@ private:
     TarvikRunPlace m_place;
     Now m_now;
     Work m_work;
+    AfterTick m_afterTick;
     std::set<tarvik::Uuid> m_running;
     std::vector<TarvikTick> m_ticks;
     bool m_isLooping = false;
