@@ -9,6 +9,7 @@
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 #include "TarvikMacApp/Entry/ProviderKeyLaunch.hpp"
 #include "TarvikMacApp/Entry/RoomLaunch.hpp"
+#include "TarvikMacApp/Entry/ScheduleLaunch.hpp"
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 #include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
@@ -173,6 +174,9 @@ int main(int argc, char** argv)
     // So does a room decision taken on a room document.
     if (TarvikRoomLaunch::asked(arguments))
         return TarvikRoomLaunch::launch(arguments, stdout, stderr);
+    // And agent schedules, run on this machine until a quit signal.
+    if (TarvikScheduleLaunch::asked(arguments))
+        return TarvikScheduleLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
     // A provider key is read and stored here, whatever else is running.
     if (TarvikProviderKeyLaunch::asked(arguments))
         return TarvikProviderKeyLaunch::launch(arguments, STDIN_FILENO, stdout, stderr);

@@ -58,45 +58,53 @@ std::optional<TarvikInstruction> group(const std::vector<TarvikRule>& rules, Tar
                                    "rules");
 }
 
-// The subject words of a text already lower-cased.
-std::set<std::string> subjectOfLowered(std::string_view lowered)
+// Hands each run of letters, marks and numbers of `lowered` to `visit`, as a view into it.
+template <class Visit>
+void forEachPiece(std::string_view lowered, Visit visit)
 {
-    std::set<std::string> result;
-    std::string piece;
-    const auto keep = [&] {
-        // An ASCII piece has as many characters as bytes; only other pieces need the character count.
-        const bool ascii = std::ranges::all_of(piece, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        const std::size_t characters = ascii ? piece.size() : tarvik::text::graphemeCount(piece);
-        if (characters > 2 && std::ranges::find(stopWords, piece) == stopWords.end())
-            result.insert(piece);
-        piece.clear();
-    };
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(lowered.data());
     const auto length = static_cast<std::int32_t>(lowered.size());
     std::int32_t offset = 0;
+    std::int32_t pieceStart = 0;
     while (offset < length) {
         const std::int32_t start = offset;
         UChar32 c = 0;
         U8_NEXT(bytes, offset, length, c);
         if (holdsWordTogether(c))
-            piece.append(lowered, static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start));
-        else
-            keep();
+            continue;
+        if (start > pieceStart)
+            visit(lowered.substr(static_cast<std::size_t>(pieceStart), static_cast<std::size_t>(start - pieceStart)));
+        pieceStart = offset;
     }
-    keep();
+    if (length > pieceStart)
+        visit(lowered.substr(static_cast<std::size_t>(pieceStart)));
+}
+
+// The subject words of a text already lower-cased.
+std::set<std::string> subjectOfLowered(std::string_view lowered)
+{
+    std::set<std::string> result;
+    forEachPiece(lowered, [&](std::string_view piece) {
+        // An ASCII piece has as many characters as bytes; only other pieces need the character count.
+        const bool ascii = std::ranges::all_of(piece, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const std::size_t characters = ascii ? piece.size() : tarvik::text::graphemeCount(piece);
+        if (characters > 2 && std::ranges::find(stopWords, piece) == stopWords.end())
+            result.emplace(piece);
+    });
     return result;
 }
 
 // What the conflict test needs of one rule, worked out once however many rules it meets.
 struct Reading {
     bool prohibiting;
-    std::set<std::string> subject;
+    std::set<std::string, std::less<>> subject;
 
     explicit Reading(const TarvikRule& rule)
     {
         const std::string lowered = tarvik::text::lowercased(rule.text);
         prohibiting = isProhibiting(lowered);
-        subject = subjectOfLowered(lowered);
+        for (std::string word : subjectOfLowered(lowered))
+            subject.insert(std::move(word));
     }
 };
 
@@ -106,12 +114,20 @@ std::optional<TarvikRuleConflict> conflictOf(const TarvikRule& standing, const T
     const std::string lowered = tarvik::text::lowercased(standing.text);
     if (isProhibiting(lowered) == arrivingReading.prohibiting)
         return std::nullopt;
-    const std::set<std::string> words = subjectOfLowered(lowered);
-    std::vector<std::string> shared;
-    std::ranges::set_intersection(words, arrivingReading.subject, std::back_inserter(shared));
-    if (shared.empty())
+    // Only a word of the arriving rule's subject can be shared, and those already passed the length
+    // and stop-word tests: the standing rule's words are looked up, never made into a subject.
+    std::vector<std::string_view> found;
+    forEachPiece(lowered, [&](std::string_view piece) {
+        if (arrivingReading.subject.contains(piece))
+            found.push_back(piece);
+    });
+    if (found.empty())
         return std::nullopt;
-    return TarvikRuleConflict{tarvik::Uuid::random(), standing, arriving, std::move(shared)};
+    std::ranges::sort(found);
+    const auto repeated = std::ranges::unique(found);
+    found.erase(repeated.begin(), repeated.end());
+    return TarvikRuleConflict{tarvik::Uuid::random(), standing, arriving,
+                              std::vector<std::string>(found.begin(), found.end())};
 }
 
 } // namespace

@@ -35,16 +35,13 @@ void launchPrint(std::FILE* out, const std::string& text)
     std::fflush(out);
 }
 
-// Text a model or the folder's names chose, made safe for the person's terminal: escaped as the
-// event lines are (no line of its own, no control character), and with every other character
-// that does not show as itself written out.
-std::string terminalText(const std::string& text)
+} // namespace
+
+std::string TarvikMissionLaunch::terminalText(const std::string& text)
 {
     const std::string quoted = tarvik::json::dump(tarvik::json::Value(tarvik::text::replacingInvalidUtf8(text)));
     return tarvik::text::showingHiddenCharacters(std::string_view(quoted).substr(1, quoted.size() - 2));
 }
-
-} // namespace
 
 bool TarvikMissionLaunch::asked(const tarvik::LaunchArguments& arguments)
 {
@@ -62,21 +59,10 @@ std::variant<TarvikMissionLaunch, std::string> TarvikMissionLaunch::from(const t
     TarvikMissionLaunch mission{*task, std::nullopt, arguments.value("-model").value_or("Claude Haiku 4.5"),
                                 arguments.value("-team").value_or("")};
     if (arguments.has("-in")) {
-        const auto named = arguments.value("-in");
-        if (!named || named->empty())
-            return std::string("-in needs the folder the mission works in after it.");
-        const fs::path folder = fs::absolute(*named);
-        std::error_code error;
-        const auto status = fs::status(folder, error);
-        if (!fs::exists(status))
-            return folder.string() + " does not exist: -in names a folder that is there already.";
-        if (!fs::is_directory(status))
-            return folder.string() + " is not a folder: -in names the folder the mission works in.";
-        if (::access(folder.c_str(), R_OK | X_OK) != 0)
-            return folder.string() + " cannot be read: -in names a folder this account may open.";
-        if (auto refused = TarvikMacHere::folderRefusal(folder))
-            return *refused;
-        mission.folder = folder;
+        auto chosen = chosenFolder(arguments);
+        if (auto* refused = std::get_if<std::string>(&chosen))
+            return std::move(*refused);
+        mission.folder = std::get<fs::path>(chosen);
     }
     if (arguments.has("-resolve")) {
         const auto named = arguments.value("-resolve").value_or("");
@@ -104,6 +90,40 @@ std::variant<TarvikMissionLaunch, std::string> TarvikMissionLaunch::from(const t
         mission.rules = std::move(std::get<std::vector<TarvikRule>>(read));
     }
     return mission;
+}
+
+std::variant<std::filesystem::path, std::string> TarvikMissionLaunch::chosenFolder(
+    const tarvik::LaunchArguments& arguments)
+{
+    namespace fs = std::filesystem;
+    const auto named = arguments.value("-in");
+    if (!named || named->empty())
+        return std::string("-in needs the folder the mission works in after it.");
+    const fs::path folder = fs::absolute(*named);
+    std::error_code error;
+    const auto status = fs::status(folder, error);
+    if (!fs::exists(status))
+        return folder.string() + " does not exist: -in names a folder that is there already.";
+    if (!fs::is_directory(status))
+        return folder.string() + " is not a folder: -in names the folder the mission works in.";
+    if (::access(folder.c_str(), R_OK | X_OK) != 0)
+        return folder.string() + " cannot be read: -in names a folder this account may open.";
+    if (auto refused = TarvikMacHere::folderRefusal(folder))
+        return *refused;
+    return folder;
+}
+
+std::variant<std::filesystem::path, std::string> TarvikMissionLaunch::privateFolder()
+{
+    // Never the shared temporary folder itself: a folder of the mission's own, which only this
+    // account may enter.
+    std::string pattern = (tarvik::folders::temporary() / "viruviredaro-mission-XXXXXX").string();
+    std::error_code error;
+    std::filesystem::create_directories(tarvik::folders::temporary(), error);
+    if (!::mkdtemp(pattern.data()))
+        return "No folder could be made for the mission in " + tarvik::folders::temporary().string() + " (" +
+               std::strerror(errno) + ").";
+    return std::filesystem::path(pattern);
 }
 
 std::variant<std::vector<TarvikRule>, std::string> TarvikMissionLaunch::readRules(const std::filesystem::path& file)
@@ -269,17 +289,12 @@ int TarvikMissionLaunch::run(int interrupt, std::FILE* out) const
     if (folder) {
         workFolder = *folder;
     } else {
-        // Never the shared temporary folder itself: a folder of the mission's own, which only this
-        // account may enter.
-        std::string pattern = (tarvik::folders::temporary() / "viruviredaro-mission-XXXXXX").string();
-        std::error_code error;
-        std::filesystem::create_directories(tarvik::folders::temporary(), error);
-        if (!::mkdtemp(pattern.data())) {
-            launchPrint(out, "No folder could be made for the mission in " + tarvik::folders::temporary().string() +
-                                 " (" + std::strerror(errno) + ").\n");
+        auto made = privateFolder();
+        if (const auto* refused = std::get_if<std::string>(&made)) {
+            launchPrint(out, *refused + "\n");
             return refusedStatus;
         }
-        workFolder = pattern;
+        workFolder = std::get<std::filesystem::path>(made);
     }
     const std::vector<TarvikRule> rulesForWorker = chosenTeam ? std::vector<TarvikRule>{} : settledRules(out);
     const int finished = ::eventfd(0, EFD_CLOEXEC);

@@ -49,6 +49,16 @@ struct TarvikMissionLaunch {
     // of the file is written back to it, while a built-in rule is set aside for this task only.
     std::vector<TarvikRule> settledRules(std::FILE* out) const;
 
+    // The folder `-in` names, or the sentence saying why a mission cannot work there: none given,
+    // missing, unreadable, not a folder or refused (see TarvikMacHere::folderRefusal).
+    static std::variant<std::filesystem::path, std::string> chosenFolder(const tarvik::LaunchArguments& arguments);
+    // A fresh folder of the run's own (0700) under the temporary folder, or why none could be made.
+    static std::variant<std::filesystem::path, std::string> privateFolder();
+    // Text a model, a file or the folder's names chose, made safe for the person's terminal: escaped
+    // as the event lines are (no line of its own, no control character), and with every other
+    // character that does not show as itself written out.
+    static std::string terminalText(const std::string& text);
+
     // Whether the arguments ask for a mission at all.
     static bool asked(const tarvik::LaunchArguments& arguments);
     // The mission the arguments ask for, or the sentence saying why it cannot be done: no task,
