@@ -3,6 +3,7 @@
 
 #include "TarvikMacApp/AgentPage/OrbShare.hpp"
 #include "TarvikMacApp/Entry/BrainLaunch.hpp"
+#include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
@@ -180,6 +181,9 @@ int main(int argc, char** argv)
     // A provider key is read and stored here, whatever else is running.
     if (TarvikProviderKeyLaunch::asked(arguments))
         return TarvikProviderKeyLaunch::launch(arguments, STDIN_FILENO, stdout, stderr);
+    // So does an app built from a brief.
+    if (TarvikBuildAppLaunch::asked(arguments))
+        return TarvikBuildAppLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
     // So does a folder's brain, built and reported on.
     if (const auto brain = TarvikBrainLaunch::from(arguments))
         return brain->run(stdout, stderr);

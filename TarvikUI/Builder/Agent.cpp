@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
@@ -23,15 +24,21 @@ bool holdsText(std::string_view account)
 std::mutex tokensMutex;
 TarvikTokenCount lastCount;
 
+void sleepOnTheSteadyClock(std::chrono::duration<double> duration, std::stop_token stop)
+{
+    tarvik::sleepFor(duration, std::move(stop));
+}
+
 } // namespace
 
 TarvikAgent::TarvikAgent(const std::string& key, std::shared_ptr<tarvik::http::Client> session)
-    : session(std::move(session))
+    : session(std::move(session)), wait(sleepOnTheSteadyClock)
 {
     TarvikKeychain::set(key, keychainAccount);
 }
 
-TarvikAgent::TarvikAgent(std::shared_ptr<tarvik::http::Client> session) : session(std::move(session))
+TarvikAgent::TarvikAgent(std::shared_ptr<tarvik::http::Client> session)
+    : session(std::move(session)), wait(sleepOnTheSteadyClock)
 {
     if (!isConnected())
         throw TarvikAgentError::noKey();

@@ -3,15 +3,19 @@
 #include "TarvikKit/Usage/TokenCount.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikUI/Builder/AgentError.hpp"
+#include "TarvikUI/Builder/Building.hpp"
 #include "TarvikUI/Composer/Mode.hpp"
+#include "TarvikUI/Composer/Platform.hpp"
 #include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik::http {
 class Client;
@@ -25,7 +29,7 @@ namespace TarvikUI {
 // build function when the person is signed in, and reads its streamed answer. It holds only the
 // connection it sends through; every call blocks its worker and ends promptly when `stop` is
 // requested.
-class TarvikAgent {
+class TarvikAgent : public TarvikBuilding {
 public:
     // Receives the whole text so far, never the latest piece alone, on the calling thread.
     using OnText = std::function<void(const std::string& text)>;
@@ -42,6 +46,32 @@ public:
     explicit TarvikAgent(std::shared_ptr<tarvik::http::Client> session);
 
     std::shared_ptr<tarvik::http::Client> session;
+    // Waits before a call is repeated after a transient failure; returns early when `stop` is
+    // requested. Tests put a clock of their own here.
+    using Wait = std::function<void(std::chrono::duration<double> duration, std::stop_token stop)>;
+    Wait wait;
+
+    // ---- Building ----
+    // Turns a brief (and the app it changes, with photos) into a checked build result in at most
+    // three model turns: a smaller app after a cut-off reply, the document alone after a reply of
+    // files only, a follow-up naming what the check found broken or the project left out, and what
+    // a broken-off stream already held. Stopping `stop` ends it with TarvikBuildCancelled.
+    TarvikAgentBuildResult build(std::string_view brief, const std::optional<TarvikAppDocument>& revising,
+                                 const std::vector<std::string>& images, TarvikMode mode, TarvikPlatform platform,
+                                 const std::optional<TarvikAgentRequest>& selection, const OnText& onPartial,
+                                 const OnText& onThought, std::stop_token stop = {}) const;
+    // A new app or a change for iOS, in build mode, with no photos and the default model.
+    TarvikAgentBuildResult build(std::string_view brief, const std::optional<TarvikAppDocument>& revising,
+                                 std::stop_token stop) const override;
+    // The project files, document and narration of `kept` carried into a later `result` that
+    // lacks them.
+    static TarvikAgentBuildResult merged(TarvikAgentBuildResult result,
+                                         const std::optional<TarvikAgentBuildResult>& kept);
+    // The user message of a build: the photos as images first, then the turn's text.
+    static tarvik::json::Value userMessage(std::string_view brief, const std::optional<TarvikAppDocument>& existing,
+                                           TarvikMode mode, const std::vector<std::string>& images);
+    // The media type a photo is sent as, read from its first bytes.
+    static std::string_view mediaType(std::string_view photo);
 
     static bool isAnthropicConfigured();
     // Signed in to the backend, or a key of Anthropic, xAI, Moonshot or OpenAI stored.

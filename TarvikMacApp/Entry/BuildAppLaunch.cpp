@@ -1,0 +1,361 @@
+#include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
+
+#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
+#include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/AppDocument/MockBuilder.hpp"
+#include "TarvikUI/AppRuntime/DevicePreview.hpp"
+#include "TarvikUI/Builder/ActivitySynth.hpp"
+#include "TarvikUI/Builder/Agent.hpp"
+#include "TarvikUI/Builder/DocumentCheck.hpp"
+#include "TarvikUI/Builder/PartialEnvelope.hpp"
+#include "TarvikUI/Builder/Proxy.hpp"
+#include "TarvikUI/ModelCatalogue/Model.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// A model's text as one terminal line: no line breaks of its own and no control characters.
+std::string shownLine(const std::string& text)
+{
+    const std::string quoted = tarvik::json::dump(tarvik::json::Value(tarvik::text::replacingInvalidUtf8(text)));
+    return tarvik::text::showingHiddenCharacters(std::string_view(quoted).substr(1, quoted.size() - 2));
+}
+
+void printNow(std::FILE* out, const std::string& text)
+{
+    std::fputs(text.c_str(), out);
+    std::fflush(out);
+}
+
+int failed(std::FILE* out, const std::string& why)
+{
+    printNow(out, "build failed: " + why + "\n");
+    return 1;
+}
+
+template <typename Enumeration>
+std::optional<std::string> chosen(const tarvik::LaunchArguments& arguments, std::string_view flag,
+                                  std::optional<Enumeration>& into, std::string_view known)
+{
+    if (!arguments.has(flag))
+        return std::nullopt;
+    const auto value = arguments.value(flag);
+    if (value)
+        into = tarvik::enumFromRawName<Enumeration>(*value);
+    if (into)
+        return std::nullopt;
+    return std::string(flag) + " takes one of " + std::string(known) + ".";
+}
+
+// The photos' bytes, or why they cannot be sent. Their sizes are added up before any is read.
+std::variant<std::vector<std::string>, std::string> readPhotos(const std::vector<std::filesystem::path>& photos)
+{
+    std::uintmax_t total = 0;
+    for (const auto& photo : photos) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(photo, error);
+        if (error)
+            return photo.string() + " cannot be read: " + error.message() + ".";
+        total += size;
+    }
+    if (total > TarvikBuildAppLaunch::photoBytesLimit)
+        return "the photos come to " + std::to_string((total + 1023) / 1024) + " KiB, more than the " +
+               std::to_string(TarvikBuildAppLaunch::photoBytesLimit / 1024) + " KiB a build can send.";
+    std::vector<std::string> read;
+    for (const auto& photo : photos) {
+        std::ifstream file(photo, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(file), {});
+        if (!file.eof() && file.fail())
+            return photo.string() + " cannot be read.";
+        // A file that grew since it was measured is sent only as far as it was counted.
+        if (bytes.size() > TarvikBuildAppLaunch::photoBytesLimit)
+            bytes.resize(TarvikBuildAppLaunch::photoBytesLimit);
+        read.push_back(std::move(bytes));
+    }
+    return read;
+}
+
+// Where the JSON string opening at `open` ends (the index of its closing quote), if it has.
+std::optional<std::size_t> stringEnd(std::string_view text, std::size_t open)
+{
+    for (std::size_t at = open + 1; at < text.size(); ++at) {
+        if (text[at] == '\\')
+            ++at;
+        else if (text[at] == '"')
+            return at;
+    }
+    return std::nullopt;
+}
+
+std::size_t skippingSpaces(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t'))
+        ++at;
+    return at;
+}
+
+// The app's name from a reply still arriving, once the document's own "name" has closed. Its keys
+// may come in any order, so a "name" inside its collections or screens, written first, is not it.
+std::optional<std::string> wholeAppName(std::string_view text)
+{
+    constexpr std::string_view key = "\"document\"";
+    std::size_t at = text.find(key);
+    for (; at != std::string_view::npos; at = text.find(key, at + 1)) {
+        const std::size_t colon = skippingSpaces(text, at + key.size());
+        if (colon < text.size() && text[colon] == ':') {
+            const std::size_t brace = skippingSpaces(text, colon + 1);
+            if (brace < text.size() && text[brace] == '{') {
+                at = brace;
+                break;
+            }
+        }
+    }
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    int depth = 0;
+    for (; at < text.size(); ++at) {
+        const char character = text[at];
+        if (character == '{' || character == '[') {
+            ++depth;
+        } else if (character == '}' || character == ']') {
+            if (--depth == 0)
+                return std::nullopt;
+        } else if (character == '"') {
+            const auto end = stringEnd(text, at);
+            if (!end)
+                return std::nullopt;
+            const std::size_t colon = skippingSpaces(text, *end + 1);
+            if (depth == 1 && text.substr(at, *end + 1 - at) == "\"name\"" && colon < text.size() &&
+                text[colon] == ':') {
+                const std::size_t value = skippingSpaces(text, colon + 1);
+                if (value >= text.size() || text[value] != '"' || !stringEnd(text, value))
+                    return std::nullopt;
+                return TarvikReveal::extractName(text.substr(at));
+            }
+            at = *end;
+        }
+    }
+    return std::nullopt;
+}
+
+// The access token's source for as long as the sign-in it reads lives.
+class SignedInCalls {
+public:
+    explicit SignedInCalls(TarvikOrbAuth& auth)
+    {
+        TarvikProxy::useAccessToken([&auth] { return auth.accessToken(); });
+    }
+    ~SignedInCalls() { TarvikProxy::useAccessToken({}); }
+    SignedInCalls(const SignedInCalls&) = delete;
+    SignedInCalls& operator=(const SignedInCalls&) = delete;
+};
+
+} // namespace
+
+bool TarvikBuildAppLaunch::asked(const tarvik::LaunchArguments& arguments)
+{
+    return arguments.has("-buildapp");
+}
+
+std::variant<TarvikBuildAppLaunch, std::string> TarvikBuildAppLaunch::from(const tarvik::LaunchArguments& arguments)
+{
+    const auto brief = arguments.value("-buildapp");
+    if (!brief || tarvik::text::trimmingWhitespaceAndNewlines(*brief).empty())
+        return std::string("-buildapp needs the brief after it, as in: -buildapp \"a habit tracker\"");
+    TarvikBuildAppLaunch launch{*brief};
+    std::optional<TarvikMode> mode;
+    if (auto refused = chosen(arguments, "-mode", mode, "plan, build and thinking"))
+        return *refused;
+    launch.mode = mode.value_or(TarvikMode::build);
+    if (auto refused = chosen(arguments, "-platform", launch.platform, "ios, android, web and expo"))
+        return *refused;
+    if (arguments.has("-model")) {
+        const auto model = arguments.value("-model");
+        if (!model || !TarvikModel::isWired(*model))
+            return "There is no model called \"" + model.value_or("") + "\". Name one of: " +
+                   tarvik::text::joined(std::vector<std::string>(TarvikModel::wiredModels().begin(),
+                                                                 TarvikModel::wiredModels().end()),
+                                        ", ") +
+                   ".";
+        launch.model = model;
+    }
+    if (arguments.has("-revise")) {
+        const auto file = arguments.value("-revise");
+        if (!file || file->empty())
+            return std::string("-revise needs the .tarvikapp package of the app to change after it.");
+        launch.revise = *file;
+    }
+    const auto& all = arguments.all();
+    for (std::size_t index = 1; index < all.size(); ++index) {
+        if (all[index] != "-photo")
+            continue;
+        if (index + 1 == all.size() || all[index + 1].empty())
+            return std::string("-photo needs the photo's file after it.");
+        launch.photos.emplace_back(all[++index]);
+    }
+    launch.mock = arguments.has("-mock");
+    launch.preview = !arguments.has("-nopreview");
+    return launch;
+}
+
+std::string TarvikBuildAppLaunch::resultLines(const TarvikAgentBuildResult& result,
+                                              const std::optional<TarvikAppDocument>& previous)
+{
+    std::string text;
+    if (!result.thought.empty())
+        text += "Thought: " + shownLine(result.thought) + "\n";
+    for (const auto& line : result.plan)
+        text += "Plan: " + shownLine(line) + "\n";
+    for (const auto& todo : result.todos)
+        text += "To-do: " + shownLine(todo) + "\n";
+    for (const auto& question : result.questions) {
+        text += "Question: " + shownLine(question.prompt) + "\n";
+        for (const auto& option : question.options)
+            text += "  Option: " + shownLine(option) + "\n";
+    }
+    if (!result.questions.empty() || !result.document)
+        return text;
+    const TarvikAgentActivity feed =
+        TarvikAgentActivitySynth::make(result.document, previous, result.narration, result.thought, std::nullopt);
+    text += "Activity: " + shownLine(feed.summary) + "\n";
+    for (const auto& step : feed.steps) {
+        text += "  " + feedLabel(step.verb);
+        if (step.target)
+            text += " " + shownLine(step.target->fileLabel());
+        if (step.hasDiffStats())
+            text += " +" + std::to_string(step.added) + " -" + std::to_string(step.removed);
+        if (!step.detail.empty())
+            text += " " + shownLine(step.detail);
+        text += "\n";
+    }
+    for (const auto& problem : TarvikDocumentCheck::run(*result.document))
+        if (problem.severity == TarvikDocumentProblem::Severity::broken)
+            text += "FAILED: " + shownLine(problem.where_) + ": " + shownLine(problem.detail) + "\n";
+    return text;
+}
+
+int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
+{
+    const auto photosRead = readPhotos(photos);
+    if (const auto* refused = std::get_if<std::string>(&photosRead))
+        return failed(out, *refused);
+    const auto& images = std::get<std::vector<std::string>>(photosRead);
+
+    std::optional<TarvikAppDocument> previous;
+    if (revise) {
+        try {
+            previous = TarvikAppPackage::readFrom(*revise);
+        } catch (const std::exception& error) {
+            return failed(out, revise->string() + " cannot be read: " + error.what());
+        }
+    }
+    std::optional<TarvikPlatform> platformOfPrevious;
+    if (previous && previous->platform)
+        platformOfPrevious = tarvik::enumFromRawName<TarvikPlatform>(*previous->platform);
+    const TarvikPlatform target = platform.value_or(platformOfPrevious.value_or(TarvikPlatform::ios));
+
+    // The desktop sign-in, restored as the application restores it: signed in, every model call
+    // goes through the account's build function with its access token, renewed when it expires.
+    tarvik::MainQueue queue;
+    TarvikOrbAuth auth(queue, std::make_shared<tarvik::http::CurlHttpClient>());
+    std::optional<SignedInCalls> signedIn;
+    if (!mock) {
+        auth.restore();
+        if (auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn)
+            signedIn.emplace(auth);
+    }
+
+    std::unique_ptr<TarvikBuilding> mockBuilder;
+    std::optional<TarvikUI::TarvikAgent> agent;
+    try {
+        if (mock)
+            mockBuilder = std::make_unique<MockBuilder>(TarvikAppExample::habitTracker(), std::chrono::seconds(0));
+        else
+            agent.emplace(std::make_shared<tarvik::http::CurlHttpClient>());
+    } catch (const TarvikAgentError& error) {
+        return failed(out, error.errorDescription());
+    }
+    const std::optional<TarvikAgentRequest> selection =
+        model ? std::optional(TarvikModel::agentRequest(*model, TarvikModel::defaultEffort(*model))) : std::nullopt;
+
+    const int finished = ::eventfd(0, EFD_CLOEXEC);
+    std::optional<TarvikAgentBuildResult> result;
+    std::string failure;
+    bool named = false;
+    std::jthread worker([&](std::stop_token stop) {
+        const auto reveal = [&](const std::string& text) {
+            if (named)
+                return;
+            if (const auto name = wholeAppName(text)) {
+                named = true;
+                printNow(out, "Name: " + shownLine(*name) + "\n");
+            }
+        };
+        try {
+            result = mock ? mockBuilder->build(brief, previous, stop)
+                          : agent->build(brief, previous, images, mode, target, selection, reveal, {}, stop);
+        } catch (const TarvikAgentError& error) {
+            failure = error.errorDescription();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        const std::uint64_t one = 1;
+        static_cast<void>(::write(finished, &one, sizeof one));
+    });
+    pollfd waits[2] = {{finished, POLLIN, 0}, {interrupt, POLLIN, 0}};
+    while (::poll(waits, interrupt >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {}
+    if (!(waits[0].revents & POLLIN))
+        worker.request_stop();
+    worker.join();
+    ::close(finished);
+    if (!result)
+        return failed(out, failure);
+
+    if (!named && result->document)
+        printNow(out, "Name: " + shownLine(result->document->name) + "\n");
+    printNow(out, resultLines(*result, previous));
+    const TarvikTokenCount tokens = TarvikUI::TarvikAgent::lastTokens();
+    printNow(out, "Tokens: " + std::to_string(tokens.input) + " in, " + std::to_string(tokens.output) + " out\n");
+    if (!result->questions.empty() || !result->document)
+        return 0;
+
+    std::filesystem::path package;
+    try {
+        package = TarvikAppPackage::write(*result->document);
+    } catch (const std::exception& error) {
+        return failed(out, std::string("the package cannot be written: ") + error.what());
+    }
+    const TarvikPreviewDevice device =
+        platform ? TarvikPreviewTarget::device(*platform) : TarvikPreviewTarget::device(brief);
+    const TarvikPlayAppLaunch play{package.string(), std::string(tarvik::rawName(device)), false, preview};
+    // The app was built; a preview that cannot be shown does not undo that.
+    static_cast<void>(play.run(out, interrupt));
+    return 0;
+}
+
+int TarvikBuildAppLaunch::launch(const tarvik::LaunchArguments& arguments, int interrupt, std::FILE* out,
+                                 std::FILE* errors)
+{
+    auto parsed = from(arguments);
+    if (const auto* refused = std::get_if<std::string>(&parsed)) {
+        std::fprintf(errors, "%s\n", refused->c_str());
+        return 2;
+    }
+    return std::get<TarvikBuildAppLaunch>(parsed).run(interrupt, out);
+}

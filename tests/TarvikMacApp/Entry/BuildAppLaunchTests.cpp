@@ -1,0 +1,136 @@
+#include "BackendSupport/BackendFixture.hpp"
+#include "Support/TempFolder.hpp"
+#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikPlatform/FileSecretStore.hpp"
+#include "TarvikPlatform/Folders.hpp"
+#include "TarvikPlatform/Process.hpp"
+#include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace build_app_launch_tests {
+
+using tarvik::Process;
+
+// The built application asked to build an app, headless, against the local backend's shipped
+// recordings, signed in with the session the desktop sign-in keeps and without any provider key.
+class BuildAppLaunch : public tarvik::testing::BackendFixture {
+protected:
+    void SetUp() override
+    {
+        start([](tarvik::backend::BackendOptions& options) {
+            options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
+            options.replayPace = std::chrono::milliseconds(0);
+        });
+        user = signIn("ada@example.org");
+    }
+
+    Process::Result launch(std::vector<std::string> arguments, bool signedIn = true)
+    {
+        std::filesystem::remove(tarvik::folders::appFolder() / "secrets.json");
+        if (signedIn) {
+            tarvik::FileSecretStore store(tarvik::folders::appFolder() / "secrets.json");
+            store.set(TarvikKeychain::service, TarvikOrbAuth::emailAccount, "ada@example.org");
+            store.set(TarvikKeychain::service, TarvikOrbAuth::refreshAccount, user.refresh);
+        }
+        Process::Options options;
+        options.arguments = {TARVIK_VIRUVIREDARO};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.environment = {{"TARVIK_HOME", home.path().string()},
+                               {"TARVIK_SECRETS", "file"},
+                               {"TARVIK_BACKEND_URL", server->url()},
+                               {"TARVIK_BACKEND_KEY", server->publishableKey()},
+                               {"PATH", "/usr/bin:/bin"}};
+        options.timeout = std::chrono::seconds(120);
+        return Process::run(options);
+    }
+
+    // The file a line beginning with `label` names, which must be there.
+    static std::filesystem::path named(const std::string& output, const std::string& label)
+    {
+        const auto at = output.find("\n" + label);
+        EXPECT_NE(at, std::string::npos) << label << " missing from:\n" << output;
+        if (at == std::string::npos)
+            return {};
+        const auto start = at + 1 + label.size();
+        const std::filesystem::path file = output.substr(start, output.find('\n', start) - start);
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+        return file;
+    }
+
+    tarvik::testing::SignedIn user;
+};
+
+TEST_F(BuildAppLaunch, BuildsPrintsWritesThePackageAndIconsAndEndsWithoutAPreview)
+{
+    const Process::Result result = launch({"-buildapp", "a habit tracker", "-nopreview"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+    EXPECT_TRUE(out.starts_with("Name: Pampered Paws\nThought: Replayed answer (no live model answered): a booking "
+                                "app for a grooming salon"))
+        << out;
+    for (const char* line : {"\nPlan: A home tab with a hero that starts a booking\n",
+                             "\nPlan: A booking flow that ends in a confirmation\n", "\nActivity: ",
+                             "\n  Edited ", "\nApp: Pampered Paws\n", "\nScreen booking: "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
+    EXPECT_EQ(out.find("FAILED"), std::string::npos) << "the recorded app passes the check";
+    EXPECT_EQ(out.find("\nTokens: 0 in, 0 out\n"), std::string::npos) << "the replay's usage is counted";
+    EXPECT_NE(out.find("\nTokens: "), std::string::npos);
+    const auto package = named(out, "Package: ");
+    EXPECT_EQ(TarvikAppPackage::readFrom(package).name, "Pampered Paws");
+    named(out, "Icon 1024: ");
+    named(out, "Icon 180: ");
+}
+
+TEST_F(BuildAppLaunch, PlanModeEndsWithTheToDosAndTheQuestions)
+{
+    const Process::Result result = launch({"-buildapp", "a habit tracker", "-mode", "plan", "-nopreview"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("To-do: Decide the reminder times\nTo-do: Pick the accent colour\n"
+                                 "To-do: Choose what is shared\n"
+                                 "Question: Should habits repeat every day or on chosen days?\n"
+                                 "  Option: Every day\n  Option: Chosen days\n"
+                                 "Question: Who sees the check-ins?\n  Option: Only me\n  Option: A partner\n"
+                                 "Tokens: "),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("Package: "), std::string::npos) << "a question ends the build";
+}
+
+TEST_F(BuildAppLaunch, TheStandInBuilderNeedsNoAccount)
+{
+    const Process::Result result = launch({"-buildapp", "a habit tracker", "-mock", "-nopreview"}, false);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with("Name: a habit tracker\n")) << result.output;
+    EXPECT_NE(result.output.find("\nTokens: 0 in, 0 out\n"), std::string::npos) << result.output;
+    named(result.output, "Package: ");
+}
+
+TEST_F(BuildAppLaunch, WhatCannotBeBuiltSaysWhyWithStatusOne)
+{
+    const tarvik::testing::TempFolder photos;
+    const auto big = photos.write("big.png", std::string(500 * 1024, 'x'));
+    const auto other = photos.write("other.jpg", std::string(300 * 1024, 'y'));
+    const struct {
+        std::vector<std::string> arguments;
+        bool signedIn;
+        std::string output;
+    } cases[] = {
+        {{"-buildapp", "a habit tracker", "-photo", big.string(), "-photo", other.string(), "-nopreview"},
+         true,
+         "build failed: the photos come to 800 KiB, more than the 700 KiB a build can send.\n"},
+        {{"-buildapp", "a habit tracker", "-nopreview"}, false, "build failed: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Process::Result result = launch(c.arguments, c.signedIn);
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_TRUE(result.output.starts_with(c.output)) << result.output;
+        EXPECT_EQ(result.output.find("Package: "), std::string::npos);
+    }
+}
+
+} // namespace build_app_launch_tests
