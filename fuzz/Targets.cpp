@@ -39,10 +39,17 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/Builder/AgentError.hpp"
+#include "TarvikUI/Builder/LineCutter.hpp"
+#include "TarvikUI/Builder/PartialEnvelope.hpp"
+#include "TarvikUI/Builder/ReplyDecoding.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
+#include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 #include "TarvikUI/Team/SystemState.hpp"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -355,6 +362,98 @@ void appDocuments(std::string_view input)
         throw std::logic_error("a written document reads back different");
 }
 
+// Whether `shorter` is where `longer` begins.
+template <class T>
+bool beginsWith(const std::vector<T>& longer, const std::vector<T>& shorter)
+{
+    return shorter.size() <= longer.size() && std::equal(shorter.begin(), shorter.end(), longer.begin());
+}
+
+// The lines a cutter delivers for the bytes fed in pieces of `step`, or "cut off" after them when a
+// line outgrew the limit.
+std::vector<std::string> cutLines(std::string_view bytes, std::size_t step)
+{
+    TarvikLineCutter cutter(64);
+    std::vector<std::string> lines;
+    const auto keep = [&](std::string_view line) { lines.emplace_back(line); };
+    try {
+        for (std::size_t at = 0; at < bytes.size(); at += step)
+            cutter.feed(bytes.substr(at, step), keep);
+        cutter.finish(keep);
+    } catch (const TarvikAgentError& error) {
+        if (error.kind() != TarvikAgentError::Kind::truncated)
+            throw;
+        lines.emplace_back("cut off");
+    }
+    return lines;
+}
+
+// A model's builder reply read every way the builder reads one: whole (the result, the salvage, the
+// drive plan), as it streams (the readers of a reply so far, which must only ever add to what they
+// gave, and the readers that keep their place, which must give what the others give), and cut into
+// lines in pieces as it is whole. The first byte chooses the size of the pieces.
+void builderReplies(std::string_view input)
+{
+    if (input.empty())
+        return;
+    const std::size_t step = 1 + static_cast<unsigned char>(input.front()) % 64;
+    const std::string_view reply = input.substr(1);
+
+    try {
+        TarvikUI::TarvikAgentReply::decodeResult(reply, "a habit tracker", TarvikPlatform::ios, "");
+    } catch (const TarvikAgentError& error) {
+        if (error.kind() != TarvikAgentError::Kind::unreadable)
+            throw;
+    }
+    TarvikUI::TarvikAgentReply::salvage(reply, "a habit tracker", "");
+
+    const TarvikDriveSurface surface{{"home", "list"}, {"Add", "Save"}, {"petName"}};
+    const TarvikDrivePlan plan = TarvikDrivePlanner::read(reply, surface);
+    if (plan.steps.size() > TarvikDrivePlanner::maxSteps)
+        throw std::logic_error("a drive plan keeps more steps than it may");
+    for (const TarvikDriveStep& driveStep : plan.steps) {
+        const auto* typed = std::get_if<TarvikDriveMove::Type>(&driveStep.move.kind());
+        if (!surface.allows(driveStep.move) ||
+            text::graphemeCount(driveStep.say) > TarvikDrivePlanner::maxTextCharacters ||
+            (typed && text::graphemeCount(typed->text) > TarvikDrivePlanner::maxTextCharacters))
+            throw std::logic_error("a drive step goes past the app or the length of its texts");
+    }
+
+    const auto whole = cutLines(reply, reply.size() + 1);
+    if (cutLines(reply, step) != whole)
+        throw std::logic_error("lines cut from pieces differ from the lines of the whole");
+    for (const std::string& line : whole)
+        if (line.empty() || line.find_first_of("\r\n") != std::string::npos)
+            throw std::logic_error("a line is empty or holds a line end");
+
+    TarvikPartialEnvelope::OpenStringReader body("body");
+    TarvikReveal::NameWatch watch;
+    bool named = false;
+    const auto plans = TarvikPartialEnvelope::plan(reply);
+    const auto files = TarvikPartialEnvelope::objects("files", reply);
+    const auto document = TarvikPartialEnvelope::documentJSON(reply);
+    for (std::size_t length = std::min(step, reply.size());; length = std::min(length + step, reply.size())) {
+        const std::string_view soFar = reply.substr(0, length);
+        const auto streamed = body.read(soFar);
+        if ((streamed ? std::optional<std::string>(*streamed) : std::nullopt) !=
+            TarvikPartialEnvelope::openString("body", soFar))
+            throw std::logic_error("the body read as it streams differs from the body of the text so far");
+        if (const auto name = watch.read(soFar)) {
+            if (named || name != TarvikReveal::extractEnvelopeName(soFar) ||
+                name != TarvikReveal::extractEnvelopeName(reply))
+                throw std::logic_error("the name was given twice, or differs from the whole reply's");
+            named = true;
+        }
+        const auto documentSoFar = TarvikPartialEnvelope::documentJSON(soFar);
+        if (!beginsWith(plans, TarvikPartialEnvelope::plan(soFar)) ||
+            !beginsWith(files, TarvikPartialEnvelope::objects("files", soFar)) ||
+            (documentSoFar && documentSoFar != document))
+            throw std::logic_error("a reader took back what it gave for an earlier part of the reply");
+        if (length == reply.size())
+            break;
+    }
+}
+
 void tableQueries(std::string_view input)
 {
     static backend::Store store(":memory:");
@@ -406,6 +505,7 @@ constexpr std::array all{
     Target{"table-queries", tableQueries},
     Target{"app-documents", appDocuments},
     Target{"shell-commands", shellCommands},
+    Target{"builder-replies", builderReplies},
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "TarvikKit/Link/LinkTurn.hpp"
 #include "TarvikKit/Link/PairingCode.hpp"
 #include "TarvikKit/SystemModel/Snapshot.hpp"
+#include "TarvikMacApp/Account/BuilderSignIn.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Account/OrbWallet.hpp"
 #include "TarvikMacApp/AgentPage/OrbStore.hpp"
@@ -141,6 +142,8 @@ public:
     TarvikOrbSkillStore skillStore;
     TarvikOrbOverlayStore overlayStore;
     TarvikOrbAuth auth;
+    // The app builder's calls through the backend go as this sign-in's.
+    TarvikBuilderSignIn builderSignIn{auth};
     // Agents received from share links during this run.
     tarvik::views::Tracked<std::vector<TarvikAgentDefinition>> shared;
     // An agent from a share link that waits for the person's word before it is received.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 namespace {
 
@@ -207,9 +208,19 @@ TarvikAgentActivity make(const std::optional<TarvikAppDocument>& document,
         const auto oldScreens = screenIDs(before);
         const auto newCollections = collectionNames(&*document);
         const auto oldCollections = collectionNames(before);
-        const auto holds = [](const std::vector<std::string>& set, const std::string& name) {
-            return std::find(set.begin(), set.end(), name) != set.end();
+        // The parts each document has, to tell the ones that came and went.
+        const auto partsOf = [](const TarvikAppDocument* of) {
+            std::unordered_set<TarvikDocumentRef> parts;
+            if (of) {
+                for (const TarvikScreenDoc& screen : of->screens)
+                    parts.insert(TarvikDocumentRef::screen(screen.id));
+                for (const TarvikCollectionDoc& collection : of->collections)
+                    parts.insert(TarvikDocumentRef::collection(collection.name));
+            }
+            return parts;
         };
+        const auto newParts = partsOf(&*document);
+        const auto oldParts = partsOf(before);
         const auto added = [&](TarvikDocumentRef part, std::string detail) {
             TarvikAgentActivityStep edit = step(Verb::edit, std::move(detail));
             edit.lines = TarvikDocumentSnippet::lines(part, *document);
@@ -224,22 +235,22 @@ TarvikAgentActivity make(const std::optional<TarvikAppDocument>& document,
             steps.push_back(std::move(edit));
         };
         for (const std::string& id : newScreens)
-            if (!holds(oldScreens, id))
+            if (!oldParts.contains(TarvikDocumentRef::screen(id)))
                 added(TarvikDocumentRef::screen(id),
                       TarvikL10n::s("agent.activity.step.screen", {firstScreen(*document, id)->title}));
         for (const std::string& id : oldScreens)
-            if (!holds(newScreens, id))
+            if (!newParts.contains(TarvikDocumentRef::screen(id)))
                 removed(TarvikDocumentRef::screen(id), TarvikL10n::s("agent.activity.step.removed.screen", {id}));
         for (const std::string& name : newCollections)
-            if (!holds(oldCollections, name))
+            if (!oldParts.contains(TarvikDocumentRef::collection(name)))
                 added(TarvikDocumentRef::collection(name), TarvikL10n::s("agent.activity.step.collection", {name}));
         for (const std::string& name : oldCollections)
-            if (!holds(newCollections, name))
+            if (!newParts.contains(TarvikDocumentRef::collection(name)))
                 removed(TarvikDocumentRef::collection(name),
                         TarvikL10n::s("agent.activity.step.removed.collection", {name}));
         if (before)
             for (const std::string& id : newScreens) {
-                if (!holds(oldScreens, id))
+                if (!oldParts.contains(TarvikDocumentRef::screen(id)))
                     continue;
                 const std::string& title = firstScreen(*document, id)->title;
                 const bool mentioned = std::any_of(

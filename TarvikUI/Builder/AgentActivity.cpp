@@ -1,5 +1,6 @@
 #include "TarvikUI/Builder/AgentActivity.hpp"
 
+#include "TarvikKit/HashCombine.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <algorithm>
@@ -66,4 +67,33 @@ std::size_t TarvikAgentActivity::fileEditCount() const
         return step.target &&
                (step.verb == TarvikAgentActivityVerb::create || step.verb == TarvikAgentActivityVerb::edit);
     }));
+}
+
+std::size_t std::hash<TarvikDocumentRef>::operator()(const TarvikDocumentRef& ref) const noexcept
+{
+    return tarvik::HashFeed().add(ref.kind()).add(ref.name()).value();
+}
+
+std::size_t std::hash<TarvikDiffLine>::operator()(const TarvikDiffLine& line) const noexcept
+{
+    return tarvik::HashFeed().add(line.id).add(line.number).add(line.kind).add(line.text).value();
+}
+
+std::size_t std::hash<TarvikAgentActivityStep>::operator()(const TarvikAgentActivityStep& step) const noexcept
+{
+    tarvik::HashFeed feed;
+    feed.add(step.id).add(step.verb).add(step.target).add(step.detail).add(step.added).add(step.removed);
+    feed.add(step.lines.size());
+    for (const TarvikDiffLine& line : step.lines)
+        feed.add(line);
+    return feed.add(step.thoughtLabel).value();
+}
+
+std::size_t std::hash<TarvikAgentActivity>::operator()(const TarvikAgentActivity& activity) const noexcept
+{
+    tarvik::HashFeed feed;
+    feed.add(activity.summary).add(activity.seconds).add(activity.steps.size());
+    for (const TarvikAgentActivityStep& step : activity.steps)
+        feed.add(step);
+    return feed.add(activity.added).add(activity.removed).add(activity.prose).value();
 }

@@ -92,3 +92,25 @@ struct TarvikAgentActivity {
     std::size_t fileEditCount() const;
     friend bool operator==(const TarvikAgentActivity&, const TarvikAgentActivity&) = default;
 };
+
+// Hashing agrees with equality: a reference by its case and name, the records over all their fields,
+// identities included.
+template <>
+struct std::hash<TarvikDocumentRef> {
+    std::size_t operator()(const TarvikDocumentRef& ref) const noexcept;
+};
+
+template <>
+struct std::hash<TarvikDiffLine> {
+    std::size_t operator()(const TarvikDiffLine& line) const noexcept;
+};
+
+template <>
+struct std::hash<TarvikAgentActivityStep> {
+    std::size_t operator()(const TarvikAgentActivityStep& step) const noexcept;
+};
+
+template <>
+struct std::hash<TarvikAgentActivity> {
+    std::size_t operator()(const TarvikAgentActivity& activity) const noexcept;
+};

@@ -5,6 +5,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 
+#include <algorithm>
 #include <utility>
 
 // The delimiters looked for ('"', '\\', '{', '}', '[', ']', ':') are ASCII, and in UTF-8 an ASCII
@@ -44,6 +45,33 @@ std::size_t skippingWhitespace(std::string_view text, std::size_t at)
         else
             break;
     return at;
+}
+
+// Whether the byte at `at` may begin white space that has not fully arrived: a walk that stops
+// there waits for the next piece instead of deciding.
+bool cutWhitespace(std::string_view text, std::size_t at)
+{
+    const unsigned first = static_cast<unsigned char>(text[at]);
+    const std::size_t needed = first == 0xC2 ? 2 : first >= 0xE1 && first <= 0xE3 ? 3 : 1;
+    return text.size() - at < needed;
+}
+
+// The byte length of the UTF-8 sequence its lead byte announces; an ill-formed byte stands alone.
+std::size_t codePointLength(unsigned char lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 1;
+}
+
+// Whether a whole code point begins at `at`.
+bool wholeCodePointAt(std::string_view text, std::size_t at)
+{
+    return at < text.size() && text.size() - at >= codePointLength(static_cast<unsigned char>(text[at]));
 }
 
 std::string quoted(std::string_view key)
@@ -113,6 +141,68 @@ std::optional<std::string_view> arrayBody(std::string_view key, std::string_view
     if (const auto start = valueStart(text, key, '['))
         return text.substr(*start + 1);
     return std::nullopt;
+}
+
+// The characters of a string literal's inside, decoded; nothing when the strict reader refuses them.
+std::optional<std::string> decodedInside(std::string_view inside)
+{
+    return firstString("[\"" + std::string(inside) + "\"]");
+}
+
+// How far from `from` towards `end` the inside of a string literal holds whole escapes and whole
+// code points only, a surrogate pair counted as one escape: the part that decodes now as it will
+// later. Malformed pieces count as whole; the strict reader refuses them.
+std::size_t wholePieces(std::string_view text, std::size_t from, std::size_t end)
+{
+    const auto hex4 = [&](std::size_t at) {
+        unsigned value = 0;
+        for (std::size_t index = at; index < at + 4; ++index) {
+            const char digit = text[index];
+            value <<= 4;
+            if (digit >= '0' && digit <= '9')
+                value |= static_cast<unsigned>(digit - '0');
+            else if (digit >= 'a' && digit <= 'f')
+                value |= static_cast<unsigned>(digit - 'a' + 10);
+            else if (digit >= 'A' && digit <= 'F')
+                value |= static_cast<unsigned>(digit - 'A' + 10);
+            else
+                return 0u;
+        }
+        return value;
+    };
+    std::size_t at = from;
+    while (at < end) {
+        if (text[at] != '\\') {
+            if (!wholeCodePointAt(text.substr(0, end), at))
+                break;
+            at += codePointLength(static_cast<unsigned char>(text[at]));
+            continue;
+        }
+        if (end - at < 2)
+            break;
+        if (text[at + 1] != 'u') {
+            at += 2;
+            continue;
+        }
+        if (end - at < 6)
+            break;
+        const unsigned unit = hex4(at + 2);
+        if (unit < 0xD800 || unit > 0xDBFF) {
+            at += 6;
+            continue;
+        }
+        // A high surrogate decodes only with the low one after it.
+        if (end - at < 12) {
+            const std::string_view next = text.substr(at + 6, end - at - 6);
+            if (!std::string_view("\\u").starts_with(next.substr(0, 2)))
+                at += 6;
+            else
+                break;
+            continue;
+        }
+        at += 12;
+    }
+    return at;
 }
 
 std::optional<Value> objectValue(std::string_view objectText)
@@ -278,6 +368,91 @@ std::optional<std::string> documentName(std::string_view text)
     return trimmed;
 }
 
+OpenStringReader::OpenStringReader(std::string key) : m_needle(::quoted(key))
+{}
+
+std::optional<std::string_view> OpenStringReader::read(std::string_view text)
+{
+    if (m_phase == Phase::key) {
+        const auto found = text.find(m_needle, m_searchFrom);
+        if (found == std::string_view::npos) {
+            // The key may be cut at the end; its first bytes are searched again with the next piece.
+            m_searchFrom = std::max(m_searchFrom, text.size() - std::min(text.size(), m_needle.size() - 1));
+            return std::nullopt;
+        }
+        m_walkAt = found + m_needle.size();
+        m_phase = Phase::gap;
+    }
+    if (m_phase == Phase::gap) {
+        while (m_walkAt < text.size())
+            if (text[m_walkAt] == ':')
+                ++m_walkAt;
+            else if (const std::size_t length = whitespaceLength(text, m_walkAt))
+                m_walkAt += length;
+            else
+                break;
+        if (m_walkAt >= text.size() || cutWhitespace(text, m_walkAt))
+            return std::nullopt;
+        if (text[m_walkAt] != '"') {
+            m_phase = Phase::none;
+            return std::nullopt;
+        }
+        m_start = m_walkAt + 1;
+        m_walkAt = m_start;
+        m_settled = m_start;
+        m_phase = Phase::open;
+    }
+    if (m_phase == Phase::none)
+        return std::nullopt;
+    if (m_phase == Phase::closed)
+        return m_closedReadable ? std::optional<std::string_view>(m_value) : std::nullopt;
+
+    m_value.resize(m_settledSize);
+    for (; m_walkAt < text.size(); ++m_walkAt) {
+        if (m_escaped)
+            m_escaped = false;
+        else if (text[m_walkAt] == '\\')
+            m_escaped = true;
+        else if (text[m_walkAt] == '"')
+            break;
+    }
+    if (m_walkAt < text.size()) {
+        m_phase = Phase::closed;
+        const auto rest = m_failed ? std::nullopt : decodedInside(text.substr(m_settled, m_walkAt - m_settled));
+        m_closedReadable = rest.has_value();
+        if (rest)
+            m_value += *rest;
+        return m_closedReadable ? std::optional<std::string_view>(m_value) : std::nullopt;
+    }
+    if (m_failed)
+        return std::nullopt;
+
+    // As the pure reader does, the backslashes at the very end wait for the next piece.
+    std::size_t end = text.size();
+    while (end > m_start && text[end - 1] == '\\')
+        --end;
+    const std::size_t whole = wholePieces(text, m_settled, end);
+    if (whole > m_settled) {
+        const auto decoded = decodedInside(text.substr(m_settled, whole - m_settled));
+        if (!decoded) {
+            m_failed = true;
+            return std::nullopt;
+        }
+        m_value += *decoded;
+        m_settledSize = m_value.size();
+        m_settled = whole;
+    }
+    if (end == m_start)
+        return std::nullopt;
+    if (whole < end) {
+        const auto tail = decodedInside(text.substr(whole, end - whole));
+        if (!tail)
+            return std::nullopt;
+        m_value += *tail;
+    }
+    return std::string_view(m_value);
+}
+
 } // namespace TarvikPartialEnvelope
 
 namespace TarvikReveal {
@@ -302,6 +477,73 @@ std::optional<std::size_t> afterKeyOpening(std::string_view text, std::string_vi
     return std::nullopt;
 }
 
+// The name's characters from `start` on: to the closing quote, the 49th character or the end of
+// the text. `settledBefore` is where the character that ended the name begins (one after the
+// quote): the name is settled once a whole code point stands there, as nothing that follows can
+// join it to the characters before. Absent while the name runs to the end of the text.
+struct NameScan {
+    std::string name;
+    std::optional<std::size_t> settledBefore;
+};
+
+NameScan scanName(std::string_view text, std::size_t start)
+{
+    NameScan scan;
+    std::size_t collected = 0;
+    std::size_t windowStart = start;
+    // A window of characters at a time, so a long reply is never split into characters whole.
+    while (!scan.settledBefore && windowStart < text.size()) {
+        const std::string window = tarvik::text::prefix(text.substr(windowStart), 256);
+        for (const std::string_view character : tarvik::text::graphemes(window)) {
+            const std::size_t at = windowStart + static_cast<std::size_t>(character.data() - window.data());
+            if (character == "\"" || collected == longestName) {
+                scan.settledBefore = character == "\"" ? at + 1 : at;
+                break;
+            }
+            if (character == "\\")
+                continue;
+            scan.name += character;
+            ++collected;
+        }
+        windowStart += window.size();
+    }
+    return scan;
+}
+
+std::optional<std::string> trimmedName(const std::string& name)
+{
+    std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(name);
+    if (trimmed.empty())
+        return std::nullopt;
+    return trimmed;
+}
+
+// The first place where `"document"`, optional white space, a colon and optional white space are
+// followed by an opening brace, searched from `from`. `undecided` is set to the place of a key
+// whose white space runs to the end of the text, which the next piece decides.
+std::optional<std::size_t> documentObject(std::string_view text, std::size_t from,
+                                          std::optional<std::size_t>* undecided)
+{
+    const std::string needle = quoted("document");
+    for (auto found = text.find(needle, from); found != std::string_view::npos; found = text.find(needle, found + 1)) {
+        std::size_t at = skippingWhitespace(text, found + needle.size());
+        if (undecided && (at >= text.size() || cutWhitespace(text, at))) {
+            *undecided = found;
+            return std::nullopt;
+        }
+        if (at >= text.size() || text[at] != ':')
+            continue;
+        at = skippingWhitespace(text, at + 1);
+        if (undecided && (at >= text.size() || cutWhitespace(text, at))) {
+            *undecided = found;
+            return std::nullopt;
+        }
+        if (at < text.size() && text[at] == '{')
+            return found;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> extractName(std::string_view text)
@@ -309,43 +551,41 @@ std::optional<std::string> extractName(std::string_view text)
     const auto start = afterKeyOpening(text, "name", '"');
     if (!start)
         return std::nullopt;
-    std::string name;
-    std::size_t collected = 0;
-    std::string_view rest = text.substr(*start);
-    // A window of characters at a time, so a long reply is never split into characters whole.
-    bool done = false;
-    while (!done && !rest.empty()) {
-        const std::string window = tarvik::text::prefix(rest, 256);
-        for (const std::string_view character : tarvik::text::graphemes(window)) {
-            if (character == "\"" || collected == longestName) {
-                done = true;
-                break;
-            }
-            if (character == "\\")
-                continue;
-            name += character;
-            ++collected;
-        }
-        rest.remove_prefix(window.size());
-    }
-    std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(name);
-    if (trimmed.empty())
-        return std::nullopt;
-    return trimmed;
+    return trimmedName(scanName(text, *start).name);
 }
 
 std::optional<std::string> extractEnvelopeName(std::string_view text)
 {
-    const std::string needle = quoted("document");
-    for (auto found = text.find(needle); found != std::string_view::npos; found = text.find(needle, found + 1)) {
-        std::size_t at = skippingWhitespace(text, found + needle.size());
-        if (at >= text.size() || text[at] != ':')
-            continue;
-        at = skippingWhitespace(text, at + 1);
-        if (at < text.size() && text[at] == '{')
-            return extractName(text.substr(found));
-    }
+    if (const auto document = documentObject(text, 0, nullptr))
+        return extractName(text.substr(*document));
     return extractName(text);
+}
+
+std::optional<std::string> NameWatch::read(std::string_view text)
+{
+    if (m_done)
+        return std::nullopt;
+    if (!m_document) {
+        std::optional<std::size_t> undecided;
+        m_document = documentObject(text, m_searchFrom, &undecided);
+        if (!m_document) {
+            constexpr std::size_t keyLength = std::string_view("\"document\"").size();
+            m_searchFrom = undecided ? *undecided
+                                     : std::max(m_searchFrom, text.size() - std::min(text.size(), keyLength - 1));
+            return std::nullopt;
+        }
+    }
+    const std::string_view document = text.substr(*m_document);
+    // The first name key that is followed by its value's quote; one whose white space is still
+    // arriving is the last key of the text, and nothing later is looked at before it.
+    const auto start = afterKeyOpening(document, "name", '"');
+    if (!start)
+        return std::nullopt;
+    const NameScan scan = scanName(document, *start);
+    if (!scan.settledBefore || !wholeCodePointAt(document, *scan.settledBefore))
+        return std::nullopt;
+    m_done = true;
+    return trimmedName(scan.name);
 }
 
 } // namespace TarvikReveal

@@ -9,7 +9,8 @@
 
 // Readers of a builder reply that is still arriving: each gives what is already complete enough to
 // show of one key, from the first occurrence of that key on, and nothing of what is not there yet.
-// They read the whole text on every call and keep nothing between calls.
+// They read the whole text on every call and keep nothing between calls; the readers of one reply
+// as it streams (`OpenStringReader`, `TarvikReveal::NameWatch`) keep their place instead.
 namespace TarvikPartialEnvelope {
 
 std::optional<std::string> thought(std::string_view text);
@@ -32,6 +33,36 @@ std::vector<std::string> strings(std::string_view key, std::string_view text);
 // The JSON text of each closed object of the array under `key`.
 std::vector<std::string> objects(std::string_view key, std::string_view text);
 
+// `openString` of one reply as it streams, for callers that read it after every piece: each call
+// gives what `openString(key, text)` gives, but reads only what arrived since the previous call.
+// Every call's text must begin with the previous call's text (one reply); a new reply needs a new
+// reader.
+class OpenStringReader {
+public:
+    explicit OpenStringReader(std::string key);
+
+    // The value so far; the view holds until the next call.
+    std::optional<std::string_view> read(std::string_view text);
+
+private:
+    enum class Phase { key, gap, open, closed, none };
+
+    std::string m_needle;
+    Phase m_phase = Phase::key;
+    // Where the key search, the walk to the value, and the search for the closing quote go on.
+    std::size_t m_searchFrom = 0;
+    std::size_t m_walkAt = 0;
+    bool m_escaped = false;
+    // The value's first byte, and the end of the part of it that is decoded in `m_value`.
+    std::size_t m_start = 0;
+    std::size_t m_settled = 0;
+    std::size_t m_settledSize = 0;
+    // A character in the settled part that no strict reader takes: nothing, now and later.
+    bool m_failed = false;
+    bool m_closedReadable = false;
+    std::string m_value;
+};
+
 } // namespace TarvikPartialEnvelope
 
 // The app's name from a reply, even while it is being written.
@@ -41,5 +72,18 @@ namespace TarvikReveal {
 std::optional<std::string> extractName(std::string_view text);
 // The same, looked for from the document object on when there is one.
 std::optional<std::string> extractEnvelopeName(std::string_view text);
+
+// The app's name from one reply as it streams, given once: as soon as `extractEnvelopeName` of the
+// text so far gives a name that no later text can change (the document object has opened and the
+// name has ended), and never again. Every call's text must begin with the previous call's text.
+class NameWatch {
+public:
+    std::optional<std::string> read(std::string_view text);
+
+private:
+    std::size_t m_searchFrom = 0;
+    std::optional<std::size_t> m_document;
+    bool m_done = false;
+};
 
 } // namespace TarvikReveal

@@ -6,6 +6,7 @@
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -18,10 +19,10 @@ TarvikProxy::AccessTokenSource& proxyTokenSource()
 
 } // namespace
 
-void TarvikProxy::useAccessToken(AccessTokenSource given)
+TarvikProxy::AccessTokenSource TarvikProxy::useAccessToken(AccessTokenSource given)
 {
     const std::lock_guard lock(proxySourceMutex);
-    proxyTokenSource() = std::move(given);
+    return std::exchange(proxyTokenSource(), std::move(given));
 }
 
 std::optional<std::string> TarvikProxy::accessToken()

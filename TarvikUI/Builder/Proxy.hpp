@@ -19,9 +19,9 @@ public:
 
     // Where the signed-in person's access token comes from on this desktop: the desktop sign-in,
     // which renews it when it has expired. Without one (or when it has none) the token kept under
-    // `accessAccount` stands.
+    // `accessAccount` stands. Setting a source gives back the one it replaces.
     using AccessTokenSource = std::function<std::optional<std::string>()>;
-    static void useAccessToken(AccessTokenSource source);
+    static AccessTokenSource useAccessToken(AccessTokenSource source);
     static std::optional<std::string> accessToken();
 
     // The build function's address.

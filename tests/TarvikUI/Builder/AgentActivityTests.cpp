@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 namespace {
 
 using E = TarvikElement;
@@ -75,6 +77,30 @@ TEST(AgentActivityRecords, LabelPartsAndCountEdits)
     TarvikAgentActivityStep twin = edit;
     twin.id = tarvik::Uuid::random();
     EXPECT_NE(edit, twin);
+}
+
+// Sets of parts and records hold one of each equal value: hashing reads what equality reads.
+TEST(AgentActivityRecords, HashLikeTheyCompare)
+{
+    const std::unordered_set<Ref> parts{Ref::screen("a"), Ref::screen("a"), Ref::collection("a"),
+                                        Ref::state("a"),  Ref::check(),     Ref::check()};
+    EXPECT_EQ(parts.size(), 4u);
+    EXPECT_TRUE(parts.contains(Ref::screen(std::string("a"))));
+    EXPECT_FALSE(parts.contains(Ref::screen("A")));
+
+    const TarvikDiffLine line{.number = 3, .kind = TarvikDiffKind::added, .text = "x"};
+    TarvikDiffLine otherLine = line;
+    otherLine.id = tarvik::Uuid::random();
+    const TarvikAgentActivityStep step{
+        .verb = Verb::edit, .target = Ref::screen("a"), .detail = "d", .added = 1, .lines = {line}};
+    TarvikAgentActivityStep otherStep = step;
+    otherStep.lines = {otherLine};
+    EXPECT_EQ((std::unordered_set<TarvikDiffLine>{line, TarvikDiffLine(line), otherLine}.size()), 2u);
+    EXPECT_EQ((std::unordered_set<TarvikAgentActivityStep>{step, TarvikAgentActivityStep(step), otherStep}.size()), 2u);
+    const TarvikAgentActivity activity{.summary = "s", .steps = {step}, .added = 1};
+    TarvikAgentActivity timed = activity;
+    timed.seconds = 0;
+    EXPECT_EQ((std::unordered_set<TarvikAgentActivity>{activity, TarvikAgentActivity(activity), timed}.size()), 2u);
 }
 
 TEST(AgentActivitySynthesis, FeedsAFirstBuild)

@@ -96,3 +96,90 @@ TEST(Reveal, ReadsTheNameAsFarAsItHasCome)
 }
 
 } // namespace
+
+namespace streamed_readers {
+
+// The prefixes of `text` a stream cut into pieces of `step` bytes delivers, the whole text last.
+std::vector<std::string_view> piecesSoFar(std::string_view text, std::size_t step)
+{
+    std::vector<std::string_view> prefixes;
+    for (std::size_t length = step; length < text.size(); length += step)
+        prefixes.push_back(text.substr(0, length));
+    prefixes.push_back(text);
+    return prefixes;
+}
+
+constexpr std::size_t steps[] = {1, 2, 3, 7, 20};
+
+// After every piece, the reader that keeps its place gives what the pure reader gives for the text so
+// far: escapes, surrogate pairs and multi-byte characters cut anywhere, white space of several bytes
+// between key and value, and strings the strict reader refuses.
+TEST(StreamedReaders, TheOpenStringReaderGivesWhatThePureReaderGivesAfterEveryPiece)
+{
+    const std::string texts[] = {
+        R"({"thought":"x","body":"Line one\nTab\t\"quoted\" caf\u00e9 é 😀 \ud83d\ude00 back\\\\slash\/ end"})",
+        "{\"title\":\"T\",\"body\"\xC2\xA0:\xE3\x80\x80\"deck \\u00e9\\\\\\\\\" }",
+        R"({"body": null, "x": {"body":"later"}})",
+        "{\"body\":\"raw\nbreak and more\"}",
+        R"({"body":"bad \q escape then more"})",
+        R"({"body":"lone \ud83dx and more"})",
+        R"({"body":"low first \ude00 then"})",
+        R"({"body":"cut \u00)",
+        R"({"body":"ends in an escape \u")",
+        "{\"bo\"\"body\":\"ill \xE2\x28\xA1 formed\"}",
+        "prose first {\"body\" x \"body\": \"never\"}",
+    };
+    for (const std::string& text : texts)
+        for (const std::size_t step : steps) {
+            SCOPED_TRACE(text + " in pieces of " + std::to_string(step));
+            Partial::OpenStringReader reader("body");
+            for (const std::string_view soFar : piecesSoFar(text, step)) {
+                const auto streamed = reader.read(soFar);
+                EXPECT_EQ(streamed ? std::optional<std::string>(*streamed) : std::nullopt,
+                          Partial::openString("body", soFar))
+                    << "after " << soFar.size() << " bytes";
+            }
+        }
+}
+
+// The name comes once, as soon as no later text can change it, and is the pure reader's name for the
+// whole reply; a name key before the document, a name cut short, a character still being joined to
+// the last one or a reply without a document give it no earlier.
+TEST(StreamedReaders, TheNameWatchGivesTheWholeNameOnce)
+{
+    const std::string longName(60, 'n');
+    const std::string decomposed = std::string(48, 'a') + "e\xCC\x81zz";
+    const struct {
+        std::string text;
+        std::optional<std::string> name;
+    } cases[] = {
+        {R"({"thought":"t","questions":[{"name":"Q"}],"document" :
+            { "name" : " Habit Tracker ", "screens": []}})",
+         "Habit Tracker"},
+        {R"({"document":{"name":")" + longName + R"("}})", std::string(49, 'n')},
+        {R"({"document":{"name":")" + decomposed + R"("}})", std::string(48, 'a') + "e\xCC\x81"},
+        {R"({"document":{"name":"Caf)"
+         "e\xCC\x81"
+         R"("}})",
+         "Caf\x65\xCC\x81"},
+        {R"({"document":{"name":"   "}})", std::nullopt},
+        {R"({"name":"Plan only","questions":[]})", std::nullopt},
+    };
+    for (const auto& c : cases)
+        for (const std::size_t step : steps) {
+            SCOPED_TRACE(c.text + " in pieces of " + std::to_string(step));
+            TarvikReveal::NameWatch watch;
+            std::vector<std::string> given;
+            for (const std::string_view soFar : piecesSoFar(c.text, step))
+                if (auto name = watch.read(soFar)) {
+                    EXPECT_EQ(name, TarvikReveal::extractEnvelopeName(soFar));
+                    given.push_back(std::move(*name));
+                }
+            EXPECT_EQ(given, c.name ? std::vector<std::string>{*c.name} : std::vector<std::string>{});
+            if (c.name) {
+                EXPECT_EQ(TarvikReveal::extractEnvelopeName(c.text), c.name);
+            }
+        }
+}
+
+} // namespace streamed_readers
