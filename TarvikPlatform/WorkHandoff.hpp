@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <stop_token>
+#include <utility>
 
 namespace tarvik {
 
@@ -30,6 +31,16 @@ public:
     // Runs `work` on `slot`'s worker, stopping and joining what the slot ran before. The slot must
     // outlive the work, or stop it first.
     void startIn(Task& slot, Work work);
+    // Destroys `value` on a worker of its own. Freeing a large value (a project's sources, a brain
+    // of tens of thousands of records) would hold the main thread for frames.
+    template <typename Value>
+    void release(Value value)
+    {
+        start([kept = std::make_shared<Value>(std::move(value))](std::stop_token) mutable -> Job {
+            kept.reset();
+            return {};
+        });
+    }
     // Hands `job` to the main thread, where it runs while the owner lives. Any thread may call it.
     void handBack(Job job) const;
     // `handBack` as a value any thread may keep, even past the owner's end.

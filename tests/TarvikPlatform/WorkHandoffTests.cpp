@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,6 +79,47 @@ TEST(WorkHandoff, WhenTheOwnerGoesItsWorkIsStoppedAndNothingComesBack)
     EXPECT_EQ(passed, false) << "stopped, and joined before the owner went";
     queue.drain();
     EXPECT_FALSE(reached);
+}
+
+// Tells which thread destroyed the value that owns it; a moved-from probe tells nothing.
+struct DestructionRecord {
+    std::mutex mutex;
+    std::condition_variable seen;
+    std::optional<std::thread::id> thread;
+};
+
+struct DestructionProbe {
+    DestructionRecord* record;
+
+    explicit DestructionProbe(DestructionRecord& into) : record(&into) {}
+    DestructionProbe(DestructionProbe&& other) noexcept : record(std::exchange(other.record, nullptr)) {}
+    DestructionProbe& operator=(DestructionProbe&&) = delete;
+    ~DestructionProbe()
+    {
+        if (!record)
+            return;
+        {
+            std::lock_guard lock(record->mutex);
+            record->thread = std::this_thread::get_id();
+        }
+        record->seen.notify_all();
+    }
+};
+
+TEST(WorkHandoff, AReleasedValueIsDestroyedOffTheMainThread)
+{
+    tarvik::MainQueue queue;
+    DestructionRecord record;
+    WorkHandoff handoff(queue.poster());
+    std::vector<DestructionProbe> probes;
+    probes.emplace_back(record);
+    handoff.release(std::move(probes));
+    std::unique_lock lock(record.mutex);
+    ASSERT_TRUE(record.seen.wait_for(lock, std::chrono::seconds(30), [&] { return record.thread.has_value(); }));
+    EXPECT_NE(*record.thread, std::this_thread::get_id());
+    lock.unlock();
+    // What the workers hand back (their own ending) runs on the main queue and frees nothing more.
+    queue.drain();
 }
 
 } // namespace
