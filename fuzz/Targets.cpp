@@ -43,6 +43,7 @@
 #include "TarvikUI/Team/SystemState.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -143,7 +144,12 @@ void adapterReplies(std::string_view input)
 
 void inlineMarkdown(std::string_view input)
 {
-    InlineMarkdown::plainText(InlineMarkdown::parse(input));
+    const InlineMarkdown::Runs runs = InlineMarkdown::parse(input);
+    std::size_t shown = 0;
+    for (const InlineMarkdown::Run& run : runs)
+        shown += run.text.size();
+    if (shown != runs.plainText().size())
+        std::abort();
 }
 
 // A chart either reads into something to draw or is refused with its sentence; either way the
