@@ -10,14 +10,17 @@
 #include "TarvikPlatform/Trash.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -25,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t searchFileLimit = 4000;
+// At most this many threads read and search files at once, and each takes at least 64 files.
+constexpr std::size_t searchThreadLimit = 8;
 constexpr std::int64_t hitCharacters = 400;
 constexpr std::chrono::milliseconds regexTimeLimit{1000};
 constexpr const char* patternTooSlow = "pattern too slow";
@@ -528,26 +533,69 @@ std::vector<TarvikSearchHit> TarvikFiles::search(std::string_view query, const T
             throw TarvikFileError::noMatch("invalid pattern");
         }
     }
-    std::vector<TarvikSearchHit> hits;
     const std::vector<ListedFile> files = listFiles(under, workspace, searchFileLimit);
     // A line never holds a line break, so such a literal query can match nothing.
     if (limit <= 0 || (!regex && (!isValidUtf8(query) || containsBreak(query))))
-        return hits;
-    SearchReader reader(workspace);
-    std::vector<FoundLine> found;
-    for (const ListedFile& file : files) {
-        const auto wanted = static_cast<std::size_t>(limit) - hits.size();
-        if (wanted == 0)
-            break;
-        const std::optional<std::string_view> contents = reader.read(file);
-        if (!contents)
-            continue;
-        found.clear();
-        if (expression)
-            searchExpression(*contents, *expression, wanted, found);
-        else
-            searchLiteral(*contents, query, wanted, found);
-        addHits(file.path, *contents, found, hits);
+        return {};
+    const auto wanted = static_cast<std::size_t>(limit);
+    // The files are shared out among a few threads, each taking the next file not yet taken, and
+    // each file's hits kept apart: joined in the files' order they are what one thread reading
+    // them in turn would find. Once the files done hold `limit` hits, no further file is taken;
+    // every file before the last taken is done by then, so the first `limit` hits are all there.
+    std::vector<std::vector<TarvikSearchHit>> hitsByFile(files.size());
+    std::atomic<std::size_t> nextFile = 0;
+    std::atomic<std::size_t> hitsFound = 0;
+    const auto searchFiles = [&](std::optional<tarvik::text::Regex> ownExpression) {
+        SearchReader reader(workspace);
+        std::vector<FoundLine> found;
+        while (hitsFound.load() < wanted) {
+            const std::size_t index = nextFile.fetch_add(1);
+            if (index >= files.size())
+                return;
+            const std::optional<std::string_view> contents = reader.read(files[index]);
+            if (!contents)
+                continue;
+            found.clear();
+            if (ownExpression)
+                searchExpression(*contents, *ownExpression, wanted, found);
+            else
+                searchLiteral(*contents, query, wanted, found);
+            addHits(files[index].path, *contents, found, hitsByFile[index]);
+            hitsFound += found.size();
+        }
+    };
+    const std::size_t workers = std::clamp<std::size_t>(
+        std::min<std::size_t>({std::thread::hardware_concurrency(), searchThreadLimit, (files.size() + 63) / 64}), 1,
+        searchThreadLimit);
+    std::vector<std::exception_ptr> failures(workers);
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t worker = 1; worker < workers; ++worker)
+            helpers.emplace_back([&, worker] {
+                try {
+                    searchFiles(expression);
+                } catch (...) {
+                    failures[worker] = std::current_exception();
+                    nextFile = files.size();
+                }
+            });
+        try {
+            searchFiles(expression);
+        } catch (...) {
+            failures[0] = std::current_exception();
+            nextFile = files.size();
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    std::vector<TarvikSearchHit> hits;
+    for (std::vector<TarvikSearchHit>& fileHits : hitsByFile) {
+        for (TarvikSearchHit& hit : fileHits) {
+            if (hits.size() == wanted)
+                return hits;
+            hits.push_back(std::move(hit));
+        }
     }
     return hits;
 }

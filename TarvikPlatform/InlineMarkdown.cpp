@@ -36,10 +36,10 @@ public:
     explicit Landmarks(std::string_view text) : m_text(text)
     {
         m_closingParentheses.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ')')));
-        m_whitespace.reserve(static_cast<std::size_t>(
-            std::count_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n'; })));
         m_openBrackets.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '[')));
-        std::size_t afterNonSpace = 0; // just after the last character that is no space
+        std::size_t afterNonSpace = 0;        // just after the last character that is no space
+        std::size_t afterWhitespace = 0;      // just after the last space, tab or line feed
+        std::size_t afterInnerWhitespace = 0; // the same, for the last one before a character no space
         for (std::size_t i = 0; i < text.size(); ++i) {
             const char c = text[i];
             if (c == '`') {
@@ -49,16 +49,20 @@ public:
                 m_backtickRuns[run].push_back(static_cast<Position>(i));
                 i += run - 1;
                 afterNonSpace = i + 1;
+                afterInnerWhitespace = afterWhitespace;
                 continue;
             }
             if (c == ')')
-                m_closingParentheses.push_back({static_cast<Position>(i), static_cast<Position>(afterNonSpace)});
+                m_closingParentheses.push_back({static_cast<Position>(i), static_cast<Position>(afterNonSpace),
+                                                static_cast<Position>(afterInnerWhitespace)});
             else if (c == '[')
                 m_openBrackets.push_back(static_cast<Position>(i));
             if (c == ' ' || c == '\t' || c == '\n')
-                m_whitespace.push_back(static_cast<Position>(i));
-            if (c != ' ')
+                afterWhitespace = i + 1;
+            if (c != ' ') {
                 afterNonSpace = i + 1;
+                afterInnerWhitespace = afterWhitespace;
+            }
         }
         m_closingBrackets.assign(m_openBrackets.size(), unknown);
     }
@@ -135,14 +139,10 @@ public:
         const std::size_t close = parenthesis->position;
         while (start < close && m_text[start] == ' ')
             ++start;
-        std::size_t stop = close;
         // White space inside, unless it is the spaces before the ")", leaves no destination.
-        if (const auto space = std::lower_bound(m_whitespace.begin(), m_whitespace.end(), start);
-            space != m_whitespace.end() && *space < close) {
-            if (parenthesis->afterNonSpace > *space)
-                return std::nullopt;
-            stop = *space;
-        }
+        if (parenthesis->afterInnerWhitespace > start)
+            return std::nullopt;
+        const std::size_t stop = std::max<std::size_t>(start, parenthesis->afterNonSpace);
         return Destination{m_text.substr(start, stop - start), close};
     }
 
@@ -151,9 +151,13 @@ private:
     static constexpr Position unknown = 0;
     static constexpr Position unclosed = std::numeric_limits<Position>::max();
 
+    // A ")" and what a destination ending at it needs to know of the white space before it: so
+    // that no list of every space in the text is kept, which would weigh more than the text.
     struct ClosingParenthesis {
         Position position;
         Position afterNonSpace; // just after the last character before it that is no space
+        // Just after the last space, tab or line feed before that character (0: none).
+        Position afterInnerWhitespace;
     };
 
     // Which "[" of the text the one at `open` is. Brackets are mostly looked up in the order they
@@ -169,7 +173,6 @@ private:
     std::string_view m_text;
     std::unordered_map<std::size_t, std::vector<Position>> m_backtickRuns; // by length, in order
     std::vector<ClosingParenthesis> m_closingParentheses;
-    std::vector<Position> m_whitespace; // spaces, tabs and line feeds
     std::vector<Position> m_openBrackets;
     std::vector<Position> m_closingBrackets; // for each "[", where its "]" lies
     std::size_t m_nextBracket = 0;
@@ -177,8 +180,12 @@ private:
 
 // How each byte of the text shows: its styles, whether it is code, or that it is hidden (markup
 // taken up by what it marks). One byte of marks per byte of text is all the reader keeps for the
-// text itself, so hostile text (10 MB of "*_", say) costs little more than its own size.
+// text itself, so hostile text (10 MB of "*_", say) costs little more than its own size; the
+// characters shown are then gathered into the same bytes, which become the runs' text.
 constexpr std::uint8_t italicMark = 1, boldMark = 2, strikeMark = 4, codeMark = 8, hiddenMark = 16;
+// In a run's look only: the run is a link, and its destination is the next one held (not the
+// previous run's).
+constexpr std::uint8_t linkMark = 32, newLinkMark = 64;
 
 template <typename Position>
 struct Link {
@@ -190,9 +197,12 @@ struct Link {
 
 template <typename Position>
 struct Sheet {
-    explicit Sheet(std::size_t size) : marks(size) {}
+    explicit Sheet(std::size_t size) : marks(size, '\0') {}
 
-    std::vector<std::uint8_t> marks;
+    std::uint8_t at(std::size_t i) const { return static_cast<std::uint8_t>(marks[i]); }
+    void add(std::size_t i, std::uint8_t mark) { marks[i] = static_cast<char>(at(i) | mark); }
+
+    std::string marks;
     std::deque<Link<Position>> links; // each before the links in its label
 };
 
@@ -209,7 +219,7 @@ public:
     void read(std::size_t begin, std::size_t end)
     {
         tokenize(begin, end);
-        applyMatches();
+        settle(none);
     }
 
 private:
@@ -237,7 +247,7 @@ private:
     void mark(std::size_t begin, std::size_t end, std::uint8_t mark)
     {
         for (std::size_t i = begin; i < end; ++i)
-            m_sheet.marks[i] |= mark;
+            m_sheet.add(i, mark);
     }
 
     void tokenize(std::size_t begin, std::size_t end)
@@ -329,6 +339,8 @@ private:
                 if (delimiter.canOpen && delimiter.remaining > 0)
                     m_open.push_back(delimiter);
                 i += run;
+                // A later pair starts after an opener still open or after this run.
+                settle(m_open.empty() ? static_cast<Position>(i) : m_open.front().end);
             } else {
                 const std::size_t next = text.find_first_of("\\`[<*_~", i + 1);
                 i = next == std::string_view::npos ? text.size() : next;
@@ -372,7 +384,7 @@ private:
                 used = opener.remaining >= 2 && closer.remaining >= 2 ? 2 : 1;
                 style = used == 2 ? boldMark : italicMark;
             }
-            m_matches[styleIndex(style)].push_back({opener.end, static_cast<Position>(start)});
+            addMatch(style, {opener.end, static_cast<Position>(start)});
             mark(opener.end - opener.remaining, opener.end - opener.remaining + used, hiddenMark);
             mark(closer.end - closer.remaining, closer.end - closer.remaining + used, hiddenMark);
             opener.remaining -= used;
@@ -400,20 +412,27 @@ private:
 
     static std::size_t styleIndex(std::uint8_t style) { return style == italicMark ? 0 : style == boldMark ? 1 : 2; }
 
-    // Adds each matched pair's style to everything between it. Pairs nest or lie apart, and one
-    // that holds another was matched after it; so, taken from the last, a pair that starts within
-    // the outermost pair of its style seen so far is already covered, and the others cover
-    // stretches of their own: each byte is marked at most once per style.
-    void applyMatches()
+    // Keeps a matched pair until its style can be marked. Pairs nest or lie apart, and one that
+    // holds another is matched after it: the pairs it holds are dropped, since marking it covers
+    // them, and those kept lie apart. So each byte is marked at most once per style.
+    void addMatch(std::uint8_t style, Match match)
+    {
+        std::deque<Match>& pending = m_matches[styleIndex(style)];
+        while (!pending.empty() && pending.back().from >= match.from)
+            pending.pop_back();
+        pending.push_back(match);
+    }
+
+    // Marks the kept pairs that end at or before `bound`, where every later pair starts: none of
+    // those can be held by a later one. Marking them as soon as that is known keeps few pairs
+    // waiting, however many the text makes.
+    void settle(Position bound)
     {
         for (const std::uint8_t style : {italicMark, boldMark, strikeMark}) {
-            const std::deque<Match>& matches = m_matches[styleIndex(style)];
-            Position covered = none;
-            for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
-                if (match->from >= covered)
-                    continue;
-                mark(match->from, match->to, style);
-                covered = match->from;
+            std::deque<Match>& pending = m_matches[styleIndex(style)];
+            while (!pending.empty() && (bound == none || pending.front().to <= bound)) {
+                mark(pending.front().from, pending.front().to, style);
+                pending.pop_front();
             }
         }
     }
@@ -424,7 +443,7 @@ private:
     int m_depth;
     std::deque<Delimiter> m_open;
     std::array<Position, 14> m_bottoms;
-    std::array<std::deque<Match>, 3> m_matches; // by style: italic, bold, strikethrough
+    std::array<std::deque<Match>, 3> m_matches; // kept to be marked, by style: italic, bold, strikethrough
 };
 
 // One stretch of a run to be: adjacent stretches that look alike join into one run.
@@ -438,7 +457,6 @@ struct Piece {
 template <typename Position, typename Visit>
 void forEachPiece(const Sheet<Position>& sheet, std::string_view text, Visit&& visit)
 {
-    const std::vector<std::uint8_t>& marks = sheet.marks;
     auto next = sheet.links.begin();
     const Link<Position>* link = nullptr;
     std::size_t i = 0;
@@ -451,11 +469,12 @@ void forEachPiece(const Sheet<Position>& sheet, std::string_view text, Visit&& v
         std::size_t limit = link ? link->end : text.size();
         if (next != sheet.links.end())
             limit = std::min<std::size_t>(limit, next->begin);
+        const std::uint8_t look = sheet.at(i);
         std::size_t stop = i + 1;
-        while (stop < limit && marks[stop] == marks[i])
+        while (stop < limit && sheet.at(stop) == look)
             ++stop;
-        if (!(marks[i] & hiddenMark))
-            visit(Piece{text.substr(i, stop - i), marks[i],
+        if (!(look & hiddenMark))
+            visit(Piece{text.substr(i, stop - i), look,
                         link ? text.substr(link->destination, link->destinationLength) : std::string_view()});
         i = stop;
     }
@@ -466,57 +485,165 @@ bool alike(const Piece& a, const Piece& b)
     return a.look == b.look && a.link == b.link;
 }
 
-// The runs, each made at its final size: a first pass measures them.
-template <typename Position>
-std::vector<InlineMarkdown::Run> runs(const Sheet<Position>& sheet, std::string_view text)
+// Each shown piece (`onPiece`), and each run once it is whole (`onRun`, with its look, the length
+// of its text and its link): adjacent pieces that look alike make one run.
+template <typename Position, typename OnPiece, typename OnRun>
+void forEachRun(const Sheet<Position>& sheet, std::string_view text, OnPiece&& onPiece, OnRun&& onRun)
 {
-    std::deque<Position> lengths;
-    std::optional<Piece> last;
+    std::optional<Piece> current;
+    std::size_t length = 0;
+    std::string_view previousLink;
+    const auto finish = [&] {
+        if (!current)
+            return;
+        const bool isLink = !current->link.empty();
+        const bool fresh = isLink && current->link != previousLink;
+        onRun(static_cast<std::uint8_t>(current->look | (isLink ? linkMark : 0) | (fresh ? newLinkMark : 0)), length,
+              current->link);
+        previousLink = current->link;
+    };
     forEachPiece(sheet, text, [&](const Piece& piece) {
-        if (last && alike(*last, piece)) {
-            lengths.back() += static_cast<Position>(piece.text.size());
-        } else {
-            lengths.push_back(static_cast<Position>(piece.text.size()));
-            last = piece;
-        }
-    });
-    std::vector<InlineMarkdown::Run> runs;
-    runs.reserve(lengths.size());
-    last.reset();
-    forEachPiece(sheet, text, [&](const Piece& piece) {
-        if (last && alike(*last, piece)) {
-            runs.back().text += piece.text;
+        onPiece(piece);
+        if (current && alike(*current, piece)) {
+            length += piece.text.size();
             return;
         }
-        InlineMarkdown::Run& run = runs.emplace_back();
-        run.text.reserve(lengths[runs.size() - 1]);
-        run.text = piece.text;
-        run.bold = piece.look & boldMark;
-        run.italic = piece.look & italicMark;
-        run.strikethrough = piece.look & strikeMark;
-        run.code = piece.look & codeMark;
-        run.link = piece.link;
-        last = piece;
+        finish();
+        current = piece;
+        length = piece.text.size();
     });
-    return runs;
+    finish();
+}
+
+// A length in the runs' shape: seven bits a byte, the lowest first, the top bit set on all but
+// the last byte.
+std::size_t lengthBytes(std::size_t length)
+{
+    std::size_t bytes = 1;
+    for (; length >= 0x80; length >>= 7)
+        ++bytes;
+    return bytes;
+}
+
+void appendLength(std::string& shape, std::size_t length)
+{
+    for (; length >= 0x80; length >>= 7)
+        shape += static_cast<char>((length & 0x7F) | 0x80);
+    shape += static_cast<char>(length);
+}
+
+std::size_t readLength(std::string_view shape, std::size_t& at)
+{
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<std::uint8_t>(shape[at++]);
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return length;
+    }
+}
+
+struct RunParts {
+    std::string text;
+    std::string shape;
+    std::string destinations;
+    std::size_t count = 0;
+};
+
+// The runs, every part made at its final size: a first pass measures them. The characters shown
+// are gathered into the marks' own bytes, each written no later than where its mark was read.
+template <typename Position>
+RunParts runs(Sheet<Position>& sheet, std::string_view text)
+{
+    RunParts parts;
+    std::size_t shapeSize = 0, destinationsSize = 0;
+    forEachRun(
+        sheet, text, [](const Piece&) {},
+        [&](std::uint8_t look, std::size_t length, std::string_view link) {
+            ++parts.count;
+            shapeSize += 1 + lengthBytes(length);
+            if (look & newLinkMark) {
+                shapeSize += lengthBytes(link.size());
+                destinationsSize += link.size();
+            }
+        });
+    parts.shape.reserve(shapeSize);
+    parts.destinations.reserve(destinationsSize);
+    std::size_t written = 0;
+    forEachRun(
+        sheet, text,
+        [&](const Piece& piece) {
+            std::copy(piece.text.begin(), piece.text.end(), sheet.marks.begin() + static_cast<std::ptrdiff_t>(written));
+            written += piece.text.size();
+        },
+        [&](std::uint8_t look, std::size_t length, std::string_view link) {
+            parts.shape += static_cast<char>(look);
+            appendLength(parts.shape, length);
+            if (look & newLinkMark) {
+                appendLength(parts.shape, link.size());
+                parts.destinations += link;
+            }
+        });
+    sheet.marks.resize(written);
+    parts.text = std::move(sheet.marks);
+    return parts;
 }
 
 template <typename Position>
-std::vector<InlineMarkdown::Run> read(std::string_view text)
+RunParts read(std::string_view text)
 {
-    Landmarks<Position> landmarks(text);
     Sheet<Position> sheet(text.size());
-    Reader<Position>(landmarks, sheet, text, 0).read(0, text.size());
+    {
+        // What the reading looks up is let go before the runs are made.
+        Landmarks<Position> landmarks(text);
+        Reader<Position>(landmarks, sheet, text, 0).read(0, text.size());
+    }
     return runs(sheet, text);
 }
 
 } // namespace
 
-std::vector<InlineMarkdown::Run> InlineMarkdown::parse(std::string_view text)
+InlineMarkdown::Runs::Iterator::Iterator(const Runs& runs, std::size_t at) : m_runs(&runs), m_at(at)
 {
-    if (text.size() < std::numeric_limits<std::uint32_t>::max())
-        return read<std::uint32_t>(text);
-    return read<std::size_t>(text);
+    read();
+}
+
+InlineMarkdown::Runs::Iterator& InlineMarkdown::Runs::Iterator::operator++()
+{
+    m_at = m_next;
+    read();
+    return *this;
+}
+
+void InlineMarkdown::Runs::Iterator::read()
+{
+    const std::string_view shape = m_runs->m_shape;
+    if (m_at >= shape.size())
+        return;
+    std::size_t at = m_at;
+    const auto look = static_cast<std::uint8_t>(shape[at++]);
+    const std::size_t length = readLength(shape, at);
+    if (look & newLinkMark) {
+        const std::size_t destination = readLength(shape, at);
+        m_run.link = std::string_view(m_runs->m_destinations).substr(m_destinationAt, destination);
+        m_destinationAt += destination;
+    } else if (!(look & linkMark)) {
+        m_run.link = {};
+    }
+    m_run.text = std::string_view(m_runs->m_text).substr(m_textAt, length);
+    m_textAt += length;
+    m_run.bold = look & boldMark;
+    m_run.italic = look & italicMark;
+    m_run.strikethrough = look & strikeMark;
+    m_run.code = look & codeMark;
+    m_next = at;
+}
+
+InlineMarkdown::Runs InlineMarkdown::parse(std::string_view text)
+{
+    RunParts parts = text.size() < std::numeric_limits<std::uint32_t>::max() ? read<std::uint32_t>(text)
+                                                                             : read<std::size_t>(text);
+    return Runs(std::move(parts.text), std::move(parts.shape), std::move(parts.destinations), parts.count);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> InlineMarkdown::codeSpans(std::string_view text)
@@ -542,14 +669,6 @@ std::vector<std::pair<std::size_t, std::size_t>> InlineMarkdown::codeSpans(std::
         i = text.find_first_of("\\`", i);
     }
     return spans;
-}
-
-std::string InlineMarkdown::plainText(const std::vector<Run>& runs)
-{
-    std::string text;
-    for (const Run& run : runs)
-        text += run.text;
-    return text;
 }
 
 } // namespace tarvik

@@ -2,8 +2,10 @@
 // "tree_MB" counter gives the exact size). Search reads at most 4000 files, so grep is given
 // exactly the files search read and asked for the same thing, every matching line with its
 // number written out, once for a rare word and once for a common one. "vs_grep" is search time
-// over grep time in the same run (grep's process starts taken off), both single-threaded: below 1
-// means search was faster.
+// over grep time in the same run (grep's process starts taken off), grep being single-threaded;
+// "vs_rg" is the same over ripgrep, which like search reads the files on several threads (target:
+// at most 1). Below 1 means search was faster. Ripgrep comes with `scripts/setup bench`; without it
+// "vs_rg" is left out.
 
 #include "TarvikEngine/Files.hpp"
 #include "TarvikEngine/Workspace.hpp"
@@ -116,8 +118,13 @@ void searchVersusGrep(benchmark::State& state, const std::string& word)
     // The same processes started with the same arguments but doing nothing: their start-up (10 to
     // 20 ms on this machine) is taken off grep's time, so that the peer is grep's searching alone.
     const std::string starts = "xargs -a '" + listing.string() + "' true > '" + output.string() + "'";
+    // Ripgrep as it is, threads and all, given the same files (so no ignore rules apply) and asked
+    // for the same lines.
+    const bool hasRipgrep = std::system("command -v rg > /dev/null 2>&1") == 0;
+    const std::string ripgrep = "xargs -a '" + listing.string() + "' rg --no-config -n -H -F -- '" + word + "' > '" +
+                                output.string() + "'";
 
-    double search = 0, grepped = 0, searchCpu = 0, grepCpu = 0;
+    double search = 0, grepped = 0, ripgrepped = 0, searchCpu = 0, grepCpu = 0;
     std::size_t hits = 0;
     for (auto _ : state) {
         const double searchCpuBefore = cpuSeconds(RUSAGE_SELF);
@@ -128,12 +135,18 @@ void searchVersusGrep(benchmark::State& state, const std::string& word)
         const double startCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
         grepped -= secondsOf([&] { run(starts); });
         grepCpu += (startCpuBefore - grepCpuBefore) - (cpuSeconds(RUSAGE_CHILDREN) - startCpuBefore);
+        if (hasRipgrep) {
+            ripgrepped += secondsOf([&] { run(ripgrep); });
+            ripgrepped -= secondsOf([&] { run(starts); });
+        }
     }
     state.counters["hits"] = static_cast<double>(hits);
     state.counters["search_s"] = search / static_cast<double>(state.iterations());
     state.counters["vs_grep"] = search / grepped;
     // The same in processor time, which other work on a busy machine does not stretch.
     state.counters["vs_grep_cpu"] = searchCpu / grepCpu;
+    if (hasRipgrep)
+        state.counters["vs_rg"] = search / ripgrepped;
     state.counters["tree_MB"] = static_cast<double>(treeBytes()) / 1e6;
     fs::remove(listing);
     fs::remove(output);

@@ -1,7 +1,7 @@
 // Peak memory of the readers that once took gigabytes for 50 MB of hostile input: the secret
 // scanner on one 50 MB line, tool-call arguments of 50 MB of "[", the lines of 50 MB of CR, and
-// inline markdown of 10 MB of "*_" (beside 10 MB of ordinary markdown, whose styled runs are
-// themselves the most it can take), and the process runner gathering 100 MB of a command's output
+// inline markdown of 10 MB of "*_" and of 10 MB of ordinary markdown (target for both: a rise of
+// at most twice the input), and the process runner gathering 100 MB of a command's output
 // (where the output itself is the least it can take). Each reader runs in a child process of its own, which builds
 // the input first; the figure is how far the child's peak resident size rose above what it held
 // before the reader ran.

@@ -1,8 +1,8 @@
 // A 1 MB reply of mixed blocks (paragraphs with inline styles and formulas, lists, code, tables,
 // display formulas). The headline is the fair comparison with cmark-gfm parsing the same text
 // with its table extension: both read blocks and inlines (target: at most twice cmark-gfm's time).
-// Beside it: the block reading alone, reading the reply and laying out its first screen and all of
-// it (target: at most half cmark-gfm's time), and one frame of the reply view scrolled to its
+// Beside it: the block reading alone, reading the reply and laying out its first screen, and
+// reading it and laying all of it out in one layout (target: at most half cmark-gfm's time), and one frame of the reply view scrolled to its
 // middle (target: under 8 ms). The ratios are printed after the run.
 
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
@@ -19,6 +19,7 @@
 #include <cmark-gfm.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -110,31 +111,28 @@ void BM_ReplyReadAndLayout(benchmark::State& state)
 }
 BENCHMARK(BM_ReplyReadAndLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The whole reply read and laid out: its view is scrolled from the top to the end a screen at a
-// time (each step an update of the view, without drawing), so that every block is built and laid
-// out, as a person reading it to the end has it.
+// The whole reply read and laid out at once: its view stands in a host far taller than the reply (which is
+// about a million points high), so that the one layout builds and places every block, as a window
+// tall enough to show it all would. After the run, the last heading must be among what was laid out.
 void BM_ReplyReadAndLayoutWhole(benchmark::State& state)
 {
     using namespace tarvik::views;
-    double screens = 0;
+    const std::string& text = mixedReply();
+    const std::string lastHeading = [&] {
+        const std::size_t at = text.rfind("## ");
+        return text.substr(at + 3, text.find('\n', at) - at - 3);
+    }();
+    std::optional<TestHost> host;
     for (auto _ : state) {
-        auto geometry = std::make_shared<ScrollGeometry>();
-        TestHost host(ScrollView(View(TarvikOrbMarkdown{mixedReply(), Dad::ink}).padding(16))
-                          .onScrollGeometryChange([geometry](const ScrollGeometry& now) { *geometry = now; }),
-                      {720, 900});
-        host.frame();
-        screens = 1;
-        while (geometry->contentOffset.y + geometry->containerSize.height < geometry->contentSize.height) {
-            const double before = geometry->contentOffset.y;
-            host.scroll({360, 450}, 0, geometry->containerSize.height);
-            host.frame();
-            ++screens;
-            if (geometry->contentOffset.y <= before)
-                break;
-        }
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
+        host.emplace(View(TarvikOrbMarkdown{text, Dad::ink}).padding(16), Size{720, 1e8});
+        host->frame();
     }
-    state.counters["screens"] = screens;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mixedReply().size()));
+    if (!host->contains(tarvik::views::text(lastHeading)))
+        state.SkipWithError("the layout did not reach the reply's end");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ReplyReadAndLayoutWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 

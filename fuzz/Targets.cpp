@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -150,7 +151,12 @@ void adapterReplies(std::string_view input)
 
 void inlineMarkdown(std::string_view input)
 {
-    InlineMarkdown::plainText(InlineMarkdown::parse(input));
+    const InlineMarkdown::Runs runs = InlineMarkdown::parse(input);
+    std::size_t shown = 0;
+    for (const InlineMarkdown::Run& run : runs)
+        shown += run.text.size();
+    if (shown != runs.plainText().size())
+        std::abort();
 }
 
 // A chart either reads into something to draw or is refused with its sentence; either way the

@@ -67,7 +67,7 @@ std::vector<std::string> TarvikAgentRichText::outlineSpans(std::string_view text
     return spans;
 }
 
-std::vector<tarvik::InlineMarkdown::Run> TarvikAgentRichText::attributed(std::string_view text)
+tarvik::InlineMarkdown::Runs TarvikAgentRichText::attributed(std::string_view text)
 {
     return tarvik::InlineMarkdown::parse(text);
 }
@@ -77,7 +77,7 @@ std::string TarvikAgentRichText::plain(std::string_view text)
     std::string out;
     for (const auto& segment : segments(text))
         out += segment.kind == Segment::Kind::outline ? segment.text
-                                                      : tarvik::InlineMarkdown::plainText(attributed(segment.text));
+                                                      : std::string(attributed(segment.text).plainText());
     return out;
 }
 

@@ -26,7 +26,7 @@ struct TarvikAgentRichText {
     static std::vector<std::string> outlineSpans(std::string_view text);
     // The text as a person reads it: no markdown syntax, no brackets.
     static std::string plain(std::string_view text);
-    static std::vector<tarvik::InlineMarkdown::Run> attributed(std::string_view text);
+    static tarvik::InlineMarkdown::Runs attributed(std::string_view text);
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };

@@ -260,6 +260,36 @@ TEST_F(FilesTest, SearchReachesEveryFolderAndNoLinkOut)
               std::vector<TarvikSearchHit>(expected.begin() + 1, expected.begin() + 4));
 }
 
+// Enough files that several threads share them: the hits still come in the files' order, cut at
+// the limit exactly where one reading in turn would cut them, and a failure in any file ends it.
+TEST_F(FilesTest, SearchOverManyFilesKeepsTheirOrderAndLimit)
+{
+    std::vector<TarvikSearchHit> all;
+    for (int file = 0; file < 300; ++file) {
+        char name[32];
+        std::snprintf(name, sizeof name, "many/f%03d.txt", file);
+        std::string text;
+        for (int line = 1; line <= 6; ++line) {
+            const bool hit = line <= file % 4;
+            text += hit ? "a hit " + std::to_string(file) + "\n" : "nothing here\n";
+            if (hit)
+                all.push_back({name, line, "a hit " + std::to_string(file)});
+        }
+        temp.write(name, text);
+    }
+    for (const bool regex : {false, true}) {
+        for (const std::size_t limit : {std::size_t{1}, std::size_t{7}, std::size_t{200}, all.size(), all.size() + 5}) {
+            SCOPED_TRACE(std::to_string(limit) + (regex ? " by expression" : " literally"));
+            const auto hits = TarvikFiles::search(regex ? "h[i]t" : "hit", workspace, "", regex,
+                                                  static_cast<std::int64_t>(limit));
+            EXPECT_EQ(hits, std::vector<TarvikSearchHit>(all.begin(), all.begin() + std::min(limit, all.size())));
+        }
+    }
+    temp.write("many/f250.txt", std::string(40, 'a') + "!\n");
+    EXPECT_EQ(fileErrorOf([&] { TarvikFiles::search("^(a+)+$", workspace, "", true, 1000); }),
+              TarvikFileError::noMatch("pattern too slow"));
+}
+
 TEST_F(FilesTest, SearchErrorsEndTheWholeSearch)
 {
     temp.write("a.txt", std::string(40, 'a') + "!\n");

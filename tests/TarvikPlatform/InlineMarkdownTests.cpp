@@ -8,17 +8,8 @@ using MarkdownRun = tarvik::InlineMarkdown::Run;
 
 TEST(InlineMarkdown, StylesRunsAndKeepsWhitespace)
 {
-    auto run = [](std::string text, bool bold = false, bool italic = false, bool code = false, bool strike = false,
-                  std::string link = {}) {
-        MarkdownRun r;
-        r.text = std::move(text);
-        r.bold = bold;
-        r.italic = italic;
-        r.code = code;
-        r.strikethrough = strike;
-        r.link = std::move(link);
-        return r;
-    };
+    auto run = [](std::string_view text, bool bold = false, bool italic = false, bool code = false, bool strike = false,
+                  std::string_view link = {}) { return MarkdownRun{text, bold, italic, code, strike, link}; };
     struct Case {
         std::string text;
         std::vector<MarkdownRun> expected;
@@ -51,11 +42,41 @@ TEST(InlineMarkdown, StylesRunsAndKeepsWhitespace)
         {"*a <https://x.test> b*",
          {run("a ", false, true), run("https://x.test", false, true, false, false, "https://x.test"),
           run(" b", false, true)}},
+        // Runs of one link share it; a link met again after another is its own
+        {"[a](x)[*b*](x) [c](y)[d](x)",
+         {run("a", false, false, false, false, "x"), run("b", false, true, false, false, "x"), run(" "),
+          run("c", false, false, false, false, "y"), run("d", false, false, false, false, "x")}},
+        // A destination may end in spaces, but holds no white space before its last character
+        {"[a](u  ) b", {run("a", false, false, false, false, "u"), run(" b")}},
+        {"[a](u v)", {run("[a](u v)")}},
+        {"[a](u\tv)", {run("[a](u\tv)")}},
+        {"[a](u ``)", {run("[a](u ``)")}},
+        {"[a]( ) b", {run("a b")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(tarvik::InlineMarkdown::parse(c.text), c.expected);
+        const auto runs = tarvik::InlineMarkdown::parse(c.text);
+        EXPECT_EQ(runs.list(), c.expected);
+        EXPECT_EQ(runs.size(), c.expected.size());
     }
+}
+
+// Runs and destinations longer than a byte can count are held whole, and after them the next
+// runs start where they should.
+TEST(InlineMarkdown, KeepsLongRunsAndDestinationsWhole)
+{
+    const std::string words(300, 'w');
+    const std::string address = "https://x.test/" + std::string(70'000, 'p');
+    const std::string text = words + " **bold** [site](" + address + ") " + words;
+    const std::string before = words + " ", after = " " + words;
+    const std::vector<MarkdownRun> expected{
+        {before, false, false, false, false, {}}, {"bold", true, false, false, false, {}},
+        {" ", false, false, false, false, {}},    {"site", false, false, false, false, address},
+        {after, false, false, false, false, {}},
+    };
+    const auto runs = tarvik::InlineMarkdown::parse(text);
+    EXPECT_EQ(runs.list(), expected);
+    EXPECT_EQ(runs.plainText(), words + " bold site " + words);
 }
 
 // Links inside link labels are read a few levels deep; deeper ones stay text, so that hostile
@@ -66,7 +87,8 @@ TEST(InlineMarkdown, ReadsDeeplyNestedLinksAsText)
     std::string text = std::string(levels, '[') + "a";
     for (std::size_t i = 0; i < levels; ++i)
         text += "](x)";
-    const auto runs = tarvik::InlineMarkdown::parse(text);
+    const auto read = tarvik::InlineMarkdown::parse(text);
+    const auto runs = read.list();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].link, "x");
     std::string inner = std::string(levels - 8, '[') + "a";

@@ -817,14 +817,16 @@ std::string Text::plainText() const
 
 Text Text::markdown(const std::string& source)
 {
+    const InlineMarkdown::Runs read = InlineMarkdown::parse(source);
     std::vector<TextRun> runs;
-    for (const auto& run : InlineMarkdown::parse(source)) {
-        runs.push_back(TextRun{.text = run.text,
+    runs.reserve(read.size());
+    for (const auto& run : read) {
+        runs.push_back(TextRun{.text = std::string(run.text),
                                .weight = run.bold ? std::optional(Font::Weight::bold) : std::nullopt,
                                .italic = run.italic,
                                .code = run.code,
                                .strikethrough = run.strikethrough,
-                               .link = run.link.empty() ? std::nullopt : std::optional(run.link)});
+                               .link = run.link.empty() ? std::nullopt : std::optional(std::string(run.link))});
     }
     if (runs.empty())
         runs.push_back(TextRun{});
