@@ -108,6 +108,7 @@ TEST_F(OrbWindowTest, TheWindowShowsBeforeTheKeyringAnswersAndTheKeptAccountsLib
     EXPECT_EQ(model->library->folders, own.folders);
     EXPECT_TRUE(showsWorkspace(host));
     EXPECT_TRUE(host.contains(text("Ada Kept")));
+    EXPECT_TRUE(host.contains(text("Chat 1"))) << "the kept library's chat";
     render(host, "restored");
     model->flushLibrary();
     EXPECT_EQ(TarvikMacLibraryStore::load(ownFile).folders, own.folders);
