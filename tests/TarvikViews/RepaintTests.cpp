@@ -29,6 +29,8 @@ struct Board {
     std::vector<std::unique_ptr<RowModel>> storage;
     Tracked<std::vector<RowModel*>> rows;
     Tracked<double> fade{1};
+    // Read by the board's own body: a change makes every row be given again, unchanged.
+    Tracked<std::string> title{"Board"};
 
     Board()
     {
@@ -63,13 +65,14 @@ struct BoardView {
     View body() const
     {
         const Tracked<double>* fade = &board->fade;
-        return ScrollView(VStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
-                                 {ForEach(
-                                     board->rows.get(), [](RowModel* r) { return r->id; },
-                                     [fade](RowModel* r) -> View {
-                                         return RowView{r, fade};
-                                     })})
-                              .padding(12))
+        return VStack({.spacing = 0}, {Text(board->title.get()).frame({.height = 20}),
+                                       ScrollView(VStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
+                                                         {ForEach(
+                                                             board->rows.get(), [](RowModel* r) { return r->id; },
+                                                             [fade](RowModel* r) -> View {
+                                                                 return RowView{r, fade};
+                                                             })})
+                                                      .padding(12))})
             .background(Color::white);
     }
 };
@@ -109,6 +112,7 @@ const std::vector<Change> changes = {
          rows.erase(rows.begin() + 1);
          b.rows = rows;
      }},
+    {"title above the rows", [](Board& b, TestHost&) { b.title = "Board, renamed"; }},
     {"scroll offset", [](Board&, TestHost& host) { host.find(text("Row 0 of the board")).scroll(0, 37); }},
     {"animated opacity step",
      [](Board& b, TestHost& host) {
@@ -206,6 +210,23 @@ TEST(Repaint, OnlyWhatChangedIsRepainted)
 
     host.find(text("Row 0 of the board")).scroll(0, 20);
     EXPECT_GT(renderer.render(host.graph(), image, 2).height(), image.height() * 3 / 4);
+}
+
+// Rows given again exactly as they were draw what they drew: a change above them repaints only
+// itself, however many views its body gives again.
+TEST(Repaint, ViewsGivenAgainUnchangedAreNotRepainted)
+{
+    Board board;
+    TestHost host(BoardView{&board}, {320, 260});
+    detail::SceneRenderer renderer;
+    QImage image(640, 520, QImage::Format_ARGB32_Premultiplied);
+    renderer.render(host.graph(), image, 2);
+    board.title = "Board, renamed";
+    host.frame();
+    const Rect title = host.find(text("Board, renamed")).frame();
+    const QRect dirty = renderer.render(host.graph(), image, 2);
+    EXPECT_TRUE(dirty.contains(QPoint(int(title.midX() * 2), int(title.midY() * 2))));
+    EXPECT_LT(dirty.height(), image.height() / 3); // the title, not the rows below it
 }
 
 TEST(Repaint, AGlyphRunDamagesItsWholeBoundingRect)

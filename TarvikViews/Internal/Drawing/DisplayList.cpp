@@ -90,7 +90,10 @@ private:
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
         Type type() const override { return User; }
-        void updateState(const QPaintEngineState&) override { m_recorder.stateChanged(); }
+        void updateState(const QPaintEngineState& state) override
+        {
+            m_recorder.stateChanged(state.state() & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled));
+        }
 
         void drawPath(const QPainterPath& path) override { m_recorder.add(PathItem{path}, path.controlPointRect()); }
         void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
@@ -163,8 +166,13 @@ int Recorder::currentState(bool forceSnapshot)
         return int(m_list.states.size()) - 1;
     PaintState snapshot;
     snapshot.transform = m_painter.deviceTransform();
-    if (m_painter.hasClipping())
-        snapshot.clip = std::make_shared<const QPainterPath>(snapshot.transform.map(m_painter.clipPath()));
+    if (m_clipDirty) {
+        m_clip = m_painter.hasClipping()
+                     ? std::make_shared<const QPainterPath>(snapshot.transform.map(m_painter.clipPath()))
+                     : nullptr;
+        m_clipDirty = false;
+    }
+    snapshot.clip = m_clip;
     snapshot.pen = m_painter.pen();
     snapshot.brush = m_painter.brush();
     snapshot.brushOrigin = m_painter.brushOrigin();
@@ -552,6 +560,79 @@ bool isAnimating(const Node& node)
                        [](const auto& channel) { return channel.second.active; });
 }
 
+bool sameList(const DisplayList& first, const DisplayList& second);
+
+bool sameOp(const PathItem& first, const PathItem& second)
+{
+    return first.path == second.path;
+}
+bool sameOp(const PolygonItem& first, const PolygonItem& second)
+{
+    return first.mode == second.mode && first.points == second.points;
+}
+bool sameOp(const ImageItem& first, const ImageItem& second)
+{
+    return first.target == second.target && first.source == second.source && first.flags == second.flags &&
+           first.image.cacheKey() == second.image.cacheKey();
+}
+bool sameOp(const PixmapItem& first, const PixmapItem& second)
+{
+    return first.target == second.target && first.source == second.source && first.tiled == second.tiled &&
+           first.pixmap.cacheKey() == second.pixmap.cacheKey();
+}
+// The same text in the same font from the same place shapes to the same glyphs.
+bool sameOp(const TextItem& first, const TextItem& second)
+{
+    return first.baseline == second.baseline && first.origin == second.origin && first.text == second.text &&
+           first.font == second.font;
+}
+bool sameOp(const GlyphRunItem& first, const GlyphRunItem& second)
+{
+    return first.position == second.position && first.run == second.run;
+}
+bool sameOp(const NodeItem& first, const NodeItem& second)
+{
+    return first.node == second.node;
+}
+bool sameOp(const LayerItem& first, const LayerItem& second)
+{
+    if (first.layer == second.layer)
+        return true;
+    const Painter::LayerEffects& a = first.layer->effects;
+    const Painter::LayerEffects& b = second.layer->effects;
+    const bool sameEffects = a.opacity == b.opacity && a.blendMode == b.blendMode && a.blur == b.blur &&
+                             a.blurOpaque == b.blurOpaque && a.shadowColor == b.shadowColor &&
+                             a.shadowRadius == b.shadowRadius && a.shadowX == b.shadowX && a.shadowY == b.shadowY &&
+                             a.bounds == b.bounds;
+    const auto& firstMask = first.layer->mask;
+    const auto& secondMask = second.layer->mask;
+    return sameEffects && sameList(first.layer->content, second.layer->content) &&
+           firstMask.has_value() == secondMask.has_value() && (!firstMask || sameList(*firstMask, *secondMask));
+}
+
+// Whether two recordings draw exactly the same: then what was painted from the first still stands.
+bool sameList(const DisplayList& first, const DisplayList& second)
+{
+    if (first.items.size() != second.items.size() || first.states.size() != second.states.size() ||
+        first.bounds != second.bounds)
+        return false;
+    for (std::size_t index = 0; index < first.states.size(); ++index) {
+        if (!sameState(first.states[index], second.states[index]))
+            return false;
+    }
+    for (std::size_t index = 0; index < first.items.size(); ++index) {
+        const DisplayItem& a = first.items[index];
+        const DisplayItem& b = second.items[index];
+        if (a.state != b.state || a.op.index() != b.op.index())
+            return false;
+        const bool same = std::visit(
+            [&](const auto& op) { return sameOp(op, std::get<std::decay_t<decltype(op)>>(b.op)); }, a.op);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
 NodeDrawing& freshDrawing(Node& node, double scale)
 {
     static unsigned long versions = 0;
@@ -566,8 +647,12 @@ NodeDrawing& freshDrawing(Node& node, double scale)
             Painter painter(*list, scale);
             node.desc->draw(node, painter);
         }
+        // A node whose view was given again unchanged draws what it drew: keeping its version
+        // leaves what it painted standing, so only what really changed is painted again.
+        const bool unchanged = drawing.list && drawing.scale == scale && sameList(*drawing.list, *list);
         drawing.list = std::move(list);
-        drawing.version = ++versions;
+        if (!unchanged)
+            drawing.version = ++versions;
         drawing.scale = scale;
         drawing.drawnNodes = std::move(drawn);
         node.needsRedraw = false;

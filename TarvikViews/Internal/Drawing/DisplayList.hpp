@@ -106,7 +106,11 @@ public:
     void addGlyphRun(GlyphRunItem glyphs);
     void addNode(Node& node);
     void addLayer(std::shared_ptr<const Layer> layer);
-    void stateChanged() { m_stateDirty = true; }
+    void stateChanged(bool clipChanged)
+    {
+        m_stateDirty = true;
+        m_clipDirty = m_clipDirty || clipChanged;
+    }
 
 private:
     class Device;
@@ -118,6 +122,10 @@ private:
     std::unique_ptr<Device> m_device;
     QPainter m_painter;
     bool m_stateDirty = true;
+    // The clip in device coordinates, worked out again only when the painter's clip changes:
+    // asking the painter for it is far dearer than any other part of a state.
+    bool m_clipDirty = true;
+    std::shared_ptr<const QPainterPath> m_clip;
 };
 
 // Where a list is replayed: the target, what it may be cut to, and the state it inherits.
