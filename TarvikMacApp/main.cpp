@@ -6,6 +6,7 @@
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
+#include "TarvikMacApp/Entry/MakeToolLaunch.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 #include "TarvikMacApp/Entry/ProviderKeyLaunch.hpp"
 #include "TarvikMacApp/Entry/RoomLaunch.hpp"
@@ -176,6 +177,9 @@ int main(int argc, char** argv)
     // A provider key is read and stored here, whatever else is running.
     if (TarvikProviderKeyLaunch::asked(arguments))
         return TarvikProviderKeyLaunch::launch(arguments, STDIN_FILENO, stdout, stderr);
+    // So is a tool's deliverable made.
+    if (TarvikMakeToolLaunch::asked(arguments))
+        return TarvikMakeToolLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
     // So does a folder's brain, built and reported on.
     if (const auto brain = TarvikBrainLaunch::from(arguments))
         return brain->run(stdout, stderr);
