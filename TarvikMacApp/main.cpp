@@ -7,6 +7,7 @@
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
+#include "TarvikMacApp/Entry/MakeToolLaunch.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 #include "TarvikMacApp/Entry/ProviderKeyLaunch.hpp"
 #include "TarvikMacApp/Entry/RoomLaunch.hpp"
@@ -184,6 +185,9 @@ int main(int argc, char** argv)
     // So does an app built from a brief.
     if (TarvikBuildAppLaunch::asked(arguments))
         return TarvikBuildAppLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
+    // So is a tool's deliverable made.
+    if (TarvikMakeToolLaunch::asked(arguments))
+        return TarvikMakeToolLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
     // So does a folder's brain, built and reported on.
     if (const auto brain = TarvikBrainLaunch::from(arguments))
         return brain->run(stdout, stderr);

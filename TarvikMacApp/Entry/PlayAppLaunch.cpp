@@ -1,14 +1,19 @@
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 
+#include "TarvikMacApp/Entry/BuilderSignIn.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/PlayAppWindow.hpp"
+#include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
+#include "TarvikPlatform/Overloaded.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppIcon.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
+#include "TarvikUI/Toolbox/KieError.hpp"
 #include "TarvikViews/ImageHost.hpp"
 
 #include <QApplication>
@@ -19,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -105,6 +111,116 @@ TarvikPreviewDevice deviceFor(const TarvikPlayAppLaunch& launch, const TarvikApp
     throw std::invalid_argument("there is no device named \"" + *launch.device + "\" (phone and desktop are)");
 }
 
+// The builder's own agent walks the apps it made.
+constexpr std::string_view walkerName = "Forge";
+const tarvik::views::Color walkerTint{0xB4 / 255.0, 0x56 / 255.0, 0x2C / 255.0, 1};
+constexpr auto walkPace = std::chrono::milliseconds(900);
+
+// A model's text as it may reach a terminal: anything that would steer the terminal is shown as
+// what it is.
+std::string walkText(std::string_view text)
+{
+    return tarvik::text::showingHiddenCharacters(tarvik::text::replacingInvalidUtf8(text));
+}
+
+std::string moveText(const TarvikDriveMove& move)
+{
+    return std::visit(
+        tarvik::Overloaded{
+            [](const TarvikDriveMove::OpenScreen& m) { return "open " + walkText(m.screen); },
+            [](const TarvikDriveMove::TapButton& m) { return "tap \"" + walkText(m.label) + "\""; },
+            [](const TarvikDriveMove::Type& m) { return "type \"" + walkText(m.text) + "\" into " + walkText(m.into); },
+            [](const TarvikDriveMove::Point& m) { return "point at " + walkText(m.at); },
+        },
+        move.kind());
+}
+
+std::string positionText(tarvik::views::Point point)
+{
+    std::array<char, 48> text{};
+    std::snprintf(text.data(), text.size(), "%.3f, %.3f", point.x, point.y);
+    return text.data();
+}
+
+// Once the window shows, asks the builder agent for a walk through the app on a worker, reads it
+// against what the app has and plays it on the window's drive, printing each step as its cursor
+// comes. Ending it cancels a question still out.
+class PlayAppWalk {
+public:
+    PlayAppWalk(std::shared_ptr<TarvikPlayAppDrive> drive, TarvikDriveSurface surface, std::FILE* out)
+    {
+        auto steps = std::make_shared<std::vector<TarvikDriveStep>>();
+        auto shown = std::make_shared<std::size_t>(0);
+        TarvikDriveSession* session = &drive->session;
+        session->cursor.onAssign([session, steps, shown, out, last = std::optional<TarvikLiveCursor>()]() mutable {
+            const auto& cursor = session->cursor.peek();
+            if (cursor == last)
+                return;
+            last = cursor;
+            if (!cursor || *shown >= steps->size())
+                return;
+            const TarvikDriveStep& step = (*steps)[(*shown)++];
+            std::fprintf(out, "Step %zu: %s: \"%s\": cursor at %s\n", *shown, moveText(step.move).c_str(),
+                         walkText(step.say).c_str(), positionText(cursor->position).c_str());
+            std::fflush(out);
+        });
+        session->isRunning.onAssign([session, out, was = false]() mutable {
+            const bool running = session->isRunning.peek();
+            if (was && !running) {
+                const auto& stopped = session->stoppedBecause.peek();
+                std::fputs(stopped ? ("Walk stopped: no button \"" + walkText(*stopped) + "\" to tap\n").c_str()
+                                   : "Walk ended\n",
+                           out);
+                std::fflush(out);
+            }
+            was = running;
+        });
+        const auto post = tarvik::MainQueue::shared().poster();
+        tarvik::MainQueue::shared().post([this, drive, surface = std::move(surface), steps, shown, out, post] {
+            m_worker = std::jthread([drive, surface, steps, shown, out, post](std::stop_token stop) {
+                std::string failure;
+                try {
+                    const TarvikUI::TarvikAgent agent(std::string(), std::make_shared<tarvik::http::CurlHttpClient>());
+                    const std::string reply = agent.converse({{"user", "Walk me through this app."}},
+                                                             TarvikDrivePlanner::instructionFor(surface), {},
+                                                             std::nullopt, stop);
+                    post([drive, surface, steps, shown, out, reply] {
+                        const TarvikDrivePlan plan = TarvikDrivePlanner::read(reply, surface);
+                        std::fprintf(
+                            out, "Walk: %zu steps%s\n", plan.steps.size(),
+                            plan.refused.empty()
+                                ? ""
+                                : ("; refused: " + walkText(tarvik::text::joined(plan.refused, ", "))).c_str());
+                        std::fflush(out);
+                        *steps = plan.steps;
+                        *shown = 0;
+                        drive->session.run(
+                            plan, drive->store, [drive](const std::string& screen) { drive->open(screen); }, walkPace);
+                    });
+                    return;
+                } catch (const TarvikAgentError& error) {
+                    failure = error.errorDescription();
+                } catch (const TarvikKieError& error) {
+                    failure = error.errorDescription();
+                } catch (const std::exception& error) {
+                    if (stop.stop_requested())
+                        return;
+                    failure = error.what();
+                }
+                post([out, failure] {
+                    std::fprintf(out, "Walk failed: %s\n", walkText(failure).c_str());
+                    std::fflush(out);
+                });
+            });
+        });
+    }
+
+private:
+    // Keeps the person's sign-in for the agent's question.
+    TarvikBuilderSignIn m_signIn;
+    std::jthread m_worker;
+};
+
 int play(const TarvikPlayAppLaunch& launch, std::FILE* out, bool inWindow)
 {
     try {
@@ -125,7 +241,16 @@ int play(const TarvikPlayAppLaunch& launch, std::FILE* out, bool inWindow)
         auto store = std::make_shared<TarvikAppStore>(document);
         if (launch.erase)
             store->erase();
-        return inWindow ? playInWindow(std::move(store), device) : 0;
+        if (!inWindow) {
+            if (launch.drive)
+                std::fputs("Drive: the walk is played in the preview window, and there is none here.\n", out);
+            return 0;
+        }
+        if (!launch.drive)
+            return playInWindow(std::move(store), device);
+        const auto drive = std::make_shared<TarvikPlayAppDrive>(std::string(walkerName), walkerTint, store);
+        const PlayAppWalk walk(drive, surface, out);
+        return playInWindow(std::move(store), device, drive);
     } catch (const tarvik::json::DecodeError& error) {
         std::fprintf(out, "Cannot read %s: %s at %s: %s\n", launch.source.c_str(),
                      std::string(tarvik::json::kindName(error.kind)).c_str(),
@@ -142,7 +267,7 @@ std::optional<TarvikPlayAppLaunch> TarvikPlayAppLaunch::from(const tarvik::Launc
 {
     if (const auto source = arguments.value("-playapp"); source && !source->empty())
         return TarvikPlayAppLaunch{*source, arguments.value("-device"), arguments.has("-erase"),
-                                   !arguments.has("-nopreview")};
+                                   !arguments.has("-nopreview"), arguments.has("-drive")};
     return std::nullopt;
 }
 

@@ -14,12 +14,15 @@ class LaunchArguments;
 // document and what the document check finds in it ("FAILED: " for a broken place, "SUSPECT: " for
 // a doubtful one), writes it back as a package with its icons beside it and prints their addresses; then,
 // with a display and without "-nopreview", plays the app in a preview window until it is closed.
-// "-device phone|desktop" picks the frame, "-erase" erases the app's rows and state first.
+// "-device phone|desktop" picks the frame, "-erase" erases the app's rows and state first. With
+// "-drive", once the window shows, the builder agent plans a walk through the app and plays it in
+// the window, each step printed.
 struct TarvikPlayAppLaunch {
     std::string source;
     std::optional<std::string> device = std::nullopt;
     bool erase = false;
     bool preview = true;
+    bool drive = false;
 
     // Nothing unless "-playapp" is followed by a package or an example.
     static std::optional<TarvikPlayAppLaunch> from(const tarvik::LaunchArguments& arguments);

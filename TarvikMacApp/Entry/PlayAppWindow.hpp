@@ -2,15 +2,38 @@
 
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/AppRuntime/DevicePreview.hpp"
+#include "TarvikUI/TarvikDrive/DriveSession.hpp"
+#include "TarvikViews/Observation.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <memory>
+#include <string>
+#include <vector>
+
+// An agent walking the running app in the preview: its drive session, and the screens opened on
+// the way, kept as the navigation path the runtime view shows.
+struct TarvikPlayAppDrive {
+    TarvikPlayAppDrive(std::string name, tarvik::views::Color tint, std::shared_ptr<TarvikAppStore> store)
+        : session(std::move(name), tint), store(std::move(store))
+    {}
+
+    TarvikDriveSession session;
+    tarvik::views::Tracked<std::vector<std::string>> path;
+    std::shared_ptr<TarvikAppStore> store;
+
+    // Opens the screen as the app's own links do: the app's first screen is its root, any other
+    // is pushed onto the path unless it is shown already.
+    void open(const std::string& screen);
+};
 
 // A running app in its device frame, as the preview window shows it. The app's screen is the
 // drive's coordinate space, so marked controls report where they are drawn on it.
 struct TarvikPlayAppPreview {
     std::shared_ptr<TarvikAppStore> store;
     TarvikPreviewDevice device = TarvikPreviewDevice::phone;
+    // The agent walking the app, when one does: its cursor is drawn over the screen, the names it
+    // was refused are listed under the frame, and its targets are measured on the app's screen.
+    std::shared_ptr<TarvikPlayAppDrive> drive = nullptr;
 
     // The room around the frame inside the window, in points.
     static constexpr double margin = 24;
@@ -24,4 +47,5 @@ struct TarvikPlayAppPreview {
 
 // Shows the store's app in a preview window titled with the document's name, until the window is
 // closed; returns the exit status. Needs a running Qt application with a display.
-int playInWindow(std::shared_ptr<TarvikAppStore> store, TarvikPreviewDevice device);
+int playInWindow(std::shared_ptr<TarvikAppStore> store, TarvikPreviewDevice device,
+                 std::shared_ptr<TarvikPlayAppDrive> drive = nullptr);

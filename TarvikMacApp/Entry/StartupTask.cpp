@@ -99,7 +99,8 @@ std::string launchUsage()
            "                     written back after each tick; Ctrl+C ends it\n"
            "  -playapp FILE.tarvikapp | example:NAME\n"
            "                     print an app document, write it back with its icons and play it in a\n"
-           "                     preview window (-device phone|desktop, -erase first, -nopreview only prints)\n"
+           "                     preview window (-device phone|desktop, -erase first, -nopreview only prints;\n"
+           "                     -drive: the builder agent walks through the app in the window)\n"
            "  -buildapp BRIEF [-mode plan|build|thinking] [-platform ios|android|web|expo] [-model NAME]\n"
            "           [-revise FILE.tarvikapp] [-photo FILE]... [-mock] [-nopreview]\n"
            "                     build an app from BRIEF (or change FILE) with the builder agent (-mock: the\n"
@@ -116,6 +117,10 @@ std::string launchUsage()
            "  -providerkey anthropic|openai|xai|kimi|kie\n"
            "                     read one key from standard input (not shown as it is typed) and store it\n"
            "                     as your own key for that provider; an empty line removes it\n"
+           "  -maketool TOOL BRIEF\n"
+           "                     have the builder agent make one deliverable of TOOL (presentation, docs,\n"
+           "                     music, animation, image, object3d, resume, research, diagram, wireframe) for\n"
+           "                     BRIEF: print it as it is written, then its title, file extension and thought\n"
            "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code, and print the code\n"
            "  -pet               start with the desktop companion shown\n" +
            gallery +

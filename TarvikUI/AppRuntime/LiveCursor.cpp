@@ -8,15 +8,13 @@ using namespace tarvik::views;
 
 Path TarvikCursorShape::path(Rect rect)
 {
-    // The factors scale the far edges, not the size, so the arrow keeps its tip at the corner.
+    // The factors are fractions of the rectangle from its top-leading corner, so the arrow keeps
+    // its tip at that corner wherever the rectangle lies.
+    const auto at = [&rect](double x, double y) {
+        return Point{rect.minX() + x * rect.width, rect.minY() + y * rect.height};
+    };
     Path path;
-    path.addLines({{rect.minX(), rect.minY()},
-                   {rect.minX(), rect.maxY() * 0.82},
-                   {rect.maxX() * 0.34, rect.maxY() * 0.62},
-                   {rect.maxX() * 0.56, rect.maxY()},
-                   {rect.maxX() * 0.78, rect.maxY() * 0.88},
-                   {rect.maxX() * 0.56, rect.maxY() * 0.52},
-                   {rect.maxX(), rect.maxY() * 0.46}});
+    path.addLines({at(0, 0), at(0, 0.82), at(0.34, 0.62), at(0.56, 1), at(0.78, 0.88), at(0.56, 0.52), at(1, 0.46)});
     path.closeSubpath();
     return path;
 }

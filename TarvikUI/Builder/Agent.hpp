@@ -7,6 +7,7 @@
 #include "TarvikUI/Composer/Mode.hpp"
 #include "TarvikUI/Composer/Platform.hpp"
 #include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
+#include "TarvikUI/Tools/Tool.hpp"
 
 #include <chrono>
 #include <functional>
@@ -109,6 +110,37 @@ public:
                                      std::stop_token stop = {}) const;
     std::string completeKieGemini(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
                                   const std::string& system, const OnText& onPartial, std::stop_token stop = {}) const;
+
+    // ---- Conversation and tool production ----
+    // One turn of a conversation: who spoke ("user" or "assistant") and what was said.
+    struct Turn {
+        std::string role;
+        std::string text;
+    };
+    // One deliverable of a tool: how the model read the brief, the file's title, the deliverable
+    // itself and the extension it is saved under.
+    struct ToolProduceResult {
+        std::string thought;
+        std::string title;
+        std::string body;
+        std::string fileExtension;
+        friend bool operator==(const ToolProduceResult&, const ToolProduceResult&) = default;
+    };
+    // Waits before another attempt after a passing failure, returning early when `stop` is asked.
+    using Pause = std::function<void(std::chrono::milliseconds wait, std::stop_token stop)>;
+    Pause pause = waitUnlessStopped;
+    static void waitUnlessStopped(std::chrono::milliseconds wait, std::stop_token stop);
+
+    // A free conversation under the caller's system text; the photos (JPEG bytes) go with the last
+    // turn of the person. Returns the model's reply unchanged.
+    std::string converse(const std::vector<Turn>& turns, const std::string& system,
+                         const std::vector<std::string>& images, const std::optional<TarvikAgentRequest>& request,
+                         std::stop_token stop = {}) const;
+    // One deliverable of `tool` for the brief; `onBody` receives the deliverable as far as it is
+    // written, `onThought` the model's reasoning so far.
+    ToolProduceResult produceTool(TarvikTool tool, const std::string& request,
+                                  const std::optional<TarvikAgentRequest>& selection, const OnText& onThought,
+                                  const OnText& onBody, std::stop_token stop = {}) const;
 
     // ---- Shared readers ----
     static bool isTransient(const TarvikAgentError& error);

@@ -75,17 +75,20 @@ TEST(LiveCursor, TheArrowRunsThroughItsSevenPointsAndCursorsDifferByEveryField)
 {
     const std::vector<Point> expected{{0, 0},         {0, 14.76},   {4.76, 11.16}, {7.84, 18},
                                       {10.92, 15.84}, {7.84, 9.36}, {14, 8.28}};
-    const Path arrow = TarvikCursorShape::path({0, 0, 14, 18});
-    std::vector<Point> points;
-    for (const auto& element : arrow.elements())
-        if (element.op == Path::Op::move || element.op == Path::Op::line)
-            points.push_back({element.v[0], element.v[1]});
-    ASSERT_EQ(points.size(), expected.size());
-    for (std::size_t index = 0; index < expected.size(); ++index) {
-        EXPECT_NEAR(points[index].x, expected[index].x, 1e-9) << index;
-        EXPECT_NEAR(points[index].y, expected[index].y, 1e-9) << index;
+    // Drawn away from the origin, as the view layer draws it in place, the arrow only moves.
+    for (const Point origin : {Point{0, 0}, Point{100, 420}}) {
+        const Path arrow = TarvikCursorShape::path({origin.x, origin.y, 14, 18});
+        std::vector<Point> points;
+        for (const auto& element : arrow.elements())
+            if (element.op == Path::Op::move || element.op == Path::Op::line)
+                points.push_back({element.v[0], element.v[1]});
+        ASSERT_EQ(points.size(), expected.size());
+        for (std::size_t index = 0; index < expected.size(); ++index) {
+            EXPECT_NEAR(points[index].x, origin.x + expected[index].x, 1e-9) << index;
+            EXPECT_NEAR(points[index].y, origin.y + expected[index].y, 1e-9) << index;
+        }
+        EXPECT_EQ(arrow.elements().back().op, Path::Op::close);
     }
-    EXPECT_EQ(arrow.elements().back().op, Path::Op::close);
 
     const TarvikLiveCursor violet{"a", "Ava", {0.1, 0.2}, Color::hex(0x7A5AF8)};
     TarvikLiveCursor green = violet;
