@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Entry/MakeToolLaunch.hpp"
 
-#include "TarvikMacApp/Entry/BuilderSignIn.hpp"
+#include "TarvikMacApp/Entry/LaunchSignIn.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Http.hpp"
@@ -90,7 +90,7 @@ int TarvikMakeToolLaunch::launch(const tarvik::LaunchArguments& arguments, int q
 
 int TarvikMakeToolLaunch::run(int quitSignals, std::FILE* out) const
 {
-    const TarvikBuilderSignIn signIn;
+    const TarvikLaunchSignIn signIn;
     const TarvikUI::TarvikAgent agent(std::string(), std::make_shared<tarvik::http::CurlHttpClient>());
     BodyPrinter printer(out);
     std::optional<TarvikUI::TarvikAgent::ToolProduceResult> result;

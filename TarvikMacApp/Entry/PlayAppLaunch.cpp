@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 
-#include "TarvikMacApp/Entry/BuilderSignIn.hpp"
+#include "TarvikMacApp/Entry/LaunchSignIn.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/PlayAppWindow.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
@@ -217,7 +217,7 @@ public:
 
 private:
     // Keeps the person's sign-in for the agent's question.
-    TarvikBuilderSignIn m_signIn;
+    TarvikLaunchSignIn m_signIn;
     std::jthread m_worker;
 };
 
