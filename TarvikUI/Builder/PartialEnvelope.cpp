@@ -144,9 +144,36 @@ std::optional<std::string_view> arrayBody(std::string_view key, std::string_view
 }
 
 // The characters of a string literal's inside, decoded; nothing when the strict reader refuses them.
+// Well-formed text whose escapes are all of one letter decodes here as the strict reader would
+// decode it; anything else (a \u escape, a control character, ill-formed UTF-8) goes to that reader.
 std::optional<std::string> decodedInside(std::string_view inside)
 {
-    return firstString("[\"" + std::string(inside) + "\"]");
+    std::string decoded;
+    decoded.reserve(inside.size());
+    for (std::size_t at = 0; at < inside.size(); ++at) {
+        const char byte = inside[at];
+        if (static_cast<unsigned char>(byte) < 0x20)
+            return firstString("[\"" + std::string(inside) + "\"]");
+        if (byte != '\\') {
+            decoded += byte;
+            continue;
+        }
+        const char escaped = at + 1 < inside.size() ? inside[++at] : '\0';
+        switch (escaped) {
+        case '"':
+        case '\\':
+        case '/': decoded += escaped; break;
+        case 'b': decoded += '\b'; break;
+        case 'f': decoded += '\f'; break;
+        case 'n': decoded += '\n'; break;
+        case 'r': decoded += '\r'; break;
+        case 't': decoded += '\t'; break;
+        default: return firstString("[\"" + std::string(inside) + "\"]");
+        }
+    }
+    if (!tarvik::text::isValidUtf8(inside))
+        return firstString("[\"" + std::string(inside) + "\"]");
+    return decoded;
 }
 
 // How far from `from` towards `end` the inside of a string literal holds whole escapes and whole
