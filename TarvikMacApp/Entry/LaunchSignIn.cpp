@@ -16,5 +16,4 @@ TarvikOrbAuth& restored(TarvikOrbAuth& auth)
 
 TarvikLaunchSignIn::TarvikLaunchSignIn()
     : m_auth(m_queue, std::make_shared<tarvik::http::CurlHttpClient>()), m_lent(restored(m_auth))
-{
-}
+{}

@@ -2,9 +2,9 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
+#include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
-#include "TarvikUI/Builder/ToolBodyReader.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
@@ -186,11 +186,11 @@ TarvikAgent::ToolProduceResult TarvikAgent::produceTool(TarvikTool tool, const s
     const std::string reply = withRetries(pause, stop, [&] {
         // Every attempt reads its reply from the beginning.
         OnText readBody;
-        auto reader = std::make_shared<TarvikToolBodyReader>();
+        auto reader = std::make_shared<TarvikPartialEnvelope::OpenStringReader>("body");
         if (onBody)
             readBody = [&onBody, reader](const std::string& text) {
-                if (const std::string* body = reader->read(text))
-                    onBody(*body);
+                if (const auto body = reader->read(text))
+                    onBody(std::string(*body));
             };
         return route(messages, settled, toolSystemPrompt(tool), readBody, recordThought, stop);
     });

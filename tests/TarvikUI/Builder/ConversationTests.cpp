@@ -9,7 +9,6 @@
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
-#include "TarvikUI/Builder/ToolBodyReader.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
@@ -63,37 +62,6 @@ std::string outcome(const std::function<std::string()>& call)
         return "error: " + error.errorDescription();
     } catch (const TarvikKieError& error) {
         return "kie: " + error.errorDescription();
-    }
-}
-
-// Every text is cut at each character and fed as it grows: at every point the reader gives what
-// reading the whole text so far gives.
-TEST(ToolBodyReader, GivesWhatTheWholeTextReaderGivesAtEveryPrefix)
-{
-    const std::string texts[] = {
-        R"({"thought": "a \"body\" here", "body": "# Title\n\nSaid \"hi\", a tab\t, a slash \\ \/ and )"
-        R"(\u00e9 \ud83d\ude00 done", "title": "x"} and "body": "later")",
-        "{\"body\":\u00a0\u2003: \"after unusual spaces\"}",
-        R"({"body": null, "then": {"body": "not this one"}})",
-        "{\"body\": \"a raw\nline break\"}",
-        R"({"body": "a bad \x escape"})",
-        R"({"body": "a lone \ude00 low half"})",
-        R"({"body": "a high half \ud83d then \n no low half"})",
-        R"({"body": "", "thought": "empty"})",
-        R"({"body": "\u0000 and \\\\\\ three"})",
-        R"(no key at all, "bod" "y")",
-    };
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        const auto characters = tarvik::text::graphemes(text);
-        TarvikToolBodyReader reader;
-        std::string prefix;
-        for (const std::string_view character : characters) {
-            prefix += character;
-            const std::string* read = reader.read(prefix);
-            const auto expected = TarvikPartialEnvelope::openString("body", prefix);
-            ASSERT_EQ(read ? std::optional(*read) : std::nullopt, expected) << "after " << prefix;
-        }
     }
 }
 

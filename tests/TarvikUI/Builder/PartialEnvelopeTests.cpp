@@ -1,3 +1,4 @@
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 
 #include <gtest/gtest.h>
@@ -183,3 +184,34 @@ TEST(StreamedReaders, TheNameWatchGivesTheWholeNameOnce)
 }
 
 } // namespace streamed_readers
+
+// Every text is cut at each character and fed as it grows: at every point the reader gives what
+// reading the whole text so far gives.
+TEST(StreamedReaders, TheOpenStringReaderGivesWhatThePureReaderGivesAtEveryCharacter)
+{
+    const std::string texts[] = {
+        R"({"thought": "a \"body\" here", "body": "# Title\n\nSaid \"hi\", a tab\t, a slash \\ \/ and )"
+        R"(\u00e9 \ud83d\ude00 done", "title": "x"} and "body": "later")",
+        "{\"body\":\u00a0\u2003: \"after unusual spaces\"}",
+        R"({"body": null, "then": {"body": "not this one"}})",
+        "{\"body\": \"a raw\nline break\"}",
+        R"({"body": "a bad \x escape"})",
+        R"({"body": "a lone \ude00 low half"})",
+        R"({"body": "a high half \ud83d then \n no low half"})",
+        R"({"body": "", "thought": "empty"})",
+        R"({"body": "\u0000 and \\\\\\ three"})",
+        R"(no key at all, "bod" "y")",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const auto characters = tarvik::text::graphemes(text);
+        TarvikPartialEnvelope::OpenStringReader reader("body");
+        std::string prefix;
+        for (const std::string_view character : characters) {
+            prefix += character;
+            const auto read = reader.read(prefix);
+            const auto expected = TarvikPartialEnvelope::openString("body", prefix);
+            ASSERT_EQ(read ? std::optional<std::string>(*read) : std::nullopt, expected) << "after " << prefix;
+        }
+    }
+}
