@@ -1,6 +1,8 @@
+#include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
 #include "BackendSupport/BackendFixture.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Process.hpp"
@@ -131,6 +133,48 @@ TEST_F(BuildAppLaunch, WhatCannotBeBuiltSaysWhyWithStatusOne)
         EXPECT_TRUE(result.output.starts_with(c.output)) << result.output;
         EXPECT_EQ(result.output.find("Package: "), std::string::npos);
     }
+}
+
+} // namespace build_app_launch_tests
+
+namespace build_app_launch_tests {
+
+TEST(BuildAppArguments, AreReadOrRefusedWithTheReason)
+{
+    const auto from = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "viruviredaro");
+        return TarvikBuildAppLaunch::from(tarvik::LaunchArguments(std::move(arguments)));
+    };
+    const auto read = std::get<TarvikBuildAppLaunch>(from({"-buildapp", "a shop", "-mode", "thinking", "-platform",
+                                                           "web", "-photo", "a.png", "-photo", "b.jpg", "-revise",
+                                                           "shop.tarvikapp", "-mock", "-nopreview"}));
+    EXPECT_EQ(read.brief, "a shop");
+    EXPECT_EQ(read.mode, TarvikMode::thinking);
+    EXPECT_EQ(read.platform, TarvikPlatform::web);
+    EXPECT_EQ(read.photos, (std::vector<std::filesystem::path>{"a.png", "b.jpg"}));
+    EXPECT_EQ(read.revise, std::filesystem::path("shop.tarvikapp"));
+    EXPECT_TRUE(read.mock);
+    EXPECT_FALSE(read.preview);
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string refusal;
+    } refused[] = {
+        {{"-buildapp", " \n"}, "-buildapp needs the brief after it, as in: -buildapp \"a habit tracker\""},
+        {{"-buildapp", "x", "-mode", "fast"}, "-mode takes one of plan, build and thinking."},
+        {{"-buildapp", "x", "-platform"}, "-platform takes one of ios, android, web and expo."},
+        {{"-buildapp", "x", "-photo"}, "-photo needs the photo's file after it."},
+        {{"-buildapp", "x", "-revise"}, "-revise needs the .tarvikapp package of the app to change after it."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.refusal);
+        const auto outcome = from(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
+        EXPECT_EQ(std::get<std::string>(outcome), c.refusal);
+    }
+    const auto unknownModel = from({"-buildapp", "x", "-model", "Nope"});
+    ASSERT_TRUE(std::holds_alternative<std::string>(unknownModel));
+    EXPECT_TRUE(std::get<std::string>(unknownModel).starts_with("There is no model called \"Nope\". Name one of: "));
 }
 
 } // namespace build_app_launch_tests

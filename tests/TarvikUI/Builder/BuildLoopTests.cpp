@@ -159,6 +159,39 @@ TEST_F(BuildLoop, AHabitTrackerBuildsInOneTurnAndABrokenOneIsMendedInAFollowUp)
     EXPECT_TRUE(waits.empty());
 }
 
+// After checks failed, a model the person chose is asked again with less effort; one chosen
+// without an effort keeps none, and the default request keeps its own.
+TEST_F(BuildLoop, AfterFailedChecksAChosenModelIsAskedWithLowEffort)
+{
+    const struct {
+        std::optional<TarvikAgentRequest> selection;
+        const char* effortKey;
+        std::vector<Json> efforts;
+    } cases[] = {
+        {TarvikAgentRequest{"Grok", TarvikAgentProvider::xai, "grok-4-6", "high", TarvikAgentThinking::none(), {}},
+         "reasoning_effort",
+         {"high", "low"}},
+        {TarvikAgentRequest{"Grok", TarvikAgentProvider::xai, "grok-4-6", std::nullopt, TarvikAgentThinking::none(),
+                            {}},
+         "reasoning_effort",
+         {nullptr, nullptr}},
+        {std::nullopt, "output_config", {{{"effort", "high"}}, {{"effort", "high"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effortKey);
+        recording->sent.clear();
+        const TarvikAgentBuildResult result = agent.build("a broken habit tracker", std::nullopt, {}, TarvikMode::build,
+                                                          TarvikPlatform::ios, c.selection, {}, {});
+        EXPECT_TRUE(result.document);
+        std::vector<Json> efforts;
+        for (const auto& request : recording->sent) {
+            const Json body = tarvik::json::parse(request.body).at("body");
+            efforts.push_back(body.contains(c.effortKey) ? body.at(c.effortKey) : Json(nullptr));
+        }
+        EXPECT_EQ(efforts, c.efforts);
+    }
+}
+
 TEST_F(BuildLoop, ACutOffReplyIsAskedForOnceSmallerThenEndsTheBuild)
 {
     try {
