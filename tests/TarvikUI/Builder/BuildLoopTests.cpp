@@ -1,6 +1,7 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "Support/TempFolder.hpp"
+#include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
@@ -312,6 +313,54 @@ TEST_F(BuildLoopRetries, TransientRefusalsAreRepeatedAfterOneAndThreeSeconds)
         EXPECT_EQ(*answered, 3);
         EXPECT_EQ(waits, (std::vector<double>{1, 3}));
     }
+}
+
+} // namespace builder_loop_tests
+
+namespace builder_loop_tests {
+
+TEST(BuildLoopMessages, PhotosGoFirstLabelledByTheirBytesThenTheTurnsText)
+{
+    const std::vector<std::string> photos = {"\x89PNG\r\n", "\xFF\xD8\xFF\xE0", "GIF89a", "BM6"};
+    const Json message = TarvikAgent::userMessage("a shop", std::nullopt, TarvikMode::build, photos);
+    const Json& content = message.at("content");
+    ASSERT_EQ(content.size(), 5u);
+    const char* types[] = {"image/png", "image/jpeg", "image/gif", "image/jpeg"};
+    for (std::size_t index = 0; index < photos.size(); ++index) {
+        EXPECT_EQ(content[index].at("source").at("media_type"), types[index]);
+        EXPECT_EQ(content[index].at("source").at("data"), tarvik::base64Encode(photos[index]));
+    }
+    EXPECT_TRUE(content[4].at("text").get<std::string>().ends_with(
+        "Return the envelope JSON only.\n\nPrefer what is visible in the photo(s) over inventing structure."));
+    EXPECT_TRUE(TarvikAgent::userMessage("a shop", std::nullopt, TarvikMode::build, {}).at("content").is_string());
+}
+
+TEST(BuildLoopMessages, MergingCarriesTheProjectDocumentAndNarrationOfAnEarlierReply)
+{
+    const TarvikSourceFile entry{"Sources/App/App.swift", "import SwiftUI\n"};
+    TarvikAppDocument withSources = TarvikAppExample::habitTracker();
+    withSources.sources = std::vector<TarvikSourceFile>{entry};
+
+    TarvikAgentBuildResult filesOnly;
+    filesOnly.files = {entry};
+    filesOnly.narration = {TarvikNarrationBeat{"Writing the project.", std::nullopt}};
+    TarvikAgentBuildResult documentOnly;
+    documentOnly.document = TarvikAppExample::habitTracker();
+    documentOnly.thought = "new";
+
+    EXPECT_EQ(TarvikAgent::merged(documentOnly, std::nullopt), documentOnly);
+    const TarvikAgentBuildResult carried = TarvikAgent::merged(documentOnly, filesOnly);
+    EXPECT_EQ(carried.files, filesOnly.files);
+    EXPECT_EQ(carried.document->sources, filesOnly.files);
+    EXPECT_EQ(carried.narration, filesOnly.narration);
+    EXPECT_EQ(carried.thought, "new");
+
+    // A project kept only in the earlier document's sources passes on no files.
+    TarvikAgentBuildResult sourcesOnly;
+    sourcesOnly.document = withSources;
+    const TarvikAgentBuildResult fromSources = TarvikAgent::merged(TarvikAgentBuildResult{}, sourcesOnly);
+    EXPECT_TRUE(fromSources.files.empty());
+    EXPECT_EQ(fromSources.document, withSources);
 }
 
 } // namespace builder_loop_tests
