@@ -189,9 +189,9 @@ std::variant<TarvikBuildAppLaunch, std::string> TarvikBuildAppLaunch::from(const
         const auto model = arguments.value("-model");
         if (!model || !TarvikModel::isWired(*model))
             return "There is no model called \"" + model.value_or("") + "\". Name one of: " +
-                   tarvik::text::joined(std::vector<std::string>(TarvikModel::wiredModels().begin(),
-                                                                 TarvikModel::wiredModels().end()),
-                                        ", ") +
+                   tarvik::text::joined(
+                       std::vector<std::string>(TarvikModel::wiredModels().begin(), TarvikModel::wiredModels().end()),
+                       ", ") +
                    ".";
         launch.model = model;
     }
@@ -231,8 +231,8 @@ std::string TarvikBuildAppLaunch::resultLines(const TarvikAgentBuildResult& resu
     }
     if (!result.questions.empty() || !result.document)
         return text;
-    const TarvikAgentActivity feed =
-        TarvikAgentActivitySynth::make(result.document, previous, result.narration, result.thought, std::nullopt);
+    const TarvikAgentActivity feed = TarvikAgentActivitySynth::make(result.document, previous, result.narration,
+                                                                    result.thought, std::nullopt);
     text += "Activity: " + shownLine(feed.summary) + "\n";
     for (const auto& step : feed.steps) {
         text += "  " + feedLabel(step.verb);
@@ -341,8 +341,8 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
     } catch (const std::exception& error) {
         return failed(out, std::string("the package cannot be written: ") + error.what());
     }
-    const TarvikPreviewDevice device =
-        platform ? TarvikPreviewTarget::device(*platform) : TarvikPreviewTarget::device(brief);
+    const TarvikPreviewDevice device = platform ? TarvikPreviewTarget::device(*platform)
+                                                : TarvikPreviewTarget::device(brief);
     const TarvikPlayAppLaunch play{package.string(), std::string(tarvik::rawName(device)), false, preview};
     // The app was built; a preview that cannot be shown does not undo that.
     static_cast<void>(play.run(out, interrupt));

@@ -101,8 +101,9 @@ TarvikAgentBuildResult TarvikAgent::merged(TarvikAgentBuildResult result,
     if (!kept)
         return result;
     std::optional<TarvikAppDocument> document = result.document ? result.document : kept->document;
-    std::vector<TarvikSourceFile> files =
-        carriesProject(*kept, kept->document) && !carriesProject(result, document) ? kept->files : result.files;
+    std::vector<TarvikSourceFile> files = carriesProject(*kept, kept->document) && !carriesProject(result, document)
+                                              ? kept->files
+                                              : result.files;
     if (!files.empty() && document)
         document->sources = files;
     result.document = std::move(document);
@@ -121,8 +122,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
 TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::optional<TarvikAppDocument>& revising,
                                           const std::vector<std::string>& images, TarvikMode mode,
                                           TarvikPlatform platform, const std::optional<TarvikAgentRequest>& selection,
-                                          const OnText& onPartial, const OnText& onThought,
-                                          std::stop_token stop) const
+                                          const OnText& onPartial, const OnText& onThought, std::stop_token stop) const
 {
     const auto freshConversation = [&](std::string_view text) {
         return tarvik::json::Value::array({userMessage(text, revising, mode, images)});
@@ -188,8 +188,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
                     TarvikAgentBuildResult rescued = TarvikAgentReply::decodeResult(partial, brief, platform, thought);
                     if (rescued.document || !rescued.files.empty())
                         return merged(std::move(rescued), keptOf(lastFollowUp, projectOnly));
-                } catch (const TarvikAgentError&) {
-                }
+                } catch (const TarvikAgentError&) {}
                 failure->rethrow();
             }
             if (failure->is(TarvikAgentError::Kind::truncated) && turn == 0) {

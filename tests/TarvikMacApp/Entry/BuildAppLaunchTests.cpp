@@ -1,7 +1,7 @@
-#include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
 #include "BackendSupport/BackendFixture.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
@@ -75,8 +75,8 @@ TEST_F(BuildAppLaunch, BuildsPrintsWritesThePackageAndIconsAndEndsWithoutAPrevie
                                 "app for a grooming salon"))
         << out;
     for (const char* line : {"\nPlan: A home tab with a hero that starts a booking\n",
-                             "\nPlan: A booking flow that ends in a confirmation\n", "\nActivity: ",
-                             "\n  Edited ", "\nApp: Pampered Paws\n", "\nScreen booking: "})
+                             "\nPlan: A booking flow that ends in a confirmation\n", "\nActivity: ", "\n  Edited ",
+                             "\nApp: Pampered Paws\n", "\nScreen booking: "})
         EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
     EXPECT_EQ(out.find("FAILED"), std::string::npos) << "the recorded app passes the check";
     EXPECT_EQ(out.find("\nTokens: 0 in, 0 out\n"), std::string::npos) << "the replay's usage is counted";
@@ -145,9 +145,9 @@ TEST(BuildAppArguments, AreReadOrRefusedWithTheReason)
         arguments.insert(arguments.begin(), "viruviredaro");
         return TarvikBuildAppLaunch::from(tarvik::LaunchArguments(std::move(arguments)));
     };
-    const auto read = std::get<TarvikBuildAppLaunch>(from({"-buildapp", "a shop", "-mode", "thinking", "-platform",
-                                                           "web", "-photo", "a.png", "-photo", "b.jpg", "-revise",
-                                                           "shop.tarvikapp", "-mock", "-nopreview"}));
+    const auto read = std::get<TarvikBuildAppLaunch>(
+        from({"-buildapp", "a shop", "-mode", "thinking", "-platform", "web", "-photo", "a.png", "-photo", "b.jpg",
+              "-revise", "shop.tarvikapp", "-mock", "-nopreview"}));
     EXPECT_EQ(read.brief, "a shop");
     EXPECT_EQ(read.mode, TarvikMode::thinking);
     EXPECT_EQ(read.platform, TarvikPlatform::web);

@@ -80,18 +80,18 @@ std::string anthropicRecording(const std::string& text, const std::string& stopR
     const auto event = [](const std::string& name, const Json& data) {
         return "event: " + name + "\ndata: " + tarvik::json::dump(data) + "\n\n";
     };
-    std::string recording = event("message_start", {{"type", "message_start"},
-                                                     {"message", {{"usage", {{"input_tokens", 40}}}}}});
-    recording += event("content_block_start", {{"type", "content_block_start"},
-                                               {"index", 0},
-                                               {"content_block", {{"type", "text"}, {"text", ""}}}});
+    std::string recording = event("message_start",
+                                  {{"type", "message_start"}, {"message", {{"usage", {{"input_tokens", 40}}}}}});
+    recording += event(
+        "content_block_start",
+        {{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
     for (std::size_t at = 0; at < text.size(); at += 40)
         recording += event("content_block_delta", {{"type", "content_block_delta"},
                                                    {"index", 0},
                                                    {"delta", {{"type", "text_delta"}, {"text", text.substr(at, 40)}}}});
-    recording += event("message_delta", {{"type", "message_delta"},
-                                         {"delta", {{"stop_reason", stopReason}}},
-                                         {"usage", {{"output_tokens", 90}}}});
+    recording += event(
+        "message_delta",
+        {{"type", "message_delta"}, {"delta", {{"stop_reason", stopReason}}}, {"usage", {{"output_tokens", 90}}}});
     return recording + event("message_stop", {{"type", "message_stop"}});
 }
 
@@ -103,9 +103,9 @@ protected:
     {
         std::filesystem::copy(shippedReplays, recordings.path(), std::filesystem::copy_options::recursive);
         // Recordings of this test's own, each picked by a word of its brief or of a retry's text.
-        recordings.write("anthropic/cut.sse",
-                         anthropicRecording(R"({"thought": "Replayed: a habit tracker", "document": {"name": "Hab)",
-                                            "max_tokens"));
+        recordings.write(
+            "anthropic/cut.sse",
+            anthropicRecording(R"({"thought": "Replayed: a habit tracker", "document": {"name": "Hab)", "max_tokens"));
         const Json filesOnly = {{"thought", "Replayed: the project of a habit tracker, its document to follow."},
                                 {"files", Json::array({{{"path", "Sources/App/App.swift"},
                                                         {"contents", "import SwiftUI\n\n@main\nstruct App {}\n"}}})}};
@@ -172,8 +172,8 @@ TEST_F(BuildLoop, AfterFailedChecksAChosenModelIsAskedWithLowEffort)
         {TarvikAgentRequest{"Grok", TarvikAgentProvider::xai, "grok-4-6", "high", TarvikAgentThinking::none(), {}},
          "reasoning_effort",
          {"high", "low"}},
-        {TarvikAgentRequest{"Grok", TarvikAgentProvider::xai, "grok-4-6", std::nullopt, TarvikAgentThinking::none(),
-                            {}},
+        {TarvikAgentRequest{
+             "Grok", TarvikAgentProvider::xai, "grok-4-6", std::nullopt, TarvikAgentThinking::none(), {}},
          "reasoning_effort",
          {nullptr, nullptr}},
         {std::nullopt, "output_config", {{{"effort", "high"}}, {{"effort", "high"}}}},
@@ -196,8 +196,8 @@ TEST_F(BuildLoop, AfterFailedChecksAChosenModelIsAskedWithLowEffort)
 TEST_F(BuildLoop, ACutOffReplyIsAskedForOnceSmallerThenEndsTheBuild)
 {
     try {
-        agent.build("a cut habit tracker", std::nullopt, {}, TarvikMode::build, TarvikPlatform::ios, std::nullopt,
-                    {}, {});
+        agent.build("a cut habit tracker", std::nullopt, {}, TarvikMode::build, TarvikPlatform::ios, std::nullopt, {},
+                    {});
         FAIL() << "a second cut-off reply ends the build";
     } catch (const TarvikAgentError& error) {
         EXPECT_EQ(error, TarvikAgentError::truncated());
