@@ -6,6 +6,7 @@
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Process.hpp"
+#include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 
@@ -109,6 +110,15 @@ TEST_F(BuildAppLaunch, TheStandInBuilderNeedsNoAccount)
     EXPECT_TRUE(result.output.starts_with("Name: a habit tracker\n")) << result.output;
     EXPECT_NE(result.output.find("\nTokens: 0 in, 0 out\n"), std::string::npos) << result.output;
     named(result.output, "Package: ");
+
+    // A change keeps the app it changes, which the feed reads as the previous document.
+    TarvikAppDocument before = TarvikAppExample::groomingSalon();
+    const auto package = TarvikAppPackage::write(before);
+    const Process::Result revised = launch(
+        {"-buildapp", "add a loyalty card", "-revise", package.string(), "-mock", "-nopreview"}, false);
+    EXPECT_EQ(revised.exitCode, 0) << revised.output;
+    EXPECT_TRUE(revised.output.starts_with("Name: " + before.name + "\n")) << revised.output;
+    EXPECT_NE(revised.output.find("\nActivity: "), std::string::npos) << revised.output;
 }
 
 TEST_F(BuildAppLaunch, WhatCannotBeBuiltSaysWhyWithStatusOne)
