@@ -7,6 +7,7 @@
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,22 @@ TEST_F(BuildLoop, AHabitTrackerBuildsInOneTurnAndABrokenOneIsMendedInAFollowUp)
     for (const auto& problem : TarvikDocumentCheck::run(*mended.document))
         EXPECT_NE(problem.severity, TarvikDocumentProblem::Severity::broken) << problem.where_;
     EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(BuildLoop, ACancelledBuildOrOneWithNoWayToAModelSendsNothing)
+{
+    std::stop_source cancelled;
+    cancelled.request_stop();
+    EXPECT_THROW(agent.build("a habit tracker", std::nullopt, cancelled.get_token()), TarvikBuildCancelled);
+
+    TarvikKeychain::set(std::nullopt, "supabase.access");
+    try {
+        agent.build("a habit tracker", std::nullopt, {});
+        FAIL() << "not signed in and without a key of Anthropic's, nothing can answer";
+    } catch (const TarvikAgentError& error) {
+        EXPECT_EQ(error, TarvikAgentError::missingProviderKey("Anthropic"));
+    }
+    EXPECT_TRUE(recording->sent.empty());
 }
 
 // After checks failed, a model the person chose is asked again with less effort; one chosen
