@@ -172,9 +172,10 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
                 if (error.kind == tarvik::http::Error::Kind::cancelled || stop.stop_requested())
                     throw TarvikBuildCancelled();
                 // A stream that broke off after its answer began is a network failure like any
-                // other: repeated, then rescued from what it had delivered.
-                failure = CallFailure{TarvikAgentError::network(
-                    reason(error, tarvik::displayName(request.provider), tarvik::displayName(request.provider)))};
+                // other: repeated, then rescued from what it had delivered. Its host was found
+                // already, so the wording names the provider only.
+                const std::string provider = tarvik::displayName(request.provider);
+                failure = CallFailure{TarvikAgentError::network(reason(error, provider, provider))};
             }
             if (!failure || !failure->transient() || retries == retryWaits.size())
                 break;
