@@ -309,9 +309,22 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
                 printNow(out, "Name: " + shownLine(*name) + "\n");
             }
         };
+        // Each further turn says why it is asked for, and its name line comes again.
+        const auto nextTurn = [&](int turn, TarvikUI::TarvikAgent::NextTurn why, std::size_t failedChecks) {
+            using NextTurn = TarvikUI::TarvikAgent::NextTurn;
+            std::string reason = "asking for the project the reply left out";
+            if (why == NextTurn::smaller)
+                reason = "the reply was cut off; asking for a smaller app";
+            else if (why == NextTurn::documentOnly)
+                reason = "files came without a document; asking for it";
+            else if (failedChecks > 0)
+                reason = "mending " + std::to_string(failedChecks) + " failed checks";
+            printNow(out, "Turn " + std::to_string(turn + 1) + ": " + reason + "\n");
+            named = false;
+        };
         try {
             result = mock ? mockBuilder->build(brief, previous, stop)
-                          : agent->build(brief, previous, images, mode, target, selection, reveal, {}, stop);
+                          : agent->build(brief, previous, images, mode, target, selection, reveal, {}, stop, nextTurn);
         } catch (const TarvikAgentError& error) {
             failure = error.errorDescription();
         } catch (const std::exception& error) {

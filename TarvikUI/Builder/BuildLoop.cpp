@@ -122,7 +122,8 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
 TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::optional<TarvikAppDocument>& revising,
                                           const std::vector<std::string>& images, TarvikMode mode,
                                           TarvikPlatform platform, const std::optional<TarvikAgentRequest>& selection,
-                                          const OnText& onPartial, const OnText& onThought, std::stop_token stop) const
+                                          const OnText& onPartial, const OnText& onThought, std::stop_token stop,
+                                          const OnTurn& onTurn) const
 {
     const auto freshConversation = [&](std::string_view text) {
         return tarvik::json::Value::array({userMessage(text, revising, mode, images)});
@@ -146,6 +147,11 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
             onThought(text);
     };
     const TarvikStack stack = TarvikStack::forPlatform(platform);
+    const auto advance = [&](NextTurn why, std::size_t failedChecks) {
+        ++turn;
+        if (onTurn)
+            onTurn(turn, why, failedChecks);
+    };
 
     while (true) {
         TarvikAgentRequest request = selection ? *selection : defaultRequest(mode);
@@ -194,7 +200,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
             }
             if (failure->is(TarvikAgentError::Kind::truncated) && turn == 0) {
                 conversation = freshConversation(std::string(brief) + "\n\n" + std::string(cutOffRetry));
-                ++turn;
+                advance(NextTurn::smaller, 0);
                 continue;
             }
             failure->rethrow();
@@ -205,7 +211,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
             if (!result.files.empty() && turn < 2) {
                 projectOnly = result;
                 conversation = freshConversation(std::string(brief) + "\n\n" + std::string(projectOnlyRetry));
-                ++turn;
+                advance(NextTurn::documentOnly, 0);
                 continue;
             }
             return merged(std::move(result), keptOf(lastFollowUp, projectOnly));
@@ -226,7 +232,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
         conversation.push_back(
             {{"role", "user"}, {"content", TarvikAgentPrompts::followUp(failing, projectMissing, stack)}});
         fixing = fixing || !failing.empty();
-        ++turn;
+        advance(NextTurn::followUp, failing.size());
     }
 }
 

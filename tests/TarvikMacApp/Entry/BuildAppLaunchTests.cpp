@@ -88,6 +88,16 @@ TEST_F(BuildAppLaunch, BuildsPrintsWritesThePackageAndIconsAndEndsWithoutAPrevie
     named(out, "Icon 180: ");
 }
 
+TEST_F(BuildAppLaunch, ABrokenFirstDraftShowsTheFollowUpTurnThatMendsIt)
+{
+    const Process::Result result = launch({"-buildapp", "a broken habit tracker", "-nopreview"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with("Name: Pampered Paws\nTurn 2: mending 3 failed checks\n"
+                                          "Name: Pampered Paws\nThought: "))
+        << result.output;
+    EXPECT_EQ(result.output.find("FAILED"), std::string::npos) << result.output;
+}
+
 TEST_F(BuildAppLaunch, PlanModeEndsWithTheToDosAndTheQuestions)
 {
     const Process::Result result = launch({"-buildapp", "a habit tracker", "-mode", "plan", "-nopreview"});
