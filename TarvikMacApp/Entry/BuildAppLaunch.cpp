@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -189,9 +191,9 @@ std::variant<TarvikBuildAppLaunch, std::string> TarvikBuildAppLaunch::from(const
         const auto model = arguments.value("-model");
         if (!model || !TarvikModel::isWired(*model))
             return "There is no model called \"" + model.value_or("") + "\". Name one of: " +
-                   tarvik::text::joined(std::vector<std::string>(TarvikModel::wiredModels().begin(),
-                                                                 TarvikModel::wiredModels().end()),
-                                        ", ") +
+                   tarvik::text::joined(
+                       std::vector<std::string>(TarvikModel::wiredModels().begin(), TarvikModel::wiredModels().end()),
+                       ", ") +
                    ".";
         launch.model = model;
     }
@@ -231,8 +233,8 @@ std::string TarvikBuildAppLaunch::resultLines(const TarvikAgentBuildResult& resu
     }
     if (!result.questions.empty() || !result.document)
         return text;
-    const TarvikAgentActivity feed =
-        TarvikAgentActivitySynth::make(result.document, previous, result.narration, result.thought, std::nullopt);
+    const TarvikAgentActivity feed = TarvikAgentActivitySynth::make(result.document, previous, result.narration,
+                                                                    result.thought, std::nullopt);
     text += "Activity: " + shownLine(feed.summary) + "\n";
     for (const auto& step : feed.steps) {
         text += "  " + feedLabel(step.verb);
@@ -307,9 +309,22 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
                 printNow(out, "Name: " + shownLine(*name) + "\n");
             }
         };
+        // Each further turn says why it is asked for, and its name line comes again.
+        const auto nextTurn = [&](int turn, TarvikUI::TarvikAgent::NextTurn why, std::size_t failedChecks) {
+            using NextTurn = TarvikUI::TarvikAgent::NextTurn;
+            std::string reason = "asking for the project the reply left out";
+            if (why == NextTurn::smaller)
+                reason = "the reply was cut off; asking for a smaller app";
+            else if (why == NextTurn::documentOnly)
+                reason = "files came without a document; asking for it";
+            else if (failedChecks > 0)
+                reason = "mending " + std::to_string(failedChecks) + " failed checks";
+            printNow(out, "Turn " + std::to_string(turn + 1) + ": " + reason + "\n");
+            named = false;
+        };
         try {
             result = mock ? mockBuilder->build(brief, previous, stop)
-                          : agent->build(brief, previous, images, mode, target, selection, reveal, {}, stop);
+                          : agent->build(brief, previous, images, mode, target, selection, reveal, {}, stop, nextTurn);
         } catch (const TarvikAgentError& error) {
             failure = error.errorDescription();
         } catch (const std::exception& error) {
@@ -341,8 +356,8 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
     } catch (const std::exception& error) {
         return failed(out, std::string("the package cannot be written: ") + error.what());
     }
-    const TarvikPreviewDevice device =
-        platform ? TarvikPreviewTarget::device(*platform) : TarvikPreviewTarget::device(brief);
+    const TarvikPreviewDevice device = platform ? TarvikPreviewTarget::device(*platform)
+                                                : TarvikPreviewTarget::device(brief);
     const TarvikPlayAppLaunch play{package.string(), std::string(tarvik::rawName(device)), false, preview};
     // The app was built; a preview that cannot be shown does not undo that.
     static_cast<void>(play.run(out, interrupt));

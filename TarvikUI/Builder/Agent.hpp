@@ -53,6 +53,11 @@ public:
     Wait wait;
 
     // ---- Building ----
+    // Why a build asks its model again: the reply was cut off, it held files but no document, or
+    // its document failed checks (`failedChecks` of them) or left the project out.
+    enum class NextTurn { smaller, documentOnly, followUp };
+    using OnTurn = std::function<void(int turn, NextTurn why, std::size_t failedChecks)>;
+
     // Turns a brief (and the app it changes, with photos) into a checked build result in at most
     // three model turns: a smaller app after a cut-off reply, the document alone after a reply of
     // files only, a follow-up naming what the check found broken or the project left out, and what
@@ -60,7 +65,7 @@ public:
     TarvikAgentBuildResult build(std::string_view brief, const std::optional<TarvikAppDocument>& revising,
                                  const std::vector<std::string>& images, TarvikMode mode, TarvikPlatform platform,
                                  const std::optional<TarvikAgentRequest>& selection, const OnText& onPartial,
-                                 const OnText& onThought, std::stop_token stop = {}) const;
+                                 const OnText& onThought, std::stop_token stop = {}, const OnTurn& onTurn = {}) const;
     // A new app or a change for iOS, in build mode, with no photos and the default model.
     TarvikAgentBuildResult build(std::string_view brief, const std::optional<TarvikAppDocument>& revising,
                                  std::stop_token stop) const override;

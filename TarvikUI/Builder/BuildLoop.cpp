@@ -101,8 +101,9 @@ TarvikAgentBuildResult TarvikAgent::merged(TarvikAgentBuildResult result,
     if (!kept)
         return result;
     std::optional<TarvikAppDocument> document = result.document ? result.document : kept->document;
-    std::vector<TarvikSourceFile> files =
-        carriesProject(*kept, kept->document) && !carriesProject(result, document) ? kept->files : result.files;
+    std::vector<TarvikSourceFile> files = carriesProject(*kept, kept->document) && !carriesProject(result, document)
+                                              ? kept->files
+                                              : result.files;
     if (!files.empty() && document)
         document->sources = files;
     result.document = std::move(document);
@@ -121,8 +122,8 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
 TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::optional<TarvikAppDocument>& revising,
                                           const std::vector<std::string>& images, TarvikMode mode,
                                           TarvikPlatform platform, const std::optional<TarvikAgentRequest>& selection,
-                                          const OnText& onPartial, const OnText& onThought,
-                                          std::stop_token stop) const
+                                          const OnText& onPartial, const OnText& onThought, std::stop_token stop,
+                                          const OnTurn& onTurn) const
 {
     const auto freshConversation = [&](std::string_view text) {
         return tarvik::json::Value::array({userMessage(text, revising, mode, images)});
@@ -146,6 +147,11 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
             onThought(text);
     };
     const TarvikStack stack = TarvikStack::forPlatform(platform);
+    const auto advance = [&](NextTurn why, std::size_t failedChecks) {
+        ++turn;
+        if (onTurn)
+            onTurn(turn, why, failedChecks);
+    };
 
     while (true) {
         TarvikAgentRequest request = selection ? *selection : defaultRequest(mode);
@@ -172,9 +178,10 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
                 if (error.kind == tarvik::http::Error::Kind::cancelled || stop.stop_requested())
                     throw TarvikBuildCancelled();
                 // A stream that broke off after its answer began is a network failure like any
-                // other: repeated, then rescued from what it had delivered.
-                failure = CallFailure{TarvikAgentError::network(
-                    reason(error, tarvik::displayName(request.provider), tarvik::displayName(request.provider)))};
+                // other: repeated, then rescued from what it had delivered. Its host was found
+                // already, so the wording names the provider only.
+                const std::string provider = tarvik::displayName(request.provider);
+                failure = CallFailure{TarvikAgentError::network(reason(error, provider, provider))};
             }
             if (!failure || !failure->transient() || retries == retryWaits.size())
                 break;
@@ -188,13 +195,12 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
                     TarvikAgentBuildResult rescued = TarvikAgentReply::decodeResult(partial, brief, platform, thought);
                     if (rescued.document || !rescued.files.empty())
                         return merged(std::move(rescued), keptOf(lastFollowUp, projectOnly));
-                } catch (const TarvikAgentError&) {
-                }
+                } catch (const TarvikAgentError&) {}
                 failure->rethrow();
             }
             if (failure->is(TarvikAgentError::Kind::truncated) && turn == 0) {
                 conversation = freshConversation(std::string(brief) + "\n\n" + std::string(cutOffRetry));
-                ++turn;
+                advance(NextTurn::smaller, 0);
                 continue;
             }
             failure->rethrow();
@@ -205,7 +211,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
             if (!result.files.empty() && turn < 2) {
                 projectOnly = result;
                 conversation = freshConversation(std::string(brief) + "\n\n" + std::string(projectOnlyRetry));
-                ++turn;
+                advance(NextTurn::documentOnly, 0);
                 continue;
             }
             return merged(std::move(result), keptOf(lastFollowUp, projectOnly));
@@ -226,7 +232,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
         conversation.push_back(
             {{"role", "user"}, {"content", TarvikAgentPrompts::followUp(failing, projectMissing, stack)}});
         fixing = fixing || !failing.empty();
-        ++turn;
+        advance(NextTurn::followUp, failing.size());
     }
 }
 

@@ -1,9 +1,12 @@
 #include "BackendSupport/BackendFixture.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
+#include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Process.hpp"
+#include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 
@@ -73,8 +76,8 @@ TEST_F(BuildAppLaunch, BuildsPrintsWritesThePackageAndIconsAndEndsWithoutAPrevie
                                 "app for a grooming salon"))
         << out;
     for (const char* line : {"\nPlan: A home tab with a hero that starts a booking\n",
-                             "\nPlan: A booking flow that ends in a confirmation\n", "\nActivity: ",
-                             "\n  Edited ", "\nApp: Pampered Paws\n", "\nScreen booking: "})
+                             "\nPlan: A booking flow that ends in a confirmation\n", "\nActivity: ", "\n  Edited ",
+                             "\nApp: Pampered Paws\n", "\nScreen booking: "})
         EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
     EXPECT_EQ(out.find("FAILED"), std::string::npos) << "the recorded app passes the check";
     EXPECT_EQ(out.find("\nTokens: 0 in, 0 out\n"), std::string::npos) << "the replay's usage is counted";
@@ -83,6 +86,16 @@ TEST_F(BuildAppLaunch, BuildsPrintsWritesThePackageAndIconsAndEndsWithoutAPrevie
     EXPECT_EQ(TarvikAppPackage::readFrom(package).name, "Pampered Paws");
     named(out, "Icon 1024: ");
     named(out, "Icon 180: ");
+}
+
+TEST_F(BuildAppLaunch, ABrokenFirstDraftShowsTheFollowUpTurnThatMendsIt)
+{
+    const Process::Result result = launch({"-buildapp", "a broken habit tracker", "-nopreview"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with("Name: Pampered Paws\nTurn 2: mending 3 failed checks\n"
+                                          "Name: Pampered Paws\nThought: "))
+        << result.output;
+    EXPECT_EQ(result.output.find("FAILED"), std::string::npos) << result.output;
 }
 
 TEST_F(BuildAppLaunch, PlanModeEndsWithTheToDosAndTheQuestions)
@@ -107,6 +120,15 @@ TEST_F(BuildAppLaunch, TheStandInBuilderNeedsNoAccount)
     EXPECT_TRUE(result.output.starts_with("Name: a habit tracker\n")) << result.output;
     EXPECT_NE(result.output.find("\nTokens: 0 in, 0 out\n"), std::string::npos) << result.output;
     named(result.output, "Package: ");
+
+    // A change keeps the app it changes, which the feed reads as the previous document.
+    TarvikAppDocument before = TarvikAppExample::groomingSalon();
+    const auto package = TarvikAppPackage::write(before);
+    const Process::Result revised = launch(
+        {"-buildapp", "add a loyalty card", "-revise", package.string(), "-mock", "-nopreview"}, false);
+    EXPECT_EQ(revised.exitCode, 0) << revised.output;
+    EXPECT_TRUE(revised.output.starts_with("Name: " + before.name + "\n")) << revised.output;
+    EXPECT_NE(revised.output.find("\nActivity: "), std::string::npos) << revised.output;
 }
 
 TEST_F(BuildAppLaunch, WhatCannotBeBuiltSaysWhyWithStatusOne)
@@ -131,6 +153,48 @@ TEST_F(BuildAppLaunch, WhatCannotBeBuiltSaysWhyWithStatusOne)
         EXPECT_TRUE(result.output.starts_with(c.output)) << result.output;
         EXPECT_EQ(result.output.find("Package: "), std::string::npos);
     }
+}
+
+} // namespace build_app_launch_tests
+
+namespace build_app_launch_tests {
+
+TEST(BuildAppArguments, AreReadOrRefusedWithTheReason)
+{
+    const auto from = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "viruviredaro");
+        return TarvikBuildAppLaunch::from(tarvik::LaunchArguments(std::move(arguments)));
+    };
+    const auto read = std::get<TarvikBuildAppLaunch>(
+        from({"-buildapp", "a shop", "-mode", "thinking", "-platform", "web", "-photo", "a.png", "-photo", "b.jpg",
+              "-revise", "shop.tarvikapp", "-mock", "-nopreview"}));
+    EXPECT_EQ(read.brief, "a shop");
+    EXPECT_EQ(read.mode, TarvikMode::thinking);
+    EXPECT_EQ(read.platform, TarvikPlatform::web);
+    EXPECT_EQ(read.photos, (std::vector<std::filesystem::path>{"a.png", "b.jpg"}));
+    EXPECT_EQ(read.revise, std::filesystem::path("shop.tarvikapp"));
+    EXPECT_TRUE(read.mock);
+    EXPECT_FALSE(read.preview);
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string refusal;
+    } refused[] = {
+        {{"-buildapp", " \n"}, "-buildapp needs the brief after it, as in: -buildapp \"a habit tracker\""},
+        {{"-buildapp", "x", "-mode", "fast"}, "-mode takes one of plan, build and thinking."},
+        {{"-buildapp", "x", "-platform"}, "-platform takes one of ios, android, web and expo."},
+        {{"-buildapp", "x", "-photo"}, "-photo needs the photo's file after it."},
+        {{"-buildapp", "x", "-revise"}, "-revise needs the .tarvikapp package of the app to change after it."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.refusal);
+        const auto outcome = from(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
+        EXPECT_EQ(std::get<std::string>(outcome), c.refusal);
+    }
+    const auto unknownModel = from({"-buildapp", "x", "-model", "Nope"});
+    ASSERT_TRUE(std::holds_alternative<std::string>(unknownModel));
+    EXPECT_TRUE(std::get<std::string>(unknownModel).starts_with("There is no model called \"Nope\". Name one of: "));
 }
 
 } // namespace build_app_launch_tests

@@ -1,11 +1,13 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "Support/TempFolder.hpp"
+#include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,18 +81,18 @@ std::string anthropicRecording(const std::string& text, const std::string& stopR
     const auto event = [](const std::string& name, const Json& data) {
         return "event: " + name + "\ndata: " + tarvik::json::dump(data) + "\n\n";
     };
-    std::string recording = event("message_start", {{"type", "message_start"},
-                                                     {"message", {{"usage", {{"input_tokens", 40}}}}}});
-    recording += event("content_block_start", {{"type", "content_block_start"},
-                                               {"index", 0},
-                                               {"content_block", {{"type", "text"}, {"text", ""}}}});
+    std::string recording = event("message_start",
+                                  {{"type", "message_start"}, {"message", {{"usage", {{"input_tokens", 40}}}}}});
+    recording += event(
+        "content_block_start",
+        {{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
     for (std::size_t at = 0; at < text.size(); at += 40)
         recording += event("content_block_delta", {{"type", "content_block_delta"},
                                                    {"index", 0},
                                                    {"delta", {{"type", "text_delta"}, {"text", text.substr(at, 40)}}}});
-    recording += event("message_delta", {{"type", "message_delta"},
-                                         {"delta", {{"stop_reason", stopReason}}},
-                                         {"usage", {{"output_tokens", 90}}}});
+    recording += event(
+        "message_delta",
+        {{"type", "message_delta"}, {"delta", {{"stop_reason", stopReason}}}, {"usage", {{"output_tokens", 90}}}});
     return recording + event("message_stop", {{"type", "message_stop"}});
 }
 
@@ -102,9 +104,9 @@ protected:
     {
         std::filesystem::copy(shippedReplays, recordings.path(), std::filesystem::copy_options::recursive);
         // Recordings of this test's own, each picked by a word of its brief or of a retry's text.
-        recordings.write("anthropic/cut.sse",
-                         anthropicRecording(R"({"thought": "Replayed: a habit tracker", "document": {"name": "Hab)",
-                                            "max_tokens"));
+        recordings.write(
+            "anthropic/cut.sse",
+            anthropicRecording(R"({"thought": "Replayed: a habit tracker", "document": {"name": "Hab)", "max_tokens"));
         const Json filesOnly = {{"thought", "Replayed: the project of a habit tracker, its document to follow."},
                                 {"files", Json::array({{{"path", "Sources/App/App.swift"},
                                                         {"contents", "import SwiftUI\n\n@main\nstruct App {}\n"}}})}};
@@ -159,11 +161,60 @@ TEST_F(BuildLoop, AHabitTrackerBuildsInOneTurnAndABrokenOneIsMendedInAFollowUp)
     EXPECT_TRUE(waits.empty());
 }
 
+TEST_F(BuildLoop, ACancelledBuildOrOneWithNoWayToAModelSendsNothing)
+{
+    std::stop_source cancelled;
+    cancelled.request_stop();
+    EXPECT_THROW(agent.build("a habit tracker", std::nullopt, cancelled.get_token()), TarvikBuildCancelled);
+
+    TarvikKeychain::set(std::nullopt, "supabase.access");
+    try {
+        agent.build("a habit tracker", std::nullopt, {});
+        FAIL() << "not signed in and without a key of Anthropic's, nothing can answer";
+    } catch (const TarvikAgentError& error) {
+        EXPECT_EQ(error, TarvikAgentError::missingProviderKey("Anthropic"));
+    }
+    EXPECT_TRUE(recording->sent.empty());
+}
+
+// After checks failed, a model the person chose is asked again with less effort; one chosen
+// without an effort keeps none, and the default request keeps its own.
+TEST_F(BuildLoop, AfterFailedChecksAChosenModelIsAskedWithLowEffort)
+{
+    const struct {
+        std::optional<TarvikAgentRequest> selection;
+        const char* effortKey;
+        std::vector<Json> efforts;
+    } cases[] = {
+        {TarvikAgentRequest{"Grok", TarvikAgentProvider::xai, "grok-4-6", "high", TarvikAgentThinking::none(), {}},
+         "reasoning_effort",
+         {"high", "low"}},
+        {TarvikAgentRequest{
+             "Grok", TarvikAgentProvider::xai, "grok-4-6", std::nullopt, TarvikAgentThinking::none(), {}},
+         "reasoning_effort",
+         {nullptr, nullptr}},
+        {std::nullopt, "output_config", {{{"effort", "high"}}, {{"effort", "high"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effortKey);
+        recording->sent.clear();
+        const TarvikAgentBuildResult result = agent.build("a broken habit tracker", std::nullopt, {}, TarvikMode::build,
+                                                          TarvikPlatform::ios, c.selection, {}, {});
+        EXPECT_TRUE(result.document);
+        std::vector<Json> efforts;
+        for (const auto& request : recording->sent) {
+            const Json body = tarvik::json::parse(request.body).at("body");
+            efforts.push_back(body.contains(c.effortKey) ? body.at(c.effortKey) : Json(nullptr));
+        }
+        EXPECT_EQ(efforts, c.efforts);
+    }
+}
+
 TEST_F(BuildLoop, ACutOffReplyIsAskedForOnceSmallerThenEndsTheBuild)
 {
     try {
-        agent.build("a cut habit tracker", std::nullopt, {}, TarvikMode::build, TarvikPlatform::ios, std::nullopt,
-                    {}, {});
+        agent.build("a cut habit tracker", std::nullopt, {}, TarvikMode::build, TarvikPlatform::ios, std::nullopt, {},
+                    {});
         FAIL() << "a second cut-off reply ends the build";
     } catch (const TarvikAgentError& error) {
         EXPECT_EQ(error, TarvikAgentError::truncated());
@@ -279,6 +330,54 @@ TEST_F(BuildLoopRetries, TransientRefusalsAreRepeatedAfterOneAndThreeSeconds)
         EXPECT_EQ(*answered, 3);
         EXPECT_EQ(waits, (std::vector<double>{1, 3}));
     }
+}
+
+} // namespace builder_loop_tests
+
+namespace builder_loop_tests {
+
+TEST(BuildLoopMessages, PhotosGoFirstLabelledByTheirBytesThenTheTurnsText)
+{
+    const std::vector<std::string> photos = {"\x89PNG\r\n", "\xFF\xD8\xFF\xE0", "GIF89a", "BM6"};
+    const Json message = TarvikAgent::userMessage("a shop", std::nullopt, TarvikMode::build, photos);
+    const Json& content = message.at("content");
+    ASSERT_EQ(content.size(), 5u);
+    const char* types[] = {"image/png", "image/jpeg", "image/gif", "image/jpeg"};
+    for (std::size_t index = 0; index < photos.size(); ++index) {
+        EXPECT_EQ(content[index].at("source").at("media_type"), types[index]);
+        EXPECT_EQ(content[index].at("source").at("data"), tarvik::base64Encode(photos[index]));
+    }
+    EXPECT_TRUE(content[4].at("text").get<std::string>().ends_with(
+        "Return the envelope JSON only.\n\nPrefer what is visible in the photo(s) over inventing structure."));
+    EXPECT_TRUE(TarvikAgent::userMessage("a shop", std::nullopt, TarvikMode::build, {}).at("content").is_string());
+}
+
+TEST(BuildLoopMessages, MergingCarriesTheProjectDocumentAndNarrationOfAnEarlierReply)
+{
+    const TarvikSourceFile entry{"Sources/App/App.swift", "import SwiftUI\n"};
+    TarvikAppDocument withSources = TarvikAppExample::habitTracker();
+    withSources.sources = std::vector<TarvikSourceFile>{entry};
+
+    TarvikAgentBuildResult filesOnly;
+    filesOnly.files = {entry};
+    filesOnly.narration = {TarvikNarrationBeat{"Writing the project.", std::nullopt}};
+    TarvikAgentBuildResult documentOnly;
+    documentOnly.document = TarvikAppExample::habitTracker();
+    documentOnly.thought = "new";
+
+    EXPECT_EQ(TarvikAgent::merged(documentOnly, std::nullopt), documentOnly);
+    const TarvikAgentBuildResult carried = TarvikAgent::merged(documentOnly, filesOnly);
+    EXPECT_EQ(carried.files, filesOnly.files);
+    EXPECT_EQ(carried.document->sources, filesOnly.files);
+    EXPECT_EQ(carried.narration, filesOnly.narration);
+    EXPECT_EQ(carried.thought, "new");
+
+    // A project kept only in the earlier document's sources passes on no files.
+    TarvikAgentBuildResult sourcesOnly;
+    sourcesOnly.document = withSources;
+    const TarvikAgentBuildResult fromSources = TarvikAgent::merged(TarvikAgentBuildResult{}, sourcesOnly);
+    EXPECT_TRUE(fromSources.files.empty());
+    EXPECT_EQ(fromSources.document, withSources);
 }
 
 } // namespace builder_loop_tests
