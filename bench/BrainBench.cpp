@@ -1,6 +1,7 @@
 // Opening a project folder (reading its sources, building the brain, checking its states) against
 // a plain walk that reads the same files, and the brain's JSON write and read against reading the
 // files it came from. Both sides run in one process on the same trees.
+#include "TarvikKit/Brain/BrainText.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -194,7 +195,22 @@ void openInTheWindow(benchmark::State& state)
     state.counters["longest_hold_ms"] = longest;
 }
 
+// The brain of tree (b) written and read back as the application does (the handshake, `-brain -json`),
+// against reading that tree's files (walkAndRead/3).
 void brainJsonWriteAndRead(benchmark::State& state)
+{
+    const fs::path root = tree(3);
+    const TarvikAppDocument document = TarvikMacModel::sourceDocument(root);
+    const TarvikBrain brain = TarvikBrainBuilder::brain(document, tarvik::Uuid::random(), "", "working copy");
+    for (auto _ : state) {
+        const std::string text = TarvikBrainText::write(brain);
+        benchmark::DoNotOptimize(TarvikBrainText::read(text));
+        state.counters["bytes"] = static_cast<double>(text.size());
+    }
+}
+
+// The same through the shared JSON document model, which the brain's own text coding replaced.
+void brainJsonThroughTheDocumentModel(benchmark::State& state)
 {
     const fs::path root = tree(3);
     const TarvikAppDocument document = TarvikMacModel::sourceDocument(root);
@@ -215,4 +231,5 @@ BENCHMARK(buildBrain)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(openFolder)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(openInTheWindow)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(brainJsonWriteAndRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(brainJsonThroughTheDocumentModel)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -20,6 +20,9 @@ public:
 
     void brain(const TarvikBrain& brain)
     {
+        // One buffer of about the final size: growing a text of megabytes step by step copies it
+        // again at each step, into memory the system has yet to hand over.
+        m_out.reserve(estimatedSize(brain));
         raw("{\"brainFormat\":");
         integer(brain.brainFormat);
         raw(",\"projectID\":");
@@ -50,6 +53,30 @@ public:
     }
 
 private:
+    // The components and edges make nearly all of a large brain: their texts and a little more for
+    // keys and punctuation each.
+    static std::size_t estimatedSize(const TarvikBrain& brain)
+    {
+        const auto texts = [](const std::vector<std::string>& values) {
+            std::size_t size = 0;
+            for (const std::string& value : values)
+                size += value.size() + 3;
+            return size;
+        };
+        const auto provenance = [&](const TarvikProvenance& of) {
+            return 80 + (of.sourceRef ? of.sourceRef->size() : 0) + (of.fingerprint ? of.fingerprint->size() : 0) +
+                   texts(of.inputs);
+        };
+        std::size_t size = 4096;
+        for (const TarvikComponent& component : brain.components)
+            size += 120 + component.id.size() + component.name.size() + component.summary.size() +
+                    texts(component.paths) + texts(component.tests) + texts(component.decisions) +
+                    provenance(component.provenance);
+        for (const TarvikEdge& edge : brain.edges)
+            size += 70 + edge.from.size() + edge.to.size() + texts(edge.evidence) + provenance(edge.provenance);
+        return size;
+    }
+
     void raw(std::string_view text) { m_out.append(text); }
 
     // Escaped as the shared writer escapes: the quote, the backslash and control characters only,

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Entry/BrainLaunch.hpp"
 
+#include "TarvikKit/Brain/BrainText.hpp"
 #include "TarvikKit/Brain/ConstraintChecker.hpp"
 #include "TarvikKit/Brain/EvolutionReport.hpp"
 #include "TarvikKit/Brain/ImpactAnalyser.hpp"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -40,7 +42,10 @@ T readDocument(const std::string& file, std::string_view what)
     if (!text)
         throw BrainLaunchFailure("The file " + file + " does not exist.");
     try {
-        return tarvik::json::decode<T>(tarvik::json::parse(*text));
+        if constexpr (std::is_same_v<T, TarvikBrain>)
+            return TarvikBrainText::read(*text);
+        else
+            return tarvik::json::decode<T>(tarvik::json::parse(*text));
     } catch (const tarvik::json::DecodeError& failure) {
         throw BrainLaunchFailure("The file " + file + " does not read as " + std::string(what) + " at " +
                                  (failure.path.empty() ? "the top level" : failure.path) + ": " + failure.detail);
@@ -190,7 +195,7 @@ int TarvikBrainLaunch::run(std::FILE* out, std::FILE* err) const
             plan ? std::optional(readDocument<TarvikPlan>(*plan, "a change plan")) : std::nullopt;
 
         if (json)
-            std::fprintf(out, "%s\n", tarvik::json::dump(tarvik::json::encode(brain)).c_str());
+            std::fprintf(out, "%s\n", TarvikBrainText::write(brain).c_str());
         else
             printCounts(out, sources.size(), brain);
         if (earlier)

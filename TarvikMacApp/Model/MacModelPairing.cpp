@@ -1,3 +1,4 @@
+#include "TarvikKit/Brain/BrainText.hpp"
 #include "TarvikKit/Link/LinkCodec.hpp"
 #include "TarvikMacApp/Library/ComputerName.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
@@ -63,7 +64,7 @@ void TarvikMacModel::received(const TarvikLinkFrame& frame)
         const auto& known = brain.peek();
         if (!known)
             return;
-        const std::string document = tarvik::json::dump(tarvik::json::encode(*known));
+        const std::string document = TarvikBrainText::write(*known);
         const TarvikLinkFrame system{TarvikLinkFrame::System{tarvik::Bytes(document.begin(), document.end())}};
         // A brain too big for one frame is said so on the console rather than sent cut short.
         if (const std::size_t size = system.json().size(); size > TarvikLinkCodec::maximumFrame) {

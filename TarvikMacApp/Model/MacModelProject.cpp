@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -94,12 +96,15 @@ void TarvikMacModel::open(const std::filesystem::path& folder)
                 return;
             folderReading = std::nullopt;
             // Swapped in rather than assigned: an assignment first compares the value before with
-            // the new one, and reopening an unchanged folder would compare every file read.
-            projectDocument.mutate(
-                [&](std::optional<TarvikAppDocument>& current) { current = std::move(read.document); });
-            brain.mutate([&](std::optional<TarvikBrain>& current) { current = std::move(read.brain); });
+            // the new one, and reopening an unchanged folder would compare every file read. What
+            // they replace is freed on a worker: tens of thousands of records and every file read
+            // take the window's thread frames to free.
+            std::optional<TarvikAppDocument> document(std::move(read.document));
+            projectDocument.mutate([&](std::optional<TarvikAppDocument>& current) { current.swap(document); });
+            brain.mutate([&](std::optional<TarvikBrain>& current) { current.swap(read.brain); });
             rememberIfChanged(std::move(read.changed), std::move(read.filed));
-            states.mutate([&](std::map<std::string, TarvikBrainState>& current) { current = std::move(read.states); });
+            states.mutate([&](std::map<std::string, TarvikBrainState>& current) { current.swap(read.states); });
+            m_handoff.release(std::tuple(std::move(document), std::move(read.brain), std::move(read.states)));
         };
     });
 }
@@ -219,7 +224,8 @@ void TarvikMacModel::rememberIfChanged(std::optional<TarvikBrain> changed, std::
 {
     if (!changed)
         return;
-    m_lastFiled = std::move(filed);
+    if (auto replaced = std::exchange(m_lastFiled, std::move(filed)))
+        m_handoff.release(std::move(replaced));
     const auto& folder = projectPath.peek();
     std::vector<std::string> agents;
     if (const auto& roster = team.peek())
@@ -229,11 +235,17 @@ void TarvikMacModel::rememberIfChanged(std::optional<TarvikBrain> changed, std::
                                : changed->name;
     TarvikSnapshot snapshot{tarvik::Uuid::random(), clock().now(),     std::move(label),
                             std::move(*changed),    std::move(agents), std::nullopt};
+    std::vector<TarvikSnapshot> dropped;
     snapshots.mutate([&](std::vector<TarvikSnapshot>& list) {
         list.push_back(std::move(snapshot));
-        if (list.size() > projectSnapshotLimit)
-            list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(projectSnapshotLimit));
+        if (list.size() <= projectSnapshotLimit)
+            return;
+        const auto kept = list.end() - static_cast<std::ptrdiff_t>(projectSnapshotLimit);
+        dropped.assign(std::make_move_iterator(list.begin()), std::make_move_iterator(kept));
+        list.erase(list.begin(), kept);
     });
+    if (!dropped.empty())
+        m_handoff.release(std::move(dropped));
 }
 
 void TarvikMacModel::run(const TarvikCommand& command)

@@ -149,6 +149,10 @@ std::optional<std::string> resolve(std::string_view reference, std::string_view 
 std::optional<std::string> importedPath(std::string_view line, std::string_view importer,
                                         const std::set<std::string, std::less<>>& known)
 {
+    // An import names its file in quotes. Most lines hold none, and one pass over the line for them
+    // is cheaper than searching it for the import words.
+    if (std::none_of(line.begin(), line.end(), [](char c) { return c == '"' || c == '\'' || c == '`'; }))
+        return std::nullopt;
     const std::string_view trimmed = tarvik::text::trimmingSpacesAndTabs(line);
     if (!trimmed.starts_with("import") && trimmed.find("require(") == std::string_view::npos &&
         trimmed.find("from ") == std::string_view::npos)

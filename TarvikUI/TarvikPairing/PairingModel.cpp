@@ -1,6 +1,7 @@
 #include "TarvikUI/TarvikPairing/PairingModel.hpp"
 
-#include "TarvikPlatform/Json.hpp"
+#include "TarvikKit/Brain/BrainText.hpp"
+#include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 TarvikPairingModel::TarvikPairingModel(std::string deviceName, tarvik::MainQueue& queue,
@@ -102,8 +103,8 @@ void TarvikPairingModel::received(const TarvikLinkFrame& frame)
     // Read strictly: a document that does not read as a brain is no brain, whatever part of it did.
     std::optional<TarvikBrain> arrived;
     try {
-        arrived = tarvik::json::decode<TarvikBrain>(tarvik::json::parse(
-            std::string_view(reinterpret_cast<const char*>(system->data.data()), system->data.size())));
+        arrived = TarvikBrainText::read(
+            std::string_view(reinterpret_cast<const char*>(system->data.data()), system->data.size()));
     } catch (const tarvik::json::DecodeError&) {}
     componentCount = arrived ? std::optional<int>(static_cast<int>(arrived->components.size())) : std::nullopt;
     brain = std::move(arrived);

@@ -1,4 +1,6 @@
+#include "TarvikKit/Brain/BrainText.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
@@ -310,6 +312,14 @@ TEST(BrainBuilderTest, LookingUpEachWordFindsWhatSearchingEveryNameFindsOnAWhole
     const TarvikBrain brain = build(files);
     EXPECT_EQ(edgesOf(brain), literalMentions(files, brain));
     EXPECT_GE(brain.edges.size(), 1000u) << "a tree that mentions its files";
+}
+
+TEST(BrainBuilderTest, ATreeBrainIsWrittenAsTheSharedCodingWritesItAndReadsBackTheFastWay)
+{
+    const TarvikBrain brain = build(treeShapedFiles());
+    const std::string written = TarvikBrainText::write(brain);
+    EXPECT_EQ(written, tarvik::json::dump(tarvik::json::encode(brain)));
+    EXPECT_EQ(TarvikBrainText::readWritten(written), brain);
 }
 
 } // namespace brain_builder_tests
