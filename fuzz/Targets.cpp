@@ -445,8 +445,7 @@ void builderReplies(std::string_view input)
             TarvikPartialEnvelope::openString("body", soFar))
             throw std::logic_error("the body read as it streams differs from the body of the text so far");
         if (const auto name = watch.read(soFar)) {
-            if (named || name != TarvikReveal::extractEnvelopeName(soFar) ||
-                name != TarvikReveal::extractEnvelopeName(reply))
+            if (named || name != TarvikReveal::documentOwnName(soFar) || name != TarvikReveal::documentOwnName(reply))
                 throw std::logic_error("the name was given twice, or differs from the whole reply's");
             named = true;
         }

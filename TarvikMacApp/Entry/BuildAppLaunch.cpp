@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
 
-#include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikMacApp/Entry/LaunchSignIn.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -92,81 +92,6 @@ std::variant<std::vector<std::string>, std::string> readPhotos(const std::vector
     }
     return read;
 }
-
-// Where the JSON string opening at `open` ends (the index of its closing quote), if it has.
-std::optional<std::size_t> stringEnd(std::string_view text, std::size_t open)
-{
-    for (std::size_t at = open + 1; at < text.size(); ++at) {
-        if (text[at] == '\\')
-            ++at;
-        else if (text[at] == '"')
-            return at;
-    }
-    return std::nullopt;
-}
-
-std::size_t skippingSpaces(std::string_view text, std::size_t at)
-{
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t'))
-        ++at;
-    return at;
-}
-
-// The app's name from a reply still arriving, once the document's own "name" has closed. Its keys
-// may come in any order, so a "name" inside its collections or screens, written first, is not it.
-std::optional<std::string> wholeAppName(std::string_view text)
-{
-    constexpr std::string_view key = "\"document\"";
-    std::size_t at = text.find(key);
-    for (; at != std::string_view::npos; at = text.find(key, at + 1)) {
-        const std::size_t colon = skippingSpaces(text, at + key.size());
-        if (colon < text.size() && text[colon] == ':') {
-            const std::size_t brace = skippingSpaces(text, colon + 1);
-            if (brace < text.size() && text[brace] == '{') {
-                at = brace;
-                break;
-            }
-        }
-    }
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    int depth = 0;
-    for (; at < text.size(); ++at) {
-        const char character = text[at];
-        if (character == '{' || character == '[') {
-            ++depth;
-        } else if (character == '}' || character == ']') {
-            if (--depth == 0)
-                return std::nullopt;
-        } else if (character == '"') {
-            const auto end = stringEnd(text, at);
-            if (!end)
-                return std::nullopt;
-            const std::size_t colon = skippingSpaces(text, *end + 1);
-            if (depth == 1 && text.substr(at, *end + 1 - at) == "\"name\"" && colon < text.size() &&
-                text[colon] == ':') {
-                const std::size_t value = skippingSpaces(text, colon + 1);
-                if (value >= text.size() || text[value] != '"' || !stringEnd(text, value))
-                    return std::nullopt;
-                return TarvikReveal::extractName(text.substr(at));
-            }
-            at = *end;
-        }
-    }
-    return std::nullopt;
-}
-
-// The access token's source for as long as the sign-in it reads lives.
-class SignedInCalls {
-public:
-    explicit SignedInCalls(TarvikOrbAuth& auth)
-    {
-        TarvikProxy::useAccessToken([&auth] { return auth.accessToken(); });
-    }
-    ~SignedInCalls() { TarvikProxy::useAccessToken({}); }
-    SignedInCalls(const SignedInCalls&) = delete;
-    SignedInCalls& operator=(const SignedInCalls&) = delete;
-};
 
 } // namespace
 
@@ -274,14 +199,9 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
 
     // The desktop sign-in, restored as the application restores it: signed in, every model call
     // goes through the account's build function with its access token, renewed when it expires.
-    tarvik::MainQueue queue;
-    TarvikOrbAuth auth(queue, std::make_shared<tarvik::http::CurlHttpClient>());
-    std::optional<SignedInCalls> signedIn;
-    if (!mock) {
-        auth.restore();
-        if (auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn)
-            signedIn.emplace(auth);
-    }
+    std::optional<TarvikLaunchSignIn> signIn;
+    if (!mock)
+        signIn.emplace();
 
     std::unique_ptr<TarvikBuilding> mockBuilder;
     std::optional<TarvikUI::TarvikAgent> agent;
@@ -301,10 +221,16 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
     std::string failure;
     bool named = false;
     std::jthread worker([&](std::stop_token stop) {
+        // A reply asked again starts its text anew, and the watch with it.
+        TarvikReveal::NameWatch watch;
+        std::size_t seen = 0;
         const auto reveal = [&](const std::string& text) {
             if (named)
                 return;
-            if (const auto name = wholeAppName(text)) {
+            if (text.size() < seen)
+                watch = {};
+            seen = text.size();
+            if (const auto name = watch.read(text)) {
                 named = true;
                 printNow(out, "Name: " + shownLine(*name) + "\n");
             }
@@ -321,6 +247,8 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
                 reason = "mending " + std::to_string(failedChecks) + " failed checks";
             printNow(out, "Turn " + std::to_string(turn + 1) + ": " + reason + "\n");
             named = false;
+            watch = {};
+            seen = 0;
         };
         try {
             result = mock ? mockBuilder->build(brief, previous, stop)

@@ -588,6 +588,12 @@ std::optional<std::string> extractEnvelopeName(std::string_view text)
     return extractName(text);
 }
 
+std::optional<std::string> documentOwnName(std::string_view text)
+{
+    NameWatch watch;
+    return watch.read(text);
+}
+
 std::optional<std::string> NameWatch::read(std::string_view text)
 {
     if (m_done)
@@ -601,18 +607,49 @@ std::optional<std::string> NameWatch::read(std::string_view text)
                                      : std::max(m_searchFrom, text.size() - std::min(text.size(), keyLength - 1));
             return std::nullopt;
         }
+        m_at = *m_document + std::string_view("\"document\"").size();
     }
-    const std::string_view document = text.substr(*m_document);
-    // The first name key that is followed by its value's quote; one whose white space is still
-    // arriving is the last key of the text, and nothing later is looked at before it.
-    const auto start = afterKeyOpening(document, "name", '"');
-    if (!start)
-        return std::nullopt;
-    const NameScan scan = scanName(document, *start);
-    if (!scan.settledBefore || !wholeCodePointAt(document, *scan.settledBefore))
-        return std::nullopt;
-    m_done = true;
-    return trimmedName(scan.name);
+    for (; m_at < text.size(); ++m_at) {
+        const char character = text[m_at];
+        if (m_inString) {
+            if (m_escaped) {
+                m_escaped = false;
+            } else if (character == '\\') {
+                m_escaped = true;
+            } else if (character == '"') {
+                m_inString = false;
+                if (m_pending == Pending::value) {
+                    m_done = true;
+                    return extractName(text.substr(m_nameKey));
+                }
+                const bool nameKey = m_depth == 1 && text.substr(m_stringStart, m_at + 1 - m_stringStart) == "\"name\"";
+                m_pending = nameKey ? Pending::colon : Pending::none;
+                if (nameKey)
+                    m_nameKey = m_stringStart;
+            }
+            continue;
+        }
+        if (character == ' ' || character == '\n' || character == '\r' || character == '\t')
+            continue;
+        if (character == '"') {
+            m_inString = true;
+            m_stringStart = m_at;
+            m_pending = m_pending == Pending::quote ? Pending::value : Pending::none;
+            continue;
+        }
+        if (character == ':' && m_pending == Pending::colon) {
+            m_pending = Pending::quote;
+            continue;
+        }
+        m_pending = Pending::none;
+        if (character == '{' || character == '[') {
+            ++m_depth;
+        } else if ((character == '}' || character == ']') && --m_depth <= 0) {
+            m_done = true;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace TarvikReveal

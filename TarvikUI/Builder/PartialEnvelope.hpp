@@ -73,16 +73,31 @@ std::optional<std::string> extractName(std::string_view text);
 // The same, looked for from the document object on when there is one.
 std::optional<std::string> extractEnvelopeName(std::string_view text);
 
-// The app's name from one reply as it streams, given once: as soon as `extractEnvelopeName` of the
-// text so far gives a name that no later text can change (the document object has opened and the
-// name has ended), and never again. Every call's text must begin with the previous call's text.
+// The document's own name: the "name" key of the document object itself, not one of its
+// collections' or screens' (a model may write its keys in any order), once that name has closed;
+// at most 49 characters, trimmed. Nothing without a document object.
+std::optional<std::string> documentOwnName(std::string_view text);
+
+// `documentOwnName` of one reply as it streams, given once, as soon as it is known, and never again.
+// Every call's text must begin with the previous call's text; each call reads only what arrived
+// since the previous one.
 class NameWatch {
 public:
     std::optional<std::string> read(std::string_view text);
 
 private:
+    // What the last tokens outside strings were on the way to the document's own name.
+    enum class Pending { none, colon, quote, value };
+
     std::size_t m_searchFrom = 0;
     std::optional<std::size_t> m_document;
+    std::size_t m_at = 0;
+    int m_depth = 0;
+    bool m_inString = false;
+    bool m_escaped = false;
+    std::size_t m_stringStart = 0;
+    std::size_t m_nameKey = 0;
+    Pending m_pending = Pending::none;
     bool m_done = false;
 };
 

@@ -143,9 +143,9 @@ TEST(StreamedReaders, TheOpenStringReaderGivesWhatThePureReaderGivesAfterEveryPi
         }
 }
 
-// The name comes once, as soon as no later text can change it, and is the pure reader's name for the
-// whole reply; a name key before the document, a name cut short, a character still being joined to
-// the last one or a reply without a document give it no earlier.
+// The name comes once, as soon as it has closed, and is the document's own name for the whole reply;
+// a name key before the document or inside one of its collections, a long name, a character joined
+// to the last one kept or a reply without a document change nothing about that.
 TEST(StreamedReaders, TheNameWatchGivesTheWholeNameOnce)
 {
     const std::string longName(60, 'n');
@@ -157,6 +157,9 @@ TEST(StreamedReaders, TheNameWatchGivesTheWholeNameOnce)
         {R"({"thought":"t","questions":[{"name":"Q"}],"document" :
             { "name" : " Habit Tracker ", "screens": []}})",
          "Habit Tracker"},
+        {R"({"document":{"collections":[{"name":"appointments","rows":[]}],"screens":[{"name":"home"}],)"
+         R"("name":"Pampered Paws","theme":{}}})",
+         "Pampered Paws"},
         {R"({"document":{"name":")" + longName + R"("}})", std::string(49, 'n')},
         {R"({"document":{"name":")" + decomposed + R"("}})", std::string(48, 'a') + "e\xCC\x81"},
         {R"({"document":{"name":"Caf)"
@@ -173,12 +176,12 @@ TEST(StreamedReaders, TheNameWatchGivesTheWholeNameOnce)
             std::vector<std::string> given;
             for (const std::string_view soFar : piecesSoFar(c.text, step))
                 if (auto name = watch.read(soFar)) {
-                    EXPECT_EQ(name, TarvikReveal::extractEnvelopeName(soFar));
+                    EXPECT_EQ(name, TarvikReveal::documentOwnName(soFar));
                     given.push_back(std::move(*name));
                 }
             EXPECT_EQ(given, c.name ? std::vector<std::string>{*c.name} : std::vector<std::string>{});
             if (c.name) {
-                EXPECT_EQ(TarvikReveal::extractEnvelopeName(c.text), c.name);
+                EXPECT_EQ(TarvikReveal::documentOwnName(c.text), c.name);
             }
         }
 }
