@@ -193,6 +193,16 @@ protected:
                " >/dev/null &\napp=$!\nwindow=$(xdotool search --sync --all --onlyvisible --pid \"$app\" --name '^" +
                title + "$' | head -n 1)\nsleep 1.5\n";
     }
+    // Takes a picture of the window once it has stopped changing: on a loaded machine the app may
+    // still be coming in when the window shows.
+    static std::string settledShot(const std::string& file)
+    {
+        return "previous=\"\"\nfor attempt in $(seq 1 100); do\n"
+               "  now=$(import -window \"$window\" -depth 8 rgba:- | md5sum)\n"
+               "  [ \"$now\" = \"$previous\" ] && break\n  previous=$now\n  sleep 0.3\ndone\n"
+               "import -window \"$window\" \"" +
+               file + "\"\n";
+    }
     // Ends the application as closing its window does, and waits for it.
     static std::string close() { return "kill -TERM \"$app\"\nwait \"$app\" || exit 1\n"; }
 };
@@ -212,8 +222,7 @@ TEST_F(PlayAppWindowTest, ASalonVisitBookedInTheWindowOutlivesItUntilTheAppIsEra
     std::filesystem::create_directories(shots);
     const std::string salon = "-playapp example:groomingSalon";
     const auto booked = onDesktop(open(salon, "Pampered Paws") + booking.commands() + close() +
-                                      open(salon, "Pampered Paws") + "import -window \"$window\" \"$2/kept.png\"\n" +
-                                      close(),
+                                      open(salon, "Pampered Paws") + settledShot("$2/kept.png") + close(),
                                   {shots.string()});
     ASSERT_EQ(booked.exitCode, 0) << booked.output;
 
@@ -230,8 +239,7 @@ TEST_F(PlayAppWindowTest, ASalonVisitBookedInTheWindowOutlivesItUntilTheAppIsEra
               0.01);
 
     // Erased, the app starts again from the document's own rows, and shows them.
-    const auto erased = onDesktop(open(salon + " -erase", "Pampered Paws") +
-                                      "import -window \"$window\" \"$2/erased.png\"\n" + close(),
+    const auto erased = onDesktop(open(salon + " -erase", "Pampered Paws") + settledShot("$2/erased.png") + close(),
                                   {shots.string()});
     ASSERT_EQ(erased.exitCode, 0) << erased.output;
     EXPECT_EQ(savedField(home.path(), "Pampered Paws", "appointments", "service"), std::vector<std::string>{});
