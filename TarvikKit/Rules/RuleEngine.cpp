@@ -124,9 +124,8 @@ std::optional<TarvikRuleConflict> conflictOf(const TarvikRule& standing, const T
     });
     if (found.empty())
         return std::nullopt;
-    std::ranges::sort(found);
-    const auto repeated = std::ranges::unique(found);
-    found.erase(repeated.begin(), repeated.end());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
     return TarvikRuleConflict{tarvik::Uuid(), standing, arriving, std::vector<std::string>(found.begin(), found.end())};
 }
 
