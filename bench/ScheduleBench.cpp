@@ -97,7 +97,8 @@ void BM_SchedulerDueOf10000(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(scheduler.due());
 }
-BENCHMARK(BM_SchedulerDueOf10000)->Unit(benchmark::kMillisecond);
+// Wall time: the scheduler works on its own thread.
+BENCHMARK(BM_SchedulerDueOf10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_NextFireOf10000(benchmark::State& state)
 {
@@ -110,7 +111,7 @@ void BM_NextFireOf10000(benchmark::State& state)
     state.counters["perNextFire"] = benchmark::Counter(static_cast<double>(state.iterations()) * 10000,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_NextFireOf10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextFireOf10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

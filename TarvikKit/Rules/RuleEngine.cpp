@@ -1,5 +1,6 @@
 #include "TarvikKit/Rules/RuleEngine.hpp"
 
+#include "TarvikPlatform/Random.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <unicode/uchar.h>
@@ -123,11 +124,23 @@ std::optional<TarvikRuleConflict> conflictOf(const TarvikRule& standing, const T
     });
     if (found.empty())
         return std::nullopt;
-    std::ranges::sort(found);
-    const auto repeated = std::ranges::unique(found);
-    found.erase(repeated.begin(), repeated.end());
-    return TarvikRuleConflict{tarvik::Uuid::random(), standing, arriving,
-                              std::vector<std::string>(found.begin(), found.end())};
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return TarvikRuleConflict{tarvik::Uuid(), standing, arriving, std::vector<std::string>(found.begin(), found.end())};
+}
+
+// Version 4 ids for every conflict, drawn from the random source once for them all: one draw per
+// conflict cost more than finding the conflicts.
+void giveFreshIds(std::vector<TarvikRuleConflict>& conflicts)
+{
+    const std::vector<std::uint8_t> drawn = tarvik::randomBytes(conflicts.size() * sizeof(tarvik::Uuid::Bytes));
+    for (std::size_t index = 0; index < conflicts.size(); ++index) {
+        tarvik::Uuid::Bytes bytes;
+        std::copy_n(drawn.begin() + static_cast<std::ptrdiff_t>(index * bytes.size()), bytes.size(), bytes.begin());
+        bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+        bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+        conflicts[index].id = tarvik::Uuid(bytes);
+    }
 }
 
 } // namespace
@@ -167,7 +180,10 @@ std::vector<TarvikInstruction> TarvikRuleEngine::instructions(const std::vector<
 
 std::optional<TarvikRuleConflict> TarvikRuleEngine::conflict(const TarvikRule& standing, const TarvikRule& arriving)
 {
-    return conflictOf(standing, arriving, Reading(arriving));
+    auto found = conflictOf(standing, arriving, Reading(arriving));
+    if (found)
+        found->id = tarvik::Uuid::random();
+    return found;
 }
 
 std::vector<TarvikRuleConflict> TarvikRuleEngine::conflicts(const TarvikRule& arriving,
@@ -178,6 +194,7 @@ std::vector<TarvikRuleConflict> TarvikRuleEngine::conflicts(const TarvikRule& ar
     for (const TarvikRule& rule : standing)
         if (auto found = conflictOf(rule, arriving, reading))
             result.push_back(std::move(*found));
+    giveFreshIds(result);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Entry/ScheduleLaunch.hpp"
 
+#include "TarvikKit/Team/AgentGrant.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/LaunchFile.hpp"

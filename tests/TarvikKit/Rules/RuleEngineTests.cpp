@@ -70,12 +70,15 @@ TEST(RuleEngine, SubjectWordsAreLongerThanTwoCharacters)
 TEST(RuleEngine, ConflictsKeepTheStandingOrderAndMakeFreshIds)
 {
     const std::vector<TarvikRule> standing{rule("1", "Never use tabs"), rule("2", "Write tests"),
-                                           rule("3", "Avoid tabs in YAML")};
+                                           rule("3", "Avoid tabs in YAML: tabs, everywhere TABS")};
     const auto found = TarvikRuleEngine::conflicts(rule("t", "Use tabs everywhere"), standing);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].standing.id, "1");
     EXPECT_EQ(found[1].standing.id, "3");
+    EXPECT_EQ(found[1].evidence, (std::vector<std::string>{"everywhere", "tabs"})) << "each shared word once";
     EXPECT_NE(found[0].id, found[1].id);
+    for (const auto& conflict : found)
+        EXPECT_EQ(conflict.id.bytes()[6] >> 4, 4) << "a random (version 4) id";
     EXPECT_TRUE(TarvikRuleEngine::conflicts(rule("t", "Use tabs"), {}).empty());
 }
 

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <thread>
+
 namespace tarvik::testing::schedule_launch_tests {
 
 // Schedules against the real backend, whose model provider answers every request with a failure,
@@ -89,6 +93,47 @@ TEST_F(ScheduleLaunchTest, OnceRunsTheDueScheduleWakesTheOneWaitingOnAFailureAnd
     EXPECT_EQ(after[0].quietRuns, 0);
     EXPECT_EQ(after[1], before[1]) << "the cloud's schedule is written back as it was";
     EXPECT_EQ(after[2], before[2]) << "a failed wake run records nothing";
+}
+
+// On its timer until a quit signal: the tick in progress ends with its mission cancelled, the file
+// is written, and the status is 0.
+TEST_F(ScheduleLaunchTest, ATerminationSignalEndsTheTickInProgressAndSavesTheFile)
+{
+    std::promise<void> asked;
+    std::once_flag first;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    provider.handle("/v1/messages", [&asked, &first, released](const LoopbackRequest&) {
+        std::call_once(first, [&asked] { asked.set_value(); });
+        released.wait_for(std::chrono::seconds(60));
+        return LoopbackReply{.status = 500};
+    });
+    file = folder.write(
+        "schedules.json",
+        R"([{"id":"00000000-0000-4000-8000-000000000001","agentID":"builder","brief":"Write hello.py","cadence":{"daily":{"hour":0,"minute":0}},"isEnabled":true,"runsInCloud":false,"speakOnlyIf":1,"quietRuns":0,"created":1}])");
+    std::optional<Process::Result> result;
+    std::jthread running([&](std::stop_token stop) {
+        Process::Options options;
+        options.arguments = {TARVIK_VIRUVIREDARO, "-schedules", file.string(), "-in", work.path().string()};
+        options.environment = {{"TARVIK_HOME", home.path().string()},
+                               {"TARVIK_SECRETS", "file"},
+                               {"TARVIK_BACKEND_URL", server->url()},
+                               {"TARVIK_BACKEND_KEY", server->publishableKey()},
+                               {"PATH", "/usr/bin:/bin"}};
+        options.timeout = std::chrono::seconds(240);
+        result = Process::run(options, stop);
+    });
+    ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(120)), std::future_status::ready)
+        << "the schedule's mission never asked its model";
+    running.request_stop(); // SIGTERM, as Ctrl-C's SIGINT
+    running.join();
+    release.set_value();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->exitedNormally()) << "ended by signal " << result->signal;
+    EXPECT_EQ(result->exitCode, 0) << result->output;
+    EXPECT_NE(result->output.find("builder  \u00B7 runFinished(cancelled)\n"), std::string::npos) << result->output;
+    EXPECT_NE(result->output.find(" \u2014 due 1, ran 1, spoke 0, failed 1\n"), std::string::npos) << result->output;
+    EXPECT_TRUE(written().at(0).lastRun) << folder.read(file);
 }
 
 TEST_F(ScheduleLaunchTest, AFileItCannotUseIsRefusedAndLeftAsItWas)
