@@ -1,6 +1,7 @@
 // The marketplace's public tab over 500 listings at 1240 x 800 points, scale 2: one frame after a
 // keystroke in its search field, typing a digit and deleting it in turn (filter the listings, build
-// the page of 24 cards, lay it out and draw it; target under 8 ms), beside the filter alone.
+// the page of 24 cards, lay it out and draw it; target under 8 ms), beside the same without the
+// drawing and the filter alone.
 
 #include "TarvikMacApp/AgentPage/OrbMarketplace.hpp"
 #include "TarvikMacApp/AgentPage/OrbStore.hpp"
@@ -84,6 +85,27 @@ void BM_MarketplaceFrameAfterAKeystroke(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MarketplaceFrameAfterAKeystroke)->Unit(benchmark::kMillisecond);
+
+// The same keystrokes with the page built and laid out but not drawn: the frame's time less this
+// is the drawing's.
+void BM_MarketplaceLayoutAfterAKeystroke(benchmark::State& state)
+{
+    Market market;
+    TestHost host(View(TarvikOrbMarketplace{.model = market.model.get()}), {1240, 800});
+    host.setScale(2);
+    host.find(text("Public")).tap();
+    host.find(kind("TextField")).type("listed ");
+    host.frame();
+    int keystroke = 0;
+    for (auto _ : state) {
+        if (++keystroke % 2 == 1)
+            host.type("4");
+        else
+            host.press(Key::deleteBackward);
+        host.frame();
+    }
+}
+BENCHMARK(BM_MarketplaceLayoutAfterAKeystroke)->Unit(benchmark::kMillisecond);
 
 void BM_MarketplaceFilterAlone(benchmark::State& state)
 {

@@ -34,6 +34,24 @@ std::optional<LoadedImage> AgentPictures::image(std::string_view name, std::stri
     return m_cache.try_emplace(key, *loaded).first->second;
 }
 
+const std::vector<std::string>& AgentPictures::withPortraits(int domain) const
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_withPortraits.find(domain); found != m_withPortraits.end())
+            return found->second;
+    }
+    std::vector<std::string> ids;
+    for (const auto& definition :
+         domain < 0 ? TarvikCatalogue::all() : TarvikCatalogue::agents(static_cast<TarvikDomain>(domain)))
+        if (portrait(definition.id))
+            ids.push_back(definition.id);
+    // UTF-8 byte order is code point order.
+    std::sort(ids.begin(), ids.end());
+    std::lock_guard lock(m_mutex);
+    return m_withPortraits.try_emplace(domain, std::move(ids)).first->second;
+}
+
 std::optional<LoadedImage> AgentPictures::portrait(std::string_view id) const
 {
     return image("agent-" + TarvikAgentArt::slug(id), "png");
@@ -49,21 +67,12 @@ std::optional<LoadedImage> AgentPictures::stand(std::string_view id) const
     // An id that cannot name a picture of its own is not lent one either.
     if (!isSafeNameComponent(id))
         return std::nullopt;
-    const auto withPortraits = [this](const std::vector<TarvikAgentDefinition>& definitions) {
-        std::vector<std::string> ids;
-        for (const auto& definition : definitions)
-            if (portrait(definition.id))
-                ids.push_back(definition.id);
-        return ids;
-    };
-    auto candidates = withPortraits(TarvikCatalogue::agents(TarvikOrbCopy::domain(id)));
-    if (candidates.empty())
-        candidates = withPortraits(TarvikCatalogue::all());
-    if (candidates.empty())
+    const std::vector<std::string>* candidates = &withPortraits(static_cast<int>(TarvikOrbCopy::domain(id)));
+    if (candidates->empty())
+        candidates = &withPortraits(-1);
+    if (candidates->empty())
         return std::nullopt;
-    // UTF-8 byte order is code point order.
-    std::sort(candidates.begin(), candidates.end());
-    return portrait(candidates[djb2_64(id) % candidates.size()]);
+    return portrait((*candidates)[djb2_64(id) % candidates->size()]);
 }
 
 } // namespace tarvik

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TarvikUIBundle;
 
@@ -32,9 +33,16 @@ public:
 private:
     std::optional<views::LoadedImage> portrait(std::string_view id) const;
 
+    // The sorted catalogue agents with a portrait of their own, of one work domain (by its number)
+    // or, under -1, of all. Found once: the catalogue's portraits ship with the application, and
+    // looking for each of them again for every borrowed face asked the file system dozens of times
+    // per card drawn.
+    const std::vector<std::string>& withPortraits(int domain) const;
+
     const TarvikUIBundle& m_bundle;
     mutable std::mutex m_mutex;
     mutable std::map<std::string, views::LoadedImage, std::less<>> m_cache;
+    mutable std::map<int, std::vector<std::string>> m_withPortraits;
 };
 
 } // namespace tarvik

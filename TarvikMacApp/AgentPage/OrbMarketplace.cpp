@@ -280,7 +280,8 @@ View TarvikOrbMarketplace::card(const std::string& id, Tab tab) const
                                 .padding(7),
                             Alignment::topLeading);
     else
-        area = area.overlay(View(TarvikAgentFace{.id = id, .size = 104, .teams = {}})).clipShape(RoundedRectangle(10));
+        // The face stands clear of the rounded corners: no clipping (an offscreen layer per card) is needed.
+        area = area.overlay(View(TarvikAgentFace{.id = id, .size = 104, .teams = {}}));
 
     std::vector<View> status;
     if (hired) {

@@ -244,3 +244,43 @@ TEST(AsyncImage, SampleRendersAtScaleTwo)
     for (const Rect& frame : {fit, fill})
         EXPECT_EQ(tarvik::testing::pixelAt(image, frame.midX(), frame.midY(), 2), QColor(Qt::white));
 }
+
+namespace image_tests {
+
+// A picture of two halves, red and blue, drawn 40 points square at `x` on white.
+struct ShrunkPicture {
+    LoadedImage image;
+    Tracked<double>* x;
+    View body() const
+    {
+        return ZStack({.alignment = Alignment::topLeading},
+                      {View(Color::white), image.view(true).frame({.width = 40, .height = 40}).offset(x->get(), 10)})
+            .frame({.width = 120, .height = 60});
+    }
+};
+
+} // namespace image_tests
+
+// A large picture drawn small is shrunk once and kept: drawn again in a later frame, moved, it
+// still fills exactly its frame, its halves where they belong, at either scale.
+TEST(LoadedImage, ShrunkPictureFillsItsFrameAcrossFrames)
+{
+    auto picture = std::make_shared<QImage>(256, 256, QImage::Format_ARGB32);
+    picture->fill(Qt::red);
+    QPainter(picture.get()).fillRect(128, 0, 128, 256, Qt::blue);
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        Tracked<double> x{10.0};
+        TestHost host(image_tests::ShrunkPicture{LoadedImage(picture, 1), &x}, {120, 60});
+        host.setScale(scale);
+        for (const double at : {10.0, 50.0}) {
+            x = at;
+            const QImage drawn = host.render();
+            EXPECT_EQ(tarvik::testing::pixelAt(drawn, at + 10, 30, scale), QColor(Qt::red));
+            EXPECT_EQ(tarvik::testing::pixelAt(drawn, at + 30, 30, scale), QColor(Qt::blue));
+            EXPECT_EQ(tarvik::testing::pixelAt(drawn, at - 2, 30, scale), QColor(Qt::white));
+            EXPECT_EQ(tarvik::testing::pixelAt(drawn, at + 42, 30, scale), QColor(Qt::white));
+            EXPECT_EQ(tarvik::testing::pixelAt(drawn, at + 20, 8, scale), QColor(Qt::white));
+        }
+    }
+}

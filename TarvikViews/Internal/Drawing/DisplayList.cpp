@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <deque>
+#include <map>
+#include <tuple>
 
 namespace tarvik::views::detail {
 
@@ -425,8 +428,57 @@ void drawItem(QPainter& painter, const PolygonItem& item)
     }
 }
 
+// Images shrunk as they are drawn (a portrait on a card, say), kept at the size they were last
+// drawn at: each frame then copies their pixels instead of sampling the large picture again, work
+// which Qt shares out among threads at a cost above the work itself. Bounded by count and bytes.
+class ShrunkImages {
+public:
+    const QImage& at(const QImage& image, QSize size)
+    {
+        const Key key{image.cacheKey(), size.width(), size.height()};
+        if (auto found = m_images.find(key); found != m_images.end())
+            return found->second;
+        QImage shrunk = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        m_bytes += shrunk.sizeInBytes();
+        m_order.push_back(key);
+        const QImage& kept = m_images.emplace(key, std::move(shrunk)).first->second;
+        while (m_order.size() > 1 && (m_order.size() > maximumCount || m_bytes > maximumBytes)) {
+            auto oldest = m_images.find(m_order.front());
+            m_bytes -= oldest->second.sizeInBytes();
+            m_images.erase(oldest);
+            m_order.pop_front();
+        }
+        return kept;
+    }
+
+private:
+    static constexpr std::size_t maximumCount = 256;
+    static constexpr qsizetype maximumBytes = 64 << 20;
+    using Key = std::tuple<qint64, int, int>;
+    std::map<Key, QImage> m_images;
+    std::deque<Key> m_order;
+    qsizetype m_bytes = 0;
+};
+
 void drawItem(QPainter& painter, const ImageItem& item)
 {
+    const QTransform& transform = painter.transform();
+    const QImage& image = item.image;
+    if (transform.type() <= QTransform::TxScale && item.source == QRectF(image.rect()) &&
+        painter.testRenderHint(QPainter::SmoothPixmapTransform)) {
+        const QRectF device = transform.mapRect(item.target);
+        const QSize size(qRound(device.width()), qRound(device.height()));
+        if (size.width() > 0 && size.height() > 0 && size.width() < image.width() && size.height() < image.height()) {
+            static thread_local ShrunkImages shrunk;
+            const QImage& drawn = shrunk.at(image, size);
+            painter.save();
+            painter.resetTransform();
+            painter.drawImage(QPoint(qRound(device.x()), qRound(device.y())), drawn);
+            painter.restore();
+            return;
+        }
+    }
     painter.drawImage(item.target, item.image, item.source, item.flags);
 }
 
