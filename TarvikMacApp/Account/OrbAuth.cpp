@@ -14,6 +14,7 @@
 #include "TarvikViews/UrlOpener.hpp"
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -33,6 +34,67 @@ std::string orbAuthUnreachable(const std::exception& error)
 }
 
 } // namespace
+
+struct TarvikOrbKeychainWrites::Shared {
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::deque<std::function<void()>> waiting;
+    bool writing = false;
+    bool ending = false;
+};
+
+TarvikOrbKeychainWrites::TarvikOrbKeychainWrites() : m_shared(std::make_shared<Shared>())
+{
+    // The thread keeps what it shares, so it may outlive this object when the keyring never answers.
+    std::thread([shared = m_shared] {
+        std::unique_lock lock(shared->mutex);
+        while (true) {
+            shared->changed.wait(lock, [&] { return !shared->waiting.empty() || shared->ending; });
+            if (shared->waiting.empty())
+                return;
+            auto write = std::move(shared->waiting.front());
+            shared->waiting.pop_front();
+            shared->writing = true;
+            lock.unlock();
+            write();
+            lock.lock();
+            shared->writing = false;
+            shared->changed.notify_all();
+        }
+    }).detach();
+}
+
+TarvikOrbKeychainWrites::~TarvikOrbKeychainWrites()
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->ending = true;
+    }
+    m_shared->changed.notify_all();
+    if (!await(atEnd))
+        std::fprintf(stderr, "The keyring did not answer; your sign-in may not be kept on this computer.\n");
+}
+
+void TarvikOrbKeychainWrites::post(std::function<void()> write)
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->waiting.push_back(std::move(write));
+    }
+    m_shared->changed.notify_all();
+}
+
+bool TarvikOrbKeychainWrites::idle() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->waiting.empty() && !m_shared->writing;
+}
+
+bool TarvikOrbKeychainWrites::await(std::chrono::milliseconds within) const
+{
+    std::unique_lock lock(m_shared->mutex);
+    return m_shared->changed.wait_for(lock, within, [&] { return m_shared->waiting.empty() && !m_shared->writing; });
+}
 
 TarvikOrbAuth::TarvikOrbAuth(tarvik::MainQueue& queue, std::shared_ptr<tarvik::http::Client> session,
                              const tarvik::Clock& clock, Pause pause)
@@ -85,15 +147,33 @@ void TarvikOrbAuth::setStage(Stage stage)
 void TarvikOrbAuth::signOut()
 {
     std::optional<std::string> access;
+    std::optional<std::string> refresh;
     {
         std::lock_guard lock(m_accessMutex);
         if (m_access && m_access->expires.secondsSince(m_clock.now()) > 60)
             access = m_access->token;
+        refresh = m_refresh;
     }
-    const auto refresh = refreshToken();
-    const auto key = TarvikSupabaseConfig::anonKey();
+    // A session taken up from an earlier run has its refresh token only in the keychain: it is
+    // read there, on the writes' thread, before the sign-in is removed.
+    if (!access && !refresh) {
+        m_writes.post([post = m_queue.poster(), weakSelf = std::weak_ptr<TarvikOrbAuth*>(m_self)] {
+            auto stored = tarvik::hosted::storedToken(refreshAccount);
+            post([weakSelf, stored = std::move(stored)] {
+                if (const auto self = weakSelf.lock())
+                    (*self)->endSessionOnServer(std::nullopt, stored);
+            });
+        });
+    }
     storeSignIn(std::nullopt, {});
     setStage(Stage::signedOut());
+    if (access || refresh)
+        endSessionOnServer(access, refresh);
+}
+
+void TarvikOrbAuth::endSessionOnServer(std::optional<std::string> access, std::optional<std::string> refresh)
+{
+    const auto key = TarvikSupabaseConfig::anonKey();
     if (!key || (!access && !refresh))
         return;
     // The server ends the session as well, so a copy of the refresh token left anywhere stops
@@ -129,27 +209,42 @@ void TarvikOrbAuth::dropCachedToken()
 
 void TarvikOrbAuth::storeSignIn(const std::optional<std::string>& refresh, const std::string& email)
 {
-    const bool kept = keepRefreshToken(refresh) && TarvikKeychain::set(email, emailAccount);
-    m_keepProblem = kept ? std::nullopt
-                         : std::optional<std::string>("This computer refused to keep your sign-in, so it lasts until "
-                                                      "ViruviRedaro quits and you will be asked to sign in again.");
     dropCachedToken();
+    keepRefreshToken(
+        refresh, [email, post = m_queue.poster(), weakSelf = std::weak_ptr<TarvikOrbAuth*>(m_self)](bool keptRefresh) {
+            const bool kept = keptRefresh && TarvikKeychain::set(email, emailAccount);
+            post([weakSelf, kept] {
+                if (const auto self = weakSelf.lock())
+                    (*self)->m_keepProblem = kept ? std::nullopt
+                                                  : std::optional<std::string>(
+                                                        "This computer refused to keep your sign-in, so it lasts until "
+                                                        "ViruviRedaro quits and you will be asked to sign in again.");
+            });
+        });
 }
 
 std::optional<std::string> TarvikOrbAuth::refreshToken()
 {
-    if (auto stored = tarvik::hosted::storedToken(refreshAccount))
-        return stored;
+    // While a write is pending the keychain may still hold the token it replaces.
+    if (m_writes.idle()) {
+        if (auto stored = tarvik::hosted::storedToken(refreshAccount))
+            return stored;
+    }
     std::lock_guard lock(m_accessMutex);
     return m_refresh;
 }
 
-bool TarvikOrbAuth::keepRefreshToken(const std::optional<std::string>& refresh)
+void TarvikOrbAuth::keepRefreshToken(const std::optional<std::string>& refresh, std::function<void(bool)> kept)
 {
-    const bool kept = TarvikKeychain::set(refresh, refreshAccount);
-    std::lock_guard lock(m_accessMutex);
-    m_refresh = refresh && !refresh->empty() ? refresh : std::nullopt;
-    return kept;
+    {
+        std::lock_guard lock(m_accessMutex);
+        m_refresh = refresh && !refresh->empty() ? refresh : std::nullopt;
+    }
+    m_writes.post([refresh, kept = std::move(kept)] {
+        const bool done = TarvikKeychain::set(refresh, refreshAccount);
+        if (kept)
+            kept(done);
+    });
 }
 
 void TarvikOrbAuth::sendCode(const std::string& email)

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -21,6 +23,31 @@ class Client;
 struct Request;
 struct Response;
 } // namespace tarvik::http
+
+// Writes to the keychain, one at a time in the order given, on a thread of their own: a keyring may
+// answer slowly or never, and the window's thread never waits for it. What was given is written
+// even when the owner goes first; the owner's end waits for it, for a bounded time.
+class TarvikOrbKeychainWrites {
+public:
+    TarvikOrbKeychainWrites();
+    // Waits up to `atEnd` for what is pending, then leaves a keyring that never answers behind.
+    ~TarvikOrbKeychainWrites();
+    TarvikOrbKeychainWrites(const TarvikOrbKeychainWrites&) = delete;
+    TarvikOrbKeychainWrites& operator=(const TarvikOrbKeychainWrites&) = delete;
+
+    static constexpr std::chrono::seconds atEnd{5};
+
+    // Runs `write` after every write given before it. Any thread.
+    void post(std::function<void()> write);
+    // Whether nothing is written or waiting now. Any thread.
+    bool idle() const;
+    // Waits until every write given so far is done, for at most `within`; says whether they are.
+    bool await(std::chrono::milliseconds within) const;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
 
 // The Mac application's one sign-in object: whether the person is signed in to the backend, and
 // the bearer token of every hosted call. Stage changes happen on the main queue; the requests run
@@ -74,6 +101,9 @@ public:
     // Whether the last renewal that `accessToken` tried found nothing answering at the backend: no
     // token then says nothing about the person's session.
     bool backendWasUnreachable() const { return m_backendUnreachable.load(); }
+    // Waits up to `within` until the sign-in's writes to the keychain, made on a worker, are done;
+    // says whether they are. What they report reaches `keepProblem` through the main queue.
+    bool awaitKeychainWrites(std::chrono::milliseconds within) const { return m_writes.await(within); }
     // Takes up the sign-in an earlier run kept on this computer, if any, while signed out.
     void restore();
     // The address of the sign-in an earlier run kept on this computer, when both its items are
@@ -107,10 +137,14 @@ private:
     void dropCachedToken();
     std::optional<std::string> cachedAccessToken();
     void storeSignIn(const std::optional<std::string>& refresh, const std::string& email);
-    // The refresh token in the keychain, else the one this run signed in with.
+    // The refresh token this run holds while its write to the keychain is pending, else the one
+    // in the keychain, else the one this run signed in with.
     std::optional<std::string> refreshToken();
-    // Whether the keychain kept it.
-    bool keepRefreshToken(const std::optional<std::string>& refresh);
+    // Holds it for this run at once and gives it to the keychain on the writes' thread; `kept`
+    // then runs there with whether the keychain kept it.
+    void keepRefreshToken(const std::optional<std::string>& refresh, std::function<void(bool)> kept = nullptr);
+    // Ends the session on the server, with `refresh` when no access token is left.
+    void endSessionOnServer(std::optional<std::string> access, std::optional<std::string> refresh);
 
     tarvik::MainQueue& m_queue;
     std::shared_ptr<tarvik::http::Client> m_session;
@@ -137,4 +171,6 @@ private:
 
     std::shared_ptr<TarvikOrbAuth*> m_self = std::make_shared<TarvikOrbAuth*>(this);
     std::list<tarvik::Task> m_work;
+    // Last, so it is the first to end: what it hands back finds the rest still whole.
+    TarvikOrbKeychainWrites m_writes;
 };

@@ -4,12 +4,14 @@
 #include "TarvikViews/View.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 // The Mac's one place to see and change which outside services an agent may reach: thirteen
 // connectors in five groups, each marked when connected, each opening its connection sheet.
-// Whether a kind is connected is asked of its connector each time a row is drawn.
+// Whether each kind is connected is asked of the keychain on a worker when the sheet appears and
+// after a connection sheet closes; the rows are unmarked until it answers.
 struct TarvikOrbConnectorsSheet {
     struct Group {
         std::string section;
@@ -23,10 +25,14 @@ struct TarvikOrbConnectorsSheet {
         "What an agent may reach outside ViruviRedaro. Each one asks for its own key or account — connecting "
         "GitHub never hands an agent your Slack, or the other way round.";
 
-    // One kind's row; `open` runs on a tap unless the kind cannot be connected yet.
-    static tarvik::views::View row(TarvikConnectorKind kind, std::function<void(TarvikConnectorKind)> open);
-    // The account connection sheet for the account kinds, the key sheet for the others.
-    static tarvik::views::View connectorSheet(TarvikConnectorKind kind, std::function<void()> onDismiss);
+    // One kind's row, marked when `connected` is known and true; `open` runs on a tap unless the
+    // kind cannot be connected yet.
+    static tarvik::views::View row(TarvikConnectorKind kind, std::optional<bool> connected,
+                                   std::function<void(TarvikConnectorKind)> open);
+    // The account connection sheet for the account kinds, the key sheet for the others;
+    // `onKeyChanged` runs once a key sheet has changed what the keychain holds.
+    static tarvik::views::View connectorSheet(TarvikConnectorKind kind, std::function<void()> onDismiss,
+                                              std::function<void()> onKeyChanged);
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };

@@ -498,19 +498,30 @@ void TarvikMacLibraryStore::save(const TarvikMacLibrary& library)
     schedule(m_latest, false);
 }
 
-TarvikMacSettings TarvikMacLibraryStore::withSharedSecrets(TarvikMacSettings settings)
+TarvikMacLibraryStore::SharedSecrets TarvikMacLibraryStore::readSharedSecrets(tarvik::SecretStore& secrets)
 {
+    SharedSecrets read;
     for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
         const auto& field = librarySecretFields[index];
         if (!field.shared)
             continue;
         try {
-            // Taken as stored, so that the next save does not write it back.
-            settings.*field.field = m_secrets.get(field.shared->first, field.shared->second);
-            m_secretState[index] = settings.*field.field;
+            read[index] = secrets.get(field.shared->first, field.shared->second);
         } catch (const tarvik::SecretStoreError&) {
             // Left as this run knows it.
         }
+    }
+    return read;
+}
+
+TarvikMacSettings TarvikMacLibraryStore::withSharedSecrets(TarvikMacSettings settings, const SharedSecrets& read)
+{
+    for (std::size_t index = 0; index < librarySecretFields.size(); ++index) {
+        if (!read[index])
+            continue;
+        // Taken as stored, so that the next save does not write it back.
+        settings.*librarySecretFields[index].field = *read[index];
+        m_secretState[index] = *read[index];
     }
     return settings;
 }

@@ -102,9 +102,13 @@ public:
     void save(const TarvikMacLibrary& library);
     // Writes what is pending now and waits for it.
     void flush();
-    // `settings` with the secrets the whole application shares (the GitHub token, which Connectors
-    // changes too) as the secret store holds them now.
-    TarvikMacSettings withSharedSecrets(TarvikMacSettings settings);
+    // The secrets the whole application shares (the GitHub token, which Connectors changes too) as
+    // `secrets` holds them now, by field; none for a field it does not share or could not read.
+    // Asks the secret store, which may keep its caller waiting: any thread may call it.
+    using SharedSecrets = std::array<std::optional<std::optional<std::string>>, 2>;
+    static SharedSecrets readSharedSecrets(tarvik::SecretStore& secrets);
+    // `settings` with what `readSharedSecrets` found, taken as stored.
+    TarvikMacSettings withSharedSecrets(TarvikMacSettings settings, const SharedSecrets& read);
 
     // Copies the library file `from` to `to`, which has none yet, with its secrets. Returns whether
     // the file was copied.

@@ -99,13 +99,23 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
         m_systemState->restoreRoster(*team.peek());
     }
     // Connectors changes the GitHub token behind the library's back: the settings take it up again
-    // each time they open.
+    // each time they open, read on a worker as the keyring may be slow; they show what this run
+    // knows meanwhile.
     showsSettings.onAssign([this] {
         if (!showsSettings.peek() || !m_libraryStore)
             return;
-        auto shared = m_libraryStore->withSharedSecrets(library.peek().settings);
-        if (shared != library.peek().settings)
-            library.mutate([&](TarvikMacLibrary& changed) { changed.settings = std::move(shared); });
+        m_handoff.start([this, secrets = m_librarySecrets, store = m_libraryStore.get(),
+                         before = library.peek().settings](std::stop_token) -> tarvik::WorkHandoff::Job {
+            auto read = TarvikMacLibraryStore::readSharedSecrets(*secrets);
+            return [this, store, before, read] {
+                // What the person changed meanwhile wins over what was read before it.
+                if (store != m_libraryStore.get() || library.peek().settings != before)
+                    return;
+                auto shared = m_libraryStore->withSharedSecrets(before, read);
+                if (shared != before)
+                    library.mutate([&](TarvikMacLibrary& changed) { changed.settings = std::move(shared); });
+            };
+        });
     });
     library.onAssign([this] {
         if (!m_openingLibrary && m_libraryStore)

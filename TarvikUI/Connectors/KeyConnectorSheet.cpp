@@ -106,7 +106,12 @@ tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& co
         children.push_back(parts::statusLine(context, "exclamationmark.circle", *failure.get(), lineFont, iconFont));
 
     const TarvikConnectorKind tested = kind;
-    const auto test = [start, tested, key, site, busy, result, failure, stored, keyAccount, siteAccount, isSupabase] {
+    // The keychain is changed on a worker that outlives the sheet: closing it mid-way neither
+    // loses the change nor waits for the keyring.
+    const auto lasting = TarvikViewWork::lastingStarter(context, work.get());
+    const auto changed = onKeyChanged;
+    const auto test = [lasting, changed, tested, key, site, busy, result, failure, stored, keyAccount, siteAccount,
+                       isSupabase] {
         if (!canTest(tested, key.get(), site.get()) || busy.get())
             return;
         busy.set(true);
@@ -114,8 +119,7 @@ tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& co
         failure.set(std::nullopt);
         const std::string keyText(tarvik::text::trimmingSpacesAndTabs(key.get()));
         const std::string siteText(tarvik::text::trimmingSpacesAndTabs(site.get()));
-        // The keychain is written on the worker, so a slow keyring never holds up the window.
-        start([=](std::stop_token) -> std::function<void()> {
+        lasting([=](std::stop_token) -> std::function<void()> {
             std::optional<std::string> found;
             std::optional<std::string> problem;
             const auto previousKey = TarvikKeychain::get(keyAccount);
@@ -147,11 +151,12 @@ tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& co
                 }
             }
             const bool keptNow = tarvik::hosted::storedToken(keyAccount).has_value();
-            return [found, problem, keptNow, busy, result, failure, stored] {
+            return [found, problem, keptNow, busy, result, failure, stored, changed] {
                 result.set(found);
                 failure.set(problem);
                 stored.set(keptNow);
                 busy.set(false);
+                changed();
             };
         });
     };
@@ -159,14 +164,13 @@ tarvik::views::View TarvikKeyConnectorSheet::body(tarvik::views::ViewContext& co
                                            testable && !busy.get(), test));
     if (stored.get()) {
         const auto dismiss = onDismiss;
-        // Removed on a worker that outlives the sheet, which closes at once.
-        const auto lasting = TarvikViewWork::lastingStarter(context, work.get());
-        children.push_back(
-            parts::disconnectButton(context, [lasting, keyAccount, siteAccount, key, site, result, stored, dismiss] {
-                lasting([keyAccount, siteAccount](std::stop_token) -> std::function<void()> {
+        // The sheet closes at once; the key is removed meanwhile.
+        children.push_back(parts::disconnectButton(
+            context, [lasting, changed, keyAccount, siteAccount, key, site, result, stored, dismiss] {
+                lasting([keyAccount, siteAccount, changed](std::stop_token) -> std::function<void()> {
                     TarvikKeychain::remove(keyAccount);
                     TarvikKeychain::remove(siteAccount);
-                    return nullptr;
+                    return changed;
                 });
                 key.set("");
                 site.set("");

@@ -12,6 +12,9 @@
 struct TarvikKeyConnectorSheet {
     TarvikConnectorKind kind;
     std::function<void()> onDismiss = [] {};
+    // Runs on the main thread once the key kept on this computer was changed or removed, which
+    // happens on a worker and may end after the sheet closed.
+    std::function<void()> onKeyChanged = [] {};
 
     // Whether what was typed can be tested: a key, and for Supabase an address, that is more than
     // spaces and tabs.

@@ -25,6 +25,8 @@ protected:
         model->auth.verify(codeFor(email));
         settle();
         ASSERT_EQ(model->auth.stage(), Stage::signedIn(email));
+        // Kept on the keychain's own thread.
+        ASSERT_TRUE(model->auth.awaitKeychainWrites(std::chrono::seconds(60)));
     }
 
     void settle()
@@ -137,6 +139,7 @@ TEST_F(OrbAccountTest, SigningOutForgetsTheAccountAndItsToken)
     TestHost host(View(menu()), {268, 360});
     host.find(text("Sign out")).tap();
     EXPECT_EQ(model->auth.stage(), Stage::signedOut());
+    EXPECT_TRUE(model->auth.awaitKeychainWrites(std::chrono::seconds(60)));
     EXPECT_FALSE(TarvikKeychain::get(TarvikOrbAuth::refreshAccount));
     EXPECT_FALSE(TarvikKeychain::get(TarvikOrbAuth::emailAccount));
     EXPECT_EQ(dismissals, 1);

@@ -1,5 +1,6 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/LoopbackServer.hpp"
+#include "Support/UnansweringKeyring.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikPlatform/SecretStore.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
@@ -28,6 +29,9 @@ protected:
         settle();
         auth.verify(codeFor(email));
         settle();
+        // The sign-in is kept on the keychain's own thread; what it says comes through the queue.
+        EXPECT_TRUE(auth.awaitKeychainWrites(std::chrono::seconds(60)));
+        queue.drain();
     }
 
     std::string stateOf(const std::string& url) { return url.substr(url.find("&state=") + 7); }
@@ -124,6 +128,36 @@ TEST_F(OrbAuthTest, ASignInWorksForThisRunWhereTheKeychainCannotKeepIt)
     EXPECT_FALSE(auth.accessToken()) << "signing out forgets the session";
 }
 
+TEST_F(OrbAuthTest, ASignInIsKeptWhileTheMainThreadGoesOnAndBeforeTheApplicationEnds)
+{
+    const auto keyring = std::make_shared<UnansweringKeyring>();
+    TarvikKeychain::useStore(keyring);
+    {
+        TarvikOrbAuth leaving{queue, session, clock};
+        const auto settleLeaving = [&] {
+            for (int round = 0; round < 50 && leaving.stage().kind == Stage::Kind::working; ++round)
+                queue.waitAndDrain(std::chrono::milliseconds(200));
+        };
+        leaving.sendCode("ada@example.org");
+        settleLeaving();
+        leaving.verify(codeFor("ada@example.org"));
+        settleLeaving();
+        ASSERT_EQ(leaving.stage(), Stage::signedIn("ada@example.org"));
+        ASSERT_TRUE(keyring->waitUntilAsked());
+        EXPECT_FALSE(keyring->answering()) << "the main thread waited for the keyring";
+        EXPECT_FALSE(leaving.awaitKeychainWrites(std::chrono::milliseconds(0)));
+        // The session works meanwhile, from what this run holds.
+        EXPECT_TRUE(leaving.accessToken());
+        // It answers as the application quits: the end waits for the sign-in to be kept.
+        keyring->answer();
+    }
+    EXPECT_EQ(keyring->items().get(TarvikKeychain::service, TarvikOrbAuth::emailAccount), "ada@example.org");
+    EXPECT_TRUE(keyring->items().get(TarvikKeychain::service, TarvikOrbAuth::refreshAccount));
+    TarvikOrbAuth restarted{queue, session, clock};
+    restarted.restore();
+    EXPECT_EQ(restarted.stage(), Stage::signedIn("ada@example.org"));
+}
+
 TEST_F(OrbAuthTest, SigningOutEndsTheSessionOnTheServer)
 {
     signInByCode("ada@example.org");
@@ -132,6 +166,8 @@ TEST_F(OrbAuthTest, SigningOutEndsTheSessionOnTheServer)
     ASSERT_TRUE(refresh && token);
     auth.signOut();
     EXPECT_EQ(auth.stage(), Stage::signedOut());
+    EXPECT_TRUE(auth.awaitKeychainWrites(std::chrono::seconds(60)));
+    EXPECT_EQ(tarvik::hosted::storedToken(TarvikOrbAuth::refreshAccount), std::nullopt);
     // The server is told on a worker; its answer changes nothing here, so the test asks the server.
     int status = 200;
     for (int asked = 0; asked < 5000 && status == 200; ++asked)
@@ -220,6 +256,7 @@ TEST_F(OrbAuthTest, RenewalOutcomes)
     EXPECT_FALSE(auth.accessToken());
     queue.drain();
     EXPECT_EQ(auth.stage(), Stage::failed("Your session ended, so you will need to sign in again."));
+    EXPECT_TRUE(auth.awaitKeychainWrites(std::chrono::seconds(60)));
     EXPECT_FALSE(TarvikKeychain::get(TarvikOrbAuth::refreshAccount));
     EXPECT_EQ(TarvikKeychain::get(TarvikOrbAuth::emailAccount), "ada@example.org");
 }

@@ -181,6 +181,8 @@ TEST_F(OrbSignInTest, TooManyCodesStaysAtTheCodeStepWithANotice)
     host.find(text("Use another address")).tap();
     host.frame();
     EXPECT_EQ(auth.stage(), Stage::signedOut());
+    // The kept sign-in is removed on the keychain's own thread.
+    EXPECT_TRUE(auth.awaitKeychainWrites(std::chrono::seconds(60)));
     EXPECT_FALSE(TarvikKeychain::get(TarvikOrbAuth::refreshAccount));
     EXPECT_FALSE(TarvikKeychain::get(TarvikOrbAuth::emailAccount));
     EXPECT_EQ(host.find(kind("TextField")).text(), "ada@example.org") << "the typed address is kept";

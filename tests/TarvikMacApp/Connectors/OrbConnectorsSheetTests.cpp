@@ -6,6 +6,8 @@
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
+#include "Support/UnansweringKeyring.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +27,14 @@ protected:
     TestHost host{View(TarvikOrbConnectorsSheet{[this] { ++closed; }}), {460, 560}};
     int closed = 0;
 };
+
+// Draws `host` until `shown` says what is wanted, as the keychain answers on a worker.
+bool connectorsSheetSettles(TestHost& host, const std::function<bool()>& shown)
+{
+    for (int attempt = 0; attempt < 50 && !shown(); ++attempt)
+        host.waitForPosted();
+    return shown();
+}
 
 TEST_F(OrbConnectorsSheetTest, ListsThirteenConnectorsInFiveGroupsWithoutOutlook)
 {
@@ -49,7 +59,7 @@ TEST_F(OrbConnectorsSheetTest, RowsOpenTheirConnectionSheetAndShowWhatItLeftBehi
 {
     TarvikKeychain::set("token", "connector.drive");
     TestHost opened{View(TarvikOrbConnectorsSheet{}), {460, 560}};
-    EXPECT_TRUE(opened.contains(text("Connected")));
+    EXPECT_TRUE(connectorsSheetSettles(opened, [&opened] { return opened.contains(text("Connected")); }));
     const auto closeSheet = [&opened] { opened.findAll(tarvik::views::label("Close")).back().tap(); };
 
     opened.find(text("GitHub")).tap();
@@ -68,18 +78,48 @@ TEST_F(OrbConnectorsSheetTest, RowsOpenTheirConnectionSheetAndShowWhatItLeftBehi
     opened.find(text("Google Drive")).tap();
     opened.find(text("Disconnect")).tap();
     EXPECT_FALSE(opened.contains(text("Continue with Google")));
-    EXPECT_FALSE(opened.contains(text("Connected")));
+    EXPECT_TRUE(connectorsSheetSettles(opened, [&opened] { return !opened.contains(text("Connected")); }));
     EXPECT_EQ(TarvikKeychain::get("connector.drive"), std::nullopt);
 }
 
 TEST_F(OrbConnectorsSheetTest, AKindThatCannotBeConnectedSaysWhyAndIgnoresTaps)
 {
     int opened = 0;
-    TestHost row(TarvikOrbConnectorsSheet::row(ConnectorKind::outlook, [&opened](ConnectorKind) { ++opened; }),
+    TestHost row(TarvikOrbConnectorsSheet::row(ConnectorKind::outlook, false, [&opened](ConnectorKind) { ++opened; }),
                  {440, 46});
     EXPECT_TRUE(row.contains(text("Not available yet — signing in with Microsoft is not set up.")));
     row.find(text("Outlook")).tap();
     EXPECT_EQ(opened, 0);
+}
+
+TEST_F(OrbConnectorsSheetTest, TheSheetDrawsWhileTheKeyringIsSilentAndMarksRowsOnceItAnswers)
+{
+    const auto keyring = std::make_shared<tarvik::testing::UnansweringKeyring>();
+    keyring->items().set(TarvikKeychain::service, "connector.drive", "token");
+    TarvikKeychain::useStore(keyring);
+    TestHost silent{View(TarvikOrbConnectorsSheet{}), {460, 560}};
+    ASSERT_TRUE(keyring->waitUntilAsked());
+    silent.frame();
+    EXPECT_FALSE(keyring->answering()) << "the sheet waited for the keyring";
+    EXPECT_TRUE(silent.contains(text("Google Drive")));
+    EXPECT_FALSE(silent.contains(text("Connected")));
+
+    keyring->answer();
+    EXPECT_TRUE(connectorsSheetSettles(silent, [&silent] { return silent.contains(text("Connected")); }));
+    // Only Drive holds a token.
+    EXPECT_EQ(silent.findAll(text("Connected")).size(), 1u);
+}
+
+TEST_F(OrbConnectorsSheetTest, AKeyRemovedAsItsSheetClosesUnmarksItsRow)
+{
+    TarvikKeychain::set("vercel-key", "connector.vercel");
+    TestHost opened{View(TarvikOrbConnectorsSheet{}), {460, 560}};
+    ASSERT_TRUE(connectorsSheetSettles(opened, [&opened] { return opened.contains(text("Connected")); }));
+    opened.find(text("Vercel")).tap();
+    ASSERT_TRUE(connectorsSheetSettles(opened, [&opened] { return opened.contains(text("Disconnect")); }));
+    opened.find(text("Disconnect")).tap();
+    EXPECT_TRUE(connectorsSheetSettles(opened, [&opened] { return !opened.contains(text("Connected")); }));
+    EXPECT_EQ(TarvikKeychain::get("connector.vercel"), std::nullopt);
 }
 
 } // namespace

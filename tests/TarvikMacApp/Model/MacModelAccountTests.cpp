@@ -191,9 +191,12 @@ TEST_F(MacModelTest, ConnectorsAndIntegrationsKnowOneGitHubToken)
     const auto model = makeModel();
     EXPECT_FALSE(model->library->settings.githubToken);
 
-    // Connected in Connectors while the application runs: the settings show it when they open.
+    // Connected in Connectors while the application runs: the settings show it when they open,
+    // once the keychain has answered on a worker.
     TarvikKeychain::set("ghp_from_connectors", "connector.github");
     model->showsSettings = true;
+    for (int round = 0; round < 50 && !model->library->settings.githubToken; ++round)
+        queue.waitAndDrain(std::chrono::milliseconds(200));
     EXPECT_EQ(model->library->settings.githubToken, "ghp_from_connectors");
     model->showsSettings = false;
 
@@ -203,5 +206,6 @@ TEST_F(MacModelTest, ConnectorsAndIntegrationsKnowOneGitHubToken)
     model->library.mutate([](TarvikMacLibrary& library) { library.settings.githubToken.reset(); });
     EXPECT_FALSE(TarvikKeychain::get("connector.github"));
     model->showsSettings = true;
+    queue.waitAndDrain(std::chrono::seconds(60));
     EXPECT_FALSE(model->library->settings.githubToken);
 }
