@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Entry/MakeToolLaunch.hpp"
 
-#include "TarvikMacApp/Entry/LaunchSignIn.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikMacApp/Entry/LaunchSignIn.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Text.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 
-#include "TarvikMacApp/Entry/LaunchSignIn.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikMacApp/Entry/LaunchSignIn.hpp"
 #include "TarvikMacApp/Entry/PlayAppWindow.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
