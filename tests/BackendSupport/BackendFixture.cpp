@@ -84,4 +84,12 @@ SignedIn BackendFixture::signIn(const std::string& email)
             body.at("user").at("id").get<std::string>()};
 }
 
+std::function<void(backend::BackendOptions&)> BackendFixture::shippedRecordings(std::chrono::milliseconds pace)
+{
+    return [pace](backend::BackendOptions& options) {
+        options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
+        options.replayPace = pace;
+    };
+}
+
 } // namespace tarvik::testing

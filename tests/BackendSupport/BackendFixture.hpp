@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,10 @@ protected:
     static void forwardModelsTo(const LoopbackServer& provider, backend::BackendOptions& options);
     // Starts the server forwarding every model provider to `provider`.
     void startForwardingTo(const LoopbackServer& provider);
+
+    // The backend answering model calls from the shipped recordings, `pace` between their pieces.
+    static std::function<void(backend::BackendOptions&)> shippedRecordings(
+        std::chrono::milliseconds pace = std::chrono::milliseconds(0));
 
     // Sends a request with the publishable key; `bearer` adds an Authorization header.
     http::Response call(const std::string& method, const std::string& path, const std::string& body = {},

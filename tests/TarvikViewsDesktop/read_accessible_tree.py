@@ -6,29 +6,14 @@ as one JSON line, presses the button through its accessible action ("pressed"), 
 button's description as the application announces its change ("changed"), and exits.
 """
 
-import json
 import sys
 import time
 
 import pyatspi
+
 from gi.repository import GLib
 
-# Applications join the accessibility bus shortly after they start; this only bounds the wait.
-PATIENCE_SECONDS = 30
-
-
-def report(**fields):
-    print(json.dumps(fields), flush=True)
-
-
-def window_of(process_id, window_name):
-    for application in pyatspi.Registry.getDesktop(0):
-        if application is None or application.get_process_id() != process_id:
-            continue
-        for window in application:
-            if window is not None and window.name == window_name and window.childCount > 0:
-                return window
-    return None
+from accessible_windows import PATIENCE_SECONDS, report, window_of
 
 
 def value_of(element):

@@ -24,10 +24,7 @@ class BuildAppLaunch : public tarvik::testing::BackendFixture {
 protected:
     void SetUp() override
     {
-        start([](tarvik::backend::BackendOptions& options) {
-            options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
-            options.replayPace = std::chrono::milliseconds(0);
-        });
+        start(shippedRecordings());
         user = signIn("ada@example.org");
     }
 

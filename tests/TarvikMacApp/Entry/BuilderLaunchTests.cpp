@@ -33,10 +33,7 @@ class BuilderLaunchTest : public tarvik::testing::HostedClientFixture {
 protected:
     void SetUp() override
     {
-        configureBackend = [](tarvik::backend::BackendOptions& options) {
-            options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
-            options.replayPace = std::chrono::milliseconds(0);
-        };
+        configureBackend = shippedRecordings();
         HostedClientFixture::SetUp();
     }
 

@@ -21,10 +21,7 @@ class OfflineTasksTest : public BackendFixture {
 protected:
     void SetUp() override
     {
-        start([](backend::BackendOptions& options) {
-            options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
-            options.replayPace = std::chrono::milliseconds(1);
-        });
+        start(shippedRecordings(std::chrono::milliseconds(1)));
         user = signIn("ada@example.org");
         pointClientsHere();
     }

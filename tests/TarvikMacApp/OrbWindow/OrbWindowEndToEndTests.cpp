@@ -16,13 +16,7 @@ using views::text;
 // transcript.
 class OrbWindowEndToEndTest : public OrbWindowTest {
 protected:
-    OrbWindowEndToEndTest()
-    {
-        configureBackend = [](backend::BackendOptions& options) {
-            options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
-            options.replayPace = std::chrono::milliseconds(1);
-        };
-    }
+    OrbWindowEndToEndTest() { configureBackend = shippedRecordings(std::chrono::milliseconds(1)); }
 
     // Runs the window's main-thread work and draws frames until `done` holds, for at most half a minute.
     bool settle(views::TestHost& host, const std::function<bool()>& done)

@@ -79,9 +79,7 @@ class OfflineRoutingTest : public BackendFixture {
 protected:
     void SetUp() override
     {
-        start([](backend::BackendOptions& options) {
-            options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
-        });
+        start(shippedRecordings(std::chrono::milliseconds(40)));
         user = signIn("ada@example.org");
         pointClientsHere();
     }

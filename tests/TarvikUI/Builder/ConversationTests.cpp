@@ -1,5 +1,6 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/LoopbackServer.hpp"
+#include "Support/ProviderEvents.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/TarvikHome.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
@@ -29,27 +30,16 @@ using TarvikUI::TarvikAgent;
 using Json = tarvik::json::Value;
 using namespace std::chrono_literals;
 
-std::string sseLine(const Json& event)
-{
-    return "data: " + tarvik::json::dump(event) + "\n\n";
-}
-
-std::string textEvent(const std::string& text)
-{
-    return sseLine({{"type", "content_block_delta"}, {"delta", {{"type", "text_delta"}, {"text", text}}}});
-}
-
-std::string thinkingEvent(const std::string& text)
-{
-    return sseLine({{"type", "content_block_delta"}, {"delta", {{"type", "thinking_delta"}, {"thinking", text}}}});
-}
+using tarvik::testing::anthropicText;
+using tarvik::testing::anthropicThinking;
+using tarvik::testing::dataLine;
 
 // The events of an Anthropic answer streaming `text` in pieces of `size` bytes.
 std::vector<std::string> textEvents(const std::string& text, std::size_t size)
 {
     std::vector<std::string> events;
     for (std::size_t at = 0; at < text.size(); at += size)
-        events.push_back(textEvent(text.substr(at, size)));
+        events.push_back(anthropicText(text.substr(at, size)));
     return events;
 }
 
@@ -102,7 +92,7 @@ TEST_F(Conversation, ProducingADocumentStreamsItsBodyAndReadsTheFencedReply)
     const Json answer = {{"thought", "A guide for week one."},
                          {"title", "  Volunteer guide \n"},
                          {"body", "# Welcome\n\nBring \"boots\" \\ and a smile.\n"}};
-    std::vector<std::string> events{thinkingEvent("Reading"), thinkingEvent(" the brief.")};
+    std::vector<std::string> events{anthropicThinking("Reading"), anthropicThinking(" the brief.")};
     for (auto& event : textEvents("Here it is:\n```json\n" + tarvik::json::dump(answer) + "\n```", 7))
         events.push_back(std::move(event));
     server.replyChunked("/v1/messages", events, {.contentType = "text/event-stream"});
@@ -165,7 +155,7 @@ TEST_F(Conversation, RepliesThatAreNotTheAskedJsonStillMakeADeliverable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> events{thinkingEvent("Mulling")};
+        std::vector<std::string> events{anthropicThinking("Mulling")};
         for (auto& event : textEvents(c.reply, 5))
             events.push_back(std::move(event));
         server.replyChunked("/v1/messages", events, {.contentType = "text/event-stream"});
@@ -180,7 +170,7 @@ TEST_F(Conversation, RepliesThatAreNotTheAskedJsonStillMakeADeliverable)
 
 TEST_F(Conversation, PhotosGoWithThePersonsLastTurnAndTheDefaultModelThinksAtMediumEffort)
 {
-    server.reply("/v1/messages", {.body = textEvent("Sure."), .contentType = "text/event-stream"});
+    server.reply("/v1/messages", {.body = anthropicText("Sure."), .contentType = "text/event-stream"});
     const std::vector<TarvikAgent::Turn> turns{{"user", "Look"}, {"assistant", "At what?"}, {"user", "These"}};
     EXPECT_EQ(agent.converse(turns, "Be brief.", {"\xff\xd8one", "two"}, std::nullopt), "Sure.");
     const Json sent = lastBody();
@@ -206,13 +196,13 @@ TEST_F(Conversation, PhotosGoWithThePersonsLastTurnAndTheDefaultModelThinksAtMed
 TEST_F(Conversation, PassingFailuresAreTriedAgainAfterOneThenThreeSeconds)
 {
     const LoopbackServer::Reply overloaded{.status = 529, .body = R"({"error": {"message": "busy"}})"};
-    const LoopbackServer::Reply fine{.body = textEvent("Done."), .contentType = "text/event-stream"};
+    const LoopbackServer::Reply fine{.body = anthropicText("Done."), .contentType = "text/event-stream"};
     const LoopbackServer::Reply refused{.status = 401, .body = "{}"};
-    const LoopbackServer::Reply kieBusy{.body = sseLine({{"code", 503}, {"msg", "busy"}}),
+    const LoopbackServer::Reply kieBusy{.body = dataLine({{"code", 503}, {"msg", "busy"}}),
                                         .contentType = "text/event-stream"};
-    const LoopbackServer::Reply kieWrong{.body = sseLine({{"code", 400}, {"msg", "bad input"}}),
+    const LoopbackServer::Reply kieWrong{.body = dataLine({{"code", 400}, {"msg", "bad input"}}),
                                          .contentType = "text/event-stream"};
-    const LoopbackServer::Reply kieFine{.body = sseLine({{"type", "response.output_text.delta"}, {"delta", "Ok."}}),
+    const LoopbackServer::Reply kieFine{.body = dataLine({{"type", "response.output_text.delta"}, {"delta", "Ok."}}),
                                         .contentType = "text/event-stream"};
     const TarvikAgentRequest codex{"Codex", TarvikAgentProvider::kieResponses, "gpt-5.3-codex",
                                    "high",  TarvikAgentThinking::none(),       {}};
@@ -277,10 +267,7 @@ class ConversationReplays : public tarvik::testing::HostedClientFixture {
 protected:
     void SetUp() override
     {
-        configureBackend = [](tarvik::backend::BackendOptions& options) {
-            options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
-            options.replayPace = std::chrono::milliseconds(0);
-        };
+        configureBackend = shippedRecordings();
         HostedClientFixture::SetUp();
         storeSession("ada@example.org");
     }

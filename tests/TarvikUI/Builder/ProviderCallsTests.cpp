@@ -1,5 +1,6 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/LoopbackServer.hpp"
+#include "Support/ProviderEvents.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/TarvikHome.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
@@ -26,26 +27,10 @@ using tarvik::testing::ScopedEnvironment;
 using TarvikUI::TarvikAgent;
 using Json = tarvik::json::Value;
 
-// One "data: " line of an event stream.
-std::string dataLine(const Json& event)
-{
-    return "data: " + tarvik::json::dump(event) + "\n\n";
-}
-
-std::string anthropicText(const std::string& text)
-{
-    return dataLine({{"type", "content_block_delta"}, {"delta", {{"type", "text_delta"}, {"text", text}}}});
-}
-
-std::string anthropicThinking(const std::string& text)
-{
-    return dataLine({{"type", "content_block_delta"}, {"delta", {{"type", "thinking_delta"}, {"thinking", text}}}});
-}
-
-std::string anthropicStop(const std::string& reason)
-{
-    return dataLine({{"type", "message_delta"}, {"delta", {{"stop_reason", reason}}}});
-}
+using tarvik::testing::anthropicStop;
+using tarvik::testing::anthropicText;
+using tarvik::testing::anthropicThinking;
+using tarvik::testing::dataLine;
 
 std::string chatChunk(const Json& delta, const Json& finish = nullptr)
 {
@@ -531,10 +516,7 @@ class BuilderReplays : public tarvik::testing::HostedClientFixture {
 protected:
     void SetUp() override
     {
-        configureBackend = [](tarvik::backend::BackendOptions& options) {
-            options.replayFolder = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
-            options.replayPace = std::chrono::milliseconds(0);
-        };
+        configureBackend = shippedRecordings();
         HostedClientFixture::SetUp();
         storeSession("ada@example.org");
     }
