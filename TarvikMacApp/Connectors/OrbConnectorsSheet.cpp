@@ -77,7 +77,7 @@ View TarvikOrbConnectorsSheet::connectorSheet(Kind kind, std::function<void()> o
                                               std::function<void()> onKeyChanged)
 {
     if (tarvik::connectorKind::usesOAuth(kind))
-        return View(TarvikOAuthConnectorSheet{kind, std::move(onDismiss)});
+        return View(TarvikOAuthConnectorSheet{kind, std::move(onDismiss), std::move(onKeyChanged)});
     return View(TarvikKeyConnectorSheet{kind, std::move(onDismiss), std::move(onKeyChanged)});
 }
 
