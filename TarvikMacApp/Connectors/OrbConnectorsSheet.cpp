@@ -13,6 +13,8 @@
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 
+#include <algorithm>
+
 using namespace tarvik::views;
 using Kind = TarvikConnectorKind;
 
