@@ -13,6 +13,8 @@
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 
+#include <algorithm>
+
 using namespace tarvik::views;
 using Kind = TarvikConnectorKind;
 
@@ -77,7 +79,7 @@ View TarvikOrbConnectorsSheet::connectorSheet(Kind kind, std::function<void()> o
                                               std::function<void()> onKeyChanged)
 {
     if (tarvik::connectorKind::usesOAuth(kind))
-        return View(TarvikOAuthConnectorSheet{kind, std::move(onDismiss)});
+        return View(TarvikOAuthConnectorSheet{kind, std::move(onDismiss), std::move(onKeyChanged)});
     return View(TarvikKeyConnectorSheet{kind, std::move(onDismiss), std::move(onKeyChanged)});
 }
 

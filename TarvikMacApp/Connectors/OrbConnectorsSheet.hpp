@@ -30,7 +30,7 @@ struct TarvikOrbConnectorsSheet {
     static tarvik::views::View row(TarvikConnectorKind kind, std::optional<bool> connected,
                                    std::function<void(TarvikConnectorKind)> open);
     // The account connection sheet for the account kinds, the key sheet for the others;
-    // `onKeyChanged` runs once a key sheet has changed what the keychain holds.
+    // `onKeyChanged` runs once either has changed what the keychain holds.
     static tarvik::views::View connectorSheet(TarvikConnectorKind kind, std::function<void()> onDismiss,
                                               std::function<void()> onKeyChanged);
 

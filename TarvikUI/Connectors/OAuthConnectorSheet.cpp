@@ -11,6 +11,7 @@
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 
@@ -30,6 +31,67 @@ TarvikOAuthConnectorSheet::Outcome failedWith(TarvikConnectorKind kind, const st
     return {std::nullopt, description};
 }
 
+// One step of an attempt, its failures turned into what the sheet says.
+TarvikOAuthConnectorSheet::Outcome guarded(TarvikConnectorKind kind,
+                                           const std::function<TarvikOAuthConnectorSheet::Outcome()>& step)
+{
+    const std::string id = identifier(kind);
+    try {
+        return step();
+    } catch (const TarvikSupabaseError& error) {
+        if (error.kind() == TarvikSupabaseError::Kind::cancelled) {
+            TarvikSupabaseAuth::trail(id + ": cancelled");
+            TarvikSupabaseAuth::shared().closeSignIn();
+            return {};
+        }
+        return failedWith(kind, error.errorDescription().value_or(error.what()));
+    } catch (const TarvikConnectorError& error) {
+        return failedWith(kind, error.errorDescription());
+    } catch (const std::exception& error) {
+        return failedWith(kind, error.what());
+    }
+}
+
+// The browser sign-in, which stops with `stop`; `session` is set when it succeeded, else the
+// outcome says why not.
+TarvikOAuthConnectorSheet::Outcome signIn(TarvikConnectorKind kind, std::stop_token stop,
+                                          std::optional<TarvikSupabaseAuth::ProviderSession>& session)
+{
+    TarvikSupabaseAuth::trail("--- connecting " + identifier(kind) + " ---");
+    return guarded(kind, [&]() -> TarvikOAuthConnectorSheet::Outcome {
+        auto& auth = TarvikSupabaseAuth::shared();
+        if (kind == TarvikConnectorKind::outlook)
+            session = auth.connectAzure(TarvikOAuthConnectorSheet::scopes(kind), stop);
+        else if (tarvik::connectorKind::usesOAuth(kind))
+            session = auth.connectGoogle(TarvikOAuthConnectorSheet::scopes(kind), stop);
+        else
+            throw TarvikConnectorError::failed(TarvikL10n::s("connector.oauth.reason"));
+        return {};
+    });
+}
+
+// Keeps the signed-in session's tokens in the keychain and proves them with a first read.
+TarvikOAuthConnectorSheet::Outcome keep(TarvikConnectorKind kind, const TarvikSupabaseAuth::ProviderSession& session)
+{
+    return guarded(kind, [&]() -> TarvikOAuthConnectorSheet::Outcome {
+        TarvikSupabaseAuth::trail(identifier(kind) + ": got an account token, saving it");
+        TarvikKeychain::set(session.providerToken, tarvik::connectorKind::keychainAccount(kind));
+        if (session.providerRefreshToken && !session.providerRefreshToken->empty())
+            TarvikKeychain::set(*session.providerRefreshToken, tarvik::connectorKind::secondaryAccount(kind));
+
+        std::string name = tarvik::connectorKind::title(kind);
+        // Gmail is granted sending only, so nothing can be read to prove it.
+        if (tarvik::connectorKind::provesItselfByReading(kind)) {
+            const auto client = TarvikConnectorRegistry::shared().connector(kind);
+            if (!client)
+                throw TarvikConnectorError::notConnected();
+            if (const auto items = client->search(""); !items.empty())
+                name = items.front().title;
+        }
+        return {TarvikL10n::s("connector.oauth.connected", {name}), std::nullopt};
+    });
+}
+
 } // namespace
 
 std::vector<std::string> TarvikOAuthConnectorSheet::scopes(TarvikConnectorKind kind)
@@ -47,44 +109,9 @@ std::vector<std::string> TarvikOAuthConnectorSheet::scopes(TarvikConnectorKind k
 
 TarvikOAuthConnectorSheet::Outcome TarvikOAuthConnectorSheet::connect(TarvikConnectorKind kind, std::stop_token stop)
 {
-    const std::string id = identifier(kind);
-    TarvikSupabaseAuth::trail("--- connecting " + id + " ---");
-    try {
-        auto& auth = TarvikSupabaseAuth::shared();
-        TarvikSupabaseAuth::ProviderSession session;
-        if (kind == TarvikConnectorKind::outlook)
-            session = auth.connectAzure(scopes(kind), stop);
-        else if (tarvik::connectorKind::usesOAuth(kind))
-            session = auth.connectGoogle(scopes(kind), stop);
-        else
-            throw TarvikConnectorError::failed(TarvikL10n::s("connector.oauth.reason"));
-        TarvikSupabaseAuth::trail(id + ": got an account token, saving it");
-        TarvikKeychain::set(session.providerToken, tarvik::connectorKind::keychainAccount(kind));
-        if (session.providerRefreshToken && !session.providerRefreshToken->empty())
-            TarvikKeychain::set(*session.providerRefreshToken, tarvik::connectorKind::secondaryAccount(kind));
-
-        std::string name = tarvik::connectorKind::title(kind);
-        // Gmail is granted sending only, so nothing can be read to prove it.
-        if (tarvik::connectorKind::provesItselfByReading(kind)) {
-            const auto client = TarvikConnectorRegistry::shared().connector(kind);
-            if (!client)
-                throw TarvikConnectorError::notConnected();
-            if (const auto items = client->search(""); !items.empty())
-                name = items.front().title;
-        }
-        return {TarvikL10n::s("connector.oauth.connected", {name}), std::nullopt};
-    } catch (const TarvikSupabaseError& error) {
-        if (error.kind() == TarvikSupabaseError::Kind::cancelled) {
-            TarvikSupabaseAuth::trail(id + ": cancelled");
-            TarvikSupabaseAuth::shared().closeSignIn();
-            return {};
-        }
-        return failedWith(kind, error.errorDescription().value_or(error.what()));
-    } catch (const TarvikConnectorError& error) {
-        return failedWith(kind, error.errorDescription());
-    } catch (const std::exception& error) {
-        return failedWith(kind, error.what());
-    }
+    std::optional<TarvikSupabaseAuth::ProviderSession> session;
+    auto outcome = signIn(kind, stop, session);
+    return session ? keep(kind, *session) : outcome;
 }
 
 void TarvikOAuthConnectorSheet::disconnect(TarvikConnectorKind kind)
@@ -102,6 +129,8 @@ tarvik::views::View TarvikOAuthConnectorSheet::body(tarvik::views::ViewContext& 
     const auto busy = context.state<bool>("busy", false);
     const auto result = context.state<std::optional<std::string>>("result", std::nullopt);
     const auto failure = context.state<std::optional<std::string>>("failure", std::nullopt);
+    // Whether the keychain holds the kind's token; unknown until it answers.
+    const auto stored = context.state<std::optional<bool>>("stored", std::nullopt);
     const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
     const std::string id = identifier(kind);
 
@@ -115,29 +144,72 @@ tarvik::views::View TarvikOAuthConnectorSheet::body(tarvik::views::ViewContext& 
         children.push_back(parts::statusLine(context, "exclamationmark.circle", *failure.get(), Typography::body()));
 
     const auto start = TarvikViewWork::starter(work.get());
+    const std::string account = tarvik::connectorKind::keychainAccount(kind);
+    // Whether a token is kept is asked once, on a worker when the sheet appears: a keyring may
+    // answer slowly or never, and the window goes on meanwhile.
+    const auto load = [start, stored, account] {
+        if (stored.get())
+            return;
+        start([stored, account](std::stop_token) -> std::function<void()> {
+            const bool kept = tarvik::hosted::storedToken(account).has_value();
+            return [stored, kept] {
+                // An attempt that ended first knows better.
+                if (!stored.get())
+                    stored.set(kept);
+            };
+        });
+    };
+    // The browser sign-in stops with the sheet, but once it succeeded the tokens are kept, proved
+    // and removed on work that outlives the sheet: closing it neither loses the change nor waits
+    // for the keyring.
+    const auto lasting = TarvikViewWork::lastingStarter(context, work.get());
+    const auto changed = onConnectionChanged;
     const TarvikConnectorKind connecting = kind;
-    children.push_back(parts::actionButton(context, TarvikL10n::s(id + ".connect"), busy.get(), busy.get() ? 0.7 : 1,
-                                           !busy.get(), [start, connecting, busy, result, failure] {
-                                               busy.set(true);
-                                               failure.set(std::nullopt);
-                                               result.set(std::nullopt);
-                                               start([connecting, busy, result, failure](std::stop_token stop) {
-                                                   auto outcome = connect(connecting, stop);
-                                                   return [outcome, busy, result, failure] {
-                                                       result.set(outcome.result);
-                                                       failure.set(outcome.failure);
-                                                       busy.set(false);
-                                                   };
-                                               });
-                                           }));
-    if (tarvik::hosted::storedToken(tarvik::connectorKind::keychainAccount(kind))) {
+    children.push_back(
+        parts::actionButton(context, TarvikL10n::s(id + ".connect"), busy.get(), busy.get() ? 0.7 : 1, !busy.get(),
+                            [start, lasting, changed, connecting, account, busy, result, failure, stored] {
+                                busy.set(true);
+                                failure.set(std::nullopt);
+                                result.set(std::nullopt);
+                                start([=](std::stop_token stop) -> std::function<void()> {
+                                    std::optional<TarvikSupabaseAuth::ProviderSession> session;
+                                    auto outcome = signIn(connecting, stop, session);
+                                    if (!session)
+                                        return [outcome, busy, result, failure] {
+                                            result.set(outcome.result);
+                                            failure.set(outcome.failure);
+                                            busy.set(false);
+                                        };
+                                    return [=, signedIn = *session] {
+                                        lasting([=](std::stop_token) -> std::function<void()> {
+                                            auto kept = keep(connecting, signedIn);
+                                            const bool keptNow = tarvik::hosted::storedToken(account).has_value();
+                                            return [kept, keptNow, busy, result, failure, stored, changed] {
+                                                result.set(kept.result);
+                                                failure.set(kept.failure);
+                                                stored.set(keptNow);
+                                                busy.set(false);
+                                                changed();
+                                            };
+                                        });
+                                    };
+                                });
+                            }));
+    if (!stored.get()) {
+        children.push_back(ProgressView().frame({.maxWidth = infinity, .minHeight = 44}));
+    } else if (*stored.get()) {
         const auto dismiss = onDismiss;
-        children.push_back(parts::disconnectButton(context, [connecting, result, failure, dismiss] {
-            disconnect(connecting);
-            result.set(std::nullopt);
-            failure.set(std::nullopt);
-            dismiss();
-        }));
+        children.push_back(
+            parts::disconnectButton(context, [lasting, changed, connecting, result, failure, stored, dismiss] {
+                lasting([connecting, changed](std::stop_token) -> std::function<void()> {
+                    disconnect(connecting);
+                    return changed;
+                });
+                result.set(std::nullopt);
+                failure.set(std::nullopt);
+                stored.set(false);
+                dismiss();
+            }));
     }
     children.push_back(Spacer());
 
@@ -145,5 +217,6 @@ tarvik::views::View TarvikOAuthConnectorSheet::body(tarvik::views::ViewContext& 
                             EmptyView(),
                             VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, std::move(children))
                                 .padding(Edge::horizontal, 20)
-                                .padding(Edge::top, 12)});
+                                .padding(Edge::top, 12)
+                                .onAppear(load)});
 }

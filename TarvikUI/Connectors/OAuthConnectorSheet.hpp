@@ -15,6 +15,9 @@
 struct TarvikOAuthConnectorSheet {
     TarvikConnectorKind kind;
     std::function<void()> onDismiss = [] {};
+    // Runs on the main thread once the tokens kept on this computer were changed or removed, which
+    // happens on a worker and may end after the sheet closed.
+    std::function<void()> onConnectionChanged = [] {};
 
     // What one attempt ended in: the success line, the failure line, or neither (cancelled).
     struct Outcome {

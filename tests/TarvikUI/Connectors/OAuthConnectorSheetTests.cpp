@@ -2,6 +2,7 @@
 
 #include "BackendSupport/LoopbackOAuthProvider.hpp"
 #include "HostedSupport/HostedClientFixture.hpp"
+#include "Support/UnansweringKeyring.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
 #include "TarvikViews/PixelTesting.hpp"
@@ -86,9 +87,11 @@ TEST_F(OAuthConnectorSheetTest, ConnectsDriveThroughTheBrowserAndProvesItByReadi
     writeRender(dark, "oauth-connector-sheet-dark");
 
     host.find(text("Disconnect")).tap();
+    EXPECT_EQ(dismissed, 1);
+    for (int attempt = 0; attempt < 50 && TarvikKeychain::get("connector.drive"); ++attempt)
+        host.waitForPosted();
     EXPECT_EQ(TarvikKeychain::get("connector.drive"), std::nullopt);
     EXPECT_EQ(TarvikKeychain::get("connector.drive.refresh"), std::nullopt);
-    EXPECT_EQ(dismissed, 1);
 }
 
 TEST_F(OAuthConnectorSheetTest, GmailIsNotReadAndAFailedProofTakesTheTokensAway)
@@ -119,6 +122,7 @@ TEST_F(OAuthConnectorSheetTest, ACancelledSignInLeavesEverythingAsItWasAndAnUnse
 {
     TarvikKeychain::set("earlier", "connector.drive");
     TestHost host(View(TarvikOAuthConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700});
+    waitFor(host, "Disconnect");
     host.find(text("Continue with Google")).tap();
     ASSERT_TRUE(opener->waitForOpened(0));
     TarvikSupabaseAuth::shared().closeSignIn();
@@ -132,6 +136,22 @@ TEST_F(OAuthConnectorSheetTest, ACancelledSignInLeavesEverythingAsItWasAndAnUnse
     const auto outcome = TarvikOAuthConnectorSheet::connect(ConnectorKind::outlook);
     EXPECT_EQ(outcome.failure, "Signing in with Microsoft is not set up on this server.");
     EXPECT_FALSE(opener->waitForOpened(1));
+}
+
+TEST_F(OAuthConnectorSheetTest, TheSheetDrawsWhileTheKeyringIsSilentAndShowsTheConnectionOnceItAnswers)
+{
+    const auto keyring = std::make_shared<UnansweringKeyring>();
+    keyring->items().set(TarvikKeychain::service, "connector.drive", "token");
+    TarvikKeychain::useStore(keyring);
+    TestHost host(View(TarvikOAuthConnectorSheet{ConnectorKind::drive, [] {}}), {390, 700});
+    ASSERT_TRUE(keyring->waitUntilAsked());
+    host.frame();
+    EXPECT_FALSE(keyring->answering()) << "the sheet waited for the keyring";
+    EXPECT_TRUE(host.find(text("Continue with Google")).isEnabled());
+    EXPECT_FALSE(host.contains(text("Disconnect")));
+
+    keyring->answer();
+    waitFor(host, "Disconnect");
 }
 
 TEST_F(OAuthConnectorSheetTest, ADesktopWithoutABrowserIsToldAtOnce)
