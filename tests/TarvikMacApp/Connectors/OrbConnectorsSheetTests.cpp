@@ -76,6 +76,9 @@ TEST_F(OrbConnectorsSheetTest, RowsOpenTheirConnectionSheetAndShowWhatItLeftBehi
     closeSheet();
 
     opened.find(text("Google Drive")).tap();
+    // So does the account sheet's "Disconnect", once it knows a token is kept.
+    for (int attempt = 0; attempt < 50 && !opened.contains(text("Disconnect")); ++attempt)
+        opened.waitForPosted();
     opened.find(text("Disconnect")).tap();
     EXPECT_FALSE(opened.contains(text("Continue with Google")));
     EXPECT_TRUE(connectorsSheetSettles(opened, [&opened] { return !opened.contains(text("Connected")); }));
