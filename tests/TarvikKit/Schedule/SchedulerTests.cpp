@@ -340,6 +340,8 @@ TEST(ScheduleRunner, StartsOneLoopAndAStoppedLoopNeverTicksAgain)
     fixture.work.release("agent-1");
     EXPECT_FALSE(fixture.work.waitForRuns(2, std::chrono::seconds(1))) << "a second tick came without a pause";
     runner->stop();
+    // The loops end before what they tick with goes.
+    runner->waitForStoppedLoops();
     runner.reset();
     EXPECT_EQ(fixture.work.ran(), (std::vector<std::string>{"agent-1"}));
 }
