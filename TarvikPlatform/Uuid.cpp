@@ -18,15 +18,34 @@ bool isDashPosition(std::size_t i)
     return i == 8 || i == 13 || i == 18 || i == 23;
 }
 
+// Marks random bytes as a version 4, variant 1 identifier.
+Uuid version4(Uuid::Bytes bytes)
+{
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+    return Uuid(bytes);
+}
+
 } // namespace
 
 Uuid Uuid::random()
 {
     Bytes bytes;
     fillRandomBytes(bytes);
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-    return Uuid(bytes);
+    return version4(bytes);
+}
+
+std::vector<Uuid> Uuid::random(std::size_t count)
+{
+    const std::vector<std::uint8_t> drawn = randomBytes(count * sizeof(Bytes));
+    std::vector<Uuid> made;
+    made.reserve(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        Bytes bytes;
+        std::memcpy(bytes.data(), drawn.data() + index * bytes.size(), bytes.size());
+        made.push_back(version4(bytes));
+    }
+    return made;
 }
 
 std::optional<Uuid> Uuid::parse(std::string_view text)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 
@@ -22,6 +23,8 @@ public:
 
     // A version 4 identifier from the system's cryptographic random source.
     static Uuid random();
+    // `count` of them from one draw of the random source, for callers that make many at once.
+    static std::vector<Uuid> random(std::size_t count);
     // Canonical 8-4-4-4-12 hexadecimal text in either case; nullopt for anything else.
     static std::optional<Uuid> parse(std::string_view text);
 

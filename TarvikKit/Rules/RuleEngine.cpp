@@ -1,6 +1,5 @@
 #include "TarvikKit/Rules/RuleEngine.hpp"
 
-#include "TarvikPlatform/Random.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <unicode/uchar.h>
@@ -129,18 +128,13 @@ std::optional<TarvikRuleConflict> conflictOf(const TarvikRule& standing, const T
     return TarvikRuleConflict{tarvik::Uuid(), standing, arriving, std::vector<std::string>(found.begin(), found.end())};
 }
 
-// Version 4 ids for every conflict, drawn from the random source once for them all: one draw per
+// Fresh ids for every conflict, drawn from the random source once for them all: one draw per
 // conflict cost more than finding the conflicts.
 void giveFreshIds(std::vector<TarvikRuleConflict>& conflicts)
 {
-    const std::vector<std::uint8_t> drawn = tarvik::randomBytes(conflicts.size() * sizeof(tarvik::Uuid::Bytes));
-    for (std::size_t index = 0; index < conflicts.size(); ++index) {
-        tarvik::Uuid::Bytes bytes;
-        std::copy_n(drawn.begin() + static_cast<std::ptrdiff_t>(index * bytes.size()), bytes.size(), bytes.begin());
-        bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-        bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-        conflicts[index].id = tarvik::Uuid(bytes);
-    }
+    const std::vector<tarvik::Uuid> ids = tarvik::Uuid::random(conflicts.size());
+    for (std::size_t index = 0; index < conflicts.size(); ++index)
+        conflicts[index].id = ids[index];
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -10,9 +11,12 @@ using tarvik::Uuid;
 
 TEST(Uuid, RandomIdsAreVersionFourAndDistinct)
 {
+    // One at a time and a batch from one draw alike.
+    std::vector<Uuid> ids = Uuid::random(50);
+    for (int i = 0; i < 50; ++i)
+        ids.push_back(Uuid::random());
     std::unordered_set<Uuid> seen;
-    for (int i = 0; i < 100; ++i) {
-        const Uuid id = Uuid::random();
+    for (const Uuid& id : ids) {
         const std::string text = id.string();
         EXPECT_EQ(text[14], '4') << text;
         EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos) << text;
