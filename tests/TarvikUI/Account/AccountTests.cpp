@@ -5,6 +5,7 @@
 #include "TarvikPlatform/UserDefaults.hpp"
 #include "TarvikUI/Account/Account.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 
@@ -84,8 +85,10 @@ TEST_F(AccountStoreTest, AStoredRecordSurvivesAndItsAddressIsWelcomedOnce)
     TarvikAccountStore::save(std::nullopt);
     TarvikAccountStore::save(account("cy@example.org"));
 
-    const auto sent = welcomesAfter(2);
+    // The notices travel side by side, so they may arrive in either order.
+    auto sent = welcomesAfter(2);
     ASSERT_EQ(sent.size(), 2u);
+    std::sort(sent.begin(), sent.end(), [](const auto& a, const auto& b) { return a["email"] < b["email"]; });
     EXPECT_EQ(sent[0], json::parse(R"({"email":"ada@example.org","name":"Ada"})"));
     EXPECT_EQ(sent[1]["email"], "cy@example.org");
     EXPECT_EQ(UserDefaults::standard()->stringArray("tarvik.account.welcomed"),
