@@ -57,11 +57,20 @@ View TarvikPlayAppPreview::body(ViewContext& context) const
     std::vector<TarvikLiveCursor> cursors;
     if (const auto& cursor = walk->session.cursor.get())
         cursors.push_back(*cursor);
+    // The target the drive asks to see is scrolled into view by whichever scroll view holds it.
+    const std::optional<TarvikDriveReveal> reveal = walk->session.reveal.get();
     // Where the marked controls are drawn on the app's screen, and that screen's size. The frames
     // are gathered around the whole preview, once the screen inside it has been laid out.
     const View preview =
-        View(TarvikDevicePreview(device, std::move(cursors), [app, walk] {
-            return View(TarvikAppRuntimeView(app, Binding<std::vector<std::string>>(walk->path)))
+        View(TarvikDevicePreview(device, std::move(cursors), [app, walk, reveal] {
+            return ScrollViewReader([app, walk, reveal](ScrollViewProxy proxy) {
+                       return View(TarvikAppRuntimeView(app, Binding<std::vector<std::string>>(walk->path)))
+                           .onChange(reveal, [proxy](const std::optional<TarvikDriveReveal>&,
+                                                     const std::optional<TarvikDriveReveal>& asked) {
+                               if (asked)
+                                   proxy.scrollTo(tarvikDriveScrollId(asked->target));
+                           });
+                   })
                 .coordinateSpace(std::string(TarvikDriveSpace::name))
                 .onSizeChange([walk](Size size) {
                     TarvikDriveTargets targets = walk->session.targets.peek();

@@ -13,8 +13,9 @@
 // An agent walking the running app in the preview: its drive session, and the screens opened on
 // the way, kept as the navigation path the runtime view shows.
 struct TarvikPlayAppDrive {
-    TarvikPlayAppDrive(std::string name, tarvik::views::Color tint, std::shared_ptr<TarvikAppStore> store)
-        : session(std::move(name), tint), store(std::move(store))
+    TarvikPlayAppDrive(std::string name, tarvik::views::Color tint, std::shared_ptr<TarvikAppStore> store,
+                       tarvik::MainQueue& queue = tarvik::MainQueue::shared())
+        : session(std::move(name), tint, queue), store(std::move(store))
     {}
 
     TarvikDriveSession session;
@@ -27,7 +28,8 @@ struct TarvikPlayAppDrive {
 };
 
 // A running app in its device frame, as the preview window shows it. The app's screen is the
-// drive's coordinate space, so marked controls report where they are drawn on it.
+// drive's coordinate space, so marked controls report where they are drawn on it, and the screen
+// scrolls to the target the drive asks to see.
 struct TarvikPlayAppPreview {
     std::shared_ptr<TarvikAppStore> store;
     TarvikPreviewDevice device = TarvikPreviewDevice::phone;

@@ -13,10 +13,23 @@ std::optional<Point> TarvikDriveTargets::position(const std::string& of, tarvik:
     return Point{(rect.x + rect.width / 2) / in.width, (rect.y + rect.height / 2) / in.height};
 }
 
+bool TarvikDriveTargets::offScreen(const std::string& name) const
+{
+    const auto frame = frames.find(name);
+    if (frame == frames.end() || !(size.width > 0) || !(size.height > 0))
+        return false;
+    // Half a point of slack: a frame measured on the screen's edge is on the screen.
+    constexpr double slack = 0.5;
+    const tarvik::views::Rect& rect = frame->second;
+    return rect.x < -slack || rect.y < -slack || rect.maxX() > size.width + slack || rect.maxY() > size.height + slack;
+}
+
 TarvikDriveSession::TarvikDriveSession(std::string name, tarvik::views::Color tint, tarvik::MainQueue& queue,
                                        const tarvik::Clock& wallClock)
     : m_name(std::move(name)), m_tint(tint), m_queue(queue), m_wallClock(wallClock)
-{}
+{
+    targets.onAssign([this] { targetsMeasured(); });
+}
 
 void TarvikDriveSession::run(const TarvikDrivePlan& plan, std::shared_ptr<TarvikAppStore> store, OpenScreen openScreen,
                              Duration pace)
@@ -45,6 +58,33 @@ void TarvikDriveSession::show(std::int64_t generation)
 {
     if (generation != m_generation || !m_drive)
         return;
+    const std::string target = m_drive->steps[m_drive->next].move.target();
+    if (!targets.peek().offScreen(target)) {
+        aim(generation);
+        return;
+    }
+    // The cursor would be drawn beyond the screen: the screen scrolls first, and the cursor comes
+    // when the target is measured on it.
+    m_drive->revealing = true;
+    reveal = TarvikDriveReveal{target, ++m_revealSerial};
+    m_task = m_queue.after(revealWait, [this, generation] { aim(generation); });
+}
+
+void TarvikDriveSession::targetsMeasured()
+{
+    if (!m_drive || !m_drive->revealing)
+        return;
+    // A measure that lost the target (its screen laid out anew) is not yet the scrolled one.
+    const std::string target = m_drive->steps[m_drive->next].move.target();
+    if (targets.peek().frames.contains(target) && !targets.peek().offScreen(target))
+        aim(m_generation);
+}
+
+void TarvikDriveSession::aim(std::int64_t generation)
+{
+    if (generation != m_generation || !m_drive)
+        return;
+    m_drive->revealing = false;
     const TarvikDriveStep& step = m_drive->steps[m_drive->next];
     cursor = TarvikLiveCursor{"drive." + m_name, step.say.empty() ? m_name : m_name + ": " + step.say,
                               positionOf(step.move.target()), m_tint};

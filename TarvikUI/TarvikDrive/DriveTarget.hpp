@@ -24,5 +24,8 @@ struct TarvikDriveTargetKey {
     }
 };
 
-// The view unchanged in layout and drawing, reporting its frame in the preview's space under `name`.
+// The view unchanged in layout and drawing, reporting its frame in the preview's space under `name`
+// and found under `tarvikDriveScrollId(name)` by a scroll view asked to bring it into view.
 tarvik::views::View tarvikDriveTarget(const tarvik::views::View& view, std::string name);
+// The identity a marked control is scrolled to by.
+std::string tarvikDriveScrollId(std::string_view name);

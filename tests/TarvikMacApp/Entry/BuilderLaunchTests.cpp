@@ -8,6 +8,7 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
+#include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
@@ -86,7 +87,7 @@ TEST_F(BuilderLaunchTest, MakeToolPrintsTheDeliverableThenItsTitleExtensionAndTh
 }
 
 // Where the recorded walk's button is drawn on the phone's screen, as a fraction of the screen,
-// with the walk's earlier screens opened and its text typed: measured in a test host of the
+// with the walk's earlier screens opened and nothing scrolled: measured in a test host of the
 // window's size.
 Point buttonOnScreen(const std::shared_ptr<TarvikAppStore>& store, const std::string& label)
 {
@@ -103,19 +104,34 @@ Point buttonOnScreen(const std::shared_ptr<TarvikAppStore>& store, const std::st
     return {(frame.midX() - margin) / screen.width, (frame.midY() - margin) / screen.height};
 }
 
-// A state value the app of that name saved under `home`.
-std::optional<std::string> savedState(const std::filesystem::path& home, const std::string& app, const std::string& key)
+// The saved data of the app of that name under `home`; null when nothing was saved.
+tarvik::json::Value savedData(const std::filesystem::path& home, const std::string& app)
 {
     const std::string persistence = std::string(TarvikAppStore::keyPrefix) + app;
     const auto file = home / ".config/ViruviRedaro" / (TarvikAppStore::suiteName(persistence) + ".json");
     const auto text = tarvik::readFileIfPresent(file);
     if (!text)
-        return std::nullopt;
+        return nullptr;
     const auto saved = tarvik::json::parse(*text);
-    if (!saved.contains(persistence) || !saved.at(persistence).at("state").contains(key))
+    return saved.contains(persistence) ? saved.at(persistence) : tarvik::json::Value();
+}
+
+// The rows of a collection the app of that name saved under `home`, as saved.
+tarvik::json::Value savedRows(const std::filesystem::path& home, const std::string& app, const std::string& collection)
+{
+    const auto saved = savedData(home, app);
+    if (!saved.is_object() || !saved.at("collections").contains(collection))
+        return tarvik::json::Value::array();
+    return saved.at("collections").at(collection);
+}
+
+// A state value the app of that name saved under `home`.
+std::optional<std::string> savedState(const std::filesystem::path& home, const std::string& app, const std::string& key)
+{
+    const auto saved = savedData(home, app);
+    if (!saved.is_object() || !saved.at("state").contains(key))
         return std::nullopt;
-    return tarvik::json::Coding<TarvikValue>::decode(saved.at(persistence).at("state").at(key), tarvik::json::Path())
-        .asText();
+    return tarvik::json::Coding<TarvikValue>::decode(saved.at("state").at(key), tarvik::json::Path()).asText();
 }
 
 TEST_F(BuilderLaunchTest, DrivePlaysTheRecordedWalkOnTheRecordedAppInItsWindow)
@@ -145,12 +161,13 @@ TEST_F(BuilderLaunchTest, DrivePlaysTheRecordedWalkOnTheRecordedAppInItsWindow)
     ASSERT_EQ(walked.exitCode, 0) << walked.output << printed;
 
     // Each step is printed as its cursor comes, and the walk plays to its end.
-    EXPECT_NE(printed.find("Walk: 5 steps\n"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("Step 4: type \"Biscuit\" into petName: \"Name the pet.\": cursor at "), std::string::npos)
+    EXPECT_NE(printed.find("Walk: 6 steps\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Step 4: type \"Pepper\" into chosenPet: \"Name the pet.\": cursor at "), std::string::npos)
         << printed;
     EXPECT_NE(printed.find("\nWalk ended\n"), std::string::npos) << printed;
 
-    // The cursor went onto the plan's button where the window draws it.
+    // The cursor went onto the plan's button, which lies below the phone's screen until the screen
+    // scrolled it into view: the cursor is drawn inside the screen, level with the button.
     std::smatch tap;
     ASSERT_TRUE(std::regex_search(printed, tap,
                                   std::regex("Step 5: tap \"Review booking\": \"Then review the booking.\": cursor "
@@ -158,12 +175,17 @@ TEST_F(BuilderLaunchTest, DrivePlaysTheRecordedWalkOnTheRecordedAppInItsWindow)
         << printed;
     const Point button = buttonOnScreen(std::make_shared<TarvikAppStore>(document, "tarvik.app.drive.plan"),
                                         "Review booking");
+    ASSERT_GT(button.y, 1) << "the button starts below the screen";
     EXPECT_NEAR(std::stod(tap[1]), button.x, 0.01) << printed;
-    EXPECT_NEAR(std::stod(tap[2]), button.y, 0.01) << printed;
+    EXPECT_GT(std::stod(tap[2]), 0.5) << printed;
+    EXPECT_LT(std::stod(tap[2]), 1) << printed;
+    EXPECT_NE(printed.find("Step 6: tap \"Confirm booking\": "), std::string::npos) << printed;
 
-    // The typed text reached the app, which kept it with the tap's own change.
-    EXPECT_EQ(savedState(home.path(), document.name, "petName"), "Biscuit");
-    EXPECT_EQ(savedState(home.path(), document.name, "step"), "4");
+    // The typed name reached the app, and the confirmed booking added a row holding it.
+    EXPECT_EQ(savedState(home.path(), document.name, "chosenPet"), "Pepper");
+    const auto rows = savedRows(home.path(), document.name, "appointments");
+    ASSERT_EQ(rows.size(), document.collections.front().records->size() + 1) << tarvik::json::dump(rows);
+    EXPECT_NE(tarvik::json::dump(rows.back()).find("Pepper"), std::string::npos) << tarvik::json::dump(rows);
 }
 
 } // namespace builderLaunchTests
@@ -207,6 +229,47 @@ TEST(PlayAppDrivePreview, DrawsTheAgentsCursorAndTheRefusedNames)
     drive->session.refused = std::vector<std::string>{"Save", "Share"};
     host.advance(0.1);
     EXPECT_TRUE(host.contains(text(TarvikL10n::s("drive.refused", {"Save, Share"}))));
+}
+
+// A target drawn below the phone's screen is scrolled into view before the agent's cursor comes,
+// so that the cursor lands on the control where the screen now shows it.
+TEST(PlayAppDrivePreview, ScrollsATargetBelowTheScreenIntoViewBeforeTheCursorComes)
+{
+    tarvik::testing::TarvikHome home;
+    tarvik::ManualMonotonicClock clock;
+    tarvik::MainQueue queue{clock};
+    const auto store = std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon(), "tarvik.app.fold");
+    const auto drive = std::make_shared<TarvikPlayAppDrive>("Forge", Color{0.9, 0.1, 0.1, 1}, store, queue);
+    const Size window = TarvikPlayAppPreview::windowSize(TarvikPreviewDevice::phone);
+    TestHost host(View(TarvikPlayAppPreview{store, TarvikPreviewDevice::phone, drive}), window);
+    host.advance(0.05);
+    drive->open("booking");
+    host.advance(1);
+    const std::string label = "Review booking";
+    ASSERT_TRUE(drive->session.targets.peek().offScreen(label)) << "the button starts below the screen";
+
+    const TarvikDrivePlan plan{
+        {TarvikDriveStep{tarvik::Uuid::random(), "Review it.", TarvikDriveMove(TarvikDriveMove::TapButton{label})}},
+        {}};
+    drive->session.run(
+        plan, store, [drive](const std::string& screen) { drive->open(screen); }, std::chrono::milliseconds(900));
+    queue.runDueTimers();
+    EXPECT_FALSE(drive->session.cursor.peek()) << "no cursor below the screen";
+    // The session's own wait never ends here (its clock stands still): only the scroll brings the cursor.
+    for (int frame = 0; frame < 10 && !drive->session.cursor.peek(); ++frame)
+        host.advance(0.1);
+
+    ASSERT_TRUE(drive->session.cursor.peek());
+    const Point cursor = drive->session.cursor.peek()->position;
+    EXPECT_GT(cursor.y, 0);
+    EXPECT_LT(cursor.y, 1);
+    // The cursor is on the button as the preview draws it now.
+    const double margin = TarvikPlayAppPreview::margin;
+    const Size screen{window.width - 2 * margin, window.height - 2 * margin};
+    const Rect button = host.find(text(label)).frame();
+    EXPECT_NEAR(margin + cursor.x * screen.width, button.midX(), 40);
+    EXPECT_NEAR(margin + cursor.y * screen.height, button.midY(), 12);
+    EXPECT_LT(button.maxY(), margin + screen.height);
 }
 
 } // namespace builderLaunchTests

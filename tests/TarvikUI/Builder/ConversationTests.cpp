@@ -286,9 +286,11 @@ TEST_F(ConversationReplays, TheRecordedWalkFitsTheRecordedAppAndTheRecordedToolR
                                             TarvikDrivePlanner::instructionFor(surface), {}, std::nullopt);
     const TarvikDrivePlan plan = TarvikDrivePlanner::read(walk, surface);
     EXPECT_TRUE(plan.refused.empty());
-    ASSERT_EQ(plan.steps.size(), 5u);
-    EXPECT_EQ(plan.steps[3].move, TarvikDriveMove(TarvikDriveMove::Type{"Biscuit", "petName"}));
+    // It types a name and confirms the booking, which adds a row holding that name.
+    ASSERT_EQ(plan.steps.size(), 6u);
+    EXPECT_EQ(plan.steps[3].move, TarvikDriveMove(TarvikDriveMove::Type{"Pepper", "chosenPet"}));
     EXPECT_EQ(plan.steps[4].move, TarvikDriveMove(TarvikDriveMove::TapButton{"Review booking"}));
+    EXPECT_EQ(plan.steps[5].move, TarvikDriveMove(TarvikDriveMove::TapButton{"Confirm booking"}));
 
     for (const TarvikAgentRequest& route :
          {TarvikAgent::defaultRequest(TarvikMode::build),

@@ -557,7 +557,8 @@ TEST_F(BuilderReplays, EveryShapeReplaysAWholeEnvelopeAPlanAndAWalk)
             agent.complete(userTurn("Walk me through this app."), TarvikMode::build, route, "SYS", {}, {}));
         ASSERT_TRUE(walk.is_array());
         EXPECT_EQ(walk.back().at("do"), "tap");
-        EXPECT_EQ(walk.at(walk.size() - 2).at("what"), "petName");
+        EXPECT_EQ(walk.back().at("what"), "Confirm booking");
+        EXPECT_EQ(walk.at(walk.size() - 3).at("what"), "chosenPet");
     }
 }
 

@@ -62,6 +62,12 @@ protected:
         }
         return targets;
     }
+    std::size_t items() const
+    {
+        const auto& collections = store->collections.peek();
+        const auto found = collections.find("items");
+        return found == collections.end() ? 0 : found->second.size();
+    }
     std::string typed(const std::string& key) const
     {
         const auto& state = store->state.peek();
@@ -168,6 +174,52 @@ TEST_F(DriveSessionTest, AMissingButtonEndsTheDriveAndIsNamed)
     EXPECT_FALSE(session.stoppedBecause.peek());
 }
 
+TEST_F(DriveSessionTest, ATargetBeyondTheScreenIsScrolledIntoViewBeforeTheCursorComes)
+{
+    // "Add" lies below a screen of 250 by 500; "Next" is on it.
+    store->state.mutate([](auto& state) { state.insert_or_assign("draft", TarvikValue::text("Milk")); });
+    session.targets = TarvikDriveTargets{{{"Add", {100, 700, 50, 20}}, {"Next", {100, 100, 50, 20}}}, {250, 500}};
+    play({{sessionStep("", Move(Move::TapButton{"Add"})), sessionStep("", Move(Move::TapButton{"Add"})),
+           sessionStep("", Move(Move::TapButton{"Next"}))},
+          {}});
+    pass(0ms);
+    EXPECT_FALSE(session.cursor.peek()) << "no cursor beyond the screen";
+    ASSERT_TRUE(session.reveal.peek());
+    EXPECT_EQ(session.reveal.peek()->target, "Add");
+    pass(TarvikDriveSession::revealWait - 1ms);
+    EXPECT_FALSE(session.cursor.peek());
+    EXPECT_EQ(items(), 0U);
+    // A measure without the target (its screen laid out anew) brings no cursor either.
+    session.targets = TarvikDriveTargets{{}, {250, 500}};
+    EXPECT_FALSE(session.cursor.peek());
+
+    // The screen scrolled: the cursor comes where the target is measured now, then the step's pace.
+    session.targets = TarvikDriveTargets{{{"Add", {100, 400, 50, 20}}}, {250, 500}};
+    EXPECT_EQ(session.cursor.peek()->position, (Point{0.5, 0.82}));
+    pass(900ms);
+    EXPECT_EQ(items(), 1U);
+
+    // Asking again for the same target is a new ask; a screen that never shows it gets the cursor
+    // after the wait, where the target is.
+    const auto firstAsk = *session.reveal.peek();
+    session.targets = TarvikDriveTargets{{{"Add", {100, 480, 50, 40}}, {"Next", {100, 100, 50, 20}}}, {250, 500}};
+    pass(TarvikDriveSession::pause);
+    EXPECT_EQ(session.reveal.peek()->target, "Add");
+    EXPECT_NE(session.reveal.peek()->serial, firstAsk.serial);
+    pass(TarvikDriveSession::revealWait - 1ms);
+    EXPECT_EQ(session.cursor.peek()->position, (Point{0.5, 0.82})) << "still the last step's cursor";
+    pass(1ms);
+    EXPECT_EQ(session.cursor.peek()->position, (Point{0.5, 1.0}));
+
+    // A target on the screen gets its cursor at once, with no ask.
+    const auto secondAsk = session.reveal.peek();
+    pass(900ms);
+    EXPECT_EQ(items(), 2U);
+    pass(TarvikDriveSession::pause);
+    EXPECT_EQ(session.cursor.peek()->position, (Point{0.5, 0.22}));
+    EXPECT_EQ(session.reveal.peek(), secondAsk);
+}
+
 TEST(DriveTargets, PositionIsTheFrameCentreAsAFraction)
 {
     const TarvikDriveTargets targets{{{"Save", {10, 20, 30, 40}}}, {}};
@@ -175,6 +227,23 @@ TEST(DriveTargets, PositionIsTheFrameCentreAsAFraction)
     EXPECT_FALSE(targets.position("save", {100, 200}));
     EXPECT_FALSE(targets.position("Save", {0, 200}));
     EXPECT_FALSE(targets.position("Save", {100, -1}));
+
+    // Off the screen is any part of the frame beyond it; nothing is without a frame or a size.
+    const struct {
+        tarvik::views::Rect frame;
+        tarvik::views::Size screen;
+        bool offScreen;
+    } cases[] = {
+        {{10, 20, 30, 40}, {100, 200}, false},    {{0, 0, 100, 200}, {100, 200}, false},
+        {{10, 180, 30, 40}, {100, 200}, true},    {{10, -5, 30, 40}, {100, 200}, true},
+        {{90, 20, 30, 40}, {100, 200}, true},     {{10, 500, 30, 40}, {0, 0}, false},
+        {{10, 160.3, 30, 40}, {100, 200}, false},
+    };
+    for (const auto& c : cases) {
+        const TarvikDriveTargets measured{{{"Save", c.frame}}, c.screen};
+        EXPECT_EQ(measured.offScreen("Save"), c.offScreen) << c.frame.y << " in " << c.screen.height;
+        EXPECT_FALSE(measured.offScreen("Other"));
+    }
 }
 
 } // namespace
