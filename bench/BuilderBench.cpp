@@ -5,16 +5,20 @@
 // build (the name revealed while it streams) and as a tool reply (its body shown while it streams).
 // The pure readers of the text so far, reading everything again per piece, are measured beside
 // the readers that keep their place, to show what keeping it is worth, and the streams are read
-// with no callback as well, to show what reading the events alone costs.
+// with no callback as well, to show what reading the events alone costs, and with every event read
+// into a JSON tree, to show what reading the text pieces without one is worth.
 
 #include "BigAppDocument.hpp"
 
+#include "TarvikKit/Usage/TokenMeter.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
+#include "TarvikUI/Builder/LineCutter.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
+#include "TarvikUI/Builder/StreamReading.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 
 #include <benchmark/benchmark.h>
@@ -271,6 +275,42 @@ void streamToolShowingTheBody(benchmark::State& state)
     }
 }
 
+// The same stream with every event read into a JSON tree, as the reading of a reply did before its
+// text pieces were read without one: what the tree costs beside the quick reading above.
+void streamToolParsingEveryEvent(benchmark::State& state)
+{
+    const std::string stream = anthropicStream(toolReplyText());
+    for (auto _ : state) {
+        TarvikPartialEnvelope::OpenStringReader reader("body");
+        TarvikTokenMeter meter;
+        TarvikLineCutter cutter(tarvik::builder::maxLineBytes);
+        std::string reply;
+        std::size_t shown = 0;
+        const TarvikLineCutter::OnLine onLine = [&](std::string_view line) {
+            const auto payload = tarvik::builder::dataPayload(line);
+            const auto event = payload ? json::parseOrNothing(*payload) : std::nullopt;
+            if (!event || !event->is_object())
+                return;
+            meter.read(*event);
+            const auto* delta = tarvik::builder::member(*event, "delta");
+            const auto* text = delta ? tarvik::builder::member(*delta, "text") : nullptr;
+            if (event->value("type", "") != "content_block_delta" || !text || !text->is_string())
+                return;
+            tarvik::builder::appendBounded(reply, text->get_ref<const std::string&>());
+            if (const auto body = reader.read(reply); body && body->size() > shown) {
+                benchmark::DoNotOptimize(body->substr(shown));
+                shown = body->size();
+            }
+        };
+        for (std::size_t at = 0; at < stream.size(); at += 20)
+            cutter.feed(std::string_view(stream).substr(at, 20), onLine);
+        cutter.finish(onLine);
+        benchmark::DoNotOptimize(meter.tokens());
+        if (shown < 64 * 1024)
+            state.SkipWithError("the body was not shown");
+    }
+}
+
 // The same with the pure reader, which reads the whole body again after every piece.
 void streamToolRereadingTheBody(benchmark::State& state)
 {
@@ -299,6 +339,7 @@ BENCHMARK(streamBuildRevealingTheName)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseToolStreamText)->Unit(benchmark::kMillisecond);
 BENCHMARK(streamToolReadingOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(streamToolShowingTheBody)->Unit(benchmark::kMillisecond);
+BENCHMARK(streamToolParsingEveryEvent)->Unit(benchmark::kMillisecond);
 BENCHMARK(streamToolRereadingTheBody)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

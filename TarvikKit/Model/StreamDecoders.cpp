@@ -1,4 +1,5 @@
 #include "TarvikKit/Model/AnthropicAdapter.hpp"
+#include "TarvikKit/Model/AnthropicDelta.hpp"
 #include "TarvikKit/Model/AnthropicStream.hpp"
 #include "TarvikKit/Model/GeminiAdapter.hpp"
 #include "TarvikKit/Model/GeminiStream.hpp"
@@ -141,6 +142,29 @@ std::string keyed(std::string_view prefix, std::int64_t index)
 }
 
 } // namespace
+
+TarvikAnthropicDelta TarvikAnthropicDelta::read(std::string_view payload)
+{
+    // An escaped code point (a lone surrogate among them) is ruled on by the reading of the whole
+    // JSON alone, so that both readings of a payload always agree.
+    if (payload.find("\\u") != std::string_view::npos)
+        return {};
+    const auto event = parsedObject(payload);
+    // Token counts are read from the whole event.
+    const auto [type, delta, usage, message] = members<4>(event,
+                                                          {std::string_view("type"), "delta", "usage", "message"});
+    if (!event || usage || message || asString(type) != "content_block_delta")
+        return {};
+    const auto [kind, text, thinking] = members<3>(asObject(delta), {std::string_view("type"), "text", "thinking"});
+    const auto kindName = asString(kind);
+    if (kindName == "text_delta")
+        if (const auto piece = asString(text))
+            return {Kind::reply, *piece};
+    if (kindName == "thinking_delta")
+        if (const auto piece = asString(thinking))
+            return {Kind::thought, *piece};
+    return {Kind::nothing, {}};
+}
 
 void TarvikAnthropicStream::events(std::string_view from, std::vector<TarvikStreamEvent>& into) const
 {

@@ -1,3 +1,4 @@
+#include "TarvikKit/Model/AnthropicDelta.hpp"
 #include "TarvikKit/Usage/TokenMeter.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Overloaded.hpp"
@@ -134,6 +135,21 @@ std::string TarvikAgent::completeOnce(const tarvik::json::Value& messages, const
             return true;
         if (*payload == "[DONE]")
             return false;
+        // Text and thought pieces, nearly every event of a reply, are read without a JSON tree.
+        switch (const auto quick = TarvikAnthropicDelta::read(*payload); quick.kind) {
+        case TarvikAnthropicDelta::Kind::reply:
+            tarvik::builder::appendBounded(reply, quick.text);
+            if (onPartial)
+                onPartial(reply);
+            return true;
+        case TarvikAnthropicDelta::Kind::thought:
+            tarvik::builder::appendBounded(thought, quick.text);
+            if (onThought)
+                onThought(thought);
+            return true;
+        case TarvikAnthropicDelta::Kind::nothing: return true;
+        case TarvikAnthropicDelta::Kind::unread: break;
+        }
         const auto event = tarvik::json::parseOrNothing(*payload);
         if (!event || !event->is_object())
             return true;

@@ -126,6 +126,48 @@ TEST_F(ProviderCalls, AnthropicStreamsTextAndThoughtAndSendsItsDocumentedRequest
     EXPECT_EQ(lastBody(), expected);
 }
 
+// However an event is written (escapes, repeated or reordered keys, spaces, a byte order mark, token
+// counts beside the text, invalid JSON), its text counts exactly as a reading of the whole event
+// into JSON takes it.
+TEST_F(ProviderCalls, AnthropicEventsCountAsTheirWholeJsonReads)
+{
+    const std::string delta = R"("type":"content_block_delta","index":0,"delta":)";
+    const struct {
+        std::string payload;
+        std::string reply;
+        std::string thought;
+        std::int64_t outputTokens = 0;
+    } cases[] = {
+        {"{" + delta + R"({"type":"text_delta","text":"a\"b\\c\n\t\/"}})", "a\"b\\c\n\t/", ""},
+        {"{" + delta + R"({"type":"text_delta","text":"caf\u00e9 \ud83d\ude00"}})", "caf\u00e9 \U0001F600", ""},
+        {"{" + delta + R"({"type":"text_delta","text":"lone \ud800"}})", "", ""},
+        {"{" + delta + R"({"type":"text_delta","text":"first","text":"second"}})", "second", ""},
+        {R"({"delta":{"text":"late","type":"text_delta"},"type":"content_block_delta"})", "late", ""},
+        {R"({"type":"ping","type":"content_block_delta","delta":{"type":"text_delta","text":"kept"}})", "kept", ""},
+        {R"({ "type" : "content_block_delta" , "delta" : { "type" : "text_delta" , "text" : "ws" } })", "ws", ""},
+        {"\xEF\xBB\xBF{" + delta + R"({"type":"text_delta","text":"bom"}})", "bom", ""},
+        {"{" + delta + R"({"type":"text_delta","text":5}})", "", ""},
+        {"{" + delta + R"({"type":"text_delta","text":"comma"},})", "", ""},
+        {R"({"type":"content_block_delta","index":1e400,"delta":{"type":"text_delta","text":"huge"}})", "", ""},
+        {"{" + delta + R"("text_delta"})", "", ""},
+        {"{" + delta + R"({"type":"thinking_delta","text":"no"}})", "", ""},
+        {"{" + delta + R"({"type":"thinking_delta","thinking":"mull"}})", "", "mull"},
+        {"{" + delta + R"({"type":"text_delta","text":"counted"},"usage":{"output_tokens":77}})", "counted", "", 77},
+        {"[" + std::string(R"({"type":"content_block_delta"})") + "]", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        server.reply("/v1/messages", {.body = anthropicText("<") + "data: " + c.payload + "\n\n" + anthropicText(">")});
+        std::string thought;
+        const std::string reply = agent.completeOnce(userTurn("x"),
+                                                     TarvikAgentRequest::make("claude-x", std::nullopt, false), "S", {},
+                                                     [&](const std::string& text) { thought = text; });
+        EXPECT_EQ(reply, "<" + c.reply + ">");
+        EXPECT_EQ(thought, c.thought);
+        EXPECT_EQ(TarvikAgent::lastTokens().output, c.outputTokens);
+    }
+}
+
 TEST_F(ProviderCalls, AnthropicAnswersBecomeTheirErrors)
 {
     const std::string model = "claude-x";
