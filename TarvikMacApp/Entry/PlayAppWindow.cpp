@@ -57,7 +57,8 @@ View TarvikPlayAppPreview::body(ViewContext& context) const
     std::vector<TarvikLiveCursor> cursors;
     if (const auto& cursor = walk->session.cursor.get())
         cursors.push_back(*cursor);
-    // The target the drive asks to see is scrolled into view by whichever scroll view holds it.
+    // The target the drive asks to see is scrolled to the middle of whichever scroll view holds it
+    // (as far as that goes), clear of the screen's edges and of the cursor's label under it.
     const std::optional<TarvikDriveReveal> reveal = walk->session.reveal.get();
     // Where the marked controls are drawn on the app's screen, and that screen's size. The frames
     // are gathered around the whole preview, once the screen inside it has been laid out.
@@ -68,7 +69,7 @@ View TarvikPlayAppPreview::body(ViewContext& context) const
                            .onChange(reveal, [proxy](const std::optional<TarvikDriveReveal>&,
                                                      const std::optional<TarvikDriveReveal>& asked) {
                                if (asked)
-                                   proxy.scrollTo(tarvikDriveScrollId(asked->target));
+                                   proxy.scrollTo(tarvikDriveScrollId(asked->target), UnitPoint::center());
                            });
                    })
                 .coordinateSpace(std::string(TarvikDriveSpace::name))
