@@ -104,6 +104,9 @@ public:
     // Waits up to `within` until the sign-in's writes to the keychain, made on a worker, are done;
     // says whether they are. What they report reaches `keepProblem` through the main queue.
     bool awaitKeychainWrites(std::chrono::milliseconds within) const { return m_writes.await(within); }
+    // The thread the sign-in's keychain writes go through, for other secrets to keep their order
+    // with them.
+    TarvikOrbKeychainWrites& keychainWrites() { return m_writes; }
     // Takes up the sign-in an earlier run kept on this computer, if any, while signed out.
     void restore();
     // The address of the sign-in an earlier run kept on this computer, when both its items are

@@ -177,8 +177,7 @@ tarvik::views::View TarvikOrbRestoring::body(tarvik::views::ViewContext&) const
     using namespace tarvik::views;
     using namespace orbSignInViews;
     return signInPage(VStack({.alignment = HorizontalAlignment::center, .spacing = 10},
-                             {ProgressView().frame({.height = 44}), Text("Looking for your sign-in on this computer…")
-                                                                        .font(Font::system(13))
-                                                                        .foregroundColor(Dad::inkTertiary)}),
+                             {ProgressView().frame({.height = 44}),
+                              Text(text).font(Font::system(13)).foregroundColor(Dad::inkTertiary)}),
                       std::nullopt);
 }

@@ -2,6 +2,8 @@
 
 #include "TarvikViews/View.hpp"
 
+#include <string>
+
 class TarvikOrbAuth;
 
 // The screen the main window shows until the person is signed in: the e-mail step, the code step,
@@ -12,9 +14,11 @@ struct TarvikOrbSignIn {
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };
 
-// What the main window shows while it looks for a sign-in kept on this computer: the sign-in
-// screen's heading over a quiet spinner, so that neither the e-mail step nor an empty workspace
-// flashes by.
+// What the main window shows while it looks for a sign-in kept on this computer, or opens the
+// library of the account just signed in: the sign-in screen's heading over a quiet spinner, so that
+// neither the e-mail step nor an empty workspace flashes by.
 struct TarvikOrbRestoring {
+    std::string text = "Looking for your sign-in on this computer…";
+
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };

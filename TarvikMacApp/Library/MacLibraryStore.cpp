@@ -1,5 +1,7 @@
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 
+#include "TarvikMacApp/Account/OrbAuth.hpp"
+
 #include "TarvikPlatform/AccountFile.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileError.hpp"
@@ -373,12 +375,24 @@ void TarvikMacLibraryStore::save(const TarvikMacLibrary& library, const std::fil
 
 TarvikMacLibraryStore::TarvikMacLibraryStore(tarvik::SecretStore& secrets, tarvik::MainQueue& queue,
                                              std::chrono::milliseconds delay, tarvik::BackgroundSaver& saver)
-    : m_secrets(secrets), m_post(queue.poster()), m_delay(delay), m_saver(saver)
+    : m_secrets(std::shared_ptr<void>(), &secrets),
+      m_ownWrites(std::make_unique<TarvikOrbKeychainWrites>()),
+      m_writes(*m_ownWrites),
+      m_post(queue.poster()),
+      m_delay(delay),
+      m_saver(saver)
+{}
+
+TarvikMacLibraryStore::TarvikMacLibraryStore(std::shared_ptr<tarvik::SecretStore> secrets,
+                                             TarvikOrbKeychainWrites& writes, tarvik::MainQueue& queue,
+                                             std::chrono::milliseconds delay, tarvik::BackgroundSaver& saver)
+    : m_secrets(std::move(secrets)), m_writes(writes), m_post(queue.poster()), m_delay(delay), m_saver(saver)
 {}
 
 TarvikMacLibraryStore::~TarvikMacLibraryStore()
 {
-    flush();
+    m_self.reset();
+    writeFiles();
     if (const auto failure = m_saver.failure(m_file))
         std::fprintf(stderr, "Your changes could not be saved: %s\n", failure->c_str());
 }
@@ -418,12 +432,13 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::open(const std::filesystem
 {
     // What is pending for the file is on disk before it is read again.
     flush();
-    return open(prepare(file, m_secrets));
+    return open(prepare(file, *m_secrets));
 }
 
 TarvikMacLibraryStore::Reading TarvikMacLibraryStore::open(Opening opening)
 {
-    flush();
+    // Secret writes still pending name their own file's items: they need not be awaited.
+    writeFiles();
     m_file = opening.file;
     m_latest.reset();
     m_secretState = opening.stored;
@@ -466,8 +481,26 @@ void TarvikMacLibraryStore::storeSecret(std::size_t index, const std::optional<s
 {
     // A secret the store refuses is kept nowhere else: it lasts for this run, in memory.
     m_secretState[index] = value;
-    if (auto problem = keepSecret(m_secrets, m_file, index, value))
-        report(std::move(problem));
+    inOrder([this, file = m_file, index, value](tarvik::SecretStore& secrets) -> std::function<void()> {
+        auto problem = keepSecret(secrets, file, index, value);
+        if (!problem)
+            return nullptr;
+        // Runs only while the store lives.
+        return [this, problem = std::move(*problem)] { report(problem); };
+    });
+}
+
+void TarvikMacLibraryStore::inOrder(SecretWork work)
+{
+    m_writes.post([secrets = m_secrets, post = m_post, weakSelf = std::weak_ptr<TarvikMacLibraryStore*>(m_self),
+                   work = std::move(work)] {
+        auto then = work(*secrets);
+        if (then)
+            post([weakSelf, then = std::move(then)] {
+                if (weakSelf.lock())
+                    then();
+            });
+    });
 }
 
 std::shared_ptr<const TarvikMacLibrary> TarvikMacLibraryStore::forFile(const TarvikMacLibrary& library) const
@@ -526,26 +559,27 @@ TarvikMacSettings TarvikMacLibraryStore::withSharedSecrets(TarvikMacSettings set
     return settings;
 }
 
-bool TarvikMacLibraryStore::adopt(const std::filesystem::path& from, const std::filesystem::path& to)
+std::vector<std::string> TarvikMacLibraryStore::adopt(const std::filesystem::path& from,
+                                                      const std::filesystem::path& to, tarvik::SecretStore& secrets)
 {
-    flush();
+    std::vector<std::string> problems;
     std::error_code failure;
     if (!std::filesystem::copy_file(from, to, failure))
-        return false;
+        return problems;
     std::filesystem::permissions(to, std::filesystem::perms(0600), failure);
     for (const auto& field : librarySecretFields) {
         if (field.shared)
             continue;
         try {
             const auto [service, fromAccount] = librarySecretItem(from, field);
-            if (const auto value = m_secrets.get(service, fromAccount))
-                m_secrets.set(service, librarySecretItem(to, field).second, *value);
+            if (const auto value = secrets.get(service, fromAccount))
+                secrets.set(service, librarySecretItem(to, field).second, *value);
         } catch (const tarvik::SecretStoreError& error) {
-            report("The " + std::string(field.shown) +
-                   " could not be carried over in this computer's keyring: " + error.reason);
+            problems.push_back("The " + std::string(field.shown) +
+                               " could not be carried over in this computer's keyring: " + error.reason);
         }
     }
-    return true;
+    return problems;
 }
 
 void TarvikMacLibraryStore::schedule(std::shared_ptr<const TarvikMacLibrary> library, bool promptly)
@@ -559,6 +593,13 @@ void TarvikMacLibraryStore::schedule(std::shared_ptr<const TarvikMacLibrary> lib
 }
 
 void TarvikMacLibraryStore::flush()
+{
+    m_saver.flush();
+    // As long as the keyring takes: only tests and the last moments of a run ask for this.
+    m_writes.await(std::chrono::hours(1));
+}
+
+void TarvikMacLibraryStore::writeFiles()
 {
     m_saver.flush();
 }

@@ -21,6 +21,7 @@ namespace tarvik {
 class MainQueue;
 class SecretStore;
 } // namespace tarvik
+class TarvikOrbKeychainWrites;
 
 // Where library files live, reading and writing one whole, and the application's current library
 // file.
@@ -32,7 +33,9 @@ class SecretStore;
 // The GitHub token and the media key live in the secret store, one item per library file, never
 // in the file nor in a copy kept aside; a file that still holds them gives them up to the secret
 // store when opened. While the secret store refuses one, it stays where it was, so it is not lost,
-// and the refusal is reported.
+// and the refusal is reported. A secret changed in the library is given to the secret store on the
+// keychain writes' thread, in order with every other keychain write, since a keyring may answer
+// slowly or never: the window's thread never waits for it.
 class TarvikMacLibraryStore {
 public:
     // The default library file: "library.json" in the application's folder.
@@ -62,11 +65,17 @@ public:
     // temporary is left, and the FileError is thrown to the caller.
     static void save(const TarvikMacLibrary& library, const std::filesystem::path& to);
 
+    // With a keychain writes' thread of its own, over a secret store that outlives it.
     explicit TarvikMacLibraryStore(tarvik::SecretStore& secrets, tarvik::MainQueue& queue,
                                    std::chrono::milliseconds delay = std::chrono::milliseconds(500),
                                    tarvik::BackgroundSaver& saver = tarvik::BackgroundSaver::shared());
-    // Writes what is pending; a last write that fails is told on standard error, since no window
-    // is left to show it.
+    // Writing secrets on `writes`, the thread the application's other keychain writes go through,
+    // which outlives the store; what is pending there keeps `secrets`.
+    TarvikMacLibraryStore(std::shared_ptr<tarvik::SecretStore> secrets, TarvikOrbKeychainWrites& writes,
+                          tarvik::MainQueue& queue, std::chrono::milliseconds delay = std::chrono::milliseconds(500),
+                          tarvik::BackgroundSaver& saver = tarvik::BackgroundSaver::shared());
+    // Writes what is pending for the file; a last write that fails is told on standard error, since
+    // no window is left to show it. Secret writes still pending are finished by their thread.
     ~TarvikMacLibraryStore();
     TarvikMacLibraryStore(const TarvikMacLibraryStore&) = delete;
     TarvikMacLibraryStore& operator=(const TarvikMacLibraryStore&) = delete;
@@ -98,10 +107,17 @@ public:
     const std::filesystem::path& current() const { return m_file; }
 
     // Queues the library for the current file unless it equals what was queued or opened last.
-    // Secrets go to the secret store at once.
+    // A changed secret is queued for the secret store at once.
     void save(const TarvikMacLibrary& library);
-    // Writes what is pending now and waits for it.
+    // Writes what is pending now, the file and the secrets, and waits for it.
     void flush();
+    // Writes what is pending for the file now and waits for it, not for the secrets.
+    void writeFiles();
+    // Runs `work` with the secret store on the keychain writes' thread, after every secret write
+    // queued before it, then what it returns (when anything) on the main queue while this store
+    // lives. Reads that must see what this run wrote go through here.
+    using SecretWork = std::function<std::function<void()>(tarvik::SecretStore& secrets)>;
+    void inOrder(SecretWork work);
     // The secrets the whole application shares (the GitHub token, which Connectors changes too) as
     // `secrets` holds them now, by field; none for a field it does not share or could not read.
     // Asks the secret store, which may keep its caller waiting: any thread may call it.
@@ -110,9 +126,11 @@ public:
     // `settings` with what `readSharedSecrets` found, taken as stored.
     TarvikMacSettings withSharedSecrets(TarvikMacSettings settings, const SharedSecrets& read);
 
-    // Copies the library file `from` to `to`, which has none yet, with its secrets. Returns whether
-    // the file was copied.
-    bool adopt(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Copies the library file `from` to `to`, which has none yet, with its secrets. Returns
+    // sentences for the person about secrets the secret store refused. Asks the secret store, which
+    // may keep its caller waiting: any thread may call it.
+    static std::vector<std::string> adopt(const std::filesystem::path& from, const std::filesystem::path& to,
+                                          tarvik::SecretStore& secrets);
 
     // Called on the main queue with a sentence for the person when a write fails (the file keeps
     // its last saved state and the next save writes again) or the secret store refuses a secret,
@@ -131,8 +149,13 @@ private:
     // The library as the file is to hold it.
     std::shared_ptr<const TarvikMacLibrary> forFile(const TarvikMacLibrary& library) const;
 
-    tarvik::SecretStore& m_secrets;
+    std::shared_ptr<tarvik::SecretStore> m_secrets;
+    // The thread the secrets are written on, when the store has one of its own.
+    std::unique_ptr<TarvikOrbKeychainWrites> m_ownWrites;
+    TarvikOrbKeychainWrites& m_writes;
     std::function<void(std::function<void()>)> m_post;
+    // Lets work handed back to the main queue see whether the store is still there.
+    std::shared_ptr<TarvikMacLibraryStore*> m_self = std::make_shared<TarvikMacLibraryStore*>(this);
     const std::chrono::milliseconds m_delay;
     std::filesystem::path m_file;
     // The secrets of the current file, as last stored: the file never holds them.

@@ -55,17 +55,17 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
     petEnabled.onAssign([this] { switchPet(); });
     this->libraryURL = std::move(libraryURL);
     // The application's model takes up a sign-in kept from an earlier run before the window first
-    // decides what to show: when the account's own library file is there, it is the one read, and
-    // a shared file of older versions still lying beside it is not read at every start for
-    // nothing. The keyring is asked on a worker, as it may answer slowly or never; the window
-    // shows at once meanwhile.
-    if (!scratchRoot && this->libraryURL.peek() == TarvikMacLibraryStore::url()) {
+    // decides what to show: when it started on the default library and the account's own library
+    // file is there, that is the one read, and a shared file of older versions still lying beside
+    // it is not read at every start for nothing. The keyring is asked on a worker, as it may answer
+    // slowly or never; the window shows at once meanwhile.
+    if (!scratchRoot) {
         restoring = true;
-        m_handoff.start([this, shared = this->libraryURL.peek()](std::stop_token) -> tarvik::WorkHandoff::Job {
+        m_handoff.start([this, start = this->libraryURL.peek()](std::stop_token) -> tarvik::WorkHandoff::Job {
             auto secrets = TarvikKeychain::store();
             const auto kept = TarvikOrbAuth::keptSignIn();
-            auto file = shared;
-            if (kept) {
+            auto file = start;
+            if (kept && file == TarvikMacLibraryStore::url()) {
                 auto own = TarvikMacLibraryStore::url(*kept);
                 std::error_code ignored;
                 if (std::filesystem::exists(own, ignored))
@@ -99,17 +99,18 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
         m_systemState->restoreRoster(*team.peek());
     }
     // Connectors changes the GitHub token behind the library's back: the settings take it up again
-    // each time they open, read on a worker as the keyring may be slow; they show what this run
-    // knows meanwhile.
+    // each time they open, read on the keychain writes' thread (after what this run wrote there)
+    // as the keyring may be slow; they show what this run knows meanwhile.
     showsSettings.onAssign([this] {
         if (!showsSettings.peek() || !m_libraryStore)
             return;
-        m_handoff.start([this, secrets = m_librarySecrets, store = m_libraryStore.get(),
-                         before = library.peek().settings](std::stop_token) -> tarvik::WorkHandoff::Job {
-            auto read = TarvikMacLibraryStore::readSharedSecrets(*secrets);
-            return [this, store, before, read] {
-                // What the person changed meanwhile wins over what was read before it.
-                if (store != m_libraryStore.get() || library.peek().settings != before)
+        m_libraryStore->inOrder([this, before = library.peek().settings](tarvik::SecretStore& secrets) {
+            auto read = TarvikMacLibraryStore::readSharedSecrets(secrets);
+            // Runs while the store, and so this model, lives.
+            return [this, before, read] {
+                // What the person changed meanwhile, or another library opened, wins over what was
+                // read before it.
+                if (library.peek().settings != before)
                     return;
                 auto shared = m_libraryStore->withSharedSecrets(before, read);
                 if (shared != before)
@@ -125,8 +126,8 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
 
 void TarvikMacModel::makeLibraryStore(std::shared_ptr<tarvik::SecretStore> secrets)
 {
-    m_librarySecrets = std::move(secrets);
-    m_libraryStore = std::make_unique<TarvikMacLibraryStore>(*m_librarySecrets, *m_services.queue);
+    m_libraryStore = std::make_unique<TarvikMacLibraryStore>(std::move(secrets), auth.keychainWrites(),
+                                                             *m_services.queue);
     m_libraryStore->onProblem = [weakSelf = std::weak_ptr(m_self)](std::optional<std::string> problem) {
         if (const auto self = weakSelf.lock())
             (*self)->saveProblem = std::move(problem);
@@ -161,37 +162,70 @@ void TarvikMacModel::flushLibrary()
         m_libraryStore->flush();
 }
 
-void TarvikMacModel::useLibrary(std::string_view account)
+bool TarvikMacModel::useLibrary(std::string_view account)
 {
     const auto sharedFile = TarvikMacLibraryStore::url();
     // A scratch model keeps its library where it is.
     if (libraryURL.peek().parent_path() != sharedFile.parent_path())
-        return;
+        return false;
     const auto target = TarvikMacLibraryStore::url(account);
-    if (target == libraryURL.peek())
-        return;
-
-    // The shared file of older versions is taken over, once, by the account it belonged to. It is
-    // read for that only when it is not the library in memory, as saved.
-    m_libraryStore->flush();
-    std::error_code ignored;
-    if (!std::filesystem::exists(target, ignored) && std::filesystem::exists(sharedFile, ignored)) {
-        const bool sharedInMemory = libraryURL.peek() == sharedFile && !saveProblem.peek();
-        const auto sharedEmail = sharedInMemory ? library.peek().settings.email
-                                                : TarvikMacLibraryStore::load(sharedFile).settings.email;
-        if (tarvik::text::lowercased(sharedEmail) == tarvik::text::lowercased(account))
-            m_libraryStore->adopt(sharedFile, target);
+    if (target == libraryURL.peek()) {
+        // Back to the library still open: a switch asked for meanwhile is dropped.
+        if (m_switchingTo) {
+            ++m_switches;
+            m_switchingTo.reset();
+            switchingLibrary = false;
+        }
+        return false;
     }
+    if (m_switchingTo == target)
+        return true;
 
-    libraryURL = target;
+    m_switchingTo = target;
+    const auto number = ++m_switches;
+    switchingLibrary = true;
+    // The shared file of older versions is taken over, once, by the account it belonged to. It is
+    // read for that only when it is not the library in memory, as saved; what is pending for it
+    // is on disk before it may be copied.
+    m_libraryStore->writeFiles();
+    const bool sharedInMemory = libraryURL.peek() == sharedFile && !saveProblem.peek();
+    const auto emailInMemory = sharedInMemory ? std::optional(library.peek().settings.email) : std::nullopt;
+    m_libraryStore->inOrder([this, number, sharedFile, target, emailInMemory,
+                             account = std::string(account)](tarvik::SecretStore& secrets) {
+        std::vector<std::string> problems;
+        std::error_code ignored;
+        if (!std::filesystem::exists(target, ignored) && std::filesystem::exists(sharedFile, ignored)) {
+            const auto sharedEmail = emailInMemory ? *emailInMemory
+                                                   : TarvikMacLibraryStore::load(sharedFile).settings.email;
+            if (tarvik::text::lowercased(sharedEmail) == tarvik::text::lowercased(account))
+                problems = TarvikMacLibraryStore::adopt(sharedFile, target, secrets);
+        }
+        auto opening = std::make_shared<TarvikMacLibraryStore::Opening>(
+            TarvikMacLibraryStore::prepare(target, secrets));
+        opening->problems.insert(opening->problems.begin(), problems.begin(), problems.end());
+        // Runs while the store, and so this model, lives.
+        return [this, number, account, opening] { finishSwitch(number, account, std::move(*opening)); };
+    });
+    return true;
+}
+
+void TarvikMacModel::finishSwitch(std::uint64_t number, const std::string& account,
+                                  TarvikMacLibraryStore::Opening opening)
+{
+    if (number != m_switches)
+        return;
+    m_switchingTo.reset();
+    libraryURL = opening.file;
     openChatID = std::nullopt;
     pendingChat = std::nullopt;
     // What was just read is what the file holds: it is not written back (the store rewrites a
     // file that held chats without turns or secrets itself).
-    auto reading = m_libraryStore->open(target);
+    auto reading = m_libraryStore->open(std::move(opening));
     m_openingLibrary = true;
     library = std::move(reading.library);
     m_openingLibrary = false;
+    switchingLibrary = false;
+    adoptOpenLibrary(account);
 }
 
 void TarvikMacModel::adoptAccount()
@@ -210,7 +244,12 @@ void TarvikMacModel::adoptAccount()
     // A reply, failed or not, belongs to the account it was asked in.
     if (m_replyAccount && account != *m_replyAccount)
         interruptReply();
-    useLibrary(account);
+    if (!useLibrary(account))
+        adoptOpenLibrary(account);
+}
+
+void TarvikMacModel::adoptOpenLibrary(const std::string& account)
+{
     teamStore.use(account);
     customAgentStore.use(account);
     skillStore.use(account);

@@ -196,6 +196,10 @@ public:
     // never answer. Meanwhile the window shows that it is opening, and nothing is saved: which
     // library is the person's is not known yet.
     tarvik::views::Tracked<bool> restoring{false};
+    // Set while the library of the account just signed in is opened on the keychain writes'
+    // thread, after every secret write before it; meanwhile the window shows that it is opening,
+    // and the library open and saved is the one of the account before.
+    tarvik::views::Tracked<bool> switchingLibrary{false};
 
     // ---- Account, stores and appearance ----
 
@@ -391,7 +395,14 @@ private:
     // Files a bubble's shown text, marked as cut off; a failed or empty bubble files nothing.
     void fileCutOff(const Live& shown);
 
-    void useLibrary(std::string_view account);
+    // Opens the account's library, on the keychain writes' thread first; says whether it is being
+    // opened, `adoptOpenLibrary` following once it is.
+    bool useLibrary(std::string_view account);
+    // Ends a switch with what the keychain writes' thread read, unless another switch replaced it.
+    void finishSwitch(std::uint64_t number, const std::string& account, TarvikMacLibraryStore::Opening opening);
+    // The rest of adopting the account once its library is open: the per-account stores, the
+    // wallet and the account's defaults.
+    void adoptOpenLibrary(const std::string& account);
     // Makes the library store over `secrets`, reporting its problems to this model.
     void makeLibraryStore(std::shared_ptr<tarvik::SecretStore> secrets);
     // Ends restoring with what the worker found: the kept sign-in and the library read for it.
@@ -440,7 +451,6 @@ private:
     // Redeems invitation links, the latest one handed over replacing any still asked. Registering
     // codes for new-team sheets runs on workers of its own, one per sheet, so neither stops the other.
     tarvik::Task m_redeemTask;
-    std::shared_ptr<tarvik::SecretStore> m_librarySecrets;
     // Writes `library` to `libraryURL` in the background after every change; none while restoring.
     std::unique_ptr<TarvikMacLibraryStore> m_libraryStore;
     // The phone-style system state document as read at start and as last saved; none for a
@@ -448,6 +458,10 @@ private:
     std::unique_ptr<TarvikSystemState> m_systemState;
     // Set while a library just read is assigned: it is what its file holds, so it is not written.
     bool m_openingLibrary = false;
+    // The library being switched to, and the number of the latest switch: one that lands after
+    // another was asked for is dropped.
+    std::optional<std::filesystem::path> m_switchingTo;
+    std::uint64_t m_switches = 0;
     // The local agent store, none until `store` is first used.
     tarvik::views::Tracked<std::shared_ptr<TarvikOrbStore>> m_store;
     // Lets work that outlives the model see that it is gone.

@@ -134,6 +134,11 @@ View TarvikOrbWindow::signedIn() const
     const TarvikOrbWindow window = *this;
     const std::string email = model->auth.stage().text;
     View workspace = onOpenURL(this->window(), [window](const std::string& address) { window.openLink(address); });
+    // While the account's library opens, the one of the account before is neither shown nor
+    // changed: what the person did meanwhile would land in the wrong account's library.
+    const bool switching = model->switchingLibrary.get();
+    workspace = workspace.disabled(switching).overlay(
+        switching ? View(TarvikOrbRestoring{"Opening your library on this computer…"}) : View(EmptyView()));
     workspace = workspace
                     .onAppear([window] {
                         window.model->adoptAccount();

@@ -28,12 +28,28 @@ using Typography = TarvikTokens::Typography;
 struct ScreenState {
     // Whether a key is kept: the screen never reads the private key itself, the client does on a worker.
     Binding<bool> keyStored;
+    // Whether the keychain has answered `keyStored`: it is asked on a worker, since a keyring may
+    // answer slowly or never, and the screen shows a spinner until then.
+    Binding<bool> checked;
     Binding<std::vector<TarvikASCApp>> apps;
     Binding<bool> loading;
     Binding<std::optional<std::string>> failure;
     Binding<bool> connecting;
     Binding<std::optional<TarvikASCApp>> opened;
     std::function<void(TarvikViewWork::Work)> start;
+
+    // Asks the keychain whether a key is kept, then loads the apps when one is.
+    void check() const
+    {
+        start([state = *this](std::stop_token) -> std::function<void()> {
+            const bool stored = TarvikASCCredentials::storedKey().has_value();
+            return [state, stored] {
+                state.keyStored.set(stored);
+                state.checked.set(true);
+                state.load();
+            };
+        });
+    }
 
     void load() const
     {
@@ -140,7 +156,8 @@ tarvik::views::View TarvikAppStoreScreen::body(tarvik::views::ViewContext& conte
     using namespace appStoreScreenViews;
     const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
     const ScreenState state{
-        .keyStored = context.lazyState<bool>("keyStored", [] { return TarvikASCCredentials::storedKey().has_value(); }),
+        .keyStored = context.state<bool>("keyStored", false),
+        .checked = context.state<bool>("checked", false),
         .apps = context.state<std::vector<TarvikASCApp>>("apps", {}),
         .loading = context.state<bool>("loading", false),
         .failure = context.state<std::optional<std::string>>("failure", std::nullopt),
@@ -153,27 +170,27 @@ tarvik::views::View TarvikAppStoreScreen::body(tarvik::views::ViewContext& conte
                                      .font(Typography::title())
                                      .tracking(-0.4)
                                      .foregroundColor(tarvik::themed(context, Colors::textPrimary())),
-                                 state.keyStored.get() ? connected(context, state) : disconnected(context, state)})
+                                 !state.checked.get()    ? View(ProgressView().padding(EdgeInsets{.top = 24}))
+                                 : state.keyStored.get() ? connected(context, state)
+                                                         : disconnected(context, state)})
                              .padding(EdgeInsets{.top = 8, .leading = 20, .bottom = 32, .trailing = 20});
     const View screen =
         VStack({.spacing = 0},
                {View(TarvikTopBar{TarvikBarPill::none(), std::nullopt, false, TarvikIconGlyph::menu(), onMenu}),
                 ScrollView(content.frame({.maxWidth = infinity, .alignment = Alignment::leading}))})
             .background(View(tarvik::themed(context, Colors::canvas())).ignoresSafeArea())
-            .onAppear([state] { state.load(); })
+            .onAppear([state] { state.check(); })
             .sheet(state.connecting,
                    [state] {
-                       return View(TarvikASCConnectSheet{
-                                       [state] {
-                                           state.connecting.set(false);
-                                           state.keyStored.set(TarvikASCCredentials::storedKey().has_value());
-                                           state.load();
-                                       },
-                                       [state] {
-                                           state.connecting.set(false);
-                                           // A forgotten key takes the screen back to its introduction.
-                                           state.keyStored.set(TarvikASCCredentials::storedKey().has_value());
-                                       }})
+                       return View(TarvikASCConnectSheet{[state] {
+                                                             state.connecting.set(false);
+                                                             state.check();
+                                                         },
+                                                         [state] {
+                                                             state.connecting.set(false);
+                                                             // A forgotten key takes the screen back to its introduction.
+                                                             state.check();
+                                                         }})
                            .presentationDetents({PresentationDetent::large()})
                            .presentationCornerRadius(TarvikTokens::Radii::sheet)
                            .presentationDragIndicator(Visibility::hidden);

@@ -53,12 +53,12 @@ tarvik::views::View TarvikASCConnectSheet::body(tarvik::views::ViewContext& cont
 {
     using namespace ascConnectSheetViews;
     namespace parts = tarvik::connectorSheet;
-    // The keychain is asked once, when the sheet appears; the private key stays where it is.
-    const auto stored = context.lazyState<std::optional<TarvikASCStoredKey>>(
-        "stored", [] { return TarvikASCCredentials::storedKey(); });
-    const auto keyID = context.lazyState<std::string>("keyID", [&] { return stored.get() ? stored.get()->keyID : ""; });
-    const auto issuerID = context.lazyState<std::string>("issuerID",
-                                                         [&] { return stored.get() ? stored.get()->issuerID : ""; });
+    // The keychain is asked once, on a worker when the sheet appears, since a keyring may answer
+    // slowly or never; the private key stays where it is.
+    const auto loaded = context.state<bool>("loaded", false);
+    const auto stored = context.state<std::optional<TarvikASCStoredKey>>("stored", std::nullopt);
+    const auto keyID = context.state<std::string>("keyID", "");
+    const auto issuerID = context.state<std::string>("issuerID", "");
     const auto pem = context.state<std::string>("pem", "");
     const auto busy = context.state<bool>("busy", false);
     const auto result = context.state<std::optional<std::string>>("result", std::nullopt);
@@ -66,13 +66,36 @@ tarvik::views::View TarvikASCConnectSheet::body(tarvik::views::ViewContext& cont
     const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
     const bool testable = canTest(keyID.get(), pem.get());
 
-    std::vector<View> children{
-        Text(TarvikL10n::s("asc.connect.intro"))
-            .font(Typography::body())
-            .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
-            .fixedSize(false, true),
-        field(context, TarvikL10n::s("asc.field.keyid"), "ABCD1234EF", keyID),
-        field(context, TarvikL10n::s("asc.field.issuer"), TarvikL10n::s("asc.field.issuer.placeholder"), issuerID)};
+    std::vector<View> children{Text(TarvikL10n::s("asc.connect.intro"))
+                                   .font(Typography::body())
+                                   .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                                   .fixedSize(false, true)};
+    const auto sheet = [&](std::vector<View> content) {
+        return View(TarvikSheet{TarvikL10n::s("asc.connect.title"), TarvikSheetLeading::close, onDismiss, std::nullopt,
+                                EmptyView(),
+                                VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, std::move(content))
+                                    .padding(EdgeInsets{.top = 8, .leading = 20, .bottom = 32, .trailing = 20})});
+    };
+    if (!loaded.get()) {
+        const auto read = TarvikViewWork::starter(work.get());
+        children.push_back(ProgressView().frame({.maxWidth = infinity, .minHeight = 80}).onAppear([=] {
+            read([=](std::stop_token) -> std::function<void()> {
+                auto kept = TarvikASCCredentials::storedKey();
+                return [=] {
+                    if (kept) {
+                        keyID.set(kept->keyID);
+                        issuerID.set(kept->issuerID);
+                    }
+                    stored.set(kept);
+                    loaded.set(true);
+                };
+            });
+        }));
+        return sheet(std::move(children));
+    }
+    children.push_back(field(context, TarvikL10n::s("asc.field.keyid"), "ABCD1234EF", keyID));
+    children.push_back(
+        field(context, TarvikL10n::s("asc.field.issuer"), TarvikL10n::s("asc.field.issuer.placeholder"), issuerID));
     std::vector<View> keyBlock{fieldLabel(context, TarvikL10n::s("asc.field.p8"))};
     if (stored.get())
         keyBlock.push_back(Text(TarvikL10n::s("asc.connect.stored"))
@@ -131,17 +154,21 @@ tarvik::views::View TarvikASCConnectSheet::body(tarvik::views::ViewContext& cont
                                            testable && !busy.get(), test));
     if (stored.get()) {
         const auto dismiss = onDismiss;
-        children.push_back(parts::plainWideButton(context, TarvikL10n::s("asc.connect.forget"), [dismiss] {
-            TarvikASCCredentials::forget();
-            dismiss();
+        // Forgotten on a worker that outlives the sheet; the sheet closes once the key is gone, so
+        // that the screen behind it asks the keychain afterwards.
+        children.push_back(parts::plainWideButton(context, TarvikL10n::s("asc.connect.forget"), [start, busy, dismiss] {
+            if (busy.get())
+                return;
+            busy.set(true);
+            start([dismiss](std::stop_token) -> std::function<void()> {
+                TarvikASCCredentials::forget();
+                return dismiss;
+            });
         }));
     }
     children.push_back(Text(TarvikL10n::s("asc.connect.footer"))
                            .font(Typography::caption())
                            .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
                            .fixedSize(false, true));
-    return View(TarvikSheet{TarvikL10n::s("asc.connect.title"), TarvikSheetLeading::close, onDismiss, std::nullopt,
-                            EmptyView(),
-                            VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, std::move(children))
-                                .padding(EdgeInsets{.top = 8, .leading = 20, .bottom = 32, .trailing = 20})});
+    return sheet(std::move(children));
 }

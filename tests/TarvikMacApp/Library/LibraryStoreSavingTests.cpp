@@ -1,3 +1,4 @@
+#include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -8,6 +9,7 @@
 #include "Fixtures.hpp"
 #include "Support/KeptAside.hpp"
 #include "Support/TarvikHome.hpp"
+#include "Support/UnansweringKeyring.hpp"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +283,55 @@ TEST_F(MacLibraryStoreSavingTest, ASecretTheKeyringRefusesIsKeptNowhereElseAndIs
     const auto text = tarvik::readFileIfPresent(file).value_or("");
     EXPECT_EQ(text.find("media_kept"), std::string::npos) << "the file never holds it in clear";
     EXPECT_EQ(Store::load(file).settings.displayName, "Ada L.");
+}
+
+TEST_F(MacLibraryStoreSavingTest, AChangedSecretWaitsForTheKeyringOnItsThreadInOrderWithTheReadsAfterIt)
+{
+    const auto file = Store::url("ada@example.org");
+    const auto keyring = std::make_shared<tarvik::testing::UnansweringKeyring>();
+    keyring->items().set("app.tarvik.connectors", "connector.github", "ghp_old");
+    TarvikOrbKeychainWrites writes;
+    std::optional<Store::SharedSecrets> read;
+    {
+        Store current(keyring, writes, queue, never);
+        current.open(Store::prepare(file, keyring->items()));
+        auto changed = named("Ada");
+        changed.settings.githubToken = "ghp_new";
+        changed.settings.mediaKey = "media_new";
+        current.save(changed);
+        // What reads the shared token after the change must find the change.
+        current.inOrder([&read](tarvik::SecretStore& secrets) -> std::function<void()> {
+            auto found = Store::readSharedSecrets(secrets);
+            return [&read, found] { read = found; };
+        });
+        ASSERT_TRUE(keyring->waitUntilAsked());
+        EXPECT_FALSE(keyring->answering()) << "saving waited for the keyring";
+        current.writeFiles();
+        EXPECT_EQ(Store::load(file).settings.displayName, "Ada") << "the file does not wait for the keyring";
+        EXPECT_EQ(tarvik::readFileIfPresent(file).value_or("").find("_new"), std::string::npos);
+
+        keyring->answer();
+        current.flush();
+        EXPECT_EQ(keyring->items().get("app.tarvik.connectors", "connector.github"), "ghp_new");
+        EXPECT_EQ(keyring->items().get("app.tarvik.library", file.stem().string() + ".mediaKey"), "media_new");
+        queue.drain();
+        ASSERT_TRUE(read);
+        EXPECT_EQ((*read)[0], std::optional<std::string>("ghp_new"));
+    }
+    // A store that goes while the keyring is silent does not wait for it, and loses nothing.
+    const auto silent = std::make_shared<tarvik::testing::UnansweringKeyring>();
+    {
+        Store current(silent, writes, queue, never);
+        current.open(Store::prepare(file, silent->items()));
+        auto changed = named("Ada");
+        changed.settings.mediaKey = "media_last";
+        current.save(changed);
+        ASSERT_TRUE(silent->waitUntilAsked());
+    }
+    EXPECT_FALSE(silent->answering()) << "the store waited for the keyring as it went";
+    silent->answer();
+    ASSERT_TRUE(writes.await(std::chrono::seconds(60)));
+    EXPECT_EQ(silent->items().get("app.tarvik.library", file.stem().string() + ".mediaKey"), "media_last");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ModelTesting.hpp"
 
 #include "Support/KeptAside.hpp"
+#include "Support/UnansweringKeyring.hpp"
 
 #include "TarvikMacApp/Library/Fixtures.hpp"
 #include "TarvikPlatform/Folders.hpp"
@@ -38,7 +39,7 @@ TEST_F(MacModelTest, AdoptionMovesTheLibraryToTheAccountsFileAndTakesOverTheShar
         const auto sharedAfterCreation = caseHome.read(sharedFile);
         if (!testCase.account.empty())
             signIn(*model, testCase.account);
-        model->adoptAccount();
+        adopt(*model);
 
         const auto target = TarvikMacLibraryStore::url(testCase.account);
         EXPECT_EQ(model->libraryURL.peek(), target);
@@ -65,7 +66,7 @@ TEST_F(MacModelTest, AdoptingTheSameAccountAgainKeepsTheOpenAndPendingChat)
 {
     const auto model = makeModel();
     signIn(*model, "ada@example.org");
-    model->adoptAccount();
+    adopt(*model);
     model->remember(library::turn(1, 7, "hello"));
     model->startChat("luna", "Luna");
     const auto pending = model->pendingChat.peek();
@@ -106,7 +107,7 @@ TEST_F(MacModelTest, AdoptionFillsAnEmptyDisplayNameAndForgetsAMissingAvatar)
         model->library.mutate([&](TarvikMacLibrary& library) { library.settings.email = testCase.account; });
         if (!testCase.account.empty())
             signIn(*model, testCase.account);
-        model->adoptAccount();
+        adopt(*model);
 
         const auto& settings = model->library->settings;
         EXPECT_EQ(settings.displayName, testCase.expectedName);
@@ -185,6 +186,35 @@ TEST_F(MacModelTest, AKeptSignInOpensTheAccountsFileWithoutReadingTheSharedOne)
     TarvikKeychain::remove(TarvikOrbAuth::refreshAccount);
 }
 
+TEST_F(MacModelTest, AStartOnAnotherLibraryFileRestoresOffTheWindowsThreadAndKeepsToThatFile)
+{
+    const auto file = home.path() / "elsewhere" / "library.json";
+    TarvikMacLibrary held{{library::folder(100, "Elsewhere", {library::chat(1)})}, {}};
+    held.settings.displayName = "Elsewhere";
+    TarvikMacLibraryStore::save(held, file);
+    const auto keyring = std::make_shared<tarvik::testing::UnansweringKeyring>();
+    keyring->items().set(TarvikKeychain::service, TarvikOrbAuth::emailAccount, "ada@example.org");
+    keyring->items().set(TarvikKeychain::service, TarvikOrbAuth::refreshAccount, "kept-refresh");
+    keyring->items().set("app.tarvik.library", "library.mediaKey", "elsewhere-media");
+    TarvikKeychain::useStore(keyring);
+
+    TarvikMacModel model(file, std::nullopt, services());
+    EXPECT_TRUE(model.restoring.peek());
+    ASSERT_TRUE(keyring->waitUntilAsked());
+    EXPECT_FALSE(keyring->answering()) << "the model waited for the keyring as it was made";
+    keyring->answer();
+    while (model.restoring.peek() && queue.waitAndDrain(std::chrono::seconds(60)) > 0) {}
+
+    EXPECT_EQ(model.auth.stage(), TarvikOrbAuth::Stage::signedIn("ada@example.org"));
+    EXPECT_EQ(model.libraryURL.peek(), file);
+    EXPECT_EQ(model.library->folders, held.folders);
+    EXPECT_EQ(model.library->settings.mediaKey, "elsewhere-media");
+    model.adoptAccount();
+    EXPECT_FALSE(model.switchingLibrary.peek());
+    EXPECT_EQ(model.libraryURL.peek(), file) << "a library chosen at start is kept through adoption";
+    EXPECT_EQ(model.library->settings.email, "ada@example.org");
+}
+
 TEST_F(MacModelTest, ConnectorsAndIntegrationsKnowOneGitHubToken)
 {
     TarvikKeychain::remove("connector.github");
@@ -202,8 +232,10 @@ TEST_F(MacModelTest, ConnectorsAndIntegrationsKnowOneGitHubToken)
 
     // Replaced, then disconnected, in Integrations: Connectors reads the same item.
     model->library.mutate([](TarvikMacLibrary& library) { library.settings.githubToken = "ghp_from_settings"; });
+    model->flushLibrary();
     EXPECT_EQ(TarvikKeychain::get("connector.github"), "ghp_from_settings");
     model->library.mutate([](TarvikMacLibrary& library) { library.settings.githubToken.reset(); });
+    model->flushLibrary();
     EXPECT_FALSE(TarvikKeychain::get("connector.github"));
     model->showsSettings = true;
     queue.waitAndDrain(std::chrono::seconds(60));

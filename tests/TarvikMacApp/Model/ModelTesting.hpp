@@ -44,6 +44,14 @@ protected:
         model.auth.setStage(TarvikOrbAuth::Stage::signedIn(email));
     }
 
+    // Adopts the signed-in account, and waits for its library to open when another one is open.
+    void adopt(TarvikMacModel& model)
+    {
+        model.adoptAccount();
+        while (model.switchingLibrary.peek() && queue.waitAndDrain(std::chrono::seconds(60)) > 0) {}
+        EXPECT_FALSE(model.switchingLibrary.peek());
+    }
+
     tarvik::testing::TarvikHome home;
     tarvik::MainQueue queue;
     tarvik::ManualClock clock{tarvik::Date{5000}};

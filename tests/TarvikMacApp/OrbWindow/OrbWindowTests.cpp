@@ -19,6 +19,8 @@
 
 #include <QImage>
 
+#include <atomic>
+
 namespace tarvik::testing {
 
 using views::label;
@@ -112,6 +114,99 @@ TEST_F(OrbWindowTest, TheWindowShowsBeforeTheKeyringAnswersAndTheKeptAccountsLib
     render(host, "restored");
     model->flushLibrary();
     EXPECT_EQ(TarvikMacLibraryStore::load(ownFile).folders, own.folders);
+    TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
+}
+
+namespace {
+
+// A keyring that answers from memory until `silence`, then through a keyring that answers nothing
+// until the test says so.
+class OrbWindowFallingSilentKeyring final : public SecretStore {
+public:
+    UnansweringKeyring& silent() { return *m_silent; }
+    MemorySecretStore& items() { return m_silent->items(); }
+    void silence() { m_silenced = true; }
+
+    std::optional<std::string> get(std::string_view service, std::string_view account) override
+    {
+        return answering().get(service, account);
+    }
+    bool contains(std::string_view service, std::string_view account) override
+    {
+        return answering().contains(service, account);
+    }
+    void remove(std::string_view service, std::string_view account) override { answering().remove(service, account); }
+
+protected:
+    void store(std::string_view service, std::string_view account, std::string_view value) override
+    {
+        answering().set(service, account, value);
+    }
+
+private:
+    SecretStore& answering() { return m_silenced ? static_cast<SecretStore&>(*m_silent) : m_silent->items(); }
+
+    std::shared_ptr<UnansweringKeyring> m_silent = std::make_shared<UnansweringKeyring>();
+    std::atomic<bool> m_silenced = false;
+};
+
+} // namespace
+
+TEST_F(OrbWindowTest, SigningInOpensTheAccountsLibraryWhileTheWindowDrawsAndNothingLandsInTheWrongOne)
+{
+    // Ada's library as an earlier run left it, its media key in the keyring; the window starts on
+    // the shared library, signed out.
+    TarvikMacLibrary own{{::library::folder(100, "Ada's folder", {::library::chat(1)})}, {}};
+    own.settings.email = "ada@example.com";
+    own.settings.displayName = "Ada Kept";
+    const auto ownFile = TarvikMacLibraryStore::url("ada@example.com");
+    TarvikMacLibraryStore::save(own, ownFile);
+    const auto keyring = std::make_shared<OrbWindowFallingSilentKeyring>();
+    keyring->items().set("app.tarvik.library", ownFile.stem().string() + ".mediaKey", "ada-media-key");
+    keyring->items().set(TarvikKeychain::service, "connector.github", "ghp_before");
+    TarvikKeychain::useStore(keyring);
+    auto services = TarvikMacModel::Services::standard();
+    services.queue = &queue;
+    services.session = session;
+    services.clock = &clock;
+    model = std::make_unique<TarvikMacModel>(TarvikMacLibraryStore::url(), std::nullopt, services);
+    while (model->restoring.peek() && queue.waitAndDrain(std::chrono::seconds(60)) > 0) {}
+    auto host = show();
+    EXPECT_TRUE(showsSignIn(*host));
+
+    // The keyring falls silent; the GitHub token changed just before is still on its way to it.
+    keyring->silence();
+    model->library.mutate([](TarvikMacLibrary& library) { library.settings.githubToken = "ghp_changed"; });
+    ASSERT_TRUE(keyring->silent().waitUntilAsked());
+    signInDirectly("ada@example.com");
+    host->frame();
+    host->frame();
+    EXPECT_FALSE(keyring->silent().answering()) << "a frame waited for the keyring";
+    EXPECT_TRUE(model->switchingLibrary.peek());
+    EXPECT_TRUE(host->contains(text("Opening your library on this computer…")));
+    EXPECT_FALSE(host->find(text("New chat")).isEnabled()) << "the library before cannot be worked in meanwhile";
+    render(*host, "switching-library");
+
+    // What changes meanwhile is the library before's: it never reaches Ada's file.
+    model->library.mutate([](TarvikMacLibrary& library) { library.settings.displayName = "Shared Meanwhile"; });
+    BackgroundSaver::shared().flush();
+    EXPECT_EQ(TarvikMacLibraryStore::load(ownFile), own);
+    EXPECT_EQ(TarvikMacLibraryStore::load(TarvikMacLibraryStore::url()).settings.displayName, "Shared Meanwhile");
+
+    keyring->silent().answer();
+    while (model->switchingLibrary.peek() && queue.waitAndDrain(std::chrono::seconds(60)) > 0) {}
+    host->frame();
+    EXPECT_EQ(model->libraryURL.peek(), ownFile);
+    EXPECT_EQ(model->library->folders, own.folders);
+    EXPECT_EQ(model->library->settings.displayName, "Ada Kept");
+    EXPECT_EQ(model->library->settings.email, "ada@example.com");
+    EXPECT_EQ(model->library->settings.mediaKey, "ada-media-key") << "the account's own secret, read after the change";
+    EXPECT_EQ(model->library->settings.githubToken, "ghp_changed") << "read after the write before it";
+    EXPECT_TRUE(host->find(text("New chat")).isEnabled());
+    EXPECT_TRUE(host->contains(text("Chat 1"))) << "Ada's chat";
+    model->flushLibrary();
+    EXPECT_EQ(TarvikMacLibraryStore::load(ownFile).folders, own.folders);
+    EXPECT_EQ(TarvikMacLibraryStore::load(TarvikMacLibraryStore::url()).settings.email, "");
     TarvikKeychain::useStore(std::make_shared<MemorySecretStore>());
 }
 

@@ -1,6 +1,7 @@
 #include "TarvikUI/Publishing/AppStoreScreen.hpp"
 
 #include "AppStoreFake.hpp"
+#include "Support/UnansweringKeyring.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Publishing/ASCError.hpp"
@@ -130,10 +131,12 @@ TEST(AppStoreScreen, IntroductionWithoutAKeyThenTheAppsOrWhyNot)
 {
     AppStoreFake fake;
     fake.json("/v1/apps", twoApps);
+    const auto introTitle = text(TarvikL10n::s("appstore.intro.title"));
     TestHost intro(View(TarvikAppStoreScreen{}), {390, 844});
-    EXPECT_TRUE(intro.contains(text(TarvikL10n::s("appstore.intro.title"))));
+    EXPECT_TRUE(settle(intro, introTitle));
     EXPECT_TRUE(fake.server.requests().empty());
-    renderBoth(View(TarvikAppStoreScreen{}), "appstore-screen-intro");
+    renderBoth(View(TarvikAppStoreScreen{}), "appstore-screen-intro",
+               [&](TestHost& host) { settle(host, introTitle); });
 
     fake.credentials().store();
     TestHost list(View(TarvikAppStoreScreen{}), {390, 844});
@@ -152,8 +155,9 @@ TEST(AppStoreScreen, IntroductionWithoutAKeyThenTheAppsOrWhyNot)
 
     // Forgetting the key in the connect sheet takes the screen back to its introduction.
     failed.find(text(TarvikL10n::s("appstore.changekey"))).tap();
+    ASSERT_TRUE(settle(failed, text(TarvikL10n::s("asc.connect.forget"))));
     failed.find(text(TarvikL10n::s("asc.connect.forget"))).tap();
-    EXPECT_TRUE(failed.contains(text(TarvikL10n::s("appstore.intro.title"))));
+    EXPECT_TRUE(settle(failed, introTitle));
     EXPECT_EQ(TarvikASCCredentials::stored(), std::nullopt);
 }
 
@@ -165,6 +169,7 @@ TEST(ASCConnectSheet, NeverShowsAStoredKeyAndKeepsOnlyAKeyThatWorks)
     stored.store();
     int connected = 0;
     TestHost host(View(TarvikASCConnectSheet{[&] { ++connected; }, [] {}}), {390, 844});
+    ASSERT_TRUE(settle(host, text(TarvikL10n::s("asc.connect.stored"))));
     auto fields = host.findAll(kind("TextField"));
     ASSERT_EQ(fields.size(), 3u);
     EXPECT_EQ(fields[0].text(), stored.keyID);
@@ -174,7 +179,8 @@ TEST(ASCConnectSheet, NeverShowsAStoredKeyAndKeepsOnlyAKeyThatWorks)
     EXPECT_FALSE(host.contains(textContaining("MIGHAgEA")));
     EXPECT_TRUE(host.contains(text(TarvikL10n::s("asc.connect.stored"))));
     EXPECT_FALSE(host.find(text(TarvikL10n::s("asc.connect.test"))).isEnabled());
-    renderBoth(View(TarvikASCConnectSheet{}), "asc-connect-sheet-stored");
+    renderBoth(View(TarvikASCConnectSheet{}), "asc-connect-sheet-stored",
+               [](TestHost& shown) { settle(shown, text(TarvikL10n::s("asc.connect.stored"))); });
 
     // A key that does not read is refused before anything is sent, and the stored one stays.
     fields[2].type("-----BEGIN PRIVATE KEY-----");
@@ -186,6 +192,7 @@ TEST(ASCConnectSheet, NeverShowsAStoredKeyAndKeepsOnlyAKeyThatWorks)
     // A new key that App Store Connect accepts is kept as typed, and the owner hears of it.
     TarvikASCCredentials::forget();
     TestHost fresh(View(TarvikASCConnectSheet{[&] { ++connected; }, [] {}}), {390, 844});
+    ASSERT_TRUE(settle(fresh, text(TarvikL10n::s("asc.connect.test"))));
     fields = fresh.findAll(kind("TextField"));
     fields[0].type(std::string("  ") + tarvik::testing::ascKeyID);
     fields[2].tap();
@@ -291,11 +298,40 @@ TEST(AppStoreScreen, ThePrivateKeyIsReadOnlyOffTheWindowsThread)
     TestHost host(View(TarvikAppStoreScreen{}), {390, 844});
     ASSERT_TRUE(settle(host, text("Forbidden")));
     host.find(text(TarvikL10n::s("appstore.changekey"))).tap();
-    ASSERT_TRUE(host.contains(text(TarvikL10n::s("asc.connect.stored"))));
+    ASSERT_TRUE(settle(host, text(TarvikL10n::s("asc.connect.stored"))));
     EXPECT_EQ(host.findAll(kind("TextField")).front().text(), tarvik::testing::ascKeyID);
     const auto [here, elsewhere] = secrets->reads("asc.privateKey");
     EXPECT_EQ(here, 0);
     EXPECT_GT(elsewhere, 0) << "the worker signs with it";
+}
+
+TEST(AppStoreScreen, TheScreenAndTheConnectSheetDrawASpinnerUntilTheKeyringAnswers)
+{
+    AppStoreFake fake;
+    fake.json("/v1/apps", twoApps);
+    const auto kept = fake.credentials();
+    const auto keyring = std::make_shared<tarvik::testing::UnansweringKeyring>();
+    keyring->items().set(TarvikKeychain::service, "asc.keyID", kept.keyID);
+    keyring->items().set(TarvikKeychain::service, "asc.issuerID", kept.issuerID);
+    keyring->items().set(TarvikKeychain::service, "asc.privateKey", kept.privateKeyPEM);
+    TarvikKeychain::useStore(keyring);
+
+    TestHost screen(View(TarvikAppStoreScreen{}), {390, 844});
+    TestHost sheet(View(TarvikASCConnectSheet{}), {390, 844});
+    ASSERT_TRUE(keyring->waitUntilAsked());
+    screen.frame();
+    sheet.frame();
+    EXPECT_FALSE(keyring->answering()) << "a frame waited for the keyring";
+    for (TestHost* host : {&screen, &sheet}) {
+        EXPECT_TRUE(host->contains(kind("ProgressView")));
+        EXPECT_FALSE(host->contains(text(TarvikL10n::s("appstore.intro.title")))) << "no key is not what was said";
+    }
+    EXPECT_FALSE(sheet.contains(kind("TextField"))) << "nothing typed meanwhile is overwritten by the answer";
+
+    keyring->answer();
+    ASSERT_TRUE(settle(screen, text("Orb Timer")));
+    ASSERT_TRUE(settle(sheet, text(TarvikL10n::s("asc.connect.stored"))));
+    EXPECT_EQ(sheet.findAll(kind("TextField")).front().text(), kept.keyID);
 }
 
 TEST(AppStoreScreen, WhatASheetSendsOrKeepsFinishesWhenTheSheetIsClosed)
@@ -307,7 +343,9 @@ TEST(AppStoreScreen, WhatASheetSendsOrKeepsFinishesWhenTheSheetIsClosed)
         return LoopbackReply{.status = 200, .body = twoApps, .contentType = "application/json"};
     });
     TestHost host(View(TarvikAppStoreScreen{}), {390, 844});
+    ASSERT_TRUE(settle(host, text(TarvikL10n::s("appstore.connect"))));
     host.find(text(TarvikL10n::s("appstore.connect"))).tap();
+    ASSERT_TRUE(settle(host, text(TarvikL10n::s("asc.connect.test"))));
     auto fields = host.findAll(kind("TextField"));
     ASSERT_EQ(fields.size(), 3u);
     fields[0].type(tarvik::testing::ascKeyID);
