@@ -259,16 +259,22 @@ Value Coding<TarvikUniverse>::encode(const TarvikUniverse& universe)
         .set("name", universe.name)
         .set("hypothesis", universe.hypothesis)
         .set("brain", universe.brain)
+        .set("document", universe.document)
         .set("agents", universe.agents)
+        .set("history", universe.history)
         .take();
 }
 
 TarvikUniverse Coding<TarvikUniverse>::decode(const Value& value, const Path& path)
 {
     const ObjectReader object(value, path);
-    return {object.required<Uuid>("id"), object.required<std::string>("name"),
-            object.required<std::string>("hypothesis"), object.required<TarvikBrain>("brain"),
-            object.required<std::vector<std::string>>("agents")};
+    return {object.required<std::string>("id"),
+            object.required<std::string>("name"),
+            object.required<std::string>("hypothesis"),
+            object.required<TarvikBrain>("brain"),
+            object.optional<Bytes>("document"),
+            object.required<std::vector<std::string>>("agents"),
+            object.required<std::vector<TarvikSnapshot>>("history")};
 }
 
 } // namespace tarvik::json

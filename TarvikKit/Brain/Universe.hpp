@@ -1,22 +1,43 @@
 #pragma once
 
 #include "TarvikKit/Brain/Brain.hpp"
+#include "TarvikKit/SystemModel/Measure.hpp"
+#include "TarvikKit/SystemModel/Snapshot.hpp"
+#include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
-#include "TarvikPlatform/Uuid.hpp"
+#include "TarvikPlatform/Time.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
-// An alternative version of the project. Only what the system state document keeps is here yet;
-// its app document and history come with the project brain.
+// An alternative version of the project, pursued under a hypothesis, with its earlier states.
 struct TarvikUniverse {
-    tarvik::Uuid id;
+    std::string id;
     std::string name;
     std::string hypothesis;
     TarvikBrain brain;
+    std::optional<tarvik::Bytes> document;
     std::vector<std::string> agents;
+    // Oldest first.
+    std::vector<TarvikSnapshot> history;
+
+    // Keeps the current state as a snapshot labelled `label`, then takes the new brain and
+    // document (none clears it).
+    void advance(TarvikBrain to, std::optional<tarvik::Bytes> newDocument, std::string label,
+                 const tarvik::Clock& clock = tarvik::SystemClock::shared());
 
     friend bool operator==(const TarvikUniverse&, const TarvikUniverse&) = default;
+};
+
+// One dimension universes are compared on.
+struct TarvikUniverseAxis {
+    std::string id;
+    std::string name;
+    TarvikMeasure measure;
+    bool lowerIsBetter = true;
+
+    friend bool operator==(const TarvikUniverseAxis&, const TarvikUniverseAxis&) = default;
 };
 
 template <>

@@ -3,12 +3,21 @@
 #include "TarvikPlatform/Json.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 bool isExact(TarvikMeasureOrigin origin)
 {
     return origin != TarvikMeasureOrigin::estimated;
+}
+
+std::string tarvikFixed(double value, int fractionDigits)
+{
+    // Room for the largest double written out in full with the most decimals asked for here.
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                       std::clamp(fractionDigits, 0, 60));
+    return written.ec == std::errc{} ? std::string(buffer, written.ptr) : std::string();
 }
 
 TarvikMeasure TarvikMeasure::counted(long long count, std::string basis)
@@ -45,12 +54,7 @@ std::optional<std::pair<double, double>> TarvikMeasure::range() const
 
 std::string TarvikMeasure::text(std::string_view unit, int fractionDigits) const
 {
-    const int digits = std::max(fractionDigits, 0);
-    const auto formatted = [digits](double number) {
-        std::string buffer(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", digits, number)), '\0');
-        std::snprintf(buffer.data(), buffer.size() + 1, "%.*f", digits, number);
-        return buffer;
-    };
+    const auto formatted = [fractionDigits](double number) { return tarvikFixed(number, fractionDigits); };
     std::string shown;
     if (const auto interval = range())
         shown = formatted(interval->first) + "\u2013" + formatted(interval->second);

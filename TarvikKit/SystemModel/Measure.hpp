@@ -14,6 +14,10 @@ TARVIK_ENUM_NAMES(TarvikMeasureOrigin, TARVIK_ENUMERATE_MEASURE_ORIGIN)
 
 bool isExact(TarvikMeasureOrigin origin);
 
+// The number with exactly this many decimals and a full stop before them, whatever the process's
+// locale ("%.Nf" in the C locale).
+std::string tarvikFixed(double value, int fractionDigits);
+
 // A number with how it was obtained, what it rests on and, for an estimate, how far it may be off.
 struct TarvikMeasure {
     double value = 0;

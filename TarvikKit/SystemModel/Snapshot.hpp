@@ -20,6 +20,9 @@ struct TarvikSnapshot {
     std::vector<std::string> agents;
     std::optional<tarvik::Bytes> document{};
 
+    bool isRestorable() const { return document.has_value(); }
+    std::size_t componentCount() const { return brain.components.size(); }
+
     friend bool operator==(const TarvikSnapshot&, const TarvikSnapshot&) = default;
 };
 

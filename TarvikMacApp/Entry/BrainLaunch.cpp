@@ -5,6 +5,7 @@
 #include "TarvikKit/Brain/EvolutionReport.hpp"
 #include "TarvikKit/Brain/ImpactAnalyser.hpp"
 #include "TarvikKit/Brain/Plan.hpp"
+#include "TarvikKit/SystemModel/TimeMachine.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
@@ -104,6 +105,66 @@ void printSince(std::FILE* out, const std::string& file, const TarvikBrain& earl
         std::fprintf(out, "Open regression: %s\n", regression.intent.c_str());
 }
 
+// The earlier brain and the new one as two snapshots of the project, and, with a text, what its
+// impact on the earlier brain foresaw of the change.
+struct BrainChange {
+    TarvikSystemEvolution evolution;
+    std::optional<TarvikImpact> impact;
+    std::optional<TarvikPredictionCheck> check;
+};
+
+BrainChange compareSince(const std::string& file, const TarvikBrain& earlier, const std::string& folder,
+                         const TarvikBrain& brain, const std::optional<std::string>& text)
+{
+    const auto ids = tarvik::Uuid::random(2);
+    const TarvikSnapshot before{ids[0], earlier.updatedAt, std::filesystem::path(file).filename().string(), earlier,
+                                {},     std::nullopt};
+    const TarvikSnapshot after{
+        ids[1], brain.updatedAt, (std::filesystem::path(folder) / "").parent_path().filename().string(), brain,
+        {},     std::nullopt};
+    BrainChange change{TarvikTimeMachine::compare(before, after), std::nullopt, std::nullopt};
+    if (text) {
+        std::vector<std::string> entry;
+        for (const TarvikComponent& component : earlier.componentsMatching(*text))
+            entry.push_back(component.id);
+        // Foreseen as it would have been before the change, when the earlier brain matched its files.
+        change.impact = TarvikImpactAnalyser::analyse(*text, entry, {}, earlier, TarvikFileView::unknown());
+        change.check = TarvikTimeMachine::check(*change.impact, before, after);
+    }
+    return change;
+}
+
+// The change as the brain's history keeps it, so that later runs count how well it was foreseen.
+TarvikEvolutionEvent changeEvent(const BrainChange& change, tarvik::Date at)
+{
+    const TarvikPredictionCheck& check = *change.check;
+    return {.id = tarvik::Uuid::random(),
+            .at = at,
+            .kind = TarvikEvolutionKind::change,
+            .intent = check.intent,
+            .predicted = change.impact->prediction(),
+            .actual = TarvikActual{static_cast<std::int64_t>(check.actual.size()), 0, 0, 0, check.missed()},
+            .outcome = TarvikEvolutionOutcome::unverified};
+}
+
+void printChange(std::FILE* out, const BrainChange& change)
+{
+    const TarvikSystemEvolution& evolution = change.evolution;
+    std::fprintf(out, "Parts added: %s\n", listed(evolution.addedComponents).c_str());
+    std::fprintf(out, "Parts removed: %s\n", listed(evolution.removedComponents).c_str());
+    std::fprintf(out, "Dependencies: %lld added, %lld removed\n", static_cast<long long>(evolution.addedDependencies),
+                 static_cast<long long>(evolution.removedDependencies));
+    for (const TarvikDecision& decision : evolution.decisions)
+        std::fprintf(out, "New decision %s: %s\n", decision.id.c_str(), decision.title.c_str());
+    if (!change.check)
+        return;
+    const TarvikPredictionCheck& check = *change.check;
+    std::fprintf(out, "Prediction check of \"%s\": hit %s; missed %s; overreach %s\n", check.intent.c_str(),
+                 listed(check.hit()).c_str(), listed(check.missed()).c_str(), listed(check.overreach()).c_str());
+    const TarvikMeasure recall = check.recall();
+    std::fprintf(out, "Recall: %s (%s)\n", percent(recall.value).c_str(), recall.basis.c_str());
+}
+
 void printImpact(std::FILE* out, const std::string& text, const TarvikBrain& brain, const TarvikFileView& current)
 {
     std::vector<std::string> entry;
@@ -191,6 +252,10 @@ int TarvikBrainLaunch::run(std::FILE* out, std::FILE* err) const
             earlier = readDocument<TarvikBrain>(*since, "a brain document");
             carryStatedFacts(*earlier, brain);
         }
+        const std::optional<BrainChange> change =
+            earlier ? std::optional(compareSince(*since, *earlier, folder, brain, ask)) : std::nullopt;
+        if (json && change && change->check)
+            brain.evolution.push_back(changeEvent(*change, tarvik::SystemClock::shared().now()));
         const std::optional<TarvikPlan> changePlan =
             plan ? std::optional(readDocument<TarvikPlan>(*plan, "a change plan")) : std::nullopt;
 
@@ -200,6 +265,8 @@ int TarvikBrainLaunch::run(std::FILE* out, std::FILE* err) const
             printCounts(out, sources.size(), brain);
         if (earlier)
             printSince(out, *since, *earlier, current);
+        if (change)
+            printChange(out, *change);
         if (ask)
             printImpact(out, *ask, brain, current);
         if (changePlan)

@@ -110,6 +110,8 @@ std::string launchUsage()
            "                     build the brain of FOLDER as opening it does, print its counts (-json: the\n"
            "                     document), the states against an earlier brain FILE, the impact of a change\n"
            "                     TEXT names, the problems of a change plan FILE, and end\n"
+           "                     (with -since: what changed since FILE and, with -ask, how much of it TEXT's\n"
+           "                     impact foresaw, which -json keeps in the document as an evolution event)\n"
            "  -appstore          open the App Store screen: your apps on App Store Connect with your own key\n"
            "  -deadcontrols FILE|FOLDER\n"
            "                     scan the .swift files there for controls that do nothing, print one line\n"
