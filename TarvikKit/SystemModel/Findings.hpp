@@ -1,7 +1,11 @@
 #pragma once
 
+#include "TarvikKit/Brain/Brain.hpp"
+#include "TarvikKit/SystemModel/WatchState.hpp"
 #include "TarvikPlatform/EnumNames.hpp"
+#include "TarvikPlatform/JsonFwd.hpp"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +29,18 @@ struct TarvikFinding {
 TARVIK_ENUM_NAMES(TarvikFinding::Kind, TARVIK_ENUMERATE_FINDING_KIND)
 TARVIK_ENUM_NAMES(TarvikFinding::Weight, TARVIK_ENUMERATE_FINDING_WEIGHT)
 
+template <>
+struct tarvik::json::Coding<TarvikFinding> {
+    static Value encode(const TarvikFinding& finding);
+    static TarvikFinding decode(const Value& value, const Path& path);
+};
+
+// Looks over a brain and raises what deserves the person's attention.
 namespace TarvikAutopilot {
+// The findings of `brain` that are not dismissed, most weighty first, then by id. `previous` is the
+// brain at an earlier moment; `states` are the component states against the current files.
+std::vector<TarvikFinding> watch(const TarvikBrain& brain, const std::optional<TarvikBrain>& previous,
+                                 const std::map<std::string, TarvikBrainState>& states, const TarvikWatchState& state);
 // One English line over the findings: how many are urgent and how many more; none for no findings.
 std::optional<std::string> summary(const std::vector<TarvikFinding>& findings);
 } // namespace TarvikAutopilot

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "TarvikKit/Brain/Brain.hpp"
+#include "TarvikKit/SystemModel/Findings.hpp"
 #include "TarvikPlatform/EnumNames.hpp"
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +30,17 @@ struct TarvikHealth {
 
     // The share of good signals among all (unknown ones count in the whole); none without signals.
     std::optional<double> score() const;
+    // The first bad signal, else the first unknown one; a signal under watch is never the worst.
+    std::optional<TarvikSignal> worst() const;
 
     friend bool operator==(const TarvikHealth&, const TarvikHealth&) = default;
 };
+
+// Reads the six health signals of a project: context, architecture, decisions, tests, security and
+// agents, in that order.
+namespace TarvikHealthReader {
+
+TarvikHealth read(const TarvikBrain& brain, const std::map<std::string, TarvikBrainState>& states,
+                  const std::vector<TarvikConflict>& conflicts, std::int64_t workingAgents);
+
+} // namespace TarvikHealthReader

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "TarvikKit/SystemModel/LivingModel.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/AppRuntime/LiveCursor.hpp"
-#include "TarvikUI/Brain/LivingModel.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 #include "TarvikViews/Color.hpp"
 #include "TarvikViews/Geometry.hpp"

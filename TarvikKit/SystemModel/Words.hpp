@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The word-level pieces the checks of a brain share.
+namespace TarvikWords {
+
+// The lower-cased text cut at every character that is neither a letter nor a number, whole
+// characters each; empty pieces are dropped.
+std::vector<std::string> of(std::string_view text);
+
+inline bool contains(std::string_view text, std::string_view piece)
+{
+    return text.find(piece) != std::string_view::npos;
+}
+
+// The number of characters of a word, as the person counts them.
+std::size_t count(std::string_view word);
+
+// Ascending text order: Unicode scalar values compared after canonical composition, so that the
+// same text written composed or decomposed sorts in one place. Stable.
+bool less(std::string_view left, std::string_view right);
+void sort(std::vector<std::string>& texts);
+
+} // namespace TarvikWords
