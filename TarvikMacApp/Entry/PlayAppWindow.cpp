@@ -4,19 +4,32 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppRuntime/AppRuntimeView.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/DesignSystem/ViewWork.hpp"
+#include "TarvikUI/Sharing/DocumentFileTree.hpp"
+#include "TarvikUI/Sharing/FullscreenPreview.hpp"
+#include "TarvikUI/Sharing/Immersive.hpp"
+#include "TarvikUI/Sharing/OutputActions.hpp"
+#include "TarvikUI/Sharing/Preview.hpp"
+#include "TarvikUI/Sharing/SourceTree.hpp"
+#include "TarvikUI/Sharing/Stack.hpp"
 #include "TarvikUI/TarvikDrive/DriveTarget.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
+#include "TarvikViews/UrlOpener.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QGuiApplication>
+#include <QUrl>
+#include <QWindow>
 
 using namespace tarvik::views;
 
 Size TarvikPlayAppPreview::windowSize(TarvikPreviewDevice device)
 {
     const Size screen = device == TarvikPreviewDevice::phone ? Size{390, 844} : Size{1280, 800};
-    return {screen.width + 2 * margin, screen.height + 2 * margin};
+    return {screen.width + 2 * margin, screen.height + 2 * margin + actionsGap + actionsHeight};
 }
 
 TarvikPreviewDevice TarvikPlayAppPreview::deviceFor(const TarvikAppDocument& document)
@@ -38,19 +51,14 @@ void TarvikPlayAppDrive::open(const std::string& screen)
         path.mutate([&](auto& entries) { entries.push_back(screen); });
 }
 
-View TarvikPlayAppPreview::body(ViewContext& context) const
+View TarvikPlayAppPreview::framed(Binding<std::vector<std::string>> path) const
 {
     const auto app = store;
     const auto walk = drive;
-    if (!walk) {
-        const auto path = context.state<std::vector<std::string>>("path");
-        return View(TarvikDevicePreview(device, {},
-                                        [app, path] {
-                                            return View(TarvikAppRuntimeView(app, path))
-                                                .coordinateSpace(std::string(TarvikDriveSpace::name));
-                                        }))
-            .padding(margin);
-    }
+    if (!walk)
+        return View(TarvikDevicePreview(device, {}, [app, path] {
+            return View(TarvikAppRuntimeView(app, path)).coordinateSpace(std::string(TarvikDriveSpace::name));
+        }));
     // A window gathers the frames as its frame begins, before the controls that came with it have
     // been laid out: depending on them draws the preview once more, with the frames where they are.
     static_cast<void>(walk->session.targets.get());
@@ -85,7 +93,7 @@ View TarvikPlayAppPreview::body(ViewContext& context) const
         });
     const std::vector<std::string>& refused = walk->session.refused.get();
     if (refused.empty())
-        return preview.padding(margin);
+        return preview;
     return VStack(VStackOptions{.spacing = 8},
                   {
                       preview,
@@ -93,19 +101,146 @@ View TarvikPlayAppPreview::body(ViewContext& context) const
                           .font(Font::system(12))
                           .foregroundStyle(Color::gray)
                           .lineLimit(2),
-                  })
-        .padding(margin);
+                  });
+}
+
+namespace {
+
+TarvikPlatform platformOf(const TarvikAppDocument& document)
+{
+    if (document.platform)
+        if (const auto platform = tarvik::enumFromRawName<TarvikPlatform>(*document.platform))
+            return *platform;
+    return TarvikPlatform::ios;
+}
+
+// The note under the code sheet once the project was exported: where it went and, when the
+// project holds files its platform's stack does not build, which ones.
+std::string exportNote(const std::filesystem::path& folder, const TarvikAppDocument& document)
+{
+    std::string note = TarvikL10n::s("code.download.done", {folder.string()});
+    const TarvikStack stack = TarvikStack::forPlatform(platformOf(document));
+    std::vector<std::string> foreign;
+    for (const TarvikSourceFile& file : stack.foreignFiles(document.sources.value_or(std::vector<TarvikSourceFile>{})))
+        foreign.push_back(file.path);
+    if (!foreign.empty())
+        note += " " + TarvikL10n::s("code.download.foreign", {stack.displayName, tarvik::text::joined(foreign, ", ")});
+    return note;
+}
+
+} // namespace
+
+void tarvikShowInFileManager(const std::filesystem::path& folder)
+{
+    const QString address = QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString();
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
+    call << QStringList{address} << QString();
+    constexpr int fileManagerTimeoutMs = 3000;
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, fileManagerTimeoutMs);
+    if (answer.type() != QDBusMessage::ReplyMessage)
+        UrlOpener::shared().open(address.toStdString());
+}
+
+View TarvikPlayAppPreview::body(ViewContext& context) const
+{
+    const Binding<std::vector<std::string>> path = drive ? Binding<std::vector<std::string>>(drive->path)
+                                                         : context.state<std::vector<std::string>>("path");
+    const auto immersive = context.state<bool>("immersive", false);
+    const auto showsCode = context.state<bool>("showsCode", false);
+    const auto note = context.state<std::optional<std::string>>("exportNote", std::nullopt);
+    const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
+    const auto app = store;
+    const auto window = actions;
+    const TarvikPlatform platform = platformOf(store->document.get());
+    const std::string deviceName = tarvik::localizedName(device);
+
+    const auto enterFullScreen = [immersive, window] {
+        immersive.set(true);
+        window->setFullScreen(true);
+    };
+    const auto leaveFullScreen = [immersive, window] {
+        immersive.set(false);
+        window->setFullScreen(false);
+    };
+    if (immersive.get())
+        return ZStack({.alignment = Alignment::top},
+                      {View(TarvikImmersiveHost(
+                           leaveFullScreen,
+                           [&] {
+                               return View(TarvikFullscreenDocumentPreview{app, deviceName, leaveFullScreen});
+                           })),
+                       View(TarvikPreviewHUD{deviceName, [window] { window->openRunOnDeviceSheet(); }, leaveFullScreen})
+                           .padding(Edge::top, 16)});
+
+    const auto start = TarvikViewWork::starter(work.get());
+    const auto download = [app, window, note, start] {
+        const TarvikAppDocument document = app->document.peek();
+        start([document, window, note](std::stop_token) -> std::function<void()> {
+            try {
+                const std::filesystem::path folder = TarvikSourceExport::write(document);
+                window->showFolder(folder);
+                return [note, text = exportNote(folder, document)] { note.set(text); };
+            } catch (const std::exception& error) {
+                return [note, text = TarvikL10n::s("code.download.failed", {std::string(error.what())})] {
+                    note.set(text);
+                };
+            }
+        });
+    };
+    // A screen chosen in the code sheet comes up in the preview, as the app's own links open it.
+    const auto bringUp = [app, path, showsCode](const TarvikDocumentRef& part) {
+        if (part.kind() != TarvikDocumentRef::Case::screen)
+            return;
+        const TarvikScreenDoc* root = app->document.peek().firstScreen();
+        path.set(root && root->id == part.name() ? std::vector<std::string>{} : std::vector<std::string>{part.name()});
+        showsCode.set(false);
+    };
+    const auto codeSheet = [app, platform, showsCode, note, bringUp, download, window] {
+        std::vector<View> content{
+            View(TarvikCodeSheet{app->document.peek(), platform, std::nullopt, [showsCode] { showsCode.set(false); },
+                                 bringUp, download, [window] { window->openRunOnDeviceSheet(); }})};
+        if (note.get())
+            content.push_back(Text(*note.get())
+                                  .font(Font::system(12))
+                                  .foregroundColor(Color::gray)
+                                  .lineLimit(1)
+                                  .truncationMode(TruncationMode::middle)
+                                  .padding(EdgeInsets{.top = 6, .leading = 16, .bottom = 10, .trailing = 16})
+                                  .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                                  .id("code.note"));
+        return VStack({.spacing = 0}, std::move(content));
+    };
+    return VStack({.spacing = actionsGap},
+                  {framed(path), View(TarvikAgentOutputActions{platform, enterFullScreen,
+                                                               [showsCode, note] {
+                                                                   note.set(std::nullopt);
+                                                                   showsCode.set(true);
+                                                               },
+                                                               [window] { window->openRunOnDeviceSheet(); },
+                                                               [window] { window->openWebPublishSheet(); }})
+                                     .frame({.height = actionsHeight, .maxWidth = 480})})
+        .padding(margin)
+        .sheet(showsCode, codeSheet);
 }
 
 int playInWindow(std::shared_ptr<TarvikAppStore> store, TarvikPreviewDevice device,
                  std::shared_ptr<TarvikPlayAppDrive> drive)
 {
     const std::string title = store->document.peek().name;
-    WindowHost window(View(TarvikPlayAppPreview{std::move(store), device, std::move(drive)}),
+    auto actions = std::make_shared<TarvikPlayAppWindowActions>();
+    actions->showFolder = tarvikShowInFileManager;
+    WindowHost window(View(TarvikPlayAppPreview{std::move(store), device, std::move(drive), actions}),
                       {.title = title,
                        .defaultSize = TarvikPlayAppPreview::windowSize(device),
                        .minimumSize = {240, 320},
                        .environment = TarvikDesktopAppearance::read().environment()});
+    actions->setFullScreen = [&window](bool on) {
+        if (on)
+            window.window()->showFullScreen();
+        else
+            window.window()->showNormal();
+    };
     window.show();
     // Closing the window ends the process.
     QGuiApplication::setQuitOnLastWindowClosed(true);

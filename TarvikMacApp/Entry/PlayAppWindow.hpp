@@ -6,6 +6,8 @@
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/View.hpp"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,20 @@ struct TarvikPlayAppDrive {
     void open(const std::string& screen);
 };
 
+// What the preview window does for the views inside it: its full-screen state, showing an
+// exported project, and the sheets that publish the app on the web and send it to a phone.
+struct TarvikPlayAppWindowActions {
+    std::function<void(bool)> setFullScreen = [](bool) {};
+    std::function<void(const std::filesystem::path&)> showFolder = [](const std::filesystem::path&) {};
+    // The web publish and run-on-device sheets are joined to the window here; until they are,
+    // their buttons open nothing.
+    std::function<void()> openWebPublishSheet = [] {};
+    std::function<void()> openRunOnDeviceSheet = [] {};
+};
+
+// Shows a folder in the desktop's file manager (FileManager1 over D-Bus), else opens it.
+void tarvikShowInFileManager(const std::filesystem::path& folder);
+
 // A running app in its device frame, as the preview window shows it. The app's screen is the
 // drive's coordinate space, so marked controls report where they are drawn on it, and the screen
 // scrolls to the target the drive asks to see.
@@ -36,15 +52,24 @@ struct TarvikPlayAppPreview {
     // The agent walking the app, when one does: its cursor is drawn over the screen, the names it
     // was refused are listed under the frame, and its targets are measured on the app's screen.
     std::shared_ptr<TarvikPlayAppDrive> drive = nullptr;
+    // What the window does on the preview's behalf; nothing without one.
+    std::shared_ptr<TarvikPlayAppWindowActions> actions = std::make_shared<TarvikPlayAppWindowActions>();
 
     // The room around the frame inside the window, in points.
     static constexpr double margin = 24;
+    // The row of output actions under the frame, and the room above it.
+    static constexpr double actionsHeight = 44;
+    static constexpr double actionsGap = 12;
     // The window's first size: the device's screen and the margin around it.
     static tarvik::views::Size windowSize(TarvikPreviewDevice device);
     // The device a document is previewed on when none is asked for: its platform's, else a phone.
     static TarvikPreviewDevice deviceFor(const TarvikAppDocument& document);
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
+
+private:
+    // The device frame with the app on the path, and the walk's notes when an agent walks it.
+    tarvik::views::View framed(tarvik::views::Binding<std::vector<std::string>> path) const;
 };
 
 // Shows the store's app in a preview window titled with the document's name, until the window is

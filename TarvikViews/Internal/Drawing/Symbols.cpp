@@ -28,6 +28,7 @@ struct SymbolGlyph {
 const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
 {
     static const std::unordered_map<std::string, SymbolGlyph> table = {
+        {"app", {0xe5c3}},
         {"app.dashed", {.drawn = DrawnSymbol::dashedRoundedSquare}},
         {"apple.logo", {0xea80}},
         {"archivebox", {0xe149}},
@@ -93,6 +94,7 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"cube.fill", {0xe9fe}},
         {"curlybraces", {0xead3}},
         {"cursorarrow.rays", {0xe762}},
+        {"cylinder", {0xe875}},
         {"cylinder.split.1x2", {0xe875}},
         {"desktopcomputer", {0xe30c}},
         {"doc", {0xe24d}},
@@ -228,6 +230,7 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"terminal", {0xeb8e}},
         {"testtube.2", {0xea4b}},
         {"text.alignleft", {0xe236}},
+        {"textformat", {0xe262}},
         {"text.magnifyingglass", {0xf02f}},
         {"textformat.size", {0xe245}},
         {"trash", {0xe92e}},

@@ -48,7 +48,9 @@ public:
         const Size size = TarvikPlayAppPreview::windowSize(phone);
         const Point middle{size.width / 2, size.height / 2};
         int turns = 0;
-        while (turns < 60 && m_host.find(view).frame().maxY() > size.height - TarvikPlayAppPreview::margin - 40) {
+        while (turns < 60 && m_host.find(view).frame().maxY() > size.height - TarvikPlayAppPreview::margin -
+                                                                    TarvikPlayAppPreview::actionsGap -
+                                                                    TarvikPlayAppPreview::actionsHeight - 40) {
             m_host.scroll(middle, 0, wheelTurn);
             ++turns;
         }
