@@ -7,6 +7,9 @@
 #include "TarvikPlatform/KeepAside.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"
 
+#include <mutex>
+#include <set>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -18,6 +21,26 @@ bool readsAsObject(const std::string& contents)
     } catch (const tarvik::json::DecodeError&) {
         return false;
     }
+}
+
+// The documents whose last read dropped something, to be kept aside before the next save writes
+// over them. Loads run on the main thread and saves on the saver's worker.
+std::mutex keepAsideMutex;
+std::set<fs::path> toKeepAside;
+
+void noteToKeepAside(const fs::path& file, bool keep)
+{
+    const std::scoped_lock lock(keepAsideMutex);
+    if (keep)
+        toKeepAside.insert(file);
+    else
+        toKeepAside.erase(file);
+}
+
+bool mustKeepAside(const fs::path& file)
+{
+    const std::scoped_lock lock(keepAsideMutex);
+    return toKeepAside.contains(file);
 }
 
 } // namespace
@@ -42,18 +65,49 @@ Value Coding<TarvikSystemState>::encode(const TarvikSystemState& state)
 
 TarvikSystemState Coding<TarvikSystemState>::decode(const Value& value, const Path& path)
 {
+    bool dropped = false;
+    return decode(value, path, dropped);
+}
+
+TarvikSystemState Coding<TarvikSystemState>::decode(const Value& value, const Path& path, bool& dropped)
+{
     const ObjectReader object(value, path);
+    // A key that is there and does not read costs its own field alone, and is noted.
+    const auto take = [&]<class T>(std::string_view key, T fallback) {
+        const Value* found = object.find(key);
+        if (!found || found->is_null())
+            return fallback;
+        try {
+            return Coding<T>::decode(*found, path.child(key));
+        } catch (const DecodeError&) {
+            dropped = true;
+            return fallback;
+        }
+    };
     TarvikSystemState state;
-    state.hired = object.lenient("hired", std::move(state.hired));
-    state.created = object.lenient("created", std::move(state.created));
-    state.teams = object.lenient("teams", std::move(state.teams));
-    state.snapshots = object.lenient("snapshots", std::move(state.snapshots));
-    state.universes = object.lenient("universes", std::move(state.universes));
-    state.chats = object.lenient("chats", std::move(state.chats));
-    state.queue = object.lenient("queue", std::move(state.queue));
-    state.ledger = object.lenient("ledger", std::move(state.ledger));
-    state.watch = object.lenient("watch", std::move(state.watch));
-    state.grants = object.lenient("grants", std::move(state.grants));
+    state.hired = take("hired", std::move(state.hired));
+    state.created = take("created", std::move(state.created));
+    state.teams = take("teams", std::move(state.teams));
+    state.snapshots = take("snapshots", std::move(state.snapshots));
+    state.universes = take("universes", std::move(state.universes));
+    // Chat by chat: one message that does not read loses its own chat, never the others.
+    if (const Value* chats = object.find("chats"); chats && !chats->is_null()) {
+        if (!chats->is_object())
+            dropped = true;
+        else
+            for (const auto& [key, messages] : chats->items()) {
+                const Path chatPath = path.child("chats").child(key);
+                try {
+                    state.chats.emplace(key, Coding<std::vector<TarvikChatMessage>>::decode(messages, chatPath));
+                } catch (const DecodeError&) {
+                    dropped = true;
+                }
+            }
+    }
+    state.queue = take("queue", std::move(state.queue));
+    state.ledger = take("ledger", std::move(state.ledger));
+    state.watch = take("watch", std::move(state.watch));
+    state.grants = take("grants", std::move(state.grants));
     return state;
 }
 
@@ -100,7 +154,10 @@ TarvikSystemState TarvikSystemStore::load()
         const auto contents = tarvik::readFileIfPresent(*file);
         if (!contents)
             return {};
-        return tarvik::json::decode<TarvikSystemState>(tarvik::json::parse(*contents));
+        bool dropped = false;
+        auto state = tarvik::json::Coding<TarvikSystemState>::decode(tarvik::json::parse(*contents), {}, dropped);
+        noteToKeepAside(*file, dropped);
+        return state;
     } catch (const std::exception&) {
         // Unreadable, not JSON or not an object: the empty state, and the file stays as it is.
         return {};
@@ -115,9 +172,11 @@ void TarvikSystemStore::save(const TarvikSystemState& state)
     tarvik::BackgroundSaver::shared().save(
         *file,
         [file = *file, text = tarvik::json::dump(tarvik::json::encode(state))] {
-            // A document that does not read is kept aside before it is written over.
-            if (const auto old = tarvik::readFileIfPresent(file); old && !readsAsObject(*old))
+            // A document that does not read, or whose last read dropped something, is kept aside
+            // before it is written over. Should the copy fail, the document is not written over.
+            if (const auto old = tarvik::readFileIfPresent(file); old && (!readsAsObject(*old) || mustKeepAside(file)))
                 tarvik::keepAside(file);
+            noteToKeepAside(file, false);
             tarvik::writeAtomically(file, text);
         },
         std::chrono::milliseconds(0));

@@ -49,12 +49,14 @@ template <>
 struct tarvik::json::Coding<TarvikSystemState> {
     static Value encode(const TarvikSystemState& state);
     static TarvikSystemState decode(const Value& value, const Path& path);
+    // The same, setting `dropped` when a key or a chat that is there did not read.
+    static TarvikSystemState decode(const Value& value, const Path& path, bool& dropped);
 };
 
 // Keeps the system state in "tarvik-system.json" directly in the application support folder,
 // written by the background saver. Nothing is kept in memory and nothing fails: a document that
 // cannot be read reads as the empty state, and a save or erase that cannot happen leaves the
-// document as it was.
+// document as it was. A document that did not read whole is kept aside before a save replaces it.
 struct TarvikSystemStore {
     // The document's place; none when the folder can be neither found nor made.
     static std::optional<std::filesystem::path> location();

@@ -8,7 +8,7 @@ namespace {
 
 TarvikChatMessage said(double at)
 {
-    return {tarvik::Uuid(), "me", "hello", tarvik::Date{at}};
+    return {tarvik::Uuid(), TarvikChatMessage::Person{}, "hello", tarvik::Date{at}};
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(MacModelTest, TheRosterComesBackAfterARestartWithItsGrantsAndTheRestOfThe
 {
     TarvikSystemState earlier;
     earlier.hired = {"luna"};
-    earlier.chats["luna"] = {{tarvik::Uuid::random(), "me", "hello", tarvik::Date{10}}};
+    earlier.chats["luna"] = {{tarvik::Uuid::random(), TarvikChatMessage::Person{}, "hello", tarvik::Date{10}}};
     TarvikSystemStore::save(earlier);
 
     TarvikAgentConfig own = TarvikAgentConfig::builtIn(TarvikAgentRole::engineer, "MINE-1", "Scout");

@@ -36,7 +36,8 @@ TEST_F(SystemStoreTest, ASavedStateLoadsBackEqualAndEveryKeyIsWritten)
                                                          false, tarvik::Date{9});
     state.teams = {{"t1", "Launch", {"atlas", "mine"}, {"ada"}}};
     state.snapshots = {{tarvik::Uuid::random(), tarvik::Date{10.25}, "before", {.name = "brain"}, {"atlas"}}};
-    state.chats = {{"team:t1", {{tarvik::Uuid::random(), "ada", "hello", tarvik::Date{11}}}}};
+    state.chats = {
+        {"team:t1", {{tarvik::Uuid::random(), TarvikChatMessage::Agent{"atlas", "Atlas"}, "hello", tarvik::Date{11}}}}};
     state.queue.tasks = {{tarvik::Uuid::random(), "Plan", "ada", tarvik::Date{12}, TarvikTaskState::claimed, "atlas",
                           tarvik::Date{13}, std::nullopt, std::nullopt}};
     state.watch = {{"finding-1"}, tarvik::Date{14}};
@@ -83,4 +84,32 @@ TEST_F(SystemStoreTest, EachKeyIsReadOnItsOwnAndADocumentThatIsNoObjectReadsAsEm
     const auto copies = tarvik::testing::keptAsideCopies(file().parent_path());
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(home.read(copies.front()), "{\"hired\": [");
+}
+
+TEST_F(SystemStoreTest, AChatWithAMessageThatDoesNotReadIsDroppedAloneAndTheDocumentKeptAsideBeforeTheNextSave)
+{
+    const std::string good =
+        R"({"id": "00000000-0000-4000-8000-000000000001", "author": {"person": {}}, "text": "hi", "at": 1, "attachments": []})";
+    const std::string bad =
+        R"({"id": "00000000-0000-4000-8000-000000000002", "author": {"person": {}}, "text": "no attachments", "at": 2})";
+    const std::string document = R"({"hired": ["atlas"], "chats": {"forge": [)" + good + R"(], "team:T": [)" + good +
+                                 ", " + bad + R"(], "iris": "not a list"}})";
+    writeDocument(document);
+    const auto state = TarvikSystemStore::load();
+    EXPECT_EQ(state.hired, std::vector<std::string>{"atlas"});
+    ASSERT_EQ(state.chats.size(), 1u);
+    ASSERT_EQ(state.chats.count("forge"), 1u);
+    EXPECT_EQ(state.chats.at("forge").front().text, "hi");
+
+    TarvikSystemStore::save(state);
+    tarvik::BackgroundSaver::shared().flush();
+    auto copies = tarvik::testing::keptAsideCopies(file().parent_path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(home.read(copies.front()), document);
+    EXPECT_EQ(TarvikSystemStore::load(), state);
+
+    // What reads whole is saved over without a copy.
+    TarvikSystemStore::save(state);
+    tarvik::BackgroundSaver::shared().flush();
+    EXPECT_EQ(tarvik::testing::keptAsideCopies(file().parent_path()).size(), 1u);
 }
