@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -376,8 +377,9 @@ public:
         simdjson::dom::parser parser;
         if (parser.allocate(text.size(), tarvik::json::maximumDepth))
             return std::nullopt;
+        std::vector<char> once;
         Element root;
-        if (parser.parse(text.data(), text.size()).get(root))
+        if (parser.parse(paddedCopy(text, once), text.size(), false).get(root))
             return std::nullopt;
         try {
             return brain(root);
@@ -388,6 +390,20 @@ public:
 
 private:
     struct GiveUp {};
+
+    // The text with the zeroed bytes after it that simdjson reads ahead into. The copy goes into a
+    // buffer this thread keeps for its next document: memory the system hands over afresh for
+    // every document of megabytes costs several times the parsing. Only a buffer of an ordinary
+    // brain's size is kept; a larger one goes into `once`.
+    static const char* paddedCopy(std::string_view text, std::vector<char>& once)
+    {
+        static constexpr std::size_t keptAtMost = 16 * 1024 * 1024;
+        thread_local std::vector<char> kept;
+        std::vector<char>& buffer = text.size() <= keptAtMost ? kept : once;
+        buffer.assign(text.begin(), text.end());
+        buffer.resize(text.size() + simdjson::SIMDJSON_PADDING, '\0');
+        return buffer.data();
+    }
 
     TarvikBrain brain(Element element)
     {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -177,7 +178,11 @@ std::optional<std::string> importedPath(std::string_view line, std::string_view 
 
 bool isComment(std::string_view line)
 {
-    const std::string_view trimmed = tarvik::text::trimmingSpacesAndTabs(line);
+    // Only the start counts: the spaces and tabs skipped in place, as most lines are not comments.
+    std::size_t first = 0;
+    while (first < line.size() && (line[first] == ' ' || line[first] == '\t'))
+        ++first;
+    const std::string_view trimmed = line.substr(first);
     return trimmed.starts_with("//") || trimmed.starts_with("*") || trimmed.starts_with("/*") ||
            trimmed.starts_with("#");
 }
@@ -327,11 +332,24 @@ struct BuilderMentionTables {
     std::vector<std::pair<std::string, std::string>> otherNames;
     // Names with no word character at all, searched in every line.
     std::vector<std::size_t> runlessNames;
-    // Most runs of a line are no name at all: their length and first byte tell
-    // so before any hashing.
-    std::array<bool, 256> nameStarts{};
+    // Most runs of a line are no name at all: their length with their first and
+    // last bytes tell so before any hashing. One bit per length (the longest
+    // sharing the last) for each first byte, and for each last byte.
+    std::array<std::uint64_t, 256> lengthsByFirst{};
+    std::array<std::uint64_t, 256> lengthsByLast{};
     std::size_t shortestName = std::string::npos;
     std::size_t longestName = 0;
+
+    static std::uint64_t lengthBit(std::size_t length) { return std::uint64_t{1} << std::min<std::size_t>(length, 63); }
+
+    // Whether the run may be a key of `runNames`.
+    bool mayName(std::string_view run) const
+    {
+        const std::uint64_t bit = lengthBit(run.size());
+        return run.size() >= shortestName && run.size() <= longestName &&
+               (lengthsByFirst[static_cast<unsigned char>(run.front())] & bit) != 0 &&
+               (lengthsByLast[static_cast<unsigned char>(run.back())] & bit) != 0;
+    }
 
     // The tables point into themselves.
     BuilderMentionTables(const BuilderMentionTables&) = delete;
@@ -362,12 +380,31 @@ struct BuilderMentionTables {
             otherNames.emplace_back(name, ids.front());
         }
         for (const auto& [run, names] : runNames) {
-            nameStarts[static_cast<unsigned char>(run.front())] = true;
+            lengthsByFirst[static_cast<unsigned char>(run.front())] |= lengthBit(run.size());
+            lengthsByLast[static_cast<unsigned char>(run.back())] |= lengthBit(run.size());
             shortestName = std::min(shortestName, run.size());
             longestName = std::max(longestName, run.size());
         }
     }
 };
+
+// What a byte of a line is to the one pass over it: an ASCII letter, number or
+// "_", a quote, or a byte of a wider character.
+constexpr std::uint8_t builderWordByte = 1;
+constexpr std::uint8_t builderQuoteByte = 2;
+constexpr std::uint8_t builderWideByte = 4;
+constexpr std::array<std::uint8_t, 256> builderByteParts = [] {
+    std::array<std::uint8_t, 256> parts{};
+    for (std::size_t c = 0; c < parts.size(); ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
+            parts[c] = builderWordByte;
+        else if (c == '"' || c == '\'' || c == '`')
+            parts[c] = builderQuoteByte;
+        else if (c >= 0x80)
+            parts[c] = builderWideByte;
+    }
+    return parts;
+}();
 
 // One id a file imports or names, with the number of the line that first does.
 struct BuilderMention {
@@ -389,33 +426,61 @@ std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const Build
         linked.insert(to);
         result.push_back({&to, lineNumber});
     };
+    const auto lookUp = [&](std::string_view run, std::size_t lineNumber, std::vector<std::size_t>& candidates) {
+        if (!tables.mayName(run))
+            return;
+        const auto named = tables.runNames.find(run);
+        if (named == tables.runNames.end())
+            return;
+        if (named->second.wordName)
+            add(*named->second.wordName, lineNumber);
+        candidates.insert(candidates.end(), named->second.otherNames.begin(), named->second.otherNames.end());
+    };
+    const std::string_view contents = file.contents;
     std::size_t lineNumber = 0;
     std::vector<std::size_t> candidates;
-    for (std::size_t start = 0; start <= file.contents.size();) {
-        std::size_t end = file.contents.find('\n', start);
-        if (end == std::string::npos)
-            end = file.contents.size();
-        const std::string_view line = std::string_view(file.contents).substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (const auto imported = importedPath(line, path, tables.known)) {
-            add(*tables.known.find(*imported), lineNumber);
-            continue;
+    std::vector<std::string_view> runs;
+    for (std::size_t start = 0; start <= contents.size();) {
+        // One pass over the line finds its end, whether it holds a quote or a wider
+        // character, and its ASCII word runs that may be names.
+        std::uint8_t seen = 0;
+        runs.clear();
+        std::size_t at = start;
+        std::size_t runStart = std::string_view::npos;
+        const auto endRun = [&] {
+            if (const auto run = contents.substr(runStart, at - runStart); tables.mayName(run))
+                runs.push_back(run);
+            runStart = std::string_view::npos;
+        };
+        for (; at < contents.size() && contents[at] != '\n'; ++at) {
+            const std::uint8_t part = builderByteParts[static_cast<unsigned char>(contents[at])];
+            seen |= part;
+            if (part == builderWordByte) {
+                if (runStart == std::string_view::npos)
+                    runStart = at;
+            } else if (runStart != std::string_view::npos) {
+                endRun();
+            }
         }
+        if (runStart != std::string_view::npos)
+            endRun();
+        const std::string_view line = contents.substr(start, at - start);
+        start = at + 1;
+        ++lineNumber;
+        if (seen & builderQuoteByte)
+            if (const auto imported = importedPath(line, path, tables.known)) {
+                add(*tables.known.find(*imported), lineNumber);
+                continue;
+            }
         if (isComment(line))
             continue;
         candidates.assign(tables.runlessNames.begin(), tables.runlessNames.end());
-        forEachWordRun(line, [&](std::string_view run) {
-            if (run.size() < tables.shortestName || run.size() > tables.longestName ||
-                !tables.nameStarts[static_cast<unsigned char>(run.front())])
-                return;
-            const auto named = tables.runNames.find(run);
-            if (named == tables.runNames.end())
-                return;
-            if (named->second.wordName)
-                add(*named->second.wordName, lineNumber);
-            candidates.insert(candidates.end(), named->second.otherNames.begin(), named->second.otherNames.end());
-        });
+        // A line with wider characters is taken in whole characters instead.
+        if (seen & builderWideByte)
+            forEachWordRun(line, [&](std::string_view run) { lookUp(run, lineNumber, candidates); });
+        else
+            for (const std::string_view run : runs)
+                lookUp(run, lineNumber, candidates);
         for (const std::size_t candidate : candidates)
             if (const auto& [name, id] = tables.otherNames[candidate]; !linked.contains(id) && mentions(line, name))
                 add(id, lineNumber);

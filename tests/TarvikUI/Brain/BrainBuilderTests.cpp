@@ -219,9 +219,21 @@ std::set<std::string> literalMentions(const std::vector<TarvikSourceFile>& files
 TEST(BrainBuilderTest, LookingUpEachWordFindsWhatSearchingEveryNameFinds)
 {
     // Names of every shape: plain words, digits, "_", accents composed and decomposed, a name with
-    // a hyphen and one with a dollar sign, which only the search finds.
-    const std::vector<std::string> names{"User",  "user_2", "Café", "Cafe\xCC\x81s", "Día",  "$store",
-                                         "x-ray", "Über",   "n1",   "_private",      "Order"};
+    // a hyphen and one with a dollar sign, which only the search finds, and two long names of one
+    // length and first letter.
+    const std::vector<std::string> names{"User",
+                                         "user_2",
+                                         "Café",
+                                         "Cafe\xCC\x81s",
+                                         "Día",
+                                         "$store",
+                                         "x-ray",
+                                         "Über",
+                                         "n1",
+                                         "_private",
+                                         "Order",
+                                         std::string(70, 'w') + "Y",
+                                         std::string(70, 'w') + "Z"};
     std::vector<TarvikSourceFile> files;
     for (const auto& name : names)
         files.emplace_back("src/" + name + ".ts", "");
@@ -233,7 +245,7 @@ TEST(BrainBuilderTest, LookingUpEachWordFindsWhatSearchingEveryNameFinds)
     }
     files.emplace_back("src/main.ts", text);
     files.emplace_back("src/more.ts", "let a = x-ray;\nlet b = $store.value\nlet c = Café\nlet d = Cafe\xCC\x81s\n"
-                                      "über Über\nn1n1 n1\n");
+                                      "über Über\nn1n1 n1\nconst label = \"User\" + Order;\n");
     const TarvikBrain brain = build(files);
     EXPECT_EQ(edgesOf(brain), literalMentions(files, brain));
     EXPECT_GE(brain.edges.size(), 10u);
