@@ -1,6 +1,9 @@
+#include "TarvikKit/Brain/ImpactAnalyser.hpp"
 #include "TarvikKit/SystemModel/UniverseComparison.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace universe_comparison_tests {
 
