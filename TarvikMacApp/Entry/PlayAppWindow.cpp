@@ -1,5 +1,7 @@
 #include "TarvikMacApp/Entry/PlayAppWindow.hpp"
 
+#include "TarvikMacApp/Entry/AppWindowSheets.hpp"
+#include "TarvikMacApp/Entry/AppWindows.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppRuntime/AppRuntimeView.hpp"
@@ -91,11 +93,15 @@ int playInWindow(std::shared_ptr<TarvikAppStore> store, TarvikPreviewDevice devi
                  std::shared_ptr<TarvikPlayAppDrive> drive)
 {
     const std::string title = store->document.peek().name;
-    WindowHost window(View(TarvikPlayAppPreview{std::move(store), device, std::move(drive)}),
-                      {.title = title,
-                       .defaultSize = TarvikPlayAppPreview::windowSize(device),
-                       .minimumSize = {240, 320},
-                       .environment = TarvikDesktopAppearance::read().environment()});
+    // Where a shared app opened from this window (its run-on-device link) gets its own window.
+    TarvikAppWindows opened;
+    const auto played = store;
+    WindowHost window(
+        TarvikAppWindowSheets::window(View(TarvikPlayAppPreview{std::move(store), device, std::move(drive)}), played),
+        {.title = title,
+         .defaultSize = TarvikPlayAppPreview::windowSize(device),
+         .minimumSize = {240, 320},
+         .environment = TarvikDesktopAppearance::read().environment()});
     window.show();
     // Closing the window ends the process.
     QGuiApplication::setQuitOnLastWindowClosed(true);
