@@ -1,11 +1,18 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/XServer.hpp"
+#include "TarvikMacApp/Entry/AppWindowSheets.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Sharing/PublishName.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
+#include "TarvikViews/Stacks.hpp"
+#include "TarvikViews/TestHost.hpp"
+#include "TarvikViews/Text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +142,50 @@ TEST_F(SharedAppWindowTest, RunOnDeviceShowsACodeThatReadsBackToALinkOfTheSameAp
     const auto code = TarvikShareClient::code(read);
     ASSERT_TRUE(code) << "read from the window: \"" << read << "\"";
     EXPECT_TRUE(read.starts_with(server->url() + "/a/")) << read;
+    EXPECT_EQ(TarvikShareClient::fetch(*code), document);
+}
+
+} // namespace sharedAppWindowTests
+
+namespace sharedAppWindowTests {
+
+using namespace tarvik::views;
+
+// The app window's own sheets, driven as the output actions drive them, against the real backend.
+class AppWindowSheetsTest : public tarvik::testing::HostedClientFixture {};
+
+TEST_F(AppWindowSheetsTest, PublishUnderAWebNameAndRunOnDeviceGoThroughTheBackend)
+{
+    const TarvikAppDocument document = TarvikAppExample::habitTracker();
+    const auto store = std::make_shared<TarvikAppStore>(document);
+    TestHost host(TarvikAppWindowSheets::window(Text("The app"), store), {440, 900});
+    const auto settle = [&](const std::function<bool()>& done) {
+        // The sheets' work ends on the application's main queue, the views' answers on the host's.
+        for (int round = 0; round < 200 && !done(); ++round) {
+            tarvik::MainQueue::shared().waitAndDrain(std::chrono::milliseconds(100));
+            host.waitForPosted(std::chrono::milliseconds(10));
+        }
+        return done();
+    };
+
+    presentWebPublish(store);
+    host.frame();
+    const std::string name = TarvikPublishName::suggestion(document.name);
+    host.find(text(TarvikL10n::s("publish.action"))).tap();
+    const std::string address = TarvikShareClient::shareURL(name);
+    ASSERT_TRUE(settle([&] { return host.contains(text(address)); })) << "published under " << name;
+    EXPECT_EQ(TarvikShareClient::fetch(name), document);
+    host.find(id("publish.close")).tap();
+    host.frame();
+
+    presentRunOnDevice(store);
+    host.frame();
+    const auto sheets = TarvikAppWindowSheets::of(store);
+    ASSERT_TRUE(sheets);
+    ASSERT_TRUE(settle([&] { return sheets->runLink.peek().has_value(); }));
+    const auto code = TarvikShareClient::code(*sheets->runLink.peek());
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(host.contains(text(*sheets->runLink.peek())));
     EXPECT_EQ(TarvikShareClient::fetch(*code), document);
 }
 
