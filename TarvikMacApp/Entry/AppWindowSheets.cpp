@@ -123,11 +123,16 @@ View TarvikAppWindowSheets::window(View content, const std::shared_ptr<TarvikApp
                             .failure = shown->runFailure.get(),
                             .onClose = [shown] { shown->showsRunOnDevice = false; },
                             .onOpenInTarvik =
-                                [link] {
+                                [link, kept = std::weak_ptr<TarvikAppWindowSheets>(sheets)] {
                                     auto* windows = TarvikAppWindows::current();
                                     const auto code = link ? TarvikShareClient::code(*link) : std::nullopt;
-                                    if (windows && code)
-                                        windows->openShared(*code, [](const std::string&) {});
+                                    if (!windows || !code)
+                                        return;
+                                    // Why the app did not open is said where the link is.
+                                    windows->openShared(*code, [kept](const std::string& failure) {
+                                        if (const auto sheet = kept.lock())
+                                            sheet->runFailure = failure;
+                                    });
                                 },
                             .onShare =
                                 [link] {
