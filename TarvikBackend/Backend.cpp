@@ -136,6 +136,7 @@ Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, Pr
       m_providerSignIn(m_store, options.accounts, *options.clock, std::make_shared<http::CurlHttpClient>()),
       m_tables(m_store),
       m_collectionRows(m_store),
+      m_sharedApps(m_store, *options.clock, options.sharedAppInsertsPerHour),
       m_invites(m_store, m_wallets, *options.clock, options.inviteCredits),
       m_web(options.searchURL, options.allowLoopbackFetch),
       m_computer(options.computer, *options.clock, options.dataFolder),
@@ -180,6 +181,10 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
     if (path.starts_with("/invite/"))
         return responder->respond(request.method == "GET" ? InviteFunction::page(std::string_view(path).substr(8))
                                                           : wrongMethod());
+    // A shared app's link opened in a browser, which hands it on to the application.
+    if (path.starts_with("/a/"))
+        return responder->respond(request.method == "GET" ? m_sharedApps.page(std::string_view(path).substr(3))
+                                                          : wrongMethod());
     if (path == "/auth/v1/callback") {
         if (request.method != "GET")
             return responder->respond(wrongMethod());
@@ -215,13 +220,14 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
         return responder->respond(
             ServerResponse::error(501, "The " + name + " function is not available on this server."));
 
-    // Shared rows are reached by whoever runs a shared app, signed in or not: the publishable key
-    // is the bearer here, and it opens this table and nothing else.
-    if (isTable && name == CollectionRows::table) {
+    // Shared rows and shared apps are reached by whoever runs a shared app, signed in or not: the
+    // publishable key is the bearer here, and it opens these two tables and nothing else.
+    if (isTable && (name == CollectionRows::table || name == SharedApps::table)) {
         if (!sameSecret(request.header("authorization").value_or(""), "Bearer " + m_publishableKey))
             return responder->respond(
-                ServerResponse::error(401, "Shared rows are reached with the publishable key as the bearer."));
-        return responder->respond(m_collectionRows.handle(request));
+                ServerResponse::error(401, "Shared apps and rows are reached with the publishable key as the bearer."));
+        return responder->respond(name == SharedApps::table ? m_sharedApps.handle(request)
+                                                            : m_collectionRows.handle(request));
     }
 
     const auto user = m_auth.authenticate(request);

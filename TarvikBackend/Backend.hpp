@@ -10,6 +10,7 @@
 #include "TarvikBackend/Mailer.hpp"
 #include "TarvikBackend/ProviderSignIn.hpp"
 #include "TarvikBackend/Replays.hpp"
+#include "TarvikBackend/SharedApps.hpp"
 #include "TarvikBackend/Store.hpp"
 #include "TarvikBackend/Tables.hpp"
 #include "TarvikBackend/Wallets.hpp"
@@ -65,6 +66,7 @@ private:
     ProviderSignIn m_providerSignIn;
     Tables m_tables;
     CollectionRows m_collectionRows;
+    SharedApps m_sharedApps;
     InviteFunction m_invites;
     WebFunction m_web;
     ComputerFunction m_computer;

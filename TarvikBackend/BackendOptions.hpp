@@ -115,6 +115,8 @@ struct BackendOptions {
     std::int64_t startingCredits = 50;
     // What redeeming another person's invitation code adds to the redeemer's wallet.
     std::int64_t inviteCredits = 0;
+    // How many apps one client address may share in an hour.
+    std::size_t sharedAppInsertsPerHour = 120;
 
     int threads = 4;
     std::size_t maxBodyBytes = http::maxRequestBodyBytes;

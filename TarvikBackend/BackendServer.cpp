@@ -11,6 +11,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -81,7 +82,8 @@ struct BackendServer::Running {
           server(
               context, options.host, options.port,
               {options.maxBodyBytes,
-               {{"/functions/v1/build", options.maxBuildBodyBytes}},
+               {{"/functions/v1/build", options.maxBuildBodyBytes},
+                {"/rest/v1/shared_apps", std::max(options.maxBodyBytes, SharedApps::maxRequestBytes)}},
                options.maxHeaderBytes,
                options.readTimeout,
                connectionsWithinDescriptorLimit()},

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
+
 namespace tarvik::backend {
 namespace {
 
@@ -48,7 +50,14 @@ const char* const migrations[] = {
     CREATE TABLE invite_attempts(user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, at REAL NOT NULL);
     CREATE INDEX invite_attempts_by_user ON invite_attempts(user_id, at);
     )sql",
+    R"sql(
+    CREATE TABLE shared_apps(short_code TEXT PRIMARY KEY, document TEXT NOT NULL, created_at TEXT NOT NULL,
+                             client TEXT NOT NULL, inserted_at REAL NOT NULL);
+    CREATE INDEX shared_apps_by_client ON shared_apps(client, inserted_at);
+    )sql",
 };
+// A migration added without its schema number would never run.
+static_assert(std::size(migrations) == Store::schemaVersion);
 
 void bind(sqlite3_stmt* statement, int index, const SqlValue& value)
 {

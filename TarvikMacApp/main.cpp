@@ -2,6 +2,7 @@
 // over it, and the start-up task that reads the launch arguments.
 
 #include "TarvikMacApp/AgentPage/OrbShare.hpp"
+#include "TarvikMacApp/Entry/AppWindows.hpp"
 #include "TarvikMacApp/Entry/BrainLaunch.hpp"
 #include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
@@ -23,6 +24,7 @@
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Creation/InviteClient.hpp"
+#include "TarvikUI/Sharing/ShareClient.hpp"
 #include "TarvikViews/ApplicationCommand.hpp"
 #include "TarvikViews/IncomingLinks.hpp"
 #include "TarvikViews/WindowHost.hpp"
@@ -62,11 +64,13 @@ void installQuitSignals()
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-// A link given by the desktop: the browser sign-in's way back, an agent share link or an invitation.
+// A link given by the desktop: the browser sign-in's way back, an agent share link, an invitation
+// or a shared app's link.
 bool isLaunchLink(const std::string& argument)
 {
     return argument.starts_with("viruviredaro://") || TarvikOrbShare::isShareLink(argument) ||
-           TarvikInviteClient::isInviteLink(argument, TarvikMacModel::inviteSite());
+           TarvikInviteClient::isInviteLink(argument, TarvikMacModel::inviteSite()) ||
+           TarvikShareClient::code(argument).has_value();
 }
 
 // The links this launch was given.
@@ -157,6 +161,8 @@ private:
     tarvik::views::WindowHost m_window;
     TarvikGalleryWindows m_gallery{m_model, *m_window.window()};
     TarvikAppStoreWindow m_appStore{*m_window.window()};
+    // The windows of shared apps opened from their links.
+    TarvikAppWindows m_appWindows;
 };
 
 } // namespace

@@ -20,6 +20,8 @@ pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # Asks X11 window managers to show a window on every virtual desktop.
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+# Draws the QR code of a shared app's link, for a phone's camera.
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 
 # Debian ships cpp-httplib compiled (the header only declares); pkg-config gives the library and
 # the feature switches it was built with, which the header must see too.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Agent/AgentDefinition.hpp"
+#include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -20,7 +21,7 @@ struct TarvikOrbShare {
     static constexpr const char* forThisRun =
         "Added from a link for this run only. After a restart it is gone until the link is opened again.";
     // The maker's web site, whose "/agent" links are handed to the application.
-    static constexpr const char* site = "https://viruviredaro.app";
+    static constexpr const char* site = TarvikSupabaseConfig::makerSite;
 
     TarvikOrbShare() = delete;
 

@@ -1,5 +1,7 @@
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 
+#include "TarvikMacApp/Entry/AppWindowSheets.hpp"
+#include "TarvikMacApp/Entry/AppWindows.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/LaunchSignIn.hpp"
 #include "TarvikMacApp/Entry/PlayAppWindow.hpp"
@@ -12,6 +14,7 @@
 #include "TarvikUI/AppDocument/AppPackage.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
+#include "TarvikUI/Sharing/ShareClient.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
 #include "TarvikViews/ImageHost.hpp"
@@ -78,6 +81,15 @@ TarvikAppDocument documentFor(const std::string& source)
                 return build();
         throw std::invalid_argument("there is no example named \"" + std::string(name) +
                                     "\" (groomingSalon, habitTracker and habitTrackerWithTheUsualBugs are)");
+    }
+    if (const auto code = TarvikPlayAppLaunch::sharedCode(source)) {
+        try {
+            return TarvikShareClient::fetch(*code);
+        } catch (const tarvik::json::DecodeError&) {
+            throw;
+        } catch (const std::exception& error) {
+            throw std::runtime_error(TarvikAppWindows::fetchFailure(error));
+        }
     }
     return TarvikAppPackage::readFrom(source);
 }
@@ -246,6 +258,14 @@ int play(const TarvikPlayAppLaunch& launch, std::FILE* out, bool inWindow)
                 std::fputs("Drive: the walk is played in the preview window, and there is none here.\n", out);
             return 0;
         }
+        // Once the window shows, the sheet asked for comes over it.
+        if (launch.sheet)
+            tarvik::MainQueue::shared().post([store, sheet = *launch.sheet] {
+                if (sheet == "publish")
+                    presentWebPublish(store);
+                else if (sheet == "run")
+                    presentRunOnDevice(store);
+            });
         if (!launch.drive)
             return playInWindow(std::move(store), device);
         const auto drive = std::make_shared<TarvikPlayAppDrive>(std::string(walkerName), walkerTint, store);
@@ -266,9 +286,26 @@ int play(const TarvikPlayAppLaunch& launch, std::FILE* out, bool inWindow)
 std::optional<TarvikPlayAppLaunch> TarvikPlayAppLaunch::from(const tarvik::LaunchArguments& arguments)
 {
     if (const auto source = arguments.value("-playapp"); source && !source->empty())
-        return TarvikPlayAppLaunch{*source, arguments.value("-device"), arguments.has("-erase"),
-                                   !arguments.has("-nopreview"), arguments.has("-drive")};
+        return TarvikPlayAppLaunch{*source,
+                                   arguments.value("-device"),
+                                   arguments.has("-erase"),
+                                   !arguments.has("-nopreview"),
+                                   arguments.has("-drive"),
+                                   arguments.value("-sheet")};
     return std::nullopt;
+}
+
+std::optional<std::string> TarvikPlayAppLaunch::sharedCode(const std::string& source)
+{
+    if (auto code = TarvikShareClient::code(source))
+        return code;
+    if (source.starts_with(examplePrefix) || source.empty() || source.size() > 64 ||
+        source.find_first_of("/\\.:") != std::string::npos)
+        return std::nullopt;
+    std::error_code ignored;
+    if (std::filesystem::exists(source, ignored))
+        return std::nullopt;
+    return source;
 }
 
 std::string TarvikPlayAppLaunch::description(const TarvikAppDocument& document)

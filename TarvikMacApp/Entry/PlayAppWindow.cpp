@@ -1,5 +1,7 @@
 #include "TarvikMacApp/Entry/PlayAppWindow.hpp"
 
+#include "TarvikMacApp/Entry/AppWindowSheets.hpp"
+#include "TarvikMacApp/Entry/AppWindows.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppRuntime/AppRuntimeView.hpp"
@@ -224,23 +226,49 @@ View TarvikPlayAppPreview::body(ViewContext& context) const
         .sheet(showsCode, codeSheet);
 }
 
+std::shared_ptr<TarvikPlayAppWindowActions>
+TarvikPlayAppWindowActions::forApp(const std::shared_ptr<TarvikAppStore>& store)
+{
+    auto actions = std::make_shared<TarvikPlayAppWindowActions>();
+    actions->showFolder = tarvikShowInFileManager;
+    // The sheets belong to the window that plays the store's app; a store no window plays any more
+    // opens nothing.
+    actions->openWebPublishSheet = [played = std::weak_ptr<TarvikAppStore>(store)] {
+        if (const auto store = played.lock())
+            presentWebPublish(store);
+    };
+    actions->openRunOnDeviceSheet = [played = std::weak_ptr<TarvikAppStore>(store)] {
+        if (const auto store = played.lock())
+            presentRunOnDevice(store);
+    };
+    return actions;
+}
+
+void TarvikPlayAppWindowActions::joinWindow(WindowHost& window)
+{
+    setFullScreen = [shown = window.window()](bool on) {
+        if (on)
+            shown->showFullScreen();
+        else
+            shown->showNormal();
+    };
+}
+
 int playInWindow(std::shared_ptr<TarvikAppStore> store, TarvikPreviewDevice device,
                  std::shared_ptr<TarvikPlayAppDrive> drive)
 {
     const std::string title = store->document.peek().name;
-    auto actions = std::make_shared<TarvikPlayAppWindowActions>();
-    actions->showFolder = tarvikShowInFileManager;
-    WindowHost window(View(TarvikPlayAppPreview{std::move(store), device, std::move(drive), actions}),
+    // Where a shared app opened from this window (its run-on-device link) gets its own window.
+    TarvikAppWindows opened;
+    auto actions = TarvikPlayAppWindowActions::forApp(store);
+    const auto played = store;
+    WindowHost window(TarvikAppWindowSheets::window(
+                          View(TarvikPlayAppPreview{std::move(store), device, std::move(drive), actions}), played),
                       {.title = title,
                        .defaultSize = TarvikPlayAppPreview::windowSize(device),
                        .minimumSize = {240, 320},
                        .environment = TarvikDesktopAppearance::read().environment()});
-    actions->setFullScreen = [&window](bool on) {
-        if (on)
-            window.window()->showFullScreen();
-        else
-            window.window()->showNormal();
-    };
+    actions->joinWindow(window);
     window.show();
     // Closing the window ends the process.
     QGuiApplication::setQuitOnLastWindowClosed(true);

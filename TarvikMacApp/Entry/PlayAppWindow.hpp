@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace tarvik::views {
+class WindowHost;
+}
+
 // An agent walking the running app in the preview: its drive session, and the screens opened on
 // the way, kept as the navigation path the runtime view shows.
 struct TarvikPlayAppDrive {
@@ -34,10 +38,14 @@ struct TarvikPlayAppDrive {
 struct TarvikPlayAppWindowActions {
     std::function<void(bool)> setFullScreen = [](bool) {};
     std::function<void(const std::filesystem::path&)> showFolder = [](const std::filesystem::path&) {};
-    // The web publish and run-on-device sheets are joined to the window here; until they are,
-    // their buttons open nothing.
     std::function<void()> openWebPublishSheet = [] {};
     std::function<void()> openRunOnDeviceSheet = [] {};
+
+    // What a window playing the store's app does: the file manager, and the sharing sheets over the
+    // window that plays it.
+    static std::shared_ptr<TarvikPlayAppWindowActions> forApp(const std::shared_ptr<TarvikAppStore>& store);
+    // Full screen becomes the window's own state.
+    void joinWindow(tarvik::views::WindowHost& window);
 };
 
 // Shows a folder in the desktop's file manager (FileManager1 over D-Bus), else opens it.

@@ -10,6 +10,7 @@
 #include "TarvikMacApp/AgentPage/OrbShare.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Connectors/OrbConnectorsSheet.hpp"
+#include "TarvikMacApp/Entry/AppWindows.hpp"
 #include "TarvikMacApp/MacSettings/MacSettingsSheet.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbSidebar/OrbSidebar.hpp"
@@ -20,6 +21,7 @@
 #include "TarvikMacApp/Teams/OrbTeamsSheet.hpp"
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikUI/Creation/InviteClient.hpp"
+#include "TarvikUI/Sharing/ShareClient.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/FilePanels.hpp"
@@ -123,7 +125,11 @@ View TarvikOrbWindow::content() const
     if (model->auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn)
         return signedIn();
     TarvikOrbAuth* auth = &model->auth;
-    return onOpenURL(View(TarvikOrbSignIn{auth}), [auth](const std::string& address) {
+    const TarvikOrbWindow window = *this;
+    return onOpenURL(View(TarvikOrbSignIn{auth}), [auth, window](const std::string& address) {
+        // A shared app opens for a signed-out person too.
+        if (window.openSharedApp(address))
+            return;
         if (!TarvikSupabaseAuth::shared().deliver(address))
             auth->handle(address);
     });
@@ -193,6 +199,8 @@ void TarvikOrbWindow::openLink(const std::string& address) const
         model->arriving = std::move(definition);
         return;
     }
+    if (openSharedApp(address))
+        return;
     if (TarvikInviteClient::isInviteLink(address, TarvikMacModel::inviteSite())) {
         model->redeemInvite(address);
         return;
@@ -204,6 +212,19 @@ void TarvikOrbWindow::openLink(const std::string& address) const
         return;
     }
     model->auth.handle(address);
+}
+
+bool TarvikOrbWindow::openSharedApp(const std::string& address) const
+{
+    const auto code = TarvikShareClient::code(address);
+    if (!code)
+        return false;
+    TarvikMacModel* shown = model;
+    if (auto* windows = TarvikAppWindows::current())
+        windows->openShared(*code, [shown](const std::string& failure) { shown->linkRefusal = failure; });
+    else
+        model->linkRefusal = "ViruviRedaro cannot open app windows here, so the shared app was not opened.";
+    return true;
 }
 
 void TarvikOrbWindow::openAgentPage(const std::string& agent) const

@@ -73,6 +73,8 @@ struct TarvikOrbWindow {
     // Window shell.
     void chooseProject() const;
     void openLink(const std::string& address) const;
+    // Opens a shared app's link in an app window of its own; false when the link carries no app.
+    bool openSharedApp(const std::string& address) const;
     void assign(const std::string& agent, const std::string& task) const;
 
     // Start of a chat.

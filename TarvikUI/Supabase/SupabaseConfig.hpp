@@ -15,6 +15,10 @@ public:
     static constexpr const char* defaultProjectURL = "http://127.0.0.1:54321";
     static constexpr const char* callbackScheme = "viruviredaro";
     static constexpr const char* callbackURL = "viruviredaro://auth-callback";
+    // The maker's web domain, and its site: agent links ("/agent") and shared app links ("/a/")
+    // point there, and published web names are served under the domain.
+    static constexpr const char* makerDomain = "viruviredaro.app";
+    static constexpr const char* makerSite = "https://viruviredaro.app";
 
     // The project's address without a trailing slash; hosted addresses append a path such as
     // "/auth/v1/user" to it. Read at each use, so a test can point it at its own server.
