@@ -2,7 +2,7 @@
 //
 // Tree: TarvikSourceTreeNode.build over 5,000 paths (50 folders two levels deep, numbered names
 // in mixed case) against one sort of the same paths with the same file-name order. "vs_sort" is
-// build time over sort time (target: at most 3).
+// build time over sort time, both as processor time of the thread (target: at most 3).
 //
 // Export: TarvikSourceExport.write of a document with 2,000 files of 1 KiB spread over 20 folders
 // against writing the same files with writeAtomically into one folder. "vs_atomic" is export time
@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace fs = std::filesystem;
 
@@ -46,13 +48,29 @@ double secondsOf(auto&& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// This thread's processor time: the tree is built on one thread, and a loaded machine that
+// takes the processor away from it in the middle does not count.
+double threadSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double processorSecondsOf(auto&& work)
+{
+    const double start = threadSeconds();
+    work();
+    return threadSeconds() - start;
+}
+
 void BM_SourceTreeBuild(benchmark::State& state)
 {
     const auto files = project(5000, 16);
     double built = 0, sorted = 0;
     for (auto _ : state) {
-        built += secondsOf([&] { benchmark::DoNotOptimize(TarvikSourceTreeNode::build(files)); });
-        sorted += secondsOf([&] {
+        built += processorSecondsOf([&] { benchmark::DoNotOptimize(TarvikSourceTreeNode::build(files)); });
+        sorted += processorSecondsOf([&] {
             std::vector<std::string> paths;
             paths.reserve(files.size());
             for (const auto& file : files)
@@ -65,7 +83,7 @@ void BM_SourceTreeBuild(benchmark::State& state)
     }
     state.counters["vs_sort"] = built / sorted;
 }
-BENCHMARK(BM_SourceTreeBuild)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SourceTreeBuild)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 fs::path freshFolder()
 {

@@ -183,6 +183,9 @@ View TarvikPlayAppPreview::body(ViewContext& context) const
                 const std::filesystem::path folder = TarvikSourceExport::write(document);
                 window->showFolder(folder);
                 return [note, text = exportNote(folder, document)] { note.set(text); };
+            } catch (const TarvikSourceExportError& error) {
+                // The refusal is already a whole sentence.
+                return [note, text = std::string(error.what())] { note.set(text); };
             } catch (const std::exception& error) {
                 return [note, text = TarvikL10n::s("code.download.failed", {std::string(error.what())})] {
                     note.set(text);

@@ -58,24 +58,15 @@ bool TarvikFileNameOrder::operator()(std::string_view left, std::string_view rig
 
 namespace {
 
-// The pieces of a path between its "/", without empty ones.
-std::vector<std::string_view> piecesOf(std::string_view path)
+// The last non-empty piece of a path; the whole path when it has none.
+std::string_view lastPiece(std::string_view path)
 {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t slash = std::min(path.find('/', start), path.size());
-        if (slash > start)
-            pieces.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return pieces;
-}
-
-std::string lastPiece(std::string_view path)
-{
-    const auto pieces = piecesOf(path);
-    return std::string(pieces.empty() ? path : pieces.back());
+    const std::size_t end = path.find_last_not_of('/');
+    if (end == std::string_view::npos)
+        return path;
+    const std::size_t slash = path.rfind('/', end);
+    return path.substr(slash == std::string_view::npos ? 0 : slash + 1,
+                       end - (slash == std::string_view::npos ? 0 : slash + 1) + 1);
 }
 
 std::vector<TarvikSourceTreeNode> buildLevel(const std::vector<const TarvikSourceFile*>& files,
@@ -95,10 +86,12 @@ std::vector<TarvikSourceTreeNode> buildLevel(const std::vector<const TarvikSourc
             here.push_back(file);
             continue;
         }
-        const std::string name(rest.substr(start, slash - start));
-        auto [entry, added] = groups.try_emplace(name);
-        if (added)
-            folderNames.push_back(name);
+        const std::string_view name = rest.substr(start, slash - start);
+        auto entry = groups.find(name);
+        if (entry == groups.end()) {
+            entry = groups.emplace(std::string(name), std::vector<const TarvikSourceFile*>{}).first;
+            folderNames.push_back(entry->first);
+        }
         entry->second.push_back(file);
     }
     std::ranges::sort(folderNames);
@@ -116,13 +109,26 @@ std::vector<TarvikSourceTreeNode> buildLevel(const std::vector<const TarvikSourc
             path = std::move(only.path);
             children = std::move(only.children);
         }
-        level.push_back({"dir:" + path, std::move(name), path, std::nullopt, std::move(children)});
+        TarvikSourceTreeNode& node = level.emplace_back();
+        node.id = "dir:" + path;
+        node.name = std::move(name);
+        node.path = std::move(path);
+        node.children = std::move(children);
     }
-    std::ranges::stable_sort(here, [&order](const TarvikSourceFile* left, const TarvikSourceFile* right) {
-        return order(lastPiece(left->path), lastPiece(right->path));
-    });
+    std::vector<std::pair<std::string_view, const TarvikSourceFile*>> named;
+    named.reserve(here.size());
     for (const TarvikSourceFile* file : here)
-        level.push_back({"file:" + file->path, lastPiece(file->path), file->path, *file, {}});
+        named.emplace_back(lastPiece(file->path), file);
+    std::ranges::stable_sort(named,
+                             [&order](const auto& left, const auto& right) { return order(left.first, right.first); });
+    for (const auto& [name, file] : named) {
+        TarvikSourceTreeNode& node = level.emplace_back();
+        node.id.reserve(5 + file->path.size());
+        node.id.append("file:").append(file->path);
+        node.name = name;
+        node.path = file->path;
+        node.file = *file;
+    }
     return level;
 }
 
@@ -134,7 +140,8 @@ std::vector<TarvikSourceTreeNode> TarvikSourceTreeNode::build(const std::vector<
     all.reserve(files.size());
     for (const TarvikSourceFile& file : files)
         all.push_back(&file);
-    const TarvikFileNameOrder order;
+    // The collator is made once per thread: trees are built again whenever their view is.
+    static thread_local const TarvikFileNameOrder order;
     return buildLevel(all, "", order);
 }
 

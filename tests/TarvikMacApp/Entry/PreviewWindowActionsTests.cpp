@@ -119,4 +119,24 @@ TEST_F(PreviewWindowActionsTest, CodeDownloadsTheProjectNamingForeignFilesAndBri
     EXPECT_TRUE(host.contains(text("New habit")));
 }
 
+TEST_F(PreviewWindowActionsTest, ARefusedExportSaysWhyAndShowsNoFolder)
+{
+    TarvikAppDocument document = TarvikAppExample::habitTracker();
+    TarvikSourceFile hostile;
+    hostile.path = "../outside.swift";
+    document.sources = std::vector<TarvikSourceFile>{hostile};
+    const auto shown = show(document);
+    TestHost& host = *shown;
+    host.find(label("Code")).tap();
+    host.advance(1);
+    host.find(text("Download project")).tap();
+    for (int wait = 0; wait < 50 && !host.contains(id("code.note")); ++wait) {
+        host.waitForPosted();
+        host.advance(0.05);
+    }
+    EXPECT_TRUE(host.contains(text("The project cannot be exported: the path \u201C../outside.swift\u201D holds a "
+                                   "\u201C.\u201D or \u201C..\u201D folder.")));
+    EXPECT_TRUE(record.shown.empty());
+}
+
 } // namespace previewWindowActionsTests
