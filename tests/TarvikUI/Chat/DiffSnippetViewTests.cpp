@@ -3,6 +3,7 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Environment.hpp"
+#include "TarvikViews/Shape.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <QImage>
