@@ -149,7 +149,9 @@ std::string TarvikShareError::errorDescription() const
 
 std::string TarvikShareClient::vanityHost()
 {
-    return std::string(TarvikSupabaseConfig::makerSite) + "/a/";
+    std::string host = TarvikSupabaseConfig::makerSite;
+    host += "/a/";
+    return host;
 }
 
 std::string TarvikShareClient::linkHost()
