@@ -144,7 +144,7 @@ void watchHealthAndIntegrity(benchmark::State& state)
         return;
     const auto states = checked->brain.states(checked->files);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(TarvikAutopilot::watch(checked->brain, checked->brain, states, {}));
+        benchmark::DoNotOptimize(TarvikAutopilot::watch(checked->brain, &checked->brain, states, {}));
         benchmark::DoNotOptimize(TarvikHealthReader::read(checked->brain, states, {}, 0));
         benchmark::DoNotOptimize(TarvikIntegrityEngine::read(checked->brain));
     }

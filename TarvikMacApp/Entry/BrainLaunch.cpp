@@ -140,7 +140,7 @@ void printImpact(std::FILE* out, const std::string& text, const TarvikBrain& bra
 void printChecks(std::FILE* out, const TarvikBrain& brain, const std::optional<TarvikBrain>& earlier,
                  const std::map<std::string, TarvikBrainState>& states, const std::vector<TarvikConflict>& conflicts)
 {
-    const auto findings = TarvikAutopilot::watch(brain, earlier, states, TarvikWatchState{});
+    const auto findings = TarvikAutopilot::watch(brain, earlier ? &*earlier : nullptr, states, TarvikWatchState{});
     std::fprintf(out, "Findings: %s\n", TarvikAutopilot::summary(findings).value_or("none").c_str());
     for (const TarvikFinding& finding : findings)
         std::fprintf(out, "Finding %s (%s, %s): %s; %s\n", finding.id.c_str(),
