@@ -2,7 +2,12 @@
 // on the brains of the sample trees: (b) this project's sources three times over, 4,000 files
 // read, and (c) the installed JavaScript packages.
 #include "BrainTrees.hpp"
+#include "TarvikKit/SystemModel/Findings.hpp"
+#include "TarvikKit/SystemModel/Health.hpp"
+#include "TarvikKit/SystemModel/IntegrityEngine.hpp"
+#include "TarvikKit/SystemModel/LivingModel.hpp"
 #include "TarvikKit/SystemModel/UniverseComparison.hpp"
+#include "TarvikKit/SystemModel/World.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
@@ -18,20 +23,42 @@
 
 namespace {
 
+// A tree's brain with the facts a person would state (principles on every keyword, rules with and
+// without checks, a decision), and the view of its files.
+struct CheckedBrain {
+    TarvikBrain brain;
+    TarvikFileView files;
+};
+
 // The brain of the tree the benchmark's argument names (3: tree (b), 0: tree (c)), built once.
-const TarvikBrain* brainFor(benchmark::State& state)
+const CheckedBrain* checkedBrainFor(benchmark::State& state)
 {
-    static std::map<int, TarvikBrain> brains;
+    static std::map<int, CheckedBrain> made;
     const auto copies = static_cast<int>(state.range(0));
-    if (const auto found = brains.find(copies); found != brains.end())
+    if (const auto found = made.find(copies); found != made.end())
         return &found->second;
     const auto root = tarvik::bench::treeFor(state);
     if (!root)
         return nullptr;
     const TarvikAppDocument document = TarvikMacModel::sourceDocument(*root);
-    const auto made = brains.emplace(copies,
-                                     TarvikBrainBuilder::brain(document, tarvik::Uuid::random(), "", "working copy"));
-    return &made.first->second;
+    auto hashes = TarvikBrainBuilder::fileHashes(*document.sources);
+    TarvikBrain brain = TarvikBrainBuilder::brain(document, hashes, tarvik::Uuid::random(), "", "working copy");
+    brain.dna.rules = {"Stay private and minimal", "Keep it simple and fast", "Work offline, local first",
+                       "Free to read"};
+    brain.intent.nonGoals = {"a public marketplace", "cloud sync"};
+    brain.constraints = {{.id = "c1", .statement = "Never log a token"},
+                         {.id = "c2",
+                          .statement = "No network in tests",
+                          .check = TarvikConstraintCheck{TarvikConstraintCheck::Kind::forbidDependency, "http"}}};
+    brain.decisions = {{.id = "d1", .title = "Keep a batch queue for sync", .why = "simpler"}};
+    return &made.emplace(copies, CheckedBrain{std::move(brain), TarvikFileView::known(std::move(hashes))})
+                .first->second;
+}
+
+const TarvikBrain* brainFor(benchmark::State& state)
+{
+    const CheckedBrain* checked = checkedBrainFor(state);
+    return checked ? &checked->brain : nullptr;
 }
 
 void countBrain(benchmark::State& state, const TarvikBrain& brain)
@@ -83,8 +110,60 @@ void impactWalksIndexedOnce(benchmark::State& state)
     countBrain(state, *brain);
 }
 
+// The living parts of every component, to set beside the world's regions with their facts.
+void livingDrift(benchmark::State& state)
+{
+    const TarvikBrain* brain = brainFor(state);
+    if (!brain)
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TarvikLivingModel::drift(*brain, {}));
+    countBrain(state, *brain);
+}
+
+void worldRegionsWithFacts(benchmark::State& state)
+{
+    const TarvikBrain* brain = brainFor(state);
+    if (!brain)
+        return;
+    for (auto _ : state)
+        for (const TarvikWorldGroup& group : TarvikWorld::groups(*brain))
+            benchmark::DoNotOptimize(TarvikWorld::facts(group, *brain));
+    countBrain(state, *brain);
+}
+
+void componentStates(benchmark::State& state)
+{
+    const CheckedBrain* checked = checkedBrainFor(state);
+    if (!checked)
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(checked->brain.states(checked->files));
+    countBrain(state, checked->brain);
+}
+
+// The control centre's three readings; the states are their input, as its owner holds them.
+void watchHealthAndIntegrity(benchmark::State& state)
+{
+    const CheckedBrain* checked = checkedBrainFor(state);
+    if (!checked)
+        return;
+    const auto states = checked->brain.states(checked->files);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TarvikAutopilot::watch(checked->brain, &checked->brain, states, {}));
+        benchmark::DoNotOptimize(TarvikHealthReader::read(checked->brain, states, {}, 0));
+        benchmark::DoNotOptimize(TarvikIntegrityEngine::read(checked->brain));
+    }
+    countBrain(state, checked->brain);
+}
+
 } // namespace
 
+// 3: tree (b), 4,000 components; 0: tree (c).
 BENCHMARK(universeScore)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(impactWalksIndexedOnce)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(livingDrift)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(worldRegionsWithFacts)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(componentStates)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(watchHealthAndIntegrity)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

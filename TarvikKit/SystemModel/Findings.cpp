@@ -21,16 +21,17 @@ std::string firstJoined(const std::vector<std::string>& texts, std::size_t limit
 
 void untestedParts(const TarvikBrain& brain, std::vector<TarvikFinding>& findings)
 {
-    std::vector<std::string> untested;
+    std::size_t untested = 0;
+    std::vector<std::string> named; // the first five
     for (const TarvikComponent& component : brain.components)
-        if (component.tests.empty())
-            untested.push_back(component.name);
-    if (untested.empty())
+        if (component.tests.empty() && ++untested <= 5)
+            named.push_back(component.name);
+    if (untested == 0)
         return;
     findings.push_back({"tests.untested", FindingKind::tests,
-                        untested.size() * 2 > brain.components.size() ? FindingWeight::urgent : FindingWeight::worth,
-                        std::to_string(static_cast<std::int64_t>(untested.size())) + " parts have no test",
-                        firstJoined(untested, 5, ", "), "Write tests for the parts the most things depend on first."});
+                        untested * 2 > brain.components.size() ? FindingWeight::urgent : FindingWeight::worth,
+                        std::to_string(untested) + " parts have no test", tarvik::text::joined(named, ", "),
+                        "Write tests for the parts the most things depend on first."});
 }
 
 void orphanedRecords(const std::map<std::string, TarvikBrainState>& states, std::vector<TarvikFinding>& findings)
@@ -45,7 +46,7 @@ void orphanedRecords(const std::map<std::string, TarvikBrainState>& states, std:
                         "Rebuild the system model from the current code."});
 }
 
-void growth(const TarvikBrain& brain, const std::optional<TarvikBrain>& previous, std::vector<TarvikFinding>& findings)
+void growth(const TarvikBrain& brain, const TarvikBrain* previous, std::vector<TarvikFinding>& findings)
 {
     if (!previous || previous->components.empty())
         return;
@@ -92,7 +93,7 @@ void driftingPrinciples(const TarvikBrain& brain, std::vector<TarvikFinding>& fi
 
 } // namespace
 
-std::vector<TarvikFinding> TarvikAutopilot::watch(const TarvikBrain& brain, const std::optional<TarvikBrain>& previous,
+std::vector<TarvikFinding> TarvikAutopilot::watch(const TarvikBrain& brain, const TarvikBrain* previous,
                                                   const std::map<std::string, TarvikBrainState>& states,
                                                   const TarvikWatchState& state)
 {

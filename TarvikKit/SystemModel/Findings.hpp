@@ -38,8 +38,8 @@ struct tarvik::json::Coding<TarvikFinding> {
 // Looks over a brain and raises what deserves the person's attention.
 namespace TarvikAutopilot {
 // The findings of `brain` that are not dismissed, most weighty first, then by id. `previous` is the
-// brain at an earlier moment; `states` are the component states against the current files.
-std::vector<TarvikFinding> watch(const TarvikBrain& brain, const std::optional<TarvikBrain>& previous,
+// brain at an earlier moment, if any; `states` are the component states against the current files.
+std::vector<TarvikFinding> watch(const TarvikBrain& brain, const TarvikBrain* previous,
                                  const std::map<std::string, TarvikBrainState>& states, const TarvikWatchState& state);
 // One English line over the findings: how many are urgent and how many more; none for no findings.
 std::optional<std::string> summary(const std::vector<TarvikFinding>& findings);

@@ -42,6 +42,17 @@ void deduplicateAndSort(std::vector<std::string>& texts)
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
 }
 
+// Plain ASCII, the usual case, is lower-cased in place; other text by the full Unicode mapping.
+void appendLowered(std::string& into, std::string_view text)
+{
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        into += tarvik::text::lowercased(text);
+        return;
+    }
+    for (const char c : text)
+        into += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 TarvikDrift::Level levelOf(std::size_t pulling)
 {
     if (pulling >= 6)
@@ -62,18 +73,27 @@ TarvikIntegrityReport TarvikIntegrityEngine::read(const TarvikBrain& brain)
     if (principles.empty())
         return report;
 
-    std::vector<std::string> names, summaries;
+    // The names, then the summaries, lower-cased, each followed by a zero byte that no word holds: a
+    // word is then searched for once over all of them, and each hit is taken back to its component
+    // by where it lies.
+    std::string texts;
+    std::vector<std::size_t> ends;
+    for (const bool names : {true, false})
+        for (const TarvikComponent& component : brain.components) {
+            appendLowered(texts, names ? component.name : component.summary);
+            texts += '\0';
+            ends.push_back(texts.size());
+        }
     std::string corpus;
-    for (const TarvikComponent& component : brain.components) {
-        names.push_back(tarvik::text::lowercased(component.name));
-        corpus += component.name + " ";
+    for (const bool names : {true, false})
+        for (const TarvikComponent& component : brain.components) {
+            corpus += names ? component.name : component.summary;
+            corpus += ' ';
+        }
+    for (const TarvikDecision& decision : brain.decisions) {
+        corpus += decision.title;
+        corpus += ' ';
     }
-    for (const TarvikComponent& component : brain.components) {
-        summaries.push_back(tarvik::text::lowercased(component.summary));
-        corpus += component.summary + " ";
-    }
-    for (const TarvikDecision& decision : brain.decisions)
-        corpus += decision.title + " ";
     corpus = tarvik::text::lowercased(corpus);
 
     // Many principles share a keyword, and one word opposes two keywords: each word is searched for
@@ -83,8 +103,15 @@ TarvikIntegrityReport TarvikIntegrityEngine::read(const TarvikBrain& brain)
         const auto [found, added] = pulling.try_emplace(word);
         if (!added)
             return found->second;
+        std::vector<bool> hit(brain.components.size(), false);
+        for (std::size_t at = texts.find(word); at != std::string::npos;) {
+            const std::size_t piece = static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), at) -
+                                                               ends.begin());
+            hit[piece % brain.components.size()] = true;
+            at = texts.find(word, ends[piece]);
+        }
         for (std::size_t at = 0; at < brain.components.size(); ++at)
-            if (TarvikWords::contains(names[at], word) || TarvikWords::contains(summaries[at], word))
+            if (hit[at])
                 found->second.push_back(brain.components[at].name);
         if (found->second.empty() && TarvikWords::contains(corpus, word))
             found->second.emplace_back(word);

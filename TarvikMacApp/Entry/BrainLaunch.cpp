@@ -6,6 +6,12 @@
 #include "TarvikKit/Brain/ImpactAnalyser.hpp"
 #include "TarvikKit/Brain/Plan.hpp"
 #include "TarvikKit/SystemModel/TimeMachine.hpp"
+#include "TarvikKit/Mission/ContractWriter.hpp"
+#include "TarvikKit/SystemModel/BriefMatch.hpp"
+#include "TarvikKit/SystemModel/DecisionGuard.hpp"
+#include "TarvikKit/SystemModel/Findings.hpp"
+#include "TarvikKit/SystemModel/Health.hpp"
+#include "TarvikKit/SystemModel/IntegrityEngine.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
@@ -189,6 +195,60 @@ void printImpact(std::FILE* out, const std::string& text, const TarvikBrain& bra
                  prediction.risk.c_str());
 }
 
+// What the control centre would be shown of the brain: its findings since the earlier brain, its
+// health signals and how far it keeps to its principles. `states` are the earlier brain's component
+// states against the files read, when there is an earlier brain, else the new brain's.
+void printChecks(std::FILE* out, const TarvikBrain& brain, const std::optional<TarvikBrain>& earlier,
+                 const std::map<std::string, TarvikBrainState>& states, const std::vector<TarvikConflict>& conflicts)
+{
+    const auto findings = TarvikAutopilot::watch(brain, earlier ? &*earlier : nullptr, states, TarvikWatchState{});
+    std::fprintf(out, "Findings: %s\n", TarvikAutopilot::summary(findings).value_or("none").c_str());
+    for (const TarvikFinding& finding : findings)
+        std::fprintf(out, "Finding %s (%s, %s): %s; %s\n", finding.id.c_str(),
+                     std::string(tarvik::rawName(finding.kind)).c_str(),
+                     std::string(tarvik::rawName(finding.weight)).c_str(), finding.headline.c_str(),
+                     finding.evidence.c_str());
+    const TarvikHealth health = TarvikHealthReader::read(brain, states, conflicts, 0);
+    const auto score = health.score();
+    std::fprintf(out, "Health: %s\n",
+                 score ? (std::to_string(static_cast<long long>(*score * 100)) + "%").c_str() : "none");
+    for (const TarvikSignal& signal : health.signals)
+        std::fprintf(out, "Signal %s: %s, %s\n", signal.name.c_str(),
+                     std::string(tarvik::rawName(signal.state)).c_str(), signal.detail.c_str());
+    const TarvikIntegrityReport integrity = TarvikIntegrityEngine::read(brain);
+    const auto worst = integrity.worst();
+    std::fprintf(out, "Integrity: %s\n",
+                 worst ? ("worst drift " + std::string(tarvik::rawName(*worst))).c_str() : "no drift");
+    for (const TarvikDrift& drift : integrity.drifts)
+        std::fprintf(out, "Drift %s from \"%s\": %s\n", std::string(tarvik::rawName(drift.level)).c_str(),
+                     drift.principle.c_str(), listed(drift.against).c_str());
+    std::fprintf(out, "Held: %s\n", listed(integrity.held).c_str());
+}
+
+// What a proposal would touch and run into: the components it mentions, the contract drafted for it,
+// the recorded prohibitions it meets and the principles it would pull against.
+void printAskChecks(std::FILE* out, const std::string& text, const TarvikBrain& brain,
+                    const std::vector<TarvikConflict>& conflicts)
+{
+    std::fprintf(out, "Brief names: %s\n", listed(TarvikBriefMatch::components(brain, text)).c_str());
+    const TarvikTaskContract contract = TarvikContractWriter::draft(text, brain, {});
+    std::fprintf(out, "Contract allows: %s; forbids: %s; new files: %s\n",
+                 listed({contract.allowed.begin(), contract.allowed.end()}).c_str(),
+                 listed({contract.forbidden.begin(), contract.forbidden.end()}).c_str(),
+                 contract.mayCreate ? "allowed" : "refused");
+    if (conflicts.empty())
+        std::fprintf(out, "Conflicts: none\n");
+    for (const TarvikConflict& conflict : conflicts)
+        std::fprintf(out, "Conflict %s with %s (%s): %s; shared words: %s\n",
+                     std::string(tarvik::rawName(conflict.severity)).c_str(), conflict.id.c_str(),
+                     conflict.decisionTitle.c_str(), conflict.because.c_str(), conflict.matched.c_str());
+    const auto drifts = TarvikIntegrityEngine::check(text, brain);
+    if (drifts.empty())
+        std::fprintf(out, "Proposal drifts: none\n");
+    for (const TarvikDrift& drift : drifts)
+        std::fprintf(out, "Proposal drifts from \"%s\": %s\n", drift.principle.c_str(), listed(drift.against).c_str());
+}
+
 std::string describe(const TarvikPlanProblem& problem)
 {
     using Kind = TarvikPlanProblem::Kind;
@@ -259,16 +319,22 @@ int TarvikBrainLaunch::run(std::FILE* out, std::FILE* err) const
         const std::optional<TarvikPlan> changePlan =
             plan ? std::optional(readDocument<TarvikPlan>(*plan, "a change plan")) : std::nullopt;
 
+        const std::vector<TarvikConflict> conflicts = ask ? TarvikDecisionGuard::check(*ask, brain)
+                                                          : std::vector<TarvikConflict>{};
         if (json)
             std::fprintf(out, "%s\n", TarvikBrainText::write(brain).c_str());
         else
             printCounts(out, sources.size(), brain);
+        if (!json)
+            printChecks(out, brain, earlier, earlier ? earlier->states(current) : brain.states(current), conflicts);
         if (earlier)
             printSince(out, *since, *earlier, current);
         if (change)
             printChange(out, *change);
         if (ask)
             printImpact(out, *ask, brain, current);
+        if (ask)
+            printAskChecks(out, *ask, brain, conflicts);
         if (changePlan)
             printPlan(out, *changePlan, brain, current);
         std::fflush(out);

@@ -40,7 +40,7 @@ const TarvikFinding* withID(const std::vector<TarvikFinding>& findings, std::str
 
 TEST(AutopilotTest, AnEmptyBrainRaisesNothing)
 {
-    const auto findings = TarvikAutopilot::watch(TarvikBrain{}, std::nullopt, {}, {});
+    const auto findings = TarvikAutopilot::watch(TarvikBrain{}, nullptr, {}, {});
     EXPECT_TRUE(findings.empty());
     EXPECT_EQ(TarvikAutopilot::summary(findings), std::nullopt);
 }
@@ -59,7 +59,7 @@ TEST(AutopilotTest, UntestedPartsWeighMoreWhenTheyAreMoreThanHalf)
         {9, 7, Weight::urgent, "7 parts have no test", "P1, P2, P3, P4, P5"},
     };
     for (const auto& each : cases) {
-        const auto findings = TarvikAutopilot::watch(autopilotBrain(each.count, each.untested), std::nullopt, {}, {});
+        const auto findings = TarvikAutopilot::watch(autopilotBrain(each.count, each.untested), nullptr, {}, {});
         ASSERT_EQ(findings.size(), 1u) << each.headline;
         EXPECT_EQ(findings[0], (TarvikFinding{"tests.untested", Kind::tests, each.weight, each.headline, each.evidence,
                                               "Write tests for the parts the most things depend on first."}));
@@ -70,13 +70,13 @@ TEST(AutopilotTest, OrphanedRecordsAloneRaiseAFinding)
 {
     using State = TarvikBrainState;
     const auto orphaned = TarvikAutopilot::watch(
-        TarvikBrain{}, std::nullopt, {{"a", State::orphaned}, {"b", State::unverified}, {"c", State::unverified}}, {});
+        TarvikBrain{}, nullptr, {{"a", State::orphaned}, {"b", State::unverified}, {"c", State::unverified}}, {});
     ASSERT_EQ(orphaned.size(), 1u);
     EXPECT_EQ(orphaned[0], (TarvikFinding{"context.orphaned", Kind::architecture, Weight::urgent,
                                           "1 records point at files that are gone",
                                           "the model was derived from inputs that no longer exist",
                                           "Rebuild the system model from the current code."}));
-    EXPECT_TRUE(TarvikAutopilot::watch(TarvikBrain{}, std::nullopt, {{"b", State::unverified}}, {}).empty());
+    EXPECT_TRUE(TarvikAutopilot::watch(TarvikBrain{}, nullptr, {{"b", State::unverified}}, {}).empty());
 }
 
 TEST(AutopilotTest, GrowthIsMeasuredAgainstThePreviousBrain)
@@ -101,7 +101,8 @@ TEST(AutopilotTest, GrowthIsMeasuredAgainstThePreviousBrain)
         {"no previous brain", std::nullopt, 9, 0, std::nullopt, "", ""},
     };
     for (const auto& each : cases) {
-        const auto findings = TarvikAutopilot::watch(autopilotBrain(each.now, 0, each.edgesNow), each.previous, {}, {});
+        const auto findings = TarvikAutopilot::watch(autopilotBrain(each.now, 0, each.edgesNow),
+                                                     each.previous ? &*each.previous : nullptr, {}, {});
         const TarvikFinding* growth = withID(findings, "complexity.growth");
         ASSERT_EQ(growth != nullptr, each.weight.has_value()) << each.name;
         if (!growth)
@@ -117,14 +118,14 @@ TEST(AutopilotTest, UnenforcedRulesAreCountedAndTheFirstThreeQuoted)
     const TarvikConstraintCheck enforced{TarvikConstraintCheck::Kind::forbidPath, "x"};
     TarvikBrain brain;
     brain.constraints = {{.id = "1", .statement = "One"}, {.id = "checked", .statement = "Checked", .check = enforced}};
-    auto findings = TarvikAutopilot::watch(brain, std::nullopt, {}, {});
+    auto findings = TarvikAutopilot::watch(brain, nullptr, {}, {});
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0], (TarvikFinding{"security.unenforced", Kind::security, Weight::note, "1 rule nothing checks",
                                           "One", "Give each one an automated check, or drop it."}));
     for (const char* statement : {"Two", "Three", "Four"})
         brain.constraints.push_back(
             {.id = statement, .group = TarvikConstraintGroup::business, .statement = statement});
-    findings = TarvikAutopilot::watch(brain, std::nullopt, {}, {});
+    findings = TarvikAutopilot::watch(brain, nullptr, {}, {});
     EXPECT_EQ(findings[0].headline, "4 rules nothing checks");
     EXPECT_EQ(findings[0].evidence, "One; Two; Three");
 }
@@ -136,7 +137,7 @@ TEST(AutopilotTest, DriftingPrinciplesAboveLowBecomeIntegrityFindings)
     for (const char* name :
          {"Cloud", "Remote", "Hosted", "Public", "Paid A", "Paid B", "Paid C", "Paid D", "Paid E", "Paid F"})
         brain.components.push_back({.id = name, .name = name, .tests = {"t"}});
-    const auto findings = TarvikAutopilot::watch(brain, std::nullopt, {}, {});
+    const auto findings = TarvikAutopilot::watch(brain, nullptr, {}, {});
     ASSERT_EQ(findings.size(), 2u) << "private pulls at low and raises nothing";
     EXPECT_EQ(findings[0], (TarvikFinding{"integrity.free", Kind::integrity, Weight::urgent,
                                           "The product is moving away from \u201C"
@@ -147,7 +148,7 @@ TEST(AutopilotTest, DriftingPrinciplesAboveLowBecomeIntegrityFindings)
     EXPECT_EQ(findings[1].weight, Weight::worth);
     EXPECT_EQ(findings[1].evidence, "Cloud, Hosted, Remote");
 
-    const auto dismissed = TarvikAutopilot::watch(brain, std::nullopt, {}, TarvikWatchState{{"integrity.free"}, {}});
+    const auto dismissed = TarvikAutopilot::watch(brain, nullptr, {}, TarvikWatchState{{"integrity.free"}, {}});
     ASSERT_EQ(dismissed.size(), 1u);
     EXPECT_EQ(dismissed[0].id, "integrity.local") << "dismissing one principle leaves the others";
 }
@@ -156,7 +157,8 @@ TEST(AutopilotTest, FindingsAreRankedByWeightThenId)
 {
     TarvikBrain brain = autopilotBrain(3, 2);
     brain.constraints = {{.id = "c", .statement = "Unchecked"}};
-    const auto findings = TarvikAutopilot::watch(brain, autopilotBrain(1, 0), {{"p1", TarvikBrainState::orphaned}}, {});
+    const TarvikBrain previous = autopilotBrain(1, 0);
+    const auto findings = TarvikAutopilot::watch(brain, &previous, {{"p1", TarvikBrainState::orphaned}}, {});
     std::vector<std::string> ids;
     for (const TarvikFinding& finding : findings)
         ids.push_back(finding.id);
