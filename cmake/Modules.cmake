@@ -12,10 +12,14 @@ function(tarvik_module name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} tarvik_sanitizers
                                   PRIVATE ${ARG_PRIVATE_DEPS} tarvik_warnings)
     target_precompile_headers(${name} PRIVATE ${TARVIK_PCH_HEADERS})
+    # Qt's keyword macros ("signals", "slots", "emit") would rewrite ordinary names of our code
+    # wherever a Qt header comes before it in a unity batch; nothing here uses them.
+    target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_DEPS} tarvik_sanitizers)
+    target_compile_definitions(${name} INTERFACE QT_NO_KEYWORDS)
   endif()
 endfunction()
 
@@ -46,10 +50,8 @@ function(tarvik_module_tests module)
   target_link_libraries(${target} PRIVATE ${module} tarvik_test_support ${gtest_main} ${ARGN}
                                   tarvik_warnings tarvik_test_flags)
   target_precompile_headers(${target} PRIVATE ${TARVIK_PCH_HEADERS} <gtest/gtest.h>)
-  # Fixture files are read from the checkout, wherever the build folder lies. Qt's keyword macros
-  # ("signals", "slots", "emit") would rewrite ordinary names of the code under test whenever a test
-  # file that includes a Qt header comes before it in a unity batch.
-  target_compile_definitions(${target} PRIVATE TARVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QT_NO_KEYWORDS)
+  # Fixture files are read from the checkout, wherever the build folder lies.
+  target_compile_definitions(${target} PRIVATE TARVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
