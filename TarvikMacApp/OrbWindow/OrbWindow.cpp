@@ -123,10 +123,15 @@ View TarvikOrbWindow::content() const
     if (model->auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn)
         return signedIn();
     TarvikOrbAuth* auth = &model->auth;
-    return onOpenURL(View(TarvikOrbSignIn{auth}), [auth](const std::string& address) {
+    View signIn = onOpenURL(View(TarvikOrbSignIn{auth}), [auth](const std::string& address) {
         if (!TarvikSupabaseAuth::shared().deliver(address))
             auth->handle(address);
     });
+    // A first start is signed out: what is said once (where secrets are kept without a keyring) is
+    // said where the person signs in, not after.
+    if (auto bar = noticeBar())
+        signIn = VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, {std::move(*bar), signIn});
+    return signIn;
 }
 
 View TarvikOrbWindow::signedIn() const
