@@ -61,6 +61,10 @@ std::variant<Repository, std::string> repository(std::string_view link)
 
 Outcome read(const Repository& repository, std::string_view api, http::Client& client, std::stop_token stop)
 {
+    // Set while every branch asked so far failed in the network rather than being answered, so that
+    // an import offline names the host it could not reach instead of doubting the repository.
+    std::optional<std::string> unreached;
+    bool answered = false;
     for (std::string_view branch : skillImportBranches) {
         const std::optional<std::string> url = github::treeURL(api, repository.owner, repository.name, branch);
         if (!url)
@@ -72,8 +76,12 @@ Outcome read(const Repository& repository, std::string_view api, http::Client& c
         } catch (const http::Error& error) {
             if (error.kind == http::Error::Kind::cancelled)
                 throw;
+            const auto address = Url::parse(*url);
+            unreached = "Could not reach " + (address ? address->host() : std::string(api)) + " — " + error.what() +
+                        ".";
             continue;
         }
+        answered = true;
         if (github::isRateLimit(response))
             return {{}, std::string(github::rateLimitSentence)};
         const std::optional<github::Tree> tree = response.status == 200 ? github::readTree(response.body)
@@ -88,6 +96,8 @@ Outcome read(const Repository& repository, std::string_view api, http::Client& c
             found.insert(replacingAll(repository.name, "-", " "));
         return {found, addedNote(found.size(), repository.name)};
     }
+    if (unreached && !answered)
+        return {{}, *unreached};
     return {{}, std::string(unreadable)};
 }
 

@@ -91,7 +91,8 @@ int TarvikMakeToolLaunch::launch(const tarvik::LaunchArguments& arguments, int q
 int TarvikMakeToolLaunch::run(int quitSignals, std::FILE* out) const
 {
     const TarvikLaunchSignIn signIn;
-    const TarvikUI::TarvikAgent agent(std::string(), std::make_shared<tarvik::http::CurlHttpClient>());
+    const TarvikUI::TarvikAgent agent = TarvikUI::TarvikAgent::withKeptKeys(
+        std::make_shared<tarvik::http::CurlHttpClient>());
     BodyPrinter printer(out);
     std::optional<TarvikUI::TarvikAgent::ToolProduceResult> result;
     std::string failure;

@@ -192,7 +192,8 @@ public:
             m_worker = std::jthread([drive, surface, steps, shown, out, post](std::stop_token stop) {
                 std::string failure;
                 try {
-                    const TarvikUI::TarvikAgent agent(std::string(), std::make_shared<tarvik::http::CurlHttpClient>());
+                    const TarvikUI::TarvikAgent agent = TarvikUI::TarvikAgent::withKeptKeys(
+                        std::make_shared<tarvik::http::CurlHttpClient>());
                     const std::string reply = agent.converse({{"user", "Walk me through this app."}},
                                                              TarvikDrivePlanner::instructionFor(surface), {},
                                                              std::nullopt, stop);

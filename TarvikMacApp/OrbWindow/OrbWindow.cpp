@@ -126,13 +126,18 @@ View TarvikOrbWindow::content() const
         return signedIn();
     TarvikOrbAuth* auth = &model->auth;
     const TarvikOrbWindow window = *this;
-    return onOpenURL(View(TarvikOrbSignIn{auth}), [auth, window](const std::string& address) {
+    View signIn = onOpenURL(View(TarvikOrbSignIn{auth}), [auth, window](const std::string& address) {
         // A shared app opens for a signed-out person too.
         if (window.openSharedApp(address))
             return;
         if (!TarvikSupabaseAuth::shared().deliver(address))
             auth->handle(address);
     });
+    // A first start is signed out: what is said once (where secrets are kept without a keyring) is
+    // said where the person signs in, not after.
+    if (auto bar = noticeBar())
+        signIn = VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, {std::move(*bar), signIn});
+    return signIn;
 }
 
 View TarvikOrbWindow::signedIn() const

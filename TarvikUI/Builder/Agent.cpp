@@ -44,6 +44,15 @@ TarvikAgent::TarvikAgent(std::shared_ptr<tarvik::http::Client> session)
         throw TarvikAgentError::noKey();
 }
 
+TarvikAgent::TarvikAgent(KeptKeys, std::shared_ptr<tarvik::http::Client> session)
+    : session(std::move(session)), wait(sleepOnTheSteadyClock)
+{}
+
+TarvikAgent TarvikAgent::withKeptKeys(std::shared_ptr<tarvik::http::Client> session)
+{
+    return TarvikAgent(KeptKeys{}, std::move(session));
+}
+
 bool TarvikAgent::isAnthropicConfigured()
 {
     return holdsText(keychainAccount);

@@ -45,6 +45,9 @@ public:
     TarvikAgent(const std::string& key, std::shared_ptr<tarvik::http::Client> session);
     // Throws `TarvikAgentError::noKey` when the person has no way to reach a model.
     explicit TarvikAgent(std::shared_ptr<tarvik::http::Client> session);
+    // Uses the keys the person keeps and changes none of them; a call that finds no way to a model
+    // says so when it is made.
+    static TarvikAgent withKeptKeys(std::shared_ptr<tarvik::http::Client> session);
 
     std::shared_ptr<tarvik::http::Client> session;
     // Waits before a call is repeated after a transient failure; returns early when `stop` is
@@ -159,6 +162,9 @@ public:
     struct Outgoing;
 
 private:
+    struct KeptKeys {};
+    TarvikAgent(KeptKeys, std::shared_ptr<tarvik::http::Client> session);
+
     Outgoing routed(tarvik::http::Request direct, std::string_view provider, std::string_view model,
                     const std::optional<std::string>& effort, bool stream) const;
 

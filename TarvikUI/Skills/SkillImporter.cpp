@@ -51,11 +51,21 @@ std::vector<Header> requestHeaders()
     return {{"User-Agent", "TarvikApp-skill-import"}, {"Accept", "application/vnd.github+json"}};
 }
 
-TarvikSkillImportError mapNetwork(const tarvik::http::Error& error)
+// Names the host that did not answer, so that a person offline, or behind a filter that lets only
+// some hosts through, knows which one to look at.
+TarvikSkillImportError mapNetwork(const tarvik::http::Error& error, const std::string& url)
 {
+    const auto parsed = tarvik::Url::parse(url);
+    const std::string host = parsed ? parsed->host() : std::string();
     switch (error.kind) {
-    case tarvik::http::Error::Kind::cannotConnect:
     case tarvik::http::Error::Kind::hostNotFound:
+        if (!host.empty())
+            return TarvikSkillImportError::notReachable(TarvikL10n::s("skills.import.error.host.notfound", {host}));
+        [[fallthrough]];
+    case tarvik::http::Error::Kind::cannotConnect:
+        if (!host.empty())
+            return TarvikSkillImportError::notReachable(TarvikL10n::s("skills.import.error.host.unreachable", {host}));
+        [[fallthrough]];
     case tarvik::http::Error::Kind::networkUnreachable:
         return TarvikSkillImportError::notReachable(TarvikL10n::s("skills.import.error.offline"));
     default: return TarvikSkillImportError::notReachable(error.what());
@@ -72,7 +82,7 @@ std::string get(const std::string& url, const Reader& reader, std::stop_token st
     } catch (const tarvik::http::Error& error) {
         if (error.kind == tarvik::http::Error::Kind::cancelled)
             throw;
-        throw mapNetwork(error);
+        throw mapNetwork(error, url);
     }
     if (github::isRateLimit(response))
         throw TarvikSkillImportError::notReachable(std::string(github::rateLimitSentence));

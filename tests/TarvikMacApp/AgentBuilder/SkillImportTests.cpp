@@ -89,6 +89,21 @@ TEST_F(SkillImportRead, UnreadableRepositoriesAndRateLimitsSaySo)
     }
 }
 
+TEST(SkillImportOffline, AnImportThatReachesNoHostNamesIt)
+{
+    // A port nothing listens on: the connection is refused at once.
+    int closedPort = 0;
+    {
+        const LoopbackServer gone;
+        closedPort = gone.port();
+    }
+    const std::string api = "http://127.0.0.1:" + std::to_string(closedPort);
+    http::CurlHttpClient client;
+    const Outcome outcome = skillImport::read({"octo-org", "agent-kit"}, api, client);
+    EXPECT_TRUE(outcome.names.empty());
+    EXPECT_TRUE(outcome.note.starts_with("Could not reach 127.0.0.1 — ")) << outcome.note;
+}
+
 TEST_F(SkillImportRead, OwnerAndRepositoryStayOnePathSegmentEach)
 {
     read(std::get<Repository>(skillImport::repository("https://github.com/a%2Fb/c%3Fd%20e")));

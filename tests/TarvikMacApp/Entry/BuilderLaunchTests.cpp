@@ -1,4 +1,5 @@
 #include "HostedSupport/HostedClientFixture.hpp"
+#include "Support/LoopbackServer.hpp"
 #include "Support/TarvikHome.hpp"
 #include "Support/XServer.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
@@ -84,6 +85,23 @@ TEST_F(BuilderLaunchTest, MakeToolPrintsTheDeliverableThenItsTitleExtensionAndTh
     EXPECT_NE(unknown.output.find("There is no tool called \"chess\". Name one of: presentation, docs,"),
               std::string::npos)
         << unknown.output;
+}
+
+TEST_F(BuilderLaunchTest, MakeToolLeavesThePersonsOwnKeyAsItFoundIt)
+{
+    tarvik::FileSecretStore store(tarvik::folders::appFolder() / "secrets.json");
+    store.set(TarvikKeychain::service, TarvikUI::TarvikAgent::keychainAccount, "sk-ant-kept");
+    // The person's own key goes to the provider directly: here a port nothing listens on.
+    int closedPort = 0;
+    {
+        const tarvik::testing::LoopbackServer gone;
+        closedPort = gone.port();
+    }
+    auto options = launch({"-maketool", "docs", "A short guide"});
+    options.environment["TARVIK_ANTHROPIC_API"] = "http://127.0.0.1:" + std::to_string(closedPort);
+    const auto failed = Process::run(options);
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_EQ(store.get(TarvikKeychain::service, TarvikUI::TarvikAgent::keychainAccount), "sk-ant-kept");
 }
 
 // Where the recorded walk's button is drawn on the phone's screen, as a fraction of the screen,

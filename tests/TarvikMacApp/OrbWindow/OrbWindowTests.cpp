@@ -236,8 +236,14 @@ TEST_F(OrbWindowTest, WithoutAKeyringSecretsGoToThePrivateFileAndTheWindowSaysSo
     const auto file = folders::appFolder() / "secrets.json";
     ASSERT_TRUE(model->notice.peek());
     EXPECT_NE(model->notice.peek()->find(file.string()), std::string::npos) << *model->notice.peek();
-    signInDirectly();
+    // A first start is signed out: the sentence shows where the person signs in, and stays until
+    // it is closed.
     auto host = show();
+    EXPECT_TRUE(showsSignIn(*host));
+    ASSERT_TRUE(host->contains(textContaining("No keyring answered on this computer")));
+    render(*host, "no-keyring-notice-sign-in");
+    signInDirectly();
+    host->frame();
     ASSERT_TRUE(host->contains(textContaining("No keyring answered on this computer")));
     render(*host, "no-keyring-notice");
     host->find(text("OK")).tap();

@@ -203,4 +203,44 @@ TEST_F(SkillImporterRead, PathsThatStepOutOfTheRepositoryAreLeftOut)
         << "one path segment each";
 }
 
+namespace skill_importer_tests {
+
+// Fails every request the way the network layer does when a host is out of reach.
+class FailingClient : public http::Client {
+public:
+    explicit FailingClient(http::Error::Kind kind) : m_kind(kind) {}
+    http::Response stream(const http::Request&, const http::BodyHandler&, std::stop_token) override
+    {
+        throw http::Error(m_kind, "refused");
+    }
+
+private:
+    http::Error::Kind m_kind;
+};
+
+} // namespace skill_importer_tests
+
+TEST(SkillImporter, AnUnreachableHostIsNamed)
+{
+    const struct {
+        http::Error::Kind kind;
+        std::string sentence;
+    } cases[] = {
+        {http::Error::Kind::hostNotFound, TarvikL10n::s("skills.import.error.host.notfound", {"raw.example.test"})},
+        {http::Error::Kind::cannotConnect, TarvikL10n::s("skills.import.error.host.unreachable", {"raw.example.test"})},
+        {http::Error::Kind::networkUnreachable, TarvikL10n::s("skills.import.error.offline")},
+    };
+    for (const auto& entry : cases) {
+        const TarvikSkillImporter::Reader reader{
+            std::make_shared<skill_importer_tests::FailingClient>(entry.kind),
+            {"https://github.example.test", "https://api.example.test", "https://raw.example.test"}};
+        try {
+            TarvikSkillImporter::fetchAll("o/r/x/SKILL.md", reader);
+            ADD_FAILURE() << "no failure";
+        } catch (const TarvikSkillImportError& error) {
+            EXPECT_EQ(error, TarvikSkillImportError::notReachable(entry.sentence));
+        }
+    }
+}
+
 } // namespace tarvik::testing
