@@ -58,7 +58,8 @@ void TarvikAppWindows::open(std::shared_ptr<TarvikAppStore> store, TarvikPreview
     const std::string title = store->document.peek().name;
     auto actions = TarvikPlayAppWindowActions::forApp(store);
     auto host = std::make_unique<tarvik::views::WindowHost>(
-        TarvikAppWindowSheets::window(tarvik::views::View(TarvikPlayAppPreview{store, device, nullptr, actions}), store),
+        TarvikAppWindowSheets::window(tarvik::views::View(TarvikPlayAppPreview{store, device, nullptr, actions}),
+                                      store),
         tarvik::views::WindowOptions{.title = title,
                                      .defaultSize = TarvikPlayAppPreview::windowSize(device),
                                      .minimumSize = {240, 320},

@@ -229,8 +229,8 @@ View TarvikPlayAppPreview::body(ViewContext& context) const
         .sheet(showsCode, codeSheet);
 }
 
-std::shared_ptr<TarvikPlayAppWindowActions>
-TarvikPlayAppWindowActions::forApp(const std::shared_ptr<TarvikAppStore>& store)
+std::shared_ptr<TarvikPlayAppWindowActions> TarvikPlayAppWindowActions::forApp(
+    const std::shared_ptr<TarvikAppStore>& store)
 {
     auto actions = std::make_shared<TarvikPlayAppWindowActions>();
     actions->showFolder = tarvikShowInFileManager;

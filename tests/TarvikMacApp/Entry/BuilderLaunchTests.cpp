@@ -283,8 +283,8 @@ TEST(PlayAppDrivePreview, ScrollsATargetBelowTheScreenIntoViewBeforeTheCursorCom
     EXPECT_LT(cursor.y, 1);
     // The cursor is on the button as the preview draws it now.
     const double margin = TarvikPlayAppPreview::margin;
-    const Size screen{window.width - 2 * margin,
-                      window.height - 2 * margin - TarvikPlayAppPreview::actionsGap - TarvikPlayAppPreview::actionsHeight};
+    const Size screen{window.width - 2 * margin, window.height - 2 * margin - TarvikPlayAppPreview::actionsGap -
+                                                     TarvikPlayAppPreview::actionsHeight};
     const Rect button = host.find(text(label)).frame();
     EXPECT_NEAR(margin + cursor.x * screen.width, button.midX(), 40);
     EXPECT_NEAR(margin + cursor.y * screen.height, button.midY(), 12);
