@@ -1,28 +1,11 @@
 #include "TarvikKit/Brain/Brain.hpp"
 
+#include "TarvikKit/Work/Words.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>
 
 namespace {
-
-// Longest runs of letters and numbers, whole characters each; everything else separates.
-std::vector<std::string> words(std::string_view text)
-{
-    std::vector<std::string> found;
-    std::string current;
-    for (const std::string_view character : tarvik::text::graphemes(text)) {
-        if (tarvik::text::isLetter(character) || tarvik::text::isNumber(character)) {
-            current += character;
-        } else if (!current.empty()) {
-            found.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty())
-        found.push_back(std::move(current));
-    return found;
-}
 
 // An empty name or id would be "contained" in every text and so name every component; it names none.
 bool containsNonEmpty(std::string_view query, const std::string& piece)
@@ -118,13 +101,13 @@ std::vector<TarvikEdge> TarvikBrain::drawableEdges() const
 std::vector<TarvikComponent> TarvikBrain::componentsMatching(std::string_view text) const
 {
     const std::string query = tarvik::text::lowercased(text);
-    const auto queryWords = words(query);
+    const auto queryWords = tarvik::letterAndDigitRuns(query);
     if (queryWords.empty())
         return {};
     std::vector<TarvikComponent> found;
     for (const TarvikComponent& each : components) {
         const std::string name = tarvik::text::lowercased(each.name);
-        const auto nameWords = words(name);
+        const auto nameWords = tarvik::letterAndDigitRuns(name);
         const bool named = containsNonEmpty(query, name) ||
                            containsNonEmpty(query, tarvik::text::lowercased(each.id)) ||
                            (!nameWords.empty() &&

@@ -1,5 +1,6 @@
 #include "TarvikKit/SystemModel/BriefMatch.hpp"
 
+#include "TarvikKit/SystemModel/AscendingOrder.hpp"
 #include "TarvikKit/SystemModel/Words.hpp"
 #include "TarvikPlatform/Text.hpp"
 
@@ -86,6 +87,6 @@ std::vector<std::string> TarvikBriefMatch::components(const TarvikBrain& brain, 
             found.insert(component.id);
     }
     std::vector<std::string> ids(found.begin(), found.end());
-    TarvikWords::sort(ids);
+    TarvikAscendingOrder::sort(ids);
     return ids;
 }

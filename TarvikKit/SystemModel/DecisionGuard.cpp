@@ -1,5 +1,6 @@
 #include "TarvikKit/SystemModel/DecisionGuard.hpp"
 
+#include "TarvikKit/SystemModel/AscendingOrder.hpp"
 #include "TarvikKit/SystemModel/Words.hpp"
 #include "TarvikPlatform/Text.hpp"
 
@@ -33,7 +34,7 @@ std::vector<std::string> shared(std::string_view proposal, std::string_view deci
 std::string matched(std::string_view proposal, std::string_view decision)
 {
     auto common = shared(proposal, decision);
-    TarvikWords::sort(common);
+    TarvikAscendingOrder::sort(common);
     return tarvik::text::joined(common, ", ");
 }
 
@@ -79,7 +80,8 @@ std::vector<TarvikConflict> TarvikDecisionGuard::check(std::string_view proposal
                                  constraint.check ? ConflictSeverity::high : ConflictSeverity::medium,
                                  matched(proposal, constraint.statement)});
     std::stable_sort(conflicts.begin(), conflicts.end(), [](const TarvikConflict& left, const TarvikConflict& right) {
-        return left.severity != right.severity ? left.severity > right.severity : TarvikWords::less(left.id, right.id);
+        return left.severity != right.severity ? left.severity > right.severity
+                                               : TarvikAscendingOrder::less(left.id, right.id);
     });
     return conflicts;
 }

@@ -1,5 +1,6 @@
 #include "TarvikKit/SystemModel/Findings.hpp"
 
+#include "TarvikKit/SystemModel/AscendingOrder.hpp"
 #include "TarvikKit/SystemModel/IntegrityEngine.hpp"
 #include "TarvikKit/SystemModel/Words.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -105,7 +106,7 @@ std::vector<TarvikFinding> TarvikAutopilot::watch(const TarvikBrain& brain, cons
     driftingPrinciples(brain, findings);
     std::erase_if(findings, [&](const TarvikFinding& finding) { return state.dismissed.contains(finding.id); });
     std::stable_sort(findings.begin(), findings.end(), [](const TarvikFinding& left, const TarvikFinding& right) {
-        return left.weight != right.weight ? left.weight > right.weight : TarvikWords::less(left.id, right.id);
+        return left.weight != right.weight ? left.weight > right.weight : TarvikAscendingOrder::less(left.id, right.id);
     });
     return findings;
 }

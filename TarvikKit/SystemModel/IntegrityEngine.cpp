@@ -1,5 +1,6 @@
 #include "TarvikKit/SystemModel/IntegrityEngine.hpp"
 
+#include "TarvikKit/SystemModel/AscendingOrder.hpp"
 #include "TarvikKit/SystemModel/Words.hpp"
 #include "TarvikPlatform/Text.hpp"
 
@@ -38,7 +39,7 @@ void eachOpposingWord(std::string_view lowered, Visit&& visit)
 
 void deduplicateAndSort(std::vector<std::string>& texts)
 {
-    TarvikWords::sort(texts);
+    TarvikAscendingOrder::sort(texts);
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
 }
 
@@ -133,7 +134,7 @@ TarvikIntegrityReport TarvikIntegrityEngine::read(const TarvikBrain& brain)
     }
     std::stable_sort(report.drifts.begin(), report.drifts.end(),
                      [](const TarvikDrift& left, const TarvikDrift& right) { return left.level > right.level; });
-    TarvikWords::sort(report.held);
+    TarvikAscendingOrder::sort(report.held);
     return report;
 }
 

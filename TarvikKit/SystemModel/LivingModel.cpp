@@ -1,5 +1,6 @@
 #include "TarvikKit/SystemModel/LivingModel.hpp"
 
+#include "TarvikKit/SystemModel/AscendingOrder.hpp"
 #include "TarvikKit/SystemModel/Words.hpp"
 #include "TarvikPlatform/DateFormat.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -78,12 +79,12 @@ TarvikLivingPart livingPart(const TarvikComponent& component, const TarvikBrain&
         for (const std::string& user : *users)
             if (const auto* names = lookUp(index.uiNames, user))
                 design.insert(design.end(), names->begin(), names->end());
-    TarvikWords::sort(design);
+    TarvikAscendingOrder::sort(design);
 
     std::vector<std::string> system;
     if (const auto* targets = lookUp(index.dependencies, id))
         system = *targets;
-    TarvikWords::sort(system);
+    TarvikAscendingOrder::sort(system);
     for (std::size_t at = 0; at < brain.constraints.size(); ++at)
         if (TarvikWords::contains(index.statements[at], name))
             system.push_back("Rule: " + brain.constraints[at].statement);

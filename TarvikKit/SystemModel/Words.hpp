@@ -19,9 +19,4 @@ inline bool contains(std::string_view text, std::string_view piece)
 // The number of characters of a word, as the person counts them.
 std::size_t count(std::string_view word);
 
-// Ascending text order: Unicode scalar values compared after canonical composition, so that the
-// same text written composed or decomposed sorts in one place. Stable.
-bool less(std::string_view left, std::string_view right);
-void sort(std::vector<std::string>& texts);
-
 } // namespace TarvikWords

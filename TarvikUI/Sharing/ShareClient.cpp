@@ -10,6 +10,7 @@
 #include "TarvikUI/Builder/DocumentRepair.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Sharing/PublicTableRequest.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
@@ -23,18 +24,6 @@ constexpr std::string_view sharedAppsPath = "/rest/v1/shared_apps";
 constexpr std::string_view appScheme = "viruviredaro";
 // An availability answer is an empty array or one short row; anything longer is not one.
 constexpr std::size_t maxAvailabilityBytes = 64 * 1024;
-
-// The publishable key stands in for a person's token: sharing works signed out.
-tarvik::http::Request sharedAppsRequest(const std::string& key, std::string method, std::string url,
-                                        std::vector<tarvik::http::Header> more = {})
-{
-    tarvik::http::Request made;
-    made.method = std::move(method);
-    made.url = std::move(url);
-    made.headers = tarvik::hosted::signedHeaders(key, key, std::move(more));
-    made.timeout = std::chrono::seconds(60);
-    return made;
-}
 
 // The answer's body, at most `limit` bytes of it: a longer one fails the transfer.
 tarvik::http::Response boundedAnswer(const tarvik::http::Request& request, std::size_t limit, std::stop_token stop)
@@ -209,8 +198,8 @@ std::string TarvikShareClient::publish(const TarvikAppDocument& document, const 
     tarvik::json::Value body = tarvik::json::Value::object();
     body["short_code"] = code;
     body["document"] = tarvik::json::parse(document.encoded());
-    auto request = sharedAppsRequest(*key, "POST", tarvik::hosted::address(sharedAppsPath),
-                                     {{"Content-Type", "application/json"}, {"Prefer", "return=minimal"}});
+    auto request = publicTableRequest(*key, "POST", tarvik::hosted::address(sharedAppsPath),
+                                      {{"Content-Type", "application/json"}, {"Prefer", "return=minimal"}});
     request.body = tarvik::json::dump(body);
     // The answer's body is never read.
     tarvik::http::BodyHandler ignore;
@@ -228,7 +217,7 @@ TarvikAppDocument TarvikShareClient::fetch(const std::string& code, std::stop_to
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
         throw TarvikShareError::notConfigured();
-    const auto request = sharedAppsRequest(
+    const auto request = publicTableRequest(
         *key, "GET",
         tarvik::hosted::address(sharedAppsPath, {{"short_code", "eq." + code}, {"select", "document"}, {"limit", "1"}}),
         {{"Accept", "application/json"}});
@@ -256,7 +245,7 @@ TarvikShareClient::Availability TarvikShareClient::availability(const std::strin
         return Availability::unknown;
     try {
         const auto answer = boundedAnswer(
-            sharedAppsRequest(
+            publicTableRequest(
                 *key, "GET",
                 tarvik::hosted::address(sharedAppsPath,
                                         {{"short_code", "eq." + code}, {"select", "short_code"}, {"limit", "1"}})),

@@ -2,24 +2,13 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Time.hpp"
+#include "TarvikUI/Sharing/PublicTableRequest.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 namespace {
 
 constexpr std::string_view collectionRowsPath = "/rest/v1/collection_rows";
-
-// The publishable key stands in for a person's token: a share is reached by its id alone.
-tarvik::http::Request collectionRowsRequest(const std::string& key, std::string method, std::string url,
-                                            std::vector<tarvik::http::Header> more = {})
-{
-    tarvik::http::Request made;
-    made.method = std::move(method);
-    made.url = std::move(url);
-    made.headers = tarvik::hosted::signedHeaders(key, key, std::move(more));
-    made.timeout = std::chrono::seconds(60);
-    return made;
-}
 
 // Writes are answered by nothing the caller looks at; a lost write stays lost.
 void sendShareWrite(const tarvik::http::Request& write, std::stop_token stop)
@@ -63,7 +52,7 @@ std::vector<TarvikSharedCollectionSync::PulledRow> TarvikSharedCollectionSync::p
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
         return {};
-    const auto read = collectionRowsRequest(
+    const auto read = publicTableRequest(
         *key, "GET",
         tarvik::hosted::address(collectionRowsPath,
                                 {{"share_id", "eq." + shareID}, {"deleted", "eq.false"}, {"select", "row_id,fields"}}));
@@ -108,7 +97,7 @@ void TarvikSharedCollectionSync::upsert(const std::string& shareID, const tarvik
     tarvik::json::Value cells = tarvik::json::Value::object();
     for (const auto& [name, value] : fields)
         cells[name] = sharedCellJson(value);
-    auto write = collectionRowsRequest(
+    auto write = publicTableRequest(
         *key, "POST", tarvik::hosted::address(collectionRowsPath),
         {{"Content-Type", "application/json"}, {"Prefer", "resolution=merge-duplicates,return=minimal"}});
     write.body = tarvik::json::dump({{"share_id", shareID},
@@ -124,11 +113,10 @@ void TarvikSharedCollectionSync::softDelete(const std::string& shareID, const ta
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
         return;
-    auto write = collectionRowsRequest(
-        *key, "PATCH",
-        tarvik::hosted::address(collectionRowsPath,
-                                {{"share_id", "eq." + shareID}, {"row_id", "eq." + rowID.string()}}),
-        {{"Content-Type", "application/json"}});
+    auto write = publicTableRequest(*key, "PATCH",
+                                    tarvik::hosted::address(collectionRowsPath, {{"share_id", "eq." + shareID},
+                                                                                 {"row_id", "eq." + rowID.string()}}),
+                                    {{"Content-Type", "application/json"}});
     write.body = tarvik::json::dump({{"deleted", true}, {"updated_at", shareWriteTime()}});
     sendShareWrite(write, std::move(stop));
 }

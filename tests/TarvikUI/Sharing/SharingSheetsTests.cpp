@@ -296,7 +296,7 @@ TEST(RunOnDeviceSheet, TheCodePictureIsTheLinksQRCodeReadBackModuleByModule)
     host.find(id("run.close")).tap();
     EXPECT_EQ(std::tuple(opens, shares, closes), std::tuple(1, 1, 1));
 
-    const std::string png = renderPath("run-on-device-link-dark");
+    const std::string png = renderPath("run-on-device-qr-read-back");
     ASSERT_TRUE(host.writePng(png, 2));
     const QImage image(QString::fromStdString(png));
     const auto code = TarvikQRCode::encode(link);
