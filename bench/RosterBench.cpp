@@ -37,7 +37,9 @@ public:
             state.teams.push_back({tarvik::Uuid::random().string(), "Team " + std::to_string(team), {"forge"}, {}});
         for (int message = 0; message < 5000; ++message)
             state.chats["chat-" + std::to_string(message % 40)].push_back(
-                {tarvik::Uuid::random(), message % 2 ? "me" : "agent",
+                {tarvik::Uuid::random(),
+                 message % 2 ? TarvikChatMessage::Author{TarvikChatMessage::Person{}}
+                             : TarvikChatMessage::Author{TarvikChatMessage::Agent{"forge", "Forge"}},
                  "Message " + std::to_string(message) + " about the release plan and what is left to do.",
                  tarvik::Date{2000.0 + message}});
         TarvikSystemStore::save(state);
