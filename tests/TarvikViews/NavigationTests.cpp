@@ -108,6 +108,25 @@ TEST(Navigation, TheBarShowsTheTitleOfTheScreenOnTopBesideTheBackControl)
     EXPECT_DOUBLE_EQ(bare.find(text("content")).frame().midY(), 150);
 }
 
+TEST(Navigation, InTheDarkSchemeTheTitleAndToolbarBarsAreDarkWithLightText)
+{
+    TestHost host(NavigationStack(Text("home").navigationTitle("Library").toolbar(
+                      {{ToolbarItemPlacement::primaryAction, Text("Share")}})),
+                  {300, 200}, EnvironmentValues().with<ColorSchemeKey>(ColorScheme::dark));
+    host.setScale(2);
+    const QImage image = host.render();
+    for (const std::string shown : {"Library", "Share"}) {
+        const Rect frame = host.find(text(shown)).frame();
+        // Left of the text lies the bar itself; on it the text is drawn in light ink.
+        EXPECT_LT(tarvik::testing::pixelAt(image, 2, frame.midY(), 2).lightness(), 80) << shown;
+        int brightest = 0;
+        for (double x = frame.x; x < frame.maxX(); x += 0.5)
+            for (double y = frame.y; y < frame.maxY(); y += 0.5)
+                brightest = std::max(brightest, tarvik::testing::pixelAt(image, x, y, 2).lightness());
+        EXPECT_GT(brightest, 200) << shown;
+    }
+}
+
 TEST(Navigation, ADestinationGivenInsideTheStackMakesTheScreensOfThePath)
 {
     Tracked<std::vector<std::string>> path;

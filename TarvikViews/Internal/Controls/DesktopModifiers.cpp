@@ -340,7 +340,7 @@ View View::toolbar(std::vector<ToolbarItem> items) const
     View bar = ZStack({HStack({.spacing = 8}, std::move(principal)), ends})
                    .padding(EdgeInsets{0, 12, 0, 12})
                    .frame({.height = 38})
-                   .background(View(Color::grey(0.96)))
+                   .background(detail::barBackground())
                    .buttonStyle(PlainButtonStyle{});
     return VStack({.spacing = 0}, {bar, Divider(), frame({.maxWidth = infinity, .maxHeight = infinity})});
 }

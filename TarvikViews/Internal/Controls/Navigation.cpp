@@ -255,10 +255,19 @@ struct NavigationStackView {
                              .accessibilityAddTraits(AccessibilityTrait::isHeader);
         View bar = HStack({.spacing = 12}, {If(pushedCount > 0, backControl), If(!title.empty(), titleText), Spacer()})
                        .padding(EdgeInsets{6, 10, 6, 10})
-                       .frame({.minHeight = 32});
+                       .frame({.minHeight = 32})
+                       .background(detail::barBackground());
         return VStack({.spacing = 0}, {If(hasBar, VStack({.spacing = 0}, {bar, Divider()})),
                                        ZStack(std::move(screens)).frame({.maxWidth = infinity, .maxHeight = infinity})})
             .environment<NavigationRegistryKey>(registry);
+    }
+};
+
+struct BarBackgroundView {
+    View body(ViewContext& context) const
+    {
+        const bool dark = context.environment().get<ColorSchemeKey>() == ColorScheme::dark;
+        return View(dark ? Color::grey(0.17) : Color::grey(0.96));
     }
 };
 
@@ -301,6 +310,11 @@ struct TabViewView {
 };
 
 } // namespace
+
+View detail::barBackground()
+{
+    return BarBackgroundView{};
+}
 
 View TabView(Binding<std::string> selection, std::vector<Tab> tabs)
 {
