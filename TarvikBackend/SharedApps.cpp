@@ -106,16 +106,20 @@ ServerResponse SharedApps::read(const ServerRequest& request)
     std::string list;
     for (std::string_view name : names)
         list += (list.empty() ? "" : ", ") + std::string(name);
-    json::Value rows = json::Value::array();
+    // A stored document is this server's own writing of an object it checked on the way in, so it
+    // goes out as stored: reading it back and writing it again would double the cost of a fetch.
+    std::string rows = "[";
     for (const SqlRow& row : m_store.query("SELECT " + list + " FROM shared_apps WHERE short_code = ?", {*code})) {
-        json::Value object = json::Value::object();
+        rows += rows.size() > 1 ? ",{" : "{";
         for (std::size_t index = 0; index < names.size(); ++index) {
             const std::string& text = std::get<std::string>(row[index]);
-            object[std::string(names[index])] = names[index] == "document" ? json::parse(text) : json::Value(text);
+            rows += (index > 0 ? "," : "") + json::dump(json::Value(std::string(names[index]))) + ":";
+            rows += names[index] == "document" ? text : json::dump(json::Value(text));
         }
-        rows.push_back(std::move(object));
+        rows += "}";
     }
-    return ServerResponse::json(200, rows);
+    rows += "]";
+    return {200, {{"content-type", "application/json"}}, std::move(rows)};
 }
 
 ServerResponse SharedApps::insert(const ServerRequest& request)

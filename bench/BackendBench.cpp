@@ -8,6 +8,8 @@
 // Reports errors, added latency per event (p50, p99), and the server's peak RSS and threads. A last
 // round of 500 mixes builds the provider refuses among charged ones and compares the time to their
 // first event, since a charged build waits for its credits and a refused one only for the provider.
+// Before the streams, a shared app's document of 1 MiB is fetched by its code in turns with a
+// person's chat row of the same size read by its id (medians; target: the fetch ≤ 2× the read).
 
 #include "BenchSupport.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
@@ -96,6 +98,73 @@ double percentile(std::vector<double> values, double fraction)
         return 0;
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+constexpr int documentReads = 50;
+// Just under 1 MiB: a chat row is sent whole in one request, which the server bounds at 1 MiB.
+constexpr std::size_t documentPayloadBytes = (std::size_t(1) << 20) - 1024;
+
+// Stores the two rows, then reads each in turn so that both see the same load; prints the medians
+// and answers whether every request did what it should.
+bool compareDocumentReads(tarvik::http::CurlHttpClient& client, const std::string& address, const std::string& key,
+                          const std::string& token)
+{
+    using tarvik::json::Value;
+    const std::string payload(documentPayloadBytes, 'x');
+    const std::string code = "BENCHDOC";
+    const std::string chatID = "00000000-0000-4000-8000-00000000b001";
+    const auto request = [&](std::string method, std::string path, const std::string& bearer, std::string body,
+                             std::string prefer) {
+        tarvik::http::Request made{.method = std::move(method),
+                                   .url = address + path,
+                                   .headers = {{"apikey", key}, {"Authorization", "Bearer " + bearer}},
+                                   .body = std::move(body)};
+        if (!made.body.empty())
+            made.headers.push_back({"content-type", "application/json"});
+        if (!prefer.empty())
+            made.headers.push_back({"Prefer", std::move(prefer)});
+        return made;
+    };
+    const auto shared = client.send(
+        request("POST", "/rest/v1/shared_apps", key,
+                tarvik::json::dump(Value{{"short_code", code}, {"document", {{"name", "Bench"}, {"blob", payload}}}}),
+                "return=minimal"));
+    const auto chat = client.send(request("POST", "/rest/v1/chats", token,
+                                          tarvik::json::dump(Value::array({Value{{"id", chatID},
+                                                                                 {"title", "Bench"},
+                                                                                 {"time_label", "now"},
+                                                                                 {"is_pinned", false},
+                                                                                 {"platform", "ios"},
+                                                                                 {"updated_at", nullptr},
+                                                                                 {"tool", nullptr},
+                                                                                 {"transcript", payload},
+                                                                                 {"document", nullptr}}})),
+                                          "resolution=merge-duplicates,return=minimal"));
+    if (shared.status != 201 || chat.status != 201) {
+        std::printf("  storing the 1 MiB rows failed: shared app %d, chat %d\n", shared.status, chat.status);
+        return false;
+    }
+    const auto fetch = request("GET", "/rest/v1/shared_apps?short_code=eq." + code + "&select=document", key, {}, {});
+    const auto read = request("GET", "/rest/v1/chats?id=eq." + chatID + "&select=*", token, {}, {});
+    std::vector<double> fetched;
+    std::vector<double> chatRead;
+    bool whole = true;
+    const auto timed = [&](const tarvik::http::Request& sent, std::vector<double>& into) {
+        const std::int64_t started = steadyNanoseconds();
+        const auto answer = client.send(sent);
+        into.push_back((steadyNanoseconds() - started) / 1e6);
+        whole = whole && answer.status == 200 && answer.body.size() > documentPayloadBytes;
+    };
+    for (int turn = 0; turn < documentReads; ++turn) {
+        timed(fetch, fetched);
+        timed(read, chatRead);
+    }
+    const double fetchMs = percentile(fetched, 0.5);
+    const double readMs = percentile(chatRead, 0.5);
+    std::printf("backend: a shared app's 1 MiB document fetched by its code, median %.3f ms; a 1 MiB chat row read "
+                "by its id, median %.3f ms; %.2f× (target ≤ 2×)%s\n",
+                fetchMs, readMs, fetchMs / readMs, whole ? "" : "; some answers were not whole");
+    return whole;
 }
 
 void runAll(const std::vector<tarvik::http::Request>& requests, Tally& tally)
@@ -234,6 +303,8 @@ int main()
                 .body = tarvik::json::dump(
                     Value{{"model", "local-model"}, {"effort", nullptr}, {"stream", true}, {"body", messages}})};
         };
+        if (!compareDocumentReads(client, address, key, tokens[0]))
+            result = 1;
         std::printf("backend: build streams of %d events, one every %lld ms\n", eventsPerStream,
                     static_cast<long long>(eventPause.count()));
         for (int streams : rounds) {
