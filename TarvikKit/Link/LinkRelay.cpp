@@ -215,20 +215,22 @@ bool TarvikLinkRelay::dropExchange()
     return !guessed || m_role != TarvikLinkRole::host || spendGuess();
 }
 
+// A host spends a guess only when the other side had one: an exchange that timed out or opened
+// with a malformed message before this end answered a share tested no code, and counting it would
+// let anyone who joins the room and stays silent end the pairing.
 void TarvikLinkRelay::exchangeFailed(const std::string& guestReason)
 {
-    m_exchange.reset();
-    m_exchangeTimer.cancel();
-    if (m_role == TarvikLinkRole::guest) {
-        stopOnQueue();
-        report(TarvikLinkState::failed(guestReason));
+    if (m_role == TarvikLinkRole::host) {
+        dropExchange();
         return;
     }
-    spendGuess();
+    m_exchange.reset();
+    m_exchangeTimer.cancel();
+    stopOnQueue();
+    report(TarvikLinkState::failed(guestReason));
 }
 
-// Every failed exchange was one guess at the code: a few are allowed, then the code is spent.
-// False when it was the last.
+// A few guesses at the code are allowed, then the code is spent. False when it was the last.
 bool TarvikLinkRelay::spendGuess()
 {
     if (m_guesses->spend())

@@ -36,7 +36,7 @@ public:
         const tarvik::MonotonicClock* clock = &tarvik::SteadyClock::shared();
         // An exchange must finish this long after the other side joined.
         std::chrono::milliseconds exchangeTimeout{10'000};
-        // After this many failed exchanges a host gives its code up: each one was a guess.
+        // After this many exchanges that tested a wrong code a host gives its code up.
         int failedExchangeLimit = 3;
         // A socket lost unasked for is opened again this many times, after 1, 2, 4 … times `backOff`.
         int reconnectAttempts = 3;

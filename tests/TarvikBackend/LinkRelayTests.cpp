@@ -178,6 +178,74 @@ TEST_F(LinkRelayTest, EveryShareTheHostAnswersCountsAsAGuessHoweverTheGuesserMov
     }
 }
 
+TEST_F(LinkRelayTest, JoinersThatTestNoCodeSpendNoGuessAndTheRightCodeStillPairs)
+{
+    // Each joiner takes the guest side, hears the host's share and then either stays silent until
+    // the host's exchange times out or opens with a message that is no share; the relay then gives
+    // its place to the next one. None of them tested a code, so none may cost the person a guess.
+    struct Tactic {
+        const char* name;
+        std::optional<std::string> opening;
+    };
+    const Tactic tactics[] = {
+        {"silent", std::nullopt},
+        {"malformed share", std::string("\1short", 6)},
+        {"confirmation before any share",
+         std::string(1, '\2') + std::string(TarvikLinkExchange::confirmationLength, 'c')},
+    };
+    for (std::size_t index = 0; index < std::size(tactics); ++index) {
+        const Tactic& tactic = tactics[index];
+        SCOPED_TRACE(tactic.name);
+        // A minute on, so that every tactic has the joins of a fresh minute.
+        clock.advance(61);
+        const TarvikPairingCode roomCode{std::string(4, TarvikPairingCode::alphabet[index]), "EFGH"};
+        ManualMonotonicClock hostClock;
+        TarvikLinkRelay::Options options;
+        options.clock = &hostClock;
+        LinkEvents hostEvents;
+        TarvikLinkRelay host(endpoint(), options);
+        host.start(TarvikLinkRole::host, roomCode, "This Computer", hostEvents.onState(), hostEvents.onFrame());
+        ASSERT_EQ(hostEvents.states(1).size(), 1u);
+
+        for (int joiner = 0; joiner < 3; ++joiner) {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool shareHeard = false;
+            WebSocketClient::Handlers handlers;
+            handlers.message = [&](std::string payload, bool binary) {
+                std::lock_guard lock(mutex);
+                shareHeard = shareHeard || (binary && !payload.empty() && payload[0] == 1);
+                changed.notify_all();
+            };
+            // The previous joiner has had its time at the relay: this one takes its place.
+            clock.advance(static_cast<double>(backend::LinkLimits{}.exchangeTime.count()) + 1);
+            WebSocketClient joinerSocket(*TarvikLinkRelay::address(endpoint(), roomCode, TarvikLinkRole::guest),
+                                         handlers, {}, 1 << 20);
+            {
+                std::unique_lock lock(mutex);
+                ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return shareHeard; })) << joiner;
+            }
+            if (tactic.opening) {
+                joinerSocket.send(*tactic.opening, true);
+            } else {
+                hostClock.advance(TarvikLinkRelay::Options{}.exchangeTimeout + std::chrono::seconds(1));
+                // The host's timer runs on its own thread within a few tens of milliseconds; this
+                // only gives it the chance before the joiner leaves.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+        }
+
+        clock.advance(static_cast<double>(backend::LinkLimits{}.exchangeTime.count()) + 1);
+        LinkEvents guestEvents;
+        TarvikLinkRelay guest(endpoint());
+        guest.start(TarvikLinkRole::guest, roomCode, "Phone", guestEvents.onState(), guestEvents.onFrame());
+        EXPECT_TRUE(guestEvents.waitForState(LinkState::connected("This Computer")));
+        EXPECT_TRUE(hostEvents.waitForState(LinkState::connected("Phone")));
+        EXPECT_EQ(hostEvents.statesSoFar(),
+                  (std::vector<LinkState>{LinkState::waiting(roomCode.display()), LinkState::connected("Phone")}));
+    }
+}
+
 TEST(LinkRelayReconnect, ALostRelayIsTriedAgainABoundedNumberOfTimesThenReportedOnce)
 {
     // A relay that takes each connection and drops it at once, on a port the test keeps.
