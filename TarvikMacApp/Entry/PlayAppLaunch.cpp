@@ -207,8 +207,15 @@ public:
                         std::fflush(out);
                         *steps = plan.steps;
                         *shown = 0;
+                        // The session keeps its navigation callback while the walk lasts: holding the
+                        // drive weakly there keeps the drive from owning itself.
                         drive->session.run(
-                            plan, drive->store, [drive](const std::string& screen) { drive->open(screen); }, walkPace);
+                            plan, drive->store,
+                            [walker = std::weak_ptr<TarvikPlayAppDrive>(drive)](const std::string& screen) {
+                                if (const auto drive = walker.lock())
+                                    drive->open(screen);
+                            },
+                            walkPace);
                     });
                     return;
                 } catch (const TarvikAgentError& error) {

@@ -270,7 +270,12 @@ TEST(PlayAppDrivePreview, ScrollsATargetBelowTheScreenIntoViewBeforeTheCursorCom
         {TarvikDriveStep{tarvik::Uuid::random(), "Review it.", TarvikDriveMove(TarvikDriveMove::TapButton{label})}},
         {}};
     drive->session.run(
-        plan, store, [drive](const std::string& screen) { drive->open(screen); }, std::chrono::milliseconds(900));
+        plan, store,
+        [walker = std::weak_ptr<TarvikPlayAppDrive>(drive)](const std::string& screen) {
+            if (const auto drive = walker.lock())
+                drive->open(screen);
+        },
+        std::chrono::milliseconds(900));
     queue.runDueTimers();
     EXPECT_FALSE(drive->session.cursor.peek()) << "no cursor below the screen";
     // The session's own wait never ends here (its clock stands still): only the scroll brings the cursor.
