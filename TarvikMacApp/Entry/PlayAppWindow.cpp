@@ -23,6 +23,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QUrl>
 #include <QWindow>
 
@@ -249,7 +250,10 @@ std::shared_ptr<TarvikPlayAppWindowActions> TarvikPlayAppWindowActions::forApp(
 
 void TarvikPlayAppWindowActions::joinWindow(WindowHost& window)
 {
-    setFullScreen = [shown = window.window()](bool on) {
+    // The window may be gone before the views that ask for full screen are.
+    setFullScreen = [shown = QPointer<QWindow>(window.window())](bool on) {
+        if (!shown)
+            return;
         if (on)
             shown->showFullScreen();
         else
