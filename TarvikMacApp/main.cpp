@@ -22,6 +22,7 @@
 #include "TarvikMacApp/Publishing/AppStoreWindow.hpp"
 #include "TarvikMacApp/Publishing/DeadControlsLaunch.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/SessionBus.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Creation/InviteClient.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
@@ -214,6 +215,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // A session bus that takes connections and never answers would hang the window's thread (the
+    // toolkit's accessibility bridge asks it there), so it is asked once, with a bound, before any
+    // thread starts; a silent one is done without.
+    if (tarvik::sessionBus::doWithoutIfSilent())
+        std::fputs("ViruviRedaro: the desktop's session bus did not answer, so this run does without it "
+                   "(no keyring, desktop notifications or screen reader).\n",
+                   stderr);
     // Whether a keyring answers is found out on a worker while the rest starts.
     TarvikKeychain::prepare();
     QApplication qtApplication(argc, argv);

@@ -1,10 +1,10 @@
 #include "TarvikPlatform/SecretServiceStore.hpp"
 
+#include "TarvikPlatform/SessionBus.hpp"
+
 #include <libsecret/secret.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <thread>
 
 namespace tarvik {
 namespace {
@@ -65,21 +65,10 @@ bool pingSecretService(GCancellable* cancellable, std::chrono::milliseconds with
 
 bool SecretServiceStore::answers(std::chrono::milliseconds within)
 {
-    // Every step below (the handshake, the bus's greeting, the ping) gives up when this is
-    // cancelled at the deadline.
-    GCancellable* cancellable = g_cancellable_new();
-    std::mutex mutex;
-    std::condition_variable_any never;
-    std::jthread deadline([&](std::stop_token finished) {
-        std::unique_lock lock(mutex);
-        never.wait_for(lock, finished, within, [] { return false; });
-        if (!finished.stop_requested())
-            g_cancellable_cancel(cancellable);
-    });
-    const bool answered = pingSecretService(cancellable, within);
-    deadline.request_stop();
-    deadline.join();
-    g_object_unref(cancellable);
+    // Every step (the handshake, the bus's greeting, the ping) gives up at the deadline.
+    bool answered = false;
+    sessionBus::withDeadline(within,
+                             [&](GCancellable* cancellable) { answered = pingSecretService(cancellable, within); });
     return answered;
 }
 

@@ -1,3 +1,4 @@
+#include "Support/SilentBus.hpp"
 #include "Support/TempFolder.hpp"
 #include "Support/XServer.hpp"
 #include "TarvikKit/Brain/Brain.hpp"
@@ -317,6 +318,22 @@ test "$shown" = 0)");
     EXPECT_NE(result.output.find("Geometry: 190x190"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("_NET_WM_DESKTOP(CARDINAL) = 4294967295"), std::string::npos)
         << "shown on every virtual desktop:\n"
+        << result.output;
+}
+
+TEST_F(ApplicationTest, ASessionBusThatNeverAnswersIsDoneWithoutAndTheWindowStillDraws)
+{
+    if (!std::filesystem::exists("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "Xvfb is missing; scripts/setup installs it";
+    // The toolkit's accessibility bridge would wait on this bus on the window's thread for good.
+    const tarvik::testing::SilentBus silent(home / "silent-bus");
+    const auto result = onXServerOfItsOwn("DBUS_SESSION_BUS_ADDRESS='" + silent.address() +
+                                          "' TARVIK_EXIT_AFTER_FIRST_FRAME=1 \"$1\" 2>&1");
+    EXPECT_FALSE(result.timedOut) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("first frame"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("session bus did not answer"), std::string::npos)
+        << "the person is told why the keyring and notifications are missing:\n"
         << result.output;
 }
 

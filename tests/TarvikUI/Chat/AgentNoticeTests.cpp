@@ -1,7 +1,7 @@
 #include "TarvikUI/Chat/AgentNotice.hpp"
 
+#include "Support/PrivateSessionBus.hpp"
 #include "Support/TempFolder.hpp"
-#include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikViews/DesktopNotifier.hpp"
 
@@ -74,24 +74,6 @@ private:
     QStringList m_capabilities;
 };
 
-// A session bus of the test's own, so nothing reaches the person's desktop.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus()
-    {
-        tarvik::Process::Options options;
-        options.arguments = {"dbus-daemon", "--session", "--nofork", "--address=" + address()};
-        options.environment = {{"PATH", "/usr/bin:/bin"}};
-        m_daemon = tarvik::Process::start(options);
-        EXPECT_TRUE(noticeWaitFor([this] { return std::filesystem::exists(m_folder.path() / "bus"); }));
-    }
-    std::string address() const { return "unix:path=" + (m_folder.path() / "bus").string(); }
-
-private:
-    tarvik::testing::TempFolder m_folder;
-    tarvik::Process::Child m_daemon;
-};
-
 } // namespace agent_notice_test
 
 using namespace agent_notice_test;
@@ -120,7 +102,7 @@ protected:
         QDBusConnection::disconnectFromBus("tarvik-fake-notifications");
     }
 
-    PrivateSessionBus bus;
+    tarvik::testing::PrivateSessionBus bus;
     std::unique_ptr<FakeNotificationService> service;
     QDBusConnection serviceBus{QString()};
 };
