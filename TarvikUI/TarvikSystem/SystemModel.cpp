@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-TarvikSystemModel::TarvikSystemModel(std::shared_ptr<BrainRepository> repository, tarvik::MainQueue& queue)
-    : m_repository(std::move(repository)), m_work(queue.poster())
+TarvikSystemModel::TarvikSystemModel(std::shared_ptr<BrainRepository> repository, tarvik::WorkHandoff::Post post)
+    : m_repository(std::move(repository)), m_work(std::move(post))
 {}
 
 void TarvikSystemModel::load(const tarvik::Uuid& projectID)

@@ -17,8 +17,9 @@
 // keeps its brains behind one. Lives on the main thread; the repository is asked on a worker.
 class TarvikSystemModel {
 public:
+    // `post` runs what the repository's answers set on the main thread (a view's `poster`).
     explicit TarvikSystemModel(std::shared_ptr<BrainRepository> repository,
-                               tarvik::MainQueue& queue = tarvik::MainQueue::shared());
+                               tarvik::WorkHandoff::Post post = tarvik::MainQueue::shared().poster());
     virtual ~TarvikSystemModel() = default;
     TarvikSystemModel(const TarvikSystemModel&) = delete;
     TarvikSystemModel& operator=(const TarvikSystemModel&) = delete;

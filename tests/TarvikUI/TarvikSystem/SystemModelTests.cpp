@@ -108,7 +108,7 @@ protected:
 
     tarvik::MainQueue queue;
     std::shared_ptr<ScriptedRepository> repository = std::make_shared<ScriptedRepository>();
-    TarvikSystemModel model{repository, queue};
+    TarvikSystemModel model{repository, queue.poster()};
     const tarvik::Uuid first = tarvik::Uuid::random();
     const tarvik::Uuid second = tarvik::Uuid::random();
 };
