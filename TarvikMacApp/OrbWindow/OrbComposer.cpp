@@ -140,8 +140,10 @@ View TarvikOrbWindow::context() const
     if (TarvikOrbCopy::needsAProject(selectedAgent.get().value_or("orb"))) {
         items.push_back(Divider());
         items.push_back(Button("Choose folder…", [window] { window.chooseProject(); }));
-        if (const std::string name = projectName(); name != "No folder")
+        if (const std::string name = projectName(); name != "No folder") {
             items.push_back(Text(name));
+            items.push_back(Button("System", [window] { window.screen.set(Screen::system()); }));
+        }
     }
     View label = SystemImage("plus")
                      .font(Font::system(11, Font::Weight::medium))

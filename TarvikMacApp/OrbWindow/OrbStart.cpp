@@ -61,7 +61,11 @@ View TarvikOrbWindow::empty() const
          View(TarvikAgentFace{.id = "orb", .size = 92, .teams = model->teamStore.teams()}).padding(Edge::bottom, 18),
          headline().padding(Edge::bottom, 30), composer().frame({.maxWidth = 580}).zIndex(1),
          HStack({.alignment = VerticalAlignment::center, .spacing = 8},
-                {suggestion("Open a project", "folder", [window] { window.chooseProject(); }),
+                {suggestion("Open a project", "folder",
+                            [window] {
+                                if (window.chooseProject())
+                                    window.screen.set(Screen::system());
+                            }),
                  suggestion("Find an agent", "square.grid.2x2", [window] { window.screen.set(Screen::marketplace()); }),
                  suggestion("Pick a team", "person.2", [window] { window.screen.set(Screen::picker()); })})
              .padding(Edge::top, 16),

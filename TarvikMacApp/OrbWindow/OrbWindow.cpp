@@ -16,6 +16,7 @@
 #include "TarvikMacApp/OrbSidebar/OrbSidebar.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/OrbWindow/OrbSearch.hpp"
+#include "TarvikMacApp/OrbWindow/OrbSystem.hpp"
 #include "TarvikMacApp/OrbWindow/OrbTranscript.hpp"
 #include "TarvikMacApp/Teams/OrbPicker.hpp"
 #include "TarvikMacApp/Teams/OrbTeamsSheet.hpp"
@@ -73,30 +74,55 @@ TarvikOrbWindow::TarvikOrbWindow(TarvikMacModel& model)
       openAgent(orbWindowField<std::optional<AgentSheet>>(std::nullopt))
 {}
 
-std::optional<TarvikOrbWindow::Screen> TarvikOrbWindow::launchScreen()
+namespace {
+
+std::vector<std::string> orbWindowArguments()
 {
     std::vector<std::string> arguments;
     if (QCoreApplication::instance())
         for (const QString& argument : QCoreApplication::arguments())
             arguments.push_back(argument.toStdString());
-    return launchScreen(arguments);
+    return arguments;
+}
+
+// The value after `flag`, when it is given one.
+std::optional<std::string> orbWindowArgument(const std::vector<std::string>& arguments, std::string_view flag)
+{
+    const auto found = std::find(arguments.begin(), arguments.end(), flag);
+    if (found == arguments.end() || std::next(found) == arguments.end())
+        return std::nullopt;
+    return *std::next(found);
+}
+
+} // namespace
+
+std::optional<TarvikOrbWindow::Screen> TarvikOrbWindow::launchScreen()
+{
+    return launchScreen(orbWindowArguments());
 }
 
 std::optional<TarvikOrbWindow::Screen> TarvikOrbWindow::launchScreen(const std::vector<std::string>& arguments)
 {
-    const auto flag = std::find(arguments.begin(), arguments.end(), "-screen");
-    if (flag == arguments.end() || std::next(flag) == arguments.end())
+    const auto value = orbWindowArgument(arguments, "-screen");
+    if (!value)
         return std::nullopt;
-    const std::string& value = *std::next(flag);
-    if (value == "marketplace")
-        return Screen::marketplace();
-    if (value == "picker")
-        return Screen::picker();
-    if (value == "agent")
-        return Screen::agentPage("forge");
-    if (value == "search")
-        return Screen::search();
-    return Screen::chat();
+    // Each value the argument takes, one line each.
+    const std::vector<std::pair<std::string_view, Screen>> screens{
+        {"marketplace", Screen::marketplace()}, {"picker", Screen::picker()}, {"agent", Screen::agentPage("forge")},
+        {"search", Screen::search()},           {"system", Screen::system()},
+    };
+    const auto named = std::ranges::find(screens, *value, &std::pair<std::string_view, Screen>::first);
+    return named == screens.end() ? Screen::chat() : named->second;
+}
+
+std::optional<std::string> TarvikOrbWindow::launchProject()
+{
+    return launchProject(orbWindowArguments());
+}
+
+std::optional<std::string> TarvikOrbWindow::launchProject(const std::vector<std::string>& arguments)
+{
+    return orbWindowArgument(arguments, "-project");
 }
 
 View TarvikOrbWindow::body(ViewContext& context) const
@@ -162,6 +188,9 @@ View TarvikOrbWindow::signedIn() const
 
 void TarvikOrbWindow::showWorkspace() const
 {
+    // Opened as "Open a project" opens a folder; once, not at each return to the workspace.
+    if (const auto folder = launchProject(); folder && model->projectPath.peek() != *folder)
+        model->open(std::filesystem::path(*folder));
     const auto asked = launchScreen();
     if (!asked)
         return;
@@ -172,7 +201,8 @@ void TarvikOrbWindow::showWorkspace() const
         searching.set(true);
         break;
     case Screen::Kind::marketplace:
-    case Screen::Kind::picker: screen.set(*asked); break;
+    case Screen::Kind::picker:
+    case Screen::Kind::system: screen.set(*asked); break;
     case Screen::Kind::agent:
         screen.set(Screen::marketplace());
         openAgent.set(AgentSheet{asked->agent});
@@ -237,12 +267,14 @@ void TarvikOrbWindow::openAgentPage(const std::string& agent) const
     openAgent.set(AgentSheet{agent});
 }
 
-void TarvikOrbWindow::chooseProject() const
+bool TarvikOrbWindow::chooseProject() const
 {
     const auto chosen = FilePanels::shared().runOpenPanel(
         {.canChooseFiles = false, .canChooseDirectories = true, .allowsMultipleSelection = false, .prompt = "Open"});
-    if (chosen && !chosen->empty())
-        model->open(std::filesystem::path(chosen->front()));
+    if (!chosen || chosen->empty())
+        return false;
+    model->open(std::filesystem::path(chosen->front()));
+    return true;
 }
 
 void TarvikOrbWindow::assign(const std::string& agent, const std::string& task) const
@@ -339,6 +371,7 @@ View TarvikOrbWindow::centre() const
                                             window.selectedAgent.set(
                                                 window.model->assemble(TarvikOrbPicker::names(members), members));
                                         }});
+    case Screen::Kind::system: return systemScreen();
     }
     return chatScreen();
 }
@@ -355,6 +388,19 @@ View TarvikOrbWindow::chatScreen() const
         {.alignment = HorizontalAlignment::center, .spacing = 0},
         {View(TarvikOrbTranscript{.model = model, .chat = *chat, .selectedAgent = selectedAgent.get()}),
          composer().frame({.maxWidth = 720}).padding(EdgeInsets{.leading = 30, .bottom = 22, .trailing = 30})});
+}
+
+View TarvikOrbWindow::systemScreen() const
+{
+    const TarvikOrbWindow window = *this;
+    // The screen waits for the folder's reading: it shows the brain read from it.
+    if (const auto reading = folderReading())
+        return VStack({.alignment = HorizontalAlignment::center, .spacing = 10},
+                      {Spacer(), ProgressView(),
+                       Text(*reading).font(Dad::Font::rowSub).foregroundColor(Dad::inkSecondary), Spacer()})
+            .frame({.maxWidth = infinity, .maxHeight = infinity})
+            .id("system.reading");
+    return View(TarvikOrbSystem{model, [window] { window.screen.set(Screen::chat()); }});
 }
 
 View TarvikOrbWindow::searchOverlay() const

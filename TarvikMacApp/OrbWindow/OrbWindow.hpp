@@ -24,7 +24,7 @@ struct TarvikMacChat;
 // used outside a host.
 struct TarvikOrbWindow {
     struct Screen {
-        enum class Kind { chat, search, marketplace, picker, agent };
+        enum class Kind { chat, search, marketplace, picker, agent, system };
         Kind kind = Kind::chat;
         // The agent of `agent`; empty for every other case.
         std::string agent;
@@ -34,6 +34,7 @@ struct TarvikOrbWindow {
         static Screen marketplace() { return {Kind::marketplace, {}}; }
         static Screen picker() { return {Kind::picker, {}}; }
         static Screen agentPage(std::string id) { return {Kind::agent, std::move(id)}; }
+        static Screen system() { return {Kind::system, {}}; }
         friend bool operator==(const Screen&, const Screen&) = default;
     };
 
@@ -69,9 +70,13 @@ struct TarvikOrbWindow {
     // The screen the "-screen" launch argument asks for, read from the process arguments.
     static std::optional<Screen> launchScreen();
     static std::optional<Screen> launchScreen(const std::vector<std::string>& arguments);
+    // The folder the "-project" launch argument asks to open at start.
+    static std::optional<std::string> launchProject();
+    static std::optional<std::string> launchProject(const std::vector<std::string>& arguments);
 
     // Window shell.
-    void chooseProject() const;
+    // Asks for a folder and opens it; false when the person chose none.
+    bool chooseProject() const;
     void openLink(const std::string& address) const;
     // Opens a shared app's link in an app window of its own; false when the link carries no app.
     bool openSharedApp(const std::string& address) const;
@@ -136,6 +141,7 @@ private:
     tarvik::views::View window() const;
     tarvik::views::View centre() const;
     tarvik::views::View chatScreen() const;
+    tarvik::views::View systemScreen() const;
     tarvik::views::View searchOverlay() const;
     // What the person must know about where their things are kept, above the workspace; nothing
     // when there is nothing to say.

@@ -93,6 +93,25 @@ TEST(Render, TrimDrawsOnlyThePartOfTheOutline)
     EXPECT_TRUE(near(tarvik::testing::pixelAt(image, 6, 34, 1), Qt::white));
 }
 
+TEST(Render, ATrimmedShapeKeepsItsTrimWhenTurnedOrMoved)
+{
+    // The lower-right quarter turned by 90 degrees clockwise is the lower-left one; moved 4 points
+    // up, the lower-right quarter stays the only inked one.
+    const struct {
+        const char* what;
+        Shape shape;
+        double inkedX, inkedY, blankX, blankY;
+    } cases[] = {
+        {"turned", Circle().trim(0, 0.25).rotation(Angle::degrees(90)), 6, 34, 34, 34},
+        {"moved", Circle().trim(0, 0.25).offset(0, -4), 34, 30, 6, 6},
+    };
+    for (const auto& c : cases) {
+        QImage image = render(c.shape.stroke(Color::black, 4).frame({.width = 40, .height = 40}), {40, 40}, 1);
+        EXPECT_TRUE(near(tarvik::testing::pixelAt(image, c.inkedX, c.inkedY, 1), Qt::black, 80)) << c.what;
+        EXPECT_TRUE(near(tarvik::testing::pixelAt(image, c.blankX, c.blankY, 1), Qt::white)) << c.what;
+    }
+}
+
 TEST(Render, SymbolsKeepTheirPlaceAndSizeAtEveryScale)
 {
     // The inked box of a symbol, in points.

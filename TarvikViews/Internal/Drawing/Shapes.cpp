@@ -184,7 +184,11 @@ Shape Shape::inset(double amount) const
 Shape Shape::rotation(Angle angle, UnitPoint anchor) const
 {
     Shape inner = *this;
-    return Shape([inner, angle, anchor](Rect bounds) {
+    // The trim is applied to the outline when it is drawn, so the turned shape takes it over: the
+    // same share of the turned outline is the turned share of the outline.
+    inner.m_trimFrom = 0;
+    inner.m_trimTo = 1;
+    Shape turned([inner, angle, anchor](Rect bounds) {
         QTransform transform;
         double ax = bounds.x + anchor.x * bounds.width, ay = bounds.y + anchor.y * bounds.height;
         transform.translate(ax, ay);
@@ -206,12 +210,15 @@ Shape Shape::rotation(Angle angle, UnitPoint anchor) const
         }
         return path;
     });
+    return turned.trim(m_trimFrom, m_trimTo);
 }
 
 Shape Shape::offset(double x, double y) const
 {
     Shape inner = *this;
-    return Shape([inner, x, y](Rect bounds) { return inner.path(bounds.offsetBy(x, y)); });
+    inner.m_trimFrom = 0;
+    inner.m_trimTo = 1;
+    return Shape([inner, x, y](Rect bounds) { return inner.path(bounds.offsetBy(x, y)); }).trim(m_trimFrom, m_trimTo);
 }
 
 Shape Rectangle()

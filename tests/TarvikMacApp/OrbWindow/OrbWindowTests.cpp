@@ -55,6 +55,7 @@ TEST(OrbWindowLaunch, OnlyTheFirstScreenArgumentCounts)
         {{"viruviredaro", "-screen", "picker"}, Screen::picker()},
         {{"viruviredaro", "-screen", "search"}, Screen::search()},
         {{"viruviredaro", "-screen", "agent"}, Screen::agentPage("forge")},
+        {{"viruviredaro", "-project", "/p", "-screen", "system"}, Screen::system()},
         {{"viruviredaro", "-screen", "settings"}, Screen::chat()},
         {{"viruviredaro", "-screen", "chat", "-screen", "picker"}, Screen::chat()},
         {{"viruviredaro", "-out", "x", "-screen", "-screen", "picker"}, Screen::chat()},
@@ -65,6 +66,14 @@ TEST(OrbWindowLaunch, OnlyTheFirstScreenArgumentCounts)
             line += argument + " ";
         EXPECT_EQ(TarvikOrbWindow::launchScreen(example.arguments), example.screen) << line;
     }
+}
+
+TEST(OrbWindowLaunch, TheProjectArgumentNamesTheFolderAfterIt)
+{
+    EXPECT_EQ(TarvikOrbWindow::launchProject({"viruviredaro", "-screen", "system", "-project", "/work/shop"}),
+              "/work/shop");
+    EXPECT_EQ(TarvikOrbWindow::launchProject({"viruviredaro", "-project"}), std::nullopt);
+    EXPECT_EQ(TarvikOrbWindow::launchProject({"viruviredaro"}), std::nullopt);
 }
 
 TEST_F(OrbWindowTest, TheWindowShowsBeforeTheKeyringAnswersAndTheKeptAccountsLibraryAfter)
