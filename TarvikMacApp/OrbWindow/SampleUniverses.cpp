@@ -12,11 +12,12 @@ constexpr double sampleUniverseDay = 24 * 60 * 60;
 TarvikComponent sampleUniverseComponent(std::string id, std::string name, TarvikComponentKind kind, std::string summary,
                                         std::vector<std::string> tests)
 {
+    std::string path = "src/" + id + ".ts";
     return {.id = std::move(id),
             .name = std::move(name),
             .kind = kind,
             .summary = std::move(summary),
-            .paths = {},
+            .paths = {std::move(path)},
             .tests = std::move(tests),
             .decisions = {},
             .provenance = {}};
