@@ -314,7 +314,10 @@ TEST(WorldLivingPane, AFacetRowShowsEntriesBeforeAbsenceAndTheTitleAlone)
     for (const auto& entry : cases) {
         struct Row {
             TarvikFacetView view;
-            View body(ViewContext& context) const { return TarvikWorldLivingPane::facetRow(context, view); }
+            View body(ViewContext& context) const
+            {
+                return TarvikWorldLivingPane::facetRow(context.env<ColorSchemeKey>(), view);
+            }
         };
         TestHost host(View(Row{entry.view}), {400, 200});
         EXPECT_TRUE(
