@@ -65,7 +65,7 @@ struct PaneHarness {
     {
         (void)tick->get();
         const auto failurePoint = context.state<std::optional<std::string>>("failurePoint", brain->components[0].id);
-        const auto users = context.state<std::int64_t>("users", 10000);
+        const auto users = context.state<int>("users", 10000);
         const auto part = context.state<std::optional<std::string>>("part", brain->components[0].id);
         const auto advancing = context.state<std::optional<TarvikUniverse>>("advancing");
         View pane = this->pane == Pane::simulate

@@ -24,7 +24,7 @@ struct SimulatePaneMemo {
     // Each component's id and name, for the chips a lazy row builds as they come into view.
     tarvik::worldpanes::PaneMemo<std::uint64_t, std::vector<std::pair<std::string, std::string>>> chips;
     tarvik::worldpanes::PaneMemo<std::pair<std::uint64_t, std::string>, TarvikFailureReport> failure;
-    tarvik::worldpanes::PaneMemo<std::pair<std::uint64_t, std::int64_t>, TarvikLoadModel> load;
+    tarvik::worldpanes::PaneMemo<std::pair<std::uint64_t, int>, TarvikLoadModel> load;
 };
 
 // A capsule that reads as chosen (filled) or as one of the others (outlined).
@@ -58,7 +58,7 @@ View simulatePaneNote(ColorScheme scheme, const std::string& text)
 
 } // namespace
 
-std::string TarvikWorldSimulatePane::shortCount(std::int64_t users)
+std::string TarvikWorldSimulatePane::shortCount(int users)
 {
     if (users >= 1000000)
         return std::to_string(users / 1000000) + "M";
@@ -71,7 +71,7 @@ View TarvikWorldSimulatePane::body(ViewContext& context) const
     const auto memo = pieces::paneMemo<SimulatePaneMemo>(context, "simulations");
     const std::uint64_t generation = memo->brain.of(brain);
     const std::optional<std::string> chosen = failurePoint.get();
-    const std::int64_t userCount = users.get();
+    const int userCount = users.get();
     const ColorScheme scheme = context.env<ColorSchemeKey>();
 
     std::vector<View> failureItems{simulatePaneTitle(scheme, "world.sim.failure")};
@@ -138,7 +138,7 @@ View TarvikWorldSimulatePane::body(ViewContext& context) const
     }
 
     std::vector<View> counts;
-    for (const std::int64_t count : userCounts) {
+    for (const int count : userCounts) {
         const bool selected = count == userCount;
         const auto chosenUsers = users;
         counts.push_back(Button([chosenUsers, count] { chosenUsers.set(count); },
