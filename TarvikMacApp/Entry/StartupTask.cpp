@@ -76,6 +76,8 @@ std::string launchUsage()
            "  -args              print the launch arguments and end\n"
            "  -screen search     open with the search up (\"chat\": the chat screen, \"picker\": the team picker)\n"
            "  -screen marketplace  open with the agent marketplace (\"agent\": with an agent's page over it)\n"
+           "  -screen world      open with the world screen of the opened folder's brain once it has components\n"
+           "                     (\"time\": on its time pane, given two snapshots)\n"
            "  -mission TASK [-in FOLDER] [-model NAME] [-rules FILE] [-resolve keep|once|change]\n"
            "                     do TASK in FOLDER without a window, print the record and end\n"
            "                     (without -in: in a fresh private folder, which the record names); the worker\n"

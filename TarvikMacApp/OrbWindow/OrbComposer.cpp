@@ -140,8 +140,15 @@ View TarvikOrbWindow::context() const
     if (TarvikOrbCopy::needsAProject(selectedAgent.get().value_or("orb"))) {
         items.push_back(Divider());
         items.push_back(Button("Choose folder…", [window] { window.chooseProject(); }));
-        if (const std::string name = projectName(); name != "No folder")
+        if (const std::string name = projectName(); name != "No folder") {
             items.push_back(Text(name));
+            const auto& brain = model->brain.get();
+            if (brain && !brain->components.empty()) {
+                items.push_back(Button("World", [window] { window.screen.set(Screen::world(false)); }));
+                if (model->snapshots.get().size() >= 2)
+                    items.push_back(Button("History", [window] { window.screen.set(Screen::world(true)); }));
+            }
+        }
     }
     View label = SystemImage("plus")
                      .font(Font::system(11, Font::Weight::medium))

@@ -23,6 +23,7 @@
 #include "TarvikUI/Creation/InviteClient.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
+#include "TarvikUI/TarvikWorldScreen/WorldScreen.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/FilePanels.hpp"
 #include "TarvikViews/Image.hpp"
@@ -96,6 +97,8 @@ std::optional<TarvikOrbWindow::Screen> TarvikOrbWindow::launchScreen(const std::
         return Screen::agentPage("forge");
     if (value == "search")
         return Screen::search();
+    if (value == "world" || value == "time")
+        return Screen::world(value == "time");
     return Screen::chat();
 }
 
@@ -172,7 +175,8 @@ void TarvikOrbWindow::showWorkspace() const
         searching.set(true);
         break;
     case Screen::Kind::marketplace:
-    case Screen::Kind::picker: screen.set(*asked); break;
+    case Screen::Kind::picker:
+    case Screen::Kind::world: screen.set(*asked); break;
     case Screen::Kind::agent:
         screen.set(Screen::marketplace());
         openAgent.set(AgentSheet{asked->agent});
@@ -339,8 +343,26 @@ View TarvikOrbWindow::centre() const
                                             window.selectedAgent.set(
                                                 window.model->assemble(TarvikOrbPicker::names(members), members));
                                         }});
+    case Screen::Kind::world: return worldScreen();
     }
     return chatScreen();
+}
+
+View TarvikOrbWindow::worldScreen() const
+{
+    const auto& brain = model->brain.get();
+    if (!brain || brain->components.empty())
+        return chatScreen();
+    const auto& snapshots = model->snapshots.get();
+    // The history needs two snapshots to compare; with fewer the screen opens on the map.
+    const bool history = screen.get().history && snapshots.size() >= 2;
+    const TarvikOrbWindow window = *this;
+    // Each opening from the menu is a fresh screen; a new brain or snapshot keeps the person's place.
+    return View(TarvikWorldScreen(
+                    *brain, history ? TarvikWorldScreen::Pane::time : TarvikWorldScreen::Pane::map, snapshots, {},
+                    std::nullopt, [](const TarvikSnapshot&) {}, [](const std::string&, const std::string&) {},
+                    [window] { window.screen.set(Screen::chat()); }))
+        .id(history ? "world.history" : "world.map");
 }
 
 View TarvikOrbWindow::chatScreen() const
