@@ -193,6 +193,12 @@ struct AlertButton {
     std::function<void()> action = {};
 };
 
+// The one-line text field of an alert that asks for text.
+struct AlertTextField {
+    std::string placeholder;
+    Binding<std::string> text;
+};
+
 // Geometry a scroll view reports.
 struct ScrollGeometry {
     Point contentOffset = {};
@@ -340,6 +346,11 @@ public:
                std::type_identity_t<std::function<View(const T&)>> content) const;
     View popover(Binding<bool> isPresented, std::function<View()> content) const;
     View alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
+               std::string message = {}) const;
+    // An alert that asks for a line of text: the field under the message, holding the keyboard focus
+    // while the alert is up, then the buttons. Return presses the first button without the cancel
+    // role; Escape presses the cancel button (or only closes the alert when there is none).
+    View alert(std::string title, Binding<bool> isPresented, AlertTextField field, std::vector<AlertButton> buttons,
                std::string message = {}) const;
     // Applied to a sheet's content. A sheet with detents rests on the bottom edge at the selected
     // detent (else the first); with more than one, dragging its top edge moves it between them.

@@ -143,6 +143,12 @@ View TarvikOrbWindow::context() const
         if (const std::string name = projectName(); name != "No folder") {
             items.push_back(Text(name));
             items.push_back(Button("System", [window] { window.screen.set(Screen::system()); }));
+            const auto& brain = model->brain.get();
+            if (brain && !brain->components.empty()) {
+                items.push_back(Button("World", [window] { window.screen.set(Screen::world(false)); }));
+                if (model->snapshots.get().size() >= 2)
+                    items.push_back(Button("History", [window] { window.screen.set(Screen::world(true)); }));
+            }
         }
     }
     View label = SystemImage("plus")

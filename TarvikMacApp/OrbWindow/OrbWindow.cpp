@@ -24,6 +24,7 @@
 #include "TarvikUI/Creation/InviteClient.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
+#include "TarvikUI/TarvikWorldScreen/WorldScreen.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/FilePanels.hpp"
 #include "TarvikViews/Image.hpp"
@@ -110,6 +111,7 @@ std::optional<TarvikOrbWindow::Screen> TarvikOrbWindow::launchScreen(const std::
     const std::vector<std::pair<std::string_view, Screen>> screens{
         {"marketplace", Screen::marketplace()}, {"picker", Screen::picker()}, {"agent", Screen::agentPage("forge")},
         {"search", Screen::search()},           {"system", Screen::system()},
+        {"world", Screen::world(false)},        {"time", Screen::world(true)},
     };
     const auto named = std::ranges::find(screens, *value, &std::pair<std::string_view, Screen>::first);
     return named == screens.end() ? Screen::chat() : named->second;
@@ -202,7 +204,8 @@ void TarvikOrbWindow::showWorkspace() const
         break;
     case Screen::Kind::marketplace:
     case Screen::Kind::picker:
-    case Screen::Kind::system: screen.set(*asked); break;
+    case Screen::Kind::system:
+    case Screen::Kind::world: screen.set(*asked); break;
     case Screen::Kind::agent:
         screen.set(Screen::marketplace());
         openAgent.set(AgentSheet{asked->agent});
@@ -372,8 +375,26 @@ View TarvikOrbWindow::centre() const
                                                 window.model->assemble(TarvikOrbPicker::names(members), members));
                                         }});
     case Screen::Kind::system: return systemScreen();
+    case Screen::Kind::world: return worldScreen();
     }
     return chatScreen();
+}
+
+View TarvikOrbWindow::worldScreen() const
+{
+    const auto& brain = model->brain.get();
+    if (!brain || brain->components.empty())
+        return chatScreen();
+    const auto& snapshots = model->snapshots.get();
+    // The history needs two snapshots to compare; with fewer the screen opens on the map.
+    const bool history = screen.get().history && snapshots.size() >= 2;
+    const TarvikOrbWindow window = *this;
+    // Each opening from the menu is a fresh screen; a new brain or snapshot keeps the person's place.
+    return View(TarvikWorldScreen(
+                    *brain, history ? TarvikWorldScreen::Pane::time : TarvikWorldScreen::Pane::map, snapshots, {},
+                    std::nullopt, [](const TarvikSnapshot&) {}, [](const std::string&, const std::string&) {},
+                    [window] { window.screen.set(Screen::chat()); }))
+        .id(history ? "world.history" : "world.map");
 }
 
 View TarvikOrbWindow::chatScreen() const

@@ -24,10 +24,12 @@ struct TarvikMacChat;
 // used outside a host.
 struct TarvikOrbWindow {
     struct Screen {
-        enum class Kind { chat, search, marketplace, picker, agent, system };
+        enum class Kind { chat, search, marketplace, picker, agent, system, world };
         Kind kind = Kind::chat;
         // The agent of `agent`; empty for every other case.
         std::string agent;
+        // For `world`: opened on the time pane (the project's history) rather than on the map.
+        bool history = false;
 
         static Screen chat() { return {Kind::chat, {}}; }
         static Screen search() { return {Kind::search, {}}; }
@@ -35,6 +37,7 @@ struct TarvikOrbWindow {
         static Screen picker() { return {Kind::picker, {}}; }
         static Screen agentPage(std::string id) { return {Kind::agent, std::move(id)}; }
         static Screen system() { return {Kind::system, {}}; }
+        static Screen world(bool history) { return {Kind::world, {}, history}; }
         friend bool operator==(const Screen&, const Screen&) = default;
     };
 
@@ -142,6 +145,8 @@ private:
     tarvik::views::View centre() const;
     tarvik::views::View chatScreen() const;
     tarvik::views::View systemScreen() const;
+    // The opened folder's brain in the world screen; the chat while the brain has no component.
+    tarvik::views::View worldScreen() const;
     tarvik::views::View searchOverlay() const;
     // What the person must know about where their things are kept, above the workspace; nothing
     // when there is nothing to say.

@@ -177,6 +177,46 @@ TEST(Presentation, AlertDismissedOtherThanByAButtonCountsAsCancel)
     EXPECT_TRUE(host.contains(text("flags ----")));
 }
 
+// An alert that asks for a name; the log records what each way out did with the typed text.
+struct NamingAlert {
+    std::vector<std::string>* log;
+    View body(ViewContext& ctx) const
+    {
+        auto shown = ctx.state<bool>("shown", false);
+        auto name = ctx.state<std::string>("name");
+        auto* out = log;
+        return VStack({Button("Name it", [shown] { shown.set(true); }), Text("name " + name.get())})
+            .alert("Name the branch", shown, AlertTextField{"Branch name", name},
+                   {AlertButton{"Cancel", ButtonRole::cancel, [out, name] { out->push_back("cancel " + name.get()); }},
+                    AlertButton{"Create", ButtonRole::none, [out, name] { out->push_back("create " + name.get()); }}},
+                   "Letters and dashes.");
+    }
+};
+
+TEST(Presentation, AlertWithATextFieldTakesTypingAndAnswersReturnAndEscape)
+{
+    std::vector<std::string> log;
+    TestHost host(NamingAlert{&log}, {600, 400});
+    host.find(text("Name it")).tap();
+    ASSERT_TRUE(host.contains(label("Branch name")));
+    // The field has the focus as soon as the alert is up, and the field sits above the buttons.
+    host.type("fix-login");
+    EXPECT_LT(host.find(label("Branch name")).frame().maxY(), host.find(text("Create")).frame().y);
+    EXPECT_TRUE(host.contains(text("name fix-login")));
+    // Return presses the first button that is not the cancel button, and closes the alert.
+    host.press(Key::returnKey);
+    EXPECT_FALSE(host.contains(label("Branch name")));
+    host.find(text("Name it")).tap();
+    host.type("-2");
+    host.press(Key::escape);
+    EXPECT_FALSE(host.contains(label("Branch name")));
+    EXPECT_EQ(log, (std::vector<std::string>{"create fix-login", "cancel fix-login-2"}));
+    // The alert is modal: a click beside it reaches nothing beneath.
+    host.find(text("Name it")).tap();
+    host.tap({20, 20});
+    EXPECT_TRUE(host.contains(label("Branch name")));
+}
+
 TEST(Presentation, FocusStateFollowsTheFocusedField)
 {
     struct Form {

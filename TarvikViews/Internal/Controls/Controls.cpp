@@ -630,27 +630,53 @@ View Label(std::string title, std::string systemImage)
 
 namespace detail {
 
+namespace {
+
+// The field of an alert that asks for text: it takes the keyboard focus as the alert opens, and
+// Return in it presses the alert's default button.
+struct AlertField {
+    AlertTextField field;
+    std::function<void()> submit;
+    View body(ViewContext& context) const
+    {
+        const Binding<bool> focus = context.state<bool>("focus", true);
+        return TextField(field.placeholder, field.text)
+            .font(Font::system(12))
+            .padding(EdgeInsets{.top = 4, .leading = 6, .bottom = 4, .trailing = 6})
+            .background(RoundedRectangle(5).strokeBorder(Color::gray.opacity(0.6), StrokeStyle{1}))
+            .focused(focus)
+            .onSubmit(submit)
+            .multilineTextAlignment(TextAlignment::leading);
+    }
+};
+
+} // namespace
+
 View alertContent(const std::string& title, const std::string& message, const std::vector<AlertButton>& buttons,
-                  Binding<bool> isPresented)
+                  Binding<bool> isPresented, const std::optional<AlertTextField>& field)
 {
     std::vector<View> row;
+    std::function<void()> press;
     for (const auto& button : buttons) {
         auto action = button.action;
-        row.push_back(Button(
-                          [isPresented, action] {
-                              isPresented.set(false);
-                              if (action)
-                                  action();
-                          },
-                          Text(button.label))
-                          .buttonStyle(BorderedButtonStyle{}));
+        auto pressed = [isPresented, action] {
+            isPresented.set(false);
+            if (action)
+                action();
+        };
+        if (!press && button.role != ButtonRole::cancel)
+            press = pressed;
+        row.push_back(Button(pressed, Text(button.label)).buttonStyle(BorderedButtonStyle{}));
     }
     // A message taller than the window scrolls between the title and the buttons, which stay in view.
     const auto messageText = [&message] { return Text(message).font(Font::system(11)); };
-    return VStack({.spacing = 10},
-                  {Text(title).font(Font::system(13, Font::Weight::bold)),
-                   If(!message.empty(), ViewThatFits({messageText(), ScrollView(messageText())}, false, true)),
-                   HStack({.spacing = 8}, std::move(row))})
+    std::vector<View> items{
+        Text(title).font(Font::system(13, Font::Weight::bold)),
+        If(!message.empty(), ViewThatFits({messageText(), ScrollView(messageText())}, false, true))};
+    if (field)
+        items.push_back(View(AlertField{*field, press ? press : [isPresented] { isPresented.set(false); }}));
+    items.push_back(HStack({.spacing = 8}, std::move(row)));
+    return VStack({.spacing = 10}, std::move(items))
         .multilineTextAlignment(TextAlignment::center)
         .padding(16)
         .frame({.width = 260});

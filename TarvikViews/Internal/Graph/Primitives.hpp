@@ -69,9 +69,10 @@ struct StackEnvironment {
     const EnvironmentValues& of(const EnvironmentValues& env, int axis);
 };
 
-// The standard alert: title, message and its buttons; any button closes it.
+// The standard alert: title, message, the text field of an alert that asks for text, and its
+// buttons; any button closes it.
 View alertContent(const std::string& title, const std::string& message, const std::vector<AlertButton>& buttons,
-                  Binding<bool> isPresented);
+                  Binding<bool> isPresented, const std::optional<AlertTextField>& field = std::nullopt);
 
 // The list a menu shows: its items stacked, each closing the menu when chosen.
 View menuContent(const std::vector<View>& items, Binding<bool> isOpen);

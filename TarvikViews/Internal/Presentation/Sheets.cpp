@@ -165,6 +165,25 @@ View View::alert(std::string title, Binding<bool> isPresented, std::vector<Alert
          isPresented] { return alertContent(title, message, buttons, isPresented); });
 }
 
+View View::alert(std::string title, Binding<bool> isPresented, AlertTextField field, std::vector<AlertButton> buttons,
+                 std::string message) const
+{
+    std::function<void()> cancel;
+    for (auto& button : buttons) {
+        if (button.role == ButtonRole::cancel)
+            cancel = button.action;
+    }
+    auto dismiss = [isPresented, cancel] {
+        isPresented.set(false);
+        if (cancel)
+            cancel();
+    };
+    return presentationView(
+        *this, Presentation::Kind::alert, [isPresented] { return isPresented.get(); }, nullptr, dismiss,
+        [title = text::showingHiddenCharacters(title), message = text::showingHiddenCharacters(message), buttons,
+         isPresented, field] { return alertContent(title, message, buttons, isPresented, field); });
+}
+
 View View::presentationDetents(std::vector<PresentationDetent> detents) const
 {
     return withPresentationOptions(*this, [&](PresentationOptions& options) { options.detents = std::move(detents); });

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "TarvikKit/Brain/ImpactAnalyser.hpp"
+#include "TarvikKit/SystemModel/World.hpp"
+#include "TarvikUI/TarvikWorldScreen/WorldScreen.hpp"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the panes derive from the screen's inputs, kept in the screen's node and worked out again
+// only when the brain or the snapshots differ from the ones it was made from: a pane switch, a
+// fold or a typed letter evaluates the body again, and redoing the regions, their facts or the
+// comparison of snapshots for each would cost a pass over every edge of the brain.
+struct TarvikWorldScreen::Derived {
+    struct Map {
+        std::vector<TarvikWorldGroup> groups;
+        std::vector<TarvikWorldFacts> facts;
+        // Removal impacts of the regions unfolded so far, by region id.
+        std::map<std::string, TarvikImpact> removals;
+    };
+    struct Time {
+        std::vector<TarvikSnapshot> ordered;
+        // Each ordered snapshot's time taken, as the rows show it.
+        std::vector<std::string> takenAt;
+        std::optional<TarvikSystemEvolution> evolution;
+    };
+
+    const Map& map(const TarvikBrain& brain);
+    const TarvikImpact& removal(const TarvikWorldGroup& group, const TarvikBrain& brain);
+    const Time& time(const std::vector<TarvikSnapshot>& snapshots);
+
+private:
+    std::optional<TarvikBrain> m_mapBrain;
+    Map m_map;
+    std::optional<std::vector<TarvikSnapshot>> m_timeSnapshots;
+    Time m_time;
+};
