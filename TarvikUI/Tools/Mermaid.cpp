@@ -52,12 +52,15 @@ std::string bareId(std::string_view statement)
     return std::string(statement.substr(start, end - start));
 }
 
-std::string replacingAll(std::string value, std::string_view fragment, std::string_view replacement)
+std::string replacingAll(std::string_view value, std::string_view fragment, std::string_view replacement)
 {
-    for (std::size_t at = value.find(fragment); at != std::string::npos;
-         at = value.find(fragment, at + replacement.size()))
-        value.replace(at, fragment.size(), replacement);
-    return value;
+    std::string result;
+    std::size_t start = 0;
+    for (std::size_t at = value.find(fragment); at != std::string_view::npos; at = value.find(fragment, start)) {
+        result.append(value.substr(start, at - start)).append(replacement);
+        start = at + fragment.size();
+    }
+    return result.append(value.substr(start));
 }
 
 struct Reader {
@@ -209,8 +212,8 @@ std::string clean(std::string_view raw)
         if (label.size() > 1 && label.front() == quote && label.back() == quote)
             label = label.substr(1, label.size() - 2);
     }
-    label = replacingAll(std::move(label), "<br/>", " ");
-    label = replacingAll(std::move(label), "<br>", " ");
+    label = replacingAll(label, "<br/>", " ");
+    label = replacingAll(label, "<br>", " ");
     return text::trimmingWhitespace(label);
 }
 
