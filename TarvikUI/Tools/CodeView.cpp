@@ -20,6 +20,10 @@ namespace text = tarvik::text;
 using Colors = TarvikTokens::Colors;
 using Kind = TarvikCodeLine::Kind;
 
+constexpr double codeSize = 12;
+// The advance of one character of the monospaced face (DejaVu Sans Mono) at the code size.
+constexpr double codeAdvance = codeSize * 0.6021;
+
 // Calls `each` with every user-perceived character of `line`. Plain ASCII, the common case, is
 // one character per byte and needs no segmentation.
 template <class F>
@@ -138,7 +142,7 @@ std::vector<TextRun> TarvikCodeLine::attributed(const ViewContext& context) cons
                                                                        : Colors::textPrimary();
         styled.push_back(TextRun{
             .text = std::move(run.text),
-            .font = Font::system(12, keyword ? Font::Weight::semibold : Font::Weight::regular,
+            .font = Font::system(codeSize, keyword ? Font::Weight::semibold : Font::Weight::regular,
                                  Font::Design::monospaced),
             .color = tarvik::themed(context, colour),
         });
@@ -149,15 +153,23 @@ std::vector<TextRun> TarvikCodeLine::attributed(const ViewContext& context) cons
 View TarvikCodeLine::body(ViewContext& context) const
 {
     return Text(attributed(context))
-        .font(Font::system(12, Font::Weight::regular, Font::Design::monospaced))
+        .font(Font::system(codeSize, Font::Weight::regular, Font::Design::monospaced))
         .fixedSize(false, true);
 }
 
 struct TarvikCodeView::Shown {
     TarvikSourceFile file;
     Lines lines;
+    std::size_t widest = 0; // characters of the longest line
 
-    explicit Shown(TarvikSourceFile given) : file(std::move(given)), lines(TarvikCodeView::lines(file.contents)) {}
+    explicit Shown(TarvikSourceFile given) : file(std::move(given)), lines(TarvikCodeView::lines(file.contents))
+    {
+        for (const std::string_view line : lines.lines) {
+            // A line cannot hold more characters than bytes, so only longer ones need counting.
+            if (line.size() > widest)
+                widest = std::max(widest, text::graphemeCount(line));
+        }
+    }
     Shown(const Shown&) = delete;
     Shown& operator=(const Shown&) = delete;
 };
@@ -248,9 +260,14 @@ View TarvikCodeView::body(ViewContext& context) const
                 .padding(Edge::vertical, 1)
                 .frame({.maxWidth = infinity, .alignment = Alignment::leading});
         });
-    const View content = LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {rows})
-                             .padding(EdgeInsets{.top = 12, .bottom = 12, .trailing = 16})
-                             .textSelection(TextSelectability::enabled);
+    View content = LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {rows})
+                       .padding(EdgeInsets{.top = 12, .bottom = 12, .trailing = 16})
+                       .textSelection(TextSelectability::enabled);
+    // Unwrapped, the scroll width comes from the longest line, not from the rows built so far: the
+    // code font is monospaced, so its width follows from its characters.
+    if (!wrapping)
+        content = content.frame({.minWidth = numberColumn + 10 + double(shown->widest) * codeAdvance + 16,
+                                 .alignment = Alignment::topLeading});
     // Unwrapped, the lines scroll sideways together; the vertical scroll view stays innermost so
     // that it is the one whose visible part decides which lines are built.
     const View scroll = wrapping ? ScrollView({.axis = Axis::vertical, .showsIndicators = true}, content)
@@ -285,9 +302,11 @@ View TarvikCodeView::body(ViewContext& context) const
                                 Alignment::bottom);
 
     const std::string name = shown->file.fileName();
+    // A sheet sized by its content gives the file most of the window rather than its first rows.
     return VStack({.spacing = 0},
                   {header,
                    scroll.frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})})
+        .frame({.idealWidth = 640, .maxWidth = infinity, .idealHeight = 900, .maxHeight = infinity})
         .background(View(tarvik::themed(context, Colors::canvas())))
         .navigationTitle(name.empty() ? path : name)
         .onAppear([wraps, shown] { wraps.set(hasLongLine(shown->lines.lines)); });
