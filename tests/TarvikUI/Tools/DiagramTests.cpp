@@ -5,10 +5,10 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/TestHost.hpp"
+#include "tests/TarvikViews/PixelTesting.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -303,9 +303,11 @@ TEST(DiagramView, ScrollsWithinABoundedHeightAndRendersBothDirections)
         EXPECT_EQ(host.find(id("chart")).frame().height, c.height) << c.rows << " rows";
     }
 
-    const std::string source = "```mermaid\nflowchart TD\n  A[Idea] --> B{Worth building?}\n"
-                               "  B -->|yes| C(Prototype)\n  B -->|no| D((Drop))\n  C --> E[Ask five people "
-                               "who would use it every single week what they think]\n  E --> F[Ship]\n```";
+    const std::string source =
+        "```mermaid\nflowchart TD\n  A[Idea] --> B{Worth building?}\n"
+        "  B -->|yes| C(Prototype)\n  B -->|no| D((Drop))\n  C --> E[Ask five people "
+        "who would use it every single week what they think]\n  E --> F[Ship it to the first hundred people on the "
+        "waiting list, then watch closely what each of them does in the first week]\n```";
     for (const Direction direction : {Direction::topDown, Direction::leftRight}) {
         auto diagram = TarvikMermaid::parse(source);
         ASSERT_TRUE(diagram);
@@ -315,11 +317,17 @@ TEST(DiagramView, ScrollsWithinABoundedHeightAndRendersBothDirections)
                           EnvironmentValues().with<ColorSchemeKey>(scheme));
             EXPECT_TRUE(host.contains(text("Worth building?")));
             EXPECT_TRUE(host.contains(label(TarvikL10n::s("tool.diagram.a11y", {6LL, 5LL}))));
-            if (const char* folder = std::getenv("TARVIK_SHOTS"))
-                host.writePng(std::string(folder) + "/diagram-" +
-                                  (direction == Direction::topDown ? "topdown-" : "leftright-") +
-                                  (scheme == ColorScheme::dark ? "dark" : "light") + ".png",
-                              2);
+            // Taller and wider than the card, the chart scrolls on both axes.
+            const Rect before = host.find(text("Idea")).frame();
+            host.scroll({200, 200}, 0, 400);
+            host.scroll({200, 200}, 400, 0);
+            host.advance(1);
+            const Rect after = host.find(text("Idea")).frame();
+            EXPECT_NE(direction == Direction::topDown ? after.y : after.x,
+                      direction == Direction::topDown ? before.y : before.x);
+            tarvik::testing::writeRender(host, std::string("diagram-") +
+                                                   (direction == Direction::topDown ? "topdown-" : "leftright-") +
+                                                   (scheme == ColorScheme::dark ? "dark" : "light"));
         }
     }
 }
