@@ -84,8 +84,10 @@ View TarvikTokenText::body(ViewContext& context) const
     for (std::size_t index = 0; index < runs.size(); ++index) {
         const Run& run = runs[index];
         if (run.kind == Run::Kind::prose) {
-            items.push_back(
-                Text(run.text).font(TarvikTokens::Typography::body()).foregroundColor(primary).id((long long)index));
+            items.push_back(Text(run.text)
+                                .font(TarvikTokens::Typography::body())
+                                .foregroundColor(primary)
+                                .id(static_cast<long long>(index)));
             continue;
         }
         const auto open = onOpen;
@@ -99,7 +101,7 @@ View TarvikTokenText::body(ViewContext& context) const
                                        tarvik::themed(context, TarvikTokens::Colors::fillOnSheet()))))
                             .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::press))
                             .accessibilityLabel(run.text)
-                            .id((long long)index));
+                            .id(static_cast<long long>(index)));
     }
     return TarvikWrap(0, 4)(std::move(items));
 }

@@ -174,6 +174,9 @@ TEST(CodeView, RendersForALookInLightAndDark)
                                                                source + (wrapped ? longLine : "")))),
                           {390, 420}, EnvironmentValues().with<ColorSchemeKey>(scheme));
             host.advance(0.1);
+            EXPECT_TRUE(host.contains(textContaining("struct HabitsView")));
+            EXPECT_EQ(host.find(id("code.wrap")).accessibility().label,
+                      TarvikL10n::s(wrapped ? "code.wrap.off" : "code.wrap.on"));
             tarvik::testing::writeRender(host, std::string("code-view-") + (wrapped ? "wrapped-" : "") +
                                                    (scheme == ColorScheme::dark ? "dark" : "light"));
         }
@@ -228,6 +231,7 @@ TEST(SourceTreeView, RendersForALookInLightAndDark)
                           .frame({.maxHeight = infinity, .alignment = Alignment::top})
                           .background(View(TarvikTokens::Colors::canvas().resolved(scheme))),
                       {390, 420}, EnvironmentValues().with<ColorSchemeKey>(scheme));
+        EXPECT_TRUE(host.contains(label("Home.swift")));
         tarvik::testing::writeRender(host,
                                      std::string("source-tree-") + (scheme == ColorScheme::dark ? "dark" : "light"));
     }
