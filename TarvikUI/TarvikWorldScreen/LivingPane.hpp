@@ -3,6 +3,7 @@
 #include "TarvikKit/Brain/Brain.hpp"
 #include "TarvikKit/SystemModel/LivingModel.hpp"
 #include "TarvikViews/Binding.hpp"
+#include "TarvikViews/Environment.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <optional>
@@ -18,5 +19,5 @@ struct TarvikWorldLivingPane {
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
     // One facet's title over its entries, or over the sentence naming its absence.
-    static tarvik::views::View facetRow(const tarvik::views::ViewContext& context, const TarvikFacetView& view);
+    static tarvik::views::View facetRow(tarvik::views::ColorScheme scheme, const TarvikFacetView& view);
 };

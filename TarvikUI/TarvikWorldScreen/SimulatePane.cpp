@@ -2,7 +2,6 @@
 
 #include "TarvikKit/SystemModel/Simulation.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/TarvikWorldScreen/WorldPanePieces.hpp"
 #include "TarvikViews/Controls.hpp"
@@ -13,7 +12,6 @@
 #include <utility>
 
 using namespace tarvik::views;
-using tarvik::themed;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
@@ -23,42 +21,44 @@ namespace {
 // changes: the failure walk and the load sum both read every edge.
 struct SimulatePaneMemo {
     tarvik::worldpanes::InputsGeneration<TarvikBrain> brain;
+    // Each component's id and name, for the chips a lazy row builds as they come into view.
+    tarvik::worldpanes::PaneMemo<std::uint64_t, std::vector<std::pair<std::string, std::string>>> chips;
     tarvik::worldpanes::PaneMemo<std::pair<std::uint64_t, std::string>, TarvikFailureReport> failure;
-    tarvik::worldpanes::PaneMemo<std::pair<std::uint64_t, std::int64_t>, TarvikLoadModel> load;
+    tarvik::worldpanes::PaneMemo<std::pair<std::uint64_t, int>, TarvikLoadModel> load;
 };
 
 // A capsule that reads as chosen (filled) or as one of the others (outlined).
-View simulatePaneCapsule(const ViewContext& context, View label, bool selected)
+View simulatePaneCapsule(ColorScheme scheme, View label, bool selected)
 {
     if (selected)
-        return label.background(Capsule().fill(themed(context, Colors::inverse())));
-    return label.background(Capsule().fill(themed(context, Colors::sheet())))
-        .overlay(Capsule().stroke(themed(context, Colors::border()), 0.5));
+        return label.background(Capsule().fill(Colors::inverse().resolved(scheme)));
+    return label.background(Capsule().fill(Colors::sheet().resolved(scheme)))
+        .overlay(Capsule().stroke(Colors::border().resolved(scheme), 0.5));
 }
 
-Color simulatePaneChipText(const ViewContext& context, bool selected)
+Color simulatePaneChipText(ColorScheme scheme, bool selected)
 {
-    return themed(context, selected ? Colors::textInverse() : Colors::textPrimary());
+    return (selected ? Colors::textInverse() : Colors::textPrimary()).resolved(scheme);
 }
 
-View simulatePaneTitle(const ViewContext& context, const std::string& key)
+View simulatePaneTitle(ColorScheme scheme, const std::string& key)
 {
     return Text(TarvikL10n::s(key))
         .font(Typography::rowTitle())
-        .foregroundColor(themed(context, Colors::textPrimary()));
+        .foregroundColor(Colors::textPrimary().resolved(scheme));
 }
 
-View simulatePaneNote(const ViewContext& context, const std::string& text)
+View simulatePaneNote(ColorScheme scheme, const std::string& text)
 {
     return Text(text)
         .font(Typography::caption())
-        .foregroundColor(themed(context, Colors::textSecondary()))
+        .foregroundColor(Colors::textSecondary().resolved(scheme))
         .fixedSize(false, true);
 }
 
 } // namespace
 
-std::string TarvikWorldSimulatePane::shortCount(std::int64_t users)
+std::string TarvikWorldSimulatePane::shortCount(int users)
 {
     if (users >= 1000000)
         return std::to_string(users / 1000000) + "M";
@@ -71,86 +71,96 @@ View TarvikWorldSimulatePane::body(ViewContext& context) const
     const auto memo = pieces::paneMemo<SimulatePaneMemo>(context, "simulations");
     const std::uint64_t generation = memo->brain.of(brain);
     const std::optional<std::string> chosen = failurePoint.get();
-    const std::int64_t userCount = users.get();
+    const int userCount = users.get();
+    const ColorScheme scheme = context.env<ColorSchemeKey>();
 
-    std::vector<View> failureItems{simulatePaneTitle(context, "world.sim.failure")};
-    std::vector<View> chips;
-    chips.reserve(brain.components.size());
-    for (const TarvikComponent& component : brain.components) {
-        const bool selected = chosen == component.id;
-        const auto point = failurePoint;
-        chips.push_back(Button([point, id = component.id] { point.set(id); },
-                               simulatePaneCapsule(context,
-                                                   Text(component.name)
-                                                       .font(Typography::caption())
-                                                       .foregroundColor(simulatePaneChipText(context, selected))
-                                                       .padding(Edge::horizontal, 8)
-                                                       .frame({.height = 30}),
-                                                   selected))
-                            .buttonStyle(PlainButtonStyle{})
-                            .id(component.id));
-    }
+    std::vector<View> failureItems{simulatePaneTitle(scheme, "world.sim.failure")};
+    // One chip per component, however many: a row of thousands builds only the chips in view.
+    const auto chips = memo->chips.get(generation, [this](std::uint64_t) {
+        std::vector<std::pair<std::string, std::string>> made;
+        made.reserve(brain.components.size());
+        for (const TarvikComponent& component : brain.components)
+            made.emplace_back(component.id, component.name);
+        return made;
+    });
+    const auto point = failurePoint;
     failureItems.push_back(
         ScrollView({.axis = Axis::horizontal, .showsIndicators = false},
-                   HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(chips))));
+                   LazyHStack({.alignment = VerticalAlignment::center, .spacing = 8},
+                              {ForEachIndexed(
+                                  chips->size(), [chips](std::size_t index) { return (*chips)[index].first; },
+                                  [chips, chosen, point, scheme](std::size_t index) {
+                                      const auto& [id, name] = (*chips)[index];
+                                      const bool selected = chosen == id;
+                                      return Button([point, id] { point.set(id); },
+                                                    simulatePaneCapsule(
+                                                        scheme,
+                                                        Text(name)
+                                                            .font(Typography::caption())
+                                                            .foregroundColor(simulatePaneChipText(scheme, selected))
+                                                            .padding(Edge::horizontal, 8)
+                                                            .frame({.height = 30}),
+                                                        selected))
+                                          .buttonStyle(PlainButtonStyle{});
+                                  })})));
     if (chosen) {
         const auto report = memo->failure.get(
             {generation, *chosen}, [this](const auto& key) { return TarvikSimulation::failure(key.second, brain); });
-        failureItems.push_back(pieces::hairline(context));
+        failureItems.push_back(pieces::hairline(scheme));
         failureItems.push_back(
-            pieces::measureLabel(context, TarvikL10n::s("world.sim.stops"),
+            pieces::measureLabel(scheme, TarvikL10n::s("world.sim.stops"),
                                  TarvikMeasure::counted(static_cast<long long>(report->count()),
                                                         TarvikL10n::s("world.sim.stops.basis", {*chosen})),
                                  false));
         if (!report->untestedInPath.empty())
-            failureItems.push_back(pieces::list(context, TarvikL10n::s("world.sim.quiet"), report->untestedInPath,
-                                                themed(context, Colors::diffRemove())));
+            failureItems.push_back(pieces::list(scheme, TarvikL10n::s("world.sim.quiet"), report->untestedInPath,
+                                                Colors::diffRemove().resolved(scheme)));
     }
 
     std::vector<View> cards{pieces::card(
-        context, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(failureItems))})};
+        scheme, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(failureItems))})};
 
     if (lastCheck) {
         std::vector<View> checkItems{
-            simulatePaneTitle(context, "world.sim.check"), simulatePaneNote(context, lastCheck->intent),
-            pieces::measureLabel(context, TarvikL10n::s("world.sim.recall"), lastCheck->recall(), false)};
+            simulatePaneTitle(scheme, "world.sim.check"), simulatePaneNote(scheme, lastCheck->intent),
+            pieces::measureLabel(scheme, TarvikL10n::s("world.sim.recall"), lastCheck->recall(), false)};
         if (const auto missed = lastCheck->missed(); !missed.empty())
-            checkItems.push_back(pieces::list(context, TarvikL10n::s("world.sim.missed"), missed,
-                                              themed(context, Colors::diffRemove())));
+            checkItems.push_back(
+                pieces::list(scheme, TarvikL10n::s("world.sim.missed"), missed, Colors::diffRemove().resolved(scheme)));
         if (const auto hit = lastCheck->hit(); !hit.empty())
-            checkItems.push_back(pieces::list(context, TarvikL10n::s("world.sim.hit"), hit));
+            checkItems.push_back(pieces::list(scheme, TarvikL10n::s("world.sim.hit"), hit));
         if (const auto overreach = lastCheck->overreach(); !overreach.empty())
-            checkItems.push_back(pieces::list(context, TarvikL10n::s("world.sim.overreach"), overreach));
+            checkItems.push_back(pieces::list(scheme, TarvikL10n::s("world.sim.overreach"), overreach));
         if (lastCheck->wasComplete())
-            checkItems.push_back(simulatePaneNote(context, TarvikL10n::s("world.sim.complete")));
+            checkItems.push_back(simulatePaneNote(scheme, TarvikL10n::s("world.sim.complete")));
         cards.push_back(pieces::card(
-            context, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(checkItems))}));
+            scheme, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(checkItems))}));
     }
 
     std::vector<View> counts;
-    for (const std::int64_t count : userCounts) {
+    for (const int count : userCounts) {
         const bool selected = count == userCount;
         const auto chosenUsers = users;
         counts.push_back(Button([chosenUsers, count] { chosenUsers.set(count); },
-                                simulatePaneCapsule(context,
+                                simulatePaneCapsule(scheme,
                                                     Text(shortCount(count))
                                                         .font(Typography::caption())
-                                                        .foregroundColor(simulatePaneChipText(context, selected))
+                                                        .foregroundColor(simulatePaneChipText(scheme, selected))
                                                         .frame({.height = 32, .maxWidth = infinity}),
                                                     selected))
                              .buttonStyle(PlainButtonStyle{})
                              .id(count));
     }
-    std::vector<View> loadItems{simulatePaneTitle(context, "world.sim.load"),
+    std::vector<View> loadItems{simulatePaneTitle(scheme, "world.sim.load"),
                                 HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(counts))};
     const auto load = memo->load.get(
         {generation, userCount}, [this](const auto& key) { return TarvikSimulation::underLoad(key.second, brain); });
     if (load->points.empty())
-        loadItems.push_back(simulatePaneNote(context, TarvikL10n::s("world.sim.noedges")));
+        loadItems.push_back(simulatePaneNote(scheme, TarvikL10n::s("world.sim.noedges")));
     for (const TarvikPressurePoint& point : load->points)
-        loadItems.push_back(pieces::measureLabel(context, point.componentID, point.arrivals, false).id(point.id));
+        loadItems.push_back(pieces::measureLabel(scheme, point.componentID, point.arrivals, false).id(point.id));
     cards.push_back(pieces::card(
-        context, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(loadItems))}));
+        scheme, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(loadItems))}));
 
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 12}, std::move(cards));
 }

@@ -6,7 +6,6 @@
 #include "TarvikViews/View.hpp"
 
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,12 +18,12 @@ struct TarvikWorldSimulatePane {
     std::optional<TarvikPredictionCheck> lastCheck;
     // The component whose failure is shown; set by the chips, never cleared here.
     tarvik::views::Binding<std::optional<std::string>> failurePoint;
-    tarvik::views::Binding<std::int64_t> users;
+    tarvik::views::Binding<int> users;
 
     // The only user counts offered.
-    static constexpr std::array<std::int64_t, 4> userCounts{1000, 10000, 100000, 1000000};
+    static constexpr std::array<int, 4> userCounts{1000, 10000, 100000, 1000000};
     // A user count in thousands ("10K") or, from a million, in millions ("2M"), the rest dropped.
-    static std::string shortCount(std::int64_t users);
+    static std::string shortCount(int users);
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };

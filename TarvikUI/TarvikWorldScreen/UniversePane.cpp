@@ -2,7 +2,6 @@
 
 #include "TarvikKit/SystemModel/UniverseComparison.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/TarvikWorldScreen/WorldPanePieces.hpp"
 #include "TarvikViews/Controls.hpp"
@@ -14,7 +13,6 @@
 #include <optional>
 
 using namespace tarvik::views;
-using tarvik::themed;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
@@ -50,14 +48,15 @@ View TarvikWorldUniversePane::body(ViewContext& context) const
 {
     namespace pieces = tarvik::worldpanes;
     using Memo = pieces::PaneMemo<std::vector<TarvikUniverse>, UniversePaneComparison>;
+    const ColorScheme scheme = context.env<ColorSchemeKey>();
     const auto comparison = pieces::paneMemo<Memo>(context, "comparison")->get(universes, universePaneCompare);
     const auto& scores = comparison->scores;
     if (scores.size() < 2)
         return VStack({.alignment = HorizontalAlignment::leading, .spacing = 12},
-                      {pieces::empty(context, TarvikL10n::s("world.universes.empty"))});
+                      {pieces::empty(scheme, TarvikL10n::s("world.universes.empty"))});
 
-    const Color primary = themed(context, Colors::textPrimary());
-    const Color secondary = themed(context, Colors::textSecondary());
+    const Color primary = Colors::textPrimary().resolved(scheme);
+    const Color secondary = Colors::textSecondary().resolved(scheme);
     std::vector<View> items;
     for (const TarvikUniverseScore& score : scores) {
         std::vector<View> lines{Text(score.universe).font(Typography::rowTitle()).foregroundColor(primary)};
@@ -74,12 +73,12 @@ View TarvikWorldUniversePane::body(ViewContext& context) const
         for (const TarvikUniverseAxis& axis : score.axes) {
             const auto leader = comparison->leaders.find(axis.id);
             const bool leads = leader != comparison->leaders.end() && leader->second == score.universe;
-            lines.push_back(pieces::measureLabel(context, axis.name, axis.measure, leads).id(axis.id));
+            lines.push_back(pieces::measureLabel(scheme, axis.name, axis.measure, leads).id(axis.id));
         }
         if (found) {
-            lines.push_back(pieces::hairline(context));
+            lines.push_back(pieces::hairline(scheme));
             if (!found->agents.empty())
-                lines.push_back(pieces::list(context, TarvikL10n::s("world.universes.agents"), found->agents));
+                lines.push_back(pieces::list(scheme, TarvikL10n::s("world.universes.agents"), found->agents));
             if (!found->history.empty())
                 lines.push_back(
                     Text(TarvikL10n::s("world.universes.steps", {static_cast<long long>(found->history.size())}))
@@ -90,14 +89,14 @@ View TarvikWorldUniversePane::body(ViewContext& context) const
                 Button([opening, comparison, index = *universe] { opening.set(comparison->universes[index]); },
                        Text(TarvikL10n::s("world.universes.work"))
                            .font(Typography::rowSubtitle())
-                           .foregroundColor(themed(context, Colors::textInverse()))
+                           .foregroundColor(Colors::textInverse().resolved(scheme))
                            .frame({.height = 40, .maxWidth = infinity})
-                           .background(Capsule().fill(themed(context, Colors::inverse())))
+                           .background(Capsule().fill(Colors::inverse().resolved(scheme)))
                            .contentShape(Capsule()))
                     .buttonStyle(PlainButtonStyle{}));
         }
         items.push_back(
-            pieces::card(context, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(lines))})
+            pieces::card(scheme, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(lines))})
                 .id(score.id));
     }
 
@@ -108,6 +107,6 @@ View TarvikWorldUniversePane::body(ViewContext& context) const
         why.push_back(
             Text(line).font(Typography::caption()).foregroundColor(secondary).fixedSize(false, true).id(line));
     items.push_back(
-        pieces::card(context, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 4}, std::move(why))}));
+        pieces::card(scheme, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 4}, std::move(why))}));
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 12}, std::move(items));
 }

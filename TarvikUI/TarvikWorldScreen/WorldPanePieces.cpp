@@ -1,6 +1,5 @@
 #include "TarvikUI/TarvikWorldScreen/WorldPanePieces.hpp"
 
-#include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -15,30 +14,30 @@ using Typography = TarvikTokens::Typography;
 
 namespace tarvik::worldpanes {
 
-View card(const ViewContext& context, std::vector<View> content)
+View card(ColorScheme scheme, std::vector<View> content)
 {
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(content))
         .padding(12)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-        .background(RoundedRectangle(18).fill(themed(context, Colors::sheet())))
-        .overlay(RoundedRectangle(18).stroke(themed(context, Colors::border()), 0.5));
+        .background(RoundedRectangle(18).fill(Colors::sheet().resolved(scheme)))
+        .overlay(RoundedRectangle(18).stroke(Colors::border().resolved(scheme), 0.5));
 }
 
-View hairline(const ViewContext& context)
+View hairline(ColorScheme scheme)
 {
-    return Rectangle().fill(themed(context, Colors::separator())).frame({.height = 0.5});
+    return Rectangle().fill(Colors::separator().resolved(scheme)).frame({.height = 0.5});
 }
 
-View empty(const ViewContext& context, const std::string& text)
+View empty(ColorScheme scheme, const std::string& text)
 {
     return Text(text)
         .font(Typography::rowSubtitle())
-        .foregroundColor(themed(context, Colors::textSecondary()))
+        .foregroundColor(Colors::textSecondary().resolved(scheme))
         .fixedSize(false, true)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading});
 }
 
-View list(const ViewContext& context, const std::string& title, const std::vector<std::string>& items,
+View list(ColorScheme scheme, const std::string& title, const std::vector<std::string>& items,
           std::optional<Color> tint)
 {
     std::string joined;
@@ -46,10 +45,10 @@ View list(const ViewContext& context, const std::string& title, const std::vecto
         joined += (index == 0 ? "" : ", ") + items[index];
     return VStack(
                {.alignment = HorizontalAlignment::leading, .spacing = 2},
-               {Text(title).font(Typography::sectionLabel()).foregroundColor(themed(context, Colors::textSecondary())),
+               {Text(title).font(Typography::sectionLabel()).foregroundColor(Colors::textSecondary().resolved(scheme)),
                 Text(joined)
                     .font(Typography::caption())
-                    .foregroundColor(tint.value_or(themed(context, Colors::textPrimary())))
+                    .foregroundColor(tint.value_or(Colors::textPrimary().resolved(scheme)))
                     .fixedSize(false, true)})
         .frame({.maxWidth = infinity, .alignment = Alignment::leading});
 }
@@ -59,24 +58,24 @@ int measureFractionDigits(double value)
     return std::isfinite(value) && value != std::trunc(value) && value < 10 ? 2 : 0;
 }
 
-View measureLabel(const ViewContext& context, const std::string& title, const TarvikMeasure& measure, bool isLeader)
+View measureLabel(ColorScheme scheme, const std::string& title, const TarvikMeasure& measure, bool isLeader)
 {
     Font valueFont = Typography::rowSubtitle();
     if (measure.origin == TarvikMeasureOrigin::estimated)
         valueFont = valueFont.italicised();
     const std::string value = measure.text("", measureFractionDigits(measure.value));
     std::vector<View> line{
-        Text(title).font(Typography::rowSubtitle()).foregroundColor(themed(context, Colors::textSecondary())),
-        Spacer(0), Text(value).font(valueFont).foregroundColor(themed(context, Colors::textPrimary()))};
+        Text(title).font(Typography::rowSubtitle()).foregroundColor(Colors::textSecondary().resolved(scheme)),
+        Spacer(0), Text(value).font(valueFont).foregroundColor(Colors::textPrimary().resolved(scheme))};
     if (isLeader)
         line.push_back(SystemImage("arrow.up")
                            .font(Font::system(10, Font::Weight::bold))
-                           .foregroundColor(themed(context, Colors::diffAdd())));
+                           .foregroundColor(Colors::diffAdd().resolved(scheme)));
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 1},
                   {HStack({.alignment = VerticalAlignment::firstTextBaseline, .spacing = 8}, std::move(line)),
                    Text(measure.basis)
                        .font(Typography::caption())
-                       .foregroundColor(themed(context, Colors::textTertiary()))
+                       .foregroundColor(Colors::textTertiary().resolved(scheme))
                        .fixedSize(false, true)})
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
         .accessibilityLabel(title)

@@ -2,6 +2,7 @@
 
 #include "TarvikKit/SystemModel/Measure.hpp"
 #include "TarvikViews/Color.hpp"
+#include "TarvikViews/Environment.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <cstdint>
@@ -12,22 +13,23 @@
 #include <vector>
 
 // The small pieces the simulate, universe and living panes draw with: the card, the rule, the
-// placeholder line, the titled list and the measure line. The world screen draws its other panes
-// with the same shapes.
+// placeholder line, the titled list and the measure line, in the colours of a scheme (so that rows
+// a lazy stack builds later need no view context). The world screen draws its other panes with the
+// same shapes.
 namespace tarvik::worldpanes {
 
 // Content at the leading edge of a full-width rounded card on the sheet colour.
-views::View card(const views::ViewContext& context, std::vector<views::View> content);
+views::View card(views::ColorScheme scheme, std::vector<views::View> content);
 // A rule across the card.
-views::View hairline(const views::ViewContext& context);
+views::View hairline(views::ColorScheme scheme);
 // The one line a pane shows when it has nothing to list.
-views::View empty(const views::ViewContext& context, const std::string& text);
+views::View empty(views::ColorScheme scheme, const std::string& text);
 // A title over its items joined with commas.
-views::View list(const views::ViewContext& context, const std::string& title, const std::vector<std::string>& items,
+views::View list(views::ColorScheme scheme, const std::string& title, const std::vector<std::string>& items,
                  std::optional<views::Color> tint = std::nullopt);
 // A title with the measure's value at the trailing edge (in italics for an estimate, with an
 // upward arrow for the leader) and the measure's basis below.
-views::View measureLabel(const views::ViewContext& context, const std::string& title, const TarvikMeasure& measure,
+views::View measureLabel(views::ColorScheme scheme, const std::string& title, const TarvikMeasure& measure,
                          bool isLeader);
 // The fraction digits a measure's value is shown with: two for a fraction below 10, else none.
 int measureFractionDigits(double value);

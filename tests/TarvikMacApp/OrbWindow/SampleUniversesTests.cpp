@@ -72,7 +72,7 @@ struct PanesOverSamples {
     View body(ViewContext& context) const
     {
         const auto failurePoint = context.state<std::optional<std::string>>("failurePoint", std::string("sync"));
-        const auto users = context.state<std::int64_t>("users", 10000);
+        const auto users = context.state<int>("users", 10000);
         const auto part = context.state<std::optional<std::string>>("part", std::string("store"));
         const auto advancing = context.state<std::optional<TarvikUniverse>>("advancing");
         View shown = pane == 0

@@ -38,7 +38,7 @@ struct SimulateHarness {
     Tracked<TarvikBrain>* brain;
     std::optional<TarvikPredictionCheck> check;
     Tracked<std::optional<std::string>>* failurePoint;
-    Tracked<std::int64_t>* users;
+    Tracked<int>* users;
 
     View body() const
     {
@@ -49,7 +49,7 @@ struct SimulateHarness {
 struct SimulateFixture {
     Tracked<TarvikBrain> brain{sampleBrain()};
     Tracked<std::optional<std::string>> failurePoint;
-    Tracked<std::int64_t> users{10000};
+    Tracked<int> users{10000};
     std::optional<TarvikPredictionCheck> check;
 
     TestHost host() { return TestHost(View(SimulateHarness{&brain, check, &failurePoint, &users}), {420, 900}); }
@@ -66,8 +66,8 @@ using namespace worldpanetests;
 
 TEST(WorldSimulatePane, ShortCountsDropWhatIsBelowTheirUnit)
 {
-    const std::pair<std::int64_t, const char*> cases[] = {{999, "0K"},      {1000, "1K"},    {1999, "1K"},
-                                                          {999999, "999K"}, {1000000, "1M"}, {2500000, "2M"}};
+    const std::pair<int, const char*> cases[] = {{999, "0K"},      {1000, "1K"},    {1999, "1K"},
+                                                 {999999, "999K"}, {1000000, "1M"}, {2500000, "2M"}};
     for (const auto& [users, shown] : cases)
         EXPECT_EQ(TarvikWorldSimulatePane::shortCount(users), shown) << users;
 }
@@ -314,7 +314,10 @@ TEST(WorldLivingPane, AFacetRowShowsEntriesBeforeAbsenceAndTheTitleAlone)
     for (const auto& entry : cases) {
         struct Row {
             TarvikFacetView view;
-            View body(ViewContext& context) const { return TarvikWorldLivingPane::facetRow(context, view); }
+            View body(ViewContext& context) const
+            {
+                return TarvikWorldLivingPane::facetRow(context.env<ColorSchemeKey>(), view);
+            }
         };
         TestHost host(View(Row{entry.view}), {400, 200});
         EXPECT_TRUE(
