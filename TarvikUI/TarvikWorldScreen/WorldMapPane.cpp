@@ -4,6 +4,7 @@
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/TarvikWorldScreen/MeasureLabel.hpp"
 #include "TarvikUI/TarvikWorldScreen/WorldDerived.hpp"
+#include "TarvikUI/TarvikWorldScreen/WorldPanePieces.hpp"
 #include "TarvikUI/TarvikWorldScreen/WorldScreen.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -12,6 +13,10 @@
 
 using namespace tarvik::views;
 using tarvik::themed;
+using tarvik::worldpanes::card;
+using tarvik::worldpanes::empty;
+using tarvik::worldpanes::hairline;
+using tarvik::worldpanes::list;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
@@ -82,11 +87,11 @@ View TarvikWorldScreen::detail(const ViewContext& context, const TarvikWorldGrou
 {
     std::vector<View> items{hairline(context)};
     if (!group.componentIDs.empty())
-        items.push_back(list(context, TarvikL10n::s("world.parts"), group.componentIDs, nullptr));
+        items.push_back(list(context, TarvikL10n::s("world.parts"), group.componentIDs));
     if (!facts.dependencies.empty())
-        items.push_back(list(context, TarvikL10n::s("world.depends"), facts.dependencies, nullptr));
+        items.push_back(list(context, TarvikL10n::s("world.depends"), facts.dependencies));
     if (!facts.dependents.empty())
-        items.push_back(list(context, TarvikL10n::s("world.dependedon"), facts.dependents, nullptr));
+        items.push_back(list(context, TarvikL10n::s("world.dependedon"), facts.dependents));
     items.push_back(View(TarvikMeasureLabel{TarvikL10n::s("world.tests"), facts.tests, false}));
     if (!group.componentIDs.empty()) {
         const TarvikImpact& impact = derived.removal(group, brain);

@@ -5,6 +5,9 @@
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
+#include "TarvikUI/TarvikWorldScreen/LivingPane.hpp"
+#include "TarvikUI/TarvikWorldScreen/SimulatePane.hpp"
+#include "TarvikUI/TarvikWorldScreen/UniversePane.hpp"
 #include "TarvikUI/TarvikWorldScreen/WorldDerived.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -65,7 +68,7 @@ View TarvikWorldScreen::body(ViewContext& context) const
         context.state<std::optional<std::string>>("selectedGroup", std::nullopt),
         context.state<std::optional<std::string>>("selectedPart", std::nullopt),
         context.state<std::optional<std::string>>("failurePoint", std::nullopt),
-        context.state<int>("users", 10000),
+        context.state<std::int64_t>("users", 10000),
         context.state<std::optional<TarvikUniverse>>("advancing", std::nullopt),
         context.state<std::string>("intent", ""),
     };
@@ -123,19 +126,21 @@ View TarvikWorldScreen::switcher(const ViewContext& context, const State& state)
     }
     return ScrollView({.axis = Axis::horizontal, .showsIndicators = false},
                       HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(chips))
-                          .padding(EdgeInsets{.top = 0, .leading = 20, .bottom = 16, .trailing = 20}));
+                          .padding(EdgeInsets{.top = 0, .leading = 20, .bottom = 16, .trailing = 20}))
+        // A scroll view takes all the height offered; the row is as high as a chip and its margin.
+        .frame({.height = 34 + 16});
 }
 
 View TarvikWorldScreen::paneView(ViewContext& context, const State& state, Derived& derived) const
 {
     switch (state.pane.get()) {
     case Pane::map: return mapPane(context, state, derived);
+    case Pane::simulate: return View(TarvikWorldSimulatePane{brain, lastCheck, state.failurePoint, state.users});
+    case Pane::universes: return View(TarvikWorldUniversePane{universes, state.advancing});
+    case Pane::living: return View(TarvikWorldLivingPane{brain, state.selectedPart});
     case Pane::time: return timePane(context, derived);
-    case Pane::simulate:
-    case Pane::universes:
-    case Pane::living: break;
     }
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 12}, {});
+    return mapPane(context, state, derived);
 }
 
 void TarvikWorldScreen::confirmWork(const State& state, const std::optional<TarvikUniverse>& advancing,
@@ -176,43 +181,4 @@ View TarvikWorldScreen::workAlert(View content, const State& state) const
                      [state, held, advance = onAdvance] { confirmWork(state, held, advance); }},
          AlertButton{TarvikL10n::s("common.cancel"), ButtonRole::cancel, [state] { cancelWork(state); }}},
         TarvikL10n::s("world.universes.work.detail", {held ? held->hypothesis : std::string()}));
-}
-
-View TarvikWorldScreen::card(const ViewContext& context, std::vector<View> content)
-{
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(content))
-        .padding(12)
-        .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-        .background(RoundedRectangle(18).fill(themed(context, Colors::sheet())))
-        .overlay(RoundedRectangle(18).stroke(themed(context, Colors::border()), 0.5));
-}
-
-View TarvikWorldScreen::hairline(const ViewContext& context)
-{
-    return Rectangle().fill(themed(context, Colors::separator())).frame({.maxWidth = infinity, .height = 0.5});
-}
-
-View TarvikWorldScreen::empty(const ViewContext& context, const std::string& text)
-{
-    return Text(text)
-        .font(Typography::rowSubtitle())
-        .foregroundColor(themed(context, Colors::textSecondary()))
-        .fixedSize(false, true)
-        .frame({.maxWidth = infinity, .alignment = Alignment::leading});
-}
-
-View TarvikWorldScreen::list(const ViewContext& context, const std::string& title,
-                             const std::vector<std::string>& items, const tarvik::NamedColor* tint)
-{
-    std::string joined;
-    for (std::size_t index = 0; index < items.size(); ++index)
-        joined += (index == 0 ? "" : ", ") + items[index];
-    return VStack(
-               {.alignment = HorizontalAlignment::leading, .spacing = 2},
-               {Text(title).font(Typography::sectionLabel()).foregroundColor(themed(context, Colors::textSecondary())),
-                Text(joined)
-                    .font(Typography::caption())
-                    .foregroundColor(themed(context, tint ? *tint : Colors::textPrimary()))
-                    .fixedSize(false, true)})
-        .frame({.maxWidth = infinity, .alignment = Alignment::leading});
 }

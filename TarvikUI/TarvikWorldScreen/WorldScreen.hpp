@@ -7,14 +7,12 @@
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikViews/View.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace tarvik {
-struct NamedColor;
-}
 struct TarvikWorldGroup;
 struct TarvikWorldFacts;
 enum class TarvikWorldRisk;
@@ -38,7 +36,7 @@ struct TarvikWorldScreen {
         tarvik::views::Binding<std::optional<std::string>> selectedGroup;
         tarvik::views::Binding<std::optional<std::string>> selectedPart;
         tarvik::views::Binding<std::optional<std::string>> failurePoint;
-        tarvik::views::Binding<int> users;
+        tarvik::views::Binding<std::int64_t> users;
         tarvik::views::Binding<std::optional<TarvikUniverse>> advancing;
         tarvik::views::Binding<std::string> intent;
     };
@@ -70,13 +68,7 @@ struct TarvikWorldScreen {
     static void cancelWork(const State& state);
     static void dismissWork(const State& state);
 
-    // Pieces every pane draws with.
-    static tarvik::views::View card(const tarvik::views::ViewContext& context,
-                                    std::vector<tarvik::views::View> content);
-    static tarvik::views::View hairline(const tarvik::views::ViewContext& context);
-    static tarvik::views::View empty(const tarvik::views::ViewContext& context, const std::string& text);
-    static tarvik::views::View list(const tarvik::views::ViewContext& context, const std::string& title,
-                                    const std::vector<std::string>& items, const tarvik::NamedColor* tint);
+    // The region's risk on a capsule; every level is drawn alike, only the text differs.
     static tarvik::views::View riskPill(const tarvik::views::ViewContext& context, TarvikWorldRisk risk);
 
 private:

@@ -3,6 +3,7 @@
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/TarvikWorldScreen/WorldDerived.hpp"
+#include "TarvikUI/TarvikWorldScreen/WorldPanePieces.hpp"
 #include "TarvikUI/TarvikWorldScreen/WorldScreen.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -11,6 +12,10 @@
 
 using namespace tarvik::views;
 using tarvik::themed;
+using tarvik::worldpanes::card;
+using tarvik::worldpanes::empty;
+using tarvik::worldpanes::hairline;
+using tarvik::worldpanes::list;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
@@ -95,11 +100,11 @@ View TarvikWorldScreen::evolution(const ViewContext& context, const TarvikSystem
             Text(TarvikL10n::s("world.time.nochange")).font(Typography::rowSubtitle()).foregroundColor(secondary));
     } else {
         if (!evolution.addedComponents.empty())
-            items.push_back(
-                list(context, "+ " + TarvikL10n::s("world.parts"), evolution.addedComponents, &Colors::diffAdd()));
+            items.push_back(list(context, "+ " + TarvikL10n::s("world.parts"), evolution.addedComponents,
+                                 themed(context, Colors::diffAdd())));
         if (!evolution.removedComponents.empty())
             items.push_back(list(context, "\u2212 " + TarvikL10n::s("world.parts"), evolution.removedComponents,
-                                 &Colors::diffRemove()));
+                                 themed(context, Colors::diffRemove())));
         items.push_back(Text(TarvikL10n::s("world.time.deps", {static_cast<long long>(evolution.addedDependencies),
                                                                static_cast<long long>(evolution.removedDependencies)}))
                             .font(Typography::caption())

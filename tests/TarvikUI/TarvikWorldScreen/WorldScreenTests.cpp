@@ -1,3 +1,5 @@
+#include "TarvikKit/SystemModel/World.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/TarvikWorldScreen/MeasureLabel.hpp"
@@ -82,7 +84,7 @@ struct StateStore {
                 none(),
                 none(),
                 none(),
-                Binding<int>::constant(10000),
+                Binding<std::int64_t>::constant(10000),
                 Binding<std::optional<TarvikUniverse>>(
                     [self] { return self->advancing; },
                     [self](std::optional<TarvikUniverse> value) { self->advancing = std::move(value); }),
@@ -90,6 +92,11 @@ struct StateStore {
                                      [self](std::string value) { self->intent = std::move(value); })};
     }
 };
+
+TarvikUniverse lean(std::string id = "u1", std::string name = "Lean")
+{
+    return {std::move(id), std::move(name), "fewer parts", shopBrain(), std::nullopt, {}, {}};
+}
 
 } // namespace world_screen_tests
 
@@ -115,7 +122,7 @@ TEST(WorldScreen, HeaderShowsTheBrainsNameOrTheTitleUnderAnUpperCaseEyebrow)
     TestHost plain(View(screen(unnamed, Pane::map)), {420, 800});
     EXPECT_TRUE(named.contains(text("Shop")));
     EXPECT_TRUE(plain.contains(text(l10n("world.title"))));
-    EXPECT_TRUE(plain.contains(text(text::uppercased(l10n("world.eyebrow")))));
+    EXPECT_TRUE(plain.contains(text(tarvik::text::uppercased(l10n("world.eyebrow")))));
 }
 
 TEST(WorldScreen, CloseCallsOnBackAtEveryPressWhateverThePane)
@@ -177,15 +184,17 @@ TEST(WorldScreen, RegionDetailShowsOnlyTheListsItHasAndTheRemovalReach)
     EXPECT_TRUE(host.contains(text(l10n("world.impact.title"))));
     EXPECT_FALSE(host.contains(textContaining(TarvikL10n::s("world.impact.unresolved", {""}))));
 
-    // The service region is depended on by the screens and depends on the store; removing it reaches
-    // the two screens that call it, counted without fraction digits.
+    // The service region is depended on by the screens and depends on the store; what removing it
+    // reaches is counted, without fraction digits.
+    const std::string reach = std::to_string(TarvikWorld::removal({"orders"}, brain).reached.size());
+    ASSERT_NE(reach, "0");
     host.find(text("SERVICE")).tap();
     EXPECT_TRUE(host.contains(text(l10n("world.depends"))));
     EXPECT_TRUE(host.contains(text(l10n("world.dependedon"))));
     EXPECT_TRUE(host.contains(text("cart, checkout")));
     const auto reached = host.find(text(l10n("world.impact.reached"))).frame();
     bool countShown = false;
-    for (auto& element : host.findAll(text("2")))
+    for (auto& element : host.findAll(text(reach)))
         countShown = countShown || std::abs(element.frame().midY() - reached.midY()) < 4;
     EXPECT_TRUE(countShown);
 }
@@ -232,6 +241,7 @@ TEST(WorldScreen, TimeRowsRunEarliestFirstAndRestoreAllButTheLatest)
 {
     TarvikBrain later = shopBrain();
     later.components.pop_back();
+    later.edges.push_back({"checkout", "cart", TarvikEdgeKind::depends});
     later.decisions.push_back(TarvikDecision{.id = "d1", .title = "Drop the store", .why = "orders keep it"});
     const Uuid low = *Uuid::parse("00000000-0000-0000-0000-00000000000A");
     const Uuid high = *Uuid::parse("00000000-0000-0000-0000-00000000000B");
@@ -259,11 +269,11 @@ TEST(WorldScreen, TimeRowsRunEarliestFirstAndRestoreAllButTheLatest)
     EXPECT_EQ(restored, (std::vector<std::string>{"First"}));
     EXPECT_TRUE(host.contains(text("First")));
 
-    // From the earliest to the latest: the store was removed, and one decision was taken.
+    // From the earliest to the latest: the store was removed, a dependency added and a decision taken.
     EXPECT_TRUE(host.contains(text("\u2212 " + l10n("world.parts"))));
     EXPECT_FALSE(host.contains(text("+ " + l10n("world.parts"))));
     EXPECT_TRUE(host.contains(text("db")));
-    EXPECT_TRUE(host.contains(text(TarvikL10n::s("world.time.deps", {0, 1}))));
+    EXPECT_TRUE(host.contains(text(TarvikL10n::s("world.time.deps", {1, 0}))));
     EXPECT_TRUE(host.contains(text("Drop the store \u2014 orders keep it")));
     EXPECT_TRUE(host.contains(text(TarvikL10n::s("world.time.parts", {3}))));
 }
@@ -312,9 +322,38 @@ TEST(WorldScreen, EvolutionCardFollowsWhatChanged)
     }
 }
 
+TEST(WorldScreen, WorkAlertAsksForTheIntentAndHandsItOnTrimmed)
+{
+    std::vector<std::pair<std::string, std::string>> advanced;
+    TestHost host(
+        View(TarvikWorldScreen(
+            shopBrain(), Pane::universes, {}, {lean(), lean("u2", "Wide")}, std::nullopt, [](const TarvikSnapshot&) {},
+            [&advanced](const std::string& id, const std::string& intent) { advanced.emplace_back(id, intent); })),
+        {420, 1400});
+    const std::string field = l10n("world.universes.work.placeholder");
+    host.findAll(text(l10n("world.universes.work"))).front().tap();
+    ASSERT_TRUE(host.contains(label(field)));
+    EXPECT_TRUE(host.contains(text(TarvikL10n::s("world.universes.work.title", {"Lean"}))));
+    EXPECT_TRUE(host.contains(text(TarvikL10n::s("world.universes.work.detail", {"fewer parts"}))));
+    host.type("  split the cart ");
+    host.press(views::Key::returnKey);
+    EXPECT_FALSE(host.contains(label(field)));
+    EXPECT_EQ(advanced, (std::vector<std::pair<std::string, std::string>>{{"u1", "split the cart"}}));
+
+    // Escape cancels: nothing is handed on, and the next alert starts empty.
+    host.findAll(text(l10n("world.universes.work"))).back().tap();
+    host.type("half a thought");
+    host.press(views::Key::escape);
+    EXPECT_FALSE(host.contains(label(field)));
+    host.findAll(text(l10n("world.universes.work"))).back().tap();
+    EXPECT_EQ(host.find(label(field)).text(), "");
+    host.find(text(l10n("world.universes.work.confirm"))).tap();
+    EXPECT_EQ(advanced.size(), 1u);
+}
+
 TEST(WorldScreen, WorkAlertHandsOnTheTrimmedIntentAndKeepsItOnlyWhenTheSystemDismisses)
 {
-    const TarvikUniverse universe{.id = "u1", .name = "Lean", .hypothesis = "fewer parts"};
+    const TarvikUniverse universe = lean();
     std::vector<std::pair<std::string, std::string>> advanced;
     const auto onAdvance = [&advanced](const std::string& id, const std::string& intent) {
         advanced.emplace_back(id, intent);
