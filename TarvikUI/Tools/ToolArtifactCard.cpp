@@ -50,11 +50,14 @@ View remotePicture(ViewContext& context, const std::string& url)
     const AsyncImageLimits limits{TarvikToolArtifactCard::pictureBytes, TarvikToolArtifactCard::picturePixels};
     const Color ink = tarvik::themed(context, Colors::textPrimary());
     return AsyncImage(url, 1, limits, [ink, url](const AsyncImagePhase& phase) -> View {
-        if (phase.kind == AsyncImagePhase::Kind::success && phase.image)
+        if (phase.kind == AsyncImagePhase::Kind::success && phase.image) {
+            const Size size = phase.image->size();
             return phase.image->view(true)
-                .aspectRatio(std::nullopt, ContentMode::fit)
+                .aspectRatio(size.height > 0 ? size.width / size.height : 1, ContentMode::fit)
                 .frame({.maxHeight = 280})
+                .fixedSize(false, true)
                 .clipShape(RoundedRectangle(18));
+        }
         if (phase.kind == AsyncImagePhase::Kind::failure)
             return remoteLink(ink, url);
         return ProgressView().frame({.maxWidth = infinity, .minHeight = 120});

@@ -173,6 +173,9 @@ TEST(ToolScreens, SlidesPageByKeysDotsAndDrag)
     host.press(Key::rightArrow);
     EXPECT_TRUE(host.contains(counter(2)));
     EXPECT_TRUE(host.contains(text("Q3 REVIEW"))) << "the kicker is the deck's title";
+    host.setScale(2);
+    if (const char* folder = std::getenv("TARVIK_SHOTS"))
+        host.writePng(std::string(folder) + "/tool-slides-content-light.png", 2);
     host.press(Key::rightArrow);
     host.press(Key::rightArrow);
     EXPECT_TRUE(host.contains(counter(3))) << "the last page stays";
