@@ -1,21 +1,313 @@
 #include "TarvikUI/Tools/CodeView.hpp"
 
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/DesignSystem/Haptics.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikViews/Controls.hpp"
+#include "TarvikViews/Image.hpp"
+#include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
-#include "TarvikViews/Text.hpp"
+
+#include <algorithm>
 
 using namespace tarvik::views;
 
+namespace {
+
+namespace text = tarvik::text;
+using Colors = TarvikTokens::Colors;
+using Kind = TarvikCodeLine::Kind;
+
+constexpr double codeSize = 12;
+// The advance of one character of the monospaced face (DejaVu Sans Mono) at the code size.
+constexpr double codeAdvance = codeSize * 0.6021;
+
+// Calls `each` with every user-perceived character of `line`. Plain ASCII, the common case, is
+// one character per byte and needs no segmentation.
+template <class F>
+void forEachCharacter(std::string_view line, F&& each)
+{
+    const bool ascii = std::none_of(line.begin(), line.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '\r'; });
+    if (ascii) {
+        for (std::size_t at = 0; at < line.size(); ++at)
+            each(line.substr(at, 1));
+        return;
+    }
+    for (const std::string_view character : text::graphemes(line))
+        each(character);
+}
+
+bool isWordCharacter(std::string_view character)
+{
+    if (character.size() == 1) {
+        const char c = character.front();
+        return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+    return text::isLetter(character);
+}
+
+struct Tokenizer {
+    const std::set<std::string, std::less<>>& keywords;
+    std::vector<TarvikCodeLine::Run> runs;
+
+    // Words of the keyword set stand out; everything else between them is one plain run.
+    void flushWords(std::string_view pending)
+    {
+        std::string word;
+        std::string plain;
+        const auto flushWord = [&] {
+            if (word.empty())
+                return;
+            if (keywords.contains(word)) {
+                if (!plain.empty())
+                    runs.push_back({std::exchange(plain, {}), Kind::plain});
+                runs.push_back({std::exchange(word, {}), Kind::keyword});
+                return;
+            }
+            plain += word;
+            word.clear();
+        };
+        forEachCharacter(pending, [&](std::string_view character) {
+            if (isWordCharacter(character)) {
+                word += character;
+                return;
+            }
+            flushWord();
+            plain += character;
+        });
+        flushWord();
+        if (!plain.empty())
+            runs.push_back({std::move(plain), Kind::plain});
+    }
+};
+
+} // namespace
+
+std::vector<TarvikCodeLine::Run> TarvikCodeLine::runs(std::string_view line, const TarvikSourceLanguage& language)
+{
+    if (line.empty())
+        return {};
+    const std::optional<std::string_view> comment = language.lineComment();
+    Tokenizer tokenizer{language.keywords(), {}};
+    std::vector<std::string_view> characters;
+    forEachCharacter(line, [&](std::string_view character) { characters.push_back(character); });
+    const auto offset = [&](std::size_t index) {
+        return index < characters.size() ? std::size_t(characters[index].data() - line.data()) : line.size();
+    };
+    std::size_t pendingStart = 0;
+    const auto flushPending = [&](std::size_t end) {
+        tokenizer.flushWords(line.substr(pendingStart, end - pendingStart));
+    };
+    for (std::size_t i = 0; i < characters.size();) {
+        const std::size_t at = offset(i);
+        if (comment && line.substr(at).starts_with(*comment)) {
+            flushPending(at);
+            tokenizer.runs.push_back({std::string(line.substr(at)), Kind::comment});
+            return std::move(tokenizer.runs);
+        }
+        if (characters[i] != "\"") {
+            ++i;
+            continue;
+        }
+        flushPending(at);
+        // A backslash takes the character after it into the literal unexamined.
+        std::size_t j = i + 1;
+        while (j < characters.size()) {
+            if (characters[j] == "\\") {
+                j += 2;
+                continue;
+            }
+            if (characters[j++] == "\"")
+                break;
+        }
+        j = std::min(j, characters.size());
+        tokenizer.runs.push_back({std::string(line.substr(at, offset(j) - at)), Kind::string});
+        pendingStart = offset(j);
+        i = j;
+    }
+    flushPending(line.size());
+    return std::move(tokenizer.runs);
+}
+
+std::vector<TextRun> TarvikCodeLine::attributed(const ViewContext& context) const
+{
+    std::vector<TextRun> styled;
+    for (Run& run : runs(line, language)) {
+        const bool keyword = run.kind == Kind::keyword;
+        const tarvik::NamedColor& colour = run.kind == Kind::string    ? Colors::textSecondary()
+                                           : run.kind == Kind::comment ? Colors::textTertiary()
+                                                                       : Colors::textPrimary();
+        styled.push_back(TextRun{
+            .text = std::move(run.text),
+            .font = Font::system(codeSize, keyword ? Font::Weight::semibold : Font::Weight::regular,
+                                 Font::Design::monospaced),
+            .color = tarvik::themed(context, colour),
+        });
+    }
+    return styled;
+}
+
+View TarvikCodeLine::body(ViewContext& context) const
+{
+    return Text(attributed(context))
+        .font(Font::system(codeSize, Font::Weight::regular, Font::Design::monospaced))
+        .fixedSize(false, true);
+}
+
+struct TarvikCodeView::Shown {
+    TarvikSourceFile file;
+    Lines lines;
+    std::size_t widest = 0; // characters of the longest line
+
+    explicit Shown(TarvikSourceFile given) : file(std::move(given)), lines(TarvikCodeView::lines(file.contents))
+    {
+        for (const std::string_view line : lines.lines) {
+            // A line cannot hold more characters than bytes, so only longer ones need counting.
+            if (line.size() > widest)
+                widest = std::max(widest, text::graphemeCount(line));
+        }
+    }
+    Shown(const Shown&) = delete;
+    Shown& operator=(const Shown&) = delete;
+};
+
+TarvikCodeView::TarvikCodeView(TarvikSourceFile file) : m_shown(std::make_shared<const Shown>(std::move(file)))
+{}
+
+const TarvikSourceFile& TarvikCodeView::file() const
+{
+    return m_shown->file;
+}
+
+TarvikCodeView::Lines TarvikCodeView::lines(std::string_view contents)
+{
+    Lines result;
+    std::string_view shown = contents;
+    if (shown.size() > maximumBytes) {
+        // Cut before the last line break that fits, so that no line is shown in part.
+        // A first line longer than the bound is cut at a character boundary instead.
+        std::size_t end = contents.substr(0, maximumBytes).find_last_of("\r\n");
+        if (end == std::string_view::npos) {
+            end = maximumBytes;
+            while (end > 0 && (static_cast<unsigned char>(contents[end]) & 0xC0) == 0x80)
+                --end;
+        }
+        shown = contents.substr(0, end);
+        result.truncated = true;
+    }
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        if (shown[at] != '\n' && shown[at] != '\r')
+            continue;
+        result.lines.push_back(shown.substr(start, at - start));
+        if (shown[at] == '\r' && at + 1 < shown.size() && shown[at + 1] == '\n')
+            ++at;
+        start = at + 1;
+        if (result.lines.size() == maximumLines) {
+            result.truncated = true;
+            return result;
+        }
+    }
+    result.lines.push_back(shown.substr(start));
+    return result;
+}
+
+double TarvikCodeView::numberWidth(std::size_t lineCount)
+{
+    const std::size_t digits = std::to_string(lineCount).size();
+    return double(std::max<std::size_t>(digits, 2)) * 9 + 14;
+}
+
+bool TarvikCodeView::hasLongLine(const std::vector<std::string_view>& lines)
+{
+    // A line of at most `wrapLength` bytes cannot hold more characters than that.
+    return std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
+        return line.size() > wrapLength && text::graphemeCount(line) > wrapLength;
+    });
+}
+
 View TarvikCodeView::body(ViewContext& context) const
 {
-    return ScrollView({.axis = Axis::vertical, .showsIndicators = true},
-                      ScrollView({.axis = Axis::horizontal, .showsIndicators = true},
-                                 Text(file.contents)
-                                     .font(TarvikTokens::Typography::code())
-                                     .foregroundColor(tarvik::themed(context, TarvikTokens::Colors::textPrimary()))
-                                     .textSelection(TextSelectability::enabled)
-                                     .fixedSize()
-                                     .padding(16)))
-        .background(View(tarvik::themed(context, TarvikTokens::Colors::canvas())));
+    const auto shown = m_shown;
+    const auto wraps = context.state<bool>("wraps", false);
+    const bool wrapping = wraps.get();
+    const TarvikSourceLanguage language = shown->file.language();
+    const std::size_t count = shown->lines.lines.size();
+    const double numberColumn = numberWidth(count);
+    const Color numberColour = tarvik::themed(context, Colors::textTertiary());
+
+    View rows = ForEachIndexed(
+        count + (shown->lines.truncated ? 1 : 0), [](std::size_t index) { return std::to_string(index); },
+        [shown, language, wrapping, numberColumn, numberColour, count](std::size_t index) -> View {
+            if (index == count)
+                return Text(TarvikL10n::s("code.truncated"))
+                    .font(TarvikTokens::Typography::caption())
+                    .foregroundColor(numberColour)
+                    .padding(EdgeInsets{.top = 8, .leading = numberColumn + 10})
+                    .frame({.maxWidth = infinity, .alignment = Alignment::leading});
+            View line = View(TarvikCodeLine(std::string(shown->lines.lines[index]), language));
+            line = wrapping ? line.frame({.maxWidth = infinity, .alignment = Alignment::leading}) : line.fixedSize();
+            return HStack({.alignment = VerticalAlignment::top, .spacing = 0},
+                          {Text(std::to_string(index + 1))
+                               .font(Font::system(11, Font::Weight::regular, Font::Design::monospaced))
+                               .foregroundColor(numberColour)
+                               .frame({.width = numberColumn, .alignment = Alignment::trailing})
+                               .accessibilityHidden(),
+                           Spacer(10).frame({.width = 10}), line})
+                .padding(Edge::vertical, 1)
+                .frame({.maxWidth = infinity, .alignment = Alignment::leading});
+        });
+    View content = LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {rows})
+                       .padding(EdgeInsets{.top = 12, .bottom = 12, .trailing = 16})
+                       .textSelection(TextSelectability::enabled);
+    // Unwrapped, the scroll width comes from the longest line, not from the rows built so far: the
+    // code font is monospaced, so its width follows from its characters.
+    if (!wrapping)
+        content = content.frame({.minWidth = numberColumn + 10 + double(shown->widest) * codeAdvance + 16,
+                                 .alignment = Alignment::topLeading});
+    // Unwrapped, the lines scroll sideways together; the vertical scroll view stays innermost so
+    // that it is the one whose visible part decides which lines are built.
+    const View scroll = wrapping ? ScrollView({.axis = Axis::vertical, .showsIndicators = true}, content)
+                                 : ScrollView({.axis = Axis::horizontal, .showsIndicators = true},
+                                              ScrollView({.axis = Axis::vertical, .showsIndicators = true}, content));
+
+    const std::string& path = shown->file.path;
+    const View toggle = Button([wraps] { wraps.set(!wraps.get()); },
+                               SystemImage(wrapping ? "text.alignleft" : "arrow.turn.down.left")
+                                   .font(Font::system(14, Font::Weight::semibold))
+                                   .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                                   .frame({.width = 28, .height = 28})
+                                   .contentShape(Rectangle()))
+                            .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::press))
+                            .accessibilityLabel(TarvikL10n::s(wrapping ? "code.wrap.off" : "code.wrap.on"))
+                            .id("code.wrap");
+    const View header = HStack({.spacing = 8}, {Text(path)
+                                                    .font(TarvikTokens::Typography::caption())
+                                                    .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                                                    .lineLimit(1)
+                                                    .truncationMode(TruncationMode::head),
+                                                Spacer(0),
+                                                Text(TarvikL10n::s("code.lines", {static_cast<long long>(count)}))
+                                                    .font(TarvikTokens::Typography::caption())
+                                                    .foregroundColor(tarvik::themed(context, Colors::textTertiary())),
+                                                toggle})
+                            .padding(EdgeInsets{.top = 8, .leading = 16, .bottom = 8, .trailing = 16})
+                            .frame({.maxWidth = infinity})
+                            .background(View(tarvik::themed(context, Colors::sheet())))
+                            .overlay(
+                                Rectangle().fill(tarvik::themed(context, Colors::separator())).frame({.height = 1}),
+                                Alignment::bottom);
+
+    const std::string name = shown->file.fileName();
+    // A sheet sized by its content gives the file most of the window rather than its first rows.
+    return VStack({.spacing = 0},
+                  {header,
+                   scroll.frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})})
+        .frame({.idealWidth = 640, .maxWidth = infinity, .idealHeight = 900, .maxHeight = infinity})
+        .background(View(tarvik::themed(context, Colors::canvas())))
+        .navigationTitle(name.empty() ? path : name)
+        .onAppear([wraps, shown] { wraps.set(hasLongLine(shown->lines.lines)); });
 }

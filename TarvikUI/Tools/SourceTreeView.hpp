@@ -1,19 +1,25 @@
 #pragma once
 
 #include "TarvikUI/AppDocument/SourceFile.hpp"
+#include "TarvikUI/Sharing/SourceTree.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
-// A project's files as their folder tree, every folder open; pressing a file reports it.
+// A project's files as their folder tree. Folders open and close, all open at first; choosing a
+// file hands it to the owner. It does not scroll by itself.
 struct TarvikSourceTreeView {
-    std::vector<TarvikSourceFile> files;
-    std::function<void(const TarvikSourceFile&)> onOpen;
+    std::vector<TarvikSourceTreeNode> roots;
+    std::function<void(const TarvikSourceFile&)> onSelect;
 
-    TarvikSourceTreeView(std::vector<TarvikSourceFile> files, std::function<void(const TarvikSourceFile&)> onOpen)
-        : files(std::move(files)), onOpen(std::move(onOpen))
-    {}
+    TarvikSourceTreeView(const std::vector<TarvikSourceFile>& files,
+                         std::function<void(const TarvikSourceFile&)> onSelect);
+
+    // The ids of every folder of the tree, at every depth.
+    static std::set<std::string> folderIDs(const std::vector<TarvikSourceTreeNode>& roots);
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "TarvikUI/Tools/Mermaid.hpp"
+#include "TarvikViews/Geometry.hpp"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Where the nodes of a flowchart go: one row (top-down) or column (left-right) per rank, the
+// length of the longest chain of edges that leads to a node. Edges are not routed.
+class TarvikDiagramLayout {
+public:
+    struct Placed {
+        TarvikDiagramNode node;
+        tarvik::views::Rect frame;
+
+        const std::string& id() const { return node.id; }
+        friend bool operator==(const Placed&, const Placed&) = default;
+    };
+
+    static constexpr double nodeWidth = 148;
+    static constexpr double nodeHeight = 56;
+    static constexpr double gap = 22;
+    static constexpr double pitch = nodeWidth + gap;
+    static constexpr double rowPitch = 110;
+    static constexpr double margin = 16;
+    // Left to right, ranks advance by a frame's width and a gap wider than the frame overhang,
+    // and places by a frame's height and the row gap, so that frames never overlap.
+    static constexpr double columnPitch = 190;
+    static constexpr double placePitch = nodeHeight + gap;
+
+    explicit TarvikDiagramLayout(const TarvikDiagram& diagram);
+
+    // Rank by node id; an edge's end that is not a node gets a rank too.
+    static std::unordered_map<std::string, int> ranks(const TarvikDiagram& diagram);
+
+    const std::vector<Placed>& placed() const { return m_placed; }
+    const std::vector<TarvikDiagramEdge>& edges() const { return m_edges; }
+    tarvik::views::Size size() const { return m_size; }
+    // The frame of the first placed node with this id.
+    std::optional<tarvik::views::Rect> frame(std::string_view id) const;
+
+private:
+    std::vector<Placed> m_placed;
+    std::vector<TarvikDiagramEdge> m_edges;
+    tarvik::views::Size m_size;
+    std::unordered_map<std::string, std::size_t> m_index;
+};

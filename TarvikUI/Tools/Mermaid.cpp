@@ -1,0 +1,241 @@
+#include "TarvikUI/Tools/Mermaid.hpp"
+
+#include "TarvikPlatform/Text.hpp"
+
+#include <array>
+#include <unordered_map>
+
+namespace {
+
+namespace text = tarvik::text;
+
+constexpr std::string_view fence = "```";
+
+bool startsWithAny(std::string_view line, std::initializer_list<std::string_view> prefixes)
+{
+    for (const std::string_view prefix : prefixes) {
+        if (line.starts_with(prefix))
+            return true;
+    }
+    return false;
+}
+
+// Letters, digits of any script, "_" and "-": what a bare id is made of.
+bool isIdentifier(std::string_view candidate)
+{
+    if (candidate.empty())
+        return false;
+    for (const std::string_view character : text::graphemes(candidate)) {
+        if (character != "_" && character != "-" && !text::isLetter(character) && !text::isNumber(character))
+            return false;
+    }
+    return true;
+}
+
+std::string bareId(std::string_view statement)
+{
+    std::size_t start = std::string_view::npos;
+    std::size_t end = statement.size();
+    std::size_t at = 0;
+    for (const std::string_view character : text::graphemes(statement)) {
+        const bool blank = text::holdsWhitespaceOrNewline(character);
+        if (start == std::string_view::npos && !blank)
+            start = at;
+        else if (start != std::string_view::npos && blank) {
+            end = at;
+            break;
+        }
+        at += character.size();
+    }
+    if (start == std::string_view::npos)
+        return text::trimmingWhitespace(statement);
+    return std::string(statement.substr(start, end - start));
+}
+
+std::string replacingAll(std::string_view value, std::string_view fragment, std::string_view replacement)
+{
+    std::string result;
+    std::size_t start = 0;
+    for (std::size_t at = value.find(fragment); at != std::string_view::npos; at = value.find(fragment, start)) {
+        result.append(value.substr(start, at - start)).append(replacement);
+        start = at + fragment.size();
+    }
+    return result.append(value.substr(start));
+}
+
+struct Reader {
+    TarvikDiagram::Direction direction = TarvikDiagram::Direction::topDown;
+    bool sawHeader = false;
+    std::unordered_map<std::string, TarvikDiagramNode> table;
+    std::vector<std::string> order;
+    std::vector<TarvikDiagramEdge> edges;
+
+    // A label that only repeats the id stands in until a statement gives a real one.
+    void remember(TarvikDiagramNode node)
+    {
+        const auto found = table.find(node.id);
+        if (found == table.end()) {
+            order.push_back(node.id);
+            std::string id = node.id;
+            table.emplace(std::move(id), std::move(node));
+            return;
+        }
+        TarvikDiagramNode& stored = found->second;
+        const bool placeholder = stored.label.empty() || stored.label == stored.id;
+        if (placeholder && !node.label.empty() && node.label != node.id)
+            stored = std::move(node);
+    }
+
+    // True when the line was an edge statement.
+    bool readEdge(std::string_view line)
+    {
+        static constexpr std::array<std::string_view, 7> operators{"-->", "---", "-.->", "==>", "--o", "--x", "->"};
+        for (const std::string_view op : operators) {
+            const std::size_t at = line.find(op);
+            if (at == std::string_view::npos)
+                continue;
+            const std::string_view left = line.substr(0, at);
+            std::string rest = text::trimmingWhitespace(line.substr(at + op.size()));
+            std::optional<std::string> label;
+            std::string right = rest;
+            if (rest.starts_with('|')) {
+                const std::size_t close = rest.find('|', 1);
+                if (close != std::string::npos) {
+                    label = text::trimmingWhitespace(std::string_view(rest).substr(1, close - 1));
+                    right = text::trimmingWhitespace(std::string_view(rest).substr(close + 1));
+                }
+            }
+            auto from = TarvikMermaid::node(left);
+            auto to = TarvikMermaid::node(right);
+            if (!from || !to)
+                return false;
+            std::string fromId = from->id;
+            std::string toId = to->id;
+            remember(std::move(*from));
+            remember(std::move(*to));
+            if (label && label->empty())
+                label.reset();
+            edges.push_back({std::move(fromId), std::move(toId), std::move(label)});
+            return true;
+        }
+        return false;
+    }
+
+    void read(std::string_view raw)
+    {
+        const std::string line = text::trimmingWhitespace(raw);
+        if (line.empty() || line.starts_with("%%"))
+            return;
+        const std::string lower = text::lowercased(line);
+        if (startsWithAny(lower, {"flowchart", "graph"})) {
+            sawHeader = true;
+            const bool across = lower.find(" lr") != std::string::npos || lower.find(" rl") != std::string::npos;
+            direction = across ? TarvikDiagram::Direction::leftRight : TarvikDiagram::Direction::topDown;
+            return;
+        }
+        if (startsWithAny(lower, {"style ", "classdef ", "class ", "click ", "subgraph"}) || lower == "end")
+            return;
+        if (readEdge(line))
+            return;
+        if (auto node = TarvikMermaid::node(line); node && !node->label.empty())
+            remember(std::move(*node));
+    }
+};
+
+} // namespace
+
+namespace TarvikMermaid {
+
+std::vector<std::string_view> lines(std::string_view source)
+{
+    std::string_view body = source;
+    if (const std::size_t open = source.find(fence); open != std::string_view::npos) {
+        // The opening fence's info word ("mermaid") is not part of the body.
+        const std::size_t lineEnd = source.find_first_of("\r\n", open + fence.size());
+        body = lineEnd == std::string_view::npos ? std::string_view() : source.substr(lineEnd);
+        if (const std::size_t close = body.find(fence); close != std::string_view::npos)
+            body = body.substr(0, close);
+    }
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        if (body[at] != '\n' && body[at] != '\r')
+            continue;
+        result.push_back(body.substr(start, at - start));
+        if (body[at] == '\r' && at + 1 < body.size() && body[at + 1] == '\n')
+            ++at;
+        start = at + 1;
+    }
+    result.push_back(body.substr(start));
+    return result;
+}
+
+std::optional<TarvikDiagramNode> node(std::string_view statement)
+{
+    const std::string trimmed = text::trimmingWhitespace(statement);
+    if (trimmed.empty())
+        return std::nullopt;
+    struct Form {
+        std::string_view opening;
+        std::string_view closing;
+        TarvikDiagramNode::Shape shape;
+    };
+    static constexpr std::array<Form, 4> forms{{
+        {"((", "))", TarvikDiagramNode::Shape::circle},
+        {"[", "]", TarvikDiagramNode::Shape::box},
+        {"(", ")", TarvikDiagramNode::Shape::rounded},
+        {"{", "}", TarvikDiagramNode::Shape::decision},
+    }};
+    const std::string_view view = trimmed;
+    for (const Form& form : forms) {
+        const std::size_t open = view.find(form.opening);
+        const std::size_t close = view.rfind(form.closing);
+        if (open == std::string_view::npos || close == std::string_view::npos || close < open + form.opening.size())
+            continue;
+        std::string id = text::trimmingWhitespace(view.substr(0, open));
+        if (id.empty())
+            continue;
+        const std::size_t labelStart = open + form.opening.size();
+        return TarvikDiagramNode{std::move(id), clean(view.substr(labelStart, close - labelStart)), form.shape};
+    }
+    std::string id = bareId(view);
+    if (!isIdentifier(id))
+        return std::nullopt;
+    std::string label = id;
+    return TarvikDiagramNode{std::move(id), std::move(label), TarvikDiagramNode::Shape::box};
+}
+
+std::string clean(std::string_view raw)
+{
+    std::string label = text::trimmingWhitespace(raw);
+    for (const char quote : {'"', '\''}) {
+        if (label.size() > 1 && label.front() == quote && label.back() == quote)
+            label = label.substr(1, label.size() - 2);
+    }
+    label = replacingAll(label, "<br/>", " ");
+    label = replacingAll(label, "<br>", " ");
+    return text::trimmingWhitespace(label);
+}
+
+std::optional<TarvikDiagram> parse(std::string_view source)
+{
+    if (source.size() > maximumBytes)
+        return std::nullopt;
+    Reader reader;
+    for (const std::string_view line : lines(source)) {
+        reader.read(line);
+        if (reader.order.size() > maximumNodes || reader.edges.size() > maximumEdges)
+            return std::nullopt;
+    }
+    if (!reader.sawHeader)
+        return std::nullopt;
+    TarvikDiagram diagram{reader.direction, {}, std::move(reader.edges)};
+    diagram.nodes.reserve(reader.order.size());
+    for (const std::string& id : reader.order)
+        diagram.nodes.push_back(std::move(reader.table.at(id)));
+    if (!diagram.isDrawable())
+        return std::nullopt;
+    return diagram;
+}
+
+} // namespace TarvikMermaid
