@@ -6,8 +6,10 @@
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Tools/AudioPlayerView.hpp"
+#include "TarvikUI/Tools/DiagramView.hpp"
 #include "TarvikUI/Tools/MarkdownText.hpp"
 #include "TarvikUI/Tools/MediaKind.hpp"
+#include "TarvikUI/Tools/Mermaid.hpp"
 #include "TarvikUI/Tools/SlidesView.hpp"
 #include "TarvikUI/Tools/VideoPlayerView.hpp"
 #include "TarvikViews/AsyncImage.hpp"
@@ -77,6 +79,11 @@ View actionButton(ViewContext& context, const std::string& title, const std::str
 
 } // namespace
 
+std::string TarvikToolArtifactCard::diagramSeed(std::string_view title)
+{
+    return title.empty() ? "diagram" : std::string(title);
+}
+
 std::string TarvikToolArtifactCard::excerpt(std::string_view text)
 {
     std::string shown = tarvik::text::prefix(text, static_cast<std::int64_t>(excerptLength));
@@ -95,8 +102,13 @@ View TarvikToolArtifactCard::preview(ViewContext& context) const
         }
         return TarvikMarkdownText(markdown->text, markdownLimit);
     }
-    if (const auto* plain = std::get_if<TarvikToolArtifact::PlainText>(&artifact.payload))
+    if (const auto* plain = std::get_if<TarvikToolArtifact::PlainText>(&artifact.payload)) {
+        if (artifact.tool == TarvikTool::diagram)
+            if (auto diagram = TarvikMermaid::parse(plain->text))
+                return TarvikDiagramView(std::move(*diagram),
+                                         TarvikResolvedTheme(TarvikDeckTheme::theme(diagramSeed(artifact.title))));
         return excerptView(context, plain->text);
+    }
     if (const auto* remote = std::get_if<TarvikToolArtifact::RemoteFile>(&artifact.payload)) {
         // Only web addresses are loaded or played: a tool's output could name any scheme.
         if (!tarvik::isWebAddress(remote->url))

@@ -9,7 +9,7 @@
 #include <string>
 
 // Stands for one artifact in a conversation with a making tool: the tool and title, a preview
-// chosen by payload and tool (slides, markdown, excerpt, players, picture or link), save and
+// chosen by payload and tool (slides, markdown, flowchart, excerpt, players, picture or link), save and
 // share, and a status line.
 struct TarvikToolArtifactCard {
     TarvikToolArtifact artifact;
@@ -27,6 +27,8 @@ struct TarvikToolArtifactCard {
 
     // The first 4,000 characters of a text, then "…" when there were more.
     static std::string excerpt(std::string_view text);
+    // The seed of a flowchart's colours: its title, "diagram" for an untitled one.
+    static std::string diagramSeed(std::string_view title);
 
     tarvik::views::View preview(tarvik::views::ViewContext& context) const;
     tarvik::views::View body(tarvik::views::ViewContext& context) const;

@@ -122,7 +122,11 @@ TEST(ToolScreens, CardShowsEachPreviewKind)
     } cards[] = {
         {"deck", made(TarvikTool::presentation, "Q3 Review", Artifact::Markdown{deck}), 420},
         {"markdown", made(TarvikTool::docs, "Launch notes", Artifact::Markdown{notes}), 520},
-        {"flowchart", made(TarvikTool::diagram, "Approval", Artifact::PlainText{flowchart}), 300},
+        {"flowchart", made(TarvikTool::diagram, "Approval", Artifact::PlainText{flowchart}), 460},
+        {"flowchart-leftright",
+         made(TarvikTool::diagram, "",
+              Artifact::PlainText{"graph LR\r\n  A[Draft] --> B[Review]\r\n  B --> C((Ship))\r\n"}),
+         300},
         {"excerpt",
          made(TarvikTool::research, "Sources",
               Artifact::PlainText{"1. A very long line that runs on "
@@ -150,8 +154,16 @@ TEST(ToolScreens, CardPicksThePreviewByPayloadAndTool)
                     ->contains(text(TarvikL10n::s("tool.slides.counter", {1, 3}))));
     EXPECT_FALSE(host(made(TarvikTool::docs, "", Artifact::Markdown{deck}))
                      ->contains(text(TarvikL10n::s("tool.slides.counter", {1, 3}))));
-    // Mermaid under docs is an excerpt, in the code font, written as given.
+    // Mermaid under docs is an excerpt, in the code font, written as given; under diagram, a
+    // flowchart; a diagram's markdown is markdown, and text that is no flowchart an excerpt.
     EXPECT_TRUE(host(made(TarvikTool::docs, "", Artifact::PlainText{flowchart}))->contains(text(flowchart)));
+    const auto drawn = host(made(TarvikTool::diagram, "", Artifact::PlainText{flowchart}));
+    EXPECT_FALSE(drawn->contains(text(flowchart)));
+    EXPECT_TRUE(drawn->contains(text("Approved?")));
+    EXPECT_TRUE(host(made(TarvikTool::diagram, "", Artifact::Markdown{"# Plan\n- A --> B"}))->contains(text("Plan")));
+    EXPECT_TRUE(host(made(TarvikTool::diagram, "", Artifact::PlainText{"just words"}))->contains(text("just words")));
+    EXPECT_EQ(TarvikToolArtifactCard::diagramSeed(""), "diagram");
+    EXPECT_EQ(TarvikToolArtifactCard::diagramSeed("Flow"), "Flow");
     // Only web addresses become links or players: anything else is plain text.
     const auto trap = host(made(TarvikTool::music, "", Artifact::RemoteFile{"javascript:alert(1)//a.mp3"}));
     EXPECT_TRUE(trap->contains(text("javascript:alert(1)//a.mp3")));
