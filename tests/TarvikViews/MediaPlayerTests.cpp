@@ -1,8 +1,8 @@
 #include "Support/LoopbackServer.hpp"
 #include "TarvikViews/MediaPlayer.hpp"
 
-#include <QCoreApplication>
 #include <QAudioDevice>
+#include <QCoreApplication>
 #include <QMediaDevices>
 
 #include <gtest/gtest.h>
