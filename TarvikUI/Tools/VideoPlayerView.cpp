@@ -32,8 +32,9 @@ View TarvikVideoPlayerView::body(ViewContext& context) const
             .background(RoundedRectangle(18).fill(tarvik::themed(context, TarvikTokens::Colors::fillOnCanvas())));
     return VStack({.spacing = 8}, {ZStack({Rectangle().fill(Color::black), picture})
                                        .aspectRatio(16.0 / 9.0, ContentMode::fit)
+                                       .clipShape(RoundedRectangle(18))
                                        .frame({.maxWidth = infinity, .maxHeight = 280})
-                                       .clipShape(RoundedRectangle(18)),
+                                       .fixedSize(false, true),
                                    controls})
         .onAppear([playback, changed] {
             if (playback->player)
@@ -41,6 +42,7 @@ View TarvikVideoPlayerView::body(ViewContext& context) const
             playback->prepare();
             if (playback->player)
                 playback->player->setFrameCallback(changed);
+            changed();
         })
         .onDisappear([playback, changed] {
             if (playback->player)

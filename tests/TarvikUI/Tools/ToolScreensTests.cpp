@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
@@ -43,7 +44,14 @@ struct SilentPlayer final : MediaPlayer {
     bool failed() const override { return false; }
     int addPeriodicTimeObserver(double, std::function<void(double)>) override { return 1; }
     void removeTimeObserver(int) override {}
-    std::optional<LoadedImage> currentFrame() const override { return std::nullopt; }
+    std::optional<LoadedImage> currentFrame() const override
+    {
+        auto frame = std::make_shared<QImage>(320, 180, QImage::Format_RGB32);
+        frame->fill(QColor(40, 110, 160));
+        for (int x = 0; x < 320; ++x)
+            frame->setPixelColor(x, 120 + static_cast<int>(20 * std::sin(x / 20.0)), QColor(Qt::white));
+        return LoadedImage(frame, 1);
+    }
     void setFrameCallback(std::function<void()>) override {}
 };
 struct SilentPlayers final : MediaPlayerFactory {
