@@ -152,6 +152,31 @@ TEST(AsyncImage, RefusesAnEndlessAnswerAndAPictureOfTooManyPixels)
     endless->finish();
 }
 
+// A caller's own bounds: the bytes of the file and the pixels it decodes to, also for a picture
+// already in the cache.
+TEST(AsyncImage, KeepsWithinTheLimitsItIsGiven)
+{
+    LoopbackServer server;
+    const std::string small = vastGreyPng(50);
+    server.reply("/small.png", {.body = small, .contentType = "image/png"});
+    server.reply("/many-pixels.png", {.body = vastGreyPng(100), .contentType = "image/png"});
+    server.reply("/long-file.png", {.body = small + std::string(2000, '\0'), .contentType = "image/png"});
+    const AsyncImageLimits limits{.maxBytes = 1000, .maxPixels = 5000};
+    ASSERT_LT(small.size(), limits.maxBytes);
+    for (const auto& [path, shown] : {std::pair<std::string, std::string>{"/small.png", "loaded 50x50"},
+                                      {"/many-pixels.png", "failed"},
+                                      {"/long-file.png", "failed"}}) {
+        TestHost host(AsyncImage(server.url(path), 1, limits, phaseText));
+        ASSERT_TRUE(host.waitForPosted()) << path;
+        EXPECT_TRUE(host.contains(text(shown))) << path;
+    }
+    TestHost unbounded(AsyncImage(server.url("/many-pixels.png"), 1, phaseText));
+    ASSERT_TRUE(unbounded.waitForPosted());
+    EXPECT_TRUE(unbounded.contains(text("loaded 100x100")));
+    TestHost cached(AsyncImage(server.url("/many-pixels.png"), 1, limits, phaseText));
+    EXPECT_TRUE(cached.contains(text("failed")));
+}
+
 TEST(AsyncImage, NoAddressStaysEmptyAndFetchesNothing)
 {
     TestHost host(AsyncImage(std::nullopt, 1, phaseText));

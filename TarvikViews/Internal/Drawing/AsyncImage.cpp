@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -67,16 +68,21 @@ struct LoadResult {
 // pictures, tool output), and a small file can say it is a vast image.
 constexpr qint64 maxImagePixels = 64'000'000;
 
+bool withinPixels(QSize size, const AsyncImageLimits& limits)
+{
+    return qint64(size.width()) * qint64(size.height()) <= std::min<qint64>(maxImagePixels, limits.maxPixels);
+}
+
 // Fetches and decodes on the calling (worker) thread; nullptr when the address gives no image.
 // The answer is read no further than the client's bound on any answer.
-std::shared_ptr<const QImage> fetchImage(const std::string& url, std::stop_token stop)
+std::shared_ptr<const QImage> fetchImage(const std::string& url, const AsyncImageLimits& limits, std::stop_token stop)
 {
     http::Request request;
     request.url = url;
     request.maxRedirects = 5;
     request.timeout = std::chrono::seconds(30);
     http::Response response = http::CurlHttpClient().send(request, stop);
-    if (response.status < 200 || response.status >= 300)
+    if (response.status < 200 || response.status >= 300 || response.body.size() > limits.maxBytes)
         return nullptr;
     QByteArray bytes = QByteArray::fromRawData(response.body.data(), qsizetype(response.body.size()));
     QBuffer buffer(&bytes);
@@ -85,7 +91,7 @@ std::shared_ptr<const QImage> fetchImage(const std::string& url, std::stop_token
     // The size a picture says it has is judged before any pixel is decoded; one that does not say
     // is not decoded at all.
     const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * qint64(size.height()) > maxImagePixels)
+    if (!size.isValid() || !withinPixels(size, limits))
         return nullptr;
     auto image = std::make_shared<QImage>(reader.read());
     if (image->isNull())
@@ -96,6 +102,7 @@ std::shared_ptr<const QImage> fetchImage(const std::string& url, std::stop_token
 struct AsyncImageView {
     std::optional<std::string> url;
     double scale = 1;
+    AsyncImageLimits limits;
     std::function<View(const AsyncImagePhase&)> content;
 
     View body(ViewContext& context) const
@@ -105,19 +112,22 @@ struct AsyncImageView {
         if (url) {
             LoadResult result = loaded.get();
             if (auto cached = ImageCache::shared().find(*url))
-                phase = {AsyncImagePhase::Kind::success, LoadedImage(cached, scale)};
+                phase = withinPixels(cached->size(), limits)
+                            ? AsyncImagePhase{AsyncImagePhase::Kind::success, LoadedImage(cached, scale)}
+                            : AsyncImagePhase{AsyncImagePhase::Kind::failure};
             else if (result.url == *url && result.kind == AsyncImagePhase::Kind::failure)
                 phase.kind = AsyncImagePhase::Kind::failure;
         }
         std::string address = url.value_or("");
         bool needed = url && phase.kind == AsyncImagePhase::Kind::empty;
         auto post = context.poster();
-        return content(phase).task(address, [address, needed, post, loaded](std::stop_token stop) {
+        const AsyncImageLimits bounds = limits;
+        return content(phase).task(address, [address, needed, post, loaded, bounds](std::stop_token stop) {
             if (!needed)
                 return;
             LoadResult result{address, AsyncImagePhase::Kind::failure, nullptr};
             try {
-                if (auto image = fetchImage(address, stop)) {
+                if (auto image = fetchImage(address, bounds, stop)) {
                     ImageCache::shared().insert(address, image);
                     result = {address, AsyncImagePhase::Kind::success, image};
                 }
@@ -135,7 +145,13 @@ struct AsyncImageView {
 
 View AsyncImage(std::optional<std::string> url, double scale, std::function<View(const AsyncImagePhase&)> content)
 {
-    return detail::AsyncImageView{std::move(url), scale, std::move(content)};
+    return detail::AsyncImageView{std::move(url), scale, {}, std::move(content)};
+}
+
+View AsyncImage(std::optional<std::string> url, double scale, AsyncImageLimits limits,
+                std::function<View(const AsyncImagePhase&)> content)
+{
+    return detail::AsyncImageView{std::move(url), scale, limits, std::move(content)};
 }
 
 View AsyncImage(std::optional<std::string> url, double scale, std::function<View(const LoadedImage&)> content,
