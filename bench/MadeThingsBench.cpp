@@ -130,6 +130,8 @@ void BM_MediaWait(benchmark::State& state)
     const TarvikMediaClient client(
         std::make_shared<TarvikMediaURLTransport>(session), settings, [] { return std::optional<std::string>("key"); },
         [](double, std::stop_token) {});
+    // The same request as a poll over plain http to this computer, which is held to loopback.
+    const auto loopbackOnly = [](const std::string& address) { return tarvik::http::isLoopbackAddress(address); };
     double wait = 0;
     double bare = 0;
     for (auto _ : state) {
@@ -137,8 +139,9 @@ void BM_MediaWait(benchmark::State& state)
         benchmark::DoNotOptimize(client.wait("t", TarvikMediaKind::image, {}));
         const auto waited = std::chrono::steady_clock::now();
         for (std::size_t poll = 0; poll < polls; ++poll)
-            benchmark::DoNotOptimize(
-                session->send({.url = server.url("/bare"), .headers = {{"Authorization", "Bearer key"}}}));
+            benchmark::DoNotOptimize(session->send({.url = server.url("/bare"),
+                                                    .headers = {{"Authorization", "Bearer key"}},
+                                                    .allowAddress = loopbackOnly}));
         const auto fetched = std::chrono::steady_clock::now();
         wait += madeSeconds(waited - start);
         bare += madeSeconds(fetched - waited);
