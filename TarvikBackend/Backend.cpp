@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 
 namespace tarvik::backend {
 namespace {
@@ -143,8 +144,12 @@ Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, Pr
       m_relay(relay),
       m_pools(std::move(pools))
 {
-    if (options.replayFolder)
+    if (options.replayFolder) {
         m_replays = Replays::load(*options.replayFolder);
+        // Recordings of the model providers alone leave the generation service without a stand-in.
+        if (std::filesystem::is_directory(*options.replayFolder / "kie"))
+            m_kie.emplace(*options.replayFolder);
+    }
 }
 
 void Backend::handle(ServerRequest request, ResponderPointer responder)
@@ -185,6 +190,13 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
     if (path.starts_with("/a/"))
         return responder->respond(request.method == "GET" ? m_sharedApps.page(std::string_view(path).substr(3))
                                                           : wrongMethod());
+    // The generation service's stand-in speaks the service's own paths and keys, not this server's;
+    // only recordings answer there.
+    if (path.starts_with(KieStandIn::prefix)) {
+        if (!m_kie)
+            return responder->respond(notFound());
+        return m_kie->handle(request, m_ownOrigin, *m_replays, m_relay, m_options.replayPace, responder);
+    }
     if (path == "/auth/v1/callback") {
         if (request.method != "GET")
             return responder->respond(wrongMethod());

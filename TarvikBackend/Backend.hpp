@@ -7,6 +7,7 @@
 #include "TarvikBackend/Exchange.hpp"
 #include "TarvikBackend/InstallationKeys.hpp"
 #include "TarvikBackend/InviteFunction.hpp"
+#include "TarvikBackend/KieStandIn.hpp"
 #include "TarvikBackend/Mailer.hpp"
 #include "TarvikBackend/ProviderSignIn.hpp"
 #include "TarvikBackend/Replays.hpp"
@@ -71,6 +72,7 @@ private:
     WebFunction m_web;
     ComputerFunction m_computer;
     std::optional<Replays> m_replays;
+    std::optional<KieStandIn> m_kie;
     ProviderRelay& m_relay;
     Pools m_pools;
     std::string m_ownOrigin;

@@ -5,6 +5,7 @@
 #include "TarvikMacApp/Entry/AppWindows.hpp"
 #include "TarvikMacApp/Entry/BrainLaunch.hpp"
 #include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
+#include "TarvikMacApp/Entry/GenerateLaunch.hpp"
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
@@ -195,6 +196,9 @@ int main(int argc, char** argv)
     // So is a tool's deliverable made.
     if (TarvikMakeToolLaunch::asked(arguments))
         return TarvikMakeToolLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
+    // And a picture, a video, music or a 3D asset, made by the agent's media tool.
+    if (TarvikGenerateLaunch::asked(arguments))
+        return TarvikGenerateLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
     // So does a folder's brain, built and reported on.
     if (const auto brain = TarvikBrainLaunch::from(arguments))
         return brain->run(stdout, stderr);

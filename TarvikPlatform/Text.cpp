@@ -3,8 +3,13 @@
 #include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/stsearch.h>
+#include <unicode/tblcoll.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
@@ -537,6 +542,42 @@ std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep
         start = end + 1;
     }
     return pieces;
+}
+
+bool localizedCaseInsensitiveContains(std::string_view text, std::string_view query)
+{
+    if (query.empty())
+        return true;
+    if (text.empty())
+        return false;
+    // A collator is costly to open, so each thread keeps one for the locale it last used.
+    thread_local std::unique_ptr<icu::RuleBasedCollator> collator;
+    thread_local std::string collatorLocale;
+    // The C locale reads as "en_US_POSIX", whose collation orders by code point and so tells
+    // capitals from small letters at every strength; text is compared as the root locale does then.
+    const icu::Locale& current = icu::Locale::getDefault();
+    const icu::Locale& locale = std::strcmp(current.getVariant(), "POSIX") == 0 ? icu::Locale::getRoot() : current;
+    if (!collator || collatorLocale != locale.getName()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> opened(icu::Collator::createInstance(locale, status));
+        check(status, "opening a collator");
+        auto* ruleBased = dynamic_cast<icu::RuleBasedCollator*>(opened.get());
+        if (!ruleBased)
+            throw std::runtime_error("opening a collator: not rule based");
+        opened.release();
+        collator.reset(ruleBased);
+        collator->setStrength(icu::Collator::SECONDARY);
+        collatorLocale = locale.getName();
+    }
+    const auto pattern = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(query.data(), static_cast<int32_t>(query.size())));
+    const auto target = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::StringSearch search(pattern, target, collator.get(), nullptr, status);
+    check(status, "searching text");
+    const int32_t found = search.first(status);
+    check(status, "searching text");
+    return found != USEARCH_DONE;
 }
 
 } // namespace tarvik::text

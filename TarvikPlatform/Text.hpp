@@ -93,6 +93,10 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
 
+// Whether `text` holds `query` as the current locale compares text: letter case is ignored,
+// accents are not ("resume" is not found in "Résumé"). An empty query is held by every text.
+bool localizedCaseInsensitiveContains(std::string_view text, std::string_view query);
+
 // Unicode normalisation form C.
 std::string nfc(std::string_view text);
 

@@ -130,6 +130,11 @@ std::string launchUsage()
            "                     have the builder agent make one deliverable of TOOL (presentation, docs,\n"
            "                     music, animation, image, object3d, resume, research, diagram, wireframe) for\n"
            "                     BRIEF: print it as it is written, then its title, file extension and thought\n"
+           "  -generate image|video|audio|3d PROMPT [-aspect A] [-duration S] [-style S] [-instrumental]\n"
+           "                     make a picture, a video, music or a 3D asset from PROMPT with the agent's\n"
+           "                     media tool and your own Kie.ai key, print the tool's answer and each made\n"
+           "                     file as JSON, keep the files in the library of made things, and end\n"
+           "                     (status 0 when made, 1 when not)\n"
            "  -pair [-code CODE] start pairing a phone, with CODE or a fresh pairing code, and print the code\n"
            "  -pet               start with the desktop companion shown\n" +
            gallery +

@@ -1,6 +1,7 @@
 #include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
 
 #include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Toolbox/KieConfig.hpp"
 
 namespace tarvik {
 
@@ -27,7 +28,7 @@ std::string_view keychainAccount(TarvikAgentProvider provider)
     case TarvikAgentProvider::openai:
     case TarvikAgentProvider::openaiResponses: return "agent.openai";
     case TarvikAgentProvider::kieResponses:
-    case TarvikAgentProvider::kieGemini: return "kie.api";
+    case TarvikAgentProvider::kieGemini: return TarvikKieConfig::keychainAccount;
     }
     return {};
 }

@@ -234,3 +234,23 @@ TEST(Text, ShowsCharactersThatDoNotDrawAsThemselves)
 }
 
 } // namespace
+
+TEST(Text, ContainsIgnoringCaseButKeepingAccents)
+{
+    struct Case {
+        const char* text;
+        const char* query;
+        bool contains;
+    };
+    for (const auto& [text, query, contains] : std::vector<Case>{
+             {"Quarterly Résumé", "résumé", true},
+             {"Quarterly Résumé", "RÉSUMÉ", true},
+             {"Quarterly Résumé", "resume", false},
+             {"Ελληνικά", "ΕΛΛΗΝΙΚΆ", true},
+             {"Diagram", "gram", true},
+             {"Diagram", "grams", false},
+             {"anything", "", true},
+             {"", "a", false},
+         })
+        EXPECT_EQ(tarvik::text::localizedCaseInsensitiveContains(text, query), contains) << text << " / " << query;
+}

@@ -147,8 +147,8 @@ TEST_F(ApplicationTest, HelpPrintsTheLaunchArgumentsAndEnds)
     const auto result = Process::run(options({"--help"}));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.output.starts_with("Usage: viruviredaro")) << result.output;
-    for (const char* argument :
-         {"-out FILE", "-args", "-screen search", "-pet", "-demoCharacters", "-brain FOLDER", "-providerkey", "--help"})
+    for (const char* argument : {"-out FILE", "-args", "-screen search", "-pet", "-demoCharacters", "-brain FOLDER",
+                                 "-providerkey", "-generate image|video|audio|3d", "--help"})
         EXPECT_NE(result.output.find(argument), std::string::npos) << argument;
     EXPECT_FALSE(std::filesystem::exists(socket())) << "no application was started";
 }

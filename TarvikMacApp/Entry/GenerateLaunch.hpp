@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <variant>
+
+namespace tarvik {
+class LaunchArguments;
+}
+
+// "-generate image|video|audio|3d "PROMPT"": runs the kind's agent media tool as an agent's call
+// would, with the person's own key for the generation service, prints what the tool answered and
+// each made file as JSON, and keeps the made files in the library of made things.
+struct TarvikGenerateLaunch {
+    // The tool's name, as "generate_image".
+    std::string tool;
+    // The call's arguments as texts: "prompt" and the options given.
+    std::map<std::string, std::string> arguments;
+
+    static bool asked(const tarvik::LaunchArguments& arguments);
+    // The launch, or the sentence saying what is wrong with its arguments.
+    static std::variant<TarvikGenerateLaunch, std::string> from(const tarvik::LaunchArguments& arguments);
+
+    // Returns the exit status: 0 for an ok result, 1 for a failed one, 2 for arguments that do not
+    // read. A byte arriving on `quitSignals` cancels the job.
+    static int launch(const tarvik::LaunchArguments& arguments, int quitSignals, std::FILE* out, std::FILE* errors);
+    int run(int quitSignals, std::FILE* out, std::FILE* errors) const;
+};
