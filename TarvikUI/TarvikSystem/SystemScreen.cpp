@@ -33,9 +33,18 @@ struct SystemScreenDerived {
     std::string counts;
 };
 
+// The sections of rows as last described, with what they were described from.
+struct SystemScreenRows {
+    std::optional<std::uint64_t> revision;
+    std::map<std::string, TarvikBrainState> states;
+    ColorScheme scheme;
+    std::vector<View> sections;
+};
+
 // Kept in the screen's node and filled in place: replacing it would ask for another evaluation.
 struct SystemScreenMemo {
     std::shared_ptr<const SystemScreenDerived> derived;
+    std::shared_ptr<const SystemScreenRows> rows;
 };
 
 std::string systemScreenInteger(std::size_t value)
@@ -107,44 +116,57 @@ View TarvikSystemScreen::body(ViewContext& context) const
                     .id("system.staleness")})
             .padding(EdgeInsets{.top = 16});
 
-    std::vector<View> parts{header};
-    for (const TarvikBrain::KindGroup& group : derived.groups) {
-        std::vector<View> rows{HStack({Text(TarvikL10n::s("system.kind." + std::string(tarvik::rawName(group.kind))))
-                                           .font(Typography::sectionLabel())
-                                           .foregroundColor(color(Colors::textSecondary())),
-                                       Spacer(0),
-                                       Text(systemScreenInteger(group.components.size()))
-                                           .font(Typography::caption())
-                                           .foregroundColor(color(Colors::textTertiary()))})
-                                   .padding(EdgeInsets{.bottom = 8})};
-        rows.reserve(group.components.size() + 1);
-        for (const TarvikComponent& component : group.components) {
-            const bool verified = state(component.id) == TarvikBrainState::verified;
-            View label = HStack({.alignment = VerticalAlignment::top, .spacing = 12},
-                                {View(TarvikProvenanceMark{component.provenance.kind, 9}).padding(EdgeInsets{.top = 6}),
-                                 VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
-                                        {Text(component.name)
-                                             .font(Typography::rowTitle())
-                                             .foregroundColor(color(Colors::textPrimary())),
-                                         Text(subtitle(component, derived.summaries))
-                                             .font(Typography::rowSubtitle())
-                                             .foregroundColor(color(Colors::textSecondary()))
-                                             .multilineTextAlignment(TextAlignment::leading)}),
-                                 Spacer(0)})
-                             .opacity(verified ? 1.0 : 0.55)
-                             .frame({.minHeight = 44})
-                             .padding(EdgeInsets{.top = 8, .bottom = 8})
-                             .contentShape(Rectangle());
-            rows.push_back(Button([opened, component] { opened.set(component); }, std::move(label))
-                               .buttonStyle(PlainButtonStyle{})
-                               .id(component.id));
+    // The rows stay as they were while the brain, its states and the colours do: thousands of rows
+    // are not described again each time the host evaluates the screen.
+    const ColorScheme scheme = context.env<ColorSchemeKey>();
+    if (!revision || !memo->rows || memo->rows->revision != revision || memo->rows->scheme != scheme ||
+        memo->rows->states != states) {
+        std::vector<View> sections;
+        for (const TarvikBrain::KindGroup& group : derived.groups) {
+            std::vector<View> rows{
+                HStack({Text(TarvikL10n::s("system.kind." + std::string(tarvik::rawName(group.kind))))
+                            .font(Typography::sectionLabel())
+                            .foregroundColor(color(Colors::textSecondary())),
+                        Spacer(0),
+                        Text(systemScreenInteger(group.components.size()))
+                            .font(Typography::caption())
+                            .foregroundColor(color(Colors::textTertiary()))})
+                    .padding(EdgeInsets{.bottom = 8})};
+            rows.reserve(group.components.size() + 1);
+            for (const TarvikComponent& component : group.components) {
+                const bool verified = state(component.id) == TarvikBrainState::verified;
+                View label =
+                    HStack({.alignment = VerticalAlignment::top, .spacing = 12},
+                           {View(TarvikProvenanceMark{component.provenance.kind, 9}).padding(EdgeInsets{.top = 6}),
+                            VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
+                                   {Text(component.name)
+                                        .font(Typography::rowTitle())
+                                        .foregroundColor(color(Colors::textPrimary())),
+                                    Text(subtitle(component, derived.summaries))
+                                        .font(Typography::rowSubtitle())
+                                        .foregroundColor(color(Colors::textSecondary()))
+                                        .multilineTextAlignment(TextAlignment::leading)}),
+                            Spacer(0)})
+                        .opacity(verified ? 1.0 : 0.55)
+                        .frame({.minHeight = 44})
+                        .padding(EdgeInsets{.top = 8, .bottom = 8})
+                        .contentShape(Rectangle());
+                rows.push_back(Button([opened, component] { opened.set(component); }, std::move(label))
+                                   .buttonStyle(PlainButtonStyle{})
+                                   .id(component.id));
+            }
+            sections.push_back(LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(rows))
+                                   .id("system.kind." + std::string(tarvik::rawName(group.kind))));
         }
-        parts.push_back(VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(rows))
-                            .id("system.kind." + std::string(tarvik::rawName(group.kind))));
+        memo->rows = std::make_shared<const SystemScreenRows>(
+            SystemScreenRows{revision, states, scheme, std::move(sections)});
     }
-    const View list = ScrollView({.showsIndicators = true},
-                                 VStack({.alignment = HorizontalAlignment::leading, .spacing = 24}, std::move(parts))
-                                     .padding(EdgeInsets{.leading = 20, .bottom = 48, .trailing = 20}))
+    std::vector<View> parts{header};
+    parts.insert(parts.end(), memo->rows->sections.begin(), memo->rows->sections.end());
+    const View list = ScrollView(
+                          {.showsIndicators = true},
+                          LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 24}, std::move(parts))
+                              .padding(EdgeInsets{.leading = 20, .bottom = 48, .trailing = 20}))
                           .background(View(color(Colors::canvas())).ignoresSafeArea());
 
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},

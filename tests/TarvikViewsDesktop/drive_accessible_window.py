@@ -18,7 +18,9 @@ from accessible_windows import PATIENCE_SECONDS, report, window_of
 
 
 def elements_of(window):
-    return [window.getChildAtIndex(index) for index in range(window.childCount)]
+    # A window that is drawn anew while it is read has fewer children by the time some are asked for.
+    children = (window.getChildAtIndex(index) for index in range(window.childCount))
+    return [child for child in children if child is not None]
 
 
 def describe(element):

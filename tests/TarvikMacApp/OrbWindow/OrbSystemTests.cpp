@@ -52,6 +52,15 @@ TEST_F(OrbSystemTest, OpenAProjectShowsItsSystemScreenWhichTellsFilesEditedSince
     const std::string usesCart = TarvikL10n::s("system.edge.verb.depends") + " cart";
     awaitShown(*host, text(usesCart));
     render(*host, "system");
+    // A row opens its component's sheet over the window, and the sheet's close button closes it.
+    host->find(text("cart")).tap();
+    host->advance(1);
+    const std::string what = TarvikL10n::s("system.component.what");
+    ASSERT_TRUE(host->contains(text(what)));
+    host->findAll(label("Close")).back().tap();
+    host->advance(1);
+    EXPECT_FALSE(host->contains(text(what)));
+    EXPECT_EQ(fields.screen.get(), Screen::system());
 
     // Edited outside while the chat shows: the next appearance judges it against the file as it is.
     host->find(label("Close")).tap();
