@@ -54,8 +54,7 @@ std::optional<LoadedImage> chatPicture(const TarvikChatAttachment& attachment)
     if (decoded.size() >= largestCache)
         decoded.clear();
     const auto& bytes = *attachment.data;
-    auto image = LoadedImage::fromData(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    auto image = LoadedImage::fromData(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     decoded.emplace(attachment.id, image);
     return image;
 }
@@ -102,33 +101,34 @@ struct ChatLivePreview {
             return View(TarvikAppRuntimeView(store)).coordinateSpace(std::string(TarvikDriveSpace::name));
         }));
         if (store)
-            preview = preview.onPreferenceChange<TarvikDriveTargetKey>([chat](const TarvikDriveTargetKey::Value& frames) {
-                const auto session = chat->drive.peek();
-                if (!session)
-                    return;
-                TarvikDriveTargets targets = session->targets.peek();
-                targets.frames = frames;
-                session->targets = std::move(targets);
-            });
+            preview = preview.onPreferenceChange<TarvikDriveTargetKey>(
+                [chat](const TarvikDriveTargetKey::Value& frames) {
+                    const auto session = chat->drive.peek();
+                    if (!session)
+                        return;
+                    TarvikDriveTargets targets = session->targets.peek();
+                    targets.frames = frames;
+                    session->targets = std::move(targets);
+                });
         if (device == TarvikPreviewDevice::phone)
             preview = preview.frame({.maxWidth = 220});
 
         std::vector<View> items{preview};
         if (store) {
             const bool running = drive && drive->isRunning.get();
-            const std::string title =
-                running ? TarvikL10n::s("chat.walk.stop") : TarvikL10n::s("chat.walk", {chat->peer().name});
-            items.push_back(Button([chat] { chat->walk([](const std::string&) {}); },
-                                   tarvikChip(HStack({.alignment = VerticalAlignment::center, .spacing = 6},
-                                                     {SystemImage(running ? "stop.fill" : "cursorarrow.rays"),
-                                                      Text(title)})
-                                                  .font(Typography::caption())
-                                                  .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
-                                                  .padding(Edge::horizontal, 12)
-                                                  .frame({.height = 34}),
-                                              Capsule())
-                                       .contentShape(Capsule()))
-                                .buttonStyle(PlainButtonStyle()));
+            const std::string title = running ? TarvikL10n::s("chat.walk.stop")
+                                              : TarvikL10n::s("chat.walk", {chat->peer().name});
+            items.push_back(
+                Button([chat] { chat->walk([](const std::string&) {}); },
+                       tarvikChip(HStack({.alignment = VerticalAlignment::center, .spacing = 6},
+                                         {SystemImage(running ? "stop.fill" : "cursorarrow.rays"), Text(title)})
+                                      .font(Typography::caption())
+                                      .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                                      .padding(Edge::horizontal, 12)
+                                      .frame({.height = 34}),
+                                  Capsule())
+                           .contentShape(Capsule()))
+                    .buttonStyle(PlainButtonStyle()));
         }
         if (drive)
             if (const auto& refused = drive->refused.get(); !refused.empty())
@@ -136,8 +136,9 @@ struct ChatLivePreview {
                                     .font(Typography::caption())
                                     .foregroundColor(tarvik::themed(context, Colors::diffRemove()))
                                     .fixedSize(false, true));
-        return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(items))
-            .onAppear([chat] { chat->prepareDrive(); });
+        return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(items)).onAppear([chat] {
+            chat->prepareDrive();
+        });
     }
 
     friend bool operator==(const ChatLivePreview&, const ChatLivePreview&) = default;
@@ -155,11 +156,12 @@ struct ChatMessageRow {
         const bool person = message.isPerson();
         std::vector<View> column;
         if (member)
-            column.push_back(HStack({.alignment = VerticalAlignment::center, .spacing = 4},
-                                    {View(TarvikAgentPlanet{*member, 18, false, false}).frame({.width = 22, .height = 22}),
-                                     Text(std::get<TarvikChatMessage::Agent>(message.author).name)
-                                         .font(Typography::caption())
-                                         .foregroundColor(tarvik::themed(context, Colors::textSecondary()))}));
+            column.push_back(
+                HStack({.alignment = VerticalAlignment::center, .spacing = 4},
+                       {View(TarvikAgentPlanet{*member, 18, false, false}).frame({.width = 22, .height = 22}),
+                        Text(std::get<TarvikChatMessage::Agent>(message.author).name)
+                            .font(Typography::caption())
+                            .foregroundColor(tarvik::themed(context, Colors::textSecondary()))}));
         View text = person ? Text(message.text).foregroundColor(tarvik::themed(context, Colors::textInverse()))
                            : View(TarvikAgentRichText{message.text, false});
         const View bubbleShape =
@@ -261,9 +263,8 @@ View chatThread(const ChatModel& model)
     View cards = ForEach(
         requests, [](const TarvikFileRequest& request) { return request.id.string(); },
         [model](const TarvikFileRequest& request) -> View {
-            return View(TarvikPermissionCard{request, [model, request](TarvikPermissionAnswer answer) {
-                                                 model->answer(request, answer);
-                                             }});
+            return View(TarvikPermissionCard{
+                request, [model, request](TarvikPermissionAnswer answer) { model->answer(request, answer); }});
         });
     const View column =
         LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 12}, {rows, cards}).padding(16);
@@ -274,7 +275,8 @@ View chatThread(const ChatModel& model)
                 if (now == 0)
                     return;
                 const std::string last = model->messages.peek().back().id.string();
-                withAnimation(Animation::defaultAnimation(), [proxy, last] { proxy.scrollTo(last, UnitPoint::bottom()); });
+                withAnimation(Animation::defaultAnimation(),
+                              [proxy, last] { proxy.scrollTo(last, UnitPoint::bottom()); });
             });
     });
 }
@@ -320,7 +322,8 @@ View chatComposer(ViewContext& context, const ChatModel& model, std::function<vo
                                   .lineLimit(1, 5)
                                   .font(Typography::body())
                                   .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
-                                  .padding(EdgeInsets{.top = 8, .leading = 12, .bottom = 8, .trailing = 12}),
+                                  .padding(EdgeInsets{.top = 8, .leading = 12, .bottom = 8, .trailing = 12})
+                                  .frame({.maxWidth = infinity, .alignment = Alignment::leading}),
                               Capsule())
                        .disabled(offline),
                    Button([model] { model->send(); },
@@ -331,8 +334,8 @@ View chatComposer(ViewContext& context, const ChatModel& model, std::function<vo
                               .background(Circle().fill(
                                   tarvik::themed(context, canSend ? Colors::inverse() : Colors::fillOnSheet()))))
                        .buttonStyle(PlainButtonStyle())
-                       .disabled(!canSend)
-                       .accessibilityLabel(TarvikL10n::s("composer.send.label")),
+                       .accessibilityLabel(TarvikL10n::s("composer.send.label"))
+                       .disabled(!canSend),
                })
             .padding(Edge::horizontal, 16));
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(rows))
@@ -366,8 +369,7 @@ View TarvikAgentChatScreen::body(ViewContext& context) const
     const auto picked = context.state<std::optional<std::string>>("picked", std::nullopt);
     const auto showingProfile = context.state<bool>("showingProfile", false);
     const auto showingTeam = context.state<bool>("showingTeam", false);
-    const auto work =
-        context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
+    const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
     const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
 
     // The desktop's chooser is modal: it answers before the action returns.
@@ -386,7 +388,8 @@ View TarvikAgentChatScreen::body(ViewContext& context) const
     // The picture is read and decoded on a worker; a failed load is dropped, and the choice is
     // cleared either way, so that choosing the same picture again counts as a change.
     const auto start = TarvikViewWork::starter(work.get());
-    const auto import = [chat, picked, start](const std::optional<std::string>&, const std::optional<std::string>& now) {
+    const auto import = [chat, picked, start](const std::optional<std::string>&,
+                                              const std::optional<std::string>& now) {
         if (!now)
             return;
         start([chat, picked, file = *now](std::stop_token) -> std::function<void()> {
