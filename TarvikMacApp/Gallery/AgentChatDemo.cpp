@@ -2,6 +2,7 @@
 
 #include "TarvikKit/Team/PromptBuilder.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
+#include "TarvikMacApp/Gallery/DiffDemo.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
@@ -304,10 +305,11 @@ std::shared_ptr<ChatOwner> makeOwner(TarvikMacModel& central, ChatSubject subjec
                     return {};
                 failure = error.what();
             }
-            return [self, done, result, failure] {
+            return [self, done, result, failure, revising] {
                 const auto chat = self->lock();
                 if (!result)
                     return done(failure);
+                TarvikDiffDemo::noteBuild(*result, revising);
                 if (chat && result->document)
                     chat->document = *result->document;
                 done(closingText(*result));

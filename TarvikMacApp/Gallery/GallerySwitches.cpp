@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 15> switches{{
+constexpr std::array<GallerySwitch, 17> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
     {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
@@ -24,6 +24,9 @@ constexpr std::array<GallerySwitch, 15> switches{{
     {"-demoTeamChat", true, "Team chat", "the chat with the team whose id is VALUE"},
     {"-demoFileRequests", false, "File requests",
      "beside a chat switch, no window of its own: each chat asks for four sample file requests"},
+    {"-demoMessenger", false, "Messenger",
+     "every chat kept in the system state and every roster agent and team, newest first"},
+    {"-demoDiff", false, "Diff snippets", "the edits of the last app a gallery chat built, else of a sample revision"},
 }};
 
 } // namespace

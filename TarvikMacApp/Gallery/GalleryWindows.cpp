@@ -5,7 +5,9 @@
 #include "TarvikMacApp/Gallery/BetaDemo.hpp"
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
+#include "TarvikMacApp/Gallery/DiffDemo.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+#include "TarvikMacApp/Gallery/MessengerDemo.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
 #include "TarvikMacApp/Gallery/NewTeamDemo.hpp"
 #include "TarvikMacApp/Gallery/ProfileDemo.hpp"
@@ -61,6 +63,12 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
          [](TarvikMacModel& model, const std::string& value, std::function<void()> close) {
              return TarvikAgentChatDemo::make(model, TarvikAgentChatDemo::Kind::team, value, std::move(close));
          }},
+        {"-demoMessenger",
+         [](TarvikMacModel& model, const std::string&, std::function<void()> close) {
+             return TarvikMessengerDemo::make(model, std::move(close));
+         }},
+        {"-demoDiff",
+         [](TarvikMacModel&, const std::string&, std::function<void()>) { return TarvikDiffDemo::make(); }},
     };
     return pages;
 }
