@@ -88,6 +88,29 @@ View messengerRowLabel(const ViewContext& context, const TarvikChatPeer& peer, t
         .contentShape(Rectangle());
 }
 
+// One peer's row, with the separator under it unless it is the last row.
+struct MessengerRow {
+    TarvikChatPeer peer;
+    tarvik::Date now;
+    bool separated = false;
+    std::function<void(const TarvikChatPeer&)> onOpen;
+
+    View body(ViewContext& context) const
+    {
+        const View row = Button([open = onOpen, peer = peer] { open(peer); }, messengerRowLabel(context, peer, now))
+                             .buttonStyle(TarvikPlainButtonStyle{TarvikFeedback::selection})
+                             .id("peer:" + peer.id);
+        if (!separated)
+            return row;
+        return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
+                      {row, Rectangle()
+                                .fill(themed(context, Colors::separator()))
+                                .frame({.height = 0.5})
+                                .id("separator:" + peer.id)
+                                .padding(EdgeInsets{.leading = separatorInset})});
+    }
+};
+
 } // namespace
 
 View TarvikMessengerScreen::body(ViewContext& context) const
@@ -95,20 +118,13 @@ View TarvikMessengerScreen::body(ViewContext& context) const
     const Color canvas = themed(context, Colors::canvas());
     // Times and day words are read when the rows are built; nothing refreshes them by itself.
     const tarvik::Date now = tarvik::SystemClock::shared().now();
-    std::vector<View> rows{messengerHeader(context)};
-    rows.reserve(peers.size() * 2 + 1);
     const std::string lastID = peers.empty() ? std::string() : peers.back().id;
-    for (const auto& peer : peers) {
-        rows.push_back(Button([open = onOpen, peer] { open(peer); }, messengerRowLabel(context, peer, now))
-                           .buttonStyle(TarvikPlainButtonStyle{TarvikFeedback::selection})
-                           .id("peer:" + peer.id));
-        if (peer.id != lastID)
-            rows.push_back(Rectangle()
-                               .fill(themed(context, Colors::separator()))
-                               .frame({.height = 0.5})
-                               .id("separator:" + peer.id)
-                               .padding(EdgeInsets{.leading = separatorInset}));
-    }
+    // Rows are made only as the lazy stack asks for them.
+    const View rows = ForEach(
+        peers, [](const TarvikChatPeer& peer) { return peer.id; },
+        [now, lastID, open = onOpen](const TarvikChatPeer& peer) {
+            return View(MessengerRow{peer, now, peer.id != lastID, open});
+        });
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
                   {View(TarvikTopBar{.pill = TarvikBarPill::none(),
                                      .rightGlyph = std::nullopt,
@@ -116,7 +132,8 @@ View TarvikMessengerScreen::body(ViewContext& context) const
                                      .leadingGlyph = TarvikIconGlyph::system("xmark"),
                                      .onMenu = onBack}),
                    ScrollView({.showsIndicators = true},
-                              LazyVStack({.alignment = HorizontalAlignment::center, .spacing = 0}, std::move(rows))
+                              LazyVStack({.alignment = HorizontalAlignment::center, .spacing = 0},
+                                         {messengerHeader(context), rows})
                                   .padding(Edge::bottom, 48))
                        .background(View(canvas))})
         .background(View(canvas));
