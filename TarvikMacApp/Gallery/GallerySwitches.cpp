@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 10> switches{{
+constexpr std::array<GallerySwitch, 17> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
     {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
@@ -18,6 +18,15 @@ constexpr std::array<GallerySwitch, 10> switches{{
     {"-demoNewProject", false, "New project", "the projects of this run and the sheet that starts one"},
     {"-demoNewTeam", false, "New team", "the sheet that puts a team together from the roster, with its invite link"},
     {"-demoProfile", false, "Profile", "the public profile sheet over the desktop settings' name, handle and picture"},
+    {"-demoAgentChat", false, "Agent chat", "the chat with the first hired agent, kept in the system state"},
+    {"-demoAgentChat", true, "Agent chat", "the chat with the agent whose id is VALUE"},
+    {"-demoTeamChat", false, "Team chat", "the chat with the newest team, else a sample team of three"},
+    {"-demoTeamChat", true, "Team chat", "the chat with the team whose id is VALUE"},
+    {"-demoFileRequests", false, "File requests",
+     "beside a chat switch, no window of its own: each chat asks for four sample file requests"},
+    {"-demoMessenger", false, "Messenger",
+     "every chat kept in the system state and every roster agent and team, newest first"},
+    {"-demoDiff", false, "Diff snippets", "the edits of the last app a gallery chat built, else of a sample revision"},
 }};
 
 } // namespace

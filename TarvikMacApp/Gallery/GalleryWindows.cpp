@@ -1,10 +1,13 @@
 #include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 
+#include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
 #include "TarvikMacApp/Gallery/AgentCreationDemo.hpp"
 #include "TarvikMacApp/Gallery/BetaDemo.hpp"
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
+#include "TarvikMacApp/Gallery/DiffDemo.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+#include "TarvikMacApp/Gallery/MessengerDemo.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
 #include "TarvikMacApp/Gallery/NewTeamDemo.hpp"
 #include "TarvikMacApp/Gallery/ProfileDemo.hpp"
@@ -52,6 +55,20 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
                             std::function<void()> close) { return TarvikNewTeamDemo::make(model, std::move(close)); }},
         {"-demoProfile", [](TarvikMacModel& model, const std::string&,
                             std::function<void()> close) { return TarvikProfileDemo::make(model, std::move(close)); }},
+        {"-demoAgentChat",
+         [](TarvikMacModel& model, const std::string& value, std::function<void()> close) {
+             return TarvikAgentChatDemo::make(model, TarvikAgentChatDemo::Kind::agent, value, std::move(close));
+         }},
+        {"-demoTeamChat",
+         [](TarvikMacModel& model, const std::string& value, std::function<void()> close) {
+             return TarvikAgentChatDemo::make(model, TarvikAgentChatDemo::Kind::team, value, std::move(close));
+         }},
+        {"-demoMessenger",
+         [](TarvikMacModel& model, const std::string&, std::function<void()> close) {
+             return TarvikMessengerDemo::make(model, std::move(close));
+         }},
+        {"-demoDiff",
+         [](TarvikMacModel&, const std::string&, std::function<void()>) { return TarvikDiffDemo::make(); }},
     };
     return pages;
 }
@@ -72,6 +89,11 @@ void TarvikGalleryWindows::open(const std::string& argument)
     const auto known = tarvik::gallerySwitch(argument);
     if (!known)
         return;
+    // A switch that changes the chats it stands beside, with no window of its own.
+    if (known->flag == "-demoFileRequests") {
+        TarvikAgentChatDemo::askFileRequests();
+        return;
+    }
     const auto page = galleryPages().find(known->flag);
     if (page == galleryPages().end())
         return;

@@ -55,6 +55,7 @@
 #include <vector>
 
 struct TarvikSystemState;
+struct TarvikChatMessage;
 
 namespace tarvik {
 class SecretStore;
@@ -271,6 +272,14 @@ public:
     // background; chats, snapshots and the rest stay as read. Call it after every change of the
     // roster. A scratch model keeps its roster for the run only.
     void saveRoster();
+    // The system state document as read at start and kept since; none for a scratch model.
+    const TarvikSystemState* systemState() const
+    {
+        return m_systemState.get();
+    }
+    // Puts the messages of one chat (an agent's id, or "team:" and a team's id) into the system
+    // state document and saves it in the background. A scratch model keeps nothing.
+    void keepChat(const std::string& key, std::vector<TarvikChatMessage> messages);
     void receive(const TarvikAgentDefinition& shared);
     void disband(const tarvik::Uuid& team);
     // Makes a team of the members under the name (or finds the same team already kept) and opens

@@ -58,6 +58,14 @@ void TarvikMacModel::saveRoster()
     TarvikSystemStore::save(*m_systemState);
 }
 
+void TarvikMacModel::keepChat(const std::string& key, std::vector<TarvikChatMessage> messages)
+{
+    if (!m_systemState)
+        return;
+    m_systemState->chats.insert_or_assign(key, std::move(messages));
+    TarvikSystemStore::save(*m_systemState);
+}
+
 void TarvikMacModel::receive(const TarvikAgentDefinition& definition)
 {
     if (std::ranges::any_of(shared.peek(), [&](const TarvikAgentDefinition& held) { return held.id == definition.id; }))
