@@ -84,7 +84,7 @@ struct StateStore {
                 none(),
                 none(),
                 none(),
-                Binding<std::int64_t>::constant(10000),
+                Binding<int>::constant(10000),
                 Binding<std::optional<TarvikUniverse>>(
                     [self] { return self->advancing; },
                     [self](std::optional<TarvikUniverse> value) { self->advancing = std::move(value); }),
