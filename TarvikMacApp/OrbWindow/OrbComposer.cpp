@@ -144,10 +144,9 @@ View TarvikOrbWindow::context() const
             items.push_back(Text(name));
             const auto& brain = model->brain.get();
             if (brain && !brain->components.empty()) {
-                items.push_back(Button("World", [window] { window.screen.set(Screen::world(Screen::Opening::map)); }));
+                items.push_back(Button("World", [window] { window.screen.set(Screen::world(false)); }));
                 if (model->snapshots.get().size() >= 2)
-                    items.push_back(
-                        Button("History", [window] { window.screen.set(Screen::world(Screen::Opening::history)); }));
+                    items.push_back(Button("History", [window] { window.screen.set(Screen::world(true)); }));
             }
         }
     }

@@ -17,7 +17,6 @@
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/OrbWindow/OrbSearch.hpp"
 #include "TarvikMacApp/OrbWindow/OrbTranscript.hpp"
-#include "TarvikMacApp/OrbWindow/SampleUniverses.hpp"
 #include "TarvikMacApp/Teams/OrbPicker.hpp"
 #include "TarvikMacApp/Teams/OrbTeamsSheet.hpp"
 #include "TarvikPlatform/Url.hpp"
@@ -98,12 +97,8 @@ std::optional<TarvikOrbWindow::Screen> TarvikOrbWindow::launchScreen(const std::
         return Screen::agentPage("forge");
     if (value == "search")
         return Screen::search();
-    if (value == "world")
-        return Screen::world(Screen::Opening::map);
-    if (value == "time")
-        return Screen::world(Screen::Opening::history);
-    if (value == "universes")
-        return Screen::world(Screen::Opening::universes);
+    if (value == "world" || value == "time")
+        return Screen::world(value == "time");
     return Screen::chat();
 }
 
@@ -355,35 +350,19 @@ View TarvikOrbWindow::centre() const
 
 View TarvikOrbWindow::worldScreen() const
 {
-    const TarvikOrbWindow window = *this;
-    const auto back = [window] { window.screen.set(Screen::chat()); };
-    if (screen.get().opening == Screen::Opening::universes)
-        return View(TarvikOrbSampleWorld{model, back}).id("world.universes");
     const auto& brain = model->brain.get();
     if (!brain || brain->components.empty())
         return chatScreen();
     const auto& snapshots = model->snapshots.get();
     // The history needs two snapshots to compare; with fewer the screen opens on the map.
-    const bool history = screen.get().opening == Screen::Opening::history && snapshots.size() >= 2;
+    const bool history = screen.get().history && snapshots.size() >= 2;
+    const TarvikOrbWindow window = *this;
     // Each opening from the menu is a fresh screen; a new brain or snapshot keeps the person's place.
     return View(TarvikWorldScreen(
                     *brain, history ? TarvikWorldScreen::Pane::time : TarvikWorldScreen::Pane::map, snapshots, {},
-                    std::nullopt, [](const TarvikSnapshot&) {}, [](const std::string&, const std::string&) {}, back))
+                    std::nullopt, [](const TarvikSnapshot&) {}, [](const std::string&, const std::string&) {},
+                    [window] { window.screen.set(Screen::chat()); }))
         .id(history ? "world.history" : "world.map");
-}
-
-View TarvikOrbSampleWorld::body(ViewContext& context) const
-{
-    const TarvikMacModel* source = model;
-    const auto samples = context
-                             .lazyState<std::shared_ptr<TarvikSampleUniverses>>(
-                                 "samples",
-                                 [source] { return std::make_shared<TarvikSampleUniverses>(source->brain.peek()); })
-                             .get();
-    return View(TarvikWorldScreen(
-        samples->brain(), TarvikWorldScreen::Pane::universes, {}, samples->universes.get(), samples->lastCheck(),
-        [](const TarvikSnapshot&) {},
-        [samples](const std::string& id, const std::string& intent) { samples->advance(id, intent); }, onBack));
 }
 
 View TarvikOrbWindow::chatScreen() const

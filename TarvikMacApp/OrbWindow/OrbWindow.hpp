@@ -28,17 +28,15 @@ struct TarvikOrbWindow {
         Kind kind = Kind::chat;
         // The agent of `agent`; empty for every other case.
         std::string agent;
-        // For `world`: the pane it opens on, over the folder's brain (the map or the time pane) or
-        // over sample universes (the universe pane).
-        enum class Opening { map, history, universes };
-        Opening opening = Opening::map;
+        // For `world`: opened on the time pane (the project's history) rather than on the map.
+        bool history = false;
 
         static Screen chat() { return {Kind::chat, {}}; }
         static Screen search() { return {Kind::search, {}}; }
         static Screen marketplace() { return {Kind::marketplace, {}}; }
         static Screen picker() { return {Kind::picker, {}}; }
         static Screen agentPage(std::string id) { return {Kind::agent, std::move(id)}; }
-        static Screen world(Opening opening) { return {Kind::world, {}, opening}; }
+        static Screen world(bool history) { return {Kind::world, {}, history}; }
         friend bool operator==(const Screen&, const Screen&) = default;
     };
 
@@ -141,8 +139,7 @@ private:
     tarvik::views::View window() const;
     tarvik::views::View centre() const;
     tarvik::views::View chatScreen() const;
-    // The opened folder's brain in the world screen, the chat while the brain has no component; or
-    // the sample universes.
+    // The opened folder's brain in the world screen; the chat while the brain has no component.
     tarvik::views::View worldScreen() const;
     tarvik::views::View searchOverlay() const;
     // What the person must know about where their things are kept, above the workspace; nothing
@@ -154,13 +151,4 @@ private:
     tarvik::views::View arrivalAlert(tarvik::views::View content) const;
     void showWorkspace() const;
     void openAgentPage(const std::string& agent) const;
-};
-
-// The world screen on its universe pane over sample universes of the opened folder's brain (else
-// the built-in sample brain), made when the screen first shows and kept, with the work asked for
-// in them, while it stays.
-struct TarvikOrbSampleWorld {
-    TarvikMacModel* model;
-    std::function<void()> onBack;
-    tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };

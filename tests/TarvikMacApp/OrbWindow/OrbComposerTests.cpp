@@ -371,7 +371,7 @@ TEST_F(OrbWindowTest, ThePlusMenuOpensTheFoldersWorldAndWithTwoSnapshotsItsHisto
     EXPECT_EQ(host->findAll(text(TarvikL10n::s("world.time.norestore"))).size(), 2u);
 
     // The sample universes (-screen universes): work asked for in one adds a step to it.
-    fields.screen.set(TarvikOrbWindow::Screen::world(TarvikOrbWindow::Screen::Opening::universes));
+    fields.screen.set(TarvikOrbWindow::Screen::sampleUniverses());
     host->frame();
     // The step counts the cards show, first card first.
     const std::string stepsPrefix = TarvikL10n::s("world.universes.steps", {0}).substr(0, 5);
