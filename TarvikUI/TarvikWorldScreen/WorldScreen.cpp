@@ -189,7 +189,7 @@ View TarvikWorldScreen::card(const ViewContext& context, std::vector<View> conte
 
 View TarvikWorldScreen::hairline(const ViewContext& context)
 {
-    return Rectangle().fill(themed(context, Colors::separator())).frame({.maxWidth = infinity, .height = 0.5});
+    return Rectangle().fill(themed(context, Colors::separator())).frame({.height = 0.5, .maxWidth = infinity});
 }
 
 View TarvikWorldScreen::empty(const ViewContext& context, const std::string& text)
