@@ -78,6 +78,8 @@ std::string launchUsage()
            "  -screen marketplace  open with the agent marketplace (\"agent\": with an agent's page over it)\n"
            "  -screen world      open with the world screen of the opened folder's brain once it has components\n"
            "                     (\"time\": on its time pane, given two snapshots)\n"
+           "  -screen universes  open with the world screen's universes: three sample versions of the opened\n"
+           "                     folder's brain (else of a small sample project) to compare and work in\n"
            "  -mission TASK [-in FOLDER] [-model NAME] [-rules FILE] [-resolve keep|once|change]\n"
            "                     do TASK in FOLDER without a window, print the record and end\n"
            "                     (without -in: in a fresh private folder, which the record names); the worker\n"

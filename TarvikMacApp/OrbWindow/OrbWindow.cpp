@@ -17,6 +17,7 @@
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/OrbWindow/OrbSearch.hpp"
 #include "TarvikMacApp/OrbWindow/OrbTranscript.hpp"
+#include "TarvikMacApp/OrbWindow/SampleWorld.hpp"
 #include "TarvikMacApp/Teams/OrbPicker.hpp"
 #include "TarvikMacApp/Teams/OrbTeamsSheet.hpp"
 #include "TarvikPlatform/Url.hpp"
@@ -99,6 +100,8 @@ std::optional<TarvikOrbWindow::Screen> TarvikOrbWindow::launchScreen(const std::
         return Screen::search();
     if (value == "world" || value == "time")
         return Screen::world(value == "time");
+    if (value == "universes")
+        return Screen::sampleUniverses();
     return Screen::chat();
 }
 
@@ -350,6 +353,10 @@ View TarvikOrbWindow::centre() const
 
 View TarvikOrbWindow::worldScreen() const
 {
+    if (screen.get().samples) {
+        const TarvikOrbWindow window = *this;
+        return View(TarvikSampleWorld{model, [window] { window.screen.set(Screen::chat()); }}).id("world.universes");
+    }
     const auto& brain = model->brain.get();
     if (!brain || brain->components.empty())
         return chatScreen();
