@@ -21,7 +21,10 @@ using Typography = TarvikTokens::Typography;
 
 const TarvikWorldScreen::Derived::Time& TarvikWorldScreen::Derived::time(const std::vector<TarvikSnapshot>& snapshots)
 {
-    if (m_timeSnapshots && *m_timeSnapshots == snapshots)
+    std::vector<SnapshotKey> key;
+    for (const auto& snapshot : snapshots)
+        key.push_back({snapshot.id, snapshot.takenAt, snapshot.label, snapshot.isRestorable()});
+    if (m_timeSnapshots && *m_timeSnapshots == key)
         return m_time;
     m_time = {};
     m_time.ordered = TarvikTimeMachine::ordered(snapshots);
@@ -31,7 +34,7 @@ const TarvikWorldScreen::Derived::Time& TarvikWorldScreen::Derived::time(const s
         m_time.takenAt.push_back(format.string(snapshot.takenAt));
     if (m_time.ordered.size() >= 2 && m_time.ordered.front().id != m_time.ordered.back().id)
         m_time.evolution = TarvikTimeMachine::compare(m_time.ordered.front(), m_time.ordered.back());
-    m_timeSnapshots = snapshots;
+    m_timeSnapshots = std::move(key);
     return m_time;
 }
 
