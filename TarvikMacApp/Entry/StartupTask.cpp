@@ -80,6 +80,8 @@ std::string launchUsage()
            "  -project FOLDER    open FOLDER at start, as \"Open a project\" does\n"
            "  -screen world      open with the world screen of the opened folder's brain once it has components\n"
            "                     (\"time\": on its time pane, given two snapshots)\n"
+           "  -screen universes  open with the world screen's universes: three sample versions of the opened\n"
+           "                     folder's brain (else of a small sample project) to compare and work in\n"
            "  -mission TASK [-in FOLDER] [-model NAME] [-rules FILE] [-resolve keep|once|change]\n"
            "                     do TASK in FOLDER without a window, print the record and end\n"
            "                     (without -in: in a fresh private folder, which the record names); the worker\n"

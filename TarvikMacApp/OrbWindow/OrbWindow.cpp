@@ -18,6 +18,7 @@
 #include "TarvikMacApp/OrbWindow/OrbSearch.hpp"
 #include "TarvikMacApp/OrbWindow/OrbSystem.hpp"
 #include "TarvikMacApp/OrbWindow/OrbTranscript.hpp"
+#include "TarvikMacApp/OrbWindow/SampleWorld.hpp"
 #include "TarvikMacApp/Teams/OrbPicker.hpp"
 #include "TarvikMacApp/Teams/OrbTeamsSheet.hpp"
 #include "TarvikPlatform/Url.hpp"
@@ -109,9 +110,10 @@ std::optional<TarvikOrbWindow::Screen> TarvikOrbWindow::launchScreen(const std::
         return std::nullopt;
     // Each value the argument takes, one line each.
     const std::vector<std::pair<std::string_view, Screen>> screens{
-        {"marketplace", Screen::marketplace()}, {"picker", Screen::picker()}, {"agent", Screen::agentPage("forge")},
-        {"search", Screen::search()},           {"system", Screen::system()},
-        {"world", Screen::world(false)},        {"time", Screen::world(true)},
+        {"marketplace", Screen::marketplace()}, {"picker", Screen::picker()},
+        {"agent", Screen::agentPage("forge")},  {"search", Screen::search()},
+        {"system", Screen::system()},           {"world", Screen::world(false)},
+        {"time", Screen::world(true)},          {"universes", Screen::sampleUniverses()},
     };
     const auto named = std::ranges::find(screens, *value, &std::pair<std::string_view, Screen>::first);
     return named == screens.end() ? Screen::chat() : named->second;
@@ -382,6 +384,10 @@ View TarvikOrbWindow::centre() const
 
 View TarvikOrbWindow::worldScreen() const
 {
+    if (screen.get().samples) {
+        const TarvikOrbWindow window = *this;
+        return View(TarvikSampleWorld{model, [window] { window.screen.set(Screen::chat()); }}).id("world.universes");
+    }
     const auto& brain = model->brain.get();
     if (!brain || brain->components.empty())
         return chatScreen();

@@ -30,6 +30,8 @@ struct TarvikOrbWindow {
         std::string agent;
         // For `world`: opened on the time pane (the project's history) rather than on the map.
         bool history = false;
+        // For `world`: the sample universes on the universe pane rather than the folder's brain.
+        bool samples = false;
 
         static Screen chat() { return {Kind::chat, {}}; }
         static Screen search() { return {Kind::search, {}}; }
@@ -38,6 +40,7 @@ struct TarvikOrbWindow {
         static Screen agentPage(std::string id) { return {Kind::agent, std::move(id)}; }
         static Screen system() { return {Kind::system, {}}; }
         static Screen world(bool history) { return {Kind::world, {}, history}; }
+        static Screen sampleUniverses() { return {Kind::world, {}, false, true}; }
         friend bool operator==(const Screen&, const Screen&) = default;
     };
 

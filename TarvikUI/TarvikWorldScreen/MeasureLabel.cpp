@@ -9,5 +9,5 @@ std::string TarvikMeasureLabel::valueText(const TarvikMeasure& measure)
 
 tarvik::views::View TarvikMeasureLabel::body(tarvik::views::ViewContext& context) const
 {
-    return tarvik::worldpanes::measureLabel(context, title, measure, isLeader);
+    return tarvik::worldpanes::measureLabel(context.env<tarvik::views::ColorSchemeKey>(), title, measure, isLeader);
 }

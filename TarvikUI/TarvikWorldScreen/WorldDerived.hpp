@@ -35,6 +35,15 @@ struct TarvikWorldScreen::Derived {
 private:
     std::optional<TarvikBrain> m_mapBrain;
     Map m_map;
-    std::optional<std::vector<TarvikSnapshot>> m_timeSnapshots;
+    // What the time pane shows of each snapshot besides its brain. A snapshot's id names one saved
+    // state, brain included, so the brains need no comparing.
+    struct SnapshotKey {
+        tarvik::Uuid id;
+        tarvik::Date takenAt;
+        std::string label;
+        bool restorable;
+        friend bool operator==(const SnapshotKey&, const SnapshotKey&) = default;
+    };
+    std::optional<std::vector<SnapshotKey>> m_timeSnapshots;
     Time m_time;
 };

@@ -53,10 +53,11 @@ View TarvikWorldScreen::riskPill(const ViewContext& context, TarvikWorldRisk ris
 
 View TarvikWorldScreen::mapPane(const ViewContext& context, const State& state, Derived& derived) const
 {
+    const ColorScheme scheme = context.env<ColorSchemeKey>();
     const auto& map = derived.map(brain);
     std::vector<View> items;
     if (map.groups.empty())
-        items.push_back(empty(context, TarvikL10n::s("world.empty")));
+        items.push_back(empty(scheme, TarvikL10n::s("world.empty")));
     const std::optional<std::string> unfolded = state.selectedGroup.get();
     for (std::size_t index = 0; index < map.groups.size(); ++index) {
         const TarvikWorldGroup& group = map.groups[index];
@@ -77,7 +78,7 @@ View TarvikWorldScreen::mapPane(const ViewContext& context, const State& state, 
                                       .buttonStyle(PlainButtonStyle{})};
         if (open)
             content.push_back(detail(context, group, facts, derived));
-        items.push_back(card(context, std::move(content)).id(group.id));
+        items.push_back(card(scheme, std::move(content)).id(group.id));
     }
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 12}, std::move(items));
 }
@@ -85,17 +86,18 @@ View TarvikWorldScreen::mapPane(const ViewContext& context, const State& state, 
 View TarvikWorldScreen::detail(const ViewContext& context, const TarvikWorldGroup& group, const TarvikWorldFacts& facts,
                                Derived& derived) const
 {
-    std::vector<View> items{hairline(context)};
+    const ColorScheme scheme = context.env<ColorSchemeKey>();
+    std::vector<View> items{hairline(scheme)};
     if (!group.componentIDs.empty())
-        items.push_back(list(context, TarvikL10n::s("world.parts"), group.componentIDs));
+        items.push_back(list(scheme, TarvikL10n::s("world.parts"), group.componentIDs));
     if (!facts.dependencies.empty())
-        items.push_back(list(context, TarvikL10n::s("world.depends"), facts.dependencies));
+        items.push_back(list(scheme, TarvikL10n::s("world.depends"), facts.dependencies));
     if (!facts.dependents.empty())
-        items.push_back(list(context, TarvikL10n::s("world.dependedon"), facts.dependents));
+        items.push_back(list(scheme, TarvikL10n::s("world.dependedon"), facts.dependents));
     items.push_back(View(TarvikMeasureLabel{TarvikL10n::s("world.tests"), facts.tests, false}));
     if (!group.componentIDs.empty()) {
         const TarvikImpact& impact = derived.removal(group, brain);
-        items.push_back(hairline(context));
+        items.push_back(hairline(scheme));
         items.push_back(Text(TarvikL10n::s("world.impact.title"))
                             .font(Typography::sectionLabel())
                             .foregroundColor(themed(context, Colors::textSecondary())));

@@ -68,7 +68,7 @@ View TarvikWorldScreen::body(ViewContext& context) const
         context.state<std::optional<std::string>>("selectedGroup", std::nullopt),
         context.state<std::optional<std::string>>("selectedPart", std::nullopt),
         context.state<std::optional<std::string>>("failurePoint", std::nullopt),
-        context.state<std::int64_t>("users", 10000),
+        context.state<int>("users", 10000),
         context.state<std::optional<TarvikUniverse>>("advancing", std::nullopt),
         context.state<std::string>("intent", ""),
     };

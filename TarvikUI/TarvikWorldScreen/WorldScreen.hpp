@@ -36,7 +36,7 @@ struct TarvikWorldScreen {
         tarvik::views::Binding<std::optional<std::string>> selectedGroup;
         tarvik::views::Binding<std::optional<std::string>> selectedPart;
         tarvik::views::Binding<std::optional<std::string>> failurePoint;
-        tarvik::views::Binding<std::int64_t> users;
+        tarvik::views::Binding<int> users;
         tarvik::views::Binding<std::optional<TarvikUniverse>> advancing;
         tarvik::views::Binding<std::string> intent;
     };

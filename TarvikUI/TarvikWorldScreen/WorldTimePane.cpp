@@ -21,7 +21,10 @@ using Typography = TarvikTokens::Typography;
 
 const TarvikWorldScreen::Derived::Time& TarvikWorldScreen::Derived::time(const std::vector<TarvikSnapshot>& snapshots)
 {
-    if (m_timeSnapshots && *m_timeSnapshots == snapshots)
+    std::vector<SnapshotKey> key;
+    for (const auto& snapshot : snapshots)
+        key.push_back({snapshot.id, snapshot.takenAt, snapshot.label, snapshot.isRestorable()});
+    if (m_timeSnapshots && *m_timeSnapshots == key)
         return m_time;
     m_time = {};
     m_time.ordered = TarvikTimeMachine::ordered(snapshots);
@@ -31,17 +34,18 @@ const TarvikWorldScreen::Derived::Time& TarvikWorldScreen::Derived::time(const s
         m_time.takenAt.push_back(format.string(snapshot.takenAt));
     if (m_time.ordered.size() >= 2 && m_time.ordered.front().id != m_time.ordered.back().id)
         m_time.evolution = TarvikTimeMachine::compare(m_time.ordered.front(), m_time.ordered.back());
-    m_timeSnapshots = snapshots;
+    m_timeSnapshots = std::move(key);
     return m_time;
 }
 
 View TarvikWorldScreen::timePane(const ViewContext& context, Derived& derived) const
 {
+    const ColorScheme scheme = context.env<ColorSchemeKey>();
     const auto& time = derived.time(snapshots);
     const auto& ordered = time.ordered;
     std::vector<View> items;
     if (ordered.size() < 2) {
-        items.push_back(empty(context, TarvikL10n::s("world.time.empty")));
+        items.push_back(empty(scheme, TarvikL10n::s("world.time.empty")));
         return VStack({.alignment = HorizontalAlignment::leading, .spacing = 12}, std::move(items));
     }
     const Color primary = themed(context, Colors::textPrimary());
@@ -82,7 +86,7 @@ View TarvikWorldScreen::timePane(const ViewContext& context, Derived& derived) c
                     Spacer(0), std::move(trailing)})
                 // The row takes its content's height, so the line under the mark reaches its bottom.
                 .fixedSize(false, true);
-        items.push_back(card(context, {row}).id(snapshot.id.string()));
+        items.push_back(card(scheme, {row}).id(snapshot.id.string()));
     }
     if (time.evolution)
         items.push_back(evolution(context, *time.evolution));
@@ -91,6 +95,7 @@ View TarvikWorldScreen::timePane(const ViewContext& context, Derived& derived) c
 
 View TarvikWorldScreen::evolution(const ViewContext& context, const TarvikSystemEvolution& evolution) const
 {
+    const ColorScheme scheme = context.env<ColorSchemeKey>();
     const Color secondary = themed(context, Colors::textSecondary());
     std::vector<View> items{Text(TarvikL10n::s("world.time.evolution"))
                                 .font(Typography::rowTitle())
@@ -100,10 +105,10 @@ View TarvikWorldScreen::evolution(const ViewContext& context, const TarvikSystem
             Text(TarvikL10n::s("world.time.nochange")).font(Typography::rowSubtitle()).foregroundColor(secondary));
     } else {
         if (!evolution.addedComponents.empty())
-            items.push_back(list(context, "+ " + TarvikL10n::s("world.parts"), evolution.addedComponents,
+            items.push_back(list(scheme, "+ " + TarvikL10n::s("world.parts"), evolution.addedComponents,
                                  themed(context, Colors::diffAdd())));
         if (!evolution.removedComponents.empty())
-            items.push_back(list(context, "\u2212 " + TarvikL10n::s("world.parts"), evolution.removedComponents,
+            items.push_back(list(scheme, "\u2212 " + TarvikL10n::s("world.parts"), evolution.removedComponents,
                                  themed(context, Colors::diffRemove())));
         items.push_back(Text(TarvikL10n::s("world.time.deps", {static_cast<long long>(evolution.addedDependencies),
                                                                static_cast<long long>(evolution.removedDependencies)}))
@@ -116,5 +121,5 @@ View TarvikWorldScreen::evolution(const ViewContext& context, const TarvikSystem
                                 .fixedSize(false, true)
                                 .id(decision.id));
     }
-    return card(context, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(items))});
+    return card(scheme, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(items))});
 }

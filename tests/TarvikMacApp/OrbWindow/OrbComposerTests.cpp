@@ -2,6 +2,7 @@
 
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/FilePanels.hpp"
 
 #include "Support/TempFolder.hpp"
@@ -335,6 +336,58 @@ TEST_F(OrbWindowTest, ThePlusMenuOffersAFolderToAgentsThatNeedAProject)
     host->frame();
     host->find(label("Add")).tap();
     EXPECT_TRUE(host->contains(text("tarvik")));
+}
+
+TEST_F(OrbWindowTest, ThePlusMenuOpensTheFoldersWorldAndWithTwoSnapshotsItsHistory)
+{
+    signInDirectly();
+    auto host = show();
+    model->projectPath = std::string("/home/ada/src/shop");
+    TarvikBrain brain;
+    brain.name = "shop";
+    host->frame();
+    host->find(label("Add")).tap();
+    // A brain without components has no world to show.
+    EXPECT_FALSE(host->contains(text("World")));
+    host->press(views::Key::escape);
+
+    brain.components = {{.id = "cart", .name = "Cart", .kind = TarvikComponentKind::ui}};
+    model->brain = brain;
+    model->snapshots = std::vector<TarvikSnapshot>{{Uuid::random(), Date{10}, "Opened", brain, {}}};
+    host->frame();
+    host->find(label("Add")).tap();
+    EXPECT_FALSE(host->contains(text("History")));
+    host->find(text("World")).tap();
+    EXPECT_TRUE(host->contains(text("UI")));
+    host->find(label(TarvikL10n::s("common.close"))).tap();
+    EXPECT_FALSE(host->contains(text("UI")));
+
+    model->snapshots = std::vector<TarvikSnapshot>{{Uuid::random(), Date{10}, "Opened", brain, {}},
+                                                   {Uuid::random(), Date{20}, "Rebuilt", brain, {}}};
+    host->frame();
+    host->find(label("Add")).tap();
+    host->find(text("History")).tap();
+    EXPECT_TRUE(host->contains(text("Rebuilt")));
+    EXPECT_EQ(host->findAll(text(TarvikL10n::s("world.time.norestore"))).size(), 2u);
+
+    // The sample universes (-screen universes): work asked for in one adds a step to it.
+    fields.screen.set(TarvikOrbWindow::Screen::sampleUniverses());
+    host->frame();
+    // The step counts the cards show, first card first.
+    const std::string stepsPrefix = TarvikL10n::s("world.universes.steps", {0}).substr(0, 5);
+    const auto steps = [&host, &stepsPrefix] {
+        std::vector<std::string> shown;
+        for (auto& line : host->findAll(views::textContaining(stepsPrefix)))
+            shown.push_back(line.text().value_or(""));
+        return shown;
+    };
+    const auto before = steps();
+    ASSERT_FALSE(host->findAll(text(TarvikL10n::s("world.universes.work"))).empty());
+    host->findAll(text(TarvikL10n::s("world.universes.work"))).front().tap();
+    host->type("cut the cart");
+    host->press(views::Key::returnKey);
+    EXPECT_FALSE(host->contains(label(TarvikL10n::s("world.universes.work.placeholder"))));
+    EXPECT_NE(steps(), before);
 }
 
 TEST_F(OrbWindowTest, TheEmptyStateOffersOnlyWhatIsBuilt)

@@ -56,6 +56,7 @@ TEST(OrbWindowLaunch, OnlyTheFirstScreenArgumentCounts)
         {{"viruviredaro", "-screen", "search"}, Screen::search()},
         {{"viruviredaro", "-screen", "agent"}, Screen::agentPage("forge")},
         {{"viruviredaro", "-project", "/p", "-screen", "system"}, Screen::system()},
+        {{"viruviredaro", "-screen", "universes"}, Screen::sampleUniverses()},
         {{"viruviredaro", "-screen", "settings"}, Screen::chat()},
         {{"viruviredaro", "-screen", "chat", "-screen", "picker"}, Screen::chat()},
         {{"viruviredaro", "-out", "x", "-screen", "-screen", "picker"}, Screen::chat()},

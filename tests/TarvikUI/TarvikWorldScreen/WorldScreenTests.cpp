@@ -84,7 +84,7 @@ struct StateStore {
                 none(),
                 none(),
                 none(),
-                Binding<std::int64_t>::constant(10000),
+                Binding<int>::constant(10000),
                 Binding<std::optional<TarvikUniverse>>(
                     [self] { return self->advancing; },
                     [self](std::optional<TarvikUniverse> value) { self->advancing = std::move(value); }),
@@ -336,6 +336,7 @@ TEST(WorldScreen, WorkAlertAsksForTheIntentAndHandsItOnTrimmed)
     EXPECT_TRUE(host.contains(text(TarvikL10n::s("world.universes.work.title", {"Lean"}))));
     EXPECT_TRUE(host.contains(text(TarvikL10n::s("world.universes.work.detail", {"fewer parts"}))));
     host.type("  split the cart ");
+    writeRender(host, "world-work-alert");
     host.press(views::Key::returnKey);
     EXPECT_FALSE(host.contains(label(field)));
     EXPECT_EQ(advanced, (std::vector<std::pair<std::string, std::string>>{{"u1", "split the cart"}}));
