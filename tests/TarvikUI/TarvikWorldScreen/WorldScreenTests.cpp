@@ -1,3 +1,4 @@
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/TarvikWorldScreen/MeasureLabel.hpp"
@@ -115,7 +116,7 @@ TEST(WorldScreen, HeaderShowsTheBrainsNameOrTheTitleUnderAnUpperCaseEyebrow)
     TestHost plain(View(screen(unnamed, Pane::map)), {420, 800});
     EXPECT_TRUE(named.contains(text("Shop")));
     EXPECT_TRUE(plain.contains(text(l10n("world.title"))));
-    EXPECT_TRUE(plain.contains(text(text::uppercased(l10n("world.eyebrow")))));
+    EXPECT_TRUE(plain.contains(text(tarvik::text::uppercased(l10n("world.eyebrow")))));
 }
 
 TEST(WorldScreen, CloseCallsOnBackAtEveryPressWhateverThePane)
@@ -314,7 +315,13 @@ TEST(WorldScreen, EvolutionCardFollowsWhatChanged)
 
 TEST(WorldScreen, WorkAlertHandsOnTheTrimmedIntentAndKeepsItOnlyWhenTheSystemDismisses)
 {
-    const TarvikUniverse universe{.id = "u1", .name = "Lean", .hypothesis = "fewer parts"};
+    const TarvikUniverse universe{.id = "u1",
+                                  .name = "Lean",
+                                  .hypothesis = "fewer parts",
+                                  .brain = {},
+                                  .document = {},
+                                  .agents = {},
+                                  .history = {}};
     std::vector<std::pair<std::string, std::string>> advanced;
     const auto onAdvance = [&advanced](const std::string& id, const std::string& intent) {
         advanced.emplace_back(id, intent);
