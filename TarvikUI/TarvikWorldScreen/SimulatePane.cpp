@@ -90,7 +90,8 @@ View TarvikWorldSimulatePane::body(ViewContext& context) const
                               {ForEachIndexed(
                                   chips->size(), [chips](std::size_t index) { return (*chips)[index].first; },
                                   [chips, chosen, point, scheme](std::size_t index) {
-                                      const auto& [id, name] = (*chips)[index];
+                                      const std::string& id = (*chips)[index].first;
+                                      const std::string& name = (*chips)[index].second;
                                       const bool selected = chosen == id;
                                       return Button([point, id] { point.set(id); },
                                                     simulatePaneCapsule(
