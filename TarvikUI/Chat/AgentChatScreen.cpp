@@ -7,9 +7,11 @@
 #include "TarvikUI/AgentCharacters/AgentPlanet.hpp"
 #include "TarvikUI/AppRuntime/AppRuntimeView.hpp"
 #include "TarvikUI/AppRuntime/DevicePreview.hpp"
+#include "TarvikUI/Chat/AgentProfileSheet.hpp"
 #include "TarvikUI/Chat/PermissionCard.hpp"
 #include "TarvikUI/Chat/PermissionPicker.hpp"
 #include "TarvikUI/Chat/PresenceDot.hpp"
+#include "TarvikUI/Chat/TeamPanel.hpp"
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
 #include "TarvikUI/DesignSystem/IconButton.hpp"
@@ -414,5 +416,17 @@ View TarvikAgentChatScreen::body(ViewContext& context) const
                       chatComposer(context, chat, attach),
                   })
         .background(Rectangle().fill(tarvik::themed(context, Colors::canvas())))
-        .onChange(picked.get(), import);
+        .onChange(picked.get(), import)
+        .sheet(showingProfile,
+               [chat, showingProfile] {
+                   return View(TarvikAgentProfileSheet{chat->peer(), chat->summary.get(), chat->shared(),
+                                                       [showingProfile] { showingProfile.set(false); }});
+               })
+        .sheet(showingTeam, [chat, showingTeam] {
+            // Empty while the chat has no team.
+            const auto& team = chat->team.get();
+            if (!team)
+                return EmptyView();
+            return View(TarvikTeamPanel{*team, chat->teamLooks.get(), [showingTeam] { showingTeam.set(false); }});
+        });
 }

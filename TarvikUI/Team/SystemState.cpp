@@ -2,11 +2,14 @@
 
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/BackgroundSaver.hpp"
+#include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/KeepAside.hpp"
+#include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"
 
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -41,6 +44,73 @@ bool mustKeepAside(const fs::path& file)
 {
     const std::scoped_lock lock(keepAsideMutex);
     return toKeepAside.contains(file);
+}
+
+// The documents that hold what this process last read whole from them or wrote into them: a save
+// need not read such a document again (tens of megabytes with pictures) to know it reads.
+std::set<fs::path> knownWhole;
+
+void noteWhole(const fs::path& file, bool whole)
+{
+    const std::scoped_lock lock(keepAsideMutex);
+    if (whole)
+        knownWhole.insert(file);
+    else
+        knownWhole.erase(file);
+}
+
+bool isKnownWhole(const fs::path& file)
+{
+    const std::scoped_lock lock(keepAsideMutex);
+    return knownWhole.contains(file);
+}
+
+// The document's text. The pictures of the chats are most of it: they are spliced into the text as
+// their base64 form, which needs no escaping, instead of passing through the JSON writer's escaping
+// of every character. Each stands in the tree as a name made for this save, which no text the
+// person wrote can hold.
+std::string documentText(TarvikSystemState state)
+{
+    struct Picture {
+        std::string chat;
+        std::size_t message;
+        std::size_t attachment;
+        tarvik::Bytes bytes;
+    };
+    std::vector<Picture> pictures;
+    const std::string mark = "tarvik-data-" + tarvik::Uuid::random().string() + "-";
+    for (auto& [key, messages] : state.chats)
+        for (std::size_t message = 0; message < messages.size(); ++message)
+            for (std::size_t index = 0; index < messages[message].attachments.size(); ++index)
+                if (auto& data = messages[message].attachments[index].data; data && !data->empty()) {
+                    pictures.push_back({key, message, index, std::move(*data)});
+                    data = tarvik::Bytes{};
+                }
+    tarvik::json::Value value = tarvik::json::encode(state);
+    if (pictures.empty())
+        return tarvik::json::dump(value);
+    for (std::size_t index = 0; index < pictures.size(); ++index) {
+        const Picture& picture = pictures[index];
+        value["chats"][picture.chat][picture.message]["attachments"][picture.attachment]["data"] =
+            mark + std::to_string(index);
+    }
+    const std::string skeleton = tarvik::json::dump(value);
+    std::size_t size = skeleton.size();
+    for (const auto& picture : pictures)
+        size += (picture.bytes.size() + 2) / 3 * 4;
+    std::string text;
+    text.reserve(size);
+    std::size_t from = 0;
+    for (std::size_t index = 0; index < pictures.size(); ++index) {
+        const std::string name = "\"" + mark + std::to_string(index) + "\"";
+        const std::size_t at = skeleton.find(name, from);
+        text.append(skeleton, from, at + 1 - from);
+        text += tarvik::base64Encode(pictures[index].bytes);
+        text += '"';
+        from = at + name.size();
+    }
+    text.append(skeleton, from, std::string::npos);
+    return text;
 }
 
 } // namespace
@@ -150,6 +220,7 @@ TarvikSystemState TarvikSystemStore::load()
         return {};
     // A save still queued is what the document holds.
     tarvik::BackgroundSaver::shared().flush();
+    noteWhole(*file, false);
     try {
         const auto contents = tarvik::readFileIfPresent(*file);
         if (!contents)
@@ -157,6 +228,7 @@ TarvikSystemState TarvikSystemStore::load()
         bool dropped = false;
         auto state = tarvik::json::Coding<TarvikSystemState>::decode(tarvik::json::parse(*contents), {}, dropped);
         noteToKeepAside(*file, dropped);
+        noteWhole(*file, !dropped);
         return state;
     } catch (const std::exception&) {
         // Unreadable, not JSON or not an object: the empty state, and the file stays as it is.
@@ -169,15 +241,21 @@ void TarvikSystemStore::save(const TarvikSystemState& state)
     const auto file = location();
     if (!file)
         return;
+    // Encoded on the saver's worker: with pictures in the chats the text runs to tens of megabytes,
+    // too much to make on the main thread.
     tarvik::BackgroundSaver::shared().save(
         *file,
-        [file = *file, text = tarvik::json::dump(tarvik::json::encode(state))] {
+        [file = *file, kept = std::make_shared<TarvikSystemState>(state)] {
+            const std::string text = documentText(std::move(*kept));
             // A document that does not read, or whose last read dropped something, is kept aside
             // before it is written over. Should the copy fail, the document is not written over.
-            if (const auto old = tarvik::readFileIfPresent(file); old && (!readsAsObject(*old) || mustKeepAside(file)))
-                tarvik::keepAside(file);
+            if (!isKnownWhole(file))
+                if (const auto old = tarvik::readFileIfPresent(file);
+                    old && (!readsAsObject(*old) || mustKeepAside(file)))
+                    tarvik::keepAside(file);
             noteToKeepAside(file, false);
             tarvik::writeAtomically(file, text);
+            noteWhole(file, true);
         },
         std::chrono::milliseconds(0));
 }
@@ -191,6 +269,7 @@ void TarvikSystemStore::erase()
             [file = *file] {
                 std::error_code ignored;
                 fs::remove(file, ignored);
+                noteWhole(file, false);
             },
             std::chrono::milliseconds(0));
     }

@@ -288,3 +288,23 @@ TEST_F(AgentChatScreenTest, TheComposerSendsTheDraftAndImportsOnlyPicturesThatLo
     EXPECT_EQ(model->messages.peek().front().attachments.size(), 2u);
     EXPECT_TRUE(model->pending.peek().empty());
 }
+
+TEST_F(AgentChatScreenTest, TheHeaderOpensTheProfileAndTheMenuTheTeamPanel)
+{
+    auto agentChat = open(screenAgent(), {screenMessage("Built it.", TarvikChatMessage::Agent{"forge", "Forge"}, {},
+                                                        TarvikPreviewDevice::phone)});
+    agentChat->summary = std::string("Builds small apps from a sentence.");
+    TestHost agentHost(View(TarvikAgentChatScreen{agentChat, [] {}}), {390, 844});
+    agentHost.find(text("Forge")).tap();
+    agentHost.advance(1);
+    EXPECT_TRUE(agentHost.contains(text("Builds small apps from a sentence.")));
+
+    auto teamChat = open({"team:T1", "Launch", "", TarvikChatPeer::Team{2}});
+    teamChat->team = TarvikTeamSummary{"T1", "Launch", {"atlas", "iris"}, {"ada"}};
+    teamChat->teamLooks = std::vector{screenLook("atlas", "Atlas"), screenLook("iris", "Iris")};
+    TestHost teamHost(View(TarvikAgentChatScreen{teamChat, [] {}}), {390, 844});
+    teamHost.find(label(TarvikL10n::s("chat.team.menu"))).tap();
+    teamHost.advance(1);
+    EXPECT_TRUE(teamHost.contains(text("Iris")));
+    EXPECT_TRUE(teamHost.contains(textContaining("ada")));
+}

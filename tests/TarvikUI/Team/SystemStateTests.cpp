@@ -113,3 +113,31 @@ TEST_F(SystemStoreTest, AChatWithAMessageThatDoesNotReadIsDroppedAloneAndTheDocu
     tarvik::BackgroundSaver::shared().flush();
     EXPECT_EQ(tarvik::testing::keptAsideCopies(file().parent_path()).size(), 1u);
 }
+
+TEST_F(SystemStoreTest, ChatPicturesAreWrittenInPlaceAndReadBackEqual)
+{
+    TarvikSystemState state;
+    const auto attachment = [](tarvik::Uuid id, std::optional<tarvik::Bytes> data) {
+        return TarvikChatAttachment{id, "Photo", TarvikChatAttachment::Kind::image, std::move(data)};
+    };
+    const auto message = [](std::string text, std::vector<TarvikChatAttachment> attachments) {
+        return TarvikChatMessage{tarvik::Uuid::random(), TarvikChatMessage::Person{}, std::move(text), tarvik::Date{20},
+                                 std::nullopt,           std::move(attachments)};
+    };
+    tarvik::Bytes everyByte(256 * 3 + 1);
+    for (std::size_t index = 0; index < everyByte.size(); ++index)
+        everyByte[index] = static_cast<std::uint8_t>(index % 256);
+    // Pictures in two chats, beside an empty one, one without data and a text that looks like data.
+    state.chats = {
+        {"forge",
+         {message("two",
+                  {attachment(tarvik::Uuid::random(), tarvik::Bytes{1, 2}),
+                   attachment(tarvik::Uuid::random(), tarvik::Bytes{}), attachment(tarvik::Uuid::random(), everyByte)}),
+          message("\"tarvik-data-0\"", {attachment(tarvik::Uuid::random(), std::nullopt)})}},
+        {"team:T", {message("one", {attachment(tarvik::Uuid::random(), tarvik::Bytes{255})})}},
+    };
+    TarvikSystemStore::save(state);
+    EXPECT_EQ(TarvikSystemStore::load(), state);
+    const auto written = tarvik::json::parse(home.read(file()));
+    EXPECT_EQ(written["chats"]["team:T"][0]["attachments"][0]["data"], "/w==");
+}

@@ -1,0 +1,40 @@
+#include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
+#include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+#include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikMacApp/Model/ModelTesting.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikViews/DesktopNotifier.hpp"
+#include "TarvikViews/TestHost.hpp"
+
+#include <gtest/gtest.h>
+
+namespace agent_chat_demo_test {
+
+struct MutedNotifier final : tarvik::views::DesktopNotifier {
+    void prepare() override {}
+    void post(tarvik::views::DesktopNotification) override {}
+};
+
+} // namespace agent_chat_demo_test
+
+TEST_F(MacModelTest, AGalleryChatAsksTheSampleRequestsAndNamesAnUnknownAgent)
+{
+    using namespace tarvik::views;
+    for (const char* flag :
+         {"-demoAgentChat", "-demoAgentChat=forge", "-demoTeamChat", "-demoTeamChat=T1", "-demoFileRequests"})
+        EXPECT_TRUE(tarvik::gallerySwitch(flag)) << flag;
+    DesktopNotifier::setShared(std::make_shared<agent_chat_demo_test::MutedNotifier>());
+    TarvikAgentChatDemo::askFileRequests();
+    {
+        const auto model = makeModel();
+        TestHost host(TarvikAgentChatDemo::make(*model, TarvikAgentChatDemo::Kind::agent, "", [] {}), {390, 2400});
+        // Four sample requests, of which only the edit and the create inside the project offer Always.
+        EXPECT_TRUE(host.contains(text("../notes.txt")));
+        EXPECT_TRUE(host.contains(text("make test")));
+        EXPECT_EQ(host.findAll(text(TarvikL10n::s("permission.always"))).size(), 2u);
+    }
+    const auto model = makeModel();
+    TestHost unknown(TarvikAgentChatDemo::make(*model, TarvikAgentChatDemo::Kind::agent, "nobody", [] {}), {390, 844});
+    EXPECT_TRUE(unknown.contains(textContaining("“nobody”")));
+    DesktopNotifier::setShared(nullptr);
+}
