@@ -321,9 +321,20 @@ TEST(ScheduleRunner, StartsOneLoopAndAStoppedLoopNeverTicksAgain)
     RunnerFixture fixture;
     fixture.addDue(1);
     fixture.work.hold("agent-1");
+    // Ticks finished, so the test can wait for the new loop's first tick rather than race it.
+    std::mutex tickMutex;
+    std::condition_variable tickDone;
+    int ticksDone = 0;
     auto runner = Runner::make(
         fixture.scheduler, TarvikRunPlace::thisMachine, {.tickSeconds = 3600, .concurrent = 2, .history = 200},
-        [&fixture] { return fixture.clock.now(); }, fixture.work.function());
+        [&fixture] { return fixture.clock.now(); }, fixture.work.function(),
+        [&](const TarvikTick&, std::stop_token) {
+            {
+                const std::lock_guard lock(tickMutex);
+                ++ticksDone;
+            }
+            tickDone.notify_all();
+        });
     EXPECT_FALSE(runner->isRunning());
     runner->start();
     runner->start();
@@ -336,6 +347,11 @@ TEST(ScheduleRunner, StartsOneLoopAndAStoppedLoopNeverTicksAgain)
     EXPECT_FALSE(runner->isRunning());
     runner->start();
     EXPECT_TRUE(runner->isRunning());
+    {
+        std::unique_lock lock(tickMutex);
+        ASSERT_TRUE(tickDone.wait_for(lock, std::chrono::seconds(60), [&] { return ticksDone == 1; }))
+            << "the new loop did not tick at once";
+    }
     fixture.clock.advance(120);
     fixture.work.release("agent-1");
     EXPECT_FALSE(fixture.work.waitForRuns(2, std::chrono::seconds(1))) << "a second tick came without a pause";
