@@ -28,6 +28,8 @@ struct SimulatePaneMemo {
 };
 
 // A capsule that reads as chosen (filled) or as one of the others (outlined).
+constexpr double simulateChipHeight = 30;
+
 View simulatePaneCapsule(ColorScheme scheme, View label, bool selected)
 {
     if (selected)
@@ -100,10 +102,13 @@ View TarvikWorldSimulatePane::body(ViewContext& context) const
                                                             .font(Typography::caption())
                                                             .foregroundColor(simulatePaneChipText(scheme, selected))
                                                             .padding(Edge::horizontal, 8)
-                                                            .frame({.height = 30}),
+                                                            .frame({.height = simulateChipHeight}),
                                                         selected))
                                           .buttonStyle(PlainButtonStyle{});
-                                  })})));
+                                  })})
+                       // The row's height is the chips' own: a lazy row measures only what it has
+                       // built, and before its first layout it has built nothing.
+                       .frame({.height = simulateChipHeight})));
     if (chosen) {
         const auto report = memo->failure.get(
             {generation, *chosen}, [this](const auto& key) { return TarvikSimulation::failure(key.second, brain); });
