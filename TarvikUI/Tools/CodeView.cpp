@@ -11,6 +11,8 @@
 #include "TarvikViews/Stacks.hpp"
 
 #include <algorithm>
+#include <array>
+#include <set>
 
 using namespace tarvik::views;
 
@@ -24,22 +26,6 @@ constexpr double codeSize = 12;
 // The advance of one character of the monospaced face (DejaVu Sans Mono) at the code size.
 constexpr double codeAdvance = codeSize * 0.6021;
 
-// Calls `each` with every user-perceived character of `line`. Plain ASCII, the common case, is
-// one character per byte and needs no segmentation.
-template <class F>
-void forEachCharacter(std::string_view line, F&& each)
-{
-    const bool ascii = std::none_of(line.begin(), line.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '\r'; });
-    if (ascii) {
-        for (std::size_t at = 0; at < line.size(); ++at)
-            each(line.substr(at, 1));
-        return;
-    }
-    for (const std::string_view character : text::graphemes(line))
-        each(character);
-}
-
 bool isWordCharacter(std::string_view character)
 {
     if (character.size() == 1) {
@@ -49,40 +35,153 @@ bool isWordCharacter(std::string_view character)
     return text::isLetter(character);
 }
 
-struct Tokenizer {
-    const std::set<std::string, std::less<>>& keywords;
-    std::vector<TarvikCodeLine::Run> runs;
-
-    // Words of the keyword set stand out; everything else between them is one plain run.
-    void flushWords(std::string_view pending)
+// The keywords of a set by their first byte, so that telling a word from a keyword takes a few
+// comparisons of short strings at most. Each thread keeps the table of the set it used last.
+class KeywordTable {
+public:
+    static const KeywordTable& of(const std::set<std::string, std::less<>>& keywords)
     {
-        std::string word;
-        std::string plain;
-        const auto flushWord = [&] {
-            if (word.empty())
-                return;
-            if (keywords.contains(word)) {
-                if (!plain.empty())
-                    runs.push_back({std::exchange(plain, {}), Kind::plain});
-                runs.push_back({std::exchange(word, {}), Kind::keyword});
-                return;
-            }
-            plain += word;
-            word.clear();
-        };
-        forEachCharacter(pending, [&](std::string_view character) {
-            if (isWordCharacter(character)) {
-                word += character;
-                return;
-            }
-            flushWord();
-            plain += character;
-        });
-        flushWord();
-        if (!plain.empty())
-            runs.push_back({std::move(plain), Kind::plain});
+        thread_local const void* made = nullptr;
+        thread_local KeywordTable table;
+        if (made != &keywords) {
+            table = KeywordTable();
+            // The set's strings are static and outlive the views.
+            for (const std::string& keyword : keywords)
+                table.m_byFirst[static_cast<unsigned char>(keyword.front())].emplace_back(keyword);
+            made = &keywords;
+        }
+        return table;
     }
+
+    bool contains(std::string_view word) const
+    {
+        for (const std::string_view keyword : m_byFirst[static_cast<unsigned char>(word.front())])
+            if (keyword == word)
+                return true;
+        return false;
+    }
+
+private:
+    std::array<std::vector<std::string_view>, 256> m_byFirst;
 };
+
+// A line of plain ASCII without carriage returns, the common case: one character per byte, so
+// it needs no segmentation.
+class AsciiCharacters {
+public:
+    explicit AsciiCharacters(std::string_view line) : m_line(line) {}
+    // It looks into the line, which must outlive it.
+    explicit AsciiCharacters(std::string&&) = delete;
+
+    static bool fit(std::string_view line)
+    {
+        return std::none_of(line.begin(), line.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '\r'; });
+    }
+    std::size_t count() const { return m_line.size(); }
+    // The offset of character `index`, or the line's length past the last.
+    std::size_t offset(std::size_t index) const { return std::min(index, m_line.size()); }
+    // Whether character `index` is this one byte.
+    bool is(std::size_t index, char c) const { return m_line[index] == c; }
+    bool isWord(std::size_t index) const
+    {
+        const char c = m_line[index];
+        return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+
+private:
+    std::string_view m_line;
+};
+
+// Any other line, as its user-perceived characters, each given by the offset where it starts.
+class GraphemeCharacters {
+public:
+    explicit GraphemeCharacters(std::string_view line) : m_line(line)
+    {
+        for (const std::string_view character : text::graphemes(line))
+            m_starts.push_back(std::size_t(character.data() - line.data()));
+    }
+    explicit GraphemeCharacters(std::string&&) = delete;
+
+    std::size_t count() const { return m_starts.size(); }
+    std::size_t offset(std::size_t index) const { return index < m_starts.size() ? m_starts[index] : m_line.size(); }
+    bool is(std::size_t index, char c) const { return (*this)[index] == std::string_view(&c, 1); }
+    bool isWord(std::size_t index) const { return isWordCharacter((*this)[index]); }
+
+private:
+    std::string_view operator[](std::size_t index) const
+    {
+        const std::size_t at = offset(index);
+        return m_line.substr(at, offset(index + 1) - at);
+    }
+
+    std::string_view m_line;
+    std::vector<std::size_t> m_starts;
+};
+
+template <class Characters>
+std::vector<TarvikCodeLine::Run> tokenize(std::string_view line, const TarvikSourceLanguage& language,
+                                          const Characters& characters)
+{
+    const std::optional<std::string_view> comment = language.lineComment();
+    const KeywordTable& keywords = KeywordTable::of(language.keywords());
+    const std::size_t count = characters.count();
+    std::vector<TarvikCodeLine::Run> runs;
+    runs.reserve(8);
+    // The runs are consecutive pieces of the line: a plain run is whatever lies between the others.
+    std::size_t plainStart = 0;
+    // Each run is made in its place: moving short strings costs as much as making them.
+    const auto add = [&](std::size_t start, std::size_t end, Kind kind) {
+        TarvikCodeLine::Run& run = runs.emplace_back();
+        run.text.assign(line.data() + start, end - start);
+        run.kind = kind;
+    };
+    const auto push = [&](std::size_t start, std::size_t end, Kind kind) {
+        if (plainStart < start)
+            add(plainStart, start, Kind::plain);
+        add(start, end, kind);
+        plainStart = end;
+    };
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t at = characters.offset(i);
+        if (comment && line[at] == comment->front() && line.substr(at).starts_with(*comment)) {
+            push(at, line.size(), Kind::comment);
+            return runs;
+        }
+        if (characters.is(i, '"')) {
+            // A backslash takes the character after it into the literal unexamined.
+            std::size_t j = i + 1;
+            while (j < count) {
+                if (characters.is(j, '\\')) {
+                    j += 2;
+                    continue;
+                }
+                if (characters.is(j++, '"'))
+                    break;
+            }
+            j = std::min(j, count);
+            push(at, characters.offset(j), Kind::string);
+            i = j;
+            continue;
+        }
+        if (!characters.isWord(i)) {
+            ++i;
+            continue;
+        }
+        // A word runs to the next character that is not a letter or "_".
+        std::size_t j = i + 1;
+        while (j < count && characters.isWord(j))
+            ++j;
+        const std::size_t end = characters.offset(j);
+        const std::string_view word = line.substr(at, end - at);
+        if (keywords.contains(word))
+            push(at, end, Kind::keyword);
+        i = j;
+    }
+    if (plainStart < line.size())
+        add(plainStart, line.size(), Kind::plain);
+    return runs;
+}
 
 } // namespace
 
@@ -90,46 +189,9 @@ std::vector<TarvikCodeLine::Run> TarvikCodeLine::runs(std::string_view line, con
 {
     if (line.empty())
         return {};
-    const std::optional<std::string_view> comment = language.lineComment();
-    Tokenizer tokenizer{language.keywords(), {}};
-    std::vector<std::string_view> characters;
-    forEachCharacter(line, [&](std::string_view character) { characters.push_back(character); });
-    const auto offset = [&](std::size_t index) {
-        return index < characters.size() ? std::size_t(characters[index].data() - line.data()) : line.size();
-    };
-    std::size_t pendingStart = 0;
-    const auto flushPending = [&](std::size_t end) {
-        tokenizer.flushWords(line.substr(pendingStart, end - pendingStart));
-    };
-    for (std::size_t i = 0; i < characters.size();) {
-        const std::size_t at = offset(i);
-        if (comment && line.substr(at).starts_with(*comment)) {
-            flushPending(at);
-            tokenizer.runs.push_back({std::string(line.substr(at)), Kind::comment});
-            return std::move(tokenizer.runs);
-        }
-        if (characters[i] != "\"") {
-            ++i;
-            continue;
-        }
-        flushPending(at);
-        // A backslash takes the character after it into the literal unexamined.
-        std::size_t j = i + 1;
-        while (j < characters.size()) {
-            if (characters[j] == "\\") {
-                j += 2;
-                continue;
-            }
-            if (characters[j++] == "\"")
-                break;
-        }
-        j = std::min(j, characters.size());
-        tokenizer.runs.push_back({std::string(line.substr(at, offset(j) - at)), Kind::string});
-        pendingStart = offset(j);
-        i = j;
-    }
-    flushPending(line.size());
-    return std::move(tokenizer.runs);
+    if (AsciiCharacters::fit(line))
+        return tokenize(line, language, AsciiCharacters(line));
+    return tokenize(line, language, GraphemeCharacters(line));
 }
 
 std::vector<TextRun> TarvikCodeLine::attributed(const ViewContext& context) const

@@ -17,6 +17,16 @@ constexpr double edgeOpacity = 0.55;
 constexpr double arrowLength = 7;
 constexpr double labelSize = 12;
 constexpr double smallestLabelScale = 0.7;
+// The width assumed shown before the scroll views first report theirs: wider than a card.
+constexpr double initialSeenWidth = 1200;
+
+// The smallest rectangle holding both.
+Rect enclosing(const Rect& a, const Rect& b)
+{
+    const double left = std::min(a.minX(), b.minX());
+    const double top = std::min(a.minY(), b.minY());
+    return {left, top, std::max(a.maxX(), b.maxX()) - left, std::max(a.maxY(), b.maxY()) - top};
+}
 
 void drawEdge(GraphicsContext& context, const TarvikDiagramEdge& edge, const Rect& from, const Rect& to,
               const TarvikResolvedTheme& theme)
@@ -117,27 +127,51 @@ Point TarvikDiagramView::anchor(const Rect& frame, const Rect& facing)
     return {dx > 0 ? frame.maxX() : frame.minX(), frame.midY()};
 }
 
-View TarvikDiagramView::body(ViewContext&) const
+View TarvikDiagramView::body(ViewContext& context) const
 {
     const Size size = layout->size();
-    std::vector<View> layers{Canvas([layout = layout, theme = theme](GraphicsContext& context, Size) {
+    // The part of the chart the scroll views show, as they last reported it. Only nodes and edges
+    // within a screen of it are built and drawn, so a chart of hundreds of nodes costs what its
+    // visible part does; the screen around it keeps a scroll step from uncovering unbuilt ones.
+    const auto seen = context.state<Rect>("seen", Rect{0, 0, initialSeenWidth, maximumHeight});
+    const Rect shown = seen.get();
+    const Rect near{shown.x - shown.width, shown.y - shown.height, shown.width * 3, shown.height * 3};
+    std::vector<View> layers{Canvas([layout = layout, theme = theme, near](GraphicsContext& graphics, Size) {
         for (const TarvikDiagramEdge& edge : layout->edges()) {
             const auto from = layout->frame(edge.from);
             const auto to = layout->frame(edge.to);
-            if (from && to)
-                drawEdge(context, edge, *from, *to, theme);
+            if (from && to && near.intersects(enclosing(*from, *to)))
+                drawEdge(graphics, edge, *from, *to, theme);
         }
     })};
-    for (const TarvikDiagramLayout::Placed& placed : layout->placed())
+    for (const TarvikDiagramLayout::Placed& placed : layout->placed()) {
+        if (!near.intersects(placed.frame))
+            continue;
         layers.push_back(nodeView(placed.node, theme)
                              .frame({.width = placed.frame.width, .height = placed.frame.height})
                              .offset(placed.frame.x, placed.frame.y)
                              .id(placed.node.id));
+    }
     const View canvas = ZStack({.alignment = Alignment::topLeading}, std::move(layers))
                             .frame({.width = size.width, .height = size.height, .alignment = Alignment::topLeading})
                             .background(View(theme.background));
-    return ScrollView({.axis = Axis::vertical, .showsIndicators = false},
-                      ScrollView({.axis = Axis::horizontal, .showsIndicators = false}, canvas.padding(2)))
+    const auto report = [seen](bool across, const ScrollGeometry& geometry) {
+        Rect next = seen.get();
+        if (across) {
+            next.x = geometry.contentOffset.x;
+            next.width = geometry.containerSize.width;
+        } else {
+            next.y = geometry.contentOffset.y;
+            next.height = geometry.containerSize.height;
+        }
+        if (next != seen.get())
+            seen.set(next);
+    };
+    const View across = ScrollView({.axis = Axis::horizontal, .showsIndicators = false}, canvas.padding(2))
+                            .onScrollGeometryChange(
+                                [report](const ScrollGeometry& geometry) { report(true, geometry); });
+    return ScrollView({.axis = Axis::vertical, .showsIndicators = false}, across)
+        .onScrollGeometryChange([report](const ScrollGeometry& geometry) { report(false, geometry); })
         .frame({.maxWidth = infinity, .alignment = Alignment::topLeading})
         .frame({.height = std::min(size.height + 8, maximumHeight)})
         .accessibilityLabel(TarvikL10n::s("tool.diagram.a11y", {static_cast<long long>(layout->placed().size()),

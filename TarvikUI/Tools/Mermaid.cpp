@@ -1,13 +1,16 @@
 #include "TarvikUI/Tools/Mermaid.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Tools/TrimmedText.hpp"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
 namespace {
 
 namespace text = tarvik::text;
+using TarvikTrimmedText::trimmed;
 
 constexpr std::string_view fence = "```";
 
@@ -20,11 +23,20 @@ bool startsWithAny(std::string_view line, std::initializer_list<std::string_view
     return false;
 }
 
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Letters, digits of any script, "_" and "-": what a bare id is made of.
 bool isIdentifier(std::string_view candidate)
 {
     if (candidate.empty())
         return false;
+    if (isAscii(candidate))
+        return std::all_of(candidate.begin(), candidate.end(), [](char c) {
+            return c == '_' || c == '-' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
     for (const std::string_view character : text::graphemes(candidate)) {
         if (character != "_" && character != "-" && !text::isLetter(character) && !text::isNumber(character))
             return false;
@@ -34,6 +46,14 @@ bool isIdentifier(std::string_view candidate)
 
 std::string bareId(std::string_view statement)
 {
+    if (isAscii(statement)) {
+        // ASCII white space and line breaks: the space, and tab to carriage return.
+        const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        const auto start = std::find_if_not(statement.begin(), statement.end(), blank);
+        if (start == statement.end())
+            return std::string(trimmed(statement));
+        return std::string(start, std::find_if(start, statement.end(), blank));
+    }
     std::size_t start = std::string_view::npos;
     std::size_t end = statement.size();
     std::size_t at = 0;
@@ -95,14 +115,14 @@ struct Reader {
             if (at == std::string_view::npos)
                 continue;
             const std::string_view left = line.substr(0, at);
-            std::string rest = text::trimmingWhitespace(line.substr(at + op.size()));
+            const std::string_view rest = trimmed(line.substr(at + op.size()));
             std::optional<std::string> label;
-            std::string right = rest;
+            std::string_view right = rest;
             if (rest.starts_with('|')) {
                 const std::size_t close = rest.find('|', 1);
-                if (close != std::string::npos) {
-                    label = text::trimmingWhitespace(std::string_view(rest).substr(1, close - 1));
-                    right = text::trimmingWhitespace(std::string_view(rest).substr(close + 1));
+                if (close != std::string_view::npos) {
+                    label = std::string(trimmed(rest.substr(1, close - 1)));
+                    right = trimmed(rest.substr(close + 1));
                 }
             }
             auto from = TarvikMermaid::node(left);
@@ -123,11 +143,16 @@ struct Reader {
 
     void read(std::string_view raw)
     {
-        const std::string line = text::trimmingWhitespace(raw);
+        const std::string_view line = trimmed(raw);
         if (line.empty() || line.starts_with("%%"))
             return;
-        const std::string lower = text::lowercased(line);
+        // The words looked for are at most ten letters long, so an ASCII line, whose lowered
+        // prefix is the prefix of its lowered whole, is lowered only that far.
+        const bool ascii = isAscii(line);
+        std::string lower = text::lowercased(ascii ? line.substr(0, 10) : line);
         if (startsWithAny(lower, {"flowchart", "graph"})) {
+            if (ascii)
+                lower = text::lowercased(line);
             sawHeader = true;
             const bool across = lower.find(" lr") != std::string::npos || lower.find(" rl") != std::string::npos;
             direction = across ? TarvikDiagram::Direction::leftRight : TarvikDiagram::Direction::topDown;
@@ -172,8 +197,8 @@ std::vector<std::string_view> lines(std::string_view source)
 
 std::optional<TarvikDiagramNode> node(std::string_view statement)
 {
-    const std::string trimmed = text::trimmingWhitespace(statement);
-    if (trimmed.empty())
+    const std::string_view view = trimmed(statement);
+    if (view.empty())
         return std::nullopt;
     struct Form {
         std::string_view opening;
@@ -186,13 +211,12 @@ std::optional<TarvikDiagramNode> node(std::string_view statement)
         {"(", ")", TarvikDiagramNode::Shape::rounded},
         {"{", "}", TarvikDiagramNode::Shape::decision},
     }};
-    const std::string_view view = trimmed;
     for (const Form& form : forms) {
         const std::size_t open = view.find(form.opening);
         const std::size_t close = view.rfind(form.closing);
         if (open == std::string_view::npos || close == std::string_view::npos || close < open + form.opening.size())
             continue;
-        std::string id = text::trimmingWhitespace(view.substr(0, open));
+        std::string id(trimmed(view.substr(0, open)));
         if (id.empty())
             continue;
         const std::size_t labelStart = open + form.opening.size();
@@ -207,14 +231,16 @@ std::optional<TarvikDiagramNode> node(std::string_view statement)
 
 std::string clean(std::string_view raw)
 {
-    std::string label = text::trimmingWhitespace(raw);
+    std::string label(trimmed(raw));
     for (const char quote : {'"', '\''}) {
         if (label.size() > 1 && label.front() == quote && label.back() == quote)
             label = label.substr(1, label.size() - 2);
     }
-    label = replacingAll(label, "<br/>", " ");
-    label = replacingAll(label, "<br>", " ");
-    return text::trimmingWhitespace(label);
+    if (label.find("<br") != std::string::npos) {
+        label = replacingAll(label, "<br/>", " ");
+        label = replacingAll(label, "<br>", " ");
+    }
+    return std::string(trimmed(label));
 }
 
 std::optional<TarvikDiagram> parse(std::string_view source)
@@ -222,7 +248,10 @@ std::optional<TarvikDiagram> parse(std::string_view source)
     if (source.size() > maximumBytes)
         return std::nullopt;
     Reader reader;
-    for (const std::string_view line : lines(source)) {
+    const std::vector<std::string_view> statements = lines(source);
+    // A line holds one edge at most, and the bound caps what is kept for a hostile text.
+    reader.edges.reserve(std::min(statements.size(), maximumEdges + 1));
+    for (const std::string_view line : statements) {
         reader.read(line);
         if (reader.order.size() > maximumNodes || reader.edges.size() > maximumEdges)
             return std::nullopt;

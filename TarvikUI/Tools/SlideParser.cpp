@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Tools/TrimmedText.hpp"
 
 namespace {
 
@@ -36,17 +37,17 @@ std::vector<TarvikSlide> TarvikSlideParser::slides(std::string_view markdown)
         bullets.clear();
     };
     for (const std::string_view piece : tarvik::text::lines(markdown)) {
-        const std::string line = tarvik::text::trimmingWhitespace(piece);
+        const std::string_view line = TarvikTrimmedText::trimmed(piece);
         if (startsWith(line, "##")) {
             flush();
             title = cleanHeading(line);
         } else if (const std::string_view mark = bulletMark(line); !mark.empty()) {
-            bullets.push_back(tarvik::text::trimmingWhitespace(std::string_view(line).substr(mark.size())));
+            bullets.emplace_back(TarvikTrimmedText::trimmed(line.substr(mark.size())));
         } else if (startsWith(line, "# ")) {
             flush();
-            title = tarvik::text::trimmingWhitespace(std::string_view(line).substr(2));
+            title = TarvikTrimmedText::trimmed(line.substr(2));
         } else if (!line.empty()) {
-            bullets.push_back(line);
+            bullets.emplace_back(line);
         }
     }
     flush();

@@ -44,6 +44,7 @@ TEST(CodeLine, CutsALineIntoKeywordsLiteralsAndAComment)
         {Language::swift, R"("a""b"\)", R"([s:"a"][s:"b"][\])"},
         {Language::swift, "in2 a1if Import View view", "[k:in][2 a1][k:if][ Import ][k:View][ view]"},
         {Language::swift, "let café = \"ü\" // é", "[k:let][ café = ][s:\"ü\"][ ][c:// é]"},
+        {Language::swift, "éif if\u00e9 if", "[éif if\u00e9 ][k:if]"},
         {Language::kotlin, "val x = null", "[k:val][ x = ][k:null]"},
         {Language::typescript, "export const f = () => this", "[k:export][ ][k:const][ f = () => ][k:this]"},
         {Language::yaml, R"(color: #fff # "note")", R"([color: ][c:#fff # "note"])"},

@@ -332,4 +332,28 @@ TEST(DiagramView, ScrollsWithinABoundedHeightAndRendersBothDirections)
     }
 }
 
+TEST(DiagramView, BuildsTheNodesOfALongChartAsTheyScrollIntoView)
+{
+    // A chain of 60 nodes, one rank each, in both directions: the far end lies thousands of points
+    // beyond the first screen and shows once scrolled to, and the start shows again on the way back.
+    for (const Direction direction : {Direction::topDown, Direction::leftRight}) {
+        TarvikDiagram diagram{direction, {box("R0")}, {}};
+        for (int i = 1; i < 60; ++i) {
+            diagram.nodes.push_back(box("R" + std::to_string(i)));
+            diagram.edges.push_back({"R" + std::to_string(i - 1), "R" + std::to_string(i)});
+        }
+        TestHost host(View(TarvikDiagramView(diagram, diagramTheme())), {420, 380});
+        EXPECT_TRUE(host.contains(text("R0")));
+        EXPECT_FALSE(host.contains(text("R59")));
+        const auto scroll = [&](double by) {
+            for (int step = 0; step < 40; ++step)
+                direction == Direction::topDown ? host.scroll({200, 150}, 0, by) : host.scroll({200, 150}, by, 0);
+        };
+        scroll(300);
+        EXPECT_TRUE(host.contains(text("R59"))) << (direction == Direction::topDown ? "top-down" : "left-right");
+        scroll(-300);
+        EXPECT_TRUE(host.contains(text("R0")));
+    }
+}
+
 } // namespace diagram_tests
