@@ -3,7 +3,6 @@
 // render (build, lay out, paint at scale 2) against a plain column of as many text rows in a scroll
 // view (goal: at most 3x), and a render after its host evaluated it again with nothing changed
 // (goal: at most 16 ms).
-#include "BrainTrees.hpp"
 #include "GuiBenchMain.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
@@ -12,6 +11,7 @@
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
+#include "TreeBrain.hpp"
 
 #include <QImage>
 
@@ -36,12 +36,10 @@ const ScreenBrain* screenBrainFor(benchmark::State& state)
     const auto copies = static_cast<int>(state.range(0));
     if (const auto found = made.find(copies); found != made.end())
         return &found->second;
-    const auto root = tarvik::bench::treeFor(state);
-    if (!root)
+    auto built = tarvik::bench::treeBrain(state);
+    if (!built)
         return nullptr;
-    const TarvikAppDocument document = TarvikMacModel::sourceDocument(*root);
-    auto hashes = TarvikBrainBuilder::fileHashes(*document.sources);
-    TarvikBrain brain = TarvikBrainBuilder::brain(document, hashes, tarvik::Uuid::random(), "", "working copy");
+    auto& [brain, hashes] = *built;
     auto states = brain.states(TarvikFileView::known(std::move(hashes)));
     return &made.emplace(copies, ScreenBrain{std::move(brain), std::move(states)}).first->second;
 }

@@ -1,7 +1,6 @@
 // The derived views of the project brain against the plainest way to compute what they rest on,
 // on the brains of the sample trees: (b) this project's sources three times over, 4,000 files
 // read, and (c) the installed JavaScript packages.
-#include "BrainTrees.hpp"
 #include "TarvikKit/SystemModel/Findings.hpp"
 #include "TarvikKit/SystemModel/Health.hpp"
 #include "TarvikKit/SystemModel/IntegrityEngine.hpp"
@@ -11,6 +10,7 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
+#include "TreeBrain.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -37,12 +37,10 @@ const CheckedBrain* checkedBrainFor(benchmark::State& state)
     const auto copies = static_cast<int>(state.range(0));
     if (const auto found = made.find(copies); found != made.end())
         return &found->second;
-    const auto root = tarvik::bench::treeFor(state);
-    if (!root)
+    auto built = tarvik::bench::treeBrain(state);
+    if (!built)
         return nullptr;
-    const TarvikAppDocument document = TarvikMacModel::sourceDocument(*root);
-    auto hashes = TarvikBrainBuilder::fileHashes(*document.sources);
-    TarvikBrain brain = TarvikBrainBuilder::brain(document, hashes, tarvik::Uuid::random(), "", "working copy");
+    auto& [brain, hashes] = *built;
     brain.dna.rules = {"Stay private and minimal", "Keep it simple and fast", "Work offline, local first",
                        "Free to read"};
     brain.intent.nonGoals = {"a public marketplace", "cloud sync"};

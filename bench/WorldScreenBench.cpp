@@ -2,7 +2,6 @@
 // components): its map and time panes evaluated again after the first, as when the owner builds the
 // screen anew with the same brain and snapshots, with the frame that follows. Target: 16 ms. The
 // other panes are measured on their own by the world panes benchmark.
-#include "BrainTrees.hpp"
 #include "GuiBenchMain.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
@@ -10,6 +9,7 @@
 #include "TarvikUI/TarvikWorldScreen/WorldScreen.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/TestHost.hpp"
+#include "TreeBrain.hpp"
 
 #include <QImage>
 
@@ -30,12 +30,10 @@ const BenchWorld* benchWorld(benchmark::State& state)
     const auto copies = static_cast<int>(state.range(0));
     if (const auto found = made.find(copies); found != made.end())
         return &found->second;
-    const auto root = tarvik::bench::treeFor(state);
-    if (!root)
+    auto built = tarvik::bench::treeBrain(state);
+    if (!built)
         return nullptr;
-    const TarvikAppDocument document = TarvikMacModel::sourceDocument(*root);
-    const auto hashes = TarvikBrainBuilder::fileHashes(*document.sources);
-    TarvikBrain brain = TarvikBrainBuilder::brain(document, hashes, tarvik::Uuid::random(), "", "working copy");
+    TarvikBrain& brain = built->brain;
     TarvikBrain earlier = brain;
     earlier.components.resize(earlier.components.size() / 2);
     std::vector<TarvikSnapshot> snapshots{{tarvik::Uuid::random(), tarvik::Date{100}, "Opened", earlier, {}},
