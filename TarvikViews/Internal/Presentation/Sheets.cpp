@@ -143,8 +143,11 @@ View View::popover(Binding<bool> isPresented, std::function<View()> content) con
         [isPresented] { isPresented.set(false); }, std::move(content));
 }
 
-View View::alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
-                 std::string message) const
+namespace {
+
+// An alert, with or without a text field to fill in.
+View alertOver(const View& presenter, std::string title, Binding<bool> isPresented, std::optional<AlertTextField> field,
+               std::vector<AlertButton> buttons, std::string message)
 {
     // Any dismissal other than a button runs the cancel button's action.
     std::function<void()> cancel;
@@ -160,28 +163,24 @@ View View::alert(std::string title, Binding<bool> isPresented, std::vector<Alert
     // An alert asks the person to decide about what it names; a name that reorders or hides its own
     // letters (a right-to-left override, say) is shown with those characters written out.
     return presentationView(
-        *this, Presentation::Kind::alert, [isPresented] { return isPresented.get(); }, nullptr, dismiss,
-        [title = text::showingHiddenCharacters(title), message = text::showingHiddenCharacters(message), buttons,
-         isPresented] { return alertContent(title, message, buttons, isPresented); });
+        presenter, Presentation::Kind::alert, [isPresented] { return isPresented.get(); }, nullptr, dismiss,
+        [title = text::showingHiddenCharacters(title), message = text::showingHiddenCharacters(message),
+         buttons = std::move(buttons), isPresented,
+         field = std::move(field)] { return alertContent(title, message, buttons, isPresented, field); });
+}
+
+} // namespace
+
+View View::alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
+                 std::string message) const
+{
+    return alertOver(*this, std::move(title), isPresented, std::nullopt, std::move(buttons), std::move(message));
 }
 
 View View::alert(std::string title, Binding<bool> isPresented, AlertTextField field, std::vector<AlertButton> buttons,
                  std::string message) const
 {
-    std::function<void()> cancel;
-    for (auto& button : buttons) {
-        if (button.role == ButtonRole::cancel)
-            cancel = button.action;
-    }
-    auto dismiss = [isPresented, cancel] {
-        isPresented.set(false);
-        if (cancel)
-            cancel();
-    };
-    return presentationView(
-        *this, Presentation::Kind::alert, [isPresented] { return isPresented.get(); }, nullptr, dismiss,
-        [title = text::showingHiddenCharacters(title), message = text::showingHiddenCharacters(message), buttons,
-         isPresented, field] { return alertContent(title, message, buttons, isPresented, field); });
+    return alertOver(*this, std::move(title), isPresented, std::move(field), std::move(buttons), std::move(message));
 }
 
 View View::presentationDetents(std::vector<PresentationDetent> detents) const
