@@ -3,10 +3,16 @@
 // with its table extension: both read blocks and inlines (target: at most twice cmark-gfm's time).
 // Beside it: the block reading alone, reading the reply and laying out its first screen, and
 // reading it and laying all of it out in one layout (target: at most half cmark-gfm's time), and one frame of the reply view scrolled to its
-// middle (target: under 8 ms). The ratios are printed after the run.
+// middle (target: under 8 ms); and the first frame of a chat holding two turns as long as a message may
+// be. The ratios are printed after the run.
 
+#include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
+#include "TarvikMacApp/OrbWindow/OrbTranscript.hpp"
+#include "TarvikPlatform/MemorySecretStore.hpp"
+#include "TarvikPlatform/RequestLimits.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -155,6 +161,36 @@ void BM_StreamedReplyReadPerPiece(benchmark::State& state)
 }
 BENCHMARK(BM_StreamedReplyReadPerPiece)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
+// Opening a chat whose question and answer are each as long as a message may be: the transcript's
+// first frame, which holds the window's thread.
+void BM_ChatOfTwoLongestTurnsOpens(benchmark::State& state)
+{
+    using namespace tarvik::views;
+    const auto home = std::filesystem::temp_directory_path() / ("tarvik-bench-" + tarvik::Uuid::random().string());
+    ::setenv("TARVIK_HOME", home.c_str(), 1);
+    TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>());
+    {
+        auto model = TarvikMacModel::scratch();
+        TarvikMacChat chat;
+        chat.id = tarvik::Uuid::random();
+        for (const auto author : {TarvikLinkTurn::Author::person, TarvikLinkTurn::Author::tarvik}) {
+            TarvikLinkTurn turn;
+            turn.id = tarvik::Uuid::random();
+            turn.author = author;
+            turn.text = mixedReply().substr(0, tarvik::http::maxMessageBytes);
+            turn.at = tarvik::Date::fromUnix(1'700'000'000);
+            chat.turns.push_back(std::move(turn));
+        }
+        for (auto _ : state) {
+            TestHost host(View(TarvikOrbTranscript{model.get(), chat, std::nullopt}), {900, 800});
+            host.frame();
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+}
+BENCHMARK(BM_ChatOfTwoLongestTurnsOpens)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_ReplyFrameScrolledToMiddle(benchmark::State& state)
 {
     using namespace tarvik::views;
@@ -195,5 +231,8 @@ int main(int argc, char** argv)
             std::printf("whole reply read and laid out / cmark-gfm's parse: %.2fx (target at most 0.5x)\n",
                         times.at("BM_ReplyReadAndLayoutWhole/iterations:3") / times.at("BM_CmarkGfmParse"));
         printFrameTarget(times, "BM_ReplyFrameScrolledToMiddle", "frame scrolled to the middle", 8);
+        if (times.contains("BM_ChatOfTwoLongestTurnsOpens/iterations:3"))
+            std::printf("a chat of two longest turns opening: %.1f ms\n",
+                        times.at("BM_ChatOfTwoLongestTurnsOpens/iterations:3"));
     });
 }
