@@ -216,6 +216,16 @@ TEST_F(GalleryChatBackendTest, ABuildRequestBuildsFromTheRecordingAndThePreviewP
     // The running app fades in once it is on screen.
     host.advance(1);
     EXPECT_TRUE(host.contains(text("Time for a fresh look?"))) << "the preview plays the recorded app";
+
+    // The walk's plan comes from the builder's recorded walk, and the drive starts running it.
+    host.find(textContaining(TarvikL10n::s("chat.walk", {forgeName()}))).tap();
+    for (int round = 0; round < 600 && !host.contains(textContaining(TarvikL10n::s("chat.walk.stop"))) &&
+                        !host.contains(text(TarvikL10n::s("chat.walk.nothing")));
+         ++round) {
+        queue.waitAndDrain(std::chrono::milliseconds(100));
+        host.frame();
+    }
+    EXPECT_TRUE(host.contains(textContaining(TarvikL10n::s("chat.walk.stop"))));
 }
 
 TEST_F(GalleryChatBackendTest, ATeamOfThreeAnswersInOrder)
