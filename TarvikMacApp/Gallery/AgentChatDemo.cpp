@@ -211,7 +211,7 @@ struct ChatOwner {
 std::shared_ptr<ChatOwner> makeOwner(TarvikMacModel& central, ChatSubject subject)
 {
     auto owner = std::make_shared<ChatOwner>();
-    owner->work = std::make_shared<tarvik::WorkHandoff>(tarvik::MainQueue::shared().poster());
+    owner->work = std::make_shared<tarvik::WorkHandoff>(central.queue().poster());
     auto self = std::make_shared<std::weak_ptr<TarvikAgentChatModel>>();
     TarvikMacModel* model = &central;
     const std::weak_ptr<tarvik::WorkHandoff> work = owner->work;
@@ -317,10 +317,10 @@ std::shared_ptr<ChatOwner> makeOwner(TarvikMacModel& central, ChatSubject subjec
         });
     };
 
-    owner->model = TarvikAgentChatModel::create(subject.peer,
-                                                stateOf(central).chats.contains(key) ? stateOf(central).chats.at(key)
-                                                                                     : std::vector<TarvikChatMessage>{},
-                                                std::move(reply), std::move(make));
+    owner->model = TarvikAgentChatModel::create(
+        subject.peer,
+        stateOf(central).chats.contains(key) ? stateOf(central).chats.at(key) : std::vector<TarvikChatMessage>{},
+        std::move(reply), std::move(make), {.queue = &central.queue(), .clock = &central.clock()});
     *self = owner->model;
     owner->model->planWalk = [model, work](TarvikDriveSurface surface, std::stop_token,
                                            TarvikAgentChatModel::Done done) {

@@ -305,6 +305,12 @@ public:
     {
         return *m_services.clock;
     }
+    // The main-thread queue the model's work hands its results back through; what works for the
+    // model elsewhere hands its results back here too.
+    tarvik::MainQueue& queue() const
+    {
+        return *m_services.queue;
+    }
 
     // ---- Project folder, brain and console ----
 

@@ -1,8 +1,10 @@
+#include "Support/SettledWrites.hpp"
 #include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Model/ModelTesting.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Team/SystemState.hpp"
 #include "TarvikViews/DesktopNotifier.hpp"
 #include "TarvikViews/TestHost.hpp"
 
@@ -36,5 +38,32 @@ TEST_F(MacModelTest, AGalleryChatAsksTheSampleRequestsAndNamesAnUnknownAgent)
     const auto model = makeModel();
     TestHost unknown(TarvikAgentChatDemo::make(*model, TarvikAgentChatDemo::Kind::agent, "nobody", [] {}), {390, 844});
     EXPECT_TRUE(unknown.contains(textContaining("“nobody”")));
+    DesktopNotifier::setShared(nullptr);
+}
+
+TEST_F(MacModelTest, ASignedOutGalleryChatAnswersWithASampleThatIsKeptAcrossARestart)
+{
+    using namespace tarvik::views;
+    DesktopNotifier::setShared(std::make_shared<agent_chat_demo_test::MutedNotifier>());
+    {
+        const auto model = makeModel();
+        TestHost host(TarvikAgentChatDemo::make(*model, TarvikAgentChatDemo::Kind::agent, "forge", [] {}), {390, 844});
+        host.find(label(TarvikL10n::s("chat.composer.placeholder"))).type("What can you do?");
+        host.find(label(TarvikL10n::s("composer.send.label"))).tap();
+        // The owner's work hands its answer back through the central model's queue.
+        for (int round = 0; round < 300 && !host.contains(textContaining("(A sample answer")); ++round) {
+            queue.waitAndDrain(std::chrono::milliseconds(100));
+            host.frame();
+        }
+        EXPECT_TRUE(host.contains(textContaining("would answer that here")));
+        tarvik::testing::settleWrites();
+    }
+    const auto restarted = makeModel();
+    ASSERT_NE(restarted->systemState(), nullptr);
+    const auto& chats = restarted->systemState()->chats;
+    ASSERT_TRUE(chats.contains("forge"));
+    ASSERT_EQ(chats.at("forge").size(), 2u);
+    EXPECT_EQ(chats.at("forge").front().text, "What can you do?");
+    EXPECT_TRUE(chats.at("forge").back().text.starts_with("(A sample answer")) << chats.at("forge").back().text;
     DesktopNotifier::setShared(nullptr);
 }
