@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace tarvik::views;
 
 namespace media_player_real_test {
@@ -58,6 +62,16 @@ TEST(QtMediaPlayer, PlaysAWavFromTheNetworkWithTimeCallbacksAndSeeks)
 {
     tarvik::testing::LoopbackServer server;
     server.reply("/tone.wav", {.body = wav(3), .contentType = "audio/wav"});
+    {
+        // The toolkit sets up its media backend once per process, and what GStreamer and PulseAudio
+        // make for it then is kept until the process ends: not a leak of a player's.
+#if defined(__SANITIZE_ADDRESS__)
+        const __lsan::ScopedDisabler processLifetime;
+#endif
+        static_cast<void>(QMediaDevices::audioOutputs());
+        static_cast<void>(
+            MediaPlayerFactory::shared().make(server.url("/tone.wav"), MediaPlayerFactory::Content::audio));
+    }
     const auto player = MediaPlayerFactory::shared().make(server.url("/tone.wav"), MediaPlayerFactory::Content::audio);
     std::vector<double> times;
     const int token = player->addPeriodicTimeObserver(0.2, [&](double seconds) { times.push_back(seconds); });
