@@ -28,10 +28,11 @@ void writeShop(const TempFolder& project)
 
 class OrbSystemTest : public OrbWindowTest {
 protected:
-    // Pumps the model's queue and the window's until `query` shows, or fails.
+    // Pumps the model's queue and the window's until `query` shows, or fails after about half a
+    // minute: the folder is read on a worker, which a busy machine may keep waiting.
     void awaitShown(views::TestHost& host, const views::Query& query, bool shown = true)
     {
-        for (int round = 0; round < 100 && host.contains(query) != shown; ++round) {
+        for (int round = 0; round < 300 && host.contains(query) != shown; ++round) {
             queue.waitAndDrain(std::chrono::milliseconds(20));
             host.waitForPosted(std::chrono::milliseconds(80));
         }
