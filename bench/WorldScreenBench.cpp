@@ -1,6 +1,7 @@
 // The world screen over the brain of tree (b), this project's sources three times over (4,000
 // components): its map and time panes evaluated again after the first, as when the owner builds the
-// screen anew with the same brain and snapshots, with the frame that follows. Target: 16 ms. The
+// screen anew with the same brain and snapshots (shared, as the window hands them), with the frame
+// that follows. Target: 16 ms. The
 // other panes are measured on their own by the world panes benchmark.
 #include "GuiBenchMain.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
@@ -20,8 +21,8 @@ namespace {
 
 // The brain of the tree the argument names, built once, and two snapshots of it.
 struct BenchWorld {
-    TarvikBrain brain;
-    std::vector<TarvikSnapshot> snapshots;
+    TarvikWorldScreen::SharedBrain brain;
+    TarvikWorldScreen::SharedSnapshots snapshots;
 };
 
 const BenchWorld* benchWorld(benchmark::State& state)
@@ -38,7 +39,9 @@ const BenchWorld* benchWorld(benchmark::State& state)
     earlier.components.resize(earlier.components.size() / 2);
     std::vector<TarvikSnapshot> snapshots{{tarvik::Uuid::random(), tarvik::Date{100}, "Opened", earlier, {}},
                                           {tarvik::Uuid::random(), tarvik::Date{200}, "Rebuilt", brain, {}}};
-    return &made.emplace(copies, BenchWorld{std::move(brain), std::move(snapshots)}).first->second;
+    return &made.emplace(copies, BenchWorld{std::make_shared<const TarvikBrain>(std::move(brain)),
+                                            std::make_shared<const std::vector<TarvikSnapshot>>(std::move(snapshots))})
+                .first->second;
 }
 
 // The owner: builds the screen again whenever `rebuilds` changes, as the window does when any field
@@ -66,7 +69,7 @@ void paneEvaluatedAgain(benchmark::State& state, Pane pane)
         rebuilds.set(rebuilds.peek() + 1);
         host.frame();
     }
-    state.counters["components"] = static_cast<double>(world->brain.components.size());
+    state.counters["components"] = static_cast<double>(world->brain->components.size());
 }
 
 void mapPane(benchmark::State& state)

@@ -53,6 +53,8 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
 {
     workHere.onAssign([this] { tarvik::UserDefaults::standard()->setBool(macModelWorkHereKey, workHere.peek()); });
     petEnabled.onAssign([this] { switchPet(); });
+    brain.onAssign([this] { m_sharedBrain.reset(); });
+    snapshots.onAssign([this] { m_sharedSnapshots.reset(); });
     this->libraryURL = std::move(libraryURL);
     // The application's model takes up a sign-in kept from an earlier run before the window first
     // decides what to show: when it started on the default library and the account's own library

@@ -170,6 +170,12 @@ public:
     tarvik::views::Tracked<std::shared_ptr<TarvikTeamModel>> team;
     tarvik::views::Tracked<std::optional<TarvikBrain>> brain;
     tarvik::views::Tracked<std::vector<TarvikSnapshot>> snapshots;
+    // The brain and the snapshots as shared, unchanging copies for screens that keep what they
+    // derive from them: the same pointer at every read until the field is assigned again, so a
+    // screen built anew at each evaluation neither copies them nor compares them. The brain's is
+    // null while there is no brain. Reading them records the field as a dependency.
+    std::shared_ptr<const TarvikBrain> sharedBrain() const;
+    std::shared_ptr<const std::vector<TarvikSnapshot>> sharedSnapshots() const;
     tarvik::views::Tracked<std::map<std::string, TarvikBrainState>> states;
     tarvik::views::Tracked<std::optional<std::string>> projectPath;
     // How many source files of the opened folder have been read so far, while they are read and
@@ -400,6 +406,9 @@ private:
 
     tarvik::Task m_computerTask;
     tarvik::Task m_consoleTask;
+    // The shared copies of `brain` and `snapshots`, made at the first read after an assignment.
+    mutable std::shared_ptr<const TarvikBrain> m_sharedBrain;
+    mutable std::shared_ptr<const std::vector<TarvikSnapshot>> m_sharedSnapshots;
     // ---- end of the cloud computer and project console block ----
 
     // The address of the signed-in account, or empty while nobody is signed in.

@@ -293,3 +293,19 @@ void TarvikMacModel::refreshPet()
     TarvikOrbPetWindow::shared().set(
         TarvikOrb::chooseState(failed, false, false, working, false, false, false, idleAgents));
 }
+
+std::shared_ptr<const TarvikBrain> TarvikMacModel::sharedBrain() const
+{
+    const auto& current = brain.get();
+    if (!m_sharedBrain && current)
+        m_sharedBrain = std::make_shared<const TarvikBrain>(*current);
+    return m_sharedBrain;
+}
+
+std::shared_ptr<const std::vector<TarvikSnapshot>> TarvikMacModel::sharedSnapshots() const
+{
+    const auto& current = snapshots.get();
+    if (!m_sharedSnapshots)
+        m_sharedSnapshots = std::make_shared<const std::vector<TarvikSnapshot>>(current);
+    return m_sharedSnapshots;
+}

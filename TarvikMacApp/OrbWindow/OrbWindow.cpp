@@ -388,16 +388,16 @@ View TarvikOrbWindow::worldScreen() const
         const TarvikOrbWindow window = *this;
         return View(TarvikSampleWorld{model, [window] { window.screen.set(Screen::chat()); }}).id("world.universes");
     }
-    const auto& brain = model->brain.get();
+    const auto brain = model->sharedBrain();
     if (!brain || brain->components.empty())
         return chatScreen();
-    const auto& snapshots = model->snapshots.get();
+    const auto snapshots = model->sharedSnapshots();
     // The history needs two snapshots to compare; with fewer the screen opens on the map.
-    const bool history = screen.get().history && snapshots.size() >= 2;
+    const bool history = screen.get().history && snapshots->size() >= 2;
     const TarvikOrbWindow window = *this;
     // Each opening from the menu is a fresh screen; a new brain or snapshot keeps the person's place.
     return View(TarvikWorldScreen(
-                    *brain, history ? TarvikWorldScreen::Pane::time : TarvikWorldScreen::Pane::map, snapshots, {},
+                    brain, history ? TarvikWorldScreen::Pane::time : TarvikWorldScreen::Pane::map, snapshots, {},
                     std::nullopt, [](const TarvikSnapshot&) {}, [](const std::string&, const std::string&) {},
                     [window] { window.screen.set(Screen::chat()); }))
         .id(history ? "world.history" : "world.map");

@@ -13,7 +13,9 @@
 // What the panes derive from the screen's inputs, kept in the screen's node and worked out again
 // only when the brain or the snapshots differ from the ones it was made from: a pane switch, a
 // fold or a typed letter evaluates the body again, and redoing the regions, their facts or the
-// comparison of snapshots for each would cost a pass over every edge of the brain.
+// comparison of snapshots for each would cost a pass over every edge of the brain. The inputs it
+// was made from are kept shared: the same pointer again needs no comparing at all, and the kept
+// pointer keeps its brain alive, so a new brain can never turn up at the same address.
 struct TarvikWorldScreen::Derived {
     struct Map {
         std::vector<TarvikWorldGroup> groups;
@@ -28,12 +30,12 @@ struct TarvikWorldScreen::Derived {
         std::optional<TarvikSystemEvolution> evolution;
     };
 
-    const Map& map(const TarvikBrain& brain);
-    const TarvikImpact& removal(const TarvikWorldGroup& group, const TarvikBrain& brain);
-    const Time& time(const std::vector<TarvikSnapshot>& snapshots);
+    const Map& map(const SharedBrain& brain);
+    const TarvikImpact& removal(const TarvikWorldGroup& group, const SharedBrain& brain);
+    const Time& time(const SharedSnapshots& snapshots);
 
 private:
-    std::optional<TarvikBrain> m_mapBrain;
+    SharedBrain m_mapBrain;
     Map m_map;
     // What the time pane shows of each snapshot besides its brain. A snapshot's id names one saved
     // state, brain included, so the brains need no comparing.
@@ -44,6 +46,7 @@ private:
         bool restorable;
         friend bool operator==(const SnapshotKey&, const SnapshotKey&) = default;
     };
+    SharedSnapshots m_timeSource;
     std::optional<std::vector<SnapshotKey>> m_timeSnapshots;
     Time m_time;
 };

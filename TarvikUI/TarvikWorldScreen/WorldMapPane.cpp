@@ -20,24 +20,28 @@ using tarvik::worldpanes::list;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
-const TarvikWorldScreen::Derived::Map& TarvikWorldScreen::Derived::map(const TarvikBrain& brain)
+const TarvikWorldScreen::Derived::Map& TarvikWorldScreen::Derived::map(const SharedBrain& brain)
 {
-    if (m_mapBrain && *m_mapBrain == brain)
+    if (m_mapBrain == brain)
         return m_map;
+    if (m_mapBrain && *m_mapBrain == *brain) {
+        m_mapBrain = brain;
+        return m_map;
+    }
     m_map = {};
-    m_map.groups = TarvikWorld::groups(brain);
+    m_map.groups = TarvikWorld::groups(*brain);
     for (const auto& group : m_map.groups)
-        m_map.facts.push_back(TarvikWorld::facts(group, brain));
+        m_map.facts.push_back(TarvikWorld::facts(group, *brain));
     m_mapBrain = brain;
     return m_map;
 }
 
-const TarvikImpact& TarvikWorldScreen::Derived::removal(const TarvikWorldGroup& group, const TarvikBrain& brain)
+const TarvikImpact& TarvikWorldScreen::Derived::removal(const TarvikWorldGroup& group, const SharedBrain& brain)
 {
     map(brain);
     auto found = m_map.removals.find(group.id);
     if (found == m_map.removals.end())
-        found = m_map.removals.emplace(group.id, TarvikWorld::removal(group.componentIDs, brain)).first;
+        found = m_map.removals.emplace(group.id, TarvikWorld::removal(group.componentIDs, *brain)).first;
     return found->second;
 }
 

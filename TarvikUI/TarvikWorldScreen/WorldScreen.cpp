@@ -25,6 +25,17 @@ TarvikWorldScreen::TarvikWorldScreen(TarvikBrain brain, Pane opening, std::vecto
                                      std::function<void(const TarvikSnapshot&)> onRestore,
                                      std::function<void(const std::string&, const std::string&)> onAdvance,
                                      std::function<void()> onBack)
+    : TarvikWorldScreen(std::make_shared<const TarvikBrain>(std::move(brain)), opening,
+                        std::make_shared<const std::vector<TarvikSnapshot>>(std::move(snapshots)), std::move(universes),
+                        std::move(lastCheck), std::move(onRestore), std::move(onAdvance), std::move(onBack))
+{}
+
+TarvikWorldScreen::TarvikWorldScreen(SharedBrain brain, Pane opening, SharedSnapshots snapshots,
+                                     std::vector<TarvikUniverse> universes,
+                                     std::optional<TarvikPredictionCheck> lastCheck,
+                                     std::function<void(const TarvikSnapshot&)> onRestore,
+                                     std::function<void(const std::string&, const std::string&)> onAdvance,
+                                     std::function<void()> onBack)
     : brain(std::move(brain)),
       opening(opening),
       snapshots(std::move(snapshots)),
@@ -97,7 +108,7 @@ View TarvikWorldScreen::header(const ViewContext& context) const
                        .font(Typography::caption())
                        .tracking(2)
                        .foregroundColor(themed(context, Colors::textTertiary())),
-                   Text(brain.name.empty() ? TarvikL10n::s("world.title") : brain.name)
+                   Text(brain->name.empty() ? TarvikL10n::s("world.title") : brain->name)
                        .font(Typography::title())
                        .foregroundColor(themed(context, Colors::textPrimary()))})
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
@@ -135,9 +146,9 @@ View TarvikWorldScreen::paneView(ViewContext& context, const State& state, Deriv
 {
     switch (state.pane.get()) {
     case Pane::map: return mapPane(context, state, derived);
-    case Pane::simulate: return View(TarvikWorldSimulatePane{brain, lastCheck, state.failurePoint, state.users});
+    case Pane::simulate: return View(TarvikWorldSimulatePane{*brain, lastCheck, state.failurePoint, state.users});
     case Pane::universes: return View(TarvikWorldUniversePane{universes, state.advancing});
-    case Pane::living: return View(TarvikWorldLivingPane{brain, state.selectedPart});
+    case Pane::living: return View(TarvikWorldLivingPane{*brain, state.selectedPart});
     case Pane::time: return timePane(context, derived);
     }
     return mapPane(context, state, derived);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ struct TarvikWorldScreen {
         tarvik::views::Binding<std::string> intent;
     };
 
+    using SharedBrain = std::shared_ptr<const TarvikBrain>;
+    using SharedSnapshots = std::shared_ptr<const std::vector<TarvikSnapshot>>;
+
     TarvikWorldScreen(
         TarvikBrain brain, Pane opening, std::vector<TarvikSnapshot> snapshots, std::vector<TarvikUniverse> universes,
         std::optional<TarvikPredictionCheck> lastCheck,
@@ -48,10 +52,20 @@ struct TarvikWorldScreen {
         std::function<void(const std::string&, const std::string&)> onAdvance = [](const std::string&,
                                                                                    const std::string&) {},
         std::function<void()> onBack = [] {});
+    // Over a brain and snapshots the owner keeps unchanged while it hands the same pointers: an
+    // owner that builds the screen again at every change of its own copies nothing, and what the
+    // panes derive is kept as long as the pointers stay the same. Neither may be null.
+    TarvikWorldScreen(
+        SharedBrain brain, Pane opening, SharedSnapshots snapshots, std::vector<TarvikUniverse> universes,
+        std::optional<TarvikPredictionCheck> lastCheck,
+        std::function<void(const TarvikSnapshot&)> onRestore = [](const TarvikSnapshot&) {},
+        std::function<void(const std::string&, const std::string&)> onAdvance = [](const std::string&,
+                                                                                   const std::string&) {},
+        std::function<void()> onBack = [] {});
 
-    TarvikBrain brain;
+    SharedBrain brain;
     Pane opening;
-    std::vector<TarvikSnapshot> snapshots;
+    SharedSnapshots snapshots;
     std::vector<TarvikUniverse> universes;
     std::optional<TarvikPredictionCheck> lastCheck;
     std::function<void(const TarvikSnapshot&)> onRestore;

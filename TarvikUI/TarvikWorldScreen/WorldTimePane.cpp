@@ -19,15 +19,19 @@ using tarvik::worldpanes::list;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
-const TarvikWorldScreen::Derived::Time& TarvikWorldScreen::Derived::time(const std::vector<TarvikSnapshot>& snapshots)
+const TarvikWorldScreen::Derived::Time& TarvikWorldScreen::Derived::time(const SharedSnapshots& snapshots)
 {
+    if (m_timeSource == snapshots)
+        return m_time;
     std::vector<SnapshotKey> key;
-    for (const auto& snapshot : snapshots)
+    key.reserve(snapshots->size());
+    for (const auto& snapshot : *snapshots)
         key.push_back({snapshot.id, snapshot.takenAt, snapshot.label, snapshot.isRestorable()});
+    m_timeSource = snapshots;
     if (m_timeSnapshots && *m_timeSnapshots == key)
         return m_time;
     m_time = {};
-    m_time.ordered = TarvikTimeMachine::ordered(snapshots);
+    m_time.ordered = TarvikTimeMachine::ordered(*snapshots);
     // The abbreviated date, then the short time, in the person's locale.
     const auto format = tarvik::DateFormat::skeleton("yMMMdjm");
     for (const auto& snapshot : m_time.ordered)

@@ -301,6 +301,32 @@ TEST_F(ProjectFolderTest, ASnapshotIsFiledWhenTheFactsChangeAndTheNewestFiftyAre
 
 // The comparison relies on each record's own equality: a field added to a component, an edge or a
 // provenance is compared without anything else to change, and only the stamp is left out.
+TEST_F(ProjectFolderTest, SharedBrainAndSnapshotsStayOnePointerUntilTheFieldIsAssignedAgain)
+{
+    folder.write("src/app.ts", "import './user'");
+    folder.write("src/user.ts", "export class User {}");
+    openFolder(folder.path());
+    const auto brain = model().sharedBrain();
+    const auto snapshots = model().sharedSnapshots();
+    ASSERT_TRUE(brain);
+    EXPECT_EQ(*brain, *model().brain.peek());
+    EXPECT_EQ(model().sharedBrain(), brain);
+    EXPECT_EQ(model().sharedSnapshots(), snapshots);
+
+    folder.write("src/user.ts", "export class User { v = 1 }");
+    openFolder(folder.path());
+    const auto rebuilt = model().sharedBrain();
+    ASSERT_NE(rebuilt, brain);
+    EXPECT_EQ(*rebuilt, *model().brain.peek());
+    EXPECT_EQ(model().sharedSnapshots()->size(), 2u);
+    EXPECT_EQ(snapshots->size(), 1u) << "a copy handed out earlier never changes";
+
+    const auto chat = library::chat(1);
+    model().library = TarvikMacLibrary{{library::folder(100, "Work", {chat})}, {}};
+    model().open(chat.id);
+    EXPECT_FALSE(model().sharedBrain()) << "no brain, no shared brain";
+}
+
 TEST_F(ProjectFolderTest, SnapshotComparisonSeesEveryFieldButTheStamp)
 {
     folder.write("src/app.ts", "import './user'");

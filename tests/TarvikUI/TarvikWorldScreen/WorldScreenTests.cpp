@@ -4,6 +4,7 @@
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/TarvikWorldScreen/MeasureLabel.hpp"
 #include "TarvikUI/TarvikWorldScreen/WorldScreen.hpp"
+#include "TarvikViews/Observation.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 
@@ -97,6 +98,15 @@ TarvikUniverse lean(std::string id = "u1", std::string name = "Lean")
 {
     return {std::move(id), std::move(name), "fewer parts", shopBrain(), std::nullopt, {}, {}};
 }
+
+// An owner that hands the screen shared inputs and builds it anew whenever they change, as the
+// window does.
+struct SharedInputsOwner {
+    views::Tracked<TarvikWorldScreen::SharedBrain>* brain;
+    views::Tracked<TarvikWorldScreen::SharedSnapshots>* snapshots;
+    Pane opening;
+    View body() const { return View(TarvikWorldScreen(brain->get(), opening, snapshots->get(), {}, std::nullopt)); }
+};
 
 } // namespace world_screen_tests
 
@@ -204,6 +214,36 @@ TEST(WorldScreen, MapOfABrainWithoutComponentsIsOnlyThePlaceholder)
     TestHost host(View(screen(TarvikBrain{}, Pane::map)), {420, 800});
     EXPECT_TRUE(host.contains(text(l10n("world.empty"))));
     EXPECT_FALSE(host.contains(text(l10n("world.components"))));
+}
+
+TEST(WorldScreen, KeptMapAndTimelineFollowEveryNewBrainAndSnapshotList)
+{
+    using Snapshots = std::vector<TarvikSnapshot>;
+    views::Tracked<TarvikWorldScreen::SharedBrain> brain{std::make_shared<const TarvikBrain>(shopBrain())};
+    views::Tracked<TarvikWorldScreen::SharedSnapshots> snapshots{std::make_shared<const Snapshots>()};
+    TestHost map(View(SharedInputsOwner{&brain, &snapshots, Pane::map}), {420, 1200});
+    EXPECT_FALSE(map.contains(text("INFRASTRUCTURE")));
+
+    TarvikBrain grown = shopBrain();
+    grown.components.push_back(component("cron", TarvikComponentKind::infrastructure));
+    brain.set(std::make_shared<const TarvikBrain>(grown));
+    map.frame();
+    EXPECT_TRUE(map.contains(text("INFRASTRUCTURE"))) << "a new brain is mapped again";
+    brain.set(std::make_shared<const TarvikBrain>(shopBrain()));
+    map.frame();
+    EXPECT_FALSE(map.contains(text("INFRASTRUCTURE"))) << "and so is a smaller one";
+
+    TestHost time(View(SharedInputsOwner{&brain, &snapshots, Pane::time}), {420, 1200});
+    EXPECT_TRUE(time.contains(text(l10n("world.time.empty"))));
+    snapshots.set(std::make_shared<const Snapshots>(
+        Snapshots{snapshot("Opened", 100, shopBrain(), true), snapshot("Rebuilt", 200, grown, false)}));
+    time.frame();
+    EXPECT_TRUE(time.contains(text("Rebuilt")));
+    snapshots.set(std::make_shared<const Snapshots>(
+        Snapshots{snapshot("Opened", 100, shopBrain(), true), snapshot("Renamed", 200, grown, false)}));
+    time.frame();
+    EXPECT_TRUE(time.contains(text("Renamed")));
+    EXPECT_FALSE(time.contains(text("Rebuilt")));
 }
 
 TEST(WorldScreen, MeasureValuesTakeTwoDigitsOnlyForFractionsBelowTen)
