@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikUI/Tools/IdIndex.hpp"
 #include "TarvikUI/Tools/Mermaid.hpp"
 #include "TarvikViews/Geometry.hpp"
 
@@ -43,8 +44,11 @@ public:
     std::optional<tarvik::views::Rect> frame(std::string_view id) const;
 
 private:
+    std::string_view idAt(std::size_t position) const { return m_placed[position].node.id; }
+
     std::vector<Placed> m_placed;
     std::vector<TarvikDiagramEdge> m_edges;
     tarvik::views::Size m_size;
-    std::unordered_map<std::string, std::size_t> m_index;
+    // The first placed node of each id; the keys are the ids in `m_placed`.
+    TarvikIdIndex m_index;
 };
