@@ -71,7 +71,7 @@ std::unordered_map<std::string, int> TarvikDiagramLayout::ranks(const TarvikDiag
     return result;
 }
 
-TarvikDiagramLayout::TarvikDiagramLayout(const TarvikDiagram& diagram) : m_edges(diagram.edges)
+TarvikDiagramLayout::TarvikDiagramLayout(const TarvikDiagram& diagram)
 {
     const std::size_t count = diagram.nodes.size();
     // The nodes by rank, and by their place in the list within a rank: the rows one after another.
@@ -125,6 +125,13 @@ TarvikDiagramLayout::TarvikDiagramLayout(const TarvikDiagram& diagram) : m_edges
         m_index.insert(m_placed[i].node.id, i, [this](std::size_t at) { return idAt(at); });
     }
     m_size = {right + margin, bottom + margin};
+    const auto place = [this](std::string_view id) {
+        const std::size_t found = m_index.find(id, [this](std::size_t at) { return idAt(at); });
+        return found == TarvikIdIndex::npos ? unplaced : static_cast<std::uint32_t>(found);
+    };
+    m_links.reserve(diagram.edges.size());
+    for (const TarvikDiagramEdge& edge : diagram.edges)
+        m_links.push_back({place(edge.from), place(edge.to)});
 }
 
 std::optional<tarvik::views::Rect> TarvikDiagramLayout::frame(std::string_view id) const
