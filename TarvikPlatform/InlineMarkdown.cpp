@@ -25,6 +25,9 @@ bool isPunctuation(char c)
 // Link labels nested deeper than this read as text: each level reads its label again, so the
 // bound keeps the work linear in the text and the stack shallow.
 constexpr int maximumLinkDepth = 8;
+// Parentheses nested deeper than this in a link's destination leave no destination: the look for
+// its end then stops early, so that a text of many "[a](" stays linear.
+constexpr int maximumParenthesisDepth = 32;
 
 // What the readers of one text look up again and again, found once for the whole text so that
 // every look-up takes constant or logarithmic time, however the text is made. Positions are
@@ -35,11 +38,7 @@ class Landmarks {
 public:
     explicit Landmarks(std::string_view text) : m_text(text)
     {
-        m_closingParentheses.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ')')));
         m_openBrackets.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '[')));
-        std::size_t afterNonSpace = 0;        // just after the last character that is no space
-        std::size_t afterWhitespace = 0;      // just after the last space, tab or line feed
-        std::size_t afterInnerWhitespace = 0; // the same, for the last one before a character no space
         for (std::size_t i = 0; i < text.size(); ++i) {
             const char c = text[i];
             if (c == '`') {
@@ -48,21 +47,10 @@ public:
                     ++run;
                 m_backtickRuns[run].push_back(static_cast<Position>(i));
                 i += run - 1;
-                afterNonSpace = i + 1;
-                afterInnerWhitespace = afterWhitespace;
                 continue;
             }
-            if (c == ')')
-                m_closingParentheses.push_back({static_cast<Position>(i), static_cast<Position>(afterNonSpace),
-                                                static_cast<Position>(afterInnerWhitespace)});
-            else if (c == '[')
+            if (c == '[')
                 m_openBrackets.push_back(static_cast<Position>(i));
-            if (c == ' ' || c == '\t' || c == '\n')
-                afterWhitespace = i + 1;
-            if (c != ' ') {
-                afterNonSpace = i + 1;
-                afterInnerWhitespace = afterWhitespace;
-            }
         }
         m_closingBrackets.assign(m_openBrackets.size(), unknown);
     }
@@ -123,42 +111,48 @@ public:
         return std::string_view::npos;
     }
 
-    // The destination of an inline link whose "(" is just before `start`: up to the first ")",
-    // spaces around it dropped, no white space inside. Nothing when there is none before `end`.
+    // The destination of an inline link whose "(" is just before `start`: up to the ")" that
+    // closes it, spaces around it dropped. Parentheses inside are part of it when they pair up
+    // (or are escaped), as in "https://en.wikipedia.org/wiki/A_(b)"; white space inside, unless it
+    // is the spaces before the ")", leaves no destination, as does nesting past a bound that keeps
+    // each look linear in the text. Nothing when there is none before `end`.
     struct Destination {
         std::string_view text;
         std::size_t close; // the ")"
     };
     std::optional<Destination> destination(std::size_t start, std::size_t end) const
     {
-        const auto parenthesis = std::lower_bound(
-            m_closingParentheses.begin(), m_closingParentheses.end(), start,
-            [](const ClosingParenthesis& p, std::size_t position) { return p.position < position; });
-        if (parenthesis == m_closingParentheses.end() || parenthesis->position >= end)
-            return std::nullopt;
-        const std::size_t close = parenthesis->position;
-        while (start < close && m_text[start] == ' ')
+        while (start < end && m_text[start] == ' ')
             ++start;
-        // White space inside, unless it is the spaces before the ")", leaves no destination.
-        if (parenthesis->afterInnerWhitespace > start)
-            return std::nullopt;
-        const std::size_t stop = std::max<std::size_t>(start, parenthesis->afterNonSpace);
-        return Destination{m_text.substr(start, stop - start), close};
+        int depth = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const char c = m_text[i];
+            if (c == '\\' && i + 1 < end) {
+                ++i;
+            } else if (c == '(') {
+                if (++depth > maximumParenthesisDepth)
+                    return std::nullopt;
+            } else if (c == ')') {
+                if (depth-- == 0)
+                    return Destination{m_text.substr(start, i - start), i};
+            } else if (c == ' ') {
+                std::size_t after = i;
+                while (after < end && m_text[after] == ' ')
+                    ++after;
+                if (depth == 0 && after < end && m_text[after] == ')')
+                    return Destination{m_text.substr(start, i - start), after};
+                return std::nullopt;
+            } else if (c == '\t' || c == '\n') {
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
     }
 
 private:
     // A "[" whose pair is not looked for yet, and one that has none; no "]" can lie at either.
     static constexpr Position unknown = 0;
     static constexpr Position unclosed = std::numeric_limits<Position>::max();
-
-    // A ")" and what a destination ending at it needs to know of the white space before it: so
-    // that no list of every space in the text is kept, which would weigh more than the text.
-    struct ClosingParenthesis {
-        Position position;
-        Position afterNonSpace; // just after the last character before it that is no space
-        // Just after the last space, tab or line feed before that character (0: none).
-        Position afterInnerWhitespace;
-    };
 
     // Which "[" of the text the one at `open` is. Brackets are mostly looked up in the order they
     // come, so the one after the last found is tried first.
@@ -172,7 +166,6 @@ private:
 
     std::string_view m_text;
     std::unordered_map<std::size_t, std::vector<Position>> m_backtickRuns; // by length, in order
-    std::vector<ClosingParenthesis> m_closingParentheses;
     std::vector<Position> m_openBrackets;
     std::vector<Position> m_closingBrackets; // for each "[", where its "]" lies
     std::size_t m_nextBracket = 0;

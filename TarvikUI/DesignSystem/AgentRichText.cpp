@@ -30,6 +30,10 @@ struct Characters {
 
 std::vector<Segment> TarvikAgentRichText::segments(std::string_view text)
 {
+    // Without two brackets in a row there is no tag, and the text is one stretch of markdown: most
+    // texts, such as a long reply revealed step by step, are then not cut into characters at all.
+    if (text.find("[[") == std::string_view::npos)
+        return text.empty() ? std::vector<Segment>{} : std::vector<Segment>{Segment::markdown(std::string(text))};
     const Characters chars{tarvik::text::graphemes(text)};
     const std::size_t end = chars.clusters.size();
     std::vector<Segment> result;

@@ -130,11 +130,8 @@ std::vector<TarvikCodeLine::Run> tokenize(std::string_view line, const TarvikSou
     runs.reserve(8);
     // The runs are consecutive pieces of the line: a plain run is whatever lies between the others.
     std::size_t plainStart = 0;
-    // Each run is made in its place: moving short strings costs as much as making them.
     const auto add = [&](std::size_t start, std::size_t end, Kind kind) {
-        TarvikCodeLine::Run& run = runs.emplace_back();
-        run.text.assign(line.data() + start, end - start);
-        run.kind = kind;
+        runs.push_back({line.substr(start, end - start), kind});
     };
     const auto push = [&](std::size_t start, std::size_t end, Kind kind) {
         if (plainStart < start)
@@ -197,13 +194,13 @@ std::vector<TarvikCodeLine::Run> TarvikCodeLine::runs(std::string_view line, con
 std::vector<TextRun> TarvikCodeLine::attributed(const ViewContext& context) const
 {
     std::vector<TextRun> styled;
-    for (Run& run : runs(line, language)) {
+    for (const Run& run : runs(line, language)) {
         const bool keyword = run.kind == Kind::keyword;
         const tarvik::NamedColor& colour = run.kind == Kind::string    ? Colors::textSecondary()
                                            : run.kind == Kind::comment ? Colors::textTertiary()
                                                                        : Colors::textPrimary();
         styled.push_back(TextRun{
-            .text = std::move(run.text),
+            .text = std::string(run.text),
             .font = Font::system(codeSize, keyword ? Font::Weight::semibold : Font::Weight::regular,
                                  Font::Design::monospaced),
             .color = tarvik::themed(context, colour),

@@ -14,8 +14,10 @@
 // told apart by weight and the three text colours rather than by hue.
 struct TarvikCodeLine {
     enum class Kind { plain, keyword, string, comment };
+    // A piece of the line it was cut from, which must outlive it: a file of many lines is cut
+    // without copying their text.
     struct Run {
-        std::string text;
+        std::string_view text;
         Kind kind = Kind::plain;
         friend bool operator==(const Run&, const Run&) = default;
     };
@@ -29,6 +31,12 @@ struct TarvikCodeLine {
     // The runs in order; their texts joined give the line back. Each line stands alone: nothing
     // that spans lines (block comments, multi-line strings) is recognised.
     static std::vector<Run> runs(std::string_view line, const TarvikSourceLanguage& language);
+    static std::vector<Run> runs(const char* line, const TarvikSourceLanguage& language)
+    {
+        return runs(std::string_view(line), language);
+    }
+    // The runs look into the line, so a temporary one is refused.
+    static std::vector<Run> runs(std::string&& line, const TarvikSourceLanguage& language) = delete;
     // The runs styled in the code font, in the colours of the scheme the view inherits.
     std::vector<tarvik::views::TextRun> attributed(const tarvik::views::ViewContext& context) const;
 

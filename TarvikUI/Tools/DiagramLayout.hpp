@@ -1,8 +1,10 @@
 #pragma once
 
+#include "TarvikUI/Tools/IdIndex.hpp"
 #include "TarvikUI/Tools/Mermaid.hpp"
 #include "TarvikViews/Geometry.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +20,15 @@ public:
 
         const std::string& id() const { return node.id; }
         friend bool operator==(const Placed&, const Placed&) = default;
+    };
+    static constexpr std::uint32_t unplaced = UINT32_MAX;
+    // An edge as the places in `placed` of its two ends, `unplaced` for an id that no node has, in
+    // the order of the diagram's edges: all that drawing needs, so the edges' texts stay with the
+    // diagram rather than being copied.
+    struct Link {
+        std::uint32_t from = unplaced;
+        std::uint32_t to = unplaced;
+        friend bool operator==(const Link&, const Link&) = default;
     };
 
     static constexpr double nodeWidth = 148;
@@ -37,14 +48,17 @@ public:
     static std::unordered_map<std::string, int> ranks(const TarvikDiagram& diagram);
 
     const std::vector<Placed>& placed() const { return m_placed; }
-    const std::vector<TarvikDiagramEdge>& edges() const { return m_edges; }
+    const std::vector<Link>& links() const { return m_links; }
     tarvik::views::Size size() const { return m_size; }
     // The frame of the first placed node with this id.
     std::optional<tarvik::views::Rect> frame(std::string_view id) const;
 
 private:
+    std::string_view idAt(std::size_t position) const { return m_placed[position].node.id; }
+
     std::vector<Placed> m_placed;
-    std::vector<TarvikDiagramEdge> m_edges;
+    std::vector<Link> m_links;
     tarvik::views::Size m_size;
-    std::unordered_map<std::string, std::size_t> m_index;
+    // The first placed node of each id; the keys are the ids in `m_placed`.
+    TarvikIdIndex m_index;
 };

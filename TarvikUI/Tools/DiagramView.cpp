@@ -115,7 +115,8 @@ Shape Diamond()
 TarvikDiagramView::TarvikDiagramView(TarvikDiagram diagram, TarvikResolvedTheme theme)
     : diagram(std::move(diagram)),
       layout(std::make_shared<const TarvikDiagramLayout>(this->diagram)),
-      theme(std::move(theme))
+      theme(std::move(theme)),
+      drawnEdges(std::make_shared<const std::vector<TarvikDiagramEdge>>(this->diagram.edges))
 {}
 
 Point TarvikDiagramView::anchor(const Rect& frame, const Rect& facing)
@@ -136,14 +137,19 @@ View TarvikDiagramView::body(ViewContext& context) const
     const auto seen = context.state<Rect>("seen", Rect{0, 0, initialSeenWidth, maximumHeight});
     const Rect shown = seen.get();
     const Rect near{shown.x - shown.width, shown.y - shown.height, shown.width * 3, shown.height * 3};
-    std::vector<View> layers{Canvas([layout = layout, theme = theme, near](GraphicsContext& graphics, Size) {
-        for (const TarvikDiagramEdge& edge : layout->edges()) {
-            const auto from = layout->frame(edge.from);
-            const auto to = layout->frame(edge.to);
-            if (from && to && near.intersects(enclosing(*from, *to)))
-                drawEdge(graphics, edge, *from, *to, theme);
-        }
-    })};
+    std::vector<View> layers{
+        Canvas([layout = layout, edges = drawnEdges, theme = theme, near](GraphicsContext& graphics, Size) {
+            const auto& placed = layout->placed();
+            for (std::size_t i = 0; i < edges->size(); ++i) {
+                const TarvikDiagramLayout::Link link = layout->links()[i];
+                if (link.from == TarvikDiagramLayout::unplaced || link.to == TarvikDiagramLayout::unplaced)
+                    continue;
+                const Rect& from = placed[link.from].frame;
+                const Rect& to = placed[link.to].frame;
+                if (near.intersects(enclosing(from, to)))
+                    drawEdge(graphics, (*edges)[i], from, to, theme);
+            }
+        })};
     for (const TarvikDiagramLayout::Placed& placed : layout->placed()) {
         if (!near.intersects(placed.frame))
             continue;
@@ -175,5 +181,5 @@ View TarvikDiagramView::body(ViewContext& context) const
         .frame({.maxWidth = infinity, .alignment = Alignment::topLeading})
         .frame({.height = std::min(size.height + 8, maximumHeight)})
         .accessibilityLabel(TarvikL10n::s("tool.diagram.a11y", {static_cast<long long>(layout->placed().size()),
-                                                                static_cast<long long>(layout->edges().size())}));
+                                                                static_cast<long long>(diagram.edges.size())}));
 }

@@ -13,6 +13,8 @@ struct TarvikDiagramView {
     TarvikDiagram diagram;
     std::shared_ptr<const TarvikDiagramLayout> layout;
     TarvikResolvedTheme theme;
+    // The edges as the drawing keeps them: it outlives this value, which the view tree copies.
+    std::shared_ptr<const std::vector<TarvikDiagramEdge>> drawnEdges;
 
     static constexpr double maximumHeight = 340;
 

@@ -1,11 +1,11 @@
 #include "TarvikUI/Tools/Mermaid.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Tools/IdIndex.hpp"
 #include "TarvikUI/Tools/TrimmedText.hpp"
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 namespace {
 
@@ -44,15 +44,18 @@ bool isIdentifier(std::string_view candidate)
     return true;
 }
 
-std::string bareId(std::string_view statement)
+// The first word of a statement, as a view into it. The statement is trimmed, so when every
+// character holds white space the whole of it is what is left.
+std::string_view bareId(std::string_view statement)
 {
     if (isAscii(statement)) {
         // ASCII white space and line breaks: the space, and tab to carriage return.
         const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
         const auto start = std::find_if_not(statement.begin(), statement.end(), blank);
         if (start == statement.end())
-            return std::string(trimmed(statement));
-        return std::string(start, std::find_if(start, statement.end(), blank));
+            return statement;
+        const auto end = std::find_if(start, statement.end(), blank);
+        return statement.substr(std::size_t(start - statement.begin()), std::size_t(end - start));
     }
     std::size_t start = std::string_view::npos;
     std::size_t end = statement.size();
@@ -68,8 +71,8 @@ std::string bareId(std::string_view statement)
         at += character.size();
     }
     if (start == std::string_view::npos)
-        return text::trimmingWhitespace(statement);
-    return std::string(statement.substr(start, end - start));
+        return statement;
+    return statement.substr(start, end - start);
 }
 
 std::string replacingAll(std::string_view value, std::string_view fragment, std::string_view replacement)
@@ -83,27 +86,109 @@ std::string replacingAll(std::string_view value, std::string_view fragment, std:
     return result.append(value.substr(start));
 }
 
+// A node statement's pieces as views into the text, so that a node mentioned again costs no copies.
+struct NodeParts {
+    std::string_view id;
+    std::string_view rawLabel;
+    TarvikDiagramNode::Shape shape = TarvikDiagramNode::Shape::box;
+    // A bare id, which is its own label.
+    bool bare = false;
+
+    std::string label() const { return bare ? std::string(id) : TarvikMermaid::clean(rawLabel); }
+};
+
+std::optional<NodeParts> nodeParts(std::string_view statement)
+{
+    const std::string_view view = trimmed(statement);
+    if (view.empty())
+        return std::nullopt;
+    struct Form {
+        std::string_view opening;
+        std::string_view closing;
+        TarvikDiagramNode::Shape shape;
+    };
+    static constexpr std::array<Form, 4> forms{{
+        {"((", "))", TarvikDiagramNode::Shape::circle},
+        {"[", "]", TarvikDiagramNode::Shape::box},
+        {"(", ")", TarvikDiagramNode::Shape::rounded},
+        {"{", "}", TarvikDiagramNode::Shape::decision},
+    }};
+    for (const Form& form : forms) {
+        const std::size_t open = view.find(form.opening);
+        const std::size_t close = view.rfind(form.closing);
+        if (open == std::string_view::npos || close == std::string_view::npos || close < open + form.opening.size())
+            continue;
+        const std::string_view id = trimmed(view.substr(0, open));
+        if (id.empty())
+            continue;
+        const std::size_t labelStart = open + form.opening.size();
+        return NodeParts{id, view.substr(labelStart, close - labelStart), form.shape, false};
+    }
+    const std::string_view id = bareId(view);
+    if (!isIdentifier(id))
+        return std::nullopt;
+    return NodeParts{id, id, TarvikDiagramNode::Shape::box, true};
+}
+
+// The statement lines of `body`, one call each, without gathering them.
+template <class Each>
+void eachLine(std::string_view body, const Each& each)
+{
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        if (body[at] != '\n' && body[at] != '\r')
+            continue;
+        each(body.substr(start, at - start));
+        if (body[at] == '\r' && at + 1 < body.size() && body[at + 1] == '\n')
+            ++at;
+        start = at + 1;
+    }
+    each(body.substr(start));
+}
+
+// The first fenced block's body, or the whole text without a fence.
+std::string_view statementBody(std::string_view source)
+{
+    const std::size_t open = source.find(fence);
+    if (open == std::string_view::npos)
+        return source;
+    // The opening fence's info word ("mermaid") is not part of the body.
+    const std::size_t lineEnd = source.find_first_of("\r\n", open + fence.size());
+    std::string_view body = lineEnd == std::string_view::npos ? std::string_view() : source.substr(lineEnd);
+    if (const std::size_t close = body.find(fence); close != std::string_view::npos)
+        body = body.substr(0, close);
+    return body;
+}
+
 struct Reader {
     TarvikDiagram::Direction direction = TarvikDiagram::Direction::topDown;
     bool sawHeader = false;
-    std::unordered_map<std::string, TarvikDiagramNode> table;
-    std::vector<std::string> order;
+    // In the order the text first mentions them, found by id through the index.
+    std::vector<TarvikDiagramNode> nodes;
+    TarvikIdIndex index;
     std::vector<TarvikDiagramEdge> edges;
 
+    std::string_view idAt(std::size_t position) const { return nodes[position].id; }
+
     // A label that only repeats the id stands in until a statement gives a real one.
-    void remember(TarvikDiagramNode node)
+    void remember(const NodeParts& parts)
     {
-        const auto found = table.find(node.id);
-        if (found == table.end()) {
-            order.push_back(node.id);
-            std::string id = node.id;
-            table.emplace(std::move(id), std::move(node));
+        const auto keyAt = [this](std::size_t position) { return idAt(position); };
+        const std::size_t found = index.find(parts.id, keyAt);
+        if (found == TarvikIdIndex::npos) {
+            nodes.push_back({std::string(parts.id), parts.label(), parts.shape});
+            index.insert(parts.id, nodes.size() - 1, keyAt);
             return;
         }
-        TarvikDiagramNode& stored = found->second;
+        TarvikDiagramNode& stored = nodes[found];
         const bool placeholder = stored.label.empty() || stored.label == stored.id;
-        if (placeholder && !node.label.empty() && node.label != node.id)
-            stored = std::move(node);
+        if (!placeholder || parts.bare)
+            return;
+        std::string label = parts.label();
+        if (!label.empty() && label != parts.id) {
+            stored.label = std::move(label);
+            stored.shape = parts.shape;
+        }
     }
 
     // True when the line was an edge statement.
@@ -116,26 +201,23 @@ struct Reader {
                 continue;
             const std::string_view left = line.substr(0, at);
             const std::string_view rest = trimmed(line.substr(at + op.size()));
-            std::optional<std::string> label;
+            std::string_view label;
             std::string_view right = rest;
             if (rest.starts_with('|')) {
                 const std::size_t close = rest.find('|', 1);
                 if (close != std::string_view::npos) {
-                    label = std::string(trimmed(rest.substr(1, close - 1)));
+                    label = trimmed(rest.substr(1, close - 1));
                     right = trimmed(rest.substr(close + 1));
                 }
             }
-            auto from = TarvikMermaid::node(left);
-            auto to = TarvikMermaid::node(right);
+            const auto from = nodeParts(left);
+            const auto to = nodeParts(right);
             if (!from || !to)
                 return false;
-            std::string fromId = from->id;
-            std::string toId = to->id;
-            remember(std::move(*from));
-            remember(std::move(*to));
-            if (label && label->empty())
-                label.reset();
-            edges.push_back({std::move(fromId), std::move(toId), std::move(label)});
+            remember(*from);
+            remember(*to);
+            edges.push_back({std::string(from->id), std::string(to->id),
+                             label.empty() ? std::nullopt : std::optional<std::string>(label)});
             return true;
         }
         return false;
@@ -162,8 +244,8 @@ struct Reader {
             return;
         if (readEdge(line))
             return;
-        if (auto node = TarvikMermaid::node(line); node && !node->label.empty())
-            remember(std::move(*node));
+        if (const auto parts = nodeParts(line); parts && !parts->label().empty())
+            remember(*parts);
     }
 };
 
@@ -173,60 +255,17 @@ namespace TarvikMermaid {
 
 std::vector<std::string_view> lines(std::string_view source)
 {
-    std::string_view body = source;
-    if (const std::size_t open = source.find(fence); open != std::string_view::npos) {
-        // The opening fence's info word ("mermaid") is not part of the body.
-        const std::size_t lineEnd = source.find_first_of("\r\n", open + fence.size());
-        body = lineEnd == std::string_view::npos ? std::string_view() : source.substr(lineEnd);
-        if (const std::size_t close = body.find(fence); close != std::string_view::npos)
-            body = body.substr(0, close);
-    }
     std::vector<std::string_view> result;
-    std::size_t start = 0;
-    for (std::size_t at = 0; at < body.size(); ++at) {
-        if (body[at] != '\n' && body[at] != '\r')
-            continue;
-        result.push_back(body.substr(start, at - start));
-        if (body[at] == '\r' && at + 1 < body.size() && body[at + 1] == '\n')
-            ++at;
-        start = at + 1;
-    }
-    result.push_back(body.substr(start));
+    eachLine(statementBody(source), [&](std::string_view line) { result.push_back(line); });
     return result;
 }
 
 std::optional<TarvikDiagramNode> node(std::string_view statement)
 {
-    const std::string_view view = trimmed(statement);
-    if (view.empty())
+    const auto parts = nodeParts(statement);
+    if (!parts)
         return std::nullopt;
-    struct Form {
-        std::string_view opening;
-        std::string_view closing;
-        TarvikDiagramNode::Shape shape;
-    };
-    static constexpr std::array<Form, 4> forms{{
-        {"((", "))", TarvikDiagramNode::Shape::circle},
-        {"[", "]", TarvikDiagramNode::Shape::box},
-        {"(", ")", TarvikDiagramNode::Shape::rounded},
-        {"{", "}", TarvikDiagramNode::Shape::decision},
-    }};
-    for (const Form& form : forms) {
-        const std::size_t open = view.find(form.opening);
-        const std::size_t close = view.rfind(form.closing);
-        if (open == std::string_view::npos || close == std::string_view::npos || close < open + form.opening.size())
-            continue;
-        std::string id(trimmed(view.substr(0, open)));
-        if (id.empty())
-            continue;
-        const std::size_t labelStart = open + form.opening.size();
-        return TarvikDiagramNode{std::move(id), clean(view.substr(labelStart, close - labelStart)), form.shape};
-    }
-    std::string id = bareId(view);
-    if (!isIdentifier(id))
-        return std::nullopt;
-    std::string label = id;
-    return TarvikDiagramNode{std::move(id), std::move(label), TarvikDiagramNode::Shape::box};
+    return TarvikDiagramNode{std::string(parts->id), parts->label(), parts->shape};
 }
 
 std::string clean(std::string_view raw)
@@ -247,21 +286,22 @@ std::optional<TarvikDiagram> parse(std::string_view source)
 {
     if (source.size() > maximumBytes)
         return std::nullopt;
+    const std::string_view body = statementBody(source);
+    std::size_t statements = 0;
+    eachLine(body, [&](std::string_view) { ++statements; });
     Reader reader;
-    const std::vector<std::string_view> statements = lines(source);
     // A line holds one edge at most, and the bound caps what is kept for a hostile text.
-    reader.edges.reserve(std::min(statements.size(), maximumEdges + 1));
-    for (const std::string_view line : statements) {
+    reader.edges.reserve(std::min(statements, maximumEdges + 1));
+    bool oversized = false;
+    eachLine(body, [&](std::string_view line) {
+        if (oversized)
+            return;
         reader.read(line);
-        if (reader.order.size() > maximumNodes || reader.edges.size() > maximumEdges)
-            return std::nullopt;
-    }
-    if (!reader.sawHeader)
+        oversized = reader.nodes.size() > maximumNodes || reader.edges.size() > maximumEdges;
+    });
+    if (oversized || !reader.sawHeader)
         return std::nullopt;
-    TarvikDiagram diagram{reader.direction, {}, std::move(reader.edges)};
-    diagram.nodes.reserve(reader.order.size());
-    for (const std::string& id : reader.order)
-        diagram.nodes.push_back(std::move(reader.table.at(id)));
+    TarvikDiagram diagram{reader.direction, std::move(reader.nodes), std::move(reader.edges)};
     if (!diagram.isDrawable())
         return std::nullopt;
     return diagram;

@@ -4,6 +4,8 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Tools/TrimmedText.hpp"
 
+#include <algorithm>
+
 namespace {
 
 bool startsWith(std::string_view text, std::string_view prefix)
@@ -22,17 +24,37 @@ std::string_view bulletMark(std::string_view line)
     return {};
 }
 
+// Whether the words before a separator start with "slide" in any case. Five ASCII letters lower
+// to the five bytes their lowered text starts with, so only other text needs lowering whole.
+bool saysSlide(std::string_view words)
+{
+    constexpr std::string_view slide = "slide";
+    const std::string_view head = words.substr(0, slide.size());
+    if (std::any_of(head.begin(), head.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return startsWith(tarvik::text::lowercased(words), slide);
+    return head.size() == slide.size() && std::equal(head.begin(), head.end(), slide.begin(), [](char c, char s) {
+               return (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) == s;
+           });
+}
+
 } // namespace
 
 std::vector<TarvikSlide> TarvikSlideParser::slides(std::string_view markdown)
 {
     std::vector<TarvikSlide> output;
     std::string title;
-    std::vector<std::string> bullets;
+    // The current slide's lines as views into the text, copied once each when the slide is done, so
+    // that its list is allocated once at its full size.
+    std::vector<std::string_view> bullets;
     const auto flush = [&] {
         if (title.empty() && bullets.empty())
             return;
-        output.push_back({static_cast<long long>(output.size()), std::move(title), std::move(bullets)});
+        TarvikSlide& slide = output.emplace_back();
+        slide.id = static_cast<long long>(output.size() - 1);
+        slide.title = std::move(title);
+        slide.bullets.reserve(bullets.size());
+        for (const std::string_view bullet : bullets)
+            slide.bullets.emplace_back(bullet);
         title.clear();
         bullets.clear();
     };
@@ -42,12 +64,12 @@ std::vector<TarvikSlide> TarvikSlideParser::slides(std::string_view markdown)
             flush();
             title = cleanHeading(line);
         } else if (const std::string_view mark = bulletMark(line); !mark.empty()) {
-            bullets.emplace_back(TarvikTrimmedText::trimmed(line.substr(mark.size())));
+            bullets.push_back(TarvikTrimmedText::trimmed(line.substr(mark.size())));
         } else if (startsWith(line, "# ")) {
             flush();
             title = TarvikTrimmedText::trimmed(line.substr(2));
         } else if (!line.empty()) {
-            bullets.emplace_back(line);
+            bullets.push_back(line);
         }
     }
     flush();
@@ -57,15 +79,14 @@ std::vector<TarvikSlide> TarvikSlideParser::slides(std::string_view markdown)
 std::string TarvikSlideParser::cleanHeading(std::string_view line)
 {
     const std::size_t hashes = line.find_first_not_of('#');
-    std::string text = tarvik::text::trimmingWhitespace(hashes == std::string_view::npos ? "" : line.substr(hashes));
+    const std::string_view text = TarvikTrimmedText::trimmed(hashes == std::string_view::npos ? std::string_view()
+                                                                                              : line.substr(hashes));
     for (const std::string_view separator : {" \xE2\x80\x94 ", " \xE2\x80\x93 ", ": ", " - "}) {
         const std::size_t at = text.find(separator);
-        if (at != std::string::npos && startsWith(tarvik::text::lowercased(text.substr(0, at)), "slide")) {
-            text = text.substr(at + separator.size());
-            break;
-        }
+        if (at != std::string_view::npos && saysSlide(text.substr(0, at)))
+            return std::string(TarvikTrimmedText::trimmed(text.substr(at + separator.size())));
     }
-    return tarvik::text::trimmingWhitespace(text);
+    return std::string(text);
 }
 
 std::size_t TarvikDeckTheme::paletteIndex(std::string_view seed)

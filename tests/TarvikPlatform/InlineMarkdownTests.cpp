@@ -97,4 +97,36 @@ TEST(InlineMarkdown, ReadsDeeplyNestedLinksAsText)
     EXPECT_EQ(runs[0].text, inner);
 }
 
+// A destination takes the parentheses that pair up inside it, as an address often holds them; an
+// unpaired ")" ends it, and an unpaired "(" leaves no link.
+TEST(InlineMarkdown, LinkDestinationsKeepPairedParentheses)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+        const char* link; // of the run that shows the label; "" when there is no link
+    } cases[] = {
+        {"[w](https://en.wikipedia.org/wiki/A_(b)) c", "w c", "https://en.wikipedia.org/wiki/A_(b)"},
+        {"[x](javascript:alert(1))", "x", "javascript:alert(1)"},
+        {"[n](a(b(c))d)", "n", "a(b(c))d"},
+        {"[e](a\\)b) c", "e c", "a\\)b"},
+        {"[u](a)b)", "ub)", "a"},
+        {"[o](a(b", "[o](a(b", ""},
+        {"[s](a(b c))", "[s](a(b c))", ""},
+        {"[t](a(b)  ) z", "t z", "a(b)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto runs = tarvik::InlineMarkdown::parse(c.text);
+        EXPECT_EQ(runs.plainText(), c.shown);
+        ASSERT_FALSE(runs.list().empty());
+        EXPECT_EQ(runs.list().front().link, c.link);
+    }
+    // Nesting past the bound is read as text, however many "[a](" a hostile text holds.
+    std::string deep;
+    for (int i = 0; i < 100'000; ++i)
+        deep += "[a](";
+    EXPECT_EQ(tarvik::InlineMarkdown::parse(deep).plainText(), deep);
+}
+
 } // namespace

@@ -26,7 +26,7 @@ std::string shown(const std::vector<TarvikCodeLine::Run>& runs)
                            : run.kind == TarvikCodeLine::Kind::string  ? "s:"
                            : run.kind == TarvikCodeLine::Kind::comment ? "c:"
                                                                        : "";
-        out += "[" + std::string(mark) + run.text + "]";
+        out += "[" + std::string(mark) + std::string(run.text) + "]";
     }
     return out;
 }

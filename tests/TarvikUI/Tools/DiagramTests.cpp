@@ -225,7 +225,16 @@ TEST(DiagramLayout, RanksByLongestPathAndCentresRows)
             frames.push_back(layout.frame(node.id).value_or(Rect{}));
         EXPECT_EQ(frames, c.frames);
         EXPECT_EQ(layout.size(), c.size);
-        EXPECT_EQ(layout.edges(), c.diagram.edges);
+        // Each edge's ends are the places of the first nodes with its ids; an id without one is unplaced.
+        ASSERT_EQ(layout.links().size(), c.diagram.edges.size());
+        for (std::size_t i = 0; i < layout.links().size(); ++i) {
+            const auto frameAt = [&](std::uint32_t place) {
+                return place == TarvikDiagramLayout::unplaced ? std::nullopt
+                                                              : std::optional(layout.placed()[place].frame);
+            };
+            EXPECT_EQ(frameAt(layout.links()[i].from), layout.frame(c.diagram.edges[i].from));
+            EXPECT_EQ(frameAt(layout.links()[i].to), layout.frame(c.diagram.edges[i].to));
+        }
     }
     const TarvikDiagramLayout cycle(chart({"A", "B"}, {{"A", "B"}, {"B", "A"}}));
     EXPECT_EQ(cycle.placed().front().node.id, "B") << "placed row by row";
