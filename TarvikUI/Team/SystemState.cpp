@@ -66,16 +66,17 @@ bool isKnownWhole(const fs::path& file)
 }
 
 // The document's text. The pictures of the chats are most of it: they are spliced into the text as
-// their base64 form, which needs no escaping, instead of passing through the JSON writer's escaping
-// of every character. Each stands in the tree as a name made for this save, which no text the
-// person wrote can hold.
+// their Base64 form, which needs no escaping, instead of passing through the JSON writer's escaping
+// of every character, and each picture's form is made once and kept with it, so that a save after
+// one new message encodes only what is new. Each stands in the tree as a name made for this save,
+// which no text the person wrote can hold.
 std::string documentText(TarvikSystemState state)
 {
     struct Picture {
         std::string chat;
         std::size_t message;
         std::size_t attachment;
-        tarvik::Bytes bytes;
+        TarvikAttachmentData data;
     };
     std::vector<Picture> pictures;
     const std::string mark = "tarvik-data-" + tarvik::Uuid::random().string() + "-";
@@ -84,7 +85,7 @@ std::string documentText(TarvikSystemState state)
             for (std::size_t index = 0; index < messages[message].attachments.size(); ++index)
                 if (auto& data = messages[message].attachments[index].data; data && !data->empty()) {
                     pictures.push_back({key, message, index, std::move(*data)});
-                    data = tarvik::Bytes{};
+                    data = TarvikAttachmentData{};
                 }
     tarvik::json::Value value = tarvik::json::encode(state);
     if (pictures.empty())
@@ -97,7 +98,7 @@ std::string documentText(TarvikSystemState state)
     const std::string skeleton = tarvik::json::dump(value);
     std::size_t size = skeleton.size();
     for (const auto& picture : pictures)
-        size += (picture.bytes.size() + 2) / 3 * 4;
+        size += picture.data.base64().size();
     std::string text;
     text.reserve(size);
     std::size_t from = 0;
@@ -105,7 +106,7 @@ std::string documentText(TarvikSystemState state)
         const std::string name = "\"" + mark + std::to_string(index) + "\"";
         const std::size_t at = skeleton.find(name, from);
         text.append(skeleton, from, at + 1 - from);
-        text += tarvik::base64Encode(pictures[index].bytes);
+        text += pictures[index].data.base64();
         text += '"';
         from = at + name.size();
     }

@@ -140,4 +140,18 @@ TEST_F(SystemStoreTest, ChatPicturesAreWrittenInPlaceAndReadBackEqual)
     EXPECT_EQ(TarvikSystemStore::load(), state);
     const auto written = tarvik::json::parse(home.read(file()));
     EXPECT_EQ(written["chats"]["team:T"][0]["attachments"][0]["data"], "/w==");
+
+    // The next save, after one new message, splices the Base64 kept from the first: the document
+    // holds exactly what the JSON writer makes of the same state with content never encoded.
+    state.chats["forge"].push_back(message("three", {attachment(tarvik::Uuid::random(), tarvik::Bytes{7, 8, 9, 10})}));
+    TarvikSystemStore::save(state);
+    tarvik::BackgroundSaver::shared().flush();
+    TarvikSystemState unencoded = state;
+    for (auto& [key, messages] : unencoded.chats)
+        for (auto& sent : messages)
+            for (auto& item : sent.attachments)
+                if (item.data)
+                    item.data = tarvik::Bytes(item.data->bytes());
+    EXPECT_EQ(home.read(file()), tarvik::json::dump(tarvik::json::encode(unencoded)));
+    EXPECT_EQ(TarvikSystemStore::load(), state);
 }
