@@ -69,8 +69,9 @@ bool isKnownWhole(const fs::path& file)
 // their Base64 form, which needs no escaping, instead of passing through the JSON writer's escaping
 // of every character, and each picture's form is made once and kept with it, so that a save after
 // one new message encodes only what is new. Each stands in the tree as a name made for this save,
-// which no text the person wrote can hold.
-std::string documentText(TarvikSystemState state)
+// which no text the person wrote can hold. The text is made in `text`, whose room a save reuses
+// from the last one: tens of megabytes made anew would cost the system a fresh page at every 4 KiB.
+void documentText(TarvikSystemState state, std::string& text)
 {
     struct Picture {
         std::string chat;
@@ -88,8 +89,10 @@ std::string documentText(TarvikSystemState state)
                     data = TarvikAttachmentData{};
                 }
     tarvik::json::Value value = tarvik::json::encode(state);
-    if (pictures.empty())
-        return tarvik::json::dump(value);
+    if (pictures.empty()) {
+        text = tarvik::json::dump(value);
+        return;
+    }
     for (std::size_t index = 0; index < pictures.size(); ++index) {
         const Picture& picture = pictures[index];
         value["chats"][picture.chat][picture.message]["attachments"][picture.attachment]["data"] =
@@ -99,7 +102,10 @@ std::string documentText(TarvikSystemState state)
     std::size_t size = skeleton.size();
     for (const auto& picture : pictures)
         size += picture.data.base64().size();
-    std::string text;
+    // Room kept from a much larger document is given back.
+    if (text.capacity() > 2 * size)
+        text = std::string();
+    text.clear();
     text.reserve(size);
     std::size_t from = 0;
     for (std::size_t index = 0; index < pictures.size(); ++index) {
@@ -111,7 +117,6 @@ std::string documentText(TarvikSystemState state)
         from = at + name.size();
     }
     text.append(skeleton, from, std::string::npos);
-    return text;
 }
 
 } // namespace
@@ -247,7 +252,9 @@ void TarvikSystemStore::save(const TarvikSystemState& state)
     tarvik::BackgroundSaver::shared().save(
         *file,
         [file = *file, kept = std::make_shared<TarvikSystemState>(state)] {
-            const std::string text = documentText(std::move(*kept));
+            // Saves run one after another on the saver's worker, which keeps the text's room.
+            thread_local std::string text;
+            documentText(std::move(*kept), text);
             // A document that does not read, or whose last read dropped something, is kept aside
             // before it is written over. Should the copy fail, the document is not written over.
             if (!isKnownWhole(file))
