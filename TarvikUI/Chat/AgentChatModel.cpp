@@ -251,9 +251,24 @@ void TarvikAgentChatModel::prepareDrive()
         if (drive.peek())
             drive.peek()->stop();
         store.peek()->replace(*built, true);
+        screens = std::vector<std::string>{};
     }
     if (!drive.peek())
         drive = std::make_shared<TarvikDriveSession>(m_peer.name, tint(), *m_services.queue);
+}
+
+void TarvikAgentChatModel::openScreen(const std::string& screen)
+{
+    const std::shared_ptr<TarvikAppStore> running = store.peek();
+    if (!running)
+        return;
+    const TarvikScreenDoc* root = running->document.peek().firstScreen();
+    if (root && root->id == screen) {
+        screens = std::vector<std::string>{};
+        return;
+    }
+    if (screens.peek().empty() || screens.peek().back() != screen)
+        screens.mutate([&](auto& path) { path.push_back(screen); });
 }
 
 void TarvikAgentChatModel::walk(Navigate navigate)

@@ -84,6 +84,8 @@ public:
     tarvik::views::Tracked<std::optional<TarvikAppDocument>> document;
     tarvik::views::Tracked<std::shared_ptr<TarvikAppStore>> store;
     tarvik::views::Tracked<std::shared_ptr<TarvikDriveSession>> drive;
+    // The screens opened in the running app, as the navigation path every preview shows.
+    tarvik::views::Tracked<std::vector<std::string>> screens;
     PlanWalk planWalk;
     tarvik::views::Tracked<std::vector<TarvikChatAttachment>> pending;
 
@@ -103,6 +105,9 @@ public:
     void prepareDrive();
     // Starts the agent's walk through the app, or ends the one under way.
     void walk(Navigate navigate);
+    // Opens the screen in every preview as the app's own links do: the app's first screen is the
+    // root, any other is pushed unless it is shown already.
+    void openScreen(const std::string& screen);
     void setCompanions(const std::vector<TarvikLiveCursor>& companions);
 
 private:

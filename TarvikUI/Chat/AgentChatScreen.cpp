@@ -90,17 +90,41 @@ struct ChatLivePreview {
         const std::shared_ptr<TarvikAppStore> store = chat->store.get();
         const std::shared_ptr<TarvikDriveSession> drive = chat->drive.get();
         std::vector<TarvikLiveCursor> cursors = chat->cursors.get();
-        if (drive)
+        std::optional<TarvikDriveReveal> reveal;
+        if (drive) {
             if (const auto& cursor = drive->cursor.get())
                 cursors.push_back(*cursor);
+            reveal = drive->reveal.get();
+            // The frames come in as the frame begins, before the controls beside them are laid
+            // out: depending on them draws the preview once more, with the frames where they are.
+            static_cast<void>(drive->targets.get());
+        }
 
-        View preview = View(TarvikDevicePreview(device, std::move(cursors), [&context, store]() -> View {
+        // The app shows the screens the walk opened, scrolls the target the walk asks to see into
+        // the middle, and measures its screen, so that a cursor lands on the control it aims at.
+        View preview = View(TarvikDevicePreview(device, std::move(cursors), [&context, store, chat, reveal]() -> View {
             if (!store)
                 return Text(TarvikL10n::s("preview.waiting"))
                     .font(Typography::caption())
                     .foregroundColor(tarvik::themed(context, Colors::textTertiary()))
                     .frame({.maxWidth = infinity, .maxHeight = infinity});
-            return View(TarvikAppRuntimeView(store)).coordinateSpace(std::string(TarvikDriveSpace::name));
+            return ScrollViewReader([store, chat, reveal](ScrollViewProxy proxy) {
+                       return View(TarvikAppRuntimeView(store, Binding<std::vector<std::string>>(chat->screens)))
+                           .onChange(reveal, [proxy](const std::optional<TarvikDriveReveal>&,
+                                                     const std::optional<TarvikDriveReveal>& asked) {
+                               if (asked)
+                                   proxy.scrollTo(tarvikDriveScrollId(asked->target), UnitPoint::center());
+                           });
+                   })
+                .coordinateSpace(std::string(TarvikDriveSpace::name))
+                .onSizeChange([chat](Size size) {
+                    const auto session = chat->drive.peek();
+                    if (!session)
+                        return;
+                    TarvikDriveTargets targets = session->targets.peek();
+                    targets.size = size;
+                    session->targets = std::move(targets);
+                });
         }));
         if (store)
             preview = preview.onPreferenceChange<TarvikDriveTargetKey>(
@@ -121,15 +145,21 @@ struct ChatLivePreview {
             const std::string title = running ? TarvikL10n::s("chat.walk.stop")
                                               : TarvikL10n::s("chat.walk", {chat->peer().name});
             items.push_back(
-                Button([chat] { chat->walk([](const std::string&) {}); },
-                       tarvikChip(HStack({.alignment = VerticalAlignment::center, .spacing = 6},
-                                         {SystemImage(running ? "stop.fill" : "cursorarrow.rays"), Text(title)})
-                                      .font(Typography::caption())
-                                      .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
-                                      .padding(Edge::horizontal, 12)
-                                      .frame({.height = 34}),
-                                  Capsule())
-                           .contentShape(Capsule()))
+                Button(
+                    [chat] {
+                        chat->walk([weak = std::weak_ptr<TarvikAgentChatModel>(chat)](const std::string& screen) {
+                            if (const auto model = weak.lock())
+                                model->openScreen(screen);
+                        });
+                    },
+                    tarvikChip(HStack({.alignment = VerticalAlignment::center, .spacing = 6},
+                                      {SystemImage(running ? "stop.fill" : "cursorarrow.rays"), Text(title)})
+                                   .font(Typography::caption())
+                                   .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                                   .padding(Edge::horizontal, 12)
+                                   .frame({.height = 34}),
+                               Capsule())
+                        .contentShape(Capsule()))
                     .buttonStyle(PlainButtonStyle()));
         }
         if (drive)

@@ -5,6 +5,21 @@
 
 #include <string_view>
 
+TarvikAttachmentData::TarvikAttachmentData() : TarvikAttachmentData(tarvik::Bytes{})
+{}
+
+TarvikAttachmentData::TarvikAttachmentData(tarvik::Bytes bytes) : m_content(std::make_shared<Content>())
+{
+    m_content->bytes = std::move(bytes);
+}
+
+const std::string& TarvikAttachmentData::base64() const
+{
+    std::call_once(m_content->encoding,
+                   [content = m_content.get()] { content->base64 = tarvik::base64Encode(content->bytes); });
+    return m_content->base64;
+}
+
 std::size_t std::hash<TarvikChatAttachment>::operator()(const TarvikChatAttachment& attachment) const noexcept
 {
     tarvik::HashFeed feed;
@@ -39,6 +54,16 @@ std::size_t std::hash<TarvikChatMessage>::operator()(const TarvikChatMessage& me
 
 namespace tarvik::json {
 
+Value Coding<TarvikAttachmentData>::encode(const TarvikAttachmentData& data)
+{
+    return data.base64();
+}
+
+TarvikAttachmentData Coding<TarvikAttachmentData>::decode(const Value& value, const Path& path)
+{
+    return Coding<Bytes>::decode(value, path);
+}
+
 Value Coding<TarvikChatAttachment>::encode(const TarvikChatAttachment& attachment)
 {
     return ObjectWriter()
@@ -56,7 +81,7 @@ TarvikChatAttachment Coding<TarvikChatAttachment>::decode(const Value& value, co
     attachment.id = object.required<Uuid>("id");
     attachment.name = object.required<std::string>("name");
     attachment.kind = object.required<TarvikChatAttachment::Kind>("kind");
-    attachment.data = object.optional<Bytes>("data");
+    attachment.data = object.optional<TarvikAttachmentData>("data");
     return attachment;
 }
 

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +21,39 @@
 
 #define TARVIK_ENUMERATE_CHAT_ATTACHMENT_KIND(X) X(image) X(file)
 
+// The content of an attached picture or file. It never changes once made and every copy of its
+// message shares it: a save copies the whole system state, pictures and all, and writes each
+// picture as Base64, which is made once per content instead of at every save.
+class TarvikAttachmentData {
+public:
+    TarvikAttachmentData();
+    // Implicit: the content is a value of bytes.
+    TarvikAttachmentData(tarvik::Bytes bytes);
+    // A copy shares the content, and so does a move: no copy is ever left without content.
+    TarvikAttachmentData(const TarvikAttachmentData&) = default;
+    TarvikAttachmentData& operator=(const TarvikAttachmentData&) = default;
+
+    const tarvik::Bytes& bytes() const { return m_content->bytes; }
+    const std::uint8_t* data() const { return m_content->bytes.data(); }
+    std::size_t size() const { return m_content->bytes.size(); }
+    bool empty() const { return m_content->bytes.empty(); }
+    // The bytes in standard Base64, made at the first call on any copy; safe from any thread.
+    const std::string& base64() const;
+
+    friend bool operator==(const TarvikAttachmentData& left, const TarvikAttachmentData& right)
+    {
+        return left.m_content == right.m_content || left.bytes() == right.bytes();
+    }
+
+private:
+    struct Content {
+        tarvik::Bytes bytes;
+        std::once_flag encoding;
+        std::string base64;
+    };
+    std::shared_ptr<Content> m_content;
+};
+
 // A picture or file the person sent with a message, carried inside that message.
 struct TarvikChatAttachment {
     enum class Kind { TARVIK_ENUMERATE_CHAT_ATTACHMENT_KIND(TARVIK_ENUM_CASE) };
@@ -26,7 +62,7 @@ struct TarvikChatAttachment {
     std::string name;
     Kind kind = Kind::file;
     // Absent when only the name is known; an empty content is a different thing.
-    std::optional<tarvik::Bytes> data;
+    std::optional<TarvikAttachmentData> data;
 
     friend bool operator==(const TarvikChatAttachment&, const TarvikChatAttachment&) = default;
 };
@@ -75,6 +111,13 @@ struct std::hash<TarvikChatMessage::Author> {
 template <>
 struct std::hash<TarvikChatMessage> {
     std::size_t operator()(const TarvikChatMessage& message) const noexcept;
+};
+
+// Standard Base64, as raw bytes are written.
+template <>
+struct tarvik::json::Coding<TarvikAttachmentData> {
+    static Value encode(const TarvikAttachmentData& data);
+    static TarvikAttachmentData decode(const Value& value, const Path& path);
 };
 
 // Read strictly: every member the form requires must be there with its type, "kind" and "preview"

@@ -9,6 +9,8 @@
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -65,52 +67,132 @@ bool isKnownWhole(const fs::path& file)
     return knownWhole.contains(file);
 }
 
-// The document's text. The pictures of the chats are most of it: they are spliced into the text as
-// their base64 form, which needs no escaping, instead of passing through the JSON writer's escaping
-// of every character. Each stands in the tree as a name made for this save, which no text the
-// person wrote can hold.
-std::string documentText(TarvikSystemState state)
+// The name a picture stands as in a message's kept text, with its place among the message's
+// attachments after it. Made once per run, so no text the person wrote can hold it.
+const std::string& pictureMark()
 {
-    struct Picture {
-        std::string chat;
-        std::size_t message;
-        std::size_t attachment;
-        tarvik::Bytes bytes;
-    };
-    std::vector<Picture> pictures;
-    const std::string mark = "tarvik-data-" + tarvik::Uuid::random().string() + "-";
-    for (auto& [key, messages] : state.chats)
-        for (std::size_t message = 0; message < messages.size(); ++message)
-            for (std::size_t index = 0; index < messages[message].attachments.size(); ++index)
-                if (auto& data = messages[message].attachments[index].data; data && !data->empty()) {
-                    pictures.push_back({key, message, index, std::move(*data)});
-                    data = tarvik::Bytes{};
-                }
-    tarvik::json::Value value = tarvik::json::encode(state);
-    if (pictures.empty())
-        return tarvik::json::dump(value);
-    for (std::size_t index = 0; index < pictures.size(); ++index) {
-        const Picture& picture = pictures[index];
-        value["chats"][picture.chat][picture.message]["attachments"][picture.attachment]["data"] =
-            mark + std::to_string(index);
-    }
-    const std::string skeleton = tarvik::json::dump(value);
-    std::size_t size = skeleton.size();
-    for (const auto& picture : pictures)
-        size += (picture.bytes.size() + 2) / 3 * 4;
-    std::string text;
-    text.reserve(size);
+    static const std::string mark = "tarvik-data-" + tarvik::Uuid::random().string() + "-";
+    return mark;
+}
+
+bool isPicture(const TarvikChatAttachment& attachment)
+{
+    return attachment.data && !attachment.data->empty();
+}
+
+// A message as the JSON writer makes it, each picture standing as its name.
+std::string messageSkeleton(const TarvikChatMessage& message)
+{
+    TarvikChatMessage shell = message;
+    for (auto& attachment : shell.attachments)
+        if (isPicture(attachment))
+            attachment.data = TarvikAttachmentData{};
+    tarvik::json::Value value = tarvik::json::encode(shell);
+    for (std::size_t index = 0; index < message.attachments.size(); ++index)
+        if (isPicture(message.attachments[index]))
+            value["attachments"][index]["data"] = pictureMark() + std::to_string(index);
+    return tarvik::json::dump(value);
+}
+
+std::size_t pictureSize(const TarvikChatMessage& message)
+{
+    std::size_t size = 0;
+    for (const auto& attachment : message.attachments)
+        if (isPicture(attachment))
+            size += attachment.data->base64().size();
+    return size;
+}
+
+// Appends the message's skeleton with each picture's Base64 in its place.
+void appendMessage(std::string& text, const std::string& skeleton, const TarvikChatMessage& message)
+{
     std::size_t from = 0;
-    for (std::size_t index = 0; index < pictures.size(); ++index) {
-        const std::string name = "\"" + mark + std::to_string(index) + "\"";
+    for (std::size_t index = 0; index < message.attachments.size(); ++index) {
+        if (!isPicture(message.attachments[index]))
+            continue;
+        const std::string name = "\"" + pictureMark() + std::to_string(index) + "\"";
         const std::size_t at = skeleton.find(name, from);
         text.append(skeleton, from, at + 1 - from);
-        text += tarvik::base64Encode(pictures[index].bytes);
+        text += message.attachments[index].data->base64();
         text += '"';
         from = at + name.size();
     }
     text.append(skeleton, from, std::string::npos);
-    return text;
+}
+
+// What the saver's worker keeps from one save to the next: the room of the document's text (tens
+// of megabytes made anew would cost a fresh page at every 4 KiB), and the skeleton of every message
+// of the last save by id, with the message it was made from.
+struct SaveRoom {
+    struct Kept {
+        TarvikChatMessage message;
+        std::string skeleton;
+    };
+    std::string text;
+    std::map<tarvik::Uuid, Kept> messages;
+};
+
+// The document's text, made in `room.text`. The chats are most of it, and a save after one new
+// message makes only that message's JSON: the others come from the skeletons kept from the last
+// save, each used only while its message is still equal to the one it was made from. Pictures are
+// spliced in as their Base64 form, made once per picture and kept with it, instead of passing
+// through the JSON writer's escaping of every character.
+void documentText(TarvikSystemState state, SaveRoom& room)
+{
+    std::map<tarvik::Uuid, SaveRoom::Kept> kept;
+    // A message whose id came before in the document has its own skeleton, kept for this save only.
+    std::deque<SaveRoom::Kept> repeated;
+    std::vector<std::pair<std::string, std::vector<const SaveRoom::Kept*>>> chats;
+    std::size_t size = 0;
+    for (const auto& [key, messages] : state.chats) {
+        auto& list = chats.emplace_back(key, std::vector<const SaveRoom::Kept*>{}).second;
+        for (const auto& message : messages) {
+            const SaveRoom::Kept* entry = nullptr;
+            if (kept.contains(message.id)) {
+                entry = &repeated.emplace_back(SaveRoom::Kept{message, messageSkeleton(message)});
+            } else if (const auto found = room.messages.find(message.id);
+                       found != room.messages.end() && found->second.message == message) {
+                entry = &kept.emplace(message.id, std::move(found->second)).first->second;
+            } else {
+                entry = &kept.emplace(message.id, SaveRoom::Kept{message, messageSkeleton(message)}).first->second;
+            }
+            list.push_back(entry);
+            size += entry->skeleton.size() + pictureSize(message) + 1;
+        }
+        size += key.size() + 8;
+    }
+    room.messages = std::move(kept);
+
+    state.chats.clear();
+    tarvik::json::Value value = tarvik::json::encode(state);
+    const std::string chatsName = pictureMark() + "chats";
+    value["chats"] = chatsName;
+    const std::string skeleton = tarvik::json::dump(value);
+    size += skeleton.size();
+    // Room kept from a much larger document is given back.
+    if (room.text.capacity() > 2 * size)
+        room.text = std::string();
+    std::string& text = room.text;
+    text.clear();
+    text.reserve(size);
+    const std::size_t at = skeleton.find("\"" + chatsName + "\"");
+    text.append(skeleton, 0, at);
+    text += '{';
+    for (std::size_t chat = 0; chat < chats.size(); ++chat) {
+        if (chat > 0)
+            text += ',';
+        text += tarvik::json::dump(tarvik::json::Value(chats[chat].first));
+        text += ":[";
+        const auto& list = chats[chat].second;
+        for (std::size_t index = 0; index < list.size(); ++index) {
+            if (index > 0)
+                text += ',';
+            appendMessage(text, list[index]->skeleton, list[index]->message);
+        }
+        text += ']';
+    }
+    text += '}';
+    text.append(skeleton, at + chatsName.size() + 2, std::string::npos);
 }
 
 } // namespace
@@ -246,7 +328,10 @@ void TarvikSystemStore::save(const TarvikSystemState& state)
     tarvik::BackgroundSaver::shared().save(
         *file,
         [file = *file, kept = std::make_shared<TarvikSystemState>(state)] {
-            const std::string text = documentText(std::move(*kept));
+            // Saves run one after another on the saver's worker, which keeps their room.
+            thread_local SaveRoom room;
+            documentText(std::move(*kept), room);
+            const std::string& text = room.text;
             // A document that does not read, or whose last read dropped something, is kept aside
             // before it is written over. Should the copy fail, the document is not written over.
             if (!isKnownWhole(file))

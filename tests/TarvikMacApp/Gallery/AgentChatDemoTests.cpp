@@ -34,6 +34,13 @@ TEST_F(MacModelTest, AGalleryChatAsksTheSampleRequestsAndNamesAnUnknownAgent)
         EXPECT_TRUE(host.contains(text("../notes.txt")));
         EXPECT_TRUE(host.contains(text("make test")));
         EXPECT_EQ(host.findAll(text(TarvikL10n::s("permission.always"))).size(), 2u);
+        EXPECT_EQ(host.findAll(text(TarvikL10n::s("permission.allow"))).size(), 4u);
+        // Always on the edit, the first card, settles it alone: the create still asks.
+        host.findAll(text(TarvikL10n::s("permission.always"))).front().tap();
+        host.frame();
+        EXPECT_FALSE(host.contains(text("Sources/App.swift")));
+        EXPECT_TRUE(host.contains(text("Sources/Streaks.swift")));
+        EXPECT_EQ(host.findAll(text(TarvikL10n::s("permission.always"))).size(), 1u);
     }
     const auto model = makeModel();
     TestHost unknown(TarvikAgentChatDemo::make(*model, TarvikAgentChatDemo::Kind::agent, "nobody", [] {}), {390, 844});

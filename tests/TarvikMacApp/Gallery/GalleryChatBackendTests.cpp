@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -154,6 +155,16 @@ protected:
         host.advance(1);
         return ended();
     }
+    // Runs the main queue and its timers and draws until `holds` holds or a minute has passed.
+    bool until(TestHost& host, const std::function<bool()>& holds)
+    {
+        for (int round = 0; round < 600 && !holds(); ++round) {
+            queue.waitAndDrain(std::chrono::milliseconds(100));
+            queue.runDueTimers();
+            host.frame();
+        }
+        return holds();
+    }
     // Until the chat's work has ended: each ending posts one notification.
     bool say(TestHost& host, const std::string& text)
     {
@@ -226,6 +237,49 @@ TEST_F(GalleryChatBackendTest, ABuildRequestBuildsFromTheRecordingAndThePreviewP
         host.frame();
     }
     EXPECT_TRUE(host.contains(textContaining(TarvikL10n::s("chat.walk.stop"))));
+}
+
+TEST_F(GalleryChatBackendTest, ASecondBuildReplacesTheAppInEveryPreview)
+{
+    auto model = startModel();
+    TestHost host(TarvikAgentChatDemo::make(*model, TarvikAgentChatDemo::Kind::agent, "forge", [] {}), {390, 2400});
+    // Signed out, the sample builder makes the example habit tracker.
+    ASSERT_TRUE(say(host, "make me a habit tracker"));
+    host.advance(1);
+    ASSERT_TRUE(host.contains(text("Add a habit")));
+    // Signed in, the recorded build answers with the salon's booking app.
+    signInAda(*model);
+    ASSERT_TRUE(say(host, "make me a booking app"));
+    host.advance(1);
+    const auto messages = kept(*model, "forge");
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_TRUE(messages[1].preview.has_value() && messages[3].preview.has_value());
+    EXPECT_EQ(host.findAll(text("Time for a fresh look?")).size(), 2u) << "both previews play the new app";
+    EXPECT_FALSE(host.contains(text("Add a habit")));
+}
+
+TEST_F(GalleryChatBackendTest, TheWalkMovesTheCursorOntoThePlansButton)
+{
+    auto model = startModel();
+    signInAda(*model);
+    TestHost host(TarvikAgentChatDemo::make(*model, TarvikAgentChatDemo::Kind::agent, "forge", [] {}), {390, 1600});
+    ASSERT_TRUE(say(host, "make me a habit tracker"));
+    host.advance(1);
+    host.find(textContaining(TarvikL10n::s("chat.walk", {forgeName()}))).tap();
+    // The recorded walk taps "Review booking" after naming the pet; its cursor is labelled with
+    // what the step says.
+    const auto cursor = label(forgeName() + ": Then review the booking.");
+    ASSERT_TRUE(until(host, [&] { return host.contains(cursor); })) << "the walk reaches the plan's button";
+    host.advance(1);
+    ASSERT_TRUE(host.contains(cursor));
+    const Rect button = host.find(text("Review booking")).frame();
+    // The mark is placed with its middle on the cursor's point.
+    const Rect mark = host.find(cursor).frame();
+    if (const char* folder = std::getenv("TARVIK_SHOTS"))
+        host.writePng(std::string(folder) + "/gallery-chat-walk.png", 2);
+    EXPECT_TRUE(button.contains({mark.midX(), mark.midY()}))
+        << "the cursor at (" << mark.midX() << ", " << mark.midY() << ") is off the button at (" << button.x << ", "
+        << button.y << ", " << button.width << " × " << button.height << ")";
 }
 
 TEST_F(GalleryChatBackendTest, ATeamOfThreeAnswersInOrder)

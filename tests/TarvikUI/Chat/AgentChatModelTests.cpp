@@ -362,8 +362,16 @@ TEST_F(AgentChatModelTest, ASecondBuildReplacesTheRunningAppAndStopsAWalkThrough
     model->walk([](const std::string&) {});
     queue.drain();
     ASSERT_TRUE(drive->isRunning.peek());
+    // The walk's screens: the first is the root, another is pushed once however often it opens.
+    for (const char* screen : {"details", "details", "more"})
+        model->openScreen(screen);
+    EXPECT_EQ(model->screens.peek(), (std::vector<std::string>{"details", "more"}));
+    model->openScreen("home");
+    EXPECT_TRUE(model->screens.peek().empty());
+    model->openScreen("details");
 
     model->document = chatAppDocument(true);
+    EXPECT_TRUE(model->screens.peek().empty()) << "the new app starts on its first screen";
     EXPECT_EQ(model->store.peek(), store) << "the same running app, so every preview follows";
     EXPECT_EQ(model->drive.peek(), drive);
     EXPECT_EQ(store->document.peek(), chatAppDocument(true));

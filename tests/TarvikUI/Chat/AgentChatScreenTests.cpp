@@ -212,11 +212,28 @@ TEST_F(AgentChatScreenTest, CardsFollowTheThreadAndAnsweringOneRemovesIt)
         EXPECT_GT(host.find(text("Sources/App.swift")).frame().y, host.find(text("Add streaks")).frame().y);
         EXPECT_EQ(host.findAll(text(TarvikL10n::s("permission.always"))).size(), 1u);
     });
-    TestHost host(View(TarvikAgentChatScreen{model, [] {}}), {390, 844});
-    host.findAll(text(TarvikL10n::s("permission.deny"))).front().tap();
+    TestHost host(View(TarvikAgentChatScreen{model, [] {}}), {390, 1600});
+    // The run and the delete cards offer only Deny and Allow; Always stands on the edit alone.
+    EXPECT_EQ(host.findAll(text(TarvikL10n::s("permission.deny"))).size(), 3u);
+    EXPECT_EQ(host.findAll(text(TarvikL10n::s("permission.allow"))).size(), 3u);
+
+    // Always on the edit removes its card, and the chat's policy lets later edits in the project
+    // through without a card, while a command and an edit outside still ask.
+    host.find(text(TarvikL10n::s("permission.always"))).tap();
     host.frame();
     EXPECT_FALSE(host.contains(text("Sources/App.swift")));
-    EXPECT_EQ(model->pendingPermissions.peek().size(), 2u);
+    EXPECT_TRUE(model->mayTouch({tarvik::Uuid::random(), Action::edit, "Sources/Other.swift", true, "More"}));
+    EXPECT_FALSE(model->mayTouch({tarvik::Uuid::random(), Action::run, "make lint", true, "Lint"}));
+    EXPECT_FALSE(model->mayTouch({tarvik::Uuid::random(), Action::edit, "../outside.swift", false, "Outside"}));
+    host.frame();
+    EXPECT_FALSE(host.contains(text("Sources/Other.swift")));
+    EXPECT_TRUE(host.contains(text("make lint")));
+    EXPECT_EQ(model->pendingPermissions.peek().size(), 4u);
+
+    host.findAll(text(TarvikL10n::s("permission.deny"))).front().tap();
+    host.frame();
+    EXPECT_FALSE(host.contains(text("make test")));
+    EXPECT_EQ(model->pendingPermissions.peek().size(), 3u);
 }
 
 TEST_F(AgentChatScreenTest, TheThreadScrollsToTheNewestMessageOnlyWhenTheCountChanges)

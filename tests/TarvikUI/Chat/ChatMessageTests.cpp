@@ -146,4 +146,11 @@ TEST(ChatMessageJson, AtIsSecondsSinceTwoThousandOneAndEqualityTakesEveryFieldIn
     auto copy = base;
     EXPECT_TRUE(hashed.contains(copy));
     EXPECT_EQ(std::hash<TarvikChatMessage>{}(copy), std::hash<TarvikChatMessage>{}(base));
+    // Content made apart from the same bytes is equal; a copy shares it, its Base64 included.
+    auto sameBytes = base;
+    sameBytes.attachments[0].data = tarvik::Bytes{1};
+    EXPECT_EQ(sameBytes, base);
+    EXPECT_TRUE(hashed.contains(sameBytes));
+    EXPECT_EQ(&copy.attachments[0].data->base64(), &base.attachments[0].data->base64());
+    EXPECT_EQ(base.attachments[0].data->base64(), "AQ==");
 }

@@ -140,4 +140,29 @@ TEST_F(SystemStoreTest, ChatPicturesAreWrittenInPlaceAndReadBackEqual)
     EXPECT_EQ(TarvikSystemStore::load(), state);
     const auto written = tarvik::json::parse(home.read(file()));
     EXPECT_EQ(written["chats"]["team:T"][0]["attachments"][0]["data"], "/w==");
+
+    // The next save, after one new message, splices the Base64 kept from the first: the document
+    // holds exactly what the JSON writer makes of the same state with content never encoded.
+    // So does a save in which a message changed under its id, or an id stands twice.
+    const auto unencoded = [](TarvikSystemState copy) {
+        for (auto& [key, messages] : copy.chats)
+            for (auto& sent : messages)
+                for (auto& item : sent.attachments)
+                    if (item.data)
+                        item.data = tarvik::Bytes(item.data->bytes());
+        return tarvik::json::dump(tarvik::json::encode(copy));
+    };
+    state.chats["forge"].push_back(message("three", {attachment(tarvik::Uuid::random(), tarvik::Bytes{7, 8, 9, 10})}));
+    TarvikSystemStore::save(state);
+    tarvik::BackgroundSaver::shared().flush();
+    EXPECT_EQ(home.read(file()), unencoded(state));
+    EXPECT_EQ(TarvikSystemStore::load(), state);
+
+    state.chats["forge"].front().text = "two, edited";
+    auto twin = state.chats["forge"].back();
+    twin.text = "the same id again";
+    state.chats["team:T"].push_back(twin);
+    TarvikSystemStore::save(state);
+    tarvik::BackgroundSaver::shared().flush();
+    EXPECT_EQ(home.read(file()), unencoded(state));
 }
