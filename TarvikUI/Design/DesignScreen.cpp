@@ -29,16 +29,15 @@ constexpr double designCardHeight = 184;
 View TarvikDesignScreen::body(ViewContext& context) const
 {
     const Color canvas = themed(context, Colors::canvas());
-    return VStack({.spacing = 0},
-                  {TarvikTopBar{.pill = TarvikBarPill::none(),
-                                .rightGlyph = std::nullopt,
-                                .overContent = false,
-                                .leadingGlyph = TarvikIconGlyph::system("xmark"),
-                                .onMenu = onBack},
-                   ScrollView({.axis = Axis::vertical, .showsIndicators = true},
-                              VStack({.alignment = HorizontalAlignment::leading, .spacing = 24},
-                                     {headline(context), toolRail(context), chatsSection(context)})
-                                  .padding(EdgeInsets{.top = 8, .bottom = 48}))})
+    return VStack({.spacing = 0}, {TarvikTopBar{.pill = TarvikBarPill::none(),
+                                                .rightGlyph = std::nullopt,
+                                                .overContent = false,
+                                                .leadingGlyph = TarvikIconGlyph::system("xmark"),
+                                                .onMenu = onBack},
+                                   ScrollView({.axis = Axis::vertical, .showsIndicators = true},
+                                              VStack({.alignment = HorizontalAlignment::leading, .spacing = 24},
+                                                     {headline(context), toolRail(context), chatsSection(context)})
+                                                  .padding(EdgeInsets{.top = 8, .bottom = 48}))})
         .background(canvas);
 }
 

@@ -24,8 +24,8 @@ constexpr double plateTextureOpacity = 0.07;
 TarvikPlateTexture::Pattern TarvikPlateTexture::patternOf(std::int64_t seed)
 {
     // The magnitude is taken unsigned so that the most negative seed has one too (2^63).
-    const std::uint64_t magnitude =
-        seed < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(seed) : static_cast<std::uint64_t>(seed);
+    const std::uint64_t magnitude = seed < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(seed)
+                                             : static_cast<std::uint64_t>(seed);
     switch (magnitude % 3) {
     case 1: return Pattern::rings;
     case 2: return Pattern::dots;

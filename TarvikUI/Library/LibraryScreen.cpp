@@ -16,6 +16,7 @@
 #include "TarvikViews/Text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 using namespace tarvik::views;
@@ -42,11 +43,13 @@ TarvikLibraryScreen::TarvikLibraryScreen(TarvikLibraryStore& store, std::functio
 
 View TarvikLibraryScreen::body(ViewContext& context) const
 {
-    const Binding<TarvikLibraryFilter> filter = context.state<TarvikLibraryFilter>("filter", TarvikLibraryFilter::all());
+    const Binding<TarvikLibraryFilter> filter = context.state<TarvikLibraryFilter>("filter",
+                                                                                   TarvikLibraryFilter::all());
     const Binding<std::string> query = context.state<std::string>("query");
     const std::string typed = query.get();
     const TarvikLibraryFilter chosen = filter.get();
-    const std::vector<TarvikLibraryItem> shown = filteredLibraryItems(m_store->items.get(), chosen, typed);
+    const std::vector<TarvikLibraryItem>& items = m_store->items.get();
+    const std::vector<std::size_t> shown = filteredLibraryIndices(items, chosen, typed);
 
     std::vector<View> chips;
     for (const TarvikLibraryFilter& each : TarvikLibraryFilter::allCases()) {
@@ -71,7 +74,7 @@ View TarvikLibraryScreen::body(ViewContext& context) const
     content.push_back(ScrollView({.axis = Axis::horizontal, .showsIndicators = false},
                                  HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(chips))
                                      .padding(EdgeInsets{.leading = libraryMargin, .trailing = libraryMargin})));
-    content.push_back(shown.empty() ? emptyState(context, !typed.empty()) : grid(context, shown));
+    content.push_back(shown.empty() ? emptyState(context, !typed.empty()) : grid(context, items, shown));
 
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
                   {TarvikTopBar{.pill = TarvikBarPill::none(),
@@ -87,19 +90,27 @@ View TarvikLibraryScreen::body(ViewContext& context) const
         .background(themed(context, Colors::canvas()));
 }
 
-View TarvikLibraryScreen::grid(ViewContext& context, const std::vector<TarvikLibraryItem>& shown) const
+View TarvikLibraryScreen::grid(ViewContext& context, const std::vector<TarvikLibraryItem>& items,
+                               const std::vector<std::size_t>& shown) const
 {
     TarvikLibraryStore* store = m_store;
     const auto open = m_onOpen;
+    // Looked up once for the whole grid, not per tile.
+    std::array<std::string, tarvik::allTools.size()> toolNames;
+    for (std::size_t tool = 0; tool < tarvik::allTools.size(); ++tool)
+        toolNames[tool] = tarvik::localizedName(tarvik::allTools[tool]);
+    const std::string deleteTitle = TarvikL10n::s("library.delete");
+    const Color deleteColor = themed(context, Colors::diffRemove());
     std::vector<View> tiles;
     tiles.reserve(shown.size());
-    for (const TarvikLibraryItem& item : shown) {
+    for (const std::size_t index : shown) {
+        const TarvikLibraryItem& item = items[index];
         const tarvik::Uuid id = item.id;
         // The tap hands over the item as the store holds it then, so a tile keeps only its id.
         const auto tapped = [store, open, id] {
-            const auto& items = store->items.peek();
-            const auto found = std::ranges::find(items, id, &TarvikLibraryItem::id);
-            if (found != items.end())
+            const auto& current = store->items.peek();
+            const auto found = std::ranges::find(current, id, &TarvikLibraryItem::id);
+            if (found != current.end())
                 open(*found);
         };
         const View tile = ZStack({View(TarvikToolPlate(item.tool, librarySeed(id)))})
@@ -108,10 +119,9 @@ View TarvikLibraryScreen::grid(ViewContext& context, const std::vector<TarvikLib
         tiles.push_back(Button(tapped, tile)
                             .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
                             .accessibilityLabel(item.title)
-                            .accessibilityHint(tarvik::localizedName(item.tool))
+                            .accessibilityHint(toolNames[static_cast<std::size_t>(item.tool)])
                             .contextMenu({Button([store, id] { store->remove(id); },
-                                                 Label(TarvikL10n::s("library.delete"), "trash")
-                                                     .foregroundStyle(themed(context, Colors::diffRemove())))})
+                                                 Label(deleteTitle, "trash").foregroundStyle(deleteColor))})
                             .id(id.string()));
     }
     const GridItem column{.size = GridItem::Size::flexible(10), .spacing = 12};
@@ -137,24 +147,24 @@ View TarvikLibraryScreen::unreadNotice(ViewContext& context) const
 {
     TarvikLibraryStore* store = m_store;
     const Color secondary = themed(context, Colors::textSecondary());
-    return HStack({.alignment = VerticalAlignment::top, .spacing = 10},
-                  {SystemImage("exclamationmark.triangle")
-                       .font(Font::system(15, Font::Weight::medium))
-                       .foregroundColor(secondary)
-                       .accessibilityHidden(),
-                   Text(TarvikL10n::s("library.unreadable"))
-                       .font(Typography::body())
-                       .foregroundColor(themed(context, Colors::textPrimary()))
-                       .fixedSize(false, true)
-                       .frame({.maxWidth = infinity, .alignment = Alignment::leading}),
-                   // Said once: dismissing it clears the mark until a later read leaves something out again.
-                   Button([store] { store->someUnreadable = false; },
-                          SystemImage("xmark")
-                              .font(Font::system(13, Font::Weight::semibold))
-                              .foregroundColor(secondary)
-                              .frame({.width = 28, .height = 28}))
-                       .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
-                       .accessibilityLabel(TarvikL10n::s("library.unreadable.dismiss"))})
+    return HStack(
+               {.alignment = VerticalAlignment::top, .spacing = 10},
+               {SystemImage("exclamationmark.triangle")
+                    .font(Font::system(15, Font::Weight::medium))
+                    .foregroundColor(secondary)
+                    .accessibilityHidden(),
+                Text(TarvikL10n::s("library.unreadable"))
+                    .font(Typography::body())
+                    .foregroundColor(themed(context, Colors::textPrimary()))
+                    .fixedSize(false, true)
+                    .frame({.maxWidth = infinity, .alignment = Alignment::leading}),
+                // Said once: dismissing it clears the mark until a later read leaves something out again.
+                Button([store] { store->someUnreadable = false; }, SystemImage("xmark")
+                                                                       .font(Font::system(13, Font::Weight::semibold))
+                                                                       .foregroundColor(secondary)
+                                                                       .frame({.width = 28, .height = 28}))
+                    .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
+                    .accessibilityLabel(TarvikL10n::s("library.unreadable.dismiss"))})
         .padding(EdgeInsets{.top = 12, .leading = 14, .bottom = 12, .trailing = 8})
         .background(RoundedRectangle(16, true).fill(themed(context, Colors::fillOnCanvas())))
         .padding(Edge::horizontal, libraryMargin)

@@ -20,11 +20,11 @@ public:
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 
 private:
-    tarvik::views::View grid(tarvik::views::ViewContext& context, const std::vector<TarvikLibraryItem>& shown) const;
+    tarvik::views::View grid(tarvik::views::ViewContext& context, const std::vector<TarvikLibraryItem>& items,
+                             const std::vector<std::size_t>& shown) const;
     tarvik::views::View emptyState(tarvik::views::ViewContext& context, bool searching) const;
     tarvik::views::View unreadNotice(tarvik::views::ViewContext& context) const;
-    tarvik::views::View searchBar(tarvik::views::ViewContext& context,
-                                  tarvik::views::Binding<std::string> query) const;
+    tarvik::views::View searchBar(tarvik::views::ViewContext& context, tarvik::views::Binding<std::string> query) const;
 
     TarvikLibraryStore* m_store;
     std::function<void()> m_onMenu;

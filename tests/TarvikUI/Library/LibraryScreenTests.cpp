@@ -21,8 +21,8 @@ namespace library_screen_test {
 class LibraryScreenTest : public ::testing::Test {
 protected:
     tarvik::testing::TarvikHome home;
-    std::shared_ptr<tarvik::UserDefaults> defaults =
-        tarvik::UserDefaults::suite("library-screen-" + tarvik::Uuid::random().string());
+    std::shared_ptr<tarvik::UserDefaults> defaults = tarvik::UserDefaults::suite("library-screen-" +
+                                                                                 tarvik::Uuid::random().string());
     int menus = 0;
     std::vector<TarvikLibraryItem> opened;
 
@@ -137,7 +137,7 @@ TEST_F(LibraryScreenTest, TappingATileOpensItsItemAndDeletingTheLastShowsTheEmpt
 TEST_F(LibraryScreenTest, SaysOnceThatSomeMadeThingsCouldNotBeRead)
 {
     auto value = tarvik::json::encode(std::vector<TarvikLibraryItem>{stored("Sunset", TarvikTool::image, 2),
-                                                                      stored("Harbour", TarvikTool::image, 1)});
+                                                                     stored("Harbour", TarvikTool::image, 1)});
     value[0]["tool"] = "chess";
     value[1]["id"] = "not an id";
     defaults->setValue(TarvikLibraryStore::defaultsKey, value);
