@@ -184,6 +184,41 @@ void BM_LibraryKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_LibraryKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same keystrokes with the screen built and laid out but not drawn: the frame's time less this
+// is the drawing's.
+void BM_LibraryKeystrokeLayout(benchmark::State& state)
+{
+    using namespace tarvik::views;
+    auto& shared = madeThings();
+    shared.store->load();
+    TestHost host(View(TarvikLibraryScreen(
+                      *shared.store, [] {}, [](const TarvikLibraryItem&) {})),
+                  {390, 844});
+    host.setScale(2);
+    host.find(kind("TextField")).type("thing 1");
+    host.frame();
+    int keystroke = 0;
+    for (auto _ : state) {
+        if (++keystroke % 2 == 1)
+            host.type("2");
+        else
+            host.press(Key::deleteBackward);
+        host.frame();
+    }
+}
+BENCHMARK(BM_LibraryKeystrokeLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The filter alone over the same items and query.
+void BM_LibraryFilter(benchmark::State& state)
+{
+    auto& shared = madeThings();
+    shared.store->load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            filteredLibraryIndices(shared.store->items.peek(), TarvikLibraryFilter::all(), "thing 12"));
+}
+BENCHMARK(BM_LibraryFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
