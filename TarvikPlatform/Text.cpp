@@ -1,5 +1,7 @@
 #include "TarvikPlatform/Text.hpp"
 
+#include "TarvikPlatform/LocalizedSearch.hpp"
+
 #include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
@@ -544,13 +546,11 @@ std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep
     return pieces;
 }
 
-bool localizedCaseInsensitiveContains(std::string_view text, std::string_view query)
+namespace {
+
+// A collator is costly to open, so each thread keeps one for the locale it last used.
+icu::RuleBasedCollator& currentCollator()
 {
-    if (query.empty())
-        return true;
-    if (text.empty())
-        return false;
-    // A collator is costly to open, so each thread keeps one for the locale it last used.
     thread_local std::unique_ptr<icu::RuleBasedCollator> collator;
     thread_local std::string collatorLocale;
     // The C locale reads as "en_US_POSIX", whose collation orders by code point and so tells
@@ -569,13 +569,64 @@ bool localizedCaseInsensitiveContains(std::string_view text, std::string_view qu
         collator->setStrength(icu::Collator::SECONDARY);
         collatorLocale = locale.getName();
     }
-    const auto pattern = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(query.data(), static_cast<int32_t>(query.size())));
-    const auto target = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    return *collator;
+}
+
+icu::UnicodeString unicodeOf(std::string_view text)
+{
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+} // namespace
+
+bool localizedCaseInsensitiveContains(std::string_view text, std::string_view query)
+{
+    if (query.empty())
+        return true;
+    if (text.empty())
+        return false;
     UErrorCode status = U_ZERO_ERROR;
-    icu::StringSearch search(pattern, target, collator.get(), nullptr, status);
+    icu::StringSearch search(unicodeOf(query), unicodeOf(text), &currentCollator(), nullptr, status);
     check(status, "searching text");
     const int32_t found = search.first(status);
+    check(status, "searching text");
+    return found != USEARCH_DONE;
+}
+
+struct LocalizedSearch::Prepared {
+    // Its own copy, so that a change of locale on this thread cannot pull the collator away.
+    std::unique_ptr<icu::RuleBasedCollator> collator;
+    std::unique_ptr<icu::StringSearch> search;
+};
+
+LocalizedSearch::LocalizedSearch(std::string_view query)
+{
+    if (query.empty())
+        return;
+    auto prepared = std::make_unique<Prepared>();
+    prepared->collator.reset(currentCollator().clone());
+    if (!prepared->collator)
+        throw std::runtime_error("copying a collator");
+    UErrorCode status = U_ZERO_ERROR;
+    // A search needs some text to begin with; each look replaces it.
+    prepared->search = std::make_unique<icu::StringSearch>(unicodeOf(query), icu::UnicodeString(u" "),
+                                                           prepared->collator.get(), nullptr, status);
+    check(status, "searching text");
+    m_prepared = std::move(prepared);
+}
+
+LocalizedSearch::~LocalizedSearch() = default;
+
+bool LocalizedSearch::foundIn(std::string_view text)
+{
+    if (!m_prepared)
+        return true;
+    if (text.empty())
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    m_prepared->search->setText(unicodeOf(text), status);
+    check(status, "searching text");
+    const int32_t found = m_prepared->search->first(status);
     check(status, "searching text");
     return found != USEARCH_DONE;
 }

@@ -201,7 +201,7 @@ void UserDefaults::setStringArray(std::string_view key, const std::vector<std::s
     store(key, &stored);
 }
 
-void UserDefaults::setValue(std::string_view key, const json::Value& value)
+void UserDefaults::setValue(std::string_view key, json::Value value)
 {
     store(key, &value);
 }
@@ -252,14 +252,14 @@ void UserDefaults::makeNow(const std::string& key) const
     (*m_values)[key] = (*make)();
 }
 
-json::Value UserDefaults::snapshot()
+json::Value UserDefaults::snapshot(std::optional<std::string_view> leftOut)
 {
     json::Value values = json::Value::object();
     std::vector<std::pair<std::string, Unmade>> unmade;
     {
         std::lock_guard lock(m_mutex);
         for (const auto& [key, value] : m_values->items()) {
-            if (!m_unmade.contains(key))
+            if (!m_unmade.contains(key) && key != leftOut)
                 values[key] = value;
         }
         unmade.assign(m_unmade.begin(), m_unmade.end());
@@ -278,7 +278,7 @@ json::Value UserDefaults::snapshot()
     return values;
 }
 
-void UserDefaults::store(std::string_view key, const json::Value* value)
+void UserDefaults::store(std::string_view key, json::Value* value)
 {
     // Readers wait only for the change in memory, not for the disk.
     std::lock_guard writing(m_writeMutex);
@@ -287,19 +287,20 @@ void UserDefaults::store(std::string_view key, const json::Value* value)
         std::lock_guard lock(m_mutex);
         m_unmade.erase(std::string(key));
     }
-    json::Value next = snapshot();
+    // The key's old value is replaced, so it is not copied; the new one is moved in and, once
+    // written, moved on into memory: a large value is never copied on its way.
+    const std::string name(key);
+    json::Value next = snapshot(key);
     if (value)
-        next[std::string(key)] = *value;
-    else
-        next.erase(std::string(key));
+        next[name] = std::move(*value);
     write(next);
     // Only this key: a value set in the background meanwhile stays, and its own write follows.
     std::lock_guard lock(m_mutex);
-    m_unmade.erase(std::string(key));
+    m_unmade.erase(name);
     if (value)
-        (*m_values)[std::string(key)] = *value;
+        (*m_values)[name] = std::move(next[name]);
     else
-        m_values->erase(std::string(key));
+        m_values->erase(name);
 }
 
 void UserDefaults::write(const json::Value& values)

@@ -57,7 +57,8 @@ public:
     void setDouble(std::string_view key, double value);
     void setString(std::string_view key, std::string_view value);
     void setStringArray(std::string_view key, const std::vector<std::string>& value);
-    void setValue(std::string_view key, const json::Value& value);
+    // A value handed over (moved in) is kept without being copied.
+    void setValue(std::string_view key, json::Value value);
     void remove(std::string_view key);
     // For a value that changes often on the window's thread: read back at once, and written with
     // the suite by the background saver. A failed write is kept in memory and tried again by the
@@ -78,9 +79,10 @@ private:
         std::shared_ptr<const MakeValue> make;
     };
     explicit UserDefaults(std::filesystem::path file);
-    void store(std::string_view key, const json::Value* value);
-    // Every value, the unmade ones made (outside m_mutex) and kept.
-    json::Value snapshot();
+    // Takes the value over; none removes the key.
+    void store(std::string_view key, json::Value* value);
+    // Every value but that of `leftOut`, the unmade ones made (outside m_mutex) and kept.
+    json::Value snapshot(std::optional<std::string_view> leftOut = std::nullopt);
     // Makes the key's value now if it is unmade; called with m_mutex held.
     void makeNow(const std::string& key) const;
     // Queues a write of the suite with the background saver.

@@ -2,6 +2,9 @@
 // list to user defaults) beside writing the same JSON (made text, then writeAtomically), and `load` beside
 // parsing that JSON. Then the media client's wait of 120 polls against a loopback service with no
 // sleep, beside 120 bare GETs of the same reply. The "vs_" counters are the ratio in the same run.
+// Last, a keystroke in the library screen's search field over the same 2,000 items at 390 x 844
+// points, scale 2, typing a letter and deleting it in turn: filter, build the grid, lay it out and
+// draw it (target under 8 ms).
 
 #include "Support/LoopbackServer.hpp"
 #include "TarvikKit/Media/MediaClient.hpp"
@@ -11,7 +14,11 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
 #include "TarvikUI/Library/Library.hpp"
+#include "TarvikUI/Library/LibraryScreen.hpp"
+#include "TarvikViews/TestHost.hpp"
 
+#include "GuiBenchMain.hpp"
+#include <QImage>
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -153,6 +160,70 @@ void BM_MediaWait(benchmark::State& state)
 }
 BENCHMARK(BM_MediaWait)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+void BM_LibraryKeystroke(benchmark::State& state)
+{
+    using namespace tarvik::views;
+    auto& shared = madeThings();
+    shared.store->load();
+    TestHost host(View(TarvikLibraryScreen(
+                      *shared.store, [] {}, [](const TarvikLibraryItem&) {})),
+                  {390, 844});
+    host.setScale(2);
+    host.find(kind("TextField")).type("thing 1");
+    host.render();
+    int keystroke = 0;
+    for (auto _ : state) {
+        // "thing 1" holds 1,111 of the 2,000 titles and "thing 12" 111: a digit narrows, deleting it widens.
+        if (++keystroke % 2 == 1)
+            host.type("2");
+        else
+            host.press(Key::deleteBackward);
+        QImage image = host.render();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_LibraryKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same keystrokes with the screen built and laid out but not drawn: the frame's time less this
+// is the drawing's.
+void BM_LibraryKeystrokeLayout(benchmark::State& state)
+{
+    using namespace tarvik::views;
+    auto& shared = madeThings();
+    shared.store->load();
+    TestHost host(View(TarvikLibraryScreen(
+                      *shared.store, [] {}, [](const TarvikLibraryItem&) {})),
+                  {390, 844});
+    host.setScale(2);
+    host.find(kind("TextField")).type("thing 1");
+    host.frame();
+    int keystroke = 0;
+    for (auto _ : state) {
+        if (++keystroke % 2 == 1)
+            host.type("2");
+        else
+            host.press(Key::deleteBackward);
+        host.frame();
+    }
+}
+BENCHMARK(BM_LibraryKeystrokeLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The filter alone over the same items and query.
+void BM_LibraryFilter(benchmark::State& state)
+{
+    auto& shared = madeThings();
+    shared.store->load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            filteredLibraryIndices(shared.store->items.peek(), TarvikLibraryFilter::all(), "thing 12"));
+}
+BENCHMARK(BM_LibraryFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runGuiBenchmarks(argc, argv, [](const BenchmarkTimes& times) {
+        printFrameTarget(times, "BM_LibraryKeystroke/real_time", "library frame after a keystroke, 2,000 items", 8);
+    });
+}

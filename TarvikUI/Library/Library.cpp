@@ -1,11 +1,14 @@
 #include "TarvikUI/Library/Library.hpp"
 
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/LocalizedSearch.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 
 namespace tarvik::json {
 
@@ -44,24 +47,50 @@ std::string TarvikLibraryFilter::localizedName() const
     return tool ? tarvik::localizedName(*tool) : TarvikL10n::s("library.filter.all");
 }
 
-std::vector<TarvikLibraryItem> filteredLibraryItems(const std::vector<TarvikLibraryItem>& items,
-                                                    const TarvikLibraryFilter& filter, std::string_view query)
+std::vector<std::size_t> filteredLibraryIndices(const std::vector<TarvikLibraryItem>& items,
+                                                const TarvikLibraryFilter& filter, std::string_view query)
 {
     const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(query);
-    std::vector<TarvikLibraryItem> kept;
-    for (const auto& item : items) {
-        if (!filter.passes(item))
-            continue;
-        using tarvik::text::localizedCaseInsensitiveContains;
-        if (trimmed.empty() || localizedCaseInsensitiveContains(item.title, trimmed) ||
-            localizedCaseInsensitiveContains(tarvik::localizedName(item.tool), trimmed) ||
-            (item.sourceTitle && localizedCaseInsensitiveContains(*item.sourceTitle, trimmed)))
-            kept.push_back(item);
+    std::vector<std::size_t> kept;
+    if (trimmed.empty()) {
+        for (std::size_t index = 0; index < items.size(); ++index)
+            if (filter.passes(items[index]))
+                kept.push_back(index);
+        return kept;
+    }
+    tarvik::text::LocalizedSearch search(trimmed);
+    // Ten tool names, looked through once rather than once per item.
+    std::array<bool, tarvik::allTools.size()> nameHolds{};
+    for (std::size_t tool = 0; tool < tarvik::allTools.size(); ++tool)
+        nameHolds[tool] = search.foundIn(tarvik::localizedName(tarvik::allTools[tool]));
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const TarvikLibraryItem& item = items[index];
+        if (filter.passes(item) && (search.foundIn(item.title) || nameHolds[static_cast<std::size_t>(item.tool)] ||
+                                    (item.sourceTitle && search.foundIn(*item.sourceTitle))))
+            kept.push_back(index);
     }
     return kept;
 }
 
-TarvikLibraryStore::TarvikLibraryStore(std::shared_ptr<tarvik::UserDefaults> defaults) : m_defaults(std::move(defaults))
+std::vector<TarvikLibraryItem> filteredLibraryItems(const std::vector<TarvikLibraryItem>& items,
+                                                    const TarvikLibraryFilter& filter, std::string_view query)
+{
+    std::vector<TarvikLibraryItem> kept;
+    for (const std::size_t index : filteredLibraryIndices(items, filter, query))
+        kept.push_back(items[index]);
+    return kept;
+}
+
+struct TarvikLibraryStore::Written {
+    struct Encoded {
+        TarvikLibraryItem item;
+        tarvik::json::Value json;
+    };
+    std::unordered_map<tarvik::Uuid, Encoded> items;
+};
+
+TarvikLibraryStore::TarvikLibraryStore(std::shared_ptr<tarvik::UserDefaults> defaults)
+    : m_defaults(std::move(defaults)), m_written(std::make_unique<Written>())
 {
     load();
 }
@@ -135,5 +164,25 @@ void TarvikLibraryStore::persist()
         m_defaults->setValue(unreadableKey, *m_unread);
         m_unread.reset();
     }
-    m_defaults->setValue(defaultsKey, tarvik::json::encode(items.peek()));
+    const auto& list = items.peek();
+    tarvik::json::Value stored = tarvik::json::Value::array();
+    auto& before = m_written->items;
+    std::unordered_map<tarvik::Uuid, Written::Encoded> encoded;
+    encoded.reserve(list.size());
+    for (const auto& item : list) {
+        const auto found = before.find(item.id);
+        if (found != before.end() && found->second.item == item) {
+            stored.push_back(found->second.json);
+            encoded.try_emplace(item.id, std::move(found->second));
+            before.erase(found);
+        } else if (const auto again = encoded.find(item.id); again != encoded.end() && again->second.item == item) {
+            stored.push_back(again->second.json);
+        } else {
+            auto json = tarvik::json::encode(item);
+            stored.push_back(json);
+            encoded.try_emplace(item.id, Written::Encoded{item, std::move(json)});
+        }
+    }
+    m_defaults->setValue(defaultsKey, std::move(stored));
+    before = std::move(encoded);
 }

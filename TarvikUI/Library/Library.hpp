@@ -58,6 +58,9 @@ struct TarvikLibraryFilter {
 // their source title, ignoring letter case in the current locale; in list order.
 std::vector<TarvikLibraryItem> filteredLibraryItems(const std::vector<TarvikLibraryItem>& items,
                                                     const TarvikLibraryFilter& filter, std::string_view query);
+// The same, as positions in `items`.
+std::vector<std::size_t> filteredLibraryIndices(const std::vector<TarvikLibraryItem>& items,
+                                                const TarvikLibraryFilter& filter, std::string_view query);
 
 // The made things, newest first when read, kept whole in user defaults after every change. Lives on
 // the main thread.
@@ -91,6 +94,10 @@ private:
     void persist();
 
     std::shared_ptr<tarvik::UserDefaults> m_defaults;
+    // Each item's JSON as last written, by id, with the item it was made from: a write encodes
+    // only what changed since, so an add does not turn every preview into Base64 again.
+    struct Written;
+    std::unique_ptr<Written> m_written;
     // The stored value as it was when it did not read whole, until it is kept aside.
     std::unique_ptr<tarvik::json::Value> m_unread;
 };

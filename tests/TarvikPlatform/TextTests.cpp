@@ -1,3 +1,4 @@
+#include "TarvikPlatform/LocalizedSearch.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,12 @@ TEST(Text, ContainsIgnoringCaseButKeepingAccents)
              {"Diagram", "grams", false},
              {"anything", "", true},
              {"", "a", false},
-         })
+         }) {
         EXPECT_EQ(tarvik::text::localizedCaseInsensitiveContains(text, query), contains) << text << " / " << query;
+        // The prepared search answers the same, also when it looks again after another text.
+        tarvik::text::LocalizedSearch search(query);
+        EXPECT_EQ(search.foundIn(text), contains) << text << " / " << query;
+        search.foundIn("Quarterly Résumé résumé");
+        EXPECT_EQ(search.foundIn(text), contains) << text << " / " << query;
+    }
 }

@@ -51,6 +51,25 @@ TEST_F(LibraryStoreTest, ItemsSurviveAStoreAndReadBackNewestFirst)
     EXPECT_EQ(store.items.peek(), (std::vector<TarvikLibraryItem>{older}));
 }
 
+TEST_F(LibraryStoreTest, EveryWriteHoldsTheItemsAsTheyAreNow)
+{
+    TarvikLibraryStore store(defaults);
+    auto deck = libraryItem("Deck", TarvikTool::presentation, 10, "Q3 review");
+    deck.previewData = tarvik::Bytes{1, 2, 3};
+    store.add(deck);
+    store.add(deck);
+    // An item changed in place after it was written is written as it is now.
+    store.items.mutate([](std::vector<TarvikLibraryItem>& items) {
+        items[1].title = "Renamed";
+        items[1].previewData = tarvik::Bytes{9};
+    });
+    store.add("Notes", TarvikTool::docs);
+    const TarvikLibraryStore reread(defaults);
+    ASSERT_EQ(reread.items->size(), 3u);
+    EXPECT_EQ(reread.items.peek(), store.items.peek());
+    EXPECT_EQ(*defaults->value(TarvikLibraryStore::defaultsKey), tarvik::json::encode(store.items.peek()));
+}
+
 TEST_F(LibraryStoreTest, EqualDatesKeepTheirStoredOrderAndNullsReadAsAbsent)
 {
     const auto first = libraryItem("First", TarvikTool::docs, 50);
