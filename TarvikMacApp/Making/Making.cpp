@@ -10,6 +10,8 @@
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
 
+#include <algorithm>
+
 namespace {
 
 using Artifact = TarvikToolArtifact;
@@ -89,6 +91,18 @@ bool TarvikMaking::isWritingTool(TarvikTool tool)
     case TarvikTool::object3d: return false;
     }
     return false;
+}
+
+std::string TarvikMaking::ageText(tarvik::Date made, tarvik::Date now)
+{
+    const double seconds = std::max(0.0, now.secondsSince(made));
+    if (seconds < 60)
+        return TarvikL10n::s("make.age.now");
+    if (seconds < 3600)
+        return TarvikL10n::s("make.age.minutes", {static_cast<int>(seconds / 60)});
+    if (seconds < 86400)
+        return TarvikL10n::s("make.age.hours", {static_cast<int>(seconds / 3600)});
+    return TarvikL10n::s("make.age.days", {static_cast<int>(seconds / 86400)});
 }
 
 void TarvikMaking::pick(std::optional<TarvikTool> chosen)

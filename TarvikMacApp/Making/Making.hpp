@@ -24,6 +24,8 @@ public:
     // A media job's longest wait, in seconds.
     static constexpr double mediaTimeout = 300;
     static bool isWritingTool(TarvikTool tool);
+    // How long ago a made thing was made, as the design screen lists it ("5 min ago").
+    static std::string ageText(tarvik::Date made, tarvik::Date now);
 
     // The request step, with the tool chosen or (none) its strip shown.
     void pick(std::optional<TarvikTool> tool);
