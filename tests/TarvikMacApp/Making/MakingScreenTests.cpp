@@ -92,4 +92,34 @@ TEST_F(MakingScreenTest, TheKeySheetAsksForTheKeyAndSaysWhyOneWasRefused)
     shoot("key-sheet");
 }
 
+TEST_F(MakingScreenTest, HomeListsTheLibraryAndOpensWhatWasMadeAsItsCardElseItsPlate)
+{
+    library.add("Old notes", TarvikTool::docs, std::string("notes"));
+    const TarvikToolArtifact deck{tarvik::Uuid::random(), TarvikTool::presentation, "Fresh deck",
+                                  TarvikToolArtifact::Markdown{"# Fresh deck\n## Slide 2 — Plan\n- One\n"}, "deck.md"};
+    making.request.set("Q3 review");
+    making.save(deck);
+    making.showHome();
+    shoot("home");
+
+    TestHost host(View(TarvikMakingScreen{&making, [] {}}), {390, 844});
+    host.find(text("Fresh deck")).tap();
+    host.advance(1);
+    EXPECT_TRUE(host.contains(label(TarvikL10n::s("tool.artifact.save"))));
+    making.closeOpened();
+    host.advance(1);
+    host.find(text("Old notes")).tap();
+    host.advance(1);
+    EXPECT_TRUE(host.contains(text(TarvikL10n::s("make.opened.notkept"))));
+    EXPECT_FALSE(host.contains(label(TarvikL10n::s("tool.artifact.save"))));
+    making.closeOpened();
+
+    host.find(label(TarvikL10n::s("make.library"))).tap();
+    host.advance(1);
+    EXPECT_EQ(making.page.peek(), TarvikMaking::Page::library);
+    EXPECT_TRUE(host.contains(text(TarvikL10n::s("library.search.placeholder"))) ||
+                host.contains(label(TarvikL10n::s("library.search.placeholder"))));
+    shoot("library");
+}
+
 } // namespace makingScreenTests
