@@ -16,6 +16,7 @@
 #include "TarvikUI/Tools/ToolArtifactCard.hpp"
 #include "TarvikUI/Tools/ToolStrip.hpp"
 #include "TarvikViews/Controls.hpp"
+#include "TarvikViews/Image.hpp"
 #include "TarvikViews/Lists.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"

@@ -169,9 +169,11 @@ TEST(KieReplies, ACodeOtherThan200IsTheServicesRefusal)
         {{{"code", 402.0}, {"message", "no credits"}}, TarvikKieError::rejected(402, "no credits")},
         {{{"code", 500}}, TarvikKieError::rejected(500, unreadable)},
     };
-    for (const auto& [object, refusal] : cases) {
-        if (refusal)
-            EXPECT_EQ(errorOf<TarvikKieError>([&] { TarvikKieClient::throwIfRejected(object); }), refusal) << object;
+    for (const auto& entry : cases) {
+        const Json& object = entry.first;
+        if (entry.second)
+            EXPECT_EQ(errorOf<TarvikKieError>([&] { TarvikKieClient::throwIfRejected(object); }), entry.second)
+                << object;
         else
             EXPECT_NO_THROW(TarvikKieClient::throwIfRejected(object)) << object;
     }
