@@ -17,6 +17,7 @@
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 #include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikMacApp/Making/MakingWindow.hpp"
 #include "TarvikMacApp/MenuBar/MenuBar.hpp"
 #include "TarvikMacApp/Missions/MissionLaunch.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
@@ -143,6 +144,10 @@ private:
                     },
                 .openGallery = [this](const std::string& argument) { m_gallery.open(argument); },
                 .openAppStore = [this] { m_appStore.open(); },
+                .openMaking =
+                    [this](std::optional<std::string> tool, const std::string& request) {
+                        m_making.open(tool ? tarvik::enumFromRawName<TarvikTool>(*tool) : std::nullopt, request);
+                    },
                 .startTask = [](std::function<void()> task) { QTimer::singleShot(0, std::move(task)); },
                 // Through the loop, so that an end asked for before the loop runs is not lost.
                 .endProcess =
@@ -163,6 +168,7 @@ private:
     tarvik::views::WindowHost m_window;
     TarvikGalleryWindows m_gallery{m_model, *m_window.window()};
     TarvikAppStoreWindow m_appStore{*m_window.window()};
+    TarvikMakingWindow m_making{*m_window.window()};
     // The windows of shared apps opened from their links.
     TarvikAppWindows m_appWindows;
 };

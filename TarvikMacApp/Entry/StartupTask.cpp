@@ -132,6 +132,11 @@ std::string launchUsage()
            "                     have the builder agent make one deliverable of TOOL (presentation, docs,\n"
            "                     music, animation, image, object3d, resume, research, diagram, wireframe) for\n"
            "                     BRIEF: print it as it is written, then its title, file extension and thought\n"
+           "  -make [TOOL REQUEST]\n"
+           "                     open the making window beside the main window: the design screen's ten\n"
+           "                     tools and the library of made things; with TOOL (presentation, docs, music,\n"
+           "                     animation, image, object3d, resume, research, diagram, wireframe) and REQUEST,\n"
+           "                     that tool makes REQUEST at once with your own Kie.ai key\n"
            "  -generate image|video|audio|3d PROMPT [-aspect A] [-duration S] [-style S] [-instrumental]\n"
            "                     make a picture, a video, music or a 3D asset from PROMPT with the agent's\n"
            "                     media tool and your own Kie.ai key, print the tool's answer and each made\n"
@@ -193,6 +198,10 @@ std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)
     steps.insert(steps.end(), galleries.begin(), galleries.end());
     if (arguments.has("-appstore"))
         add({StartupStep::Kind::openAppStore});
+    if (arguments.has("-make")) {
+        const auto tool = arguments.value("-make");
+        add({StartupStep::Kind::openMaking, tool && !tool->starts_with('-') ? *tool : std::string()});
+    }
     for (const std::string_view flag : {"-agentsheet", "-orbsheet"}) {
         if (arguments.has(flag) && unavailable(flag))
             return steps;
@@ -227,6 +236,12 @@ void runStartupTask(const LaunchArguments& arguments, const StartupHooks& hooks)
         case StartupStep::Kind::startPairing: hooks.startPairing(TarvikPairingCode::parse(step.text)); break;
         case StartupStep::Kind::openGallery: hooks.openGallery(step.text); break;
         case StartupStep::Kind::openAppStore: hooks.openAppStore(); break;
+        case StartupStep::Kind::openMaking: {
+            const auto request = arguments.value("-make", 2);
+            hooks.openMaking(step.text.empty() ? std::nullopt : std::optional(step.text),
+                             request && !step.text.empty() && !request->starts_with('-') ? *request : std::string());
+            break;
+        }
         case StartupStep::Kind::startProbe:
             hooks.startTask([flag = step.text, end = hooks.endProcess] {
                 startupPrintUnavailable(flag);

@@ -21,7 +21,8 @@ struct StartupStep {
         enablePet,    // the desktop companion switched on
         startPairing, // pairing with the code typed in `text` (the value after "-code"; may not parse)
         openGallery,  // the gallery window of the switch in `text`, beside the main window
-        openAppStore  // the App Store screen's window, beside the main window
+        openAppStore, // the App Store screen's window, beside the main window
+        openMaking    // the making window, beside the main window, at the tool named by `text` (empty: home)
     };
 
     Kind kind;
@@ -48,6 +49,8 @@ struct StartupHooks {
     // Opens the gallery window of a known gallery switch (the whole argument).
     std::function<void(const std::string& argument)> openGallery = {};
     std::function<void()> openAppStore = {};
+    // Opens the making window at `tool`'s request step (none: at home), making `request` when given.
+    std::function<void(std::optional<std::string> tool, const std::string& request)> openMaking = {};
     // Runs `task` on the main thread once the current work there is done.
     std::function<void(std::function<void()> task)> startTask;
     // Ends the process with `status`; nothing after it runs.

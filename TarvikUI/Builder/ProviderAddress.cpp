@@ -27,12 +27,12 @@ std::string hostOf(std::string_view address)
     return url ? url->host() : std::string();
 }
 
-void keepKeyOnSafeRoute(http::Request& request, std::string_view provider)
+bool confineKeyToSafeRoute(http::Request& request)
 {
     const auto url = Url::parse(request.url);
     const std::string scheme = url ? text::lowercased(url->scheme()) : std::string();
     if (scheme == "https")
-        return;
+        return true;
     if (scheme == "http") {
         std::string_view host = url->host();
         if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
@@ -40,10 +40,16 @@ void keepKeyOnSafeRoute(http::Request& request, std::string_view provider)
         if (text::lowercased(host) == "localhost" || http::isLoopbackAddress(host)) {
             request.allowAddress = [](const std::string& address) { return http::isLoopbackAddress(address); };
             request.maxRedirects = 0;
-            return;
+            return true;
         }
     }
-    throw TarvikAgentError::api(TarvikL10n::s("agent.error.insecure", {std::string(provider)}));
+    return false;
+}
+
+void keepKeyOnSafeRoute(http::Request& request, std::string_view provider)
+{
+    if (!confineKeyToSafeRoute(request))
+        throw TarvikAgentError::api(TarvikL10n::s("agent.error.insecure", {std::string(provider)}));
 }
 
 } // namespace tarvik::builder

@@ -20,5 +20,7 @@ std::string hostOf(std::string_view address);
 // computer itself (then every connection it makes must reach loopback). Anything else is refused
 // with the builder's error naming the provider, before a byte is sent.
 void keepKeyOnSafeRoute(http::Request& request, std::string_view provider);
+// The same judgement for callers with errors of their own: false for a route the key may not take.
+bool confineKeyToSafeRoute(http::Request& request);
 
 } // namespace tarvik::builder

@@ -23,3 +23,20 @@ bool TarvikKieConfig::isConfigured()
     const auto key = apiKey();
     return key && !key->empty();
 }
+
+std::string TarvikKieConfig::model(TarvikTool tool)
+{
+    switch (tool) {
+    case TarvikTool::presentation:
+    case TarvikTool::docs:
+    case TarvikTool::resume:
+    case TarvikTool::research:
+    case TarvikTool::diagram:
+    case TarvikTool::wireframe: return "claude-sonnet-4-6";
+    case TarvikTool::music: return std::string(musicModel);
+    case TarvikTool::animation: return "grok-imagine/text-to-video";
+    case TarvikTool::image:
+    case TarvikTool::object3d: return "gpt-image-2-text-to-image";
+    }
+    return {};
+}

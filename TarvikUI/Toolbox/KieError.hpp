@@ -9,8 +9,10 @@ class TarvikKieError : public std::exception {
 public:
     enum class Kind { http, rejected, noTask, noKey, decoding };
 
+    // An HTTP status outside 2xx (0: no HTTP answer at all) and the body as text.
     static TarvikKieError http(int code, std::string message) { return {Kind::http, code, std::move(message)}; }
     static TarvikKieError rejected(int code, std::string message) { return {Kind::rejected, code, std::move(message)}; }
+    // The reply that named no job, as text.
     static TarvikKieError noTask(std::string text) { return {Kind::noTask, 0, std::move(text)}; }
     static TarvikKieError noKey() { return {Kind::noKey, 0, {}}; }
     static TarvikKieError decoding() { return {Kind::decoding, 0, {}}; }

@@ -28,6 +28,7 @@ std::vector<std::string> startupStepNames(std::vector<std::string> arguments)
         case Kind::startPairing: names.push_back("pair:" + step.text); break;
         case Kind::openGallery: names.push_back("gallery:" + step.text); break;
         case Kind::openAppStore: names.push_back("appstore"); break;
+        case Kind::openMaking: names.push_back("make:" + step.text); break;
         }
     }
     return names;
@@ -74,6 +75,8 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         // A gallery window this build has opens after the companion; an unknown switch still ends it.
         {{"-demoCharacters", "-pet", "-pair"}, {"menu", "pet", "gallery:-demoCharacters", "pair:"}},
         {{"-pair", "-appstore", "-demoCharacters"}, {"menu", "gallery:-demoCharacters", "appstore", "pair:"}},
+        {{"-make", "presentation", "Q3 review", "-pet"}, {"menu", "pet", "make:presentation"}},
+        {{"-make", "-pet"}, {"menu", "pet", "make:"}},
         {{"-demoCharacters", "-demoChrome"}, {"unavailable:-demoChrome"}},
         {{"-whoami", "-demoBetaEmpty"}, {"menu", "gallery:-demoBetaEmpty", "probe:-whoami"}},
         {{"-screen", "marketplace"}, {"menu"}},
