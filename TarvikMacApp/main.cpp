@@ -103,8 +103,8 @@ public:
     explicit ViruviRedaroApplication(tarvik::LaunchArguments arguments)
         : m_arguments(std::move(arguments)),
           m_model(TarvikMacLibraryStore::url(), std::nullopt),
-          m_window(tarvik::views::View(TarvikMacWindowContent{&m_model, [this] { startupTask(); },
-                                                              m_arguments.has("-classic")}),
+          m_window(tarvik::views::View(
+                       TarvikMacWindowContent{&m_model, [this] { startupTask(); }, m_arguments.has("-classic")}),
                    {.title = "ViruviRedaro", .defaultSize = {1240, 800}, .minimumSize = {900, 600}})
     {}
 

@@ -106,8 +106,8 @@ View TarvikMacInspector::note(const TarvikMacSettings& settings, const TarvikMac
         .fixedSize(false, true);
 }
 
-View TarvikMacInspector::action(const TarvikMacSettings& settings, const TarvikMacType& type,
-                                const std::string& title, std::function<void()> perform) const
+View TarvikMacInspector::action(const TarvikMacSettings& settings, const TarvikMacType& type, const std::string& title,
+                                std::function<void()> perform) const
 {
     const View label = inspectorText(title, settings, type, 13, Font::Weight::medium, TarvikMacTone::primary)
                            .padding(EdgeInsets{.leading = 14, .trailing = 14})

@@ -44,10 +44,8 @@ void TarvikMacNewChatSheet::chooseFolder(Binding<TarvikMacDraft> draft, const Op
 {
     if (!openPanel)
         return;
-    const auto chosen = openPanel(OpenPanelOptions{.canChooseFiles = false,
-                                                   .canChooseDirectories = true,
-                                                   .allowsMultipleSelection = false,
-                                                   .prompt = "Choose"});
+    const auto chosen = openPanel(OpenPanelOptions{
+        .canChooseFiles = false, .canChooseDirectories = true, .allowsMultipleSelection = false, .prompt = "Choose"});
     if (!chosen || chosen->empty())
         return;
     TarvikMacDraft changed = draft.get();
@@ -70,11 +68,11 @@ View TarvikMacNewChatSheet::body(ViewContext& context) const
             cancel();
     };
 
-    const View header =
-        HStack({.alignment = VerticalAlignment::center},
-               {macText("New chat", settings, 22, Font::Weight::semibold, TarvikMacTone::primary), Spacer(),
-                TarvikMacIconButton{.symbol = "xmark", .help = "Close", .size = 26, .action = close}})
-            .padding(EdgeInsets{.top = 18, .leading = 20, .bottom = 12, .trailing = 20});
+    const View header = HStack({.alignment = VerticalAlignment::center},
+                               {macText("New chat", settings, 22, Font::Weight::semibold, TarvikMacTone::primary),
+                                Spacer(),
+                                TarvikMacIconButton{.symbol = "xmark", .help = "Close", .size = 26, .action = close}})
+                            .padding(EdgeInsets{.top = 18, .leading = 20, .bottom = 12, .trailing = 20});
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
                   {header,
                    ScrollView({.axis = Axis::vertical, .showsIndicators = true},
@@ -105,11 +103,11 @@ View TarvikMacNewChatSheet::form(Binding<TarvikMacDraft> composed, Binding<std::
 
 View TarvikMacNewChatSheet::field(const std::string& label, View content) const
 {
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 7},
-                  {macText(tarvik::text::uppercased(label), settings, 11, Font::Weight::semibold,
-                           TarvikMacTone::secondary)
-                       .tracking(1.2),
-                   std::move(content)});
+    return VStack(
+        {.alignment = HorizontalAlignment::leading, .spacing = 7},
+        {macText(tarvik::text::uppercased(label), settings, 11, Font::Weight::semibold, TarvikMacTone::secondary)
+             .tracking(1.2),
+         std::move(content)});
 }
 
 View TarvikMacNewChatSheet::folderPicker(Binding<TarvikMacDraft> composed) const
@@ -121,9 +119,9 @@ View TarvikMacNewChatSheet::folderPicker(Binding<TarvikMacDraft> composed) const
     std::vector<View> chips;
     for (const auto& folder : folders) {
         const tarvik::Uuid id = folder.id;
-        chips.push_back(chip(folder.name, current.folderID == id,
-                             [composed, id] { composed.field(&TarvikMacDraft::folderID).set(id); })
-                            .id(id.string()));
+        chips.push_back(chip(folder.name, current.folderID == id, [composed, id] {
+                            composed.field(&TarvikMacDraft::folderID).set(id);
+                        }).id(id.string()));
     }
     return TarvikGlassGroup(6, FlowRow(6)(std::move(chips)));
 }
@@ -143,8 +141,8 @@ View TarvikMacNewChatSheet::repoPicker(Binding<TarvikMacDraft> composed, const O
             {.alignment = HorizontalAlignment::leading, .spacing = 8},
             {HStack({.spacing = 8}, {smallButton("Choose a folder…", "folder",
                                                  [composed, openPanel] { chooseFolder(composed, openPanel); })}),
-             macText("Optional. A chat with no project is where thinking happens before there is code.", settings,
-                     11, Font::Weight::regular, TarvikMacTone::tertiary)
+             macText("Optional. A chat with no project is where thinking happens before there is code.", settings, 11,
+                     Font::Weight::regular, TarvikMacTone::tertiary)
                  .fixedSize(false, true)});
     }
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, {content});
@@ -203,9 +201,9 @@ View TarvikMacNewChatSheet::modelPicker(Binding<TarvikMacDraft> composed) const
     std::vector<View> chips;
     for (const auto& model : TarvikModel::sample()) {
         const std::string name = model.name;
-        chips.push_back(
-            chip(name, chosen == name, [composed, name] { composed.field(&TarvikMacDraft::model).set(name); })
-                .id(name));
+        chips.push_back(chip(name, chosen == name, [composed, name] {
+                            composed.field(&TarvikMacDraft::model).set(name);
+                        }).id(name));
     }
     return TarvikGlassGroup(6, FlowRow(6)(std::move(chips)));
 }
@@ -213,17 +211,18 @@ View TarvikMacNewChatSheet::modelPicker(Binding<TarvikMacDraft> composed) const
 View TarvikMacNewChatSheet::chosenRow(const std::string& symbol, const std::string& title, const std::string& detail,
                                       std::function<void()> clear) const
 {
-    const View row =
-        HStack({.alignment = VerticalAlignment::center, .spacing = 9},
-               {SystemImage(symbol).font(Font::system(12)).foregroundColor(
-                    macTone(TarvikMacTone::secondary, settings.theme)),
-                VStack({.alignment = HorizontalAlignment::leading, .spacing = 1},
-                       {macText(title, settings, 13, Font::Weight::medium, TarvikMacTone::primary),
-                        macText(detail, settings, 11, Font::Weight::regular, TarvikMacTone::tertiary)
-                            .lineLimit(1)
-                            .truncationMode(TruncationMode::head)}),
-                Spacer(), TarvikMacIconButton{.symbol = "xmark", .help = "Clear", .size = 22, .action = clear}})
-            .padding(EdgeInsets{.top = 8, .leading = 11, .bottom = 8, .trailing = 11});
+    const View row = HStack({.alignment = VerticalAlignment::center, .spacing = 9},
+                            {SystemImage(symbol)
+                                 .font(Font::system(12))
+                                 .foregroundColor(macTone(TarvikMacTone::secondary, settings.theme)),
+                             VStack({.alignment = HorizontalAlignment::leading, .spacing = 1},
+                                    {macText(title, settings, 13, Font::Weight::medium, TarvikMacTone::primary),
+                                     macText(detail, settings, 11, Font::Weight::regular, TarvikMacTone::tertiary)
+                                         .lineLimit(1)
+                                         .truncationMode(TruncationMode::head)}),
+                             Spacer(),
+                             TarvikMacIconButton{.symbol = "xmark", .help = "Clear", .size = 22, .action = clear}})
+                         .padding(EdgeInsets{.top = 8, .leading = 11, .bottom = 8, .trailing = 11});
     return macControl(row, settings, RoundedRectangle(12));
 }
 
@@ -236,8 +235,8 @@ View TarvikMacNewChatSheet::chip(const std::string& title, bool selected, std::f
     View button = Button(std::move(action), macSelection(label, selected, settings, Capsule()))
                       .buttonStyle(TarvikMacButtonStyle{});
     if (!selected)
-        button = button.overlay(Capsule().stroke(macTone(TarvikMacTone::hairline, settings.theme), 1)
-                                    .allowsHitTesting(false));
+        button = button.overlay(
+            Capsule().stroke(macTone(TarvikMacTone::hairline, settings.theme), 1).allowsHitTesting(false));
     return button;
 }
 

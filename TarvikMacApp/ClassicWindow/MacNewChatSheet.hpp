@@ -43,7 +43,8 @@ private:
                                    const tarvik::views::OpenPanelKey::Value& openPanel) const;
     tarvik::views::View runPicker(tarvik::views::Binding<TarvikMacDraft> composed,
                                   tarvik::views::Binding<std::string> host) const;
-    tarvik::views::View runRow(tarvik::views::Binding<TarvikMacDraft> composed, const TarvikRunLocation& location) const;
+    tarvik::views::View runRow(tarvik::views::Binding<TarvikMacDraft> composed,
+                               const TarvikRunLocation& location) const;
     tarvik::views::View modelPicker(tarvik::views::Binding<TarvikMacDraft> composed) const;
     tarvik::views::View chosenRow(const std::string& symbol, const std::string& title, const std::string& detail,
                                   std::function<void()> clear) const;

@@ -90,10 +90,10 @@ View TarvikMacSidebar::header(const TarvikMacSettings& settings) const
     TarvikMacModel* const owner = model;
     return HStack({.alignment = VerticalAlignment::center, .spacing = 8},
                   {macText("ViruviRedaro", settings, 22, Font::Weight::semibold, TarvikMacTone::primary), Spacer(0),
-                   TarvikMacIconButton{
-                       .symbol = "folder.badge.plus", .help = "New folder", .size = 30, .action = [owner] {
-                           owner->newFolder();
-                       }},
+                   TarvikMacIconButton{.symbol = "folder.badge.plus",
+                                       .help = "New folder",
+                                       .size = 30,
+                                       .action = [owner] { owner->newFolder(); }},
                    TarvikMacIconButton{.symbol = "sidebar.left",
                                        .help = "Hide the sidebar",
                                        .size = 30,
@@ -104,14 +104,13 @@ View TarvikMacSidebar::header(const TarvikMacSettings& settings) const
 View TarvikMacSidebar::newChatButton(const TarvikMacSettings& settings) const
 {
     TarvikMacModel* const owner = model;
-    const View label =
-        HStack({.alignment = VerticalAlignment::center, .spacing = 6},
-               {SystemImage("square.and.pencil").font(Font::system(13, Font::Weight::semibold)),
-                Text("New chat").font(settings.font.font(13, Font::Weight::medium)), Spacer(0)})
-            .foregroundColor(Color::white)
-            .padding(EdgeInsets{.leading = 12, .trailing = 12})
-            .frame({.height = 34})
-            .contentShape(Capsule());
+    const View label = HStack({.alignment = VerticalAlignment::center, .spacing = 6},
+                              {SystemImage("square.and.pencil").font(Font::system(13, Font::Weight::semibold)),
+                               Text("New chat").font(settings.font.font(13, Font::Weight::medium)), Spacer(0)})
+                           .foregroundColor(Color::white)
+                           .padding(EdgeInsets{.leading = 12, .trailing = 12})
+                           .frame({.height = 34})
+                           .contentShape(Capsule());
     return macControl(Button([owner] { owner->beginNewChat(std::nullopt); }, label)
                           .buttonStyle(TarvikMacButtonStyle{})
                           .keyboardShortcut(KeyboardShortcut("n")),
@@ -188,9 +187,8 @@ View TarvikMacSidebar::folderHeader(const TarvikMacSettings& settings, const Loc
         title = TextField("", local.draftName)
                     .font(settings.font.font(11, Font::Weight::semibold))
                     .foregroundColor(macTone(TarvikMacTone::primary, settings.theme))
-                    .onSubmit([owner, id, editing] {
-                        commitRename(*owner, id, editing.draftName.get(), editing.renaming);
-                    })
+                    .onSubmit(
+                        [owner, id, editing] { commitRename(*owner, id, editing.draftName.get(), editing.renaming); })
                     .onExitCommand([editing] { editing.renaming.set(std::nullopt); })
                     .focused(local.renameFocused)
                     .id("rename");
@@ -237,16 +235,16 @@ View TarvikMacSidebar::chatRow(const TarvikMacSettings& settings, const TarvikMa
         macText(chat.title, settings, 13, Font::Weight::medium, TarvikMacTone::primary).lineLimit(1)};
     if (const auto repo = chat.repoName())
         lines.push_back(macText(*repo, settings, 11, Font::Weight::regular, TarvikMacTone::tertiary).lineLimit(1));
-    const View label =
-        HStack({.alignment = VerticalAlignment::center, .spacing = 7},
-               {SystemImage(std::string(chat.run.symbol()))
-                    .font(Font::system(10, Font::Weight::medium))
-                    .foregroundColor(macTone(TarvikMacTone::tertiary, settings.theme))
-                    .frame({.width = 13}),
-                VStack({.alignment = HorizontalAlignment::leading, .spacing = 1}, std::move(lines)), Spacer(0)})
-            .padding(EdgeInsets{.top = 5, .leading = 8, .bottom = 5, .trailing = 8})
-            .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-            .contentShape(shape);
+    const View label = HStack({.alignment = VerticalAlignment::center, .spacing = 7},
+                              {SystemImage(std::string(chat.run.symbol()))
+                                   .font(Font::system(10, Font::Weight::medium))
+                                   .foregroundColor(macTone(TarvikMacTone::tertiary, settings.theme))
+                                   .frame({.width = 13}),
+                               VStack({.alignment = HorizontalAlignment::leading, .spacing = 1}, std::move(lines)),
+                               Spacer(0)})
+                           .padding(EdgeInsets{.top = 5, .leading = 8, .bottom = 5, .trailing = 8})
+                           .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                           .contentShape(shape);
 
     const auto& folders = model->library.get().folders;
     std::vector<View> targets;
@@ -266,8 +264,8 @@ View TarvikMacSidebar::chatRow(const TarvikMacSettings& settings, const TarvikMa
 View TarvikMacSidebar::profileRow(const TarvikMacSettings& settings) const
 {
     TarvikMacModel* const owner = model;
-    std::vector<View> lines{macText(settings.displayName.empty() ? "Your profile" : settings.displayName, settings,
-                                    13, Font::Weight::medium, TarvikMacTone::primary)
+    std::vector<View> lines{macText(settings.displayName.empty() ? "Your profile" : settings.displayName, settings, 13,
+                                    Font::Weight::medium, TarvikMacTone::primary)
                                 .lineLimit(1)};
     if (!settings.handle.empty())
         lines.push_back(

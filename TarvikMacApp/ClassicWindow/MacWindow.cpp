@@ -76,10 +76,10 @@ View TarvikMacWindow::body(ViewContext& context) const
         [owner](TarvikMacSettings changed) {
             owner->library.mutate([&](TarvikMacLibrary& library) { library.settings = std::move(changed); });
         });
-    return ZStack({.alignment = Alignment::center},
-                  {View(TarvikMacBackground(settings)),
-                   HStack({.alignment = VerticalAlignment::center, .spacing = 0}, std::move(columns))
-                       .ignoresSafeArea()})
+    return ZStack(
+               {.alignment = Alignment::center},
+               {View(TarvikMacBackground(settings)),
+                HStack({.alignment = VerticalAlignment::center, .spacing = 0}, std::move(columns)).ignoresSafeArea()})
         .transformEnvironment(inSettings)
         .animation(macWindowSpring, showsSidebar)
         .animation(macWindowSpring, showsInspector)
@@ -111,10 +111,10 @@ std::vector<ToolbarItem> TarvikMacWindow::toolbarContent() const
 
 View TarvikMacWindow::centreColumn(const TarvikMacSettings& settings, const OpenPanelKey::Value& openPanel) const
 {
-    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
-                  {centreHeader(settings, openPanel),
-                   centre(settings).frame(
-                       {.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::center})});
+    return VStack(
+        {.alignment = HorizontalAlignment::center, .spacing = 0},
+        {centreHeader(settings, openPanel),
+         centre(settings).frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::center})});
 }
 
 View TarvikMacWindow::centre(const TarvikMacSettings& settings) const
@@ -156,10 +156,10 @@ View TarvikMacWindow::centreHeader(const TarvikMacSettings& settings, const Open
     const auto open = model->openChat();
     std::vector<View> row;
     if (!model->showsSidebar.get())
-        row.push_back(View(TarvikMacIconButton{.symbol = "sidebar.left",
-                                               .help = "Show the sidebar",
-                                               .size = 30,
-                                               .action = [owner] { owner->showsSidebar = true; }}));
+        row.push_back(View(
+            TarvikMacIconButton{.symbol = "sidebar.left", .help = "Show the sidebar", .size = 30, .action = [owner] {
+                                    owner->showsSidebar = true;
+                                }}));
     std::vector<View> titles{
         macText(open ? open->title : "ViruviRedaro", settings, 22, Font::Weight::semibold, TarvikMacTone::primary)
             .lineLimit(1)
@@ -180,15 +180,16 @@ View TarvikMacWindow::centreHeader(const TarvikMacSettings& settings, const Open
     row.push_back(VStack({.alignment = HorizontalAlignment::leading, .spacing = 1}, std::move(titles)));
     row.push_back(Spacer(0));
     if (open)
-        row.push_back(View(TarvikMacIconButton{.symbol = "folder",
-                                               .help = "Choose a project folder",
-                                               .size = 30,
-                                               .action = [owner, openPanel] { chooseProject(*owner, openPanel); }}));
+        row.push_back(View(TarvikMacIconButton{
+            .symbol = "folder", .help = "Choose a project folder", .size = 30, .action = [owner, openPanel] {
+                chooseProject(*owner, openPanel);
+            }}));
     const bool inspector = model->showsInspector.get();
-    row.push_back(View(TarvikMacIconButton{.symbol = inspector ? "sidebar.right" : "sidebar.left.badge.plus",
-                                           .help = inspector ? "Hide the team" : "Show the team",
-                                           .size = 30,
-                                           .action = [owner] { owner->showsInspector = !owner->showsInspector.peek(); }}));
+    row.push_back(
+        View(TarvikMacIconButton{.symbol = inspector ? "sidebar.right" : "sidebar.left.badge.plus",
+                                 .help = inspector ? "Hide the team" : "Show the team",
+                                 .size = 30,
+                                 .action = [owner] { owner->showsInspector = !owner->showsInspector.peek(); }}));
 
     std::vector<View> parts{HStack({.alignment = VerticalAlignment::center, .spacing = 10}, std::move(row))
                                 .padding(EdgeInsets{.top = 34, .leading = 18, .bottom = 10, .trailing = 18})};
@@ -205,19 +206,19 @@ View TarvikMacWindow::paneStrip(const TarvikMacSettings& settings) const
     std::vector<View> buttons;
     for (const auto& entry : macWindowPaneButtons) {
         const bool selected = entry.pane == current;
-        const View label =
-            HStack({.alignment = VerticalAlignment::center, .spacing = 5},
-                   {SystemImage(std::string(entry.symbol)).font(Font::system(10, Font::Weight::medium)),
-                    Text(std::string(entry.label)).font(settings.font.font(12, Font::Weight::regular))})
-                .foregroundColor(
-                    macTone(selected ? TarvikMacTone::primary : TarvikMacTone::secondary, settings.theme))
-                .padding(EdgeInsets{.leading = 10, .trailing = 10})
-                .frame({.height = 26})
-                .contentShape(Capsule());
+        const View label = HStack({.alignment = VerticalAlignment::center, .spacing = 5},
+                                  {SystemImage(std::string(entry.symbol)).font(Font::system(10, Font::Weight::medium)),
+                                   Text(std::string(entry.label)).font(settings.font.font(12, Font::Weight::regular))})
+                               .foregroundColor(macTone(selected ? TarvikMacTone::primary : TarvikMacTone::secondary,
+                                                        settings.theme))
+                               .padding(EdgeInsets{.leading = 10, .trailing = 10})
+                               .frame({.height = 26})
+                               .contentShape(Capsule());
         const Pane pane = entry.pane;
-        buttons.push_back(Button([owner, pane] { owner->pane = pane; }, macSelection(label, selected, settings, Capsule()))
-                              .buttonStyle(TarvikMacButtonStyle{})
-                              .id(std::string(tarvik::rawName(pane))));
+        buttons.push_back(
+            Button([owner, pane] { owner->pane = pane; }, macSelection(label, selected, settings, Capsule()))
+                .buttonStyle(TarvikMacButtonStyle{})
+                .id(std::string(tarvik::rawName(pane))));
     }
     buttons.push_back(Spacer(0));
     return HStack({.alignment = VerticalAlignment::center, .spacing = 4}, std::move(buttons));
@@ -227,10 +228,8 @@ void TarvikMacWindow::chooseProject(TarvikMacModel& model, const OpenPanelKey::V
 {
     if (!openPanel)
         return;
-    const auto chosen = openPanel(OpenPanelOptions{.canChooseFiles = false,
-                                                   .canChooseDirectories = true,
-                                                   .allowsMultipleSelection = false,
-                                                   .prompt = "Open"});
+    const auto chosen = openPanel(OpenPanelOptions{
+        .canChooseFiles = false, .canChooseDirectories = true, .allowsMultipleSelection = false, .prompt = "Open"});
     if (!chosen || chosen->empty())
         return;
     const std::filesystem::path folder(chosen->front());

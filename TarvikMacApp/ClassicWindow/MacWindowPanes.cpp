@@ -45,8 +45,9 @@ std::vector<TarvikDecision> TarvikMacWindow::activeDecisions(const std::optional
     std::vector<TarvikDecision> active;
     if (!brain)
         return active;
-    std::ranges::copy_if(brain->decisions, std::back_inserter(active),
-                         [](const TarvikDecision& decision) { return decision.status == TarvikDecisionStatus::active; });
+    std::ranges::copy_if(brain->decisions, std::back_inserter(active), [](const TarvikDecision& decision) {
+        return decision.status == TarvikDecisionStatus::active;
+    });
     return active;
 }
 
@@ -82,9 +83,9 @@ View TarvikMacWindow::chat(const TarvikMacSettings& settings) const
 View TarvikMacWindow::emptyChat(const TarvikMacSettings& settings) const
 {
     const bool paired = model->link.get().isConnected();
-    std::vector<View> lines{macText(paired ? "Paired. Say something on your phone and it appears here."
-                                           : "Nothing paired yet.",
-                                    settings, 13, Font::Weight::medium, TarvikMacTone::primary)};
+    std::vector<View> lines{
+        macText(paired ? "Paired. Say something on your phone and it appears here." : "Nothing paired yet.", settings,
+                13, Font::Weight::medium, TarvikMacTone::primary)};
     if (!paired)
         lines.push_back(macText("ViruviRedaro → Settings → Your computer on the phone, then type the code this "
                                 "window shows.",
@@ -172,9 +173,8 @@ View TarvikMacWindow::runButton(const TarvikMacSettings& settings, const std::st
                              .padding(EdgeInsets{.leading = 14, .trailing = 14})
                              .frame({.height = 28})
                              .contentShape(Capsule());
-    return macControl(
-               Button([owner, command] { owner->run(command); }, content).buttonStyle(TarvikMacButtonStyle{}),
-               settings, Capsule())
+    return macControl(Button([owner, command] { owner->run(command); }, content).buttonStyle(TarvikMacButtonStyle{}),
+                      settings, Capsule())
         .disabled(running.has_value())
         .help(command.display());
 }
@@ -232,13 +232,12 @@ View TarvikMacWindow::decisions(const TarvikMacSettings& settings) const
                             .frame({.maxWidth = 500, .alignment = Alignment::leading}));
     } else {
         for (const auto& decision : active)
-            items.push_back(
-                VStack({.alignment = HorizontalAlignment::leading, .spacing = 3},
-                       {macText(decision.id + "  " + decision.title, settings, 13, Font::Weight::medium,
-                                TarvikMacTone::primary),
-                        macText(decision.why, settings, 12, Font::Weight::regular, TarvikMacTone::secondary)
-                            .fixedSize(false, true)})
-                    .id(decision.id));
+            items.push_back(VStack({.alignment = HorizontalAlignment::leading, .spacing = 3},
+                                   {macText(decision.id + "  " + decision.title, settings, 13, Font::Weight::medium,
+                                            TarvikMacTone::primary),
+                                    macText(decision.why, settings, 12, Font::Weight::regular, TarvikMacTone::secondary)
+                                        .fixedSize(false, true)})
+                                .id(decision.id));
     }
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, std::move(items))
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})

@@ -15,7 +15,8 @@ View TarvikMacWindowContent::body(ViewContext& context) const
     // Before the window's views are made, which read the palette; a change of theme or font
     // changes the environment below, so every view is made again with the new palette.
     Dad::usePalette(settings.theme, settings.font);
-    const View main = classic ? classicWindow(context.state<bool>("launchProjectOpened", false)) : View(TarvikOrbWindow(*owner));
+    const View main = classic ? classicWindow(context.state<bool>("launchProjectOpened", false))
+                              : View(TarvikOrbWindow(*owner));
     return main.frame({.minWidth = 900, .minHeight = 600})
         .environment<ColorSchemeKey>(settings.theme.isDark() ? ColorScheme::dark : ColorScheme::light)
         .transformEnvironment(
@@ -30,8 +31,7 @@ View TarvikMacWindowContent::classicWindow(Binding<bool> launchProjectOpened) co
     TarvikMacModel* const owner = model;
     // The account is taken up once the kept sign-in has been looked for, and again whenever the
     // signed-in address changes, as the main window does.
-    const std::string account =
-        owner->restoring.get() ? std::string() : "ready:" + owner->auth.stage().text;
+    const std::string account = owner->restoring.get() ? std::string() : "ready:" + owner->auth.stage().text;
     return View(TarvikMacWindow{owner})
         .onChange(
             account,
@@ -43,7 +43,8 @@ View TarvikMacWindowContent::classicWindow(Binding<bool> launchProjectOpened) co
                 if (launchProjectOpened.get())
                     return;
                 launchProjectOpened.set(true);
-                if (const auto folder = TarvikOrbWindow::launchProject(); folder && owner->projectPath.peek() != *folder)
+                if (const auto folder = TarvikOrbWindow::launchProject();
+                    folder && owner->projectPath.peek() != *folder)
                     owner->open(std::filesystem::path(*folder));
             },
             true);

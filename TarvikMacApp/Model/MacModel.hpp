@@ -362,7 +362,10 @@ public:
     void startPairing(std::optional<TarvikPairingCode> code);
     void stopPairing();
     // The number of the pairing started or stopped last; each start and each stop counts one.
-    std::uint64_t pairing() const { return m_pairings; }
+    std::uint64_t pairing() const
+    {
+        return m_pairings;
+    }
     // A state report of the links of pairing `number`: taken into `link` only while that pairing
     // is the current one, since a report already on its way from links that were stopped or
     // replaced would undo the stop or show the old pairing's outcome.

@@ -49,7 +49,6 @@ bool sameButStamps(std::vector<Fact>& fresh, const std::vector<Fact>& kept)
                       [](Fact& left, const Fact& right) { return sameButStamp(left, right); });
 }
 
-
 } // namespace
 
 void TarvikMacModel::open(const std::filesystem::path& folder)
