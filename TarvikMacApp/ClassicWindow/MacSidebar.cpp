@@ -247,18 +247,20 @@ View TarvikMacSidebar::chatRow(const TarvikMacSettings& settings, const TarvikMa
                            .contentShape(shape);
 
     const auto& folders = model->library.get().folders;
-    std::vector<View> targets;
+    // This desktop's context menus hold no submenus: "Move to" heads the folders it offers, each
+    // item titled with the folder's name as it is.
+    std::vector<View> items{Button("Open", [owner, id] { owner->open(id); }), Button("Move to", [] {}).disabled(true)};
     for (const auto& folder : folders) {
         if (folder.id == shownIn.id)
             continue;
         const tarvik::Uuid to = folder.id;
-        targets.push_back(Button(folder.name, [owner, id, to] { owner->move(id, to); }));
+        items.push_back(Button(folder.name, [owner, id, to] { owner->move(id, to); }));
     }
+    items.push_back(Divider());
+    items.push_back(Button("Delete chat", ButtonRole::destructive, [owner, id] { owner->deleteChat(id); }));
     return Button([owner, id] { owner->open(id); }, macSelection(label, open, settings, shape))
         .buttonStyle(TarvikMacButtonStyle{})
-        .contextMenu({Button("Open", [owner, id] { owner->open(id); }),
-                      Menu(Text("Move to"), std::move(targets)).disabled(folders.size() < 2), Divider(),
-                      Button("Delete chat", ButtonRole::destructive, [owner, id] { owner->deleteChat(id); })});
+        .contextMenu(std::move(items));
 }
 
 View TarvikMacSidebar::profileRow(const TarvikMacSettings& settings) const

@@ -100,13 +100,7 @@ View TarvikMacWindow::body(ViewContext& context) const
                    return View(TarvikMacSettingsSheet{.settings = librarySettings,
                                                       .onClose = [owner] { owner->showsSettings = false; }})
                        .transformEnvironment(inSettings);
-               })
-        .toolbar(toolbarContent());
-}
-
-std::vector<ToolbarItem> TarvikMacWindow::toolbarContent() const
-{
-    return {ToolbarItem{.placement = ToolbarItemPlacement::navigation, .content = EmptyView()}};
+               });
 }
 
 View TarvikMacWindow::centreColumn(const TarvikMacSettings& settings, const OpenPanelKey::Value& openPanel) const

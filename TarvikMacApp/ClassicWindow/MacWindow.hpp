@@ -35,7 +35,6 @@ private:
     tarvik::views::View centreColumn(const TarvikMacSettings& settings,
                                      const tarvik::views::OpenPanelKey::Value& openPanel) const;
     tarvik::views::View centre(const TarvikMacSettings& settings) const;
-    std::vector<tarvik::views::ToolbarItem> toolbarContent() const;
     tarvik::views::View centreHeader(const TarvikMacSettings& settings,
                                      const tarvik::views::OpenPanelKey::Value& openPanel) const;
     tarvik::views::View paneStrip(const TarvikMacSettings& settings) const;

@@ -114,7 +114,7 @@ TEST_F(MacNewChatSheetTest, TheServerRowAsksForAHostAndStartHandsItOnAsTyped)
     host->type(" ada@box ");
     host->frame();
     ASSERT_TRUE(host->find(views::text("Start")).isEnabled());
-    host->press(Key::returnKey);
+    host->find(views::text("Start")).tap();
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].id, composed.id);
     EXPECT_EQ(created[0].folderID, home.id);
@@ -126,6 +126,7 @@ TEST_F(MacNewChatSheetTest, TheServerRowAsksForAHostAndStartHandsItOnAsTyped)
     EXPECT_FALSE(host->contains(views::id("serverHost")));
     host->find(views::text("Cancel")).tap();
     EXPECT_EQ(cancels, 1);
+    host->findAll(views::kind("TextField")).front().tap();
     host->press(Key::escape);
     EXPECT_EQ(cancels, 2);
 }
@@ -150,6 +151,10 @@ TEST_F(MacNewChatSheetTest, EmptyFoldersAProjectRowAndTheModelChips)
     EXPECT_TRUE(host->contains(views::text("Choose a folder…")));
 
     const std::string second = TarvikModel::sample().at(1).name;
+    for (int step = 0; step < 20 && host->find(views::text(second)).frame().maxY() > 500; ++step) {
+        host->scroll({240, 300}, 0, 200);
+        host->frame();
+    }
     host->find(views::text(second)).tap();
     host->find(views::text("Start")).tap();
     ASSERT_EQ(created.size(), 1u);

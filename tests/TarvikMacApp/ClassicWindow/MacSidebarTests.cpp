@@ -116,7 +116,8 @@ TEST_F(MacSidebarTest, ChatMenusMoveOpenAndDeleteAndFolderMenusRefuseWhatCannotB
         host->secondaryClick({row.x + 40, row.midY()});
     };
     openMenu(notes.id.string());
-    EXPECT_FALSE(host->find(views::text("Move to")).isEnabled()) << "one folder: nowhere to move";
+    EXPECT_FALSE(host->find(views::text("Move to")).isEnabled());
+    EXPECT_FALSE(host->contains(views::text("Work"))) << "one folder: nowhere to move";
     host->press(Key::escape);
 
     model->newFolder();
@@ -130,7 +131,7 @@ TEST_F(MacSidebarTest, ChatMenusMoveOpenAndDeleteAndFolderMenusRefuseWhatCannotB
     host->press(Key::escape);
 
     openMenu(notes.id.string());
-    host->find(views::text("Move to")).tap();
+    EXPECT_TRUE(host->contains(views::text("Projects")));
     EXPECT_FALSE(host->contains(views::text("Work"))) << "a chat is never offered its own folder";
     host->find(views::text("Projects 2")).tap();
     EXPECT_EQ(model->library.peek().folders[2].chats.front().id, notes.id);
