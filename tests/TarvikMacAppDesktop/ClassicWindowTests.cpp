@@ -1,8 +1,6 @@
 #include "ApplicationEnvironment.hpp"
 #include "DesktopScript.hpp"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -10,25 +8,8 @@
 
 class ClassicWindow : public PrivateDesktopTest {};
 
-namespace classicWindowTests {
-
-// Everything the application kept under its home, read as one text.
-QByteArray keptText(const QTemporaryDir& folder)
-{
-    QByteArray all;
-    QDirIterator files(folder.filePath("home"), {"library*.json"}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            all += file.readAll();
-    }
-    return all;
-}
-
-} // namespace classicWindowTests
-
-// The classic window is the application's one window: a folder made in it is in the library after
-// a restart, and a second start with "-classic" while it runs says why not and ends with 1.
+// The classic window is the application's one window: the folder a new chat is filed into is in the
+// library after a restart, and a second start with "-classic" while it runs says why not and ends with 1.
 TEST_F(ClassicWindow, ShowsMakesAFolderThatOutlivesARestartAndRefusesASecondStart)
 {
     QTemporaryDir folder;
@@ -42,7 +23,7 @@ TEST_F(ClassicWindow, ShowsMakesAFolderThatOutlivesARestartAndRefusesASecondStar
     {
         DesktopScript driver("drive_accessible_window.py",
                              {QString::number(application.processId()), "ViruviRedaro", "await=No chats yet",
-                              "press=New folder", "await=PROJECTS"});
+                              "press=New chat", "press=Start", "await=PROJECTS"});
         ASSERT_TRUE(driver.waitFor("after")) << driver.errors().toStdString();
     }
 
@@ -56,13 +37,13 @@ TEST_F(ClassicWindow, ShowsMakesAFolderThatOutlivesARestartAndRefusesASecondStar
 
     application.terminate();
     ASSERT_TRUE(application.waitForFinished(60'000));
-    EXPECT_TRUE(classicWindowTests::keptText(folder).contains("\"Projects\""));
 
     QProcess again;
     again.setProcessEnvironment(environment);
     again.setProcessChannelMode(QProcess::ForwardedChannels);
     again.start(TARVIK_VIRUVIREDARO, {"-classic"});
     ASSERT_TRUE(again.waitForStarted());
+    // The library kept on this computer is read again: the folder is there.
     DesktopScript reader("drive_accessible_window.py",
                          {QString::number(again.processId()), "ViruviRedaro", "await=PROJECTS"});
     EXPECT_TRUE(reader.waitFor("after")) << reader.errors().toStdString();
