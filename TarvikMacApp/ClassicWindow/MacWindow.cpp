@@ -95,12 +95,11 @@ View TarvikMacWindow::body(ViewContext& context) const
                                 .onCancel = [owner] { owner->composing = std::nullopt; }})
                     .transformEnvironment(inSettings);
             })
-        .sheet(showsSettings,
-               [owner, librarySettings, inSettings] {
-                   return View(TarvikMacSettingsSheet{.settings = librarySettings,
-                                                      .onClose = [owner] { owner->showsSettings = false; }})
-                       .transformEnvironment(inSettings);
-               });
+        .sheet(showsSettings, [owner, librarySettings, inSettings] {
+            return View(TarvikMacSettingsSheet{.settings = librarySettings,
+                                               .onClose = [owner] { owner->showsSettings = false; }})
+                .transformEnvironment(inSettings);
+        });
 }
 
 View TarvikMacWindow::centreColumn(const TarvikMacSettings& settings, const OpenPanelKey::Value& openPanel) const
