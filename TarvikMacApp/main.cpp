@@ -104,7 +104,8 @@ public:
     explicit ViruviRedaroApplication(tarvik::LaunchArguments arguments)
         : m_arguments(std::move(arguments)),
           m_model(TarvikMacLibraryStore::url(), std::nullopt),
-          m_window(tarvik::views::View(TarvikMacWindowContent{&m_model, [this] { startupTask(); }}),
+          m_window(tarvik::views::View(
+                       TarvikMacWindowContent{&m_model, [this] { startupTask(); }, m_arguments.has("-classic")}),
                    {.title = "ViruviRedaro", .defaultSize = {1240, 800}, .minimumSize = {900, 600}})
     {}
 
@@ -221,6 +222,12 @@ int main(int argc, char** argv)
     if (TarvikInstanceLink::handOff(socket, asked.empty() ? links : std::vector<std::string>{})) {
         if (asked.empty())
             return 0;
+        // The running application keeps its window family: two windows over one model would show
+        // the model's sheets twice.
+        if (arguments.has("-classic")) {
+            std::fputs("ViruviRedaro is already running; quit it to open the classic window.\n", stderr);
+            return 1;
+        }
         std::fprintf(stderr, "ViruviRedaro is already running. Quit it first to start it with %s.\n", asked.c_str());
         return 1;
     }

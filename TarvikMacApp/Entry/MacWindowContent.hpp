@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>
@@ -12,6 +13,12 @@ class TarvikMacModel;
 struct TarvikMacWindowContent {
     TarvikMacModel* model = nullptr;
     std::function<void()> startupTask;
+    // The classic three-column window instead of the main view ("-classic"): no sign-in gate, on
+    // the account whose sign-in is kept, else on the guest library.
+    bool classic = false;
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
+
+private:
+    tarvik::views::View classicWindow(tarvik::views::Binding<bool> launchProjectOpened) const;
 };

@@ -78,6 +78,8 @@ std::string launchUsage()
            "  -screen marketplace  open with the agent marketplace (\"agent\": with an agent's page over it)\n"
            "  -screen system     open with the system screen: the components of the open folder's brain\n"
            "  -project FOLDER    open FOLDER at start, as \"Open a project\" does\n"
+           "  -classic           open the classic window instead: folders and chats, the project's panes and\n"
+           "                     console, and phone pairing (-project FOLDER opens its panes at start)\n"
            "  -screen world      open with the world screen of the opened folder's brain once it has components\n"
            "                     (\"time\": on its time pane, given two snapshots)\n"
            "  -screen universes  open with the world screen's universes: three sample versions of the opened\n"

@@ -367,6 +367,26 @@ public:
     // Starts the local host and the relay with `code`, or with a fresh code.
     void startPairing(std::optional<TarvikPairingCode> code);
     void stopPairing();
+    // The number of the pairing started or stopped last; each start and each stop counts one.
+    std::uint64_t pairing() const
+    {
+        return m_pairings;
+    }
+    // A state report of the links of pairing `number`: taken into `link` only while that pairing
+    // is the current one, since a report already on its way from links that were stopped or
+    // replaced would undo the stop or show the old pairing's outcome.
+    void linkReport(std::uint64_t number, const TarvikLinkState& state);
+    // The console keeps this much of a command's output, the end of it.
+    static constexpr std::size_t consoleKept = 4 * 1024 * 1024;
+    // The first line of a console that has let go of the start of its output.
+    static constexpr std::string_view consoleDropNote = "[earlier output was not kept]\n";
+    // The line that ends a run in the console: how it ended and after how many whole seconds.
+    static std::string closingLine(const TarvikCommandResult& result);
+    // The line that ends a command the shell could not run: the failure's case and its text.
+    static std::string failureLine(const TarvikShellError& failure);
+    // Appends a chunk of command output to `output`, keeping only its last `consoleKept` bytes
+    // behind the note (whole characters only).
+    void appendOutput(std::string_view chunk);
 
     // ---- Cloud computer ----
 
@@ -486,6 +506,8 @@ private:
     // another was asked for is dropped.
     std::optional<std::filesystem::path> m_switchingTo;
     std::uint64_t m_switches = 0;
+    // Counts pairings started and stopped, so that late reports of an earlier one are dropped.
+    std::uint64_t m_pairings = 0;
     // The local agent store, none until `store` is first used.
     tarvik::views::Tracked<std::shared_ptr<TarvikOrbStore>> m_store;
     // Lets work that outlives the model see that it is gone.

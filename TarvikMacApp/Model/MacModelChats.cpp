@@ -171,6 +171,10 @@ void TarvikMacModel::beginNewChat(const std::optional<tarvik::Uuid>& folder)
 
 void TarvikMacModel::create(const TarvikMacDraft& draft)
 {
+    // The sheet hands its draft back on every Start, and a second Start can land while the sheet
+    // closes: only the draft still being composed is filed, once.
+    if (const auto& composed = composing.peek(); !composed || composed->id != draft.id)
+        return;
     const auto now = m_services.clock->now();
     TarvikMacChat chat;
     chat.id = tarvik::Uuid::random();

@@ -10,19 +10,10 @@ void TarvikMacModel::startPairing(std::optional<TarvikPairingCode> code)
     const std::string name = computerName().value_or("This computer");
     const TarvikPairingCode used = code ? *code : TarvikPairingCode::generate();
     pairingCode = used;
+    const std::uint64_t number = ++m_pairings;
     // The links call back from their own threads, which may outlive the model's other parts.
-    const auto onState = [post = mainPoster()](TarvikLinkState state) {
-        post([state = std::move(state)](TarvikMacModel& model) {
-            // One state for both links: a renewed wait on one does not hide a phone on the other.
-            if (state.kind() == TarvikLinkState::Kind::waiting && model.link.peek().isConnected())
-                return;
-            model.link = state;
-            // A code that was guessed at too often is given up on both links; "Try again" makes a new one.
-            if (state == TarvikLinkState::failed("too many attempts")) {
-                model.host.stop();
-                model.relay.stop();
-            }
-        });
+    const auto onState = [post = mainPoster(), number](TarvikLinkState state) {
+        post([state = std::move(state), number](TarvikMacModel& model) { model.linkReport(number, state); });
     };
     const auto onFrame = [post = mainPoster()](TarvikLinkFrame frame) {
         post([frame = std::move(frame)](TarvikMacModel& model) { model.received(frame); });
@@ -37,8 +28,24 @@ void TarvikMacModel::startPairing(std::optional<TarvikPairingCode> code)
     relay.start(TarvikLinkRole::host, used, name, onState, onFrame, guesses);
 }
 
+void TarvikMacModel::linkReport(std::uint64_t number, const TarvikLinkState& state)
+{
+    if (number != m_pairings)
+        return;
+    // One state for both links: a renewed wait on one does not hide a phone on the other.
+    if (state.kind() == TarvikLinkState::Kind::waiting && link.peek().isConnected())
+        return;
+    link = state;
+    // A code that was guessed at too often is given up on both links; "Try again" makes a new one.
+    if (state == TarvikLinkState::failed("too many attempts")) {
+        host.stop();
+        relay.stop();
+    }
+}
+
 void TarvikMacModel::stopPairing()
 {
+    ++m_pairings;
     host.stop();
     relay.stop();
     pairingCode = std::nullopt;

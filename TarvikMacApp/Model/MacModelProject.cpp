@@ -11,6 +11,7 @@
 #include <array>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -46,14 +47,6 @@ bool sameButStamps(std::vector<Fact>& fresh, const std::vector<Fact>& kept)
 {
     return std::equal(fresh.begin(), fresh.end(), kept.begin(), kept.end(),
                       [](Fact& left, const Fact& right) { return sameButStamp(left, right); });
-}
-
-std::string projectClosingLine(const TarvikCommandResult& result)
-{
-    const auto seconds = std::to_string(static_cast<long long>(result.duration));
-    if (!result.succeeded())
-        return "\n✕ exit " + std::to_string(result.exitCode) + " after " + seconds + "s";
-    return "\n✓ finished in " + seconds + "s";
 }
 
 } // namespace
@@ -257,28 +250,74 @@ void TarvikMacModel::run(const TarvikCommand& command)
     output = "$ " + command.display() + "\n";
     const std::filesystem::path folder = *projectPath.peek();
     onWorker(m_consoleTask, [this, command, folder](std::stop_token stop) -> Resume {
-        const auto append = [this](std::string text) {
-            whileAlive([text = std::move(text)](TarvikMacModel& model) {
-                model.output.mutate([&](std::string& current) { current += text; });
+        // A command may print faster than the window takes it: what waits for the main thread is
+        // gathered in one buffer, cut to what the console keeps, with one hand-over in flight.
+        struct Waiting {
+            std::mutex mutex;
+            std::string text;
+            bool handedOver = false;
+        };
+        const auto waiting = std::make_shared<Waiting>();
+        const auto append = [this, waiting](std::string_view chunk) {
+            std::lock_guard lock(waiting->mutex);
+            waiting->text.append(chunk);
+            if (waiting->text.size() > consoleKept)
+                waiting->text.erase(0, waiting->text.size() - consoleKept);
+            if (std::exchange(waiting->handedOver, true))
+                return;
+            whileAlive([waiting](TarvikMacModel& model) {
+                std::string text;
+                {
+                    std::lock_guard lock(waiting->mutex);
+                    text.swap(waiting->text);
+                    waiting->handedOver = false;
+                }
+                model.appendOutput(text);
             });
         };
         try {
-            const TarvikCommandResult result = shell.run(
-                command, folder, projectConsoleTimeout, [&](std::string_view chunk) { append(std::string(chunk)); },
-                stop);
+            const TarvikCommandResult result = shell.run(command, folder, projectConsoleTimeout, append, stop);
             return [result](TarvikMacModel& model) {
                 model.lastResult = result;
                 model.running = std::nullopt;
                 model.refreshPet();
-                model.output.mutate([&](std::string& current) { current += projectClosingLine(result); });
+                model.output.mutate([&](std::string& current) { current += closingLine(result); });
             };
         } catch (const TarvikShellError& failure) {
-            return [text = std::string(failure.what())](TarvikMacModel& model) {
+            return [text = failureLine(failure)](TarvikMacModel& model) {
                 model.running = std::nullopt;
                 model.refreshPet();
-                model.output.mutate([&](std::string& current) { current += "\n✕ " + text; });
+                model.output.mutate([&](std::string& current) { current += text; });
             };
         }
+    });
+}
+
+std::string TarvikMacModel::closingLine(const TarvikCommandResult& result)
+{
+    const auto seconds = std::to_string(static_cast<long long>(result.duration));
+    if (!result.succeeded())
+        return "\n✕ exit " + std::to_string(result.exitCode) + " after " + seconds + "s";
+    return "\n✓ finished in " + seconds + "s";
+}
+
+std::string TarvikMacModel::failureLine(const TarvikShellError& failure)
+{
+    return "\n✕ " + std::string(tarvik::rawName(failure.kind)) + "(\"" + failure.text + "\")";
+}
+
+void TarvikMacModel::appendOutput(std::string_view chunk)
+{
+    output.mutate([&](std::string& text) {
+        text.append(chunk);
+        const std::size_t body = text.starts_with(consoleDropNote) ? consoleDropNote.size() : 0;
+        if (text.size() - body <= consoleKept)
+            return;
+        // Cut at the start of a character, so that the kept text stays valid UTF-8.
+        std::size_t cut = text.size() - consoleKept;
+        while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            ++cut;
+        text.replace(0, cut, consoleDropNote);
     });
 }
 

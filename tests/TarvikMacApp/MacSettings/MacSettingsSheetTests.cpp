@@ -262,7 +262,7 @@ TEST_F(MacSettingsSheetTest, ANewSheetOpensOnTheProfile)
     EXPECT_TRUE(host->contains(views::text("EMAIL")));
 }
 
-TEST(FlowRow, WrapsAtTheEdgeAndAsksForOneRowWithoutATrailingGap)
+TEST(FlowRow, WrapsAtTheEdgeAndAsksForOneRowWithATrailingGap)
 {
     struct Case {
         const char* name;
@@ -281,7 +281,7 @@ TEST(FlowRow, WrapsAtTheEdgeAndAsksForOneRowWithoutATrailingGap)
          {{0, 0}, {56, 0}, {0, 36}},
          {120, 56}},
         {"wider than the row stays alone", 100, {{40, 20}, {150, 20}}, {{0, 0}, {0, 26}}, {100, 46}},
-        {"open width", std::nullopt, {{50, 20}, {60, 25}}, {{0, 0}, {56, 0}}, {116, 25}},
+        {"open width", std::nullopt, {{50, 20}, {60, 25}}, {{0, 0}, {56, 0}}, {122, 25}},
         {"open and empty", std::nullopt, {}, {}, {0, 0}},
     };
     for (const auto& entry : cases) {

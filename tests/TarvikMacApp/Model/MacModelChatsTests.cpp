@@ -274,3 +274,23 @@ TEST_F(MacModelChats, TheWaitingCountOfAnAgentAddsUpItsChats)
     EXPECT_EQ(model->waiting("luna"), 7);
     EXPECT_EQ(model->waiting("atlas"), 0);
 }
+
+TEST_F(MacModelChats, TwoStartsOfOneDraftFileOneChatAndAStaleDraftNone)
+{
+    model->beginNewChat(std::nullopt);
+    const auto draft = *model->composing.peek();
+    const auto chatsIn = [&] { return model->library->folders[0].chats.size(); };
+    const std::size_t before = chatsIn();
+
+    model->create(draft);
+    model->create(draft);
+    EXPECT_EQ(chatsIn(), before + 1) << "the second Start lands while the sheet closes";
+
+    // A draft that is not the one being composed (another sheet's, or none open) files nothing.
+    model->beginNewChat(std::nullopt);
+    TarvikMacDraft other = draft;
+    other.id = tarvik::Uuid::random();
+    model->create(other);
+    EXPECT_EQ(chatsIn(), before + 1);
+    EXPECT_TRUE(model->composing.peek()) << "the sheet being composed stays open";
+}

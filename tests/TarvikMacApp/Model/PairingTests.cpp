@@ -71,6 +71,33 @@ TEST_F(PairingTest, ThePairingPanelStartsAPairingAndShowsItsCodeWhileItWaits)
     EXPECT_FALSE(model->pairingCode.peek());
 }
 
+TEST_F(PairingTest, ReportsOfAStoppedOrReplacedPairingAreDropped)
+{
+    model->startPairing(code);
+    ASSERT_TRUE(settle([&] { return model->link.peek() == LinkState::waiting("ABCD-EFGH"); }));
+
+    // "Stop": a wait already on its way from the stopped links does not undo it.
+    const std::uint64_t stopped = model->pairing();
+    model->stopPairing();
+    model->linkReport(stopped, LinkState::waiting("ABCD-EFGH"));
+    EXPECT_EQ(model->link.peek(), LinkState::idle());
+
+    // "Try again": the old pairing's failure arriving late is not shown over the new one.
+    model->startPairing(code);
+    const std::uint64_t replaced = model->pairing();
+    model->startPairing(std::nullopt);
+    const std::string fresh = model->pairingCode.peek()->display();
+    EXPECT_NE(fresh, "ABCD-EFGH") << "a new start makes a new code";
+    ASSERT_TRUE(settle([&] { return model->link.peek() == LinkState::waiting(fresh); }));
+    model->linkReport(replaced, LinkState::failed("too many attempts"));
+    model->linkReport(replaced, LinkState::waiting("ABCD-EFGH"));
+    EXPECT_EQ(model->link.peek(), LinkState::waiting(fresh));
+    // The current pairing's own reports still count.
+    model->linkReport(model->pairing(), LinkState::failed(""));
+    EXPECT_EQ(model->link.peek(), LinkState::failed(""));
+    model->stopPairing();
+}
+
 // A brain with a stamped component and edge, so that a copy equal to it has kept every field.
 TarvikBrain atlasBrain()
 {

@@ -175,6 +175,34 @@ TEST_F(ProjectFolderTest, TheConsoleShowsTheCommandItsOutputAndHowItEnded)
     EXPECT_EQ(model().lastResult.peek()->exitCode, 2) << "a command that never started keeps the last result";
 }
 
+TEST_F(ProjectFolderTest, TheConsoleKeepsTheLastFourMebibytesBehindANoteAndClosesLast)
+{
+    // 10 MiB of numbered lines, in many chunks; the last line is known.
+    model().open(folder.path());
+    model().run(projectShellCommand("i=0; while [ $i -lt 10 ]; do head -c 1048576 /dev/zero | tr '\\0' x; "
+                                    "i=$((i+1)); done; echo; echo the-last-line"));
+    settleConsole();
+    const std::string& output = model().output.peek();
+    const std::string note(TarvikMacModel::consoleDropNote);
+    ASSERT_TRUE(output.starts_with(note)) << output.substr(0, 80);
+    const auto closing = output.rfind("\n✓ finished in ");
+    ASSERT_NE(closing, std::string::npos);
+    EXPECT_TRUE(output.substr(0, closing).ends_with("\nthe-last-line\n"))
+        << "every chunk comes before the closing line";
+    EXPECT_LE(output.size() - note.size(), TarvikMacModel::consoleKept + 64);
+    EXPECT_GE(closing - note.size(), TarvikMacModel::consoleKept - 64);
+
+    // Trimming cuts at a character's start and the note is never repeated.
+    model().output = std::string();
+    model().appendOutput(std::string(TarvikMacModel::consoleKept - 1, 'a'));
+    model().appendOutput("é");
+    EXPECT_TRUE(model().output.peek().starts_with(note + "a"));
+    model().appendOutput("é");
+    EXPECT_EQ(model().output.peek().find(note, 1), std::string::npos);
+    EXPECT_TRUE(model().output.peek().ends_with("éé"));
+    EXPECT_LE(model().output.peek().size() - note.size(), TarvikMacModel::consoleKept);
+}
+
 TEST_F(ProjectFolderTest, OneCommandAtATimeAndOnlyWithAFolderOpen)
 {
     model().run(projectShellCommand("echo never"));

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "TarvikMacApp/Library/MacLibrary.hpp"
+#include "TarvikMacApp/Library/MacSettings.hpp"
+#include "TarvikPlatform/Uuid.hpp"
+#include "TarvikViews/Binding.hpp"
+#include "TarvikViews/View.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class TarvikMacModel;
+
+// The left column of the classic window: the library's folders with their chats, searched,
+// collapsed, renamed and deleted in place; new chats and folders; the person's profile row, which
+// opens the settings. Every lasting change goes through the central model; the column keeps only
+// the search text and the folder name being edited.
+struct TarvikMacSidebar {
+    TarvikMacModel* model = nullptr;
+
+    tarvik::views::View body(tarvik::views::ViewContext& context) const;
+
+    // The folders as the list shows them for `search` as typed: every folder when the trimmed,
+    // lower-cased query is empty; else a folder whose name holds the query whole, and of the other
+    // folders those chats whose title or repository name holds it. Library order throughout.
+    static std::vector<TarvikMacFolder> visibleFolders(const std::vector<TarvikMacFolder>& folders,
+                                                       const std::string& search);
+    // Stores the trimmed name unless it is blank, and ends the editing either way.
+    static void commitRename(TarvikMacModel& model, const tarvik::Uuid& folder, const std::string& draftName,
+                             tarvik::views::Binding<std::optional<tarvik::Uuid>> renaming);
+
+private:
+    struct Local {
+        tarvik::views::Binding<std::string> search;
+        tarvik::views::Binding<std::optional<tarvik::Uuid>> renaming;
+        tarvik::views::Binding<std::string> draftName;
+        tarvik::views::Binding<bool> renameFocused;
+    };
+
+    tarvik::views::View header(const TarvikMacSettings& settings) const;
+    tarvik::views::View newChatButton(const TarvikMacSettings& settings) const;
+    tarvik::views::View list(const TarvikMacSettings& settings, const Local& local) const;
+    tarvik::views::View emptyState(const TarvikMacSettings& settings) const;
+    tarvik::views::View noResults(const TarvikMacSettings& settings, const std::string& search) const;
+    tarvik::views::View folderSection(const TarvikMacSettings& settings, const Local& local,
+                                      const TarvikMacFolder& folder, bool queryActive) const;
+    tarvik::views::View folderHeader(const TarvikMacSettings& settings, const Local& local,
+                                     const TarvikMacFolder& folder, bool expanded) const;
+    tarvik::views::View chatRow(const TarvikMacSettings& settings, const TarvikMacChat& chat,
+                                const TarvikMacFolder& shownIn) const;
+    tarvik::views::View profileRow(const TarvikMacSettings& settings) const;
+};
