@@ -368,6 +368,14 @@ bool isNumber(std::string_view character)
     return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
 }
 
+bool isAlphanumeric(char32_t codePoint)
+{
+    if (codePoint > 0x10FFFF)
+        return false;
+    const auto mask = U_GET_GC_MASK(static_cast<UChar32>(codePoint));
+    return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
 bool isLowercase(std::string_view character)
 {
     if (character.empty())
