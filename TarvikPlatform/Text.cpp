@@ -575,11 +575,17 @@ bool localizedCaseInsensitiveContains(std::string_view text, std::string_view qu
         opened.release();
         collator.reset(ruleBased);
         collator->setStrength(icu::Collator::SECONDARY);
+        UErrorCode normalising = U_ZERO_ERROR;
+        collator->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, normalising);
+        check(normalising, "opening a collator");
         collatorLocale = locale.getName();
     }
-    const auto pattern = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(query.data(), static_cast<int32_t>(query.size())));
-    const auto target = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    // Full case folding first, so that a letter whose capital is two letters ("ß" and "SS") is
+    // found either way; the collator then keeps accents apart and canonical equivalents together.
+    auto pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(query.data(), static_cast<int32_t>(query.size())));
+    auto target = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    pattern.foldCase(U_FOLD_CASE_DEFAULT);
+    target.foldCase(U_FOLD_CASE_DEFAULT);
     UErrorCode status = U_ZERO_ERROR;
     icu::StringSearch search(pattern, target, collator.get(), nullptr, status);
     check(status, "searching text");

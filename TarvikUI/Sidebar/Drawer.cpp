@@ -229,11 +229,13 @@ View TarvikDrawer::body(ViewContext& context) const
                                .accessibilityEscapeAction([motion] { motion.close(); });
         View edgeStrip = View(Color::clear)
                              .frame({.width = TarvikDrawer::edgeWidth, .maxHeight = infinity})
+                             .contentShape(Rectangle())
                              .highPriorityGesture(motion.edgeOpenGesture(width))
                              .allowsHitTesting(!open)
                              .accessibilityHidden(true);
         View sliver = View(Color::clear)
                           .frame({.width = std::max(0.0, full.width - width), .maxHeight = infinity})
+                          .contentShape(Rectangle())
                           .highPriorityGesture(motion.closeDragGesture(width), open)
                           .onTapGesture([motion] { motion.close(); })
                           .allowsHitTesting(open)

@@ -536,22 +536,29 @@ View TarvikSidebar::withDialogs(View frame, const State& state) const
     const std::string remove = TarvikL10n::s("sidebar.history.delete");
     const std::string save = TarvikL10n::s("common.save");
     const std::string field = TarvikL10n::s("sidebar.history.rename.field");
+    // The platform lets a dialog go before it runs the pressed button's action, and letting it go
+    // clears the candidate; so each button keeps the candidate the dialog was shown for.
+    const auto entryToDelete = deleteCandidate.get();
+    const auto projectToDelete = deleteProjectCandidate.get();
+    const auto entryToRename = renameCandidate.get();
+    const auto projectToRename = renameProjectCandidate.get();
     return frame
         .confirmationDialog(
             TarvikL10n::s("sidebar.history.delete.confirm"), sidebarPresence(deleteCandidate),
             {AlertButton{remove, ButtonRole::destructive,
-                         [historyAction, deleteCandidate] {
-                             if (auto entry = deleteCandidate.get(); entry && historyAction)
-                                 historyAction(*entry, HistoryAction::remove());
+                         [historyAction, deleteCandidate, entryToDelete] {
+                             if (entryToDelete && historyAction)
+                                 historyAction(*entryToDelete, HistoryAction::remove());
                              deleteCandidate.set(std::nullopt);
                          }},
              AlertButton{cancel, ButtonRole::cancel, [deleteCandidate] { deleteCandidate.set(std::nullopt); }}},
             {}, Visibility::visible)
         .confirmationDialog(TarvikL10n::s("sidebar.project.delete.confirm"), sidebarPresence(deleteProjectCandidate),
                             {AlertButton{remove, ButtonRole::destructive,
-                                         [projectAction, deleteProjectCandidate] {
-                                             if (auto project = deleteProjectCandidate.get())
-                                                 projectAction(*project, ProjectAction{ProjectAction::Delete{}});
+                                         [projectAction, deleteProjectCandidate, projectToDelete] {
+                                             if (projectToDelete)
+                                                 projectAction(*projectToDelete,
+                                                               ProjectAction{ProjectAction::Delete{}});
                                              deleteProjectCandidate.set(std::nullopt);
                                          }},
                              AlertButton{cancel, ButtonRole::cancel,
@@ -560,20 +567,20 @@ View TarvikSidebar::withDialogs(View frame, const State& state) const
         .alert(TarvikL10n::s("sidebar.history.rename.title"), sidebarPresence(renameCandidate),
                AlertTextField{field, renameText},
                {AlertButton{save, ButtonRole::none,
-                            [historyAction, renameCandidate, renameText] {
+                            [historyAction, renameCandidate, renameText, entryToRename] {
                                 const std::string title = sidebarQuery(renameText.get());
-                                if (auto entry = renameCandidate.get(); entry && !title.empty() && historyAction)
-                                    historyAction(*entry, HistoryAction::rename(title));
+                                if (entryToRename && !title.empty() && historyAction)
+                                    historyAction(*entryToRename, HistoryAction::rename(title));
                                 renameCandidate.set(std::nullopt);
                             }},
                 AlertButton{cancel, ButtonRole::cancel, [renameCandidate] { renameCandidate.set(std::nullopt); }}})
         .alert(TarvikL10n::s("sidebar.project.rename.title"), sidebarPresence(renameProjectCandidate),
                AlertTextField{field, renameProjectText},
                {AlertButton{save, ButtonRole::none,
-                            [projectAction, renameProjectCandidate, renameProjectText] {
+                            [projectAction, renameProjectCandidate, renameProjectText, projectToRename] {
                                 const std::string name = sidebarQuery(renameProjectText.get());
-                                if (auto project = renameProjectCandidate.get(); project && !name.empty())
-                                    projectAction(*project, ProjectAction{ProjectAction::Rename{name}});
+                                if (projectToRename && !name.empty())
+                                    projectAction(*projectToRename, ProjectAction{ProjectAction::Rename{name}});
                                 renameProjectCandidate.set(std::nullopt);
                             }},
                 AlertButton{cancel, ButtonRole::cancel,

@@ -137,9 +137,9 @@ TEST(AccessibilityActions, NamedActionsEscapeAndSortPriorityReachAssistiveTechno
     EXPECT_EQ(done, (std::vector<std::string>{"rename", "pin", "escape"}));
     EXPECT_THROW(row.performAccessibilityAction("Share"), std::runtime_error);
 
-    std::vector<std::string> order;
-    for (const Element& element : host.accessibilityElements())
-        order.push_back(element.text().value_or(element.accessibility().label.value_or("")));
-    ASSERT_EQ(order.size(), 3u);
-    EXPECT_EQ(order.back(), "Last");
+    // Read after the others though it stands between them.
+    const auto elements = host.accessibilityElements();
+    ASSERT_EQ(elements.size(), 3u);
+    EXPECT_EQ(elements.back().frame(), host.find(text("Last")).frame());
+    EXPECT_EQ(elements[1].frame(), host.find(text("First")).frame());
 }

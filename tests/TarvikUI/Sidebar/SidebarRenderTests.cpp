@@ -27,6 +27,16 @@ EnvironmentValues shotEnvironment(const std::string& scheme, DynamicTypeSize siz
         .with<DynamicTypeSizeKey>(size);
 }
 
+Element sidebarShotElement(TestHost& host, const std::string& shown)
+{
+    const Rect at = host.find(text(shown)).frame();
+    const Point centre{at.x + at.width / 2, at.y + at.height / 2};
+    for (const Element& element : host.accessibilityElements())
+        if (element.frame().contains(centre))
+            return element;
+    throw std::runtime_error("no element shows " + shown);
+}
+
 void sidebarShot(TestHost& host, const std::string& name)
 {
     if (const char* folder = std::getenv("TARVIK_SHOTS"))
@@ -95,11 +105,11 @@ TEST(SidebarShots, RendersTheSidebarTheDrawerAndTheCodeBlocks)
         {
             TestHost host(shotSidebar(TarvikSidebar::sampleHistory()), {330, 900}, shotEnvironment(scheme));
             sidebarShot(host, "sidebar-sample-" + scheme);
-            host.find(text("Coffee shop landing page"))
+            sidebarShotElement(host, "Coffee shop landing page")
                 .performAccessibilityAction(TarvikL10n::s("sidebar.history.rename"));
             sidebarShot(host, "sidebar-rename-" + scheme);
             host.find(text(TarvikL10n::s("common.cancel"))).tap();
-            host.find(text("Coffee shop landing page"))
+            sidebarShotElement(host, "Coffee shop landing page")
                 .performAccessibilityAction(TarvikL10n::s("sidebar.history.delete"));
             sidebarShot(host, "sidebar-delete-" + scheme);
         }
@@ -111,7 +121,7 @@ TEST(SidebarShots, RendersTheSidebarTheDrawerAndTheCodeBlocks)
         }
         {
             TestHost host(shotSidebar(TarvikSidebar::sampleHistory()), {330, 900}, shotEnvironment(scheme));
-            host.find(text(TarvikL10n::s("sheet.search.placeholder"))).tap();
+            host.find(kind("TextField")).tap();
             host.type("zebra");
             sidebarShot(host, "sidebar-no-results-" + scheme);
         }

@@ -40,6 +40,24 @@ std::vector<std::string> sidebarTitles(const std::vector<TarvikHistoryEntry>& en
     return titles;
 }
 
+// The element assistive technologies know that shows `shown`: the button around it.
+Element sidebarElement(TestHost& host, const std::string& shown)
+{
+    const Rect at = host.find(text(shown)).frame();
+    const Point centre{at.x + at.width / 2, at.y + at.height / 2};
+    for (const Element& element : host.accessibilityElements())
+        if (element.frame().contains(centre))
+            return element;
+    throw std::runtime_error("no element shows " + shown);
+}
+
+// Puts the cursor at the end of the alert's field.
+void editSidebarField(TestHost& host)
+{
+    host.findAll(kind("TextField")).back().tap();
+    host.press(Key::end);
+}
+
 std::string sidebarText(const char* key)
 {
     return TarvikL10n::s(key);
@@ -187,7 +205,7 @@ TEST(TarvikSidebar, ShowsTheEmptyOrTheNoResultsStateInPlaceOfTheLists)
 
     TestHost host(loggedSidebar(log, {sidebarProject("Habit Tracker")}, {sidebarChat("Plan")}), {390, 900});
     EXPECT_TRUE(host.contains(text(sidebarText("sidebar.projects.new"))));
-    host.find(text(sidebarText("sheet.search.placeholder"))).tap();
+    host.find(kind("TextField")).tap();
     host.type("hab");
     EXPECT_FALSE(host.contains(text(sidebarText("sidebar.projects.new"))));
     EXPECT_TRUE(host.contains(text("Habit Tracker")));
@@ -202,13 +220,13 @@ TEST(TarvikSidebar, TheProjectsHeaderCollapsesTheProjects)
 {
     auto log = std::make_shared<SidebarLog>();
     TestHost host(loggedSidebar(log, {sidebarProject("Orbit")}, {}), {390, 900});
-    auto header = host.find(text(sidebarText("sidebar.section.projects")));
+    auto header = sidebarElement(host, sidebarText("sidebar.section.projects"));
     EXPECT_EQ(header.accessibility().value, sidebarText("sidebar.projects.state.expanded"));
     header.tap();
     host.advance(1);
     EXPECT_FALSE(host.contains(text("Orbit")));
     EXPECT_FALSE(host.contains(text(sidebarText("sidebar.projects.new"))));
-    EXPECT_EQ(host.find(text(sidebarText("sidebar.section.projects"))).accessibility().value,
+    EXPECT_EQ(sidebarElement(host, sidebarText("sidebar.section.projects")).accessibility().value,
               sidebarText("sidebar.projects.state.collapsed"));
     host.find(text(sidebarText("sidebar.section.projects"))).tap();
     host.advance(1);
@@ -220,33 +238,37 @@ TEST(TarvikSidebar, HistoryRowsPinRenameAndDeleteThroughTheirActionsAndDialogs)
     auto log = std::make_shared<SidebarLog>();
     TestHost host(loggedSidebar(log, {}, {sidebarChat("Coffee shop landing page"), sidebarChat("Pinned", true)}),
                   {390, 900});
-    auto row = host.find(text("Coffee shop landing page"));
+    auto row = sidebarElement(host, "Coffee shop landing page");
     EXPECT_EQ(row.accessibility().actions,
               (std::vector<std::string>{sidebarText("sidebar.history.pin"), sidebarText("sidebar.history.rename"),
                                         sidebarText("sidebar.history.delete")}));
-    EXPECT_EQ(host.find(text("Pinned")).accessibility().actions.front(), sidebarText("sidebar.history.unpin"));
-    host.find(text("Pinned")).performAccessibilityAction(sidebarText("sidebar.history.unpin"));
+    ASSERT_FALSE(sidebarElement(host, "Pinned").accessibility().actions.empty());
+    EXPECT_EQ(sidebarElement(host, "Pinned").accessibility().actions.front(), sidebarText("sidebar.history.unpin"));
+    sidebarElement(host, "Pinned").performAccessibilityAction(sidebarText("sidebar.history.unpin"));
     row.tap();
 
     // Rename: the title to edit is the chat's; a blank save reports nothing, a padded one trimmed.
-    host.find(text("Coffee shop landing page")).performAccessibilityAction(sidebarText("sidebar.history.rename"));
+    sidebarElement(host, "Coffee shop landing page").performAccessibilityAction(sidebarText("sidebar.history.rename"));
     ASSERT_TRUE(host.contains(text(sidebarText("sidebar.history.rename.title"))));
-    EXPECT_TRUE(host.contains(text("Coffee shop landing page")));
+    EXPECT_EQ(host.findAll(kind("TextField")).back().text(), "Coffee shop landing page");
+    editSidebarField(host);
     for (int i = 0; i < 30; ++i)
         host.press(Key::deleteBackward);
     host.type("   ");
     host.find(text(sidebarText("common.save"))).tap();
     EXPECT_FALSE(host.contains(text(sidebarText("sidebar.history.rename.title"))));
-    host.find(text("Coffee shop landing page")).performAccessibilityAction(sidebarText("sidebar.history.rename"));
+    sidebarElement(host, "Coffee shop landing page").performAccessibilityAction(sidebarText("sidebar.history.rename"));
+    editSidebarField(host);
     for (int i = 0; i < 30; ++i)
         host.press(Key::deleteBackward);
-    host.type("  Cafe site \n");
+    host.type("  Cafe site ");
+    host.find(text(sidebarText("common.save"))).tap();
     EXPECT_FALSE(host.contains(text(sidebarText("sidebar.history.rename.title"))));
 
     // Delete waits for the confirmation; cancelling reports nothing.
-    host.find(text("Coffee shop landing page")).performAccessibilityAction(sidebarText("sidebar.history.delete"));
+    sidebarElement(host, "Coffee shop landing page").performAccessibilityAction(sidebarText("sidebar.history.delete"));
     host.find(text(sidebarText("common.cancel"))).tap();
-    host.find(text("Coffee shop landing page")).performAccessibilityAction(sidebarText("sidebar.history.delete"));
+    sidebarElement(host, "Coffee shop landing page").performAccessibilityAction(sidebarText("sidebar.history.delete"));
     ASSERT_TRUE(host.contains(text(sidebarText("sidebar.history.delete.confirm"))));
     host.findAll(text(sidebarText("sidebar.history.delete"))).back().tap();
     EXPECT_EQ(log->calls, (std::vector<std::string>{"pin Pinned", "open Coffee shop landing page",
@@ -264,7 +286,9 @@ TEST(TarvikSidebar, ProjectMenusRenameAndDeleteOnlyOnConfirmation)
     openMenu();
     host.find(text(sidebarText("sidebar.history.rename"))).tap();
     ASSERT_TRUE(host.contains(text(sidebarText("sidebar.project.rename.title"))));
-    host.type(" 2\n");
+    editSidebarField(host);
+    host.type(" 2");
+    host.find(text(sidebarText("common.save"))).tap();
     openMenu();
     host.find(text(sidebarText("sidebar.history.delete"))).tap();
     ASSERT_TRUE(host.contains(text(sidebarText("sidebar.project.delete.confirm"))));
