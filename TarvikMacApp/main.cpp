@@ -167,7 +167,7 @@ private:
                                              TarvikMenuBar::quit};
     TarvikMacModel m_model;
     tarvik::views::WindowHost m_window;
-    TarvikGalleryWindows m_gallery{m_model, *m_window.window()};
+    TarvikGalleryWindows m_gallery{m_model, *m_window.window(), [this] { m_making.open(); }};
     TarvikAppStoreWindow m_appStore{*m_window.window()};
     TarvikMakingWindow m_making{*m_window.window()};
     // The windows of shared apps opened from their links.

@@ -370,6 +370,14 @@ bool isNumber(std::string_view character)
     return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
 }
 
+bool isAlphanumeric(char32_t codePoint)
+{
+    if (codePoint > 0x10FFFF)
+        return false;
+    const auto mask = U_GET_GC_MASK(static_cast<UChar32>(codePoint));
+    return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
 bool isLowercase(std::string_view character)
 {
     if (character.empty())
@@ -567,14 +575,21 @@ icu::RuleBasedCollator& currentCollator()
         opened.release();
         collator.reset(ruleBased);
         collator->setStrength(icu::Collator::SECONDARY);
+        UErrorCode normalising = U_ZERO_ERROR;
+        collator->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, normalising);
+        check(normalising, "opening a collator");
         collatorLocale = locale.getName();
     }
     return *collator;
 }
 
-icu::UnicodeString unicodeOf(std::string_view text)
+// Full case folding first, so that a letter whose capital is two letters ("ß" and "SS") is found
+// either way; the collator then keeps accents apart and canonical equivalents together.
+icu::UnicodeString foldedUnicodeOf(std::string_view text)
 {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    unicode.foldCase(U_FOLD_CASE_DEFAULT);
+    return unicode;
 }
 
 } // namespace
@@ -586,7 +601,7 @@ bool localizedCaseInsensitiveContains(std::string_view text, std::string_view qu
     if (text.empty())
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    icu::StringSearch search(unicodeOf(query), unicodeOf(text), &currentCollator(), nullptr, status);
+    icu::StringSearch search(foldedUnicodeOf(query), foldedUnicodeOf(text), &currentCollator(), nullptr, status);
     check(status, "searching text");
     const int32_t found = search.first(status);
     check(status, "searching text");
@@ -609,7 +624,7 @@ LocalizedSearch::LocalizedSearch(std::string_view query)
         throw std::runtime_error("copying a collator");
     UErrorCode status = U_ZERO_ERROR;
     // A search needs some text to begin with; each look replaces it.
-    prepared->search = std::make_unique<icu::StringSearch>(unicodeOf(query), icu::UnicodeString(u" "),
+    prepared->search = std::make_unique<icu::StringSearch>(foldedUnicodeOf(query), icu::UnicodeString(u" "),
                                                            prepared->collator.get(), nullptr, status);
     check(status, "searching text");
     m_prepared = std::move(prepared);
@@ -624,7 +639,7 @@ bool LocalizedSearch::foundIn(std::string_view text)
     if (text.empty())
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    m_prepared->search->setText(unicodeOf(text), status);
+    m_prepared->search->setText(foldedUnicodeOf(text), status);
     check(status, "searching text");
     const int32_t found = m_prepared->search->first(status);
     check(status, "searching text");

@@ -105,6 +105,9 @@ std::string nfc(std::string_view text);
 // Roman numerals, and other numbers such as "²" or "½". Empty or ill-formed text is neither.
 bool isLetter(std::string_view character);
 bool isNumber(std::string_view character);
+// Whether one code point is a letter, a mark or a number (general categories L, M and N). Marks
+// count, unlike in ICU's u_isalnum, so an accent stays with the letter it sits on.
+bool isAlphanumeric(char32_t codePoint);
 // Whether the character's first code point has the Unicode Lowercase property ("a", "é", "ß", "ж").
 bool isLowercase(std::string_view character);
 

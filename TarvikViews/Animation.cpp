@@ -1,5 +1,7 @@
 #include "TarvikViews/Animation.hpp"
 
+#include "TarvikViews/Internal/Graph/Graph.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -197,6 +199,31 @@ bool Animation::isFinished(double elapsed, double v0) const
 void withAnimation(const std::optional<Animation>& animation, const std::function<void()>& body)
 {
     withTransaction(Transaction{animation, false}, body);
+}
+
+void withAnimation(const std::optional<Animation>& animation, const std::function<void()>& body,
+                   std::function<void()> completion)
+{
+    withAnimation(animation, body);
+    if (!completion)
+        return;
+    // Logically complete: when the move reaches its target on the frame clock (a spring when it
+    // has settled within a thousandth). Without an animation that is at once, on the next turn.
+    double seconds = 0;
+    if (animation) {
+        if (animation->repeatsForever())
+            return;
+        seconds = animation->logicalDuration();
+    }
+    if (auto* graph = detail::currentGraph())
+        graph->schedule(seconds, std::move(completion));
+    else
+        completion();
+}
+
+double Animation::logicalDuration() const
+{
+    return m_delay + m_duration * (m_repeat + 1) / m_speed;
 }
 
 void withTransaction(const Transaction& transaction, const std::function<void()>& body)

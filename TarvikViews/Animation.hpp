@@ -29,6 +29,8 @@ public:
     Kind kind() const { return m_kind; }
     double duration() const { return m_duration; }
     bool repeatsForever() const { return m_repeat < 0; }
+    // Seconds from the start until the move is logically complete (delay and repeats included).
+    double logicalDuration() const;
 
     // Progress of a unit move `elapsed` seconds after it started, with an initial velocity in
     // units of the move per second (kept when a running spring is retargeted).
@@ -63,6 +65,10 @@ struct Transaction {
 
 // Runs `body` so that the state changes it makes animate with `animation`.
 void withAnimation(const std::optional<Animation>& animation, const std::function<void()>& body);
+// The same, then `completion` on the main thread once the animation is logically complete on the
+// host's frame clock; a forever-repeating animation never completes.
+void withAnimation(const std::optional<Animation>& animation, const std::function<void()>& body,
+                   std::function<void()> completion);
 void withTransaction(const Transaction& transaction, const std::function<void()>& body);
 // The transaction of the change being made right now (empty outside withAnimation).
 const Transaction& currentTransaction();

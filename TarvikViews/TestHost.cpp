@@ -65,6 +65,24 @@ Element& Element::activate()
     return *this;
 }
 
+Element& Element::performAccessibilityAction(const std::string& name)
+{
+    Node* current = node();
+    if (!current || !detail::performAccessibilityAction(detail::accessibilityElementOf(*current), name))
+        throw std::runtime_error("the element has no action " + name);
+    m_host->frame();
+    return *this;
+}
+
+Element& Element::accessibilityEscape()
+{
+    Node* current = node();
+    if (!current || !detail::performAccessibilityEscape(*current))
+        throw std::runtime_error("nothing around the element escapes");
+    m_host->frame();
+    return *this;
+}
+
 Element& Element::tap()
 {
     Rect bounds = frame();
@@ -166,6 +184,17 @@ std::vector<Element> TestHost::findAll(const Query& query)
     };
     if (m_graph->root())
         forEachQueried(*m_graph->root(), audienceOf(query), visit);
+    return out;
+}
+
+std::vector<Element> TestHost::accessibilityElements()
+{
+    frame();
+    std::vector<Element> out;
+    if (m_graph->root()) {
+        for (Node* element : detail::accessibilityElements(*m_graph->root()))
+            out.emplace_back(*this, element->observer);
+    }
     return out;
 }
 

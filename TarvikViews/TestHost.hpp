@@ -57,6 +57,10 @@ public:
     // it (no pointer involved).
     AccessibilityDescription accessibility() const;
     Element& activate();
+    // Performs the element's own accessibility action `name` (throws when it offers none).
+    Element& performAccessibilityAction(const std::string& name);
+    // The escape gesture of assistive technologies while this element is in focus.
+    Element& accessibilityEscape();
     Element& tap();
     Element& doubleTap();
     Element& hover();
@@ -79,6 +83,8 @@ public:
     std::optional<Element> findIfAny(const Query& query);
     std::vector<Element> findAll(const Query& query);
     bool contains(const Query& query) { return findIfAny(query).has_value(); }
+    // The elements assistive technologies read, in their reading order.
+    std::vector<Element> accessibilityElements();
 
     void tap(Point point);
     // Two taps at one place with no time between them.

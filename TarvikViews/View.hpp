@@ -151,6 +151,10 @@ struct AccessibilityDescription {
     std::optional<std::string> value = std::nullopt;
     std::optional<std::string> hint = std::nullopt;
     std::vector<AccessibilityTrait> traits = {};
+    // The names of its own actions beyond its default one, in the order they were declared.
+    std::vector<std::string> actions = {};
+    // Elements of higher priority are read first; equal ones keep their order.
+    double sortPriority = 0;
 };
 
 // The pointer shown over a view in a window: the arrow, the text I-beam or the pointing hand.
@@ -324,6 +328,11 @@ public:
     // Assistive technologies see `representation` in place of this view, which is still what is
     // drawn and what takes pointer events.
     View accessibilityRepresentation(View representation) const;
+    // An action of its own, offered under `name` beside the element's default one.
+    View accessibilityAction(std::string name, std::function<void()> action) const;
+    // What the escape gesture of assistive technologies does inside this view (closing it).
+    View accessibilityEscapeAction(std::function<void()> action) const;
+    View accessibilitySortPriority(double priority) const;
 
     // Identity and environment.
     View id(std::string id) const;
@@ -364,6 +373,12 @@ public:
 
     // Drag and drop.
     View gesture(DragGesture gesture) const;
+    // A drag that takes the press before every gesture and button inside this view. While
+    // `isEnabled` is false it takes nothing (the views inside work as usual).
+    View highPriorityGesture(DragGesture gesture, bool isEnabled = true) const;
+    // A drag that follows the pointer beside the gestures and buttons inside this view; once it
+    // has moved past its minimum distance a button pressed inside is released without acting.
+    View simultaneousGesture(DragGesture gesture, bool isEnabled = true) const;
     // Dragging this view carries the items `provide` makes to a drop destination in the window.
     View onDrag(std::function<std::vector<DropItem>()> provide) const;
     View draggable(std::string text) const;

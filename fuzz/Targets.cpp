@@ -43,9 +43,11 @@
 #include "TarvikUI/Builder/LineCutter.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
+#include "TarvikUI/Dialog/CodeBlock.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 #include "TarvikUI/Team/SystemState.hpp"
+#include "TarvikUI/Tools/CodeView.hpp"
 
 #include <algorithm>
 #include <array>
@@ -193,6 +195,23 @@ void textHelpers(std::string_view input)
     text::lowercased(valid);
     text::nfc(valid);
     text::latin1ToUtf8(input);
+}
+
+// Both ways of colouring code cut any text into runs that join back into exactly that text.
+void codeRuns(std::string_view input)
+{
+    std::string joined;
+    for (const auto& run : TarvikCodeBlock::runs(input))
+        joined += run.text;
+    if (joined != input)
+        throw std::logic_error("the code block's runs do not give the source back");
+    for (const TarvikSourceLanguage& language : TarvikSourceLanguage::allCases()) {
+        joined.clear();
+        for (const auto& run : TarvikCodeLine::runs(input, language))
+            joined += run.text;
+        if (joined != input)
+            throw std::logic_error("a code line's runs do not give the line back");
+    }
 }
 
 // A command an agent wants to run on this computer: judged without failing, and shown in the
@@ -500,6 +519,7 @@ constexpr std::array all{
     Target{"adapter-replies", adapterReplies},
     Target{"inline-markdown", inlineMarkdown},
     Target{"text", textHelpers},
+    Target{"code-runs", codeRuns},
     Target{"secret-scanner", secretScanner},
     Target{"readable", readableMarkup},
     Target{"web-addresses", webAddresses},

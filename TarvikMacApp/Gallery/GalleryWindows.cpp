@@ -10,6 +10,7 @@
 #include "TarvikMacApp/Gallery/MessengerDemo.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
 #include "TarvikMacApp/Gallery/NewTeamDemo.hpp"
+#include "TarvikMacApp/Gallery/PhoneDemo.hpp"
 #include "TarvikMacApp/Gallery/ProfileDemo.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
@@ -69,6 +70,8 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
          }},
         {"-demoDiff",
          [](TarvikMacModel&, const std::string&, std::function<void()>) { return TarvikDiffDemo::make(); }},
+        {"-demoCode",
+         [](TarvikMacModel&, const std::string&, std::function<void()>) { return TarvikCodeDemo::make(); }},
     };
     return pages;
 }
@@ -78,8 +81,8 @@ constexpr int windowGap = 16;
 
 } // namespace
 
-TarvikGalleryWindows::TarvikGalleryWindows(TarvikMacModel& model, QWindow& mainWindow)
-    : m_model(model), m_mainWindow(mainWindow)
+TarvikGalleryWindows::TarvikGalleryWindows(TarvikMacModel& model, QWindow& mainWindow, std::function<void()> openMaking)
+    : m_model(model), m_mainWindow(mainWindow), m_openMaking(std::move(openMaking))
 {}
 
 TarvikGalleryWindows::~TarvikGalleryWindows() = default;
@@ -95,7 +98,7 @@ void TarvikGalleryWindows::open(const std::string& argument)
         return;
     }
     const auto page = galleryPages().find(known->flag);
-    if (page == galleryPages().end())
+    if (page == galleryPages().end() && known->flag != "-demoPhone")
         return;
     const std::string value = known->takesValue ? argument.substr(known->flag.size() + 1) : std::string();
     const QRect main = m_mainWindow.frameGeometry();
@@ -109,8 +112,35 @@ void TarvikGalleryWindows::open(const std::string& argument)
         if (*shown)
             QMetaObject::invokeMethod(shown->data(), &QWindow::close, Qt::QueuedConnection);
     };
+    // The phone page opens the other gallery windows and raises the main one, each after the
+    // event that asks for it.
+    const auto phoneHost = [this] {
+        return TarvikPhoneDemo::Host{
+            .openGallery =
+                [this](const std::string& flag) {
+                    QMetaObject::invokeMethod(
+                        &m_mainWindow, [this, flag] { open(flag); }, Qt::QueuedConnection);
+                },
+            .raiseMain =
+                [this] {
+                    QMetaObject::invokeMethod(
+                        &m_mainWindow,
+                        [this] {
+                            m_mainWindow.show();
+                            m_mainWindow.raise();
+                            m_mainWindow.requestActivate();
+                        },
+                        Qt::QueuedConnection);
+                },
+            .openMaking =
+                [this] {
+                    QMetaObject::invokeMethod(
+                        &m_mainWindow, [this] { m_openMaking(); }, Qt::QueuedConnection);
+                },
+        };
+    };
     auto window = std::make_unique<tarvik::views::WindowHost>(
-        page->second(m_model, value, close),
+        known->flag == "-demoPhone" ? TarvikPhoneDemo::make(m_model, phoneHost()) : page->second(m_model, value, close),
         tarvik::views::WindowOptions{
             .title = std::string(known->title),
             .defaultSize = {390, 844},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ class WindowHost;
 // Closing one closes that window only.
 class TarvikGalleryWindows {
 public:
-    TarvikGalleryWindows(TarvikMacModel& model, QWindow& mainWindow);
+    // `openMaking` opens the making window, which the phone-style sidebar's design destination shows.
+    TarvikGalleryWindows(TarvikMacModel& model, QWindow& mainWindow, std::function<void()> openMaking);
     ~TarvikGalleryWindows();
     TarvikGalleryWindows(const TarvikGalleryWindows&) = delete;
     TarvikGalleryWindows& operator=(const TarvikGalleryWindows&) = delete;
@@ -27,5 +29,6 @@ public:
 private:
     TarvikMacModel& m_model;
     QWindow& m_mainWindow;
+    std::function<void()> m_openMaking;
     std::vector<std::unique_ptr<tarvik::views::WindowHost>> m_windows;
 };

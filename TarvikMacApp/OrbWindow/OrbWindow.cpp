@@ -185,8 +185,18 @@ View TarvikOrbWindow::signedIn() const
                         window.model->adoptAccount();
                         window.showWorkspace();
                     })
-                    .onChange(email,
-                              [window](const std::string&, const std::string&) { window.model->adoptAccount(); });
+                    .onChange(email, [window](const std::string&, const std::string&) { window.model->adoptAccount(); })
+                    // Another window (the phone-style sidebar) asks for a project screen here
+                    // through the model's centre pane.
+                    .onChange(model->pane.get(),
+                              [window](const TarvikMacModel::Pane&, const TarvikMacModel::Pane& now) {
+                                  switch (now) {
+                                  case TarvikMacModel::Pane::system: window.screen.set(Screen::system()); break;
+                                  case TarvikMacModel::Pane::world: window.screen.set(Screen::world(false)); break;
+                                  case TarvikMacModel::Pane::time: window.screen.set(Screen::world(true)); break;
+                                  default: break;
+                                  }
+                              });
     return arrivalAlert(consentAlert(workspace));
 }
 
@@ -399,7 +409,7 @@ View TarvikOrbWindow::worldScreen() const
     return View(TarvikWorldScreen(
                     brain, history ? TarvikWorldScreen::Pane::time : TarvikWorldScreen::Pane::map, snapshots, {},
                     std::nullopt, [](const TarvikSnapshot&) {}, [](const std::string&, const std::string&) {},
-                    [window] { window.screen.set(Screen::chat()); }))
+                    [window] { window.closeProjectScreen(); }))
         .id(history ? "world.history" : "world.map");
 }
 
@@ -427,7 +437,14 @@ View TarvikOrbWindow::systemScreen() const
                        Text(*reading).font(Dad::Font::rowSub).foregroundColor(Dad::inkSecondary), Spacer()})
             .frame({.maxWidth = infinity, .maxHeight = infinity})
             .id("system.reading");
-    return View(TarvikOrbSystem{model, [window] { window.screen.set(Screen::chat()); }});
+    return View(TarvikOrbSystem{model, [window] { window.closeProjectScreen(); }});
+}
+
+void TarvikOrbWindow::closeProjectScreen() const
+{
+    screen.set(Screen::chat());
+    // So that the next ask for the same project screen from another window is a change again.
+    model->pane = TarvikMacModel::Pane::chat;
 }
 
 View TarvikOrbWindow::searchOverlay() const

@@ -150,6 +150,8 @@ private:
     tarvik::views::View systemScreen() const;
     // The opened folder's brain in the world screen; the chat while the brain has no component.
     tarvik::views::View worldScreen() const;
+    // Back to the chat from the system or world screen.
+    void closeProjectScreen() const;
     tarvik::views::View searchOverlay() const;
     // What the person must know about where their things are kept, above the workspace; nothing
     // when there is nothing to say.

@@ -26,13 +26,18 @@ HapticSink::Player& currentPlayer()
 
 void HapticSink::play(TarvikFeedback feedback)
 {
+    play(SensoryFeedback::of(feedback));
+}
+
+void HapticSink::play(const SensoryFeedback& feedback)
+{
     Player player;
     {
         std::lock_guard lock(playerMutex);
         player = currentPlayer();
     }
     if (player)
-        player(SensoryFeedback::of(feedback));
+        player(feedback);
 }
 
 HapticSink::Player HapticSink::install(Player player)

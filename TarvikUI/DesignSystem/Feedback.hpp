@@ -28,6 +28,8 @@ public:
     using Player = std::function<void(const SensoryFeedback&)>;
 
     static void play(TarvikFeedback feedback);
+    // Feedback that is none of the kinds, such as the drawer's tick (a light impact of 0.85).
+    static void play(const SensoryFeedback& feedback);
     // Installs `player` (nothing: the silent default) and returns the one it replaces.
     static Player install(Player player);
 };

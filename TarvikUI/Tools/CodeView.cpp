@@ -5,6 +5,7 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikUI/Tools/CodeTone.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Shape.hpp"
@@ -195,16 +196,11 @@ std::vector<TextRun> TarvikCodeLine::attributed(const ViewContext& context) cons
 {
     std::vector<TextRun> styled;
     for (const Run& run : runs(line, language)) {
-        const bool keyword = run.kind == Kind::keyword;
-        const tarvik::NamedColor& colour = run.kind == Kind::string    ? Colors::textSecondary()
-                                           : run.kind == Kind::comment ? Colors::textTertiary()
-                                                                       : Colors::textPrimary();
-        styled.push_back(TextRun{
-            .text = std::string(run.text),
-            .font = Font::system(codeSize, keyword ? Font::Weight::semibold : Font::Weight::regular,
-                                 Font::Design::monospaced),
-            .color = tarvik::themed(context, colour),
-        });
+        const TarvikCodeTone tone = run.kind == Kind::keyword   ? TarvikCodeTone::strong
+                                    : run.kind == Kind::string  ? TarvikCodeTone::quiet
+                                    : run.kind == Kind::comment ? TarvikCodeTone::faint
+                                                                : TarvikCodeTone::plain;
+        styled.push_back(tarvikCodeRun(std::string(run.text), tone, context));
     }
     return styled;
 }

@@ -252,6 +252,12 @@ TEST(Text, ContainsIgnoringCaseButKeepingAccents)
              {"Diagram", "grams", false},
              {"anything", "", true},
              {"", "a", false},
+             {"\xC3\xA9t\xC3\xA9", "\xC3\x89", true}, // "été" holds "É"
+             {"\xC3\xA9t\xC3\xA9", "e", false},       // but not a plain "e"
+             {"Stra\xC3\x9F"
+              "e",
+              "STRASSE", true},                     // "Straße"
+             {"caf\xC3\xA9", "cafe\xCC\x81", true}, // a decomposed "é" finds the composed one
          }) {
         EXPECT_EQ(tarvik::text::localizedCaseInsensitiveContains(text, query), contains) << text << " / " << query;
         // The prepared search answers the same, also when it looks again after another text.
@@ -260,4 +266,27 @@ TEST(Text, ContainsIgnoringCaseButKeepingAccents)
         search.foundIn("Quarterly Résumé résumé");
         EXPECT_EQ(search.foundIn(text), contains) << text << " / " << query;
     }
+}
+
+TEST(Text, TellsLettersMarksAndNumbersFromTheRest)
+{
+    struct Case {
+        char32_t codePoint;
+        bool alphanumeric;
+    };
+    for (const auto& [codePoint, alphanumeric] : std::vector<Case>{
+             {U'a', true},
+             {U'\u00E9', true}, // é
+             {U'\u0301', true}, // combining acute accent: a mark, which ICU's u_isalnum leaves out
+             {U'7', true},
+             {U'\u00BD', true}, // ½
+             {U'\u0416', true}, // Ж
+             {U'_', false},
+             {U' ', false},
+             {U'\n', false},
+             {U'"', false},
+             {U'\u2014', false}, // em dash
+             {0x110000, false},
+         })
+        EXPECT_EQ(text::isAlphanumeric(codePoint), alphanumeric) << std::hex << std::uint32_t(codePoint);
 }

@@ -20,38 +20,9 @@ bool hasTrait(const AccessibilityDescription& description, AccessibilityTrait tr
     return std::find(description.traits.begin(), description.traits.end(), trait) != description.traits.end();
 }
 
-bool isElementContent(Node& node)
-{
-    return node.desc->isTapTarget(node) || node.desc->text(node) || node.desc->accessibilityLabel(node);
-}
-
-// The elements of a subtree in reading order. An element that acts (a button) speaks for the
-// views inside it, so they are not elements of their own.
-void collectElements(Node& node, std::vector<Node*>& into)
-{
-    if (!node.placed)
-        return;
-    if (isElementContent(node)) {
-        Node& element = accessibilityElementOf(node);
-        if (std::find(into.begin(), into.end(), &element) == into.end())
-            into.push_back(&element);
-        if (accessibilityActionTarget(element))
-            return;
-    }
-    for (auto& child : node.children) {
-        if (node.desc->showsChild(node, *child, QueryAudience::assistiveTechnology))
-            collectElements(*child, into);
-    }
-    for (auto& presented : node.presented)
-        collectElements(*presented, into);
-}
-
 std::vector<Node*> elementsOf(Graph& graph)
 {
-    std::vector<Node*> elements;
-    if (graph.root())
-        collectElements(*graph.root(), elements);
-    return elements;
+    return graph.root() ? accessibilityElements(*graph.root()) : std::vector<Node*>{};
 }
 
 // What a screen reader says after an element's name and role. The desktop's accessibility bus
@@ -169,20 +140,36 @@ public:
     QStringList actionNames() const override
     {
         Node* element = node();
-        if (!element || !accessibilityActionTarget(*element))
+        if (!element)
             return {};
-        return {role() == QAccessible::CheckBox ? toggleAction() : pressAction()};
+        QStringList names;
+        if (accessibilityActionTarget(*element))
+            names.push_back(role() == QAccessible::CheckBox ? toggleAction() : pressAction());
+        for (const std::string& name : describeAccessibility(*element).actions)
+            names.push_back(QString::fromStdString(name));
+        if (offersAccessibilityEscape(*element))
+            names.push_back(escapeActionName());
+        return names;
     }
     void doAction(const QString& name) override
     {
         Node* element = node();
         if (!element || !actionNames().contains(name))
             return;
-        if (Node* target = accessibilityActionTarget(*element))
-            element->graph.activate(*target);
+        if (name == pressAction() || name == toggleAction()) {
+            if (Node* target = accessibilityActionTarget(*element))
+                element->graph.activate(*target);
+        } else if (name == escapeActionName()) {
+            performAccessibilityEscape(*element);
+        } else {
+            performAccessibilityAction(*element, name.toStdString());
+        }
+        element->graph.requestFrame();
         if (m_window)
             m_window->requestUpdate();
     }
+    // What AT-SPI clients know the escape gesture by.
+    static QString escapeActionName() { return QStringLiteral("escape"); }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:

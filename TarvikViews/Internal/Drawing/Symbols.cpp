@@ -17,7 +17,16 @@ namespace detail {
 namespace {
 
 // Symbols the icon font has no glyph for, drawn as paths.
-enum class DrawnSymbol { none, dashedCircle, dashedSquare, dashedRoundedSquare, fourPointStar };
+enum class DrawnSymbol {
+    none,
+    dashedCircle,
+    dashedSquare,
+    dashedRoundedSquare,
+    fourPointStar,
+    filledEllipsisCircle,
+    // The font's glyph with a slash drawn across it.
+    slashedGlyph,
+};
 
 // A platform symbol name's stand-in: a glyph of the Material icon font, or a drawn path.
 struct SymbolGlyph {
@@ -58,6 +67,7 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"books.vertical", {0xea19}},
         {"books.vertical.fill", {0xea19}},
         {"bubble.left", {0xe0cb}},
+        {"bubble.left.and.text.bubble.right", {0xe0bf}},
         {"bubble.left.and.bubble.right", {0xe0bf}},
         {"bubble.left.and.bubble.right.fill", {0xe0bf}},
         {"calendar", {0xe935}},
@@ -106,6 +116,7 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"drop.fill", {0xe798}},
         {"ellipsis", {0xe5d3}},
         {"ellipsis.circle", {0xef64}},
+        {"ellipsis.circle.fill", {.drawn = DrawnSymbol::filledEllipsisCircle}},
         {"ellipsis.vertical", {0xe5d4}},
         {"envelope", {0xe0e1}},
         {"envelope.badge", {0xf18a}},
@@ -126,6 +137,7 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"function", {0xe24a}},
         {"gamecontroller", {0xea28}},
         {"gearshape", {0xe8b8}},
+        {"gauge.with.dots.needle.bottom.50percent", {0xe9e4}},
         {"globe", {0xe80b}},
         {"globe.europe.africa", {0xe80b}},
         {"hammer", {0xe869}},
@@ -185,7 +197,9 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"photo", {0xe3f4}},
         {"photo.fill", {0xe3f4}},
         {"photo.on.rectangle", {0xe413}},
+        {"pin", {0xf10d}},
         {"pin.fill", {0xf10d}},
+        {"pin.slash", {0xf10d, DrawnSymbol::slashedGlyph}},
         {"play", {0xe037}},
         {"play.circle", {0xe039}},
         {"play.fill", {0xe037}},
@@ -237,6 +251,7 @@ const std::unordered_map<std::string, SymbolGlyph>& symbolTable()
         {"textformat", {0xe262}},
         {"text.magnifyingglass", {0xf02f}},
         {"textformat.size", {0xe245}},
+        {"text.book.closed", {0xea19}},
         {"trash", {0xe92e}},
         {"tray", {0xe156}},
         {"triangle", {0xe86b}},
@@ -286,6 +301,27 @@ void drawSymbolPath(QPainter& qt, DrawnSymbol symbol, QRectF square, const QBrus
         qt.setBrush(Qt::NoBrush);
         qt.drawRoundedRect(inner, 4 * unit, 4 * unit);
         break;
+    case DrawnSymbol::filledEllipsisCircle: {
+        // A disc with the three dots cut out of it, so what lies behind shows through them.
+        QPainterPath disc;
+        disc.setFillRule(Qt::OddEvenFill);
+        disc.addEllipse(square.adjusted(2 * unit, 2 * unit, -2 * unit, -2 * unit));
+        const QPointF centre = square.center();
+        for (int dot = -1; dot <= 1; ++dot)
+            disc.addEllipse(QPointF(centre.x() + dot * 5 * unit, centre.y()), 1.6 * unit, 1.6 * unit);
+        qt.setPen(Qt::NoPen);
+        qt.setBrush(brush);
+        qt.drawPath(disc);
+        break;
+    }
+    case DrawnSymbol::slashedGlyph: {
+        QPen slash(brush, 2 * unit);
+        slash.setCapStyle(Qt::RoundCap);
+        qt.setPen(slash);
+        qt.drawLine(QPointF(square.left() + 3 * unit, square.top() + 3 * unit),
+                    QPointF(square.right() - 3 * unit, square.bottom() - 3 * unit));
+        break;
+    }
     case DrawnSymbol::fourPointStar: {
         // Four points joined by curves that bow in towards the centre.
         const QPointF centre = square.center();
@@ -342,7 +378,7 @@ struct SymbolPrimitive final : Primitive {
             qt.restore();
             return;
         }
-        if (it->second.drawn != DrawnSymbol::none) {
+        if (it->second.drawn != DrawnSymbol::none && it->second.drawn != DrawnSymbol::slashedGlyph) {
             drawSymbolPath(qt, it->second.drawn, QRectF(bounds.x, bounds.y, bounds.width, bounds.height), brush);
             return;
         }
@@ -358,6 +394,8 @@ struct SymbolPrimitive final : Primitive {
         qt.setPen(QPen(brush, 1));
         qt.drawText(device, Qt::AlignCenter, QString(QChar(it->second.codepoint)));
         qt.restore();
+        if (it->second.drawn == DrawnSymbol::slashedGlyph)
+            drawSymbolPath(qt, it->second.drawn, QRectF(bounds.x, bounds.y, bounds.width, bounds.height), brush);
     }
     std::optional<std::string> text(const Node&) const override { return std::nullopt; }
 };

@@ -1,5 +1,7 @@
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
 
+#include <algorithm>
+
 namespace tarvik::views::detail {
 
 namespace {
@@ -40,6 +42,78 @@ AccessibilityDescription describeAccessibility(Node& node)
         layer.desc->describeAccessibility(layer, description);
     });
     return description;
+}
+
+bool performAccessibilityAction(Node& element, const std::string& name)
+{
+    bool performed = false;
+    forEachInElement(element, [&](Node& layer) {
+        if (!performed)
+            performed = layer.desc->performAccessibilityAction(layer, name);
+    });
+    return performed;
+}
+
+bool performAccessibilityEscape(Node& node)
+{
+    for (Node* around = &node; around; around = around->parent) {
+        if (around->desc->performAccessibilityEscape(*around))
+            return true;
+    }
+    return false;
+}
+
+bool offersAccessibilityEscape(const Node& node)
+{
+    for (const Node* around = &node; around; around = around->parent) {
+        if (around->desc->offersAccessibilityEscape(*around))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool isElementContent(Node& node)
+{
+    return node.desc->isTapTarget(node) || node.desc->text(node) || node.desc->accessibilityLabel(node);
+}
+
+// An element that acts (a button) speaks for the views inside it, so they are not elements of
+// their own.
+void collectElements(Node& node, std::vector<Node*>& into)
+{
+    if (!node.placed)
+        return;
+    if (isElementContent(node)) {
+        Node& element = elementTop(node);
+        if (std::find(into.begin(), into.end(), &element) == into.end())
+            into.push_back(&element);
+        if (accessibilityActionTarget(element))
+            return;
+    }
+    for (auto& child : node.children) {
+        if (node.desc->showsChild(node, *child, QueryAudience::assistiveTechnology))
+            collectElements(*child, into);
+    }
+    for (auto& presented : node.presented)
+        collectElements(*presented, into);
+}
+
+} // namespace
+
+std::vector<Node*> accessibilityElements(Node& root)
+{
+    std::vector<Node*> elements;
+    collectElements(root, elements);
+    std::vector<std::pair<double, Node*>> ranked;
+    ranked.reserve(elements.size());
+    for (Node* element : elements)
+        ranked.emplace_back(describeAccessibility(*element).sortPriority, element);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+        elements[i] = ranked[i].second;
+    return elements;
 }
 
 Node* accessibilityActionTarget(Node& node)

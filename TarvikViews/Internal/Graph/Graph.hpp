@@ -216,6 +216,12 @@ private:
     FocusSource m_focusSource = FocusSource::program;
     std::weak_ptr<NodeObserver> m_pressed;
     std::weak_ptr<NodeObserver> m_dragging;
+    // Drags that follow the pointer beside whatever took the press.
+    std::vector<std::weak_ptr<NodeObserver>> m_simultaneous;
+    // A high-priority drag took the press and has not yet moved far enough to begin.
+    bool m_highPriorityPending = false;
+    // A high-priority drag began: nothing else acts on this press.
+    bool m_highPriorityTook = false;
     // Taps close in time (frame clock) and place on the same target count up.
     struct TapRun {
         std::weak_ptr<NodeObserver> target;

@@ -44,6 +44,10 @@ struct AttachPrimitive final : Wrapper {
     std::optional<std::string> hint;
     std::optional<bool> hiddenFromAccessibility;
     std::optional<AccessibilityTrait> trait;
+    std::optional<std::string> actionName;
+    std::function<void()> namedAction;
+    std::function<void()> escapeAction;
+    std::optional<double> sortPriority;
     std::optional<Shape> contentShape;
     std::optional<bool> hitTesting;
     std::optional<double> priority;
@@ -84,6 +88,9 @@ struct AttachPrimitive final : Wrapper {
     std::optional<std::string> accessibilityLabel(const Node&) const override;
     void describeAccessibility(const Node&, AccessibilityDescription& description) const override;
     bool showsChild(const Node&, const Node&, QueryAudience audience) const override;
+    bool performAccessibilityAction(Node&, const std::string& name) const override;
+    bool performAccessibilityEscape(Node&) const override;
+    bool offersAccessibilityEscape(const Node&) const override { return escapeAction != nullptr; }
     void didUpdate(Node& node, const Primitive*) const override;
     void didAppear(Node&) const override;
     void willDisappear(Node&) const override;

@@ -19,6 +19,8 @@ class Node;
 class Painter;
 struct NodeDrawing;
 
+enum class GesturePriority { normal, high, simultaneous };
+
 struct ChildSpec {
     std::string key;
     View view;
@@ -99,6 +101,11 @@ struct Primitive {
     virtual void pointerDragged(Node&, Point) const {}
     // The press taken by pointerPressed ends here, after a last pointerDragged.
     virtual void pointerReleased(Node&, Point) const {}
+    // How a drag gesture here competes with the views inside: normally the innermost handler
+    // takes a press; a high-priority one takes it before them, a simultaneous one runs beside them.
+    virtual GesturePriority gesturePriority(const Node&) const { return GesturePriority::normal; }
+    // Whether the press this node took has become a drag (moved past its minimum distance).
+    virtual bool isDragging(const Node&) const { return false; }
 
     // Queries of the test host.
     virtual std::optional<std::string> text(const Node&) const { return std::nullopt; }
@@ -106,6 +113,11 @@ struct Primitive {
     virtual std::optional<std::string> explicitId(const Node&) const { return std::nullopt; }
     // Adds what this node says about the accessibility element it belongs to.
     virtual void describeAccessibility(const Node&, AccessibilityDescription&) const {}
+    // Performs the element's own action `name`; false when this node offers none of that name.
+    virtual bool performAccessibilityAction(Node&, const std::string&) const { return false; }
+    // Performs the escape action this node offers to the elements inside it; false when it has none.
+    virtual bool performAccessibilityEscape(Node&) const { return false; }
+    virtual bool offersAccessibilityEscape(const Node&) const { return false; }
     // Whether queries of `audience` look into `child` (hidden from accessibility, or only there).
     virtual bool showsChild(const Node&, const Node& /*child*/, QueryAudience) const { return true; }
 

@@ -91,6 +91,14 @@ AccessibilityDescription describeAccessibility(Node& node);
 Node& accessibilityElementOf(Node& node);
 // The node whose action that element performs when an assistive technology activates it.
 Node* accessibilityActionTarget(Node& node);
+// Performs the element's own action `name`; false when it offers none of that name.
+bool performAccessibilityAction(Node& element, const std::string& name);
+// Performs the escape action of the nearest view around `node` that offers one.
+bool performAccessibilityEscape(Node& node);
+// Whether a view around `node` offers an escape action.
+bool offersAccessibilityEscape(const Node& node);
+// The elements of a subtree in reading order: by sort priority, then as they are laid out.
+std::vector<Node*> accessibilityElements(Node& root);
 
 // The named coordinate spaces around a node, nearest first, with their frames.
 std::vector<std::pair<std::string, Rect>> namedSpacesAround(const Node& node);

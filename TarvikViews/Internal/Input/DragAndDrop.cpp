@@ -37,10 +37,19 @@ struct DragGestureState {
 
 struct DragGesturePrimitive final : ContentWrapper {
     DragGesture gesture;
+    GesturePriority priority = GesturePriority::normal;
+    bool isEnabled = true;
     const char* kind() const override { return "DragGesture"; }
 
+    GesturePriority gesturePriority(const Node&) const override { return priority; }
+    bool isDragging(const Node& node) const override
+    {
+        return node.hasExtra() && const_cast<Node&>(node).extra<DragGestureState>().began;
+    }
     bool pointerPressed(Node& node, Point point, const PointerPress&) const override
     {
+        if (!isEnabled)
+            return false;
         node.extra<DragGestureState>() = DragGestureState{point, point, node.graph.now(), {}, false};
         if (gesture.minimumDistance() <= 0)
             report(node, point, gesture.changed());
@@ -238,6 +247,24 @@ View View::gesture(DragGesture gesture) const
 {
     auto primitive = std::make_shared<detail::DragGesturePrimitive>();
     primitive->gesture = std::move(gesture);
+    return detail::wrapContent(*this, primitive);
+}
+
+View View::highPriorityGesture(DragGesture gesture, bool isEnabled) const
+{
+    auto primitive = std::make_shared<detail::DragGesturePrimitive>();
+    primitive->gesture = std::move(gesture);
+    primitive->priority = detail::GesturePriority::high;
+    primitive->isEnabled = isEnabled;
+    return detail::wrapContent(*this, primitive);
+}
+
+View View::simultaneousGesture(DragGesture gesture, bool isEnabled) const
+{
+    auto primitive = std::make_shared<detail::DragGesturePrimitive>();
+    primitive->gesture = std::move(gesture);
+    primitive->priority = detail::GesturePriority::simultaneous;
+    primitive->isEnabled = isEnabled;
     return detail::wrapContent(*this, primitive);
 }
 

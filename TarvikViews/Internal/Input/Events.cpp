@@ -90,6 +90,20 @@ void Graph::pointerDown(Point point, KeyModifiers modifiers)
     }
     Node* target = hitTest(point);
     auto chain = chainFrom(target);
+    // Gestures that compete with what lies inside them follow the pointer beside it; a high-priority
+    // one that becomes a drag then takes the pointer from everything inside.
+    m_simultaneous.clear();
+    m_highPriorityPending = false;
+    const PointerPress press{1, modifiers};
+    for (Node* candidate : chain) {
+        const GesturePriority priority = candidate->desc->gesturePriority(*candidate);
+        if (priority == GesturePriority::normal || !candidate->isEnabled())
+            continue;
+        if (!handledInput(*candidate).desc->pointerPressed(*candidate, point, press))
+            continue;
+        m_simultaneous.push_back(candidate->observer);
+        m_highPriorityPending = m_highPriorityPending || priority == GesturePriority::high;
+    }
     for (Node* candidate : chain) {
         if (candidate->desc->acceptsFocus(*candidate)) {
             if (candidate->isEnabled())
@@ -108,7 +122,7 @@ void Graph::pointerDown(Point point, KeyModifiers modifiers)
             handledInput(*candidate).desc->pressChanged(*candidate, true);
             return;
         }
-        if (candidate->isEnabled() &&
+        if (candidate->isEnabled() && candidate->desc->gesturePriority(*candidate) == GesturePriority::normal &&
             handledInput(*candidate)
                 .desc->pointerPressed(*candidate, point, {tapsInRow(*candidate, point), modifiers})) {
             countTap(*candidate, point);
@@ -121,6 +135,19 @@ void Graph::pointerDown(Point point, KeyModifiers modifiers)
 void Graph::pointerUp(Point point)
 {
     GraphScope scope(this);
+    const bool taken = m_highPriorityTook;
+    m_highPriorityPending = false;
+    m_highPriorityTook = false;
+    for (auto& weak : std::exchange(m_simultaneous, {})) {
+        if (auto beside = weak.lock(); beside && beside->node) {
+            Node& node = handledInput(*beside->node);
+            node.desc->pointerDragged(node, point);
+            if (beside->node)
+                node.desc->pointerReleased(node, point);
+        }
+    }
+    if (taken)
+        return;
     if (!m_presentations.empty() && m_presentations.back().drag) {
         endSheetDrag(m_presentations.back(), m_size);
         requestFrame();
@@ -189,7 +216,35 @@ void Graph::pointerMove(Point point)
     if (dragSheet(point))
         return;
     m_hoverPoint = point;
-    if (auto dragging = m_dragging.lock(); dragging && dragging->node)
+    bool besideDragging = false;
+    for (auto& weak : m_simultaneous) {
+        if (auto beside = weak.lock(); beside && beside->node) {
+            Node& node = *beside->node;
+            handledInput(node).desc->pointerDragged(node, point);
+            if (!beside->node || !node.desc->isDragging(node))
+                continue;
+            besideDragging = true;
+            if (node.desc->gesturePriority(node) == GesturePriority::high)
+                m_highPriorityTook = true;
+        }
+    }
+    if (m_highPriorityTook) {
+        // The high-priority drag took the pointer: what lay inside it lets go without acting.
+        m_dragging.reset();
+        std::erase_if(m_simultaneous, [](const std::weak_ptr<NodeObserver>& weak) {
+            auto beside = weak.lock();
+            return !beside || !beside->node ||
+                   beside->node->desc->gesturePriority(*beside->node) != GesturePriority::high;
+        });
+    }
+    // A drag beside a pressed button takes the press away, so the release does not press it.
+    if (auto pressed = m_pressed.lock(); besideDragging && pressed) {
+        m_pressed.reset();
+        if (pressed->node)
+            handledInput(*pressed->node).desc->pressChanged(*pressed->node, false);
+    }
+    // Drags inside a pending high-priority one wait until it fails (the pointer is released first).
+    if (auto dragging = m_dragging.lock(); dragging && dragging->node && !m_highPriorityPending)
         handledInput(*dragging->node).desc->pointerDragged(*dragging->node, point);
     auto chain = chainFrom(hitTest(point));
     std::vector<std::weak_ptr<NodeObserver>> next;
@@ -348,6 +403,20 @@ bool Graph::keyPress(const KeyPress& press)
             dismiss();
         requestFrame();
         return true;
+    }
+    // With nothing in focus and nothing presented, an Escape handler anywhere in the window may
+    // take Escape (closing a drawer), the first in drawing order that handles it.
+    if (press.key == Key::escape && start == m_root.get() && m_root) {
+        bool handled = false;
+        forEachNode(*m_root, [&](Node& candidate) {
+            if (!handled && &candidate != start && candidate.isEnabled() &&
+                candidate.desc->keyPress(candidate, press) == KeyPressResult::handled) {
+                handledInput(candidate);
+                handled = true;
+            }
+        });
+        if (handled)
+            return true;
     }
     return false;
 }

@@ -127,6 +127,27 @@ void AttachPrimitive::describeAccessibility(const Node&, AccessibilityDescriptio
         description.hint = hint;
     if (trait)
         description.traits.push_back(*trait);
+    // Modifiers are met outermost first, so the one declared first is put in front last.
+    if (actionName)
+        description.actions.insert(description.actions.begin(), *actionName);
+    if (sortPriority && description.sortPriority == 0)
+        description.sortPriority = *sortPriority;
+}
+
+bool AttachPrimitive::performAccessibilityAction(Node&, const std::string& name) const
+{
+    if (hidesAccessibility() || actionName != name || !namedAction)
+        return false;
+    namedAction();
+    return true;
+}
+
+bool AttachPrimitive::performAccessibilityEscape(Node&) const
+{
+    if (!escapeAction)
+        return false;
+    escapeAction();
+    return true;
 }
 
 bool AttachPrimitive::showsChild(const Node&, const Node&, QueryAudience audience) const
@@ -459,6 +480,21 @@ View View::accessibilityValue(std::string value) const
 View View::accessibilityHint(std::string hint) const
 {
     return attach(*this, [&](AttachPrimitive& attached) { attached.hint = std::move(hint); });
+}
+View View::accessibilityAction(std::string name, std::function<void()> action) const
+{
+    return attach(*this, [&](AttachPrimitive& attached) {
+        attached.actionName = std::move(name);
+        attached.namedAction = std::move(action);
+    });
+}
+View View::accessibilityEscapeAction(std::function<void()> action) const
+{
+    return attach(*this, [&](AttachPrimitive& attached) { attached.escapeAction = std::move(action); });
+}
+View View::accessibilitySortPriority(double priority) const
+{
+    return attach(*this, [&](AttachPrimitive& attached) { attached.sortPriority = priority; });
 }
 View View::accessibilityRepresentation(View representation) const
 {

@@ -1,0 +1,180 @@
+#include "TarvikUI/Dialog/CodeBlock.hpp"
+
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/DesignSystem/StatusGlyph.hpp"
+#include "TarvikUI/DesignSystem/Themed.hpp"
+#include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikViews/Controls.hpp"
+#include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Stacks.hpp"
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <utility>
+
+using namespace tarvik::views;
+using Colors = TarvikTokens::Colors;
+
+namespace {
+
+bool codeBlockIsContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// The code point starting at `at` and its length in bytes; an ill-formed byte is one U+FFFD.
+std::pair<char32_t, std::size_t> codeBlockCodePointAt(std::string_view text, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    char32_t value = 0;
+    if (lead < 0x80)
+        return {lead, 1};
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return {0xFFFD, 1};
+    }
+    if (at + length > text.size())
+        return {0xFFFD, 1};
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[at + i]);
+        if (!codeBlockIsContinuation(byte))
+            return {0xFFFD, 1};
+        value = (value << 6) | (byte & 0x3F);
+    }
+    // Overlong forms and surrogates are ill-formed too.
+    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+    if (overlong || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+        return {0xFFFD, 1};
+    return {value, length};
+}
+
+// The start of the code point that ends at `end`.
+std::size_t codeBlockCodePointStartBefore(std::string_view text, std::size_t end)
+{
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && codeBlockIsContinuation(static_cast<unsigned char>(text[start])))
+        --start;
+    if (codeBlockCodePointAt(text, start).second == end - start)
+        return start;
+    return end - 1;
+}
+
+bool codeBlockIsAlphanumericAt(std::string_view text, std::size_t at)
+{
+    return tarvik::text::isAlphanumeric(codeBlockCodePointAt(text, at).first);
+}
+
+locale_t codeBlockCLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+TarvikCodeTone codeBlockToneOf(std::string_view piece)
+{
+    const std::string_view core = TarvikCodeBlock::core(piece);
+    if (std::find(TarvikCodeBlock::keywords.begin(), TarvikCodeBlock::keywords.end(), core) !=
+        TarvikCodeBlock::keywords.end())
+        return TarvikCodeTone::strong;
+    if (piece.starts_with('"') || TarvikCodeBlock::readsAsNumber(core))
+        return TarvikCodeTone::quiet;
+    return TarvikCodeTone::plain;
+}
+
+} // namespace
+
+std::string_view TarvikCodeBlock::core(std::string_view piece)
+{
+    std::size_t start = 0;
+    while (start < piece.size() && !codeBlockIsAlphanumericAt(piece, start))
+        start += codeBlockCodePointAt(piece, start).second;
+    std::size_t end = piece.size();
+    while (end > start) {
+        const std::size_t last = codeBlockCodePointStartBefore(piece, end);
+        if (codeBlockIsAlphanumericAt(piece, last))
+            break;
+        end = last;
+    }
+    return piece.substr(start, end - start);
+}
+
+bool TarvikCodeBlock::readsAsNumber(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    const std::string terminated(text);
+    char* end = nullptr;
+    strtod_l(terminated.c_str(), &end, codeBlockCLocale());
+    return end == terminated.c_str() + terminated.size();
+}
+
+std::vector<TarvikCodeBlock::Run> TarvikCodeBlock::runs(std::string_view source)
+{
+    std::vector<Run> result;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t space = source.find(' ', start);
+        const bool last = space == std::string_view::npos;
+        const std::string_view piece = source.substr(start, last ? std::string_view::npos : space - start);
+        std::string text(piece);
+        if (!last)
+            text.push_back(' ');
+        result.push_back(Run{std::move(text), codeBlockToneOf(piece)});
+        if (last)
+            return result;
+        start = space + 1;
+    }
+}
+
+std::vector<TextRun> TarvikCodeBlock::highlighted(const ViewContext& context) const
+{
+    std::vector<TextRun> styled;
+    for (Run& run : runs(source)) {
+        TextRun piece = tarvikCodeRun(std::move(run.text), run.tone, context);
+        if (run.tone == TarvikCodeTone::strong)
+            piece.font = TarvikTokens::Typography::code().withWeight(Font::Weight::semibold);
+        styled.push_back(std::move(piece));
+    }
+    return styled;
+}
+
+View TarvikCodeBlock::body(ViewContext& context) const
+{
+    const Shape card = RoundedRectangle(14);
+    return Text(highlighted(context))
+        .font(TarvikTokens::Typography::code())
+        .fixedSize(false, true)
+        .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+        .padding(16)
+        .background(card.fill(tarvik::themed(context, Colors::fillOnCanvas())))
+        .overlay(card.stroke(tarvik::themed(context, Colors::border()), 1));
+}
+
+View TarvikErrorChip::body(ViewContext& context) const
+{
+    const Color inverseText = tarvik::themed(context, Colors::textInverse());
+    std::vector<View> parts{
+        View(TarvikStatusGlyph{TarvikStatusState::error, 14}).foregroundColor(inverseText),
+        Text(message).font(TarvikTokens::Typography::rowTitle()).foregroundColor(inverseText),
+        Spacer(),
+    };
+    if (actionTitle) {
+        parts.push_back(Button(
+            onAction,
+            Text(*actionTitle).underline().font(TarvikTokens::Typography::rowTitle()).foregroundColor(inverseText)));
+    }
+    return HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(parts))
+        .padding(EdgeInsets{.top = 12, .leading = 16, .bottom = 12, .trailing = 16})
+        .background(RoundedRectangle(14).fill(tarvik::themed(context, Colors::inverse())));
+}
