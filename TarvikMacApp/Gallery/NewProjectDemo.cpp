@@ -24,9 +24,48 @@ TarvikGalleryProjects& TarvikGalleryProjects::shared()
     return projects;
 }
 
+View TarvikGalleryProjects::newProjectSheet(ViewContext& context, View content, Binding<bool> presented,
+                                            Binding<Icon> icon, Binding<std::optional<std::string>> iconNote)
+{
+    const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
+    // The chosen file is read and decoded on a worker; the sheet keeps its icon until then.
+    const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work", TarvikViewWork::make(context.poster()));
+    const auto start = TarvikViewWork::starter(work.get());
+    const auto pick = [openPanel, icon, iconNote, start] {
+        const auto chosen = TarvikPickedImage::choose(openPanel);
+        if (!chosen)
+            return;
+        start([icon, iconNote, file = *chosen](std::stop_token) -> std::function<void()> {
+            auto read = std::make_shared<std::variant<TarvikPickedImage::Picked, TarvikPickedImage::Problem>>(
+                TarvikPickedImage::read(file));
+            return [icon, iconNote, read] {
+                if (auto* picked = std::get_if<TarvikPickedImage::Picked>(read.get())) {
+                    icon.set(std::move(picked->bytes));
+                    iconNote.set(std::nullopt);
+                    return;
+                }
+                iconNote.set(
+                    TarvikL10n::s(std::get<TarvikPickedImage::Problem>(*read) == TarvikPickedImage::Problem::tooLarge
+                                      ? "newproject.icon.toolarge"
+                                      : "newproject.icon.notimage"));
+            };
+        });
+    };
+    const auto clear = [icon, iconNote] {
+        icon.set(std::nullopt);
+        iconNote.set(std::nullopt);
+    };
+    const auto create = [presented](const TarvikUI::TarvikProject& project) {
+        TarvikGalleryProjects::shared().projects.mutate(
+            [&](std::vector<TarvikUI::TarvikProject>& kept) { kept.push_back(project); });
+        presented.set(false);
+    };
+    return tarvikNewProjectSheet(std::move(content), presented, icon.get(), pick, clear, create, iconNote.get());
+}
+
 namespace {
 
-using Icon = std::optional<std::vector<std::uint8_t>>;
+using Icon = TarvikGalleryProjects::Icon;
 
 View projectRow(const ViewContext& context, const TarvikUI::TarvikProject& project)
 {
@@ -50,8 +89,6 @@ struct ProjectsPage {
         const auto presented = context.state<bool>("presented", false);
         const auto icon = context.state<Icon>("icon", std::nullopt);
         const auto iconNote = context.state<std::optional<std::string>>("iconNote", std::nullopt);
-        const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
-
         std::vector<View> rows{HStack({.alignment = VerticalAlignment::center},
                                       {Text(TarvikL10n::s("newproject.title"))
                                            .font(Typography::title())
@@ -77,40 +114,7 @@ struct ProjectsPage {
                               VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, rows).padding(20))
                               .background(Rectangle().fill(tarvik::themed(context, Colors::canvas())));
 
-        // The chosen file is read and decoded on a worker; the sheet keeps its icon until then.
-        const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work",
-                                                                         TarvikViewWork::make(context.poster()));
-        const auto start = TarvikViewWork::starter(work.get());
-        const auto pick = [openPanel, icon, iconNote, start] {
-            const auto chosen = TarvikPickedImage::choose(openPanel);
-            if (!chosen)
-                return;
-            start([icon, iconNote, file = *chosen](std::stop_token) -> std::function<void()> {
-                auto read = std::make_shared<std::variant<TarvikPickedImage::Picked, TarvikPickedImage::Problem>>(
-                    TarvikPickedImage::read(file));
-                return [icon, iconNote, read] {
-                    if (auto* picked = std::get_if<TarvikPickedImage::Picked>(read.get())) {
-                        icon.set(std::move(picked->bytes));
-                        iconNote.set(std::nullopt);
-                        return;
-                    }
-                    iconNote.set(TarvikL10n::s(std::get<TarvikPickedImage::Problem>(*read) ==
-                                                       TarvikPickedImage::Problem::tooLarge
-                                                   ? "newproject.icon.toolarge"
-                                                   : "newproject.icon.notimage"));
-                };
-            });
-        };
-        const auto clear = [icon, iconNote] {
-            icon.set(std::nullopt);
-            iconNote.set(std::nullopt);
-        };
-        const auto create = [presented](const TarvikUI::TarvikProject& project) {
-            TarvikGalleryProjects::shared().projects.mutate(
-                [&](std::vector<TarvikUI::TarvikProject>& kept) { kept.push_back(project); });
-            presented.set(false);
-        };
-        return tarvikNewProjectSheet(page, presented, icon.get(), pick, clear, create, iconNote.get());
+        return TarvikGalleryProjects::newProjectSheet(context, page, presented, icon, iconNote);
     }
 };
 

@@ -4,6 +4,9 @@
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/View.hpp"
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 // The phone-style projects of this run: nothing in the system stores them, so they live as long as
@@ -12,6 +15,15 @@ struct TarvikGalleryProjects {
     tarvik::views::Tracked<std::vector<TarvikUI::TarvikProject>> projects;
 
     static TarvikGalleryProjects& shared();
+
+    using Icon = std::optional<std::vector<std::uint8_t>>;
+    // `content` with the new-project sheet over it while `presented`: the icon is picked with the
+    // desktop's file chooser and read and decoded on a worker of the view; a made project joins the
+    // run's list and closes the sheet.
+    static tarvik::views::View newProjectSheet(tarvik::views::ViewContext& context, tarvik::views::View content,
+                                               tarvik::views::Binding<bool> presented,
+                                               tarvik::views::Binding<Icon> icon,
+                                               tarvik::views::Binding<std::optional<std::string>> iconNote);
 };
 
 // The gallery page of projects: each project's mark, name and kind, and a "+" that presents the

@@ -29,7 +29,7 @@ using Colors = TarvikTokens::Colors;
 
 namespace {
 
-using PhoneIcon = std::optional<std::vector<std::uint8_t>>;
+using PhoneIcon = TarvikGalleryProjects::Icon;
 
 void phoneSay(const std::string& line)
 {
@@ -198,40 +198,7 @@ struct PhoneDemoPage {
             },
             [&] { return View(sidebar); });
 
-        const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
-        const auto work = context.state<std::shared_ptr<TarvikViewWork>>("work",
-                                                                         TarvikViewWork::make(context.poster()));
-        const auto start = TarvikViewWork::starter(work.get());
-        const auto pick = [openPanel, icon, iconNote, start] {
-            const auto chosen = TarvikPickedImage::choose(openPanel);
-            if (!chosen)
-                return;
-            start([icon, iconNote, file = *chosen](std::stop_token) -> std::function<void()> {
-                auto read = std::make_shared<std::variant<TarvikPickedImage::Picked, TarvikPickedImage::Problem>>(
-                    TarvikPickedImage::read(file));
-                return [icon, iconNote, read] {
-                    if (auto* picked = std::get_if<TarvikPickedImage::Picked>(read.get())) {
-                        icon.set(std::move(picked->bytes));
-                        iconNote.set(std::nullopt);
-                        return;
-                    }
-                    iconNote.set(TarvikL10n::s(std::get<TarvikPickedImage::Problem>(*read) ==
-                                                       TarvikPickedImage::Problem::tooLarge
-                                                   ? "newproject.icon.toolarge"
-                                                   : "newproject.icon.notimage"));
-                };
-            });
-        };
-        const auto clear = [icon, iconNote] {
-            icon.set(std::nullopt);
-            iconNote.set(std::nullopt);
-        };
-        const auto create = [newProject](const TarvikProject& project) {
-            TarvikGalleryProjects::shared().projects.mutate(
-                [&](std::vector<TarvikProject>& kept) { kept.push_back(project); });
-            newProject.set(false);
-        };
-        return tarvikNewProjectSheet(drawer, newProject, icon.get(), pick, clear, create, iconNote.get());
+        return TarvikGalleryProjects::newProjectSheet(context, drawer, newProject, icon, iconNote);
     }
 };
 
