@@ -73,16 +73,20 @@ struct SheetState {
     Binding<bool> openFigmaImportAfterConnect;
     // Moved when a connector sheet changed a stored key, so the lists ask the keychain again.
     Binding<int> connectionsChanged;
+    // The sheet holds the keyboard focus while no field has it, so that Escape reaches it.
+    Binding<bool> keyFocus;
     Animation navigation;
 
     void push(Level level) const
     {
         withAnimation(navigation, [&] { pushed.set(level); });
+        keyFocus.set(true);
     }
     void pop() const
     {
         withAnimation(navigation, [&] { pushed.set(std::nullopt); });
         searchText.set(std::string());
+        keyFocus.set(true);
     }
     void finishConnecting() const
     {
@@ -173,7 +177,8 @@ TarvikAttachSheet::Listing TarvikAttachSheet::listing(Level level, std::string_v
         if (tarvik::connectorKind::category(kind) != category)
             continue;
         // The summary is looked up only for a kind whose title does not match.
-        if (!query.empty() && !tarvik::text::localizedCaseInsensitiveContains(tarvik::connectorKind::title(kind), query) &&
+        if (!query.empty() &&
+            !tarvik::text::localizedCaseInsensitiveContains(tarvik::connectorKind::title(kind), query) &&
             !tarvik::text::localizedCaseInsensitiveContains(tarvik::connectorKind::summary(kind), query))
             continue;
         (isConnected(kind) ? listing.connected : listing.available).push_back(kind);
@@ -183,9 +188,9 @@ TarvikAttachSheet::Listing TarvikAttachSheet::listing(Level level, std::string_v
 
 std::string TarvikAttachSheet::modeAccessibilityValue(TarvikMode mode)
 {
-    return TarvikL10n::s("context.mode.a11y.selected",
-                         {tarvik::localizedName(mode), static_cast<int>(modePosition(mode) + 1),
-                          static_cast<int>(allModes().size())});
+    return TarvikL10n::s(
+        "context.mode.a11y.selected",
+        {tarvik::localizedName(mode), static_cast<int>(modePosition(mode) + 1), static_cast<int>(allModes().size())});
 }
 
 View TarvikAttachSheet::body(ViewContext& ctx) const
@@ -200,6 +205,7 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
                            ctx.state<bool>("showFigmaImport", false),
                            ctx.state<bool>("openFigmaImportAfterConnect", false),
                            ctx.state<int>("connectionsChanged", 0),
+                           ctx.state<bool>("keyFocus", false),
                            TarvikMotion::resolve(TarvikMotion::flow, reduceMotion)};
     static_cast<void>(state.connectionsChanged.get());
     const Color secondary = themed(ctx, Colors::textSecondary());
@@ -210,10 +216,10 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
         // The mode tier.
         std::vector<View> chips;
         for (const TarvikMode mode : allModes())
-            chips.push_back(View(TarvikChip{tarvik::localizedName(mode), std::nullopt, selectedMode.get() == mode,
-                                            false, TarvikFeedback::selection,
-                                            [binding = selectedMode, mode] { binding.set(mode); }})
-                                .id(std::string(tarvik::rawName(mode))));
+            chips.push_back(
+                View(TarvikChip{tarvik::localizedName(mode), std::nullopt, selectedMode.get() == mode, false,
+                                TarvikFeedback::selection, [binding = selectedMode, mode] { binding.set(mode); }})
+                    .id(std::string(tarvik::rawName(mode))));
         chips.push_back(Spacer());
         const TarvikMode selected = selectedMode.get();
         View detail = Text(tarvik::localizedDetail(selected))
@@ -281,7 +287,8 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
                       .transition(reduceMotion ? Transition::opacityTransition()
                                                : Transition::move({-80, 0}).combined(Transition::opacityTransition()));
     } else {
-        content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {pushedContent(ctx, state, *pushed)})
+        content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                         {pushedContent(ctx, state, *pushed)})
                       .padding(Edge::top, 8)
                       .id(std::string(pushed == Level::servers ? "servers" : "plugins"))
                       .transition(reduceMotion ? Transition::opacityTransition()
@@ -293,6 +300,7 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
                                .padding({.top = 0, .leading = 20, .bottom = 8, .trailing = 20})
                          : EmptyView();
     const auto dismiss = onDismiss;
+    const Binding<bool> keyFocus = state.keyFocus;
     View sheet = View(TarvikSheet{pushed ? title(*pushed) : TarvikL10n::s("attach.title"),
                                   pushed ? TarvikSheetLeading::back : TarvikSheetLeading::close,
                                   [state, dismiss] {
@@ -302,6 +310,9 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
                                           dismiss();
                                   },
                                   std::nullopt, pinned, stack})
+                     .focusable()
+                     .focused(keyFocus)
+                     .onAppear([keyFocus] { keyFocus.set(true); })
                      .presentationDetents({PresentationDetent::large()})
                      .presentationCornerRadius(TarvikTokens::Radii::sheet)
                      .presentationDragIndicator(Visibility::hidden);
