@@ -53,18 +53,17 @@ View TarvikPlatformGlyph::body() const
 View TarvikExpoGlyph::body() const
 {
     return Canvas([color = color](GraphicsContext& context, Size canvas) {
-               const double s = canvas.width;
-               Path arches;
-               // The tall arch, and the short one leaning on its right foot.
-               arches.moveTo({0.1 * s, 0.85 * s});
-               arches.lineTo({0.45 * s, 0.15 * s});
-               arches.lineTo({0.62 * s, 0.5 * s});
-               arches.moveTo({0.5 * s, 0.85 * s});
-               arches.lineTo({0.68 * s, 0.5 * s});
-               arches.lineTo({0.9 * s, 0.85 * s});
-               context.stroke(
-                   arches, color,
-                   StrokeStyle{.lineWidth = 0.12 * s, .lineCap = LineCap::round, .lineJoin = LineJoin::round});
+               const double s = std::min(canvas.width, canvas.height);
+               Path caret;
+               caret.moveTo({0.14 * s, 0.78 * s});
+               caret.lineTo({0.5 * s, 0.22 * s});
+               caret.lineTo({0.86 * s, 0.78 * s});
+               context.stroke(caret, color,
+                              StrokeStyle{.lineWidth = 0.155 * s,
+                                          .lineCap = LineCap::round,
+                                          .lineJoin = LineJoin::round,
+                                          .miterLimit = 10});
            })
-        .frame({.width = size, .height = size});
+        .frame({.width = size, .height = size})
+        .accessibilityHidden();
 }

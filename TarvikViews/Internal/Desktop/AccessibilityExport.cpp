@@ -1,5 +1,7 @@
 #include "TarvikViews/Internal/Desktop/AccessibilityExport.hpp"
 
+#include "TarvikViews/AccessibilityActions.hpp"
+
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
 
 #include <QAccessible>
@@ -169,17 +171,36 @@ public:
     QStringList actionNames() const override
     {
         Node* element = node();
-        if (!element || !accessibilityActionTarget(*element))
+        if (!element)
             return {};
-        return {role() == QAccessible::CheckBox ? toggleAction() : pressAction()};
+        QStringList names;
+        if (accessibilityActionTarget(*element))
+            names.push_back(role() == QAccessible::CheckBox ? toggleAction() : pressAction());
+        const AccessibilityActions actions = accessibilityActionsOf(*element);
+        if (actions.adjust) {
+            names.push_back(increaseAction());
+            names.push_back(decreaseAction());
+        }
+        for (const auto& named : actions.named)
+            names.push_back(QString::fromStdString(named.name));
+        return names;
     }
     void doAction(const QString& name) override
     {
         Node* element = node();
         if (!element || !actionNames().contains(name))
             return;
-        if (Node* target = accessibilityActionTarget(*element))
+        const AccessibilityActions actions = accessibilityActionsOf(*element);
+        if (actions.adjust && (name == increaseAction() || name == decreaseAction())) {
+            actions.adjust(name == increaseAction() ? AccessibilityAdjustment::increment
+                                                        : AccessibilityAdjustment::decrement);
+        } else if (const auto named = std::find_if(actions.named.begin(), actions.named.end(),
+                                                   [&](const auto& action) { return action.name == name.toStdString(); });
+                   named != actions.named.end()) {
+            named->action();
+        } else if (Node* target = accessibilityActionTarget(*element)) {
             element->graph.activate(*target);
+        }
         if (m_window)
             m_window->requestUpdate();
     }

@@ -1,3 +1,4 @@
+#include "TarvikViews/Internal/Graph/Modifiers.hpp"
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
 
 namespace tarvik::views::detail {
@@ -40,6 +41,22 @@ AccessibilityDescription describeAccessibility(Node& node)
         layer.desc->describeAccessibility(layer, description);
     });
     return description;
+}
+
+AccessibilityActions accessibilityActionsOf(Node& node)
+{
+    AccessibilityActions actions;
+    forEachInElement(node, [&](Node& layer) {
+        const auto* attached = dynamic_cast<const AttachPrimitive*>(layer.desc.get());
+        if (!attached || attached->hidesAccessibility())
+            return;
+        // Outer modifiers are met first; inserting in front keeps the order they were written in.
+        if (attached->namedAction)
+            actions.named.insert(actions.named.begin(), *attached->namedAction);
+        if (!actions.adjust)
+            actions.adjust = attached->adjust;
+    });
+    return actions;
 }
 
 Node* accessibilityActionTarget(Node& node)

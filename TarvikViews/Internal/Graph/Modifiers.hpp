@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarvikViews/AccessibilityActions.hpp"
+
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/Shape.hpp"
 
@@ -44,6 +46,9 @@ struct AttachPrimitive final : Wrapper {
     std::optional<std::string> hint;
     std::optional<bool> hiddenFromAccessibility;
     std::optional<AccessibilityTrait> trait;
+    bool ignoresAccessibilityChildren = false;
+    std::optional<AccessibilityNamedAction> namedAction;
+    std::function<void(AccessibilityAdjustment)> adjust;
     std::optional<Shape> contentShape;
     std::optional<bool> hitTesting;
     std::optional<double> priority;

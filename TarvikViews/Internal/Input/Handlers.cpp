@@ -131,7 +131,7 @@ void AttachPrimitive::describeAccessibility(const Node&, AccessibilityDescriptio
 
 bool AttachPrimitive::showsChild(const Node&, const Node&, QueryAudience audience) const
 {
-    return audience == QueryAudience::screen || !hidesAccessibility();
+    return audience == QueryAudience::screen || (!hidesAccessibility() && !ignoresAccessibilityChildren);
 }
 
 void AttachPrimitive::didUpdate(Node& node, const Primitive*) const
@@ -459,6 +459,20 @@ View View::accessibilityValue(std::string value) const
 View View::accessibilityHint(std::string hint) const
 {
     return attach(*this, [&](AttachPrimitive& attached) { attached.hint = std::move(hint); });
+}
+View accessibilityElementIgnoringChildren(View content)
+{
+    return attach(content, [&](AttachPrimitive& attached) { attached.ignoresAccessibilityChildren = true; });
+}
+View accessibilityAction(View content, std::string name, std::function<void()> action)
+{
+    return attach(content, [&](AttachPrimitive& attached) {
+        attached.namedAction = AccessibilityNamedAction{std::move(name), std::move(action)};
+    });
+}
+View accessibilityAdjustableAction(View content, std::function<void(AccessibilityAdjustment)> action)
+{
+    return attach(content, [&](AttachPrimitive& attached) { attached.adjust = std::move(action); });
 }
 View View::accessibilityRepresentation(View representation) const
 {
