@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 17> switches{{
+constexpr std::array<GallerySwitch, 18> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
     {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
@@ -27,6 +27,8 @@ constexpr std::array<GallerySwitch, 17> switches{{
     {"-demoMessenger", false, "Messenger",
      "every chat kept in the system state and every roster agent and team, newest first"},
     {"-demoDiff", false, "Diff snippets", "the edits of the last app a gallery chat built, else of a sample revision"},
+    {"-demoComposer", false, "Composer",
+     "the phone-style composer: mentions, skills, tags, attachments and dictation, making apps and tool outputs"},
 }};
 
 } // namespace
