@@ -1,11 +1,14 @@
 #include "TarvikUI/Composer/AttachSheet.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Composer/AttachSource.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
 #include "TarvikUI/Connectors/FigmaImportSheet.hpp"
 #include "TarvikUI/Connectors/KeyConnectorSheet.hpp"
 #include "TarvikUI/Connectors/OAuthConnectorSheet.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
+#include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
+#include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/Row.hpp"
@@ -14,6 +17,7 @@
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/AccessibilityActions.hpp"
+#include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
@@ -34,20 +38,9 @@ bool isConnected(TarvikConnectorKind kind)
     return connector && connector->isConnected();
 }
 
-const std::vector<TarvikMode>& allModes()
-{
-    static const std::vector<TarvikMode> modes = [] {
-        std::vector<TarvikMode> all;
-        for (const auto& [mode, name] : tarvik::EnumNames<TarvikMode>::table)
-            all.push_back(mode);
-        return all;
-    }();
-    return modes;
-}
-
 std::size_t modePosition(TarvikMode mode)
 {
-    return static_cast<std::size_t>(std::ranges::find(allModes(), mode) - allModes().begin());
+    return static_cast<std::size_t>(std::ranges::find(tarvik::allModes, mode) - tarvik::allModes.begin());
 }
 
 View sectionLabel(ViewContext& ctx, const std::string& text)
@@ -154,9 +147,30 @@ View pushedContent(ViewContext& ctx, const SheetState& state, Level level)
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(blocks));
 }
 
-View attachTier(ViewContext&)
+// Four square tiles, one per source; read as one element that offers each source as an action.
+View attachTier(ViewContext& ctx, const std::function<void(TarvikAttachSource)>& onAttach)
 {
-    return EmptyView();
+    const Color primary = themed(ctx, Colors::textPrimary());
+    std::vector<View> tiles;
+    for (const TarvikAttachSource source : tarvik::allAttachSources) {
+        View label =
+            VStack({.spacing = 8},
+                   {SystemImage(std::string(tarvik::symbol(source))).font(Font::system(22)).foregroundColor(primary),
+                    Text(tarvik::localizedLabel(source)).font(Typography::caption()).foregroundColor(primary)})
+                .frame({.maxWidth = infinity})
+                .frame({.height = 78});
+        tiles.push_back(
+            Button([onAttach, source] { onAttach(source); },
+                   tarvikGlass(std::move(label), TarvikGlassStyle::regularInteractive, RoundedRectangle(20)))
+                .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
+                .id(std::string(tarvik::rawName(source))));
+    }
+    View tier = accessibilityElementIgnoringChildren(
+                    HStack({.spacing = 8}, std::move(tiles)).padding(Edge::horizontal, 20))
+                    .accessibilityLabel(TarvikL10n::s("attach.section.attach"));
+    for (const TarvikAttachSource source : tarvik::allAttachSources)
+        tier = accessibilityAction(tier, tarvik::localizedLabel(source), [onAttach, source] { onAttach(source); });
+    return tier;
 }
 
 } // namespace
@@ -188,9 +202,9 @@ TarvikAttachSheet::Listing TarvikAttachSheet::listing(Level level, std::string_v
 
 std::string TarvikAttachSheet::modeAccessibilityValue(TarvikMode mode)
 {
-    return TarvikL10n::s(
-        "context.mode.a11y.selected",
-        {tarvik::localizedName(mode), static_cast<int>(modePosition(mode) + 1), static_cast<int>(allModes().size())});
+    return TarvikL10n::s("context.mode.a11y.selected",
+                         {tarvik::localizedName(mode), static_cast<int>(modePosition(mode) + 1),
+                          static_cast<int>(tarvik::allModes.size())});
 }
 
 View TarvikAttachSheet::body(ViewContext& ctx) const
@@ -215,7 +229,7 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
     if (!pushed) {
         // The mode tier.
         std::vector<View> chips;
-        for (const TarvikMode mode : allModes())
+        for (const TarvikMode mode : tarvik::allModes)
             chips.push_back(
                 View(TarvikChip{tarvik::localizedName(mode), std::nullopt, selectedMode.get() == mode, false,
                                 TarvikFeedback::selection, [binding = selectedMode, mode] { binding.set(mode); }})
@@ -239,8 +253,8 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
             const std::size_t position = modePosition(binding.get());
             const std::size_t next = step == AccessibilityAdjustment::increment ? position + 1 : position - 1;
             // Unsigned: stepping down from the first mode wraps past the end and is refused too.
-            if (next < allModes().size())
-                binding.set(allModes()[next]);
+            if (next < tarvik::allModes.size())
+                binding.set(tarvik::allModes[next]);
         });
 
         // The sources tier.
@@ -280,7 +294,7 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
         content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
                          {sectionLabel(ctx, TarvikL10n::s("context.section.mode")), modeTier.padding(Edge::bottom, 24),
                           sectionLabel(ctx, TarvikL10n::s("attach.section.attach")),
-                          attachTier(ctx).padding(Edge::bottom, 24),
+                          attachTier(ctx, onAttach).padding(Edge::bottom, 24),
                           sectionLabel(ctx, TarvikL10n::s("context.section.sources")), sources})
                       .padding({.top = 8, .leading = 0, .bottom = 32, .trailing = 0})
                       .id("root")

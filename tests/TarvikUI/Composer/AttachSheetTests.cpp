@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Composer/AttachSource.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/AccessibilityActions.hpp"
@@ -41,12 +42,14 @@ protected:
         made.debugInitiallyPushed = pushed;
         made.debugInitialPlugins = plugins;
         made.onReference = [this] { ++references; };
+        made.onAttach = [this](TarvikAttachSource source) { attached.push_back(source); };
         made.onDismiss = [this] { ++dismissals; };
         return made;
     }
 
     Tracked<TarvikMode> mode{TarvikMode::build};
     int references = 0;
+    std::vector<TarvikAttachSource> attached;
     int dismissals = 0;
 };
 
@@ -179,6 +182,21 @@ TEST_F(AttachSheetTest, TheModeTier)
         host.frame();
         EXPECT_EQ(mode.peek(), step.after);
     }
+}
+
+TEST_F(AttachSheetTest, TheTilesAndTheirActionsReportTheirSource)
+{
+    TestHost host(View(sheet()), {390, 844});
+    host.find(id("screens")).tap();
+    EXPECT_EQ(attached, std::vector{TarvikAttachSource::screens}) << "once";
+
+    const auto actions = accessibilityActions(host.find(label(l10n("attach.section.attach"))));
+    ASSERT_EQ(actions.named.size(), tarvik::allAttachSources.size());
+    for (std::size_t index = 0; index < actions.named.size(); ++index)
+        EXPECT_EQ(actions.named[index].name, tarvik::localizedLabel(tarvik::allAttachSources[index]));
+    actions.named[1].action();
+    EXPECT_EQ(attached, (std::vector{TarvikAttachSource::screens, TarvikAttachSource::photos}));
+    EXPECT_FALSE(actions.adjust);
 }
 
 TEST_F(AttachSheetTest, EachConnectorOpensItsOwnSheet)
