@@ -1,3 +1,4 @@
+#include "TarvikViews/Internal/Graph/Modifiers.hpp"
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
 
 #include <algorithm>
@@ -114,6 +115,17 @@ std::vector<Node*> accessibilityElements(Node& root)
     for (std::size_t i = 0; i < ranked.size(); ++i)
         elements[i] = ranked[i].second;
     return elements;
+}
+
+std::function<void(AccessibilityAdjustment)> accessibilityAdjustmentOf(Node& node)
+{
+    std::function<void(AccessibilityAdjustment)> adjust;
+    forEachInElement(node, [&](Node& layer) {
+        const auto* attached = dynamic_cast<const AttachPrimitive*>(layer.desc.get());
+        if (!adjust && attached && !attached->hidesAccessibility())
+            adjust = attached->adjust;
+    });
+    return adjust;
 }
 
 Node* accessibilityActionTarget(Node& node)
