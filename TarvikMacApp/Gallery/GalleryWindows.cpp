@@ -70,8 +70,10 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
          }},
         {"-demoDiff",
          [](TarvikMacModel&, const std::string&, std::function<void()>) { return TarvikDiffDemo::make(); }},
-        {"-demoComposer", [](TarvikMacModel& model, const std::string&,
-                             std::function<void()> close) { return TarvikComposerDemo::make(model, std::move(close)); }},
+        {"-demoComposer",
+         [](TarvikMacModel& model, const std::string&, std::function<void()> close) {
+             return TarvikComposerDemo::make(model, std::move(close));
+         }},
     };
     return pages;
 }
