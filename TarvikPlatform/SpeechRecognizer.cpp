@@ -162,8 +162,7 @@ public:
         : m_worker([audio = std::move(audio), handler = std::move(handler)](std::stop_token stop) {
               decode(stop, *audio, handler);
           })
-    {
-    }
+    {}
 
     void cancel() override { m_worker.request_stop(); }
 

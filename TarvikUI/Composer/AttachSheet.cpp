@@ -1,11 +1,14 @@
 #include "TarvikUI/Composer/AttachSheet.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Composer/AttachSource.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
 #include "TarvikUI/Connectors/FigmaImportSheet.hpp"
 #include "TarvikUI/Connectors/KeyConnectorSheet.hpp"
 #include "TarvikUI/Connectors/OAuthConnectorSheet.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
+#include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
+#include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/Row.hpp"
@@ -14,6 +17,7 @@
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/AccessibilityActions.hpp"
+#include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
@@ -34,20 +38,9 @@ bool isConnected(TarvikConnectorKind kind)
     return connector && connector->isConnected();
 }
 
-const std::vector<TarvikMode>& allModes()
-{
-    static const std::vector<TarvikMode> modes = [] {
-        std::vector<TarvikMode> all;
-        for (const auto& [mode, name] : tarvik::EnumNames<TarvikMode>::table)
-            all.push_back(mode);
-        return all;
-    }();
-    return modes;
-}
-
 std::size_t modePosition(TarvikMode mode)
 {
-    return static_cast<std::size_t>(std::ranges::find(allModes(), mode) - allModes().begin());
+    return static_cast<std::size_t>(std::ranges::find(tarvik::allModes, mode) - tarvik::allModes.begin());
 }
 
 View sectionLabel(ViewContext& ctx, const std::string& text)
@@ -73,16 +66,20 @@ struct SheetState {
     Binding<bool> openFigmaImportAfterConnect;
     // Moved when a connector sheet changed a stored key, so the lists ask the keychain again.
     Binding<int> connectionsChanged;
+    // The sheet holds the keyboard focus while no field has it, so that Escape reaches it.
+    Binding<bool> keyFocus;
     Animation navigation;
 
     void push(Level level) const
     {
         withAnimation(navigation, [&] { pushed.set(level); });
+        keyFocus.set(true);
     }
     void pop() const
     {
         withAnimation(navigation, [&] { pushed.set(std::nullopt); });
         searchText.set(std::string());
+        keyFocus.set(true);
     }
     void finishConnecting() const
     {
@@ -150,9 +147,30 @@ View pushedContent(ViewContext& ctx, const SheetState& state, Level level)
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(blocks));
 }
 
-View attachTier(ViewContext&)
+// Four square tiles, one per source; read as one element that offers each source as an action.
+View attachTier(ViewContext& ctx, const std::function<void(TarvikAttachSource)>& onAttach)
 {
-    return EmptyView();
+    const Color primary = themed(ctx, Colors::textPrimary());
+    std::vector<View> tiles;
+    for (const TarvikAttachSource source : tarvik::allAttachSources) {
+        View label =
+            VStack({.spacing = 8},
+                   {SystemImage(std::string(tarvik::symbol(source))).font(Font::system(22)).foregroundColor(primary),
+                    Text(tarvik::localizedLabel(source)).font(Typography::caption()).foregroundColor(primary)})
+                .frame({.maxWidth = infinity})
+                .frame({.height = 78});
+        tiles.push_back(
+            Button([onAttach, source] { onAttach(source); },
+                   tarvikGlass(std::move(label), TarvikGlassStyle::regularInteractive, RoundedRectangle(20)))
+                .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
+                .id(std::string(tarvik::rawName(source))));
+    }
+    View tier = accessibilityElementIgnoringChildren(
+                    HStack({.spacing = 8}, std::move(tiles)).padding(Edge::horizontal, 20))
+                    .accessibilityLabel(TarvikL10n::s("attach.section.attach"));
+    for (const TarvikAttachSource source : tarvik::allAttachSources)
+        tier = accessibilityAction(tier, tarvik::localizedLabel(source), [onAttach, source] { onAttach(source); });
+    return tier;
 }
 
 } // namespace
@@ -173,7 +191,8 @@ TarvikAttachSheet::Listing TarvikAttachSheet::listing(Level level, std::string_v
         if (tarvik::connectorKind::category(kind) != category)
             continue;
         // The summary is looked up only for a kind whose title does not match.
-        if (!query.empty() && !tarvik::text::localizedCaseInsensitiveContains(tarvik::connectorKind::title(kind), query) &&
+        if (!query.empty() &&
+            !tarvik::text::localizedCaseInsensitiveContains(tarvik::connectorKind::title(kind), query) &&
             !tarvik::text::localizedCaseInsensitiveContains(tarvik::connectorKind::summary(kind), query))
             continue;
         (isConnected(kind) ? listing.connected : listing.available).push_back(kind);
@@ -185,7 +204,7 @@ std::string TarvikAttachSheet::modeAccessibilityValue(TarvikMode mode)
 {
     return TarvikL10n::s("context.mode.a11y.selected",
                          {tarvik::localizedName(mode), static_cast<int>(modePosition(mode) + 1),
-                          static_cast<int>(allModes().size())});
+                          static_cast<int>(tarvik::allModes.size())});
 }
 
 View TarvikAttachSheet::body(ViewContext& ctx) const
@@ -200,6 +219,7 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
                            ctx.state<bool>("showFigmaImport", false),
                            ctx.state<bool>("openFigmaImportAfterConnect", false),
                            ctx.state<int>("connectionsChanged", 0),
+                           ctx.state<bool>("keyFocus", false),
                            TarvikMotion::resolve(TarvikMotion::flow, reduceMotion)};
     static_cast<void>(state.connectionsChanged.get());
     const Color secondary = themed(ctx, Colors::textSecondary());
@@ -209,11 +229,11 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
     if (!pushed) {
         // The mode tier.
         std::vector<View> chips;
-        for (const TarvikMode mode : allModes())
-            chips.push_back(View(TarvikChip{tarvik::localizedName(mode), std::nullopt, selectedMode.get() == mode,
-                                            false, TarvikFeedback::selection,
-                                            [binding = selectedMode, mode] { binding.set(mode); }})
-                                .id(std::string(tarvik::rawName(mode))));
+        for (const TarvikMode mode : tarvik::allModes)
+            chips.push_back(
+                View(TarvikChip{tarvik::localizedName(mode), std::nullopt, selectedMode.get() == mode, false,
+                                TarvikFeedback::selection, [binding = selectedMode, mode] { binding.set(mode); }})
+                    .id(std::string(tarvik::rawName(mode))));
         chips.push_back(Spacer());
         const TarvikMode selected = selectedMode.get();
         View detail = Text(tarvik::localizedDetail(selected))
@@ -233,8 +253,8 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
             const std::size_t position = modePosition(binding.get());
             const std::size_t next = step == AccessibilityAdjustment::increment ? position + 1 : position - 1;
             // Unsigned: stepping down from the first mode wraps past the end and is refused too.
-            if (next < allModes().size())
-                binding.set(allModes()[next]);
+            if (next < tarvik::allModes.size())
+                binding.set(tarvik::allModes[next]);
         });
 
         // The sources tier.
@@ -274,14 +294,15 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
         content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
                          {sectionLabel(ctx, TarvikL10n::s("context.section.mode")), modeTier.padding(Edge::bottom, 24),
                           sectionLabel(ctx, TarvikL10n::s("attach.section.attach")),
-                          attachTier(ctx).padding(Edge::bottom, 24),
+                          attachTier(ctx, onAttach).padding(Edge::bottom, 24),
                           sectionLabel(ctx, TarvikL10n::s("context.section.sources")), sources})
                       .padding({.top = 8, .leading = 0, .bottom = 32, .trailing = 0})
                       .id("root")
                       .transition(reduceMotion ? Transition::opacityTransition()
                                                : Transition::move({-80, 0}).combined(Transition::opacityTransition()));
     } else {
-        content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {pushedContent(ctx, state, *pushed)})
+        content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                         {pushedContent(ctx, state, *pushed)})
                       .padding(Edge::top, 8)
                       .id(std::string(pushed == Level::servers ? "servers" : "plugins"))
                       .transition(reduceMotion ? Transition::opacityTransition()
@@ -293,6 +314,7 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
                                .padding({.top = 0, .leading = 20, .bottom = 8, .trailing = 20})
                          : EmptyView();
     const auto dismiss = onDismiss;
+    const Binding<bool> keyFocus = state.keyFocus;
     View sheet = View(TarvikSheet{pushed ? title(*pushed) : TarvikL10n::s("attach.title"),
                                   pushed ? TarvikSheetLeading::back : TarvikSheetLeading::close,
                                   [state, dismiss] {
@@ -302,6 +324,9 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
                                           dismiss();
                                   },
                                   std::nullopt, pinned, stack})
+                     .focusable()
+                     .focused(keyFocus)
+                     .onAppear([keyFocus] { keyFocus.set(true); })
                      .presentationDetents({PresentationDetent::large()})
                      .presentationCornerRadius(TarvikTokens::Radii::sheet)
                      .presentationDragIndicator(Visibility::hidden);

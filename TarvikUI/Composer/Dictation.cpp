@@ -42,7 +42,8 @@ std::shared_ptr<TarvikDictation> TarvikDictation::make(Services services)
     return std::make_shared<TarvikDictation>(Private{}, std::move(services));
 }
 
-TarvikDictation::TarvikDictation(Private, Services services) : m_services(std::move(services)) {}
+TarvikDictation::TarvikDictation(Private, Services services) : m_services(std::move(services))
+{}
 
 TarvikDictation::~TarvikDictation()
 {
@@ -113,14 +114,14 @@ void TarvikDictation::permissionAnswered(bool granted, unsigned generation)
     startMeter();
     std::weak_ptr<TarvikDictation> weak = weak_from_this();
     const auto post = m_services.queue->poster();
-    m_task = recognizer->recognitionTask(
-        m_request, [weak, post, generation](std::optional<std::string> text, bool isFinal,
-                                            std::optional<tarvik::SpeechError> error) {
-            post([weak, text = std::move(text), isFinal, error = std::move(error), generation]() mutable {
-                if (const auto self = weak.lock())
-                    self->received(std::move(text), isFinal, std::move(error), generation);
-            });
+    m_task = recognizer->recognitionTask(m_request, [weak, post, generation](std::optional<std::string> text,
+                                                                             bool isFinal,
+                                                                             std::optional<tarvik::SpeechError> error) {
+        post([weak, text = std::move(text), isFinal, error = std::move(error), generation]() mutable {
+            if (const auto self = weak.lock())
+                self->received(std::move(text), isFinal, std::move(error), generation);
         });
+    });
     // One dictation takes at most a minute of audio; then the recogniser gives its final result.
     m_limitTimer = m_services.queue->after(
         std::chrono::seconds(tarvik::SpeechAudioRequest::maximumSamples / tarvik::SpeechAudioRequest::sampleRate),

@@ -45,6 +45,8 @@ std::string ModelSheet::currentEffort(const TarvikModel& active)
 View ModelSheet::body(ViewContext& ctx) const
 {
     const Binding<bool> showingEffort = ctx.state<bool>("showingEffort", false);
+    // The card holds the keyboard focus while it shows, so that Escape reaches it.
+    const Binding<bool> keyFocus = ctx.state<bool>("keyFocus", false);
     const bool reduceMotion = ctx.env<ReduceMotionKey>();
     const Animation& animation = TarvikMotion::resolve(TarvikMotion::snap, reduceMotion);
     const Color primary = themed(ctx, Colors::textPrimary());
@@ -70,40 +72,37 @@ View ModelSheet::body(ViewContext& ctx) const
                                               .foregroundColor(primary)
                                               .accessibilityHidden()
                                         : EmptyView();
-            View label =
-                HStack({.spacing = 12},
-                       {VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, std::move(texts)), Spacer(0),
-                        check})
-                    .padding({.top = 12, .leading = 16, .bottom = 12, .trailing = 16})
-                    .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-                    .contentShape(Rectangle());
+            View label = HStack({.spacing = 12},
+                                {VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, std::move(texts)),
+                                 Spacer(0), check})
+                             .padding({.top = 12, .leading = 16, .bottom = 12, .trailing = 16})
+                             .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                             .contentShape(Rectangle());
             View row = Button([select = onSelect, model] { select(model); }, std::move(label))
                            .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::selection))
                            .id(model.id.string());
             rows.push_back(model.isActive ? row.accessibilityAddTraits(AccessibilityTrait::isSelected) : row);
         }
-        View thinkingRow =
-            Button([show] { show(true); },
-                   HStack({VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
-                                  {Text(TarvikL10n::s("model.thinking.level"))
-                                       .font(Typography::rowTitle())
-                                       .foregroundColor(primary),
-                                   Text(effort).font(Typography::caption()).foregroundColor(secondary)}),
-                           Spacer(0),
-                           SystemImage("chevron.right")
-                               .font(Font::system(13, Font::Weight::semibold))
-                               .foregroundColor(themed(ctx, Colors::textTertiary()))})
-                       .padding({.top = 12, .leading = 16, .bottom = 12, .trailing = 16})
-                       .contentShape(Rectangle()))
-                .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::selection))
-                .accessibilityHint(TarvikL10n::s("bar.effort.hint"));
+        View thinkingRow = Button([show] { show(true); },
+                                  HStack({VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
+                                                 {Text(TarvikL10n::s("model.thinking.level"))
+                                                      .font(Typography::rowTitle())
+                                                      .foregroundColor(primary),
+                                                  Text(effort).font(Typography::caption()).foregroundColor(secondary)}),
+                                          Spacer(0),
+                                          SystemImage("chevron.right")
+                                              .font(Font::system(13, Font::Weight::semibold))
+                                              .foregroundColor(themed(ctx, Colors::textTertiary()))})
+                                      .padding({.top = 12, .leading = 16, .bottom = 12, .trailing = 16})
+                                      .contentShape(Rectangle()))
+                               .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::selection))
+                               .accessibilityHint(TarvikL10n::s("bar.effort.hint"));
         View separator = Rectangle()
                              .fill(themed(ctx, Colors::separator()))
                              .frame({.height = 1})
                              .padding({.top = 4, .leading = 16, .bottom = 4, .trailing = 16});
-        face = VStack({.spacing = 0},
-                      {ScrollView(VStack({.spacing = 0}, std::move(rows))).frame({.maxHeight = 320}), separator,
-                       thinkingRow})
+        face = VStack({.spacing = 0}, {ScrollView(VStack({.spacing = 0}, std::move(rows))).frame({.maxHeight = 320}),
+                                       separator, thinkingRow})
                    .id("models")
                    .transition(Transition::opacityTransition());
     } else {
@@ -115,7 +114,8 @@ View ModelSheet::body(ViewContext& ctx) const
                         .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::press))
                         .accessibilityLabel(TarvikL10n::s("sheet.action.back"));
         View header =
-            HStack({back, Text(TarvikL10n::s("model.thinking.level")).font(Typography::rowTitle()).foregroundColor(primary),
+            HStack({back,
+                    Text(TarvikL10n::s("model.thinking.level")).font(Typography::rowTitle()).foregroundColor(primary),
                     Spacer()})
                 .padding(Edge::horizontal, 8);
         std::vector<View> rows;
@@ -150,6 +150,9 @@ View ModelSheet::body(ViewContext& ctx) const
         .clipShape(card)
         .shadow(Color::black.opacity(0.16), 28, 0, 12)
         .animation(animation, showingEffort.get())
+        .focusable()
+        .focused(keyFocus)
+        .onAppear([keyFocus] { keyFocus.set(true); })
         .onKeyPress(Key::escape, [showingEffort, show, dismiss = onDismiss] {
             if (showingEffort.get())
                 show(false);
@@ -172,7 +175,8 @@ View tarvikModelSheet(View presenter, Binding<bool> isPresented, std::vector<Tar
                          .onTapGesture([isPresented] { isPresented.set(false); })
                          .accessibilityLabel(TarvikL10n::s("sidebar.sliver.label"))
                          .accessibilityAddTraits(AccessibilityTrait::isButton);
-        ModelSheet sheet{std::move(models), std::nullopt,
+        ModelSheet sheet{std::move(models),
+                         std::nullopt,
                          [isPresented, onSelect](const TarvikModel& model) {
                              if (onSelect)
                                  onSelect(model);
@@ -182,12 +186,15 @@ View tarvikModelSheet(View presenter, Binding<bool> isPresented, std::vector<Tar
                              if (onEffort)
                                  onEffort(model, label);
                          },
-                         [](const TarvikModel&) {}, [isPresented] { isPresented.set(false); }};
+                         [](const TarvikModel&) {},
+                         [isPresented] { isPresented.set(false); }};
         layer = ZStack({.alignment = Alignment::top}, {scrim, View(std::move(sheet)).padding(Edge::top, 62)})
-                    .transition(Transition::scaleTransition(0.96, UnitPoint::top()).combined(Transition::opacityTransition()));
+                    .transition(
+                        Transition::scaleTransition(0.96, UnitPoint::top()).combined(Transition::opacityTransition()));
     }
-    return presenter.overlay(ZStack({.alignment = Alignment::top}, {layer}).animation(TarvikMotion::snap, isPresented.get()),
-                             Alignment::top);
+    return presenter.overlay(
+        ZStack({.alignment = Alignment::top}, {layer}).animation(TarvikMotion::snap, isPresented.get()),
+        Alignment::top);
 }
 
 } // namespace TarvikUI

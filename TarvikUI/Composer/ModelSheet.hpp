@@ -18,7 +18,8 @@ struct ModelSheet {
     std::vector<TarvikModel> models;
     std::optional<tarvik::Uuid> debugOpenMenuID = std::nullopt;
     std::function<void(const TarvikModel&)> onSelect = [](const TarvikModel&) {};
-    std::function<void(const TarvikModel&, const std::string&)> onEffort = [](const TarvikModel&, const std::string&) {};
+    std::function<void(const TarvikModel&, const std::string&)> onEffort = [](const TarvikModel&, const std::string&) {
+    };
     std::function<void(const TarvikModel&)> onAbout = [](const TarvikModel&) {};
     std::function<void()> onDismiss = [] {};
 
@@ -34,8 +35,7 @@ struct ModelSheet {
 // invisible scrim that closes it when tapped. Choosing a model closes the sheet; choosing an effort
 // does not.
 tarvik::views::View tarvikModelSheet(tarvik::views::View presenter, tarvik::views::Binding<bool> isPresented,
-                                     std::vector<TarvikModel> models,
-                                     std::function<void(const TarvikModel&)> onSelect,
+                                     std::vector<TarvikModel> models, std::function<void(const TarvikModel&)> onSelect,
                                      std::function<void(const TarvikModel&, const std::string&)> onEffort,
                                      std::function<void(const TarvikModel&)> onAbout = nullptr);
 

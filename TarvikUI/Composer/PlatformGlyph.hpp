@@ -5,7 +5,7 @@
 #include "TarvikViews/View.hpp"
 
 // The mark of a target platform in one colour, `size` points square: the Apple logo, the Android
-// robot's head, a globe for the web, and Expo's caret.
+// robot, a globe for the web, and Expo's caret.
 struct TarvikPlatformGlyph {
     TarvikPlatform platform = TarvikPlatform::ios;
     tarvik::views::Color color;

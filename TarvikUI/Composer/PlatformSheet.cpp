@@ -23,12 +23,13 @@ View TarvikPlatformSheet::body(ViewContext& ctx) const
     std::vector<View> rows;
     for (const TarvikPlatform platform : tarvik::allPlatforms) {
         const bool selected = platform == current;
-        View texts = VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
-                            {Text(tarvik::localizedTitle(platform)).font(Typography::rowTitle()).foregroundColor(primary),
-                             Text(tarvik::localizedSubtitle(platform))
-                                 .font(Typography::caption())
-                                 .foregroundColor(secondary)
-                                 .fixedSize(false, true)});
+        View texts = VStack(
+            {.alignment = HorizontalAlignment::leading, .spacing = 2},
+            {Text(tarvik::localizedTitle(platform)).font(Typography::rowTitle()).foregroundColor(primary),
+             Text(tarvik::localizedSubtitle(platform))
+                 .font(Typography::caption())
+                 .foregroundColor(secondary)
+                 .fixedSize(false, true)});
         View check = selected ? SystemImage("checkmark")
                                     .font(Font::system(14, Font::Weight::semibold))
                                     .foregroundColor(primary)
@@ -38,20 +39,19 @@ View TarvikPlatformSheet::body(ViewContext& ctx) const
                               {View(TarvikPlatformGlyph{platform, primary, 24}).frame({.width = 28, .height = 28}),
                                texts, Spacer(0), check})
                            .padding({.top = 12, .leading = 16, .bottom = 12, .trailing = 16});
-        rows.push_back(View(TarvikSelectRow{selected, 18, [select = onSelect, platform] { select(platform); },
-                                            std::move(content)})
-                           .id(std::string(tarvik::rawName(platform))));
+        rows.push_back(
+            View(TarvikSelectRow{selected, 18, [select = onSelect, platform] { select(platform); }, std::move(content)})
+                .id(std::string(tarvik::rawName(platform))));
     }
     View title = Text(TarvikL10n::s("platform.sheet.title"))
                      .font(Typography::rowTitle())
                      .foregroundColor(primary)
                      .padding({.top = 24, .leading = 16, .bottom = 12, .trailing = 16});
     View list = TarvikGlassGroup(8, VStack({.spacing = 4}, std::move(rows)).padding(Edge::horizontal, 8));
-    return View(TarvikSheetSurface{VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {title, list})
-                                       .padding(Edge::bottom, 24)
-                                       .frame({.maxWidth = infinity,
-                                               .maxHeight = infinity,
-                                               .alignment = Alignment::top})});
+    return View(
+        TarvikSheetSurface{VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {title, list})
+                               .padding(Edge::bottom, 24)
+                               .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top})});
 }
 
 View tarvikPlatformSheet(View presenter, Binding<bool> isPresented, TarvikPlatform current,

@@ -55,7 +55,8 @@ View TarvikSheetSurface::body(ViewContext& ctx) const
     const Shape shape = UnevenRoundedRectangle(TarvikTokens::Radii::sheet, 0, 0, TarvikTokens::Radii::sheet);
     if (ctx.env<ReduceTransparencyKey>())
         return content.background(shape.fill(themed(ctx, TarvikTokens::Colors::sheet())))
-            .overlay(shape.stroke(themed(ctx, TarvikTokens::Colors::separator()), StrokeStyle{1}).allowsHitTesting(false));
+            .overlay(
+                shape.stroke(themed(ctx, TarvikTokens::Colors::separator()), StrokeStyle{1}).allowsHitTesting(false));
     return tarvikGlass(content, TarvikGlassStyle::regular, shape);
 }
 

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace tarvik::testing {
 

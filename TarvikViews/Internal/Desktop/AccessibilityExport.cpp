@@ -193,9 +193,10 @@ public:
         const AccessibilityActions actions = accessibilityActionsOf(*element);
         if (actions.adjust && (name == increaseAction() || name == decreaseAction())) {
             actions.adjust(name == increaseAction() ? AccessibilityAdjustment::increment
-                                                        : AccessibilityAdjustment::decrement);
-        } else if (const auto named = std::find_if(actions.named.begin(), actions.named.end(),
-                                                   [&](const auto& action) { return action.name == name.toStdString(); });
+                                                    : AccessibilityAdjustment::decrement);
+        } else if (const auto named = std::find_if(
+                       actions.named.begin(), actions.named.end(),
+                       [&](const auto& action) { return action.name == name.toStdString(); });
                    named != actions.named.end()) {
             named->action();
         } else if (Node* target = accessibilityActionTarget(*element)) {
