@@ -50,7 +50,7 @@ using namespace tarvik::views;
 using TarvikUI::ComposerAttachment;
 using TarvikUI::ComposerView;
 
-namespace {
+namespace composer_demo {
 
 // Below this many credits the composer shows what is left.
 constexpr std::int64_t lowCredits = 20;
@@ -79,11 +79,6 @@ struct Outgoing {
     std::vector<ComposerAttachment> attachments;
     std::vector<TarvikComposerBrief::TextFile> files;
 };
-
-bool signedIn(const TarvikMacModel& model)
-{
-    return model.auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn;
-}
 
 // The window's own state, shared by its views and the builds it runs.
 class ComposerWindow : public std::enable_shared_from_this<ComposerWindow> {
@@ -568,9 +563,9 @@ struct ComposerPage {
     }
 };
 
-} // namespace
+} // namespace composer_demo
 
 View TarvikComposerDemo::make(TarvikMacModel& model, std::function<void()> close)
 {
-    return View(ComposerPage{&model, std::move(close)});
+    return View(composer_demo::ComposerPage{&model, std::move(close)});
 }

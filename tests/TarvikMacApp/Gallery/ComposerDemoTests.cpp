@@ -21,9 +21,8 @@ TEST_F(MacModelTest, TheComposerWindowAsksAtTheModeGateThenMakesASampleWhenSigne
     const auto model = makeModel();
     bool closed = false;
     TestHost host(TarvikComposerDemo::make(*model, [&closed] { closed = true; }), {390, 844});
-    host.find(label(TarvikL10n::s("composer.input.placeholder"))).type("outline the habit app first");
-    host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(TarvikUI::ComposerView::RightIdentity::send)))
-        .tap();
+    host.find(kind("TextField")).type("outline the habit app first");
+    host.find(kind("TextField")).press(Key::returnKey, {.command = true});
     host.advance(1);
     // The window is in build mode and the message asks for a plan: the gate proposes it.
     const std::string stay = TarvikL10n::s("mode.gate.stay", {tarvik::localizedName(TarvikMode::build)});
@@ -39,10 +38,10 @@ TEST_F(MacModelTest, TheComposerWindowAsksAtTheModeGateThenMakesASampleWhenSigne
     EXPECT_TRUE(host.contains(text(sample))) << "no key and signed out: the sample builder, said so";
 
     // The made app can be mentioned as a past make.
-    host.find(label(TarvikL10n::s("composer.input.placeholder"))).type("change @");
+    host.find(kind("TextField")).type("change @");
     EXPECT_TRUE(host.contains(label(TarvikL10n::s("mention.picker.title"))));
     EXPECT_FALSE(host.contains(text(TarvikL10n::s("mention.picker.empty"))));
-    host.find(label(TarvikL10n::s("composer.input.placeholder"))).press(Key::escape);
+    host.find(kind("TextField")).press(Key::escape);
     host.find(label(TarvikTopBar::leadingLabel(TarvikIconGlyph::system("xmark")))).tap();
     EXPECT_TRUE(closed);
 }
@@ -75,9 +74,8 @@ TEST_F(MacModelTest, TheComposerWindowRefusesPicturesPastTheBuildsBoundBeforeAny
         host.frame();
     }
     ASSERT_TRUE(host.contains(label("big.png")));
-    host.find(label(TarvikL10n::s("composer.input.placeholder"))).type("make a gallery of these");
-    host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(TarvikUI::ComposerView::RightIdentity::send)))
-        .tap();
+    host.find(kind("TextField")).type("make a gallery of these");
+    host.find(kind("TextField")).press(Key::returnKey, {.command = true});
     host.advance(1);
     EXPECT_TRUE(host.contains(textContaining("KiB a build can send")));
     EXPECT_FALSE(host.contains(text(TarvikL10n::s("composer.demo.making")))) << "nothing was asked of the builder";
