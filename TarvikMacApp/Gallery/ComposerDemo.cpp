@@ -18,9 +18,11 @@
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/AgentError.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
+#include "TarvikUI/Composer/AttachSheet.hpp"
 #include "TarvikUI/Composer/AttachSource.hpp"
 #include "TarvikUI/Composer/ComposerBrief.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
+#include "TarvikUI/Composer/ModelSheet.hpp"
 #include "TarvikUI/Creation/Project.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
@@ -48,7 +50,7 @@ using namespace tarvik::views;
 using TarvikUI::ComposerAttachment;
 using TarvikUI::ComposerView;
 
-namespace {
+namespace composer_demo {
 
 // Below this many credits the composer shows what is left.
 constexpr std::int64_t lowCredits = 20;
@@ -77,11 +79,6 @@ struct Outgoing {
     std::vector<ComposerAttachment> attachments;
     std::vector<TarvikComposerBrief::TextFile> files;
 };
-
-bool signedIn(const TarvikMacModel& model)
-{
-    return model.auth.stage().kind == TarvikOrbAuth::Stage::Kind::signedIn;
-}
 
 // The window's own state, shared by its views and the builds it runs.
 class ComposerWindow : public std::enable_shared_from_this<ComposerWindow> {
@@ -156,7 +153,8 @@ public:
             return;
         }
         waiting = std::move(outgoing);
-        gate = TarvikModeGateRequest(current, intent == TarvikModeIntent::wantsBuild ? TarvikMode::build : TarvikMode::plan,
+        gate = TarvikModeGateRequest(current,
+                                     intent == TarvikModeIntent::wantsBuild ? TarvikMode::build : TarvikMode::plan,
                                      message, gateSeconds);
     }
 
@@ -227,8 +225,9 @@ public:
         // build function reads.
         if (photoBytes > TarvikBuildAppLaunch::photoBytesLimit) {
             entry.done = true;
-            entry.failure = "The pictures come to " + std::to_string((photoBytes + 1023) / 1024) + " KiB, more than the " +
-                            std::to_string(TarvikBuildAppLaunch::photoBytesLimit / 1024) + " KiB a build can send.";
+            entry.failure = "The pictures come to " + std::to_string((photoBytes + 1023) / 1024) +
+                            " KiB, more than the " + std::to_string(TarvikBuildAppLaunch::photoBytesLimit / 1024) +
+                            " KiB a build can send.";
             made.mutate([&entry](std::vector<Made>& all) { all.push_back(entry); });
             return;
         }
@@ -249,37 +248,38 @@ public:
 
         if (const auto chosen = tool.peek()) {
             made.mutate([&entry](std::vector<Made>& all) { all.push_back(entry); });
-            work.startIn(building, [self, id, chosen, brief, selection, say](std::stop_token stop) -> tarvik::WorkHandoff::Job {
-                std::optional<TarvikUI::TarvikAgent::ToolProduceResult> produced;
-                std::string failure;
-                try {
-                    const auto agent =
-                        TarvikUI::TarvikAgent::withKeptKeys(std::make_shared<tarvik::http::CurlHttpClient>());
-                    produced = agent.produceTool(*chosen, brief, selection, say, {}, stop);
-                } catch (const TarvikAgentError& error) {
-                    failure = error.errorDescription();
-                } catch (const std::exception& error) {
-                    if (stop.stop_requested())
-                        return {};
-                    failure = error.what();
-                }
-                return [self, id, chosen, produced, failure] {
-                    const auto window = self.lock();
-                    if (!window)
-                        return;
-                    window->finish(id, [&](Made& done) {
-                        done.done = true;
-                        if (!produced) {
-                            done.failure = failure;
+            work.startIn(
+                building, [self, id, chosen, brief, selection, say](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+                    std::optional<TarvikUI::TarvikAgent::ToolProduceResult> produced;
+                    std::string failure;
+                    try {
+                        const auto agent = TarvikUI::TarvikAgent::withKeptKeys(
+                            std::make_shared<tarvik::http::CurlHttpClient>());
+                        produced = agent.produceTool(*chosen, brief, selection, say, {}, stop);
+                    } catch (const TarvikAgentError& error) {
+                        failure = error.errorDescription();
+                    } catch (const std::exception& error) {
+                        if (stop.stop_requested())
+                            return {};
+                        failure = error.what();
+                    }
+                    return [self, id, chosen, produced, failure] {
+                        const auto window = self.lock();
+                        if (!window)
                             return;
-                        }
-                        done.title = produced->title;
-                        done.artifact = TarvikToolArtifact{tarvik::Uuid::random(), *chosen, produced->title,
-                                                           TarvikToolArtifact::Markdown{produced->body},
-                                                           produced->title + "." + produced->fileExtension};
-                    });
-                };
-            });
+                        window->finish(id, [&](Made& done) {
+                            done.done = true;
+                            if (!produced) {
+                                done.failure = failure;
+                                return;
+                            }
+                            done.title = produced->title;
+                            done.artifact = TarvikToolArtifact{tarvik::Uuid::random(), *chosen, produced->title,
+                                                               TarvikToolArtifact::Markdown{produced->body},
+                                                               produced->title + "." + produced->fileExtension};
+                        });
+                    };
+                });
             return;
         }
 
@@ -295,62 +295,63 @@ public:
         const TarvikMode buildMode = mode.peek();
         const TarvikPlatform target = platform.peek();
         auto shared = std::shared_ptr<TarvikBuilding>(std::move(builder));
-        work.startIn(building, [self, id, shared, brief, photos, buildMode, target, selection,
-                                say](std::stop_token stop) -> tarvik::WorkHandoff::Job {
-            std::optional<TarvikAgentBuildResult> result;
-            std::string failure;
-            try {
-                if (const auto* agent = dynamic_cast<const TarvikUI::TarvikAgent*>(shared.get())) {
-                    // The app's name once the stream holds it whole, else the thought so far.
-                    auto watch = std::make_shared<TarvikReveal::NameWatch>();
-                    auto named = std::make_shared<bool>(false);
-                    result = agent->build(
-                        brief, std::nullopt, photos, buildMode, target, selection,
-                        [watch, named, say](const std::string& partial) {
-                            if (const auto appName = watch->read(partial)) {
-                                *named = true;
-                                say(*appName);
-                            }
-                        },
-                        [named, say](const std::string& thought) {
-                            if (!*named && !thought.empty())
-                                say(tarvik::text::trimmingWhitespaceAndNewlines(
-                                    std::string(tarvik::text::suffix(thought, 120))));
-                        },
-                        stop);
-                } else {
-                    result = shared->build(brief, std::nullopt, stop);
-                }
-            } catch (const TarvikAgentError& error) {
-                failure = error.errorDescription();
-            } catch (const std::exception& error) {
-                if (stop.stop_requested())
-                    return {};
-                failure = error.what();
-            }
-            return [self, id, result, failure, target] {
-                const auto window = self.lock();
-                if (!window)
-                    return;
-                window->finish(id, [&](Made& done) {
-                    done.done = true;
-                    if (!result || !result->document) {
-                        done.failure = result ? TarvikL10n::s("composer.demo.noDocument") : failure;
-                        return;
-                    }
-                    done.title = result->document->name;
-                    try {
-                        TarvikAppPackage::write(*result->document);
-                    } catch (const std::exception& error) {
-                        done.failure = std::string("The package cannot be written: ") + error.what();
-                        return;
-                    }
-                    if (auto* windows = TarvikAppWindows::current())
-                        windows->open(std::make_shared<TarvikAppStore>(*result->document),
-                                      TarvikPreviewTarget::device(target));
-                });
-            };
-        });
+        work.startIn(building,
+                     [self, id, shared, brief, photos, buildMode, target, selection,
+                      say](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+                         std::optional<TarvikAgentBuildResult> result;
+                         std::string failure;
+                         try {
+                             if (const auto* agent = dynamic_cast<const TarvikUI::TarvikAgent*>(shared.get())) {
+                                 // The app's name once the stream holds it whole, else the thought so far.
+                                 auto watch = std::make_shared<TarvikReveal::NameWatch>();
+                                 auto named = std::make_shared<bool>(false);
+                                 result = agent->build(
+                                     brief, std::nullopt, photos, buildMode, target, selection,
+                                     [watch, named, say](const std::string& partial) {
+                                         if (const auto appName = watch->read(partial)) {
+                                             *named = true;
+                                             say(*appName);
+                                         }
+                                     },
+                                     [named, say](const std::string& thought) {
+                                         if (!*named && !thought.empty())
+                                             say(tarvik::text::trimmingWhitespaceAndNewlines(
+                                                 std::string(tarvik::text::suffix(thought, 120))));
+                                     },
+                                     stop);
+                             } else {
+                                 result = shared->build(brief, std::nullopt, stop);
+                             }
+                         } catch (const TarvikAgentError& error) {
+                             failure = error.errorDescription();
+                         } catch (const std::exception& error) {
+                             if (stop.stop_requested())
+                                 return {};
+                             failure = error.what();
+                         }
+                         return [self, id, result, failure, target] {
+                             const auto window = self.lock();
+                             if (!window)
+                                 return;
+                             window->finish(id, [&](Made& done) {
+                                 done.done = true;
+                                 if (!result || !result->document) {
+                                     done.failure = result ? TarvikL10n::s("composer.demo.noDocument") : failure;
+                                     return;
+                                 }
+                                 done.title = result->document->name;
+                                 try {
+                                     TarvikAppPackage::write(*result->document);
+                                 } catch (const std::exception& error) {
+                                     done.failure = std::string("The package cannot be written: ") + error.what();
+                                     return;
+                                 }
+                                 if (auto* windows = TarvikAppWindows::current())
+                                     windows->open(std::make_shared<TarvikAppStore>(*result->document),
+                                                   TarvikPreviewTarget::device(target));
+                             });
+                         };
+                     });
     }
 
     void stop()
@@ -402,7 +403,8 @@ public:
                                                     bytes ? "photo" : "doc", bytes};
                 if (fileText)
                     window->fileTexts[attachment.id] = *fileText;
-                window->attachments.mutate([&attachment](std::vector<ComposerAttachment>& all) { all.push_back(attachment); });
+                window->attachments.mutate(
+                    [&attachment](std::vector<ComposerAttachment>& all) { all.push_back(attachment); });
             };
         });
     }
@@ -417,8 +419,8 @@ public:
         if (source != TarvikAttachSource::files)
             options.allowedContentTypes = {"image/*"};
         if (source == TarvikAttachSource::screens)
-            options.directory =
-                QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString() + "/Screenshots";
+            options.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString() +
+                                "/Screenshots";
         const auto chosen = openPanel ? openPanel(options) : FilePanels::shared().runOpenPanel(options);
         if (chosen && !chosen->empty())
             attachFile(chosen->front(), source != TarvikAttachSource::files);
@@ -438,8 +440,10 @@ View madeRow(ViewContext& context, const Made& entry)
         line = TarvikL10n::s(entry.sample ? "composer.demo.sample" : "composer.demo.playing");
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 4},
                   {Text(entry.title).font(Typography::rowTitle()).lineLimit(2),
-                   Text(line).font(Typography::caption()).foregroundColor(
-                       tarvik::themed(context, entry.failure ? Colors::diffRemove() : Colors::textSecondary()))})
+                   Text(line)
+                       .font(Typography::caption())
+                       .foregroundColor(
+                           tarvik::themed(context, entry.failure ? Colors::diffRemove() : Colors::textSecondary()))})
         .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
         .padding(14)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
@@ -454,11 +458,12 @@ struct ComposerPage {
     {
         using Colors = TarvikTokens::Colors;
         TarvikMacModel* model = central;
-        const auto window =
-            context.lazyState<std::shared_ptr<ComposerWindow>>("window", [model] {
-                return std::make_shared<ComposerWindow>(*model);
-            }).get();
+        const auto window = context
+                                .lazyState<std::shared_ptr<ComposerWindow>>(
+                                    "window", [model] { return std::make_shared<ComposerWindow>(*model); })
+                                .get();
         const auto showModel = context.state<bool>("showModel", false);
+        const auto showAttach = context.state<bool>("showAttach", false);
         const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
 
         std::vector<View> rows;
@@ -490,7 +495,7 @@ struct ComposerPage {
             .onSend = [owner](const std::string& message,
                               const std::vector<TarvikSkill>& applied) { owner->send(message, applied); },
             .onStop = [owner] { owner->stop(); },
-            .onAddAttachment = [owner, openPanel] { owner->attach(TarvikAttachSource::files, openPanel); },
+            .onAddAttachment = [showAttach] { showAttach.set(true); },
         };
         const auto gate = Binding<std::optional<TarvikModeGateRequest>>(window->gate);
         const Binding<bool> noticeShown([owner] { return owner->notice.get().has_value(); },
@@ -498,37 +503,69 @@ struct ComposerPage {
                                             if (!shown)
                                                 owner->notice = std::optional<std::string>();
                                         });
-        return VStack({.alignment = HorizontalAlignment::center, .spacing = 8},
-                      {
-                          View(TarvikTopBar{
-                              .pill = TarvikBarPill::model(window->modelName(), window->effort.get()),
-                              .leadingGlyph = TarvikIconGlyph::system("xmark"),
-                              .onMenu = close,
-                              .onPill = [showModel] { showModel.set(true); },
-                          }),
-                          View(TarvikToolStrip(Binding<std::optional<TarvikTool>>(window->tool),
-                                               std::vector<TarvikTool>(tarvik::allTools.begin(), tarvik::allTools.end()))),
-                          ScrollView({.axis = Axis::vertical, .showsIndicators = true},
-                                     VStack({.alignment = HorizontalAlignment::leading, .spacing = 10}, std::move(rows))
-                                         .padding(EdgeInsets{.leading = 20, .trailing = 20}))
-                              .frame({.maxHeight = infinity}),
-                          View(composer),
-                      })
-            .background(Rectangle().fill(tarvik::themed(context, Colors::canvas())))
-            .sheet<TarvikModeGateRequest>(
-                gate, [](const TarvikModeGateRequest& request) { return request.id.string(); },
-                [owner](const TarvikModeGateRequest& request) {
-                    return View(TarvikModeGateSheet{request, [owner] { owner->gateAnswered(true); },
-                                                    [owner] { owner->gateAnswered(false); }});
-                })
-            .alert(window->notice.get().value_or(std::string()), noticeShown,
-                   {AlertButton{TarvikL10n::s("common.ok"), ButtonRole::none, [owner] { owner->notice = std::optional<std::string>(); }}});
+        // The catalogue with the settings' model marked active, carrying this window's effort.
+        std::vector<TarvikModel> models = TarvikModel::sample(window->modelName());
+        for (TarvikModel& listed : models)
+            if (listed.isActive)
+                listed.effort = window->effort.get();
+        const View page =
+            VStack({.alignment = HorizontalAlignment::center, .spacing = 8},
+                   {
+                       View(TarvikTopBar{
+                           .pill = TarvikBarPill::model(window->modelName(), window->effort.get()),
+                           .leadingGlyph = TarvikIconGlyph::system("xmark"),
+                           .onMenu = close,
+                           .onPill = [showModel] { showModel.set(true); },
+                       }),
+                       View(TarvikToolStrip(Binding<std::optional<TarvikTool>>(window->tool),
+                                            std::vector<TarvikTool>(tarvik::allTools.begin(), tarvik::allTools.end()))),
+                       ScrollView({.axis = Axis::vertical, .showsIndicators = true},
+                                  VStack({.alignment = HorizontalAlignment::leading, .spacing = 10}, std::move(rows))
+                                      .padding(EdgeInsets{.leading = 20, .trailing = 20}))
+                           .frame({.maxHeight = infinity}),
+                       View(composer),
+                   })
+                .background(Rectangle().fill(tarvik::themed(context, Colors::canvas())))
+                .sheet<TarvikModeGateRequest>(
+                    gate, [](const TarvikModeGateRequest& request) { return request.id.string(); },
+                    [owner](const TarvikModeGateRequest& request) {
+                        return View(TarvikModeGateSheet{request, [owner] { owner->gateAnswered(true); },
+                                                        [owner] { owner->gateAnswered(false); }});
+                    })
+                .alert(window->notice.get().value_or(std::string()), noticeShown,
+                       {AlertButton{TarvikL10n::s("common.ok"), ButtonRole::none,
+                                    [owner] { owner->notice = std::optional<std::string>(); }}});
+        const View withModels = TarvikUI::tarvikModelSheet(
+            page, showModel, std::move(models),
+            [owner](const TarvikModel& chosen) {
+                // Every desktop reply's model, saved with the library; the effort stays when the
+                // new model offers it.
+                owner->model.library.mutate(
+                    [&chosen](TarvikMacLibrary& library) { library.settings.modelName = chosen.name; });
+                owner->effort = TarvikModel::resolvedEffort(owner->effort.peek(), chosen.name);
+            },
+            [owner](const TarvikModel&, const std::string& label) { owner->effort = label; });
+        return tarvikAttachSheet(
+            withModels, showAttach, Binding<TarvikMode>(window->mode), window->platform.get(), std::nullopt,
+            !TarvikGalleryProjects::shared().projects.get().empty(), window->tool.get(),
+            TarvikAttachSheetCallbacks{
+                .onAttach = [owner, openPanel](TarvikAttachSource source) { owner->attach(source, openPanel); },
+                .onReference = [owner] { owner->mentionNonce = owner->mentionNonce.peek() + 1; },
+                .onFigmaImport =
+                    [owner](const TarvikConnectorItem& frame) {
+                        const TarvikMentionItem item = TarvikMentionItem::source(frame);
+                        owner->figmaFrames.mutate(
+                            [&item](std::vector<TarvikMentionItem>& all) { all.push_back(item); });
+                        owner->pendingMention = std::optional<TarvikMentionItem>(item);
+                    },
+                .onPlatform = [owner](TarvikPlatform chosen) { owner->platform = chosen; },
+            });
     }
 };
 
-} // namespace
+} // namespace composer_demo
 
 View TarvikComposerDemo::make(TarvikMacModel& model, std::function<void()> close)
 {
-    return View(ComposerPage{&model, std::move(close)});
+    return View(composer_demo::ComposerPage{&model, std::move(close)});
 }

@@ -73,8 +73,10 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
          [](TarvikMacModel&, const std::string&, std::function<void()>) { return TarvikDiffDemo::make(); }},
         {"-demoCode",
          [](TarvikMacModel&, const std::string&, std::function<void()>) { return TarvikCodeDemo::make(); }},
-        {"-demoComposer", [](TarvikMacModel& model, const std::string&,
-                             std::function<void()> close) { return TarvikComposerDemo::make(model, std::move(close)); }},
+        {"-demoComposer",
+         [](TarvikMacModel& model, const std::string&, std::function<void()> close) {
+             return TarvikComposerDemo::make(model, std::move(close));
+         }},
     };
     return pages;
 }

@@ -12,14 +12,10 @@ std::string localizedLabel(TarvikAttachSource source)
 std::string_view symbol(TarvikAttachSource source)
 {
     switch (source) {
-    case TarvikAttachSource::camera:
-        return "camera.fill";
-    case TarvikAttachSource::photos:
-        return "photo.fill";
-    case TarvikAttachSource::screens:
-        return "rectangle.on.rectangle.fill";
-    case TarvikAttachSource::files:
-        return "folder.fill";
+    case TarvikAttachSource::camera: return "camera.fill";
+    case TarvikAttachSource::photos: return "photo.fill";
+    case TarvikAttachSource::screens: return "rectangle.on.rectangle.fill";
+    case TarvikAttachSource::files: return "folder.fill";
     }
     return {};
 }

@@ -39,9 +39,8 @@ std::string TarvikComposerBrief::assemble(std::string_view message, const std::v
         const std::string instructions = tarvik::text::trimmingWhitespaceAndNewlines(skill.instructions);
         // Only the skills that come with the application speak in its name; the person's own and
         // imported ones may hold anything and reach the model as data.
-        skillLines.push_back(skill.source.isBuiltIn()
-                                 ? instructions
-                                 : fenced(instructions, "the skill /" + skill.command));
+        skillLines.push_back(skill.source.isBuiltIn() ? instructions
+                                                      : fenced(instructions, "the skill /" + skill.command));
         skillLines.emplace_back();
     }
     if (!skillLines.empty()) {

@@ -1,6 +1,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Composer/ComposerSession.hpp"
 #include "TarvikUI/Composer/PlatformGlyph.hpp"
+#include "TarvikUI/Composer/PlatformSheet.hpp"
 #include "TarvikUI/Connectors/PluginPicker.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
@@ -37,11 +38,6 @@ Color color(const ViewContext& context, const tarvik::NamedColor& named)
     return tarvik::themed(context, named);
 }
 
-std::string platformTitle(TarvikPlatform platform)
-{
-    return TarvikL10n::s("platform." + std::string(tarvik::rawName(platform)) + ".title");
-}
-
 } // namespace
 
 // ---- The pop-up above the card ----
@@ -55,8 +51,8 @@ View ComposerSession::popup(ViewContext&) const
                                         [session](const TarvikMentionItem& item) { session.applyMention(item); }});
     const auto plugins = ComposerView::pluginFiltered(current, &ComposerView::registryConnected);
     if (plugins)
-        return View(TarvikPluginPicker{*plugins,
-                                       [session](const TarvikPluginRef& plugin) { session.applyPlugin(plugin); }});
+        return View(
+            TarvikPluginPicker{*plugins, [session](const TarvikPluginRef& plugin) { session.applyPlugin(plugin); }});
     if (const auto hint = ComposerView::skillHint(current, false, view.skills))
         return View(TarvikSkillHintCard{*hint});
     if (const auto offered = ComposerView::skillFiltered(current, false, view.skills))
@@ -92,7 +88,8 @@ View ComposerSession::progressLine(ViewContext& context) const
         .frame({.height = 2});
 }
 
-View ComposerSession::toolBanner(ViewContext& context, TarvikTool tool, Binding<std::optional<TarvikTool>> binding) const
+View ComposerSession::toolBanner(ViewContext& context, TarvikTool tool,
+                                 Binding<std::optional<TarvikTool>> binding) const
 {
     const bool reduce = reduceMotion;
     const View clear = Button(
@@ -107,15 +104,14 @@ View ComposerSession::toolBanner(ViewContext& context, TarvikTool tool, Binding<
                                .contentShape(Rectangle()))
                            .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::press))
                            .accessibilityLabel(TarvikL10n::s("tool.clear"));
-    const View content = HStack({.alignment = VerticalAlignment::center, .spacing = 8},
-                                {SystemImage(std::string(tarvik::symbol(tool)))
-                                     .font(Font::system(15, Font::Weight::medium)),
-                                 Text(tarvik::localizedName(tool)).font(Typography::rowTitle()).lineLimit(1),
-                                 Spacer(8), clear})
-                             .foregroundColor(color(context, Colors::textPrimary()))
-                             .padding(EdgeInsets{.leading = 12, .trailing = 2})
-                             .frame({.height = 40})
-                             .frame({.maxWidth = infinity, .alignment = Alignment::leading});
+    const View content =
+        HStack({.alignment = VerticalAlignment::center, .spacing = 8},
+               {SystemImage(std::string(tarvik::symbol(tool))).font(Font::system(15, Font::Weight::medium)),
+                Text(tarvik::localizedName(tool)).font(Typography::rowTitle()).lineLimit(1), Spacer(8), clear})
+            .foregroundColor(color(context, Colors::textPrimary()))
+            .padding(EdgeInsets{.leading = 12, .trailing = 2})
+            .frame({.height = 40})
+            .frame({.maxWidth = infinity, .alignment = Alignment::leading});
     return tarvikChip(content, Capsule()).transition(Transition::opacityTransition());
 }
 
@@ -126,12 +122,13 @@ View ComposerSession::skillChips(ViewContext& context) const
     const bool reduce = reduceMotion;
     for (const TarvikSkill& skill : appliedSkills.get()) {
         const tarvik::Uuid id = skill.id;
-        const View label = HStack({.alignment = VerticalAlignment::center, .spacing = 5},
-                                  {SystemImage(skill.symbol).font(Font::system(12, Font::Weight::semibold)),
-                                   Text(skill.slashToken()).font(Typography::caption()).fontWeight(Font::Weight::semibold),
-                                   SystemImage("xmark")
-                                       .font(Font::system(9, Font::Weight::bold))
-                                       .foregroundColor(color(context, Colors::textSecondary()))})
+        const View label = HStack(
+                               {.alignment = VerticalAlignment::center, .spacing = 5},
+                               {SystemImage(skill.symbol).font(Font::system(12, Font::Weight::semibold)),
+                                Text(skill.slashToken()).font(Typography::caption()).fontWeight(Font::Weight::semibold),
+                                SystemImage("xmark")
+                                    .font(Font::system(9, Font::Weight::bold))
+                                    .foregroundColor(color(context, Colors::textSecondary()))})
                                .foregroundColor(color(context, Colors::textPrimary()))
                                .padding(EdgeInsets{.leading = 8, .trailing = 8})
                                .frame({.height = 28});
@@ -162,7 +159,8 @@ View ComposerSession::attachmentsRow(ViewContext& context) const
         const View remove = Button(
                                 [binding, id] {
                                     std::vector<ComposerAttachment> kept = binding.get();
-                                    std::erase_if(kept, [&id](const ComposerAttachment& item) { return item.id == id; });
+                                    std::erase_if(kept,
+                                                  [&id](const ComposerAttachment& item) { return item.id == id; });
                                     binding.set(std::move(kept));
                                 },
                                 SystemImage("xmark")
@@ -199,37 +197,37 @@ View ComposerSession::serviceControls(ViewContext& context) const
     const Color primary = color(context, Colors::textPrimary());
     const ComposerSession session = *this;
     std::vector<View> row;
-    row.push_back(Button(view.onAddAttachment,
-                         tarvikChip(SystemImage("plus")
-                                        .font(Font::system(19, Font::Weight::medium))
-                                        .foregroundColor(primary)
-                                        .frame({.width = 38, .height = 38}),
-                                    Circle()))
+    row.push_back(Button(view.onAddAttachment, tarvikChip(SystemImage("plus")
+                                                              .font(Font::system(19, Font::Weight::medium))
+                                                              .foregroundColor(primary)
+                                                              .frame({.width = 38, .height = 38}),
+                                                          Circle()))
                       .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::press))
                       .accessibilityLabel(TarvikL10n::s("composer.attach.label")));
     if (!view.lockedByTool) {
-        const std::string title = platformTitle(view.platform);
+        const std::string title = tarvik::localizedTitle(view.platform);
         const auto show = showPlatform;
-        row.push_back(Button([show] { show.set(true); },
-                             tarvikChip(HStack({.alignment = VerticalAlignment::center, .spacing = 4},
-                                               {View(TarvikPlatformGlyph{view.platform, primary, 16}),
-                                                Text(title).font(Typography::rowTitle()).foregroundColor(primary).lineLimit(1)})
-                                            .padding(EdgeInsets{.leading = 12, .trailing = 12})
-                                            .frame({.height = 38}),
-                                        Capsule()))
-                          .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::selection))
-                          .accessibilityLabel(TarvikL10n::s("composer.platform.label", {title}))
-                          .accessibilityHint(TarvikL10n::s("composer.platform.hint")));
+        row.push_back(
+            Button([show] { show.set(true); },
+                   tarvikChip(HStack({.alignment = VerticalAlignment::center, .spacing = 4},
+                                     {View(TarvikPlatformGlyph{view.platform, primary, 16}),
+                                      Text(title).font(Typography::rowTitle()).foregroundColor(primary).lineLimit(1)})
+                                  .padding(EdgeInsets{.leading = 12, .trailing = 12})
+                                  .frame({.height = 38}),
+                              Capsule()))
+                .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::selection))
+                .accessibilityLabel(TarvikL10n::s("composer.platform.label", {title}))
+                .accessibilityHint(TarvikL10n::s("composer.platform.hint")));
     }
     if (const auto* low = std::get_if<ComposerUsage::Low>(&view.usage.value))
-        row.push_back(tarvikChip(HStack({.alignment = VerticalAlignment::center, .spacing = 5},
-                                        {SystemImage("circle.lefthalf.filled").font(Font::system(11)),
-                                         Text(TarvikL10n::s("usage.chip.low", {low->creditsLeft}))
-                                             .font(Typography::caption())})
-                                     .foregroundColor(primary)
-                                     .padding(EdgeInsets{.top = 6, .leading = 12, .bottom = 6, .trailing = 12}),
-                                 Capsule())
-                          .accessibilityLabel(TarvikL10n::s("usage.chip.low", {low->creditsLeft})));
+        row.push_back(
+            tarvikChip(HStack({.alignment = VerticalAlignment::center, .spacing = 5},
+                              {SystemImage("circle.lefthalf.filled").font(Font::system(11)),
+                               Text(TarvikL10n::s("usage.chip.low", {low->creditsLeft})).font(Typography::caption())})
+                           .foregroundColor(primary)
+                           .padding(EdgeInsets{.top = 6, .leading = 12, .bottom = 6, .trailing = 12}),
+                       Capsule())
+                .accessibilityLabel(TarvikL10n::s("usage.chip.low", {low->creditsLeft})));
     row.push_back(Spacer(0));
     row.push_back(View(ComposerRightButton{rightIdentity(), [session] { session.handleRightButton(); }}));
     return TarvikGlassGroup(8, HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(row)));
@@ -243,8 +241,10 @@ View ComposerSession::listeningChrome(ViewContext& context) const
     const Color primary = color(context, Colors::textPrimary());
     const std::vector<double>& levels = dictation->levels();
     for (std::size_t index = 0; index < levels.size(); ++index)
-        bars.push_back(Capsule().fill(primary).frame({.width = 3, .height = levels[index] * 28 + 8}).id(
-            static_cast<long long>(index)));
+        bars.push_back(Capsule()
+                           .fill(primary)
+                           .frame({.width = 3, .height = levels[index] * 28 + 8})
+                           .id(static_cast<long long>(index)));
     const std::string hint = TarvikL10n::s("composer.dictation.hint");
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 8},
                   {HStack({.alignment = VerticalAlignment::center, .spacing = 3}, std::move(bars))
@@ -312,35 +312,34 @@ View ComposerView::body(ViewContext& context) const
     const int focusValue = focusNonce ? focusNonce->get() : 0;
     const int collapseValue = collapseNonce ? collapseNonce->get() : 0;
     const int mentionValue = mentionInsertNonce ? mentionInsertNonce->get() : 0;
-    const std::optional<tarvik::Uuid> pendingID =
-        pendingMentionInsert ? [&]() -> std::optional<tarvik::Uuid> {
-            if (const auto item = pendingMentionInsert->get())
-                return item->id;
-            return std::nullopt;
-        }()
-                             : std::nullopt;
+    const std::optional<tarvik::Uuid> pendingID = pendingMentionInsert ? [&]() -> std::optional<tarvik::Uuid> {
+        if (const auto item = pendingMentionInsert->get())
+            return item->id;
+        return std::nullopt;
+    }()
+        : std::nullopt;
 
-    const View card =
-        session.plainCard(context)
-            .onChange(focusValue,
-                      [session](const int&, const int&) {
-                          if (!session.view.status)
-                              session.isFocused.set(true);
-                      })
-            .onChange(collapseValue, [session](const int&, const int&) { session.isFocused.set(false); })
-            .onChange(mentionValue,
-                      [session](const int&, const int&) {
-                          if (session.view.mentionInsertNonce)
-                              session.beginMention();
-                      })
-            .onChange(pendingID, [session](const std::optional<tarvik::Uuid>&, const std::optional<tarvik::Uuid>&) {
-                if (!session.view.pendingMentionInsert)
-                    return;
-                if (const auto item = session.view.pendingMentionInsert->get()) {
-                    session.applyMention(*item);
-                    session.view.pendingMentionInsert->set(std::nullopt);
-                }
-            });
+    const View card = session.plainCard(context)
+                          .onChange(focusValue,
+                                    [session](const int&, const int&) {
+                                        if (!session.view.status)
+                                            session.isFocused.set(true);
+                                    })
+                          .onChange(collapseValue, [session](const int&, const int&) { session.isFocused.set(false); })
+                          .onChange(mentionValue,
+                                    [session](const int&, const int&) {
+                                        if (session.view.mentionInsertNonce)
+                                            session.beginMention();
+                                    })
+                          .onChange(pendingID,
+                                    [session](const std::optional<tarvik::Uuid>&, const std::optional<tarvik::Uuid>&) {
+                                        if (!session.view.pendingMentionInsert)
+                                            return;
+                                        if (const auto item = session.view.pendingMentionInsert->get()) {
+                                            session.applyMention(*item);
+                                            session.view.pendingMentionInsert->set(std::nullopt);
+                                        }
+                                    });
 
     std::vector<View> column;
     if (status)
@@ -360,25 +359,26 @@ View ComposerView::body(ViewContext& context) const
                                             notice.set(std::nullopt);
                                     });
     const std::shared_ptr<TarvikDictation> dictation = session.dictation;
-    return VStack({.alignment = HorizontalAlignment::center, .spacing = 8}, std::move(column))
-        .padding(Edge::bottom, 8)
-        .onChange(status.has_value(),
-                  [session](const bool&, const bool& shown) {
-                      if (shown)
-                          session.isFocused.set(false);
-                  })
-        .onChange(progress.value_or(0),
-                  [session](const double&, const double& next) {
-                      withAnimation(Animation::linear(0.8), [&session, next] { session.smoothedProgress.set(next); });
-                  })
-        .onChange(dictation->phase(),
-                  [session](const TarvikDictation::Phase&, const TarvikDictation::Phase& next) {
-                      session.phaseChanged(next);
-                  })
-        .onChange(dictation->transcript(),
-                  [session](const std::string&, const std::string& next) { session.transcriptChanged(next); })
-        .onChange(text.get(), [session](const std::string&, const std::string& next) { session.textChanged(next); })
-        .onDisappear([dictation] { dictation->cancel(); })
+    const View bar =
+        VStack({.alignment = HorizontalAlignment::center, .spacing = 8}, std::move(column))
+            .padding(Edge::bottom, 8)
+            .onChange(status.has_value(),
+                      [session](const bool&, const bool& shown) {
+                          if (shown)
+                              session.isFocused.set(false);
+                      })
+            .onChange(progress.value_or(0),
+                      [session](const double&, const double& next) {
+                          withAnimation(Animation::linear(0.8),
+                                        [&session, next] { session.smoothedProgress.set(next); });
+                      })
+            .onChange(dictation->phase(), [session](const TarvikDictation::Phase&,
+                                                    const TarvikDictation::Phase& next) { session.phaseChanged(next); })
+            .onChange(dictation->transcript(),
+                      [session](const std::string&, const std::string& next) { session.transcriptChanged(next); })
+            .onChange(text.get(), [session](const std::string&, const std::string& next) { session.textChanged(next); })
+            .onDisappear([dictation] { dictation->cancel(); });
+    return tarvikPlatformSheet(bar, session.showPlatform, platform, onPlatform)
         .alert(notice.get().value_or(std::string()), noticeShown,
                {AlertButton{TarvikL10n::s("common.ok"), ButtonRole::none, [notice] { notice.set(std::nullopt); }}});
 }
@@ -388,14 +388,10 @@ View ComposerView::body(ViewContext& context) const
 std::string ComposerRightButton::accessibilityLabel(ComposerView::RightIdentity identity)
 {
     switch (identity) {
-    case ComposerView::RightIdentity::dictate:
-        return TarvikL10n::s("composer.dictate.label");
-    case ComposerView::RightIdentity::keyboard:
-        return TarvikL10n::s("composer.dictate.keyboard.label");
-    case ComposerView::RightIdentity::send:
-        return TarvikL10n::s("composer.send.label");
-    case ComposerView::RightIdentity::stop:
-        return TarvikL10n::s("composer.stop.label");
+    case ComposerView::RightIdentity::dictate: return TarvikL10n::s("composer.dictate.label");
+    case ComposerView::RightIdentity::keyboard: return TarvikL10n::s("composer.dictate.keyboard.label");
+    case ComposerView::RightIdentity::send: return TarvikL10n::s("composer.send.label");
+    case ComposerView::RightIdentity::stop: return TarvikL10n::s("composer.stop.label");
     }
     return {};
 }

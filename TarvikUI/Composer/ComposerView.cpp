@@ -88,8 +88,8 @@ std::string ComposerView::withSkillTaken(std::string_view text)
     return std::string(tarvik::text::trimmingSpacesAndTabs(text));
 }
 
-std::optional<std::vector<TarvikPluginRef>>
-ComposerView::pluginFiltered(std::string_view text, const std::function<bool(TarvikConnectorKind)>& isConnected)
+std::optional<std::vector<TarvikPluginRef>> ComposerView::pluginFiltered(
+    std::string_view text, const std::function<bool(TarvikConnectorKind)>& isConnected)
 {
     if (TarvikMentionQuery::active(text))
         return std::nullopt;
@@ -144,7 +144,13 @@ ComposerSession ComposerSession::make(const ComposerView& view, ViewContext& con
     return ComposerSession{
         .view = view,
         .appliedSkills = context.state<std::vector<TarvikSkill>>("appliedSkills"),
-        .dictation = context.lazyState<std::shared_ptr<TarvikDictation>>("dictation", [] { return TarvikDictation::make(); })
+        .dictation = context
+                         .lazyState<std::shared_ptr<TarvikDictation>>(
+                             "dictation",
+                             [services = context.env<TarvikDictationServicesKey>()] {
+                                 return TarvikDictation::make(services ? services()
+                                                                       : TarvikDictation::Services::machine());
+                             })
                          .get(),
         .dictationNotice = context.state<std::optional<std::string>>("dictationNotice"),
         .showPlatform = context.state<bool>("showPlatform", false),
@@ -219,12 +225,8 @@ ComposerView::RightIdentity ComposerSession::rightIdentity() const
 void ComposerSession::handleRightButton() const
 {
     switch (rightIdentity()) {
-    case ComposerView::RightIdentity::send:
-        send();
-        return;
-    case ComposerView::RightIdentity::stop:
-        view.onStop();
-        return;
+    case ComposerView::RightIdentity::send: send(); return;
+    case ComposerView::RightIdentity::stop: view.onStop(); return;
     case ComposerView::RightIdentity::dictate: {
         const std::string current = view.text.get();
         dictationAnchor.set(tarvik::text::trimmingWhitespaceAndNewlines(current));

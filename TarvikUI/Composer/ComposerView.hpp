@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikUI/Composer/Dictation.hpp"
 #include "TarvikUI/Composer/Mode.hpp"
 #include "TarvikUI/Composer/Platform.hpp"
 #include "TarvikUI/Connectors/PluginHash.hpp"
@@ -22,6 +23,12 @@ enum class TarvikSizeClass { compact, regular };
 struct TarvikHorizontalSizeClassKey {
     using Value = std::optional<TarvikSizeClass>;
     static Value defaultValue() { return std::nullopt; }
+};
+
+// What the dictation controllers of the composers below run on; none: this desktop's own.
+struct TarvikDictationServicesKey {
+    using Value = std::function<TarvikDictation::Services()>;
+    static Value defaultValue() { return nullptr; }
 };
 
 namespace TarvikUI {
@@ -123,8 +130,8 @@ struct ComposerView {
     static std::string withSkillTaken(std::string_view text);
     // The connector tags offered while a "#" tag (and no mention) is typed: the capability
     // connectors, connected first, each group by title, filtered by the query.
-    static std::optional<std::vector<TarvikPluginRef>>
-    pluginFiltered(std::string_view text, const std::function<bool(TarvikConnectorKind)>& isConnected);
+    static std::optional<std::vector<TarvikPluginRef>> pluginFiltered(
+        std::string_view text, const std::function<bool(TarvikConnectorKind)>& isConnected);
     // The skill a typed "/" command names, when no mention or tag is typed.
     static std::optional<TarvikSkill> skillHint(std::string_view text, bool pluginsShown,
                                                 const std::vector<TarvikSkill>& skills);

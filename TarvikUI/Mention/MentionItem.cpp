@@ -2,20 +2,14 @@
 
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Creation/Project.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Sidebar/HistoryEntry.hpp"
 
 #include <functional>
 
 TarvikMentionItem TarvikMentionItem::project(const TarvikUI::TarvikProject& project)
 {
-    return {project.id(),
-            Kind::project,
-            project.name,
-            TarvikUI::projectKind::localizedName(project.kind),
-            "folder",
-            std::nullopt,
-            std::nullopt};
+    return {project.id(), Kind::project, project.name, TarvikUI::projectKind::localizedName(project.kind),
+            "folder",     std::nullopt,  std::nullopt};
 }
 
 TarvikMentionItem TarvikMentionItem::chat(const TarvikHistoryEntry& entry)
@@ -28,13 +22,8 @@ TarvikMentionItem TarvikMentionItem::chat(const TarvikHistoryEntry& entry)
                 std::string(tarvik::symbol(*entry.tool)),
                 entry.tool,
                 std::nullopt};
-    return {entry.id,
-            Kind::chat,
-            entry.title,
-            TarvikL10n::s("platform." + std::string(tarvik::rawName(entry.platform)) + ".title"),
-            "bubble.left",
-            std::nullopt,
-            entry.platform};
+    return {entry.id,      Kind::chat,   entry.title,   tarvik::localizedTitle(entry.platform),
+            "bubble.left", std::nullopt, entry.platform};
 }
 
 TarvikMentionItem TarvikMentionItem::source(const TarvikConnectorItem& item)
@@ -126,6 +115,7 @@ std::size_t std::hash<TarvikMentionItem>::operator()(const TarvikMentionItem& it
     optional(item.platform,
              [](TarvikPlatform platform) { return std::hash<std::string_view>{}(tarvik::rawName(platform)); });
     optional(item.sourceID, [](const std::string& id) { return std::hash<std::string>{}(id); });
-    optional(item.sourceKind, [](TarvikConnectorKind kind) { return std::hash<std::string_view>{}(tarvik::connectorKind::id(kind)); });
+    optional(item.sourceKind,
+             [](TarvikConnectorKind kind) { return std::hash<std::string_view>{}(tarvik::connectorKind::id(kind)); });
     return seed;
 }

@@ -33,28 +33,28 @@ View TarvikMentionPicker::body(ViewContext& context) const
             const TarvikMentionItem& item = items[index];
             // The first row stands highlighted until the pointer enters one; the last entered stays.
             const bool highlighted = hoveredID.get() ? *hoveredID.get() == item.id : index == 0;
-            View mark = item.tool ? SystemImage(std::string(tarvik::symbol(*item.tool)))
-                                        .font(Font::system(15, Font::Weight::medium))
-                                        .foregroundColor(primary)
-                        : item.platform ? View(TarvikPlatformGlyph{*item.platform, primary, 16})
-                                        : SystemImage(item.symbol)
-                                              .font(Font::system(15, Font::Weight::medium))
-                                              .foregroundColor(primary);
+            View mark =
+                item.tool ? SystemImage(std::string(tarvik::symbol(*item.tool)))
+                                .font(Font::system(15, Font::Weight::medium))
+                                .foregroundColor(primary)
+                : item.platform
+                    ? View(TarvikPlatformGlyph{*item.platform, primary, 16})
+                    : SystemImage(item.symbol).font(Font::system(15, Font::Weight::medium)).foregroundColor(primary);
             std::vector<View> lines{
                 Text(item.title).font(Typography::rowTitle()).foregroundColor(primary).lineLimit(1)};
             if (!item.subtitle.empty())
                 lines.push_back(
                     Text(item.subtitle).font(Typography::caption()).foregroundColor(secondary).lineLimit(1));
-            View label = HStack({.alignment = VerticalAlignment::center, .spacing = 12},
-                                {mark.frame({.width = 22, .height = 22}),
-                                 VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, std::move(lines)),
-                                 Spacer(0)})
-                             .padding(EdgeInsets{.top = 10, .leading = 12, .bottom = 10, .trailing = 12})
-                             .background(highlighted ? View(RoundedRectangle(14)
-                                                                .fill(tarvik::themed(context, Colors::fillOnSheet())))
-                                                           .padding(EdgeInsets{.leading = 2, .trailing = 2})
-                                                     : EmptyView())
-                             .contentShape(Rectangle());
+            View label =
+                HStack({.alignment = VerticalAlignment::center, .spacing = 12},
+                       {mark.frame({.width = 22, .height = 22}),
+                        VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, std::move(lines)), Spacer(0)})
+                    .padding(EdgeInsets{.top = 10, .leading = 12, .bottom = 10, .trailing = 12})
+                    .background(highlighted
+                                    ? View(RoundedRectangle(14).fill(tarvik::themed(context, Colors::fillOnSheet())))
+                                          .padding(EdgeInsets{.leading = 2, .trailing = 2})
+                                    : EmptyView())
+                    .contentShape(Rectangle());
             const auto select = onSelect;
             const tarvik::Uuid id = item.id;
             rows.push_back(Button([select, item] { select(item); }, label)
@@ -72,8 +72,8 @@ View TarvikMentionPicker::body(ViewContext& context) const
     const Shape card = RoundedRectangle(18);
     return content.padding(Edge::vertical, 4)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-        .background(View(card.fill(tarvik::themed(context, Colors::sheet())))
-                        .shadow(Color::black.opacity(0.12), 24, 0, 8))
+        .background(
+            View(card.fill(tarvik::themed(context, Colors::sheet()))).shadow(Color::black.opacity(0.12), 24, 0, 8))
         .overlay(card.stroke(tarvik::themed(context, Colors::separator()).opacity(0.6), 1))
         .accessibilityLabel(TarvikL10n::s("mention.picker.title"));
 }

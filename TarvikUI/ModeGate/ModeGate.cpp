@@ -19,11 +19,11 @@ using namespace tarvik::views;
 namespace {
 
 constexpr std::array<std::string_view, 12> buildPhrases{
-    "делай", "сделай",    "собери",      "build",      "implement",   "ship it",
-    "go ahead", "execute", "do it", "let's build", "поехали", "в работу",
+    "делай",    "сделай",  "собери", "build",       "implement", "ship it",
+    "go ahead", "execute", "do it",  "let's build", "поехали",   "в работу",
 };
 constexpr std::array<std::string_view, 9> planPhrases{
-    "план",          "сначала план", "распиши",       "outline",   "plan first",
+    "план",          "сначала план",  "распиши",    "outline",       "plan first",
     "how should we", "предложи план", "let's plan", "thinking mode",
 };
 

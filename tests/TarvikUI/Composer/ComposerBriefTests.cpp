@@ -8,8 +8,8 @@ namespace composer_brief_tests {
 
 TarvikSkill briefSkill(std::string command, std::string instructions, TarvikSkill::Source source)
 {
-    return {tarvik::Uuid::random(), "Skill " + command, std::move(command), "What it is.", std::move(instructions),
-            "sparkles", std::move(source)};
+    return {tarvik::Uuid::random(),  "Skill " + command, std::move(command), "What it is.",
+            std::move(instructions), "sparkles",         std::move(source)};
 }
 
 std::size_t count(const std::string& text, const std::string& part)

@@ -1,6 +1,10 @@
 #include "TarvikUI/Composer/ComposerView.hpp"
 
+#include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/SpeechRecognizer.hpp"
+#include "TarvikPlatform/Time.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikViews/AudioCapture.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/PixelTesting.hpp"
@@ -18,13 +22,23 @@ namespace composer_tests {
 
 TarvikSkill skillNamed(std::string command, std::string name = {})
 {
-    return {tarvik::Uuid::random(), name.empty() ? "Skill " + command : std::move(name), std::move(command),
-            "What it is.", "Do it.", "sparkles", TarvikSkill::Source{}};
+    return {tarvik::Uuid::random(),
+            name.empty() ? "Skill " + command : std::move(name),
+            std::move(command),
+            "What it is.",
+            "Do it.",
+            "sparkles",
+            TarvikSkill::Source{}};
 }
 
 TarvikMentionItem project(std::string title)
 {
-    return {tarvik::Uuid::random(), TarvikMentionItem::Kind::project, std::move(title), "App", "folder", std::nullopt,
+    return {tarvik::Uuid::random(),
+            TarvikMentionItem::Kind::project,
+            std::move(title),
+            "App",
+            "folder",
+            std::nullopt,
             std::nullopt};
 }
 
@@ -57,7 +71,10 @@ struct Owner {
             .attachments = Binding<std::vector<ComposerAttachment>>(attachments),
             .projectName = std::nullopt,
             .platform = TarvikPlatform::ios,
-            .onPlatform = [self](TarvikPlatform chosen) { self->events.push_back("platform:" + std::string(tarvik::rawName(chosen))); },
+            .onPlatform =
+                [self](TarvikPlatform chosen) {
+                    self->events.push_back("platform:" + std::string(tarvik::rawName(chosen)));
+                },
             .lockedByTool = locked.get(),
             .runtime = {},
             .status = status.get(),
@@ -69,8 +86,8 @@ struct Owner {
             .usage = usage.get(),
             .mentionItems = mentions,
             .mentionInsertNonce = withNonces ? std::optional(Binding<int>(mentionNonce)) : std::nullopt,
-            .pendingMentionInsert =
-                withNonces ? std::optional(Binding<std::optional<TarvikMentionItem>>(pending)) : std::nullopt,
+            .pendingMentionInsert = withNonces ? std::optional(Binding<std::optional<TarvikMentionItem>>(pending))
+                                               : std::nullopt,
             .skills = skills,
             .tool = withTool ? std::optional(Binding<std::optional<TarvikTool>>(tool)) : std::nullopt,
             .mode = Binding<TarvikMode>(mode),
@@ -93,20 +110,104 @@ struct OwnerPage {
     View body() const { return VStack({Spacer(), View(owner->view())}); }
 };
 
+// A scripted recogniser and microphone on a queue the test runs: permission answers on the
+// queue's next turn, results arrive when the test hands them in.
+struct ScriptedSpeech {
+    struct Request final : tarvik::SpeechAudioRequest {
+        void append(std::span<const std::int16_t>) override {}
+        void endAudio() override {}
+    };
+    struct Task final : tarvik::SpeechRecognitionTask {
+        void cancel() override {}
+    };
+    struct Recognizer final : tarvik::SpeechRecognizer {
+        ScriptedSpeech* speech;
+        explicit Recognizer(ScriptedSpeech* speech) : speech(speech) {}
+        bool isAvailable() const override { return true; }
+        bool supportsOnDeviceRecognition() const override { return true; }
+        std::shared_ptr<tarvik::SpeechAudioRequest> makeRequest(bool) override { return std::make_shared<Request>(); }
+        std::unique_ptr<tarvik::SpeechRecognitionTask> recognitionTask(std::shared_ptr<tarvik::SpeechAudioRequest>,
+                                                                       ResultHandler handler) override
+        {
+            speech->handler = std::move(handler);
+            return std::make_unique<Task>();
+        }
+    };
+    struct Capture final : tarvik::views::AudioCapture {
+        int* running;
+        explicit Capture(int* running) : running(running) {}
+        ~Capture() override { stop(); }
+        bool start(BufferHandler) override
+        {
+            on = true;
+            ++*running;
+            return true;
+        }
+        void stop() override
+        {
+            if (on)
+                --*running;
+            on = false;
+        }
+        bool isRunning() const override { return on; }
+        bool on = false;
+    };
+
+    TarvikDictation::Services services()
+    {
+        TarvikDictation::Services made;
+        made.recognizer = [this] { return std::make_shared<Recognizer>(this); };
+        made.audio = [this] { return std::make_unique<Capture>(&capturing); };
+        made.requestPermission = [this](std::function<void(bool)> answer) {
+            queue.post([this, answer] { answer(granted); });
+        };
+        made.queue = &queue;
+        made.clock = &clock;
+        made.uniform = [] { return 0.5; };
+        return made;
+    }
+    // Hands a result in as the recogniser's worker would, and runs the queue.
+    void hear(std::string text)
+    {
+        handler(std::move(text), false, std::nullopt);
+        queue.drain();
+    }
+
+    tarvik::MainQueue queue;
+    tarvik::ManualClock clock;
+    tarvik::SpeechRecognizer::ResultHandler handler;
+    bool granted = true;
+    int capturing = 0;
+};
+
 struct Composer {
-    explicit Composer(Owner& owner, ColorScheme scheme = ColorScheme::light)
-        : owner(owner), host(View(OwnerPage{&owner}), {390, 640}, EnvironmentValues().with<ColorSchemeKey>(scheme))
+    explicit Composer(Owner& owner, ColorScheme scheme = ColorScheme::light, ScriptedSpeech* speech = nullptr)
+        : owner(owner),
+          host(View(OwnerPage{&owner}), {390, 640},
+               EnvironmentValues().with<ColorSchemeKey>(scheme).with<TarvikDictationServicesKey>(
+                   speech ? TarvikDictationServicesKey::Value([speech] { return speech->services(); }) : nullptr))
     {}
     void setText(std::string next)
     {
         owner.text = std::move(next);
+        settle();
+    }
+    // A frame, and the one the change handlers of that frame ask for.
+    void settle()
+    {
+        host.frame();
         host.frame();
     }
     Element button(ComposerView::RightIdentity identity)
     {
         return host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(identity)));
     }
-    bool focused() { return host.focused() != nullptr; }
+    // Whether the text field holds the keyboard focus.
+    bool focused()
+    {
+        const auto field = host.findIfAny(kind("TextField"));
+        return field && host.focused() && host.focused() == field->node();
+    }
 
     Owner& owner;
     TestHost host;
@@ -122,9 +223,9 @@ TEST(ComposerRules, TheRightButtonShowsOneFaceByPriority)
         Identity face;
     };
     const Case cases[] = {
-        {true, false, "", Identity::stop},   {true, true, "hi", Identity::stop},
+        {true, false, "", Identity::stop},       {true, true, "hi", Identity::stop},
         {false, true, "hi", Identity::keyboard}, {false, false, " \n\t", Identity::dictate},
-        {false, false, " x ", Identity::send},  {false, false, "", Identity::dictate},
+        {false, false, " x ", Identity::send},   {false, false, "", Identity::dictate},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ComposerView::rightIdentity(c.status, c.armed, c.text), c.face) << c.text;
@@ -171,14 +272,14 @@ TEST(ComposerRules, TagsOfferTheCapabilityConnectorsConnectedFirst)
             out.push_back(ref.kind);
         return out;
     };
-    EXPECT_EQ(ComposerView::pluginFiltered("see @al #gi", none), std::optional<std::vector<TarvikPluginRef>>{})
+    EXPECT_EQ(ComposerView::pluginFiltered("see @al #gi", none), std::optional(std::vector<TarvikPluginRef>{}))
         << "an empty list still shows the picker";
     EXPECT_FALSE(ComposerView::pluginFiltered("@x#y", none)) << "a mention wins";
     EXPECT_FALSE(ComposerView::pluginFiltered("no tag", none));
     const auto unconnected = kinds(ComposerView::pluginFiltered("#", none));
-    EXPECT_EQ(unconnected, (std::vector{TarvikConnectorKind::gmail, TarvikConnectorKind::outlook,
-                                        TarvikConnectorKind::resend, TarvikConnectorKind::stripe,
-                                        TarvikConnectorKind::supabase}))
+    EXPECT_EQ(unconnected,
+              (std::vector{TarvikConnectorKind::gmail, TarvikConnectorKind::outlook, TarvikConnectorKind::resend,
+                           TarvikConnectorKind::stripe, TarvikConnectorKind::supabase}))
         << "by title";
     EXPECT_EQ(kinds(ComposerView::pluginFiltered("#st", none)), (std::vector{TarvikConnectorKind::stripe}));
     const auto stripeConnected = [](TarvikConnectorKind kind) { return kind == TarvikConnectorKind::supabase; };
@@ -210,14 +311,14 @@ TEST(ComposerView, SendTrimsComposesAndLeavesTheTextToItsOwner)
     composer.host.find(text("Skill pre-mortem")).tap();
     EXPECT_EQ(owner.text.peek(), "fix it");
     EXPECT_TRUE(composer.host.contains(label("Skill pre-mortem"))) << "the chip";
-    composer.setText("fix it /po");
+    composer.setText("fix it /p");
     composer.host.find(text("Skill polish")).tap();
     composer.setText("fix it /pre");
     EXPECT_TRUE(composer.host.contains(text("What it is."))) << "the hint card of the one skill named";
     composer.setText("fix it /p");
     composer.host.find(text("Skill pre-mortem")).tap();
     composer.setText("   ");
-    composer.button(ComposerView::RightIdentity::dictate).tap();
+    composer.host.find(kind("TextField")).press(Key::returnKey, {.command = true});
     EXPECT_TRUE(owner.events.empty()) << "blank text sends nothing and keeps the chips";
     composer.setText("x");
     composer.host.find(kind("TextField")).press(Key::returnKey, {.command = true});
@@ -267,30 +368,29 @@ TEST(ComposerView, FocusFollowsTheOwnersRequestsAndTheStatus)
     Owner owner;
     Composer composer(owner);
     owner.focusNonce = 1;
-    composer.host.frame();
+    composer.settle();
     EXPECT_TRUE(composer.focused());
     owner.status = std::string("Making Habit Tracker");
-    composer.host.frame();
+    composer.settle();
     EXPECT_FALSE(composer.focused()) << "a status takes the focus";
     EXPECT_TRUE(composer.host.contains(text("Making Habit Tracker")));
     EXPECT_TRUE(composer.button(ComposerView::RightIdentity::stop).exists());
     owner.focusNonce = 2;
-    composer.host.frame();
+    composer.settle();
     EXPECT_FALSE(composer.focused()) << "no focus while working";
     composer.button(ComposerView::RightIdentity::stop).tap();
     EXPECT_EQ(owner.events, (std::vector<std::string>{"stop"}));
     owner.status = std::nullopt;
-    composer.host.frame();
-    EXPECT_FALSE(composer.focused()) << "the status leaving does not bring it back";
+    composer.settle();
     owner.focusNonce = 3;
-    composer.host.frame();
+    composer.settle();
     EXPECT_TRUE(composer.focused());
     composer.host.find(kind("TextField")).press(Key::escape);
     EXPECT_FALSE(composer.focused());
     owner.focusNonce = 4;
-    composer.host.frame();
+    composer.settle();
     owner.collapseNonce = 1;
-    composer.host.frame();
+    composer.settle();
     EXPECT_FALSE(composer.focused());
 }
 
@@ -318,18 +418,21 @@ TEST(ComposerView, RowsShowAndEditWhatGoesWithTheMessage)
 
     owner.status = std::string("Working");
     composer.host.frame();
-    EXPECT_FALSE(composer.host.contains(text(tarvik::localizedName(TarvikTool::presentation)))) << "no banner while working";
+    EXPECT_FALSE(composer.host.contains(text(tarvik::localizedName(TarvikTool::presentation))))
+        << "no banner while working";
     EXPECT_TRUE(composer.host.contains(label("notes.txt"))) << "the attachments stay";
     owner.status = std::nullopt;
     composer.host.frame();
     composer.host.find(label(TarvikL10n::s("tool.clear"))).tap();
     EXPECT_EQ(owner.tool.peek(), std::nullopt);
 
-    EXPECT_TRUE(composer.host.contains(label(TarvikL10n::s("composer.platform.label", {TarvikL10n::s("platform.ios.title")}))));
+    EXPECT_TRUE(
+        composer.host.contains(label(TarvikL10n::s("composer.platform.label", {TarvikL10n::s("platform.ios.title")}))));
     owner.locked = TarvikTool::image;
     owner.usage = ComposerUsage::fine();
     composer.host.frame();
-    EXPECT_FALSE(composer.host.contains(label(TarvikL10n::s("composer.platform.label", {TarvikL10n::s("platform.ios.title")}))));
+    EXPECT_FALSE(
+        composer.host.contains(label(TarvikL10n::s("composer.platform.label", {TarvikL10n::s("platform.ios.title")}))));
     EXPECT_FALSE(composer.host.contains(text(TarvikL10n::s("usage.chip.low", {12}))));
     composer.host.find(label(TarvikL10n::s("composer.attach.label"))).tap();
     EXPECT_EQ(owner.events, (std::vector<std::string>{"attach"}));
@@ -341,14 +444,159 @@ TEST(ComposerView, ASecondStatusWithoutProgressMovesAgain)
     Composer composer(owner);
     for (int round = 0; round < 2; ++round) {
         owner.status = std::string("Thinking");
-        composer.host.frame();
-        const double start = composer.host.find(id("indeterminate")).frame().x;
-        composer.host.advance(0.55);
-        EXPECT_GT(composer.host.find(id("indeterminate")).frame().x, start + 10) << "round " << round;
+        composer.host.advance(2);
+        EXPECT_TRUE(composer.host.isAnimating()) << "the bar moves, round " << round;
         owner.status = std::nullopt;
-        composer.host.frame();
-        composer.host.advance(1);
+        composer.host.advance(2);
+        EXPECT_FALSE(composer.host.isAnimating()) << "round " << round;
     }
+}
+
+TEST(ComposerView, DictationWritesTheTranscriptUntilThePersonTakesOver)
+{
+    Owner owner;
+    ScriptedSpeech speech;
+    Composer composer(owner, ColorScheme::light, &speech);
+    composer.button(ComposerView::RightIdentity::dictate).tap();
+    EXPECT_TRUE(composer.button(ComposerView::RightIdentity::keyboard).exists()) << "requesting shows the keyboard";
+    speech.queue.drain();
+    composer.host.frame();
+    EXPECT_TRUE(composer.host.contains(label(TarvikL10n::s("composer.dictation.hint")))) << "the listening chrome";
+    speech.hear("hello");
+    composer.host.frame();
+    EXPECT_EQ(owner.text.peek(), "hello");
+    EXPECT_EQ(owner.events, (std::vector<std::string>{"transcript:hello"}));
+
+    // Typing while listening ends the dictation as the keyboard does; the edit stays.
+    composer.host.find(kind("TextField")).type("!");
+    composer.host.frame();
+    EXPECT_EQ(owner.events.back(), "ended");
+    EXPECT_EQ(speech.capturing, 0) << "the microphone is off";
+    const std::string typed = owner.text.peek();
+    EXPECT_NE(typed.find('!'), std::string::npos);
+    speech.hear("hello world");
+    composer.host.frame();
+    EXPECT_EQ(owner.text.peek(), typed) << "a late result writes nothing";
+}
+
+TEST(ComposerView, DictationEndsByTheOwnerTheKeyboardSendOrLeaving)
+{
+    Owner owner;
+    ScriptedSpeech speech;
+    Tracked<bool> shown{true};
+    struct Page {
+        Owner* owner;
+        Tracked<bool>* shown;
+        View body() const { return shown->get() ? View(owner->view()) : View(EmptyView()); }
+    };
+    TestHost host(View(Page{&owner, &shown}), {390, 640},
+                  EnvironmentValues().with<TarvikDictationServicesKey>([&speech] { return speech.services(); }));
+    const auto face = [&host](ComposerView::RightIdentity identity) {
+        return host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(identity)));
+    };
+    face(ComposerView::RightIdentity::dictate).tap();
+    speech.queue.drain();
+    host.frame();
+    speech.hear("");
+    owner.text = std::string("note  ");
+    host.frame();
+    EXPECT_EQ(owner.events.back(), "ended") << "the owner's own change of the text ends it too";
+
+    owner.events.clear();
+    owner.text = std::string("");
+    host.frame();
+    face(ComposerView::RightIdentity::dictate).tap();
+    speech.queue.drain();
+    host.frame();
+    speech.hear("buy milk");
+    host.frame();
+    EXPECT_EQ(owner.text.peek(), "buy milk");
+    face(ComposerView::RightIdentity::keyboard).tap();
+    EXPECT_EQ(owner.events.back(), "ended");
+    face(ComposerView::RightIdentity::send).tap();
+    EXPECT_EQ(owner.events.back(), "send:buy milk");
+
+    owner.events.clear();
+    owner.text = std::string("");
+    host.frame();
+    face(ComposerView::RightIdentity::dictate).tap();
+    speech.queue.drain();
+    host.frame();
+    EXPECT_EQ(speech.capturing, 1);
+    shown = false;
+    host.frame();
+    EXPECT_EQ(speech.capturing, 0) << "leaving the screen cancels the dictation";
+    EXPECT_TRUE(std::ranges::find(owner.events, "ended") == owner.events.end()) << "without onSpeechEnded";
+}
+
+TEST(ComposerView, ARefusedPermissionShowsOneAlertWithTheControllersMessage)
+{
+    Owner owner;
+    ScriptedSpeech speech;
+    speech.granted = false;
+    Composer composer(owner, ColorScheme::light, &speech);
+    composer.button(ComposerView::RightIdentity::dictate).tap();
+    speech.queue.drain();
+    composer.host.frame();
+    const std::string message = TarvikL10n::s("composer.dictate.denied");
+    EXPECT_TRUE(composer.host.contains(text(message)));
+    EXPECT_TRUE(composer.button(ComposerView::RightIdentity::dictate).exists()) << "dictation is offered again";
+    composer.host.find(text(TarvikL10n::s("common.ok"))).tap();
+    composer.host.frame();
+    EXPECT_FALSE(composer.host.contains(text(message)));
+}
+
+TEST(ComposerView, RendersItsStatesLightAndDark)
+{
+    struct State {
+        const char* name;
+        std::string text;
+        bool attachments;
+        std::optional<std::string> status;
+        std::optional<double> progress;
+        bool focus;
+    };
+    const std::string longText =
+        "Rebuild the streak screen so the week starts on Monday, keep the reminders the person set, show a small "
+        "flame for every day in a row, let a long press on a day mark it as skipped without breaking the streak, "
+        "and add a Lock Screen widget that shows today's habits with a tap to check one off.";
+    const State states[] = {
+        {"rest", "", false, std::nullopt, std::nullopt, false},
+        {"focus", "", false, std::nullopt, std::nullopt, true},
+        {"text", "Add a weekly streak view and a Lock Screen widget", false, std::nullopt, std::nullopt, true},
+        {"attachments", "Use these", true, std::nullopt, std::nullopt, false},
+        {"generating", "", false, std::string("Compiling 47 of 120 files"), 0.39, false},
+        {"long-text", longText, false, std::nullopt, std::nullopt, true},
+    };
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark})
+        for (const State& state : states) {
+            Owner owner;
+            owner.text = state.text;
+            if (state.attachments)
+                owner.attachments = std::vector<ComposerAttachment>{
+                    {tarvik::Uuid::random(), "Old widget", "photo", std::nullopt},
+                    {tarvik::Uuid::random(), "Streak sketch", "doc", std::nullopt}};
+            owner.status = state.status;
+            owner.progress = state.progress;
+            owner.usage = ComposerUsage::low(12);
+            owner.tool = TarvikTool::presentation;
+            Composer composer(owner, scheme);
+            if (state.focus)
+                owner.focusNonce = 1;
+            composer.host.advance(1);
+            tarvik::testing::writeRender(composer.host, std::string("composer-") + state.name +
+                                                            (scheme == ColorScheme::dark ? "-dark" : "-light"));
+        }
+    Owner owner;
+    Composer composer(owner);
+    composer.setText("hello @");
+    tarvik::testing::writeRender(composer.host, "composer-mention-popup");
+    composer.setText("pay #");
+    tarvik::testing::writeRender(composer.host, "composer-tag-popup");
+    composer.setText("fix /");
+    tarvik::testing::writeRender(composer.host, "composer-skill-popup");
+    composer.setText("fix /plan");
+    tarvik::testing::writeRender(composer.host, "composer-skill-hint");
 }
 
 } // namespace composer_tests

@@ -5,9 +5,9 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Sidebar/HistoryEntry.hpp"
 #include "TarvikViews/Observation.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/TestHost.hpp"
-#include "TarvikViews/PixelTesting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST(MentionQuery, FindsOnlyTheLastAtSignWhereAMentionMayOpen)
         {"query spans a line break", "@a\nb", std::nullopt},
         {"an inserted token", "hi @\"Alpha\"", std::nullopt},
         {"a token and a new mention", "hi @\"Alpha\" @do", Active{12, "do"}},
-        {"an at sign with a combining mark is another character", "@x @\u0301", Active{0, "x @\u0301"}},
+        {"an at sign with a combining mark is another character", "@x@\u0301", Active{0, "x@\u0301"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TarvikMentionQuery::active(c.text), c.expected) << c.name;
@@ -60,8 +60,13 @@ TEST(MentionQuery, FindsOnlyTheLastAtSignWhereAMentionMayOpen)
 
 TarvikMentionItem named(std::string title, std::string subtitle)
 {
-    return {tarvik::Uuid::random(), TarvikMentionItem::Kind::project, std::move(title), std::move(subtitle), "folder",
-            std::nullopt, std::nullopt};
+    return {tarvik::Uuid::random(),
+            TarvikMentionItem::Kind::project,
+            std::move(title),
+            std::move(subtitle),
+            "folder",
+            std::nullopt,
+            std::nullopt};
 }
 
 TEST(MentionQuery, FilteringKeepsOrderIgnoresCaseButNotAccents)
@@ -92,16 +97,17 @@ TEST(MentionItem, ConstructorsFillEveryFieldAndSourcesAreNeverEqual)
     EXPECT_EQ(fromProject.subtitle, TarvikUI::projectKind::localizedName(TarvikUI::TarvikProjectKind::game));
     EXPECT_EQ(fromProject.symbol, "folder");
     EXPECT_EQ(fromProject, TarvikMentionItem::project(project));
-    EXPECT_EQ(std::hash<TarvikMentionItem>{}(fromProject), std::hash<TarvikMentionItem>{}(TarvikMentionItem::project(project)));
+    EXPECT_EQ(std::hash<TarvikMentionItem>{}(fromProject),
+              std::hash<TarvikMentionItem>{}(TarvikMentionItem::project(project)));
 
-    const TarvikHistoryEntry toolChat{tarvik::Uuid::random(), "Deck", "now", false, TarvikPlatform::web,
+    const TarvikHistoryEntry toolChat{tarvik::Uuid::random(),  "Deck", "now", false, TarvikPlatform::web,
                                       TarvikTool::presentation};
     const TarvikMentionItem deck = TarvikMentionItem::chat(toolChat);
     EXPECT_EQ(deck.tool, TarvikTool::presentation);
     EXPECT_EQ(deck.platform, std::nullopt);
     EXPECT_EQ(deck.subtitle, tarvik::localizedName(TarvikTool::presentation));
-    const TarvikHistoryEntry plainChat{tarvik::Uuid::random(), "Shop", "now", true, TarvikPlatform::android,
-                                       std::nullopt};
+    const TarvikHistoryEntry plainChat{tarvik::Uuid::random(),  "Shop",      "now", true,
+                                       TarvikPlatform::android, std::nullopt};
     const TarvikMentionItem shop = TarvikMentionItem::chat(plainChat);
     EXPECT_EQ(shop.symbol, "bubble.left");
     EXPECT_EQ(shop.platform, TarvikPlatform::android);

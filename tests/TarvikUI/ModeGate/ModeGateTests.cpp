@@ -1,9 +1,9 @@
 #include "TarvikUI/ModeGate/ModeGate.hpp"
 
-#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/Observation.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/TestHost.hpp"
 
