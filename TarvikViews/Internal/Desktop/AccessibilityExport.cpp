@@ -168,7 +168,7 @@ public:
         } else if (name == escapeActionName()) {
             performAccessibilityEscape(*element);
         } else if (name == increaseAction() || name == decreaseAction()) {
-            accessibilityAdjustmentOf(*element)(name == increaseAction() ? AccessibilityAdjustment::increment
+            accessibilityAdjustmentOf (*element)(name == increaseAction() ? AccessibilityAdjustment::increment
                                                                           : AccessibilityAdjustment::decrement);
         } else {
             performAccessibilityAction(*element, name.toStdString());
