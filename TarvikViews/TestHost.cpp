@@ -1,5 +1,7 @@
 #include "TarvikViews/TestHost.hpp"
 
+#include "TarvikViews/AccessibilityActions.hpp"
+
 #include "TarvikViews/Internal/Controls/DesktopEvents.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
@@ -52,6 +54,14 @@ AccessibilityDescription Element::accessibility() const
     if (!current)
         throw std::runtime_error("the element is gone");
     return detail::describeAccessibility(*current);
+}
+
+std::function<void(AccessibilityAdjustment)> accessibilityAdjustment(const Element& element)
+{
+    detail::Node* current = element.node();
+    if (!current)
+        throw std::runtime_error("the element is gone");
+    return detail::accessibilityAdjustmentOf(*current);
 }
 
 Element& Element::activate()

@@ -22,6 +22,17 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 # Draws the QR code of a shared app's link, for a phone's camera.
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+# Local speech recognition for dictation (the US English model comes as pocketsphinx-en-us).
+# Debian's pocketsphinx.pc names an include folder that does not exist, which CMake refuses in an
+# imported target; the existing folders and the libraries are taken from it instead.
+pkg_check_modules(POCKETSPHINX REQUIRED pocketsphinx)
+add_library(tarvik_pocketsphinx INTERFACE)
+foreach(folder IN LISTS POCKETSPHINX_INCLUDE_DIRS)
+  if(EXISTS "${folder}")
+    target_include_directories(tarvik_pocketsphinx SYSTEM INTERFACE "${folder}")
+  endif()
+endforeach()
+target_link_libraries(tarvik_pocketsphinx INTERFACE ${POCKETSPHINX_LINK_LIBRARIES})
 
 # Debian ships cpp-httplib compiled (the header only declares); pkg-config gives the library and
 # the feature switches it was built with, which the header must see too.

@@ -4,6 +4,7 @@
 #include "TarvikMacApp/Gallery/AgentCreationDemo.hpp"
 #include "TarvikMacApp/Gallery/BetaDemo.hpp"
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
+#include "TarvikMacApp/Gallery/ComposerDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
 #include "TarvikMacApp/Gallery/DiffDemo.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
@@ -72,6 +73,10 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
          [](TarvikMacModel&, const std::string&, std::function<void()>) { return TarvikDiffDemo::make(); }},
         {"-demoCode",
          [](TarvikMacModel&, const std::string&, std::function<void()>) { return TarvikCodeDemo::make(); }},
+        {"-demoComposer",
+         [](TarvikMacModel& model, const std::string&, std::function<void()> close) {
+             return TarvikComposerDemo::make(model, std::move(close));
+         }},
     };
     return pages;
 }

@@ -5,7 +5,7 @@
 #include "TarvikViews/View.hpp"
 
 // The mark of a target platform in one colour, `size` points square: the Apple logo, the Android
-// robot's head, a globe for the web, and Expo's arches.
+// robot, a globe for the web, and Expo's caret.
 struct TarvikPlatformGlyph {
     TarvikPlatform platform = TarvikPlatform::ios;
     tarvik::views::Color color;
@@ -14,7 +14,7 @@ struct TarvikPlatformGlyph {
     tarvik::views::View body() const;
 };
 
-// Expo's mark: two arches leaning on each other over a base line, drawn as strokes.
+// Expo's mark: a caret pointing up, stroked with round ends.
 struct TarvikExpoGlyph {
     tarvik::views::Color color;
     double size = 16;

@@ -1,5 +1,6 @@
 #include "TarvikUI/DesignSystem/Glass.hpp"
 
+#include "TarvikUI/DesignSystem/SheetSurface.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Controls.hpp"
@@ -31,20 +32,6 @@ struct GlassSurface {
     }
 };
 
-struct SheetSurface {
-    View content;
-
-    View body(ViewContext& ctx) const
-    {
-        const Shape shape = UnevenRoundedRectangle(TarvikTokens::Radii::sheet, 0, 0, TarvikTokens::Radii::sheet);
-        if (ctx.env<ReduceTransparencyKey>())
-            return content.background(shape.fill(themed(ctx, TarvikTokens::Colors::sheet())))
-                .overlay(shape.stroke(themed(ctx, TarvikTokens::Colors::separator()), StrokeStyle{1})
-                             .allowsHitTesting(false));
-        return tarvikGlass(content, TarvikGlassStyle::regular, shape);
-    }
-};
-
 } // namespace
 
 View tarvikGlass(View content, TarvikGlassStyle style, Shape shape, std::optional<NamedColor> tint,
@@ -60,7 +47,17 @@ View TarvikGlassGroup(double /*spacing*/, View content)
 
 View tarvikSheetSurface(View content)
 {
-    return SheetSurface{std::move(content)};
+    return TarvikSheetSurface{std::move(content)};
+}
+
+View TarvikSheetSurface::body(ViewContext& ctx) const
+{
+    const Shape shape = UnevenRoundedRectangle(TarvikTokens::Radii::sheet, 0, 0, TarvikTokens::Radii::sheet);
+    if (ctx.env<ReduceTransparencyKey>())
+        return content.background(shape.fill(themed(ctx, TarvikTokens::Colors::sheet())))
+            .overlay(
+                shape.stroke(themed(ctx, TarvikTokens::Colors::separator()), StrokeStyle{1}).allowsHitTesting(false));
+    return tarvikGlass(content, TarvikGlassStyle::regular, shape);
 }
 
 View tarvikClearPresentation(View content, double radius)

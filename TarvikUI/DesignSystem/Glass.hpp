@@ -43,8 +43,7 @@ tarvik::views::View tarvikGlass(tarvik::views::View content, TarvikGlassStyle st
 // nothing and `spacing` has no effect.
 tarvik::views::View TarvikGlassGroup(double spacing, tarvik::views::View content);
 
-// The surface of a sheet: square bottom corners, 28-point top corners, the sheet colour with a
-// separator outline.
+// `TarvikSheetSurface` behind `content`.
 tarvik::views::View tarvikSheetSurface(tarvik::views::View content);
 
 // Applied to a sheet's content: the sheet draws no background of its own, so only the content's

@@ -1,3 +1,4 @@
+#include "TarvikViews/AccessibilityActions.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/Views.hpp"
 #include "TarvikViews/WindowHost.hpp"
@@ -24,6 +25,23 @@ struct SettingsScreen {
                            .accessibilityHint("Keeps the settings")
                            .accessibilityValue(std::to_string(saves.get()) + " saved"),
                        Text("Decoration").accessibilityHidden(), Button("Later", [] {}).disabled(true)});
+    }
+};
+
+// One element with a named action and steps inside a view that closes on the escape gesture, its
+// value showing what each did.
+struct LevelScreen {
+    View body(ViewContext& context) const
+    {
+        auto level = context.state<int>("level", 0);
+        auto escaped = context.state<bool>("escaped", false);
+        View element = accessibilityAdjustableAction(
+                           Text("Level").accessibilityAction("Reset", [level] { level.set(0); }),
+                           [level](AccessibilityAdjustment step) {
+                               level.set(level.get() + (step == AccessibilityAdjustment::increment ? 1 : -1));
+                           })
+                           .accessibilityValue(std::to_string(level.get()) + (escaped.get() ? " escaped" : ""));
+        return VStack({std::move(element)}).accessibilityEscapeAction([escaped] { escaped.set(true); });
     }
 };
 
@@ -102,4 +120,33 @@ TEST(AccessibilityExport, ActionsPerformedByAssistiveTechnologiesReachTheViews)
 
     // A heading has nothing to perform.
     EXPECT_TRUE(childNamed(*root, "Appearance")->actionInterface()->actionNames().isEmpty());
+}
+
+TEST(AccessibilityExport, NamedActionsEscapeAndStepsAreOfferedAndPerformed)
+{
+    WindowHost window(LevelScreen{}, {.title = "Level", .defaultSize = {400, 300}, .minimumSize = {400, 300}});
+    auto refresh = [&] {
+        window.graph().update();
+        window.graph().layout({400, 300});
+    };
+    refresh();
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window.window());
+    QAccessibleInterface* level = childNamed(*root, "Level");
+    ASSERT_NE(level, nullptr);
+    QAccessibleActionInterface* actions = level->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), (QStringList{"Reset", "escape", QAccessibleActionInterface::increaseAction(),
+                                                   QAccessibleActionInterface::decreaseAction()}));
+
+    const std::pair<QString, QString> steps[] = {{QAccessibleActionInterface::increaseAction(), "1"},
+                                                 {QAccessibleActionInterface::increaseAction(), "2"},
+                                                 {QAccessibleActionInterface::decreaseAction(), "1"},
+                                                 {"Reset", "0"},
+                                                 {"escape", "0 escaped"},
+                                                 {"Unknown", "0 escaped"}};
+    for (const auto& [action, value] : steps) {
+        actions->doAction(action);
+        refresh();
+        EXPECT_EQ(level->text(QAccessible::Value), value) << action.toStdString();
+    }
 }

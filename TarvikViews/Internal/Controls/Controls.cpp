@@ -379,13 +379,17 @@ struct TextFieldPrimitive final : Primitive {
         };
         switch (press.key) {
         case Key::returnKey:
-            if (axis == Axis::vertical && (modifiers.shift || modifiers.option)) {
+            if (axis == Axis::vertical && (modifiers.shift || modifiers.option) && !modifiers.command) {
                 replaceSelection(node, state, "\n");
                 return KeyPressResult::handled;
             }
-            if (auto submit = node.env.get<SubmitActionKey>())
+            if (auto submit = node.env.get<SubmitActionKey>()) {
                 submit();
-            return KeyPressResult::handled;
+                return KeyPressResult::handled;
+            }
+            // With no submit action of its own, a Command-Return is left to the views around the
+            // field (a composer sends with it).
+            return modifiers.command ? KeyPressResult::ignored : KeyPressResult::handled;
         case Key::deleteBackward:
             if (state.cursor == state.anchor && state.cursor > 0)
                 state.anchor = state.cursor - 1;

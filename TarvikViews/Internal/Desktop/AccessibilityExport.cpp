@@ -1,5 +1,7 @@
 #include "TarvikViews/Internal/Desktop/AccessibilityExport.hpp"
 
+#include "TarvikViews/AccessibilityActions.hpp"
+
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
 
 #include <QAccessible>
@@ -149,6 +151,10 @@ public:
             names.push_back(QString::fromStdString(name));
         if (offersAccessibilityEscape(*element))
             names.push_back(escapeActionName());
+        if (accessibilityAdjustmentOf(*element)) {
+            names.push_back(increaseAction());
+            names.push_back(decreaseAction());
+        }
         return names;
     }
     void doAction(const QString& name) override
@@ -161,6 +167,9 @@ public:
                 element->graph.activate(*target);
         } else if (name == escapeActionName()) {
             performAccessibilityEscape(*element);
+        } else if (name == increaseAction() || name == decreaseAction()) {
+            accessibilityAdjustmentOf (*element)(name == increaseAction() ? AccessibilityAdjustment::increment
+                                                                          : AccessibilityAdjustment::decrement);
         } else {
             performAccessibilityAction(*element, name.toStdString());
         }

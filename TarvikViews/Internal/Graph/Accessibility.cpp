@@ -1,3 +1,4 @@
+#include "TarvikViews/Internal/Graph/Modifiers.hpp"
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
 
 #include <algorithm>
@@ -54,9 +55,24 @@ bool performAccessibilityAction(Node& element, const std::string& name)
     return performed;
 }
 
+namespace {
+
+// The innermost layer of the element `node` belongs to, so that a climb from it meets the element's
+// own modifiers as well as the views around it.
+template <class N>
+N* innermostLayer(N& node)
+{
+    N* layer = &node;
+    while (layer->children.size() == 1)
+        layer = layer->children.front().get();
+    return layer;
+}
+
+} // namespace
+
 bool performAccessibilityEscape(Node& node)
 {
-    for (Node* around = &node; around; around = around->parent) {
+    for (Node* around = innermostLayer(node); around; around = around->parent) {
         if (around->desc->performAccessibilityEscape(*around))
             return true;
     }
@@ -65,7 +81,7 @@ bool performAccessibilityEscape(Node& node)
 
 bool offersAccessibilityEscape(const Node& node)
 {
-    for (const Node* around = &node; around; around = around->parent) {
+    for (const Node* around = innermostLayer(node); around; around = around->parent) {
         if (around->desc->offersAccessibilityEscape(*around))
             return true;
     }
@@ -114,6 +130,17 @@ std::vector<Node*> accessibilityElements(Node& root)
     for (std::size_t i = 0; i < ranked.size(); ++i)
         elements[i] = ranked[i].second;
     return elements;
+}
+
+std::function<void(AccessibilityAdjustment)> accessibilityAdjustmentOf(Node& node)
+{
+    std::function<void(AccessibilityAdjustment)> adjust;
+    forEachInElement(node, [&](Node& layer) {
+        const auto* attached = dynamic_cast<const AttachPrimitive*>(layer.desc.get());
+        if (!adjust && attached && !attached->hidesAccessibility())
+            adjust = attached->adjust;
+    });
+    return adjust;
 }
 
 Node* accessibilityActionTarget(Node& node)

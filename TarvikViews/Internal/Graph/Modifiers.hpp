@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarvikViews/AccessibilityActions.hpp"
+
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/Shape.hpp"
 
@@ -48,6 +50,8 @@ struct AttachPrimitive final : Wrapper {
     std::function<void()> namedAction;
     std::function<void()> escapeAction;
     std::optional<double> sortPriority;
+    bool ignoresAccessibilityChildren = false;
+    std::function<void(AccessibilityAdjustment)> adjust;
     std::optional<Shape> contentShape;
     std::optional<bool> hitTesting;
     std::optional<double> priority;

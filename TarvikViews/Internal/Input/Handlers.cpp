@@ -152,7 +152,7 @@ bool AttachPrimitive::performAccessibilityEscape(Node&) const
 
 bool AttachPrimitive::showsChild(const Node&, const Node&, QueryAudience audience) const
 {
-    return audience == QueryAudience::screen || !hidesAccessibility();
+    return audience == QueryAudience::screen || (!hidesAccessibility() && !ignoresAccessibilityChildren);
 }
 
 void AttachPrimitive::didUpdate(Node& node, const Primitive*) const
@@ -495,6 +495,14 @@ View View::accessibilityEscapeAction(std::function<void()> action) const
 View View::accessibilitySortPriority(double priority) const
 {
     return attach(*this, [&](AttachPrimitive& attached) { attached.sortPriority = priority; });
+}
+View accessibilityElementIgnoringChildren(View content)
+{
+    return attach(content, [&](AttachPrimitive& attached) { attached.ignoresAccessibilityChildren = true; });
+}
+View accessibilityAdjustableAction(View content, std::function<void(AccessibilityAdjustment)> action)
+{
+    return attach(content, [&](AttachPrimitive& attached) { attached.adjust = std::move(action); });
 }
 View View::accessibilityRepresentation(View representation) const
 {

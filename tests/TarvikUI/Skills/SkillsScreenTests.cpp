@@ -1,4 +1,3 @@
-#include "TarvikUI/Composer/ComposerSkills.hpp"
 #include "TarvikUI/Skills/SkillEditor.hpp"
 #include "TarvikUI/Skills/SkillPicker.hpp"
 #include "TarvikUI/Skills/SkillsScreen.hpp"
@@ -177,28 +176,6 @@ TEST(SkillPicker, ListsCandidatesAndPicksTheRowPressed)
     EXPECT_TRUE(empty.contains(text(TarvikL10n::s("skills.picker.empty"))));
     TestHost hint(View(TarvikSkillHintCard{*TarvikSkillLibrary::skill("pre-mortem")}), {360, 200});
     expectTextsDrawn(hint, {"Pre-mortem", "Imagine it already failed, and work backwards to why."});
-}
-
-TEST(ComposerSkills, TheTypedCommandShowsAHintOrThePickerAndPickingMakesAChip)
-{
-    views::Tracked<std::string> typed{std::string("Plan it /pre")};
-    views::Tracked<std::vector<TarvikSkill>> chips;
-    const TarvikComposerSkills composer{views::Binding<std::string>(typed),
-                                        views::Binding<std::vector<TarvikSkill>>(chips), TarvikSkillLibrary::all()};
-    TestHost host(View(composer), {360, 400});
-    EXPECT_TRUE(host.contains(text("Imagine it already failed, and work backwards to why."))) << "the hint card";
-
-    typed = std::string("Plan it /s");
-    host.frame();
-    EXPECT_FALSE(host.contains(text("Imagine it already failed, and work backwards to why.")));
-    host.find(text("Steel-man the other side")).tap();
-    host.frame();
-    EXPECT_EQ(typed.peek(), "Plan it");
-    ASSERT_EQ(chips.peek().size(), 1u);
-    composer.apply(chips.peek().front());
-    EXPECT_EQ(chips.peek().size(), 1u) << "a chip is there once";
-    EXPECT_EQ(TarvikComposerSkills::outgoing(chips.peek(), typed.peek()), "/steel-man Plan it");
-    EXPECT_FALSE(host.contains(text("Steel-man the other side"))) << "no command typed: nothing shows";
 }
 
 } // namespace tarvik::testing

@@ -1,0 +1,571 @@
+#include "TarvikMacApp/Gallery/ComposerDemo.hpp"
+
+#include "TarvikMacApp/Entry/AppWindows.hpp"
+#include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
+#include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
+#include "TarvikMacApp/Gallery/PickedImage.hpp"
+#include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikPlatform/FileError.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikPlatform/WorkHandoff.hpp"
+#include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/AppDocument/MockBuilder.hpp"
+#include "TarvikUI/AppRuntime/AppStore.hpp"
+#include "TarvikUI/AppRuntime/DevicePreview.hpp"
+#include "TarvikUI/Builder/Agent.hpp"
+#include "TarvikUI/Builder/AgentError.hpp"
+#include "TarvikUI/Builder/PartialEnvelope.hpp"
+#include "TarvikUI/Composer/AttachSheet.hpp"
+#include "TarvikUI/Composer/AttachSource.hpp"
+#include "TarvikUI/Composer/ComposerBrief.hpp"
+#include "TarvikUI/Composer/ComposerView.hpp"
+#include "TarvikUI/Composer/ModelSheet.hpp"
+#include "TarvikUI/Creation/Project.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/DesignSystem/Themed.hpp"
+#include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikUI/DesignSystem/TopBar.hpp"
+#include "TarvikUI/ModeGate/ModeGate.hpp"
+#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikUI/Sidebar/HistoryEntry.hpp"
+#include "TarvikUI/Tools/ToolArtifactCard.hpp"
+#include "TarvikUI/Tools/ToolStrip.hpp"
+#include "TarvikViews/Controls.hpp"
+#include "TarvikViews/FilePanels.hpp"
+#include "TarvikViews/LoadedImage.hpp"
+#include "TarvikViews/Observation.hpp"
+#include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Stacks.hpp"
+#include "TarvikViews/Text.hpp"
+
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <map>
+
+using namespace tarvik::views;
+using TarvikUI::ComposerAttachment;
+using TarvikUI::ComposerView;
+
+namespace composer_demo {
+
+// Below this many credits the composer shows what is left.
+constexpr std::int64_t lowCredits = 20;
+// How long the mode gate counts before it switches.
+constexpr int gateSeconds = 5;
+
+// One thing this window made, or is making, in this run.
+struct Made {
+    tarvik::Uuid id = tarvik::Uuid::random();
+    std::string brief;
+    std::string title;
+    TarvikPlatform platform = TarvikPlatform::ios;
+    std::optional<TarvikTool> tool;
+    // Made by the sample builder, which answers every brief with the same app.
+    bool sample = false;
+    bool done = false;
+    std::optional<std::string> failure;
+    std::optional<TarvikToolArtifact> artifact;
+    friend bool operator==(const Made&, const Made&) = default;
+};
+
+// A message waiting for the mode gate's answer, with what went with it.
+struct Outgoing {
+    std::string message;
+    std::vector<TarvikSkill> skills;
+    std::vector<ComposerAttachment> attachments;
+    std::vector<TarvikComposerBrief::TextFile> files;
+};
+
+// The window's own state, shared by its views and the builds it runs.
+class ComposerWindow : public std::enable_shared_from_this<ComposerWindow> {
+public:
+    explicit ComposerWindow(TarvikMacModel& central) : model(central), work(central.queue().poster()) {}
+
+    TarvikMacModel& model;
+    tarvik::WorkHandoff work;
+    tarvik::Task building;
+    Tracked<std::string> text;
+    Tracked<std::vector<ComposerAttachment>> attachments;
+    Tracked<TarvikPlatform> platform{TarvikPlatform::ios};
+    Tracked<std::optional<TarvikTool>> tool;
+    Tracked<TarvikMode> mode{TarvikMode::build};
+    Tracked<std::optional<std::string>> status;
+    Tracked<int> mentionNonce;
+    Tracked<std::optional<TarvikMentionItem>> pendingMention;
+    Tracked<std::vector<Made>> made;
+    Tracked<std::vector<TarvikMentionItem>> figmaFrames;
+    Tracked<std::string> effort{TarvikModel::defaultEffort(TarvikModel::resolvedName(std::nullopt))};
+    Tracked<std::optional<TarvikModeGateRequest>> gate;
+    Tracked<std::optional<std::string>> notice;
+    // The text of each attached text file, by the attachment's id.
+    std::map<tarvik::Uuid, std::string> fileTexts;
+    std::optional<Outgoing> waiting;
+
+    std::string modelName() const { return TarvikModel::resolvedName(model.library.peek().settings.modelName); }
+
+    TarvikUI::ComposerUsage usage() const
+    {
+        const auto& balance = model.wallet.balance();
+        if (balance && *balance < lowCredits)
+            return TarvikUI::ComposerUsage::low(static_cast<int>(*balance));
+        return TarvikUI::ComposerUsage::fine();
+    }
+
+    std::vector<TarvikMentionItem> mentionItems() const
+    {
+        std::vector<TarvikMentionItem> items;
+        for (const auto& project : TarvikGalleryProjects::shared().projects.get())
+            items.push_back(TarvikMentionItem::project(project));
+        for (const Made& past : made.get())
+            if (past.done && !past.failure)
+                items.push_back(TarvikMentionItem::chat(
+                    TarvikHistoryEntry{past.id, past.title, "", false, past.platform, past.tool}));
+        for (const auto& frame : figmaFrames.get())
+            items.push_back(frame);
+        return items;
+    }
+
+    std::vector<TarvikSkill> skills() const
+    {
+        std::vector<TarvikSkill> all = TarvikSkillLibrary::all();
+        for (const TarvikSkill& own : model.skillStore.skills())
+            all.push_back(own);
+        return all;
+    }
+
+    // The composer's message: through the mode gate when its words ask for the other mode.
+    void send(const std::string& message, const std::vector<TarvikSkill>& applied)
+    {
+        Outgoing outgoing{message, applied, attachments.peek(), {}};
+        for (const ComposerAttachment& attachment : outgoing.attachments)
+            if (const auto found = fileTexts.find(attachment.id); found != fileTexts.end())
+                outgoing.files.push_back({attachment.name, found->second});
+        text = std::string();
+        attachments = std::vector<ComposerAttachment>{};
+        const TarvikMode current = mode.peek();
+        const TarvikModeIntent intent = TarvikModeIntentDetection::detect(message, current);
+        if (intent == TarvikModeIntent::none) {
+            make(std::move(outgoing));
+            return;
+        }
+        waiting = std::move(outgoing);
+        gate = TarvikModeGateRequest(current,
+                                     intent == TarvikModeIntent::wantsBuild ? TarvikMode::build : TarvikMode::plan,
+                                     message, gateSeconds);
+    }
+
+    void gateAnswered(bool switchMode)
+    {
+        const auto request = gate.peek();
+        gate = std::optional<TarvikModeGateRequest>();
+        if (!request || !waiting)
+            return;
+        if (switchMode)
+            mode = request->to;
+        Outgoing outgoing = std::move(*waiting);
+        waiting.reset();
+        make(std::move(outgoing));
+    }
+
+    // What each mention in the message stands for.
+    std::vector<TarvikComposerBrief::Reference> references(const std::string& message) const
+    {
+        std::vector<TarvikComposerBrief::Reference> found;
+        for (const TarvikMentionItem& item : mentionItems()) {
+            if (message.find(item.insertToken()) == std::string::npos)
+                continue;
+            std::string refers;
+            switch (item.kind) {
+            case TarvikMentionItem::Kind::project:
+                refers = "The project " + item.title + ", a " + item.subtitle + ".";
+                break;
+            case TarvikMentionItem::Kind::chat:
+                for (const Made& past : made.peek())
+                    if (past.id == item.id)
+                        refers = "An earlier make, " + past.title + ", from the brief: " + past.brief;
+                break;
+            case TarvikMentionItem::Kind::source:
+                refers = item.title + (item.subtitle.empty() ? "" : " — " + item.subtitle);
+                break;
+            }
+            found.push_back({item.title, refers});
+        }
+        return found;
+    }
+
+    void finish(const tarvik::Uuid& id, const std::function<void(Made&)>& change)
+    {
+        made.mutate([&](std::vector<Made>& all) {
+            for (Made& entry : all)
+                if (entry.id == id)
+                    change(entry);
+        });
+        status = std::optional<std::string>();
+    }
+
+    void make(Outgoing outgoing)
+    {
+        Made entry;
+        entry.brief = outgoing.message;
+        entry.platform = platform.peek();
+        entry.tool = tool.peek();
+        entry.title = outgoing.message;
+        std::vector<std::string> photos;
+        std::size_t photoBytes = 0;
+        for (const ComposerAttachment& attachment : outgoing.attachments)
+            if (attachment.imageData) {
+                photoBytes += attachment.imageData->size();
+                photos.push_back(*attachment.imageData);
+            }
+        // Refused before any call, as the builder refuses them: the request would pass the bound the
+        // build function reads.
+        if (photoBytes > TarvikBuildAppLaunch::photoBytesLimit) {
+            entry.done = true;
+            entry.failure = "The pictures come to " + std::to_string((photoBytes + 1023) / 1024) +
+                            " KiB, more than the " + std::to_string(TarvikBuildAppLaunch::photoBytesLimit / 1024) +
+                            " KiB a build can send.";
+            made.mutate([&entry](std::vector<Made>& all) { all.push_back(entry); });
+            return;
+        }
+        const std::string brief = TarvikComposerBrief::assemble(outgoing.message, outgoing.skills,
+                                                                references(outgoing.message), outgoing.files);
+        const tarvik::Uuid id = entry.id;
+        const std::string name = modelName();
+        const std::optional<TarvikAgentRequest> selection = TarvikModel::agentRequest(name, effort.peek());
+        const auto live = work.handBacker();
+        const std::weak_ptr<ComposerWindow> self = weak_from_this();
+        const auto say = [live, self](std::string line) {
+            live([self, line] {
+                if (const auto window = self.lock(); window && window->status.peek())
+                    window->status = std::optional<std::string>(line);
+            });
+        };
+        status = std::optional<std::string>(TarvikL10n::s("composer.demo.starting"));
+
+        if (const auto chosen = tool.peek()) {
+            made.mutate([&entry](std::vector<Made>& all) { all.push_back(entry); });
+            work.startIn(
+                building, [self, id, chosen, brief, selection, say](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+                    std::optional<TarvikUI::TarvikAgent::ToolProduceResult> produced;
+                    std::string failure;
+                    try {
+                        const auto agent = TarvikUI::TarvikAgent::withKeptKeys(
+                            std::make_shared<tarvik::http::CurlHttpClient>());
+                        produced = agent.produceTool(*chosen, brief, selection, say, {}, stop);
+                    } catch (const TarvikAgentError& error) {
+                        failure = error.errorDescription();
+                    } catch (const std::exception& error) {
+                        if (stop.stop_requested())
+                            return {};
+                        failure = error.what();
+                    }
+                    return [self, id, chosen, produced, failure] {
+                        const auto window = self.lock();
+                        if (!window)
+                            return;
+                        window->finish(id, [&](Made& done) {
+                            done.done = true;
+                            if (!produced) {
+                                done.failure = failure;
+                                return;
+                            }
+                            done.title = produced->title;
+                            done.artifact = TarvikToolArtifact{tarvik::Uuid::random(), *chosen, produced->title,
+                                                               TarvikToolArtifact::Markdown{produced->body},
+                                                               produced->title + "." + produced->fileExtension};
+                        });
+                    };
+                });
+            return;
+        }
+
+        std::unique_ptr<TarvikBuilding> builder;
+        try {
+            // Signed in, or with a provider key kept on this computer: the real builder.
+            builder = std::make_unique<TarvikUI::TarvikAgent>(std::make_shared<tarvik::http::CurlHttpClient>());
+        } catch (const TarvikAgentError&) {
+            builder = std::make_unique<MockBuilder>(TarvikAppExample::habitTracker(), std::chrono::seconds(1));
+            entry.sample = true;
+        }
+        made.mutate([&entry](std::vector<Made>& all) { all.push_back(entry); });
+        const TarvikMode buildMode = mode.peek();
+        const TarvikPlatform target = platform.peek();
+        auto shared = std::shared_ptr<TarvikBuilding>(std::move(builder));
+        work.startIn(building,
+                     [self, id, shared, brief, photos, buildMode, target, selection,
+                      say](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+                         std::optional<TarvikAgentBuildResult> result;
+                         std::string failure;
+                         try {
+                             if (const auto* agent = dynamic_cast<const TarvikUI::TarvikAgent*>(shared.get())) {
+                                 // The app's name once the stream holds it whole, else the thought so far.
+                                 auto watch = std::make_shared<TarvikReveal::NameWatch>();
+                                 auto named = std::make_shared<bool>(false);
+                                 result = agent->build(
+                                     brief, std::nullopt, photos, buildMode, target, selection,
+                                     [watch, named, say](const std::string& partial) {
+                                         if (const auto appName = watch->read(partial)) {
+                                             *named = true;
+                                             say(*appName);
+                                         }
+                                     },
+                                     [named, say](const std::string& thought) {
+                                         if (!*named && !thought.empty())
+                                             say(tarvik::text::trimmingWhitespaceAndNewlines(
+                                                 std::string(tarvik::text::suffix(thought, 120))));
+                                     },
+                                     stop);
+                             } else {
+                                 result = shared->build(brief, std::nullopt, stop);
+                             }
+                         } catch (const TarvikAgentError& error) {
+                             failure = error.errorDescription();
+                         } catch (const std::exception& error) {
+                             if (stop.stop_requested())
+                                 return {};
+                             failure = error.what();
+                         }
+                         return [self, id, result, failure, target] {
+                             const auto window = self.lock();
+                             if (!window)
+                                 return;
+                             window->finish(id, [&](Made& done) {
+                                 done.done = true;
+                                 if (!result || !result->document) {
+                                     done.failure = result ? TarvikL10n::s("composer.demo.noDocument") : failure;
+                                     return;
+                                 }
+                                 done.title = result->document->name;
+                                 try {
+                                     TarvikAppPackage::write(*result->document);
+                                 } catch (const std::exception& error) {
+                                     done.failure = std::string("The package cannot be written: ") + error.what();
+                                     return;
+                                 }
+                                 if (auto* windows = TarvikAppWindows::current())
+                                     windows->open(std::make_shared<TarvikAppStore>(*result->document),
+                                                   TarvikPreviewTarget::device(target));
+                             });
+                         };
+                     });
+    }
+
+    void stop()
+    {
+        building = tarvik::Task();
+        status = std::optional<std::string>();
+        made.mutate([](std::vector<Made>& all) {
+            for (Made& entry : all)
+                if (!entry.done) {
+                    entry.done = true;
+                    entry.failure = TarvikL10n::s("composer.demo.stopped");
+                }
+        });
+    }
+
+    // A picked file: a picture that decodes carries its bytes, any other file its text.
+    void attachFile(const std::filesystem::path& file, bool picture)
+    {
+        const std::weak_ptr<ComposerWindow> self = weak_from_this();
+        work.start([self, file, picture](std::stop_token) -> tarvik::WorkHandoff::Job {
+            const auto read = TarvikPickedImage::read(file);
+            std::optional<std::string> bytes;
+            std::optional<std::string> refused;
+            std::optional<std::string> fileText;
+            if (const auto* image = std::get_if<TarvikPickedImage::Picked>(&read)) {
+                bytes = std::string(image->bytes.begin(), image->bytes.end());
+            } else if (std::get<TarvikPickedImage::Problem>(read) == TarvikPickedImage::Problem::tooLarge) {
+                refused = TarvikL10n::s("composer.demo.tooLarge");
+            } else if (picture) {
+                refused = TarvikL10n::s("composer.demo.notPicture");
+            } else {
+                try {
+                    const auto whole = tarvik::readFileIfPresent(file, TarvikPickedImage::largestBytes);
+                    if (whole && tarvik::text::isValidUtf8(*whole))
+                        fileText = whole->substr(0, std::min(whole->size(), TarvikComposerBrief::fileTextLimit));
+                } catch (const tarvik::FileError&) {
+                    refused = TarvikL10n::s("composer.demo.tooLarge");
+                }
+            }
+            return [self, file, bytes, refused, fileText] {
+                const auto window = self.lock();
+                if (!window)
+                    return;
+                if (refused) {
+                    window->notice = refused;
+                    return;
+                }
+                const ComposerAttachment attachment{tarvik::Uuid::random(), file.filename().string(),
+                                                    bytes ? "photo" : "doc", bytes};
+                if (fileText)
+                    window->fileTexts[attachment.id] = *fileText;
+                window->attachments.mutate(
+                    [&attachment](std::vector<ComposerAttachment>& all) { all.push_back(attachment); });
+            };
+        });
+    }
+
+    void attach(TarvikAttachSource source, const OpenPanelKey::Value& openPanel)
+    {
+        if (source == TarvikAttachSource::camera) {
+            notice = std::optional<std::string>(TarvikL10n::s("composer.demo.noCamera"));
+            return;
+        }
+        OpenPanelOptions options{.prompt = TarvikL10n::s("composer.demo.choose")};
+        if (source != TarvikAttachSource::files)
+            options.allowedContentTypes = {"image/*"};
+        if (source == TarvikAttachSource::screens)
+            options.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString() +
+                                "/Screenshots";
+        const auto chosen = openPanel ? openPanel(options) : FilePanels::shared().runOpenPanel(options);
+        if (chosen && !chosen->empty())
+            attachFile(chosen->front(), source != TarvikAttachSource::files);
+    }
+};
+
+View madeRow(ViewContext& context, const Made& entry)
+{
+    using Colors = TarvikTokens::Colors;
+    using Typography = TarvikTokens::Typography;
+    if (entry.artifact)
+        return View(TarvikToolArtifactCard(*entry.artifact));
+    std::string line = TarvikL10n::s("composer.demo.making");
+    if (entry.failure)
+        line = *entry.failure;
+    else if (entry.done)
+        line = TarvikL10n::s(entry.sample ? "composer.demo.sample" : "composer.demo.playing");
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 4},
+                  {Text(entry.title).font(Typography::rowTitle()).lineLimit(2),
+                   Text(line)
+                       .font(Typography::caption())
+                       .foregroundColor(
+                           tarvik::themed(context, entry.failure ? Colors::diffRemove() : Colors::textSecondary()))})
+        .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+        .padding(14)
+        .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+        .background(RoundedRectangle(18).fill(tarvik::themed(context, Colors::fillOnCanvas())));
+}
+
+struct ComposerPage {
+    TarvikMacModel* central;
+    std::function<void()> close;
+
+    View body(ViewContext& context) const
+    {
+        using Colors = TarvikTokens::Colors;
+        TarvikMacModel* model = central;
+        const auto window = context
+                                .lazyState<std::shared_ptr<ComposerWindow>>(
+                                    "window", [model] { return std::make_shared<ComposerWindow>(*model); })
+                                .get();
+        const auto showModel = context.state<bool>("showModel", false);
+        const auto showAttach = context.state<bool>("showAttach", false);
+        const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
+
+        std::vector<View> rows;
+        for (const Made& entry : window->made.get())
+            rows.push_back(madeRow(context, entry).id(entry.id.string()));
+        const std::shared_ptr<ComposerWindow> owner = window;
+        const ComposerView composer{
+            .text = Binding<std::string>(window->text),
+            .attachments = Binding<std::vector<ComposerAttachment>>(window->attachments),
+            .projectName = std::nullopt,
+            .platform = window->platform.get(),
+            .onPlatform = [owner](TarvikPlatform chosen) { owner->platform = chosen; },
+            .lockedByTool = window->tool.get(),
+            .runtime = {},
+            .status = window->status.get(),
+            .progress = std::nullopt,
+            .debugMorph = std::nullopt,
+            .focusNonce = std::nullopt,
+            .collapseNonce = std::nullopt,
+            .placeholderKey = "composer.input.placeholder",
+            .usage = window->usage(),
+            .mentionItems = window->mentionItems(),
+            .mentionInsertNonce = Binding<int>(window->mentionNonce),
+            .pendingMentionInsert = Binding<std::optional<TarvikMentionItem>>(window->pendingMention),
+            .skills = window->skills(),
+            .tool = Binding<std::optional<TarvikTool>>(window->tool),
+            .mode = Binding<TarvikMode>(window->mode),
+            .hasProject = !TarvikGalleryProjects::shared().projects.get().empty(),
+            .onSend = [owner](const std::string& message,
+                              const std::vector<TarvikSkill>& applied) { owner->send(message, applied); },
+            .onStop = [owner] { owner->stop(); },
+            .onAddAttachment = [showAttach] { showAttach.set(true); },
+        };
+        const auto gate = Binding<std::optional<TarvikModeGateRequest>>(window->gate);
+        const Binding<bool> noticeShown([owner] { return owner->notice.get().has_value(); },
+                                        [owner](bool shown) {
+                                            if (!shown)
+                                                owner->notice = std::optional<std::string>();
+                                        });
+        // The catalogue with the settings' model marked active, carrying this window's effort.
+        std::vector<TarvikModel> models = TarvikModel::sample(window->modelName());
+        for (TarvikModel& listed : models)
+            if (listed.isActive)
+                listed.effort = window->effort.get();
+        const View page =
+            VStack({.alignment = HorizontalAlignment::center, .spacing = 8},
+                   {
+                       View(TarvikTopBar{
+                           .pill = TarvikBarPill::model(window->modelName(), window->effort.get()),
+                           .leadingGlyph = TarvikIconGlyph::system("xmark"),
+                           .onMenu = close,
+                           .onPill = [showModel] { showModel.set(true); },
+                       }),
+                       View(TarvikToolStrip(Binding<std::optional<TarvikTool>>(window->tool),
+                                            std::vector<TarvikTool>(tarvik::allTools.begin(), tarvik::allTools.end()))),
+                       ScrollView({.axis = Axis::vertical, .showsIndicators = true},
+                                  VStack({.alignment = HorizontalAlignment::leading, .spacing = 10}, std::move(rows))
+                                      .padding(EdgeInsets{.leading = 20, .trailing = 20}))
+                           .frame({.maxHeight = infinity}),
+                       View(composer),
+                   })
+                .background(Rectangle().fill(tarvik::themed(context, Colors::canvas())))
+                .sheet<TarvikModeGateRequest>(
+                    gate, [](const TarvikModeGateRequest& request) { return request.id.string(); },
+                    [owner](const TarvikModeGateRequest& request) {
+                        return View(TarvikModeGateSheet{request, [owner] { owner->gateAnswered(true); },
+                                                        [owner] { owner->gateAnswered(false); }});
+                    })
+                .alert(window->notice.get().value_or(std::string()), noticeShown,
+                       {AlertButton{TarvikL10n::s("common.ok"), ButtonRole::none,
+                                    [owner] { owner->notice = std::optional<std::string>(); }}});
+        const View withModels = TarvikUI::tarvikModelSheet(
+            page, showModel, std::move(models),
+            [owner](const TarvikModel& chosen) {
+                // Every desktop reply's model, saved with the library; the effort stays when the
+                // new model offers it.
+                owner->model.library.mutate(
+                    [&chosen](TarvikMacLibrary& library) { library.settings.modelName = chosen.name; });
+                owner->effort = TarvikModel::resolvedEffort(owner->effort.peek(), chosen.name);
+            },
+            [owner](const TarvikModel&, const std::string& label) { owner->effort = label; });
+        return tarvikAttachSheet(
+            withModels, showAttach, Binding<TarvikMode>(window->mode), window->platform.get(), std::nullopt,
+            !TarvikGalleryProjects::shared().projects.get().empty(), window->tool.get(),
+            TarvikAttachSheetCallbacks{
+                .onAttach = [owner, openPanel](TarvikAttachSource source) { owner->attach(source, openPanel); },
+                .onReference = [owner] { owner->mentionNonce = owner->mentionNonce.peek() + 1; },
+                .onFigmaImport =
+                    [owner](const TarvikConnectorItem& frame) {
+                        const TarvikMentionItem item = TarvikMentionItem::source(frame);
+                        owner->figmaFrames.mutate(
+                            [&item](std::vector<TarvikMentionItem>& all) { all.push_back(item); });
+                        owner->pendingMention = std::optional<TarvikMentionItem>(item);
+                    },
+                .onPlatform = [owner](TarvikPlatform chosen) { owner->platform = chosen; },
+            });
+    }
+};
+
+} // namespace composer_demo
+
+View TarvikComposerDemo::make(TarvikMacModel& model, std::function<void()> close)
+{
+    return View(composer_demo::ComposerPage{&model, std::move(close)});
+}
