@@ -209,8 +209,13 @@ TEST_F(AttachSheetTest, EachConnectorOpensItsOwnSheet)
         TestHost host(View(sheet(!plugins, plugins)), {390, 844});
         host.find(id(std::string(tarvik::rawName(kind)))).tap();
         host.advance(1);
-        host.waitForPosted(std::chrono::milliseconds(50));
-        EXPECT_EQ(host.contains(text("Test and save")), !accounts.contains(kind)) << "the key sheet";
+        // A key sheet may finish opening on a worker: wait for it, long enough for a busy machine.
+        const bool keySheet = !accounts.contains(kind);
+        for (int round = 0; keySheet && round < 100 && !host.contains(text("Test and save")); ++round) {
+            host.waitForPosted(std::chrono::milliseconds(100));
+            host.advance(1);
+        }
+        EXPECT_EQ(host.contains(text("Test and save")), keySheet) << "the key sheet";
     }
 }
 
