@@ -285,36 +285,29 @@ std::shared_ptr<ChatOwner> makeOwner(TarvikMacModel& central, ChatSubject subjec
         const auto chat = self->lock();
         if (!worker || !chat)
             return;
-        worker->start([self, done, request,
-                       revising = chat->document.peek()](std::stop_token stop) -> tarvik::WorkHandoff::Job {
-            std::optional<TarvikAgentBuildResult> result;
-            std::string failure;
-            try {
-                std::unique_ptr<TarvikBuilding> builder;
+        worker->start(
+            [self, done, request, revising = chat->document.peek()](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+                std::optional<TarvikAgentBuildResult> result;
+                std::string failure;
                 try {
-                    // Signed in, or with a provider key kept on this computer: the real builder.
-                    builder = std::make_unique<TarvikUI::TarvikAgent>(std::make_shared<tarvik::http::CurlHttpClient>());
-                } catch (const TarvikAgentError&) {
-                    builder = std::make_unique<MockBuilder>(TarvikAppExample::habitTracker(), std::chrono::seconds(1));
+                    result = TarvikGalleryBuilder::make().builder->build(request, revising, stop);
+                } catch (const TarvikAgentError& error) {
+                    failure = error.errorDescription();
+                } catch (const std::exception& error) {
+                    if (stop.stop_requested())
+                        return {};
+                    failure = error.what();
                 }
-                result = builder->build(request, revising, stop);
-            } catch (const TarvikAgentError& error) {
-                failure = error.errorDescription();
-            } catch (const std::exception& error) {
-                if (stop.stop_requested())
-                    return {};
-                failure = error.what();
-            }
-            return [self, done, result, failure, revising] {
-                const auto chat = self->lock();
-                if (!result)
-                    return done(failure);
-                TarvikDiffDemo::noteBuild(*result, revising);
-                if (chat && result->document)
-                    chat->document = *result->document;
-                done(closingText(*result));
-            };
-        });
+                return [self, done, result, failure, revising] {
+                    const auto chat = self->lock();
+                    if (!result)
+                        return done(failure);
+                    TarvikDiffDemo::noteBuild(*result, revising);
+                    if (chat && result->document)
+                        chat->document = *result->document;
+                    done(closingText(*result));
+                };
+            });
     };
 
     owner->model = TarvikAgentChatModel::create(
@@ -433,4 +426,13 @@ void openGalleryChat(TarvikMacModel& model, const TarvikChatPeer& peer)
     *shown = window->window();
     window->show();
     windows.insert_or_assign(peer.id, std::move(window));
+}
+
+TarvikGalleryBuilder TarvikGalleryBuilder::make()
+{
+    try {
+        return {std::make_unique<TarvikUI::TarvikAgent>(std::make_shared<tarvik::http::CurlHttpClient>()), false};
+    } catch (const TarvikAgentError&) {
+        return {std::make_unique<MockBuilder>(TarvikAppExample::habitTracker(), std::chrono::seconds(1)), true};
+    }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "TarvikUI/Builder/Building.hpp"
 #include "TarvikUI/Chat/ChatPeer.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class TarvikMacModel;
@@ -25,3 +27,12 @@ struct TarvikAgentChatDemo {
 
 // Opens the gallery window of the chat with `peer`, or raises it when it is open already.
 void openGalleryChat(TarvikMacModel& model, const TarvikChatPeer& peer);
+
+// The builder the gallery windows make apps with: the real one when signed in or with a provider
+// key kept on this computer, else the sample builder, which says so through `sample`.
+struct TarvikGalleryBuilder {
+    std::unique_ptr<TarvikBuilding> builder;
+    bool sample = false;
+
+    static TarvikGalleryBuilder make();
+};

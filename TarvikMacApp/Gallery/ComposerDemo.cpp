@@ -1,7 +1,9 @@
 #include "TarvikMacApp/Gallery/ComposerDemo.hpp"
+#include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
 
 #include "TarvikMacApp/Entry/AppWindows.hpp"
 #include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
+#include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
 #include "TarvikMacApp/Gallery/PickedImage.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
@@ -10,9 +12,7 @@
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
-#include "TarvikUI/AppDocument/MockBuilder.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/AppRuntime/DevicePreview.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
@@ -283,14 +283,8 @@ public:
             return;
         }
 
-        std::unique_ptr<TarvikBuilding> builder;
-        try {
-            // Signed in, or with a provider key kept on this computer: the real builder.
-            builder = std::make_unique<TarvikUI::TarvikAgent>(std::make_shared<tarvik::http::CurlHttpClient>());
-        } catch (const TarvikAgentError&) {
-            builder = std::make_unique<MockBuilder>(TarvikAppExample::habitTracker(), std::chrono::seconds(1));
-            entry.sample = true;
-        }
+        auto [builder, sample] = TarvikGalleryBuilder::make();
+        entry.sample = sample;
         made.mutate([&entry](std::vector<Made>& all) { all.push_back(entry); });
         const TarvikMode buildMode = mode.peek();
         const TarvikPlatform target = platform.peek();
