@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 
 using namespace tarvik::views;
 using tarvik::themed;
@@ -93,18 +94,27 @@ View TarvikLibraryScreen::body(ViewContext& context) const
 View TarvikLibraryScreen::grid(ViewContext& context, const std::vector<TarvikLibraryItem>& items,
                                const std::vector<std::size_t>& shown) const
 {
-    TarvikLibraryStore* store = m_store;
-    const auto open = m_onOpen;
+    // What a tile shows, taken from the items once per build; tiles themselves are built only as
+    // the grid brings them into view, so a keystroke over thousands of items builds a screenful.
+    struct Tile {
+        tarvik::Uuid id;
+        TarvikTool tool;
+        std::string title;
+    };
+    auto tiles = std::make_shared<std::vector<Tile>>();
+    tiles->reserve(shown.size());
+    for (const std::size_t index : shown)
+        tiles->push_back({items[index].id, items[index].tool, items[index].title});
     // Looked up once for the whole grid, not per tile.
-    std::array<std::string, tarvik::allTools.size()> toolNames;
+    auto toolNames = std::make_shared<std::array<std::string, tarvik::allTools.size()>>();
     for (std::size_t tool = 0; tool < tarvik::allTools.size(); ++tool)
-        toolNames[tool] = tarvik::localizedName(tarvik::allTools[tool]);
+        (*toolNames)[tool] = tarvik::localizedName(tarvik::allTools[tool]);
     const std::string deleteTitle = TarvikL10n::s("library.delete");
     const Color deleteColor = themed(context, Colors::diffRemove());
-    std::vector<View> tiles;
-    tiles.reserve(shown.size());
-    for (const std::size_t index : shown) {
-        const TarvikLibraryItem& item = items[index];
+    TarvikLibraryStore* store = m_store;
+    const auto open = m_onOpen;
+    const auto makeTile = [tiles, toolNames, deleteTitle, deleteColor, store, open](std::size_t position) {
+        const Tile& item = (*tiles)[position];
         const tarvik::Uuid id = item.id;
         // The tap hands over the item as the store holds it then, so a tile keeps only its id.
         const auto tapped = [store, open, id] {
@@ -116,16 +126,18 @@ View TarvikLibraryScreen::grid(ViewContext& context, const std::vector<TarvikLib
         const View tile = ZStack({View(TarvikToolPlate(item.tool, librarySeed(id)))})
                               .aspectRatio(1, ContentMode::fit)
                               .clipShape(RoundedRectangle(20, true));
-        tiles.push_back(Button(tapped, tile)
-                            .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
-                            .accessibilityLabel(item.title)
-                            .accessibilityHint(toolNames[static_cast<std::size_t>(item.tool)])
-                            .contextMenu({Button([store, id] { store->remove(id); },
-                                                 Label(deleteTitle, "trash").foregroundStyle(deleteColor))})
-                            .id(id.string()));
-    }
+        return Button(tapped, tile)
+            .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
+            .accessibilityLabel(item.title)
+            .accessibilityHint((*toolNames)[static_cast<std::size_t>(item.tool)])
+            .contextMenu(
+                {Button([store, id] { store->remove(id); }, Label(deleteTitle, "trash").foregroundStyle(deleteColor))});
+    };
     const GridItem column{.size = GridItem::Size::flexible(10), .spacing = 12};
-    return LazyVGrid({column, column}, {.alignment = HorizontalAlignment::center, .spacing = 12}, std::move(tiles))
+    return LazyVGrid(
+               {column, column}, {.alignment = HorizontalAlignment::center, .spacing = 12},
+               {ForEachIndexed(
+                   tiles->size(), [tiles](std::size_t position) { return (*tiles)[position].id.string(); }, makeTile)})
         .padding(Edge::horizontal, libraryMargin);
 }
 
