@@ -134,6 +134,29 @@ TEST_F(LibraryScreenTest, TappingATileOpensItsItemAndDeletingTheLastShowsTheEmpt
     EXPECT_EQ(TarvikLibraryStore(defaults).items.peek(), (std::vector<TarvikLibraryItem>{deck, art}));
 }
 
+TEST_F(LibraryScreenTest, BuildsOnlyTheTilesNearTheViewAndReachesTheLastByScrolling)
+{
+    std::vector<TarvikLibraryItem> many;
+    for (int index = 0; index < 400; ++index)
+        many.push_back(stored("Thing " + std::to_string(index), TarvikTool::docs, 400.0 - index));
+    keep(many);
+    TarvikLibraryStore store(defaults);
+    TestHost host(screen(store), {390, 844});
+
+    EXPECT_TRUE(host.contains(label("Thing 0")));
+    EXPECT_FALSE(host.contains(label("Thing 399")));
+    EXPECT_LT(host.findAll(kind("Button")).size(), 60U) << "tiles far below the view are not built";
+    for (int step = 0; step < 200 && !host.contains(label("Thing 399")); ++step)
+        host.scroll({195, 500}, 0, 800);
+    EXPECT_TRUE(host.contains(label("Thing 399")));
+    EXPECT_FALSE(host.contains(label("Thing 0")));
+    // Built a little ahead of the view; the end of the scroll brings it into view.
+    host.scroll({195, 500}, 0, 2000);
+    host.find(label("Thing 399")).tap();
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_EQ(opened.front().title, "Thing 399");
+}
+
 TEST_F(LibraryScreenTest, SaysOnceThatSomeMadeThingsCouldNotBeRead)
 {
     auto value = tarvik::json::encode(std::vector<TarvikLibraryItem>{stored("Sunset", TarvikTool::image, 2),
