@@ -7,10 +7,25 @@
 #include "TarvikUI/Skills/SlashQuery.hpp"
 #include "TarvikViews/Animation.hpp"
 #include "TarvikViews/Environment.hpp"
+#include "TarvikViews/GeometryReader.hpp"
 
 #include <algorithm>
 
 using namespace tarvik::views;
+
+TarvikSizeClass tarvikHorizontalSizeClass(double width)
+{
+    constexpr double regularFrom = 600;
+    return width >= regularFrom ? TarvikSizeClass::regular : TarvikSizeClass::compact;
+}
+
+View tarvikSizeClassedByWidth(View content)
+{
+    return GeometryReader([content](const GeometryProxy& proxy) {
+        return content.frame({.width = proxy.size.width, .height = proxy.size.height})
+            .environment<TarvikHorizontalSizeClassKey>(tarvikHorizontalSizeClass(proxy.size.width));
+    });
+}
 
 namespace TarvikUI {
 

@@ -25,6 +25,13 @@ struct TarvikHorizontalSizeClassKey {
     static Value defaultValue() { return std::nullopt; }
 };
 
+// The horizontal size class of a host `width` points wide: regular from 600 points (a tablet's whole
+// screen, a wide window), compact below (a phone held upright, a narrow window).
+TarvikSizeClass tarvikHorizontalSizeClass(double width);
+// `content` filling its host, told the horizontal size class of the width the host gives it, again
+// whenever that width changes.
+tarvik::views::View tarvikSizeClassedByWidth(tarvik::views::View content);
+
 // What the dictation controllers of the composers below run on; none: this desktop's own.
 struct TarvikDictationServicesKey {
     using Value = std::function<TarvikDictation::Services()>;
