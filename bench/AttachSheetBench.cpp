@@ -1,5 +1,6 @@
-// The attach sheet's plugins level asks the keychain for every service it lists on each rendering;
-// with the desktop's real Secret Service behind it a keystroke in its search field must stay quick.
+// The attach sheet's plugins level asks the keychain for every service it lists on each rendering,
+// and so does the composer's "#" picker; with the desktop's real Secret Service behind them a
+// keystroke in the sheet's search field, or in a "#" tag, must stay quick.
 
 #include "GuiBenchMain.hpp"
 
@@ -8,7 +9,9 @@
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/SecretServiceStore.hpp"
 #include "TarvikUI/Composer/AttachSheet.hpp"
+#include "TarvikUI/Composer/ComposerView.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikViews/Observation.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -69,11 +72,56 @@ void BM_PluginsLevelRendering(benchmark::State& state)
 }
 BENCHMARK(BM_PluginsLevelRendering)->Unit(benchmark::kMillisecond);
 
+struct TagPage {
+    Tracked<std::string>* text;
+    Tracked<std::vector<TarvikUI::ComposerAttachment>>* attachments;
+    Tracked<TarvikMode>* mode;
+
+    View body() const
+    {
+        return VStack({Spacer(), View(TarvikUI::ComposerView{
+                                     .text = Binding<std::string>(*text),
+                                     .attachments = Binding<std::vector<TarvikUI::ComposerAttachment>>(*attachments),
+                                     .mode = Binding<TarvikMode>(*mode),
+                                 })});
+    }
+};
+
+void BM_HashTagKeystroke(benchmark::State& state)
+{
+    PrivateKeyring keyring;
+    if (!keyring.started || !tarvik::SecretServiceStore::answers(std::chrono::seconds(5))) {
+        state.SkipWithError("no Secret Service could be started on a private bus");
+        return;
+    }
+    TarvikKeychain::useStore(std::make_shared<tarvik::SecretServiceStore>());
+    TarvikKeychain::set("sk_test_bench", tarvik::connectorKind::keychainAccount(TarvikConnectorKind::stripe));
+    Tracked<std::string> text{std::string("charge the card with #st")};
+    Tracked<std::vector<TarvikUI::ComposerAttachment>> attachments;
+    Tracked<TarvikMode> mode{TarvikMode::build};
+    TestHost host(View(TagPage{&text, &attachments, &mode}), {390, 844});
+    host.frame();
+    int keystroke = 0;
+    // Typing a letter of the tag and taking it back: each is one keystroke and its rendering.
+    for (auto _ : state) {
+        std::string next = text.peek();
+        if (++keystroke % 2 == 1)
+            next += "r";
+        else
+            next.pop_back();
+        text = std::move(next);
+        host.frame();
+    }
+    TarvikKeychain::remove(tarvik::connectorKind::keychainAccount(TarvikConnectorKind::stripe));
+}
+BENCHMARK(BM_HashTagKeystroke)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     return runGuiBenchmarks(argc, argv, [](const BenchmarkTimes& times) {
         printFrameTarget(times, "BM_PluginsLevelRendering", "plugins level rendering", 8);
+        printFrameTarget(times, "BM_HashTagKeystroke", "keystroke in a \"#\" tag of the composer", 8);
     });
 }

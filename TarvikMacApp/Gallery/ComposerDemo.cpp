@@ -561,5 +561,6 @@ struct ComposerPage {
 
 View TarvikComposerDemo::make(TarvikMacModel& model, std::function<void()> close)
 {
-    return View(composer_demo::ComposerPage{&model, std::move(close)});
+    // No system tells this window its size class: its width does, so a wide window gets the wide margins.
+    return tarvikSizeClassedByWidth(View(composer_demo::ComposerPage{&model, std::move(close)}));
 }

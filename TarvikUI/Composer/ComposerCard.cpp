@@ -44,18 +44,18 @@ Color color(const ViewContext& context, const tarvik::NamedColor& named)
 
 View ComposerSession::popup(ViewContext&) const
 {
-    const std::string current = view.text.get();
+    const std::string current = view->text.get();
     const ComposerSession session = *this;
     if (const auto mention = TarvikMentionQuery::active(current))
-        return View(TarvikMentionPicker{TarvikMentionQuery::filtered(view.mentionItems, mention->query),
+        return View(TarvikMentionPicker{TarvikMentionQuery::filtered(view->mentionItems, mention->query),
                                         [session](const TarvikMentionItem& item) { session.applyMention(item); }});
     const auto plugins = ComposerView::pluginFiltered(current, &ComposerView::registryConnected);
     if (plugins)
         return View(
             TarvikPluginPicker{*plugins, [session](const TarvikPluginRef& plugin) { session.applyPlugin(plugin); }});
-    if (const auto hint = ComposerView::skillHint(current, false, view.skills))
+    if (const auto hint = ComposerView::skillHint(current, false, view->skills))
         return View(TarvikSkillHintCard{*hint});
-    if (const auto offered = ComposerView::skillFiltered(current, false, view.skills))
+    if (const auto offered = ComposerView::skillFiltered(current, false, view->skills))
         return View(TarvikSkillPicker{*offered, [session](const TarvikSkill& skill) { session.applySkill(skill); }});
     return EmptyView();
 }
@@ -66,7 +66,7 @@ View ComposerSession::progressLine(ViewContext& context) const
 {
     const Color primary = color(context, Colors::textPrimary());
     View bar = EmptyView();
-    if (view.progress) {
+    if (view->progress) {
         bar = Capsule()
                   .fill(primary)
                   .frame({.maxWidth = infinity, .alignment = Alignment::leading})
@@ -150,8 +150,8 @@ View ComposerSession::skillChips(ViewContext& context) const
 
 View ComposerSession::attachmentsRow(ViewContext& context) const
 {
-    const std::vector<ComposerAttachment> pending = view.attachments.get();
-    const auto binding = view.attachments;
+    const std::vector<ComposerAttachment> pending = view->attachments.get();
+    const auto binding = view->attachments;
     std::vector<View> tiles;
     for (const ComposerAttachment& attachment : pending) {
         const tarvik::Uuid id = attachment.id;
@@ -197,20 +197,20 @@ View ComposerSession::serviceControls(ViewContext& context) const
     const Color primary = color(context, Colors::textPrimary());
     const ComposerSession session = *this;
     std::vector<View> row;
-    row.push_back(Button(view.onAddAttachment, tarvikChip(SystemImage("plus")
-                                                              .font(Font::system(19, Font::Weight::medium))
-                                                              .foregroundColor(primary)
-                                                              .frame({.width = 38, .height = 38}),
-                                                          Circle()))
+    row.push_back(Button(view->onAddAttachment, tarvikChip(SystemImage("plus")
+                                                               .font(Font::system(19, Font::Weight::medium))
+                                                               .foregroundColor(primary)
+                                                               .frame({.width = 38, .height = 38}),
+                                                           Circle()))
                       .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::press))
                       .accessibilityLabel(TarvikL10n::s("composer.attach.label")));
-    if (!view.lockedByTool) {
-        const std::string title = tarvik::localizedTitle(view.platform);
+    if (!view->lockedByTool) {
+        const std::string title = tarvik::localizedTitle(view->platform);
         const auto show = showPlatform;
         row.push_back(
             Button([show] { show.set(true); },
                    tarvikChip(HStack({.alignment = VerticalAlignment::center, .spacing = 4},
-                                     {View(TarvikPlatformGlyph{view.platform, primary, 16}),
+                                     {View(TarvikPlatformGlyph{view->platform, primary, 16}),
                                       Text(title).font(Typography::rowTitle()).foregroundColor(primary).lineLimit(1)})
                                   .padding(EdgeInsets{.leading = 12, .trailing = 12})
                                   .frame({.height = 38}),
@@ -219,7 +219,7 @@ View ComposerSession::serviceControls(ViewContext& context) const
                 .accessibilityLabel(TarvikL10n::s("composer.platform.label", {title}))
                 .accessibilityHint(TarvikL10n::s("composer.platform.hint")));
     }
-    if (const auto* low = std::get_if<ComposerUsage::Low>(&view.usage.value))
+    if (const auto* low = std::get_if<ComposerUsage::Low>(&view->usage.value))
         row.push_back(
             tarvikChip(HStack({.alignment = VerticalAlignment::center, .spacing = 5},
                               {SystemImage("circle.lefthalf.filled").font(Font::system(11)),
@@ -259,12 +259,12 @@ View ComposerSession::textArea(ViewContext&) const
 {
     const ComposerSession session = *this;
     const auto focus = isFocused;
-    return TextField(TarvikL10n::s(view.placeholderKey), view.text, Axis::vertical)
+    return TextField(TarvikL10n::s(view->placeholderKey), view->text, Axis::vertical)
         .font(Typography::body())
         .lineLimit(1, 10)
         .frame({.minHeight = 24, .alignment = Alignment::topLeading})
         .focused(isFocused)
-        .disabled(view.status.has_value())
+        .disabled(view->status.has_value())
         .accessibilityLabel(TarvikL10n::s("composer.input.placeholder"))
         // Every press of Command-Return sends, held keys' repeats included.
         .onKeyPress([session, focus](const KeyPress& press) {
@@ -283,15 +283,15 @@ View ComposerSession::textArea(ViewContext&) const
 View ComposerSession::plainCard(ViewContext& context) const
 {
     std::vector<View> rows;
-    const bool working = view.status.has_value();
+    const bool working = view->status.has_value();
     if (working)
         rows.push_back(progressLine(context));
-    if (view.tool && !working)
-        if (const auto chosen = view.tool->get())
-            rows.push_back(toolBanner(context, *chosen, *view.tool));
+    if (view->tool && !working)
+        if (const auto chosen = view->tool->get())
+            rows.push_back(toolBanner(context, *chosen, *view->tool));
     if (!working && !appliedSkills.get().empty())
         rows.push_back(skillChips(context));
-    if (!view.attachments.get().empty())
+    if (!view->attachments.get().empty())
         rows.push_back(attachmentsRow(context));
     if (dictation->isListening())
         rows.push_back(listeningChrome(context));
@@ -322,22 +322,22 @@ View ComposerView::body(ViewContext& context) const
     const View card = session.plainCard(context)
                           .onChange(focusValue,
                                     [session](const int&, const int&) {
-                                        if (!session.view.status)
+                                        if (!session.view->status)
                                             session.isFocused.set(true);
                                     })
                           .onChange(collapseValue, [session](const int&, const int&) { session.isFocused.set(false); })
                           .onChange(mentionValue,
                                     [session](const int&, const int&) {
-                                        if (session.view.mentionInsertNonce)
+                                        if (session.view->mentionInsertNonce)
                                             session.beginMention();
                                     })
                           .onChange(pendingID,
                                     [session](const std::optional<tarvik::Uuid>&, const std::optional<tarvik::Uuid>&) {
-                                        if (!session.view.pendingMentionInsert)
+                                        if (!session.view->pendingMentionInsert)
                                             return;
-                                        if (const auto item = session.view.pendingMentionInsert->get()) {
+                                        if (const auto item = session.view->pendingMentionInsert->get()) {
                                             session.applyMention(*item);
-                                            session.view.pendingMentionInsert->set(std::nullopt);
+                                            session.view->pendingMentionInsert->set(std::nullopt);
                                         }
                                     });
 

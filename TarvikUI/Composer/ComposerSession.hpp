@@ -8,9 +8,10 @@
 namespace TarvikUI {
 
 // One evaluation of a composer's body: its inputs, its own state and what it does with them. The
-// view's parts and handlers are built from it and keep copies of it.
+// view's parts and handlers are built from it and keep copies of it; the inputs are shared among
+// those copies, since the candidates and skills they hold may be thousands long.
 struct ComposerSession {
-    ComposerView view;
+    std::shared_ptr<const ComposerView> view;
     tarvik::views::Binding<std::vector<TarvikSkill>> appliedSkills;
     std::shared_ptr<TarvikDictation> dictation;
     tarvik::views::Binding<std::optional<std::string>> dictationNotice;

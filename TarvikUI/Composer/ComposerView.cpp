@@ -7,10 +7,25 @@
 #include "TarvikUI/Skills/SlashQuery.hpp"
 #include "TarvikViews/Animation.hpp"
 #include "TarvikViews/Environment.hpp"
+#include "TarvikViews/GeometryReader.hpp"
 
 #include <algorithm>
 
 using namespace tarvik::views;
+
+TarvikSizeClass tarvikHorizontalSizeClass(double width)
+{
+    constexpr double regularFrom = 600;
+    return width >= regularFrom ? TarvikSizeClass::regular : TarvikSizeClass::compact;
+}
+
+View tarvikSizeClassedByWidth(View content)
+{
+    return GeometryReader([content](const GeometryProxy& proxy) {
+        return content.frame({.width = proxy.size.width, .height = proxy.size.height})
+            .environment<TarvikHorizontalSizeClassKey>(tarvikHorizontalSizeClass(proxy.size.width));
+    });
+}
 
 namespace TarvikUI {
 
@@ -142,7 +157,7 @@ ComposerSession ComposerSession::make(const ComposerView& view, ViewContext& con
 {
     const auto sizeClass = context.env<TarvikHorizontalSizeClassKey>();
     return ComposerSession{
-        .view = view,
+        .view = std::make_shared<const ComposerView>(view),
         .appliedSkills = context.state<std::vector<TarvikSkill>>("appliedSkills"),
         .dictation = context
                          .lazyState<std::shared_ptr<TarvikDictation>>(
@@ -168,45 +183,45 @@ ComposerSession ComposerSession::make(const ComposerView& view, ViewContext& con
 void ComposerSession::write(std::string next) const
 {
     written.set(next);
-    view.text.set(std::move(next));
+    view->text.set(std::move(next));
 }
 
 void ComposerSession::send() const
 {
-    const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(view.text.get());
+    const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(view->text.get());
     if (trimmed.empty())
         return;
     const std::vector<TarvikSkill> applied = appliedSkills.get();
     const std::string composed = ComposerView::message(applied, trimmed);
     appliedSkills.set({});
     dictation->stop();
-    view.onSpeechEnded();
-    view.onSend(composed, applied);
+    view->onSpeechEnded();
+    view->onSend(composed, applied);
 }
 
 void ComposerSession::beginMention() const
 {
     isFocused.set(true);
-    const std::string current = view.text.get();
+    const std::string current = view->text.get();
     if (!TarvikMentionQuery::active(current))
         write(ComposerView::withMentionBegun(current));
 }
 
 void ComposerSession::applyMention(const TarvikMentionItem& item) const
 {
-    write(ComposerView::withMention(view.text.get(), item));
+    write(ComposerView::withMention(view->text.get(), item));
     isFocused.set(true);
 }
 
 void ComposerSession::applyPlugin(const TarvikPluginRef& plugin) const
 {
-    write(ComposerView::withPlugin(view.text.get(), plugin));
+    write(ComposerView::withPlugin(view->text.get(), plugin));
     isFocused.set(true);
 }
 
 void ComposerSession::applySkill(const TarvikSkill& skill) const
 {
-    write(ComposerView::withSkillTaken(view.text.get()));
+    write(ComposerView::withSkillTaken(view->text.get()));
     std::vector<TarvikSkill> applied = appliedSkills.get();
     if (std::ranges::find(applied, skill.id, &TarvikSkill::id) == applied.end()) {
         applied.push_back(skill);
@@ -219,16 +234,16 @@ void ComposerSession::applySkill(const TarvikSkill& skill) const
 
 ComposerView::RightIdentity ComposerSession::rightIdentity() const
 {
-    return ComposerView::rightIdentity(view.status.has_value(), dictation->isArmed(), view.text.get());
+    return ComposerView::rightIdentity(view->status.has_value(), dictation->isArmed(), view->text.get());
 }
 
 void ComposerSession::handleRightButton() const
 {
     switch (rightIdentity()) {
     case ComposerView::RightIdentity::send: send(); return;
-    case ComposerView::RightIdentity::stop: view.onStop(); return;
+    case ComposerView::RightIdentity::stop: view->onStop(); return;
     case ComposerView::RightIdentity::dictate: {
-        const std::string current = view.text.get();
+        const std::string current = view->text.get();
         dictationAnchor.set(tarvik::text::trimmingWhitespaceAndNewlines(current));
         written.set(current);
         isFocused.set(true);
@@ -237,7 +252,7 @@ void ComposerSession::handleRightButton() const
     }
     case ComposerView::RightIdentity::keyboard:
         dictation->stop();
-        view.onSpeechEnded();
+        view->onSpeechEnded();
         return;
     }
 }
@@ -248,7 +263,7 @@ void ComposerSession::transcriptChanged(const std::string& transcript) const
         return;
     const std::string next = ComposerView::merged(dictationAnchor.get(), transcript);
     withAnimation(TarvikMotion::resolve(TarvikMotion::stream, reduceMotion), [this, &next] { write(next); });
-    view.onSpeechTranscript(next);
+    view->onSpeechTranscript(next);
 }
 
 void ComposerSession::phaseChanged(const TarvikDictation::Phase& phase) const
@@ -267,7 +282,7 @@ void ComposerSession::textChanged(const std::string& text) const
     if (!dictation->isArmed() || written.get() == text)
         return;
     dictation->stop();
-    view.onSpeechEnded();
+    view->onSpeechEnded();
 }
 
 } // namespace TarvikUI

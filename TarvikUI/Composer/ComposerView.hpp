@@ -25,6 +25,13 @@ struct TarvikHorizontalSizeClassKey {
     static Value defaultValue() { return std::nullopt; }
 };
 
+// The horizontal size class of a host `width` points wide: regular from 600 points (a tablet's whole
+// screen, a wide window), compact below (a phone held upright, a narrow window).
+TarvikSizeClass tarvikHorizontalSizeClass(double width);
+// `content` filling its host, told the horizontal size class of the width the host gives it, again
+// whenever that width changes.
+tarvik::views::View tarvikSizeClassedByWidth(tarvik::views::View content);
+
 // What the dictation controllers of the composers below run on; none: this desktop's own.
 struct TarvikDictationServicesKey {
     using Value = std::function<TarvikDictation::Services()>;
@@ -81,23 +88,23 @@ struct ComposerView {
 
     tarvik::views::Binding<std::string> text;
     tarvik::views::Binding<std::vector<ComposerAttachment>> attachments;
-    std::optional<std::string> projectName;
+    std::optional<std::string> projectName{};
     TarvikPlatform platform = TarvikPlatform::ios;
     std::function<void(TarvikPlatform)> onPlatform = [](TarvikPlatform) {};
-    std::optional<TarvikTool> lockedByTool;
-    ComposerRuntime runtime;
-    std::optional<std::string> status;
-    std::optional<double> progress;
-    std::optional<double> debugMorph;
-    std::optional<tarvik::views::Binding<int>> focusNonce;
-    std::optional<tarvik::views::Binding<int>> collapseNonce;
+    std::optional<TarvikTool> lockedByTool{};
+    ComposerRuntime runtime{};
+    std::optional<std::string> status{};
+    std::optional<double> progress{};
+    std::optional<double> debugMorph{};
+    std::optional<tarvik::views::Binding<int>> focusNonce{};
+    std::optional<tarvik::views::Binding<int>> collapseNonce{};
     std::string placeholderKey = "composer.input.placeholder";
-    ComposerUsage usage;
-    std::vector<TarvikMentionItem> mentionItems;
-    std::optional<tarvik::views::Binding<int>> mentionInsertNonce;
-    std::optional<tarvik::views::Binding<std::optional<TarvikMentionItem>>> pendingMentionInsert;
-    std::vector<TarvikSkill> skills;
-    std::optional<tarvik::views::Binding<std::optional<TarvikTool>>> tool;
+    ComposerUsage usage{};
+    std::vector<TarvikMentionItem> mentionItems{};
+    std::optional<tarvik::views::Binding<int>> mentionInsertNonce{};
+    std::optional<tarvik::views::Binding<std::optional<TarvikMentionItem>>> pendingMentionInsert{};
+    std::vector<TarvikSkill> skills{};
+    std::optional<tarvik::views::Binding<std::optional<TarvikTool>>> tool{};
     tarvik::views::Binding<TarvikMode> mode;
     bool hasProject = false;
     std::function<void(const std::string& text, const std::vector<TarvikSkill>& skills)> onSend =

@@ -1,5 +1,6 @@
 #include "TarvikUI/Mention/MentionItem.hpp"
 
+#include "TarvikPlatform/LocalizedSearch.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Creation/Project.hpp"
 #include "TarvikUI/Sidebar/HistoryEntry.hpp"
@@ -87,10 +88,11 @@ std::vector<TarvikMentionItem> filtered(const std::vector<TarvikMentionItem>& it
     const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(query);
     if (trimmed.empty())
         return items;
+    // Set up once for the query: this runs at every keystroke over every candidate.
+    tarvik::text::LocalizedSearch search(trimmed);
     std::vector<TarvikMentionItem> kept;
     for (const TarvikMentionItem& item : items)
-        if (tarvik::text::localizedCaseInsensitiveContains(item.title, trimmed) ||
-            tarvik::text::localizedCaseInsensitiveContains(item.subtitle, trimmed))
+        if (search.foundIn(item.title) || search.foundIn(item.subtitle))
             kept.push_back(item);
     return kept;
 }

@@ -158,3 +158,44 @@ TEST(Focus, AClickInsideAStrokedOutlineReachesTheViewBeneath)
     host.tap({ring.minX() + 0.5, ring.midY()});
     EXPECT_EQ(ringTaps, 1);
 }
+
+namespace focus_binding_tests {
+
+// A form whose second field is disabled while it works; the first field is where the person may go.
+// It shows whether the second field asks for the focus, as forms that move focus themselves do.
+struct WorkingForm {
+    Tracked<bool>* working;
+    Tracked<bool>* wantsFocus;
+    View body(ViewContext& ctx) const
+    {
+        return VStack({Text(wantsFocus->get() ? "asks" : "waits"),
+                       TextField("Name", ctx.state<std::string>("name")).frame({.width = 200}),
+                       TextField("Message", ctx.state<std::string>("message"))
+                           .frame({.width = 200})
+                           .focused(Binding<bool>(*wantsFocus))
+                           .disabled(working->get())});
+    }
+};
+
+TEST(Focus, AFocusRequestOnADisabledViewLapsesInsteadOfWaiting)
+{
+    Tracked<bool> working{true};
+    Tracked<bool> wantsFocus{false};
+    TestHost host(View(WorkingForm{&working, &wantsFocus}));
+    wantsFocus = true;
+    host.frame();
+    EXPECT_EQ(focusedName(host), "none") << "a disabled view does not hold the focus";
+    EXPECT_FALSE(wantsFocus.peek()) << "the request lapses";
+
+    host.find(label("Name")).tap();
+    working = false;
+    host.frame();
+    host.frame();
+    EXPECT_EQ(focusedName(host), "Name") << "enabling the view again takes no focus";
+
+    wantsFocus = true;
+    host.frame();
+    EXPECT_EQ(focusedName(host), "Message");
+}
+
+} // namespace focus_binding_tests

@@ -158,13 +158,16 @@ bool AttachPrimitive::showsChild(const Node&, const Node&, QueryAudience audienc
 void AttachPrimitive::didUpdate(Node& node, const Primitive*) const
 {
     if (focusBinding) {
-        bool wants = focusBinding->get();
         Graph& graph = node.graph;
         auto observer = node.observer;
-        graph.afterUpdate([observer, wants, &graph] {
+        const Binding<bool> focus = *focusBinding;
+        graph.afterUpdate([observer, focus, &graph] {
             Node* bound = observer->node;
             if (!bound)
                 return;
+            // The value now, not the one this update began with: a change handler of the same update
+            // may have taken the focus back, and a stale request would steal it for a disabled view.
+            const bool wants = focus.get();
             Node* focusedNode = graph.focused();
             bool inside = false;
             for (Node* ancestor = focusedNode; ancestor; ancestor = ancestor->parent)
@@ -175,7 +178,14 @@ void AttachPrimitive::didUpdate(Node& node, const Primitive*) const
                     if (!target && candidate.desc->acceptsFocus(candidate))
                         target = &candidate;
                 });
-                graph.setFocus(target ? target : bound);
+                if (!target && bound->isEnabled())
+                    target = bound;
+                // A disabled view cannot take the focus: the request lapses rather than waiting to
+                // take the focus from wherever the person has put it once the view is enabled again.
+                if (target)
+                    graph.setFocus(target);
+                else
+                    focus.set(false);
             } else if (!wants && inside) {
                 graph.setFocus(nullptr);
             }

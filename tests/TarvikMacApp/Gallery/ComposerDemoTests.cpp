@@ -80,3 +80,15 @@ TEST_F(MacModelTest, TheComposerWindowRefusesPicturesPastTheBuildsBoundBeforeAny
     EXPECT_TRUE(host.contains(textContaining("KiB a build can send")));
     EXPECT_FALSE(host.contains(text(TarvikL10n::s("composer.demo.making")))) << "nothing was asked of the builder";
 }
+
+TEST_F(MacModelTest, AWideComposerWindowGivesTheComposerItsWideMargins)
+{
+    using namespace tarvik::views;
+    const auto model = makeModel();
+    const auto fieldLeft = [&model](double width) {
+        TestHost host(TarvikComposerDemo::make(*model, [] {}), {width, 844});
+        host.frame();
+        return host.find(kind("TextField")).frame().x;
+    };
+    EXPECT_DOUBLE_EQ(fieldLeft(900) - fieldLeft(390), 4) << "24 points each side, not 20";
+}

@@ -4,6 +4,8 @@
 #include "TarvikPlatform/SpeechRecognizer.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/DesignSystem/Themed.hpp"
+#include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/AudioCapture.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/Observation.hpp"
@@ -105,9 +107,14 @@ struct Owner {
     }
 };
 
+// The composer at the bottom of a screen of the canvas colour, as its owners show it.
 struct OwnerPage {
     Owner* owner;
-    View body() const { return VStack({Spacer(), View(owner->view())}); }
+    View body(ViewContext& context) const
+    {
+        return VStack({Spacer(), View(owner->view())})
+            .background(Rectangle().fill(tarvik::themed(context, TarvikTokens::Colors::canvas())));
+    }
 };
 
 // A scripted recogniser and microphone on a queue the test runs: permission answers on the
@@ -163,7 +170,8 @@ struct ScriptedSpeech {
         };
         made.queue = &queue;
         made.clock = &clock;
-        made.uniform = [] { return 0.5; };
+        // Bars of several heights, as a voice would draw.
+        made.uniform = [draw = 0]() mutable { return (draw++ % 5) / 4.0; };
         return made;
     }
     // Hands a result in as the recogniser's worker would, and runs the queue.
@@ -173,7 +181,9 @@ struct ScriptedSpeech {
         queue.drain();
     }
 
-    tarvik::MainQueue queue;
+    // The meter's timer runs on the queue's clock, which the test moves.
+    tarvik::ManualMonotonicClock monotonic;
+    tarvik::MainQueue queue{monotonic};
     tarvik::ManualClock clock;
     tarvik::SpeechRecognizer::ResultHandler handler;
     bool granted = true;
@@ -394,6 +404,73 @@ TEST(ComposerView, FocusFollowsTheOwnersRequestsAndTheStatus)
     EXPECT_FALSE(composer.focused());
 }
 
+// A page where the person can move the keyboard focus away from the composer, to a field of the owner.
+struct OwnerPageWithField {
+    Owner* owner;
+    Tracked<std::string>* note;
+    View body() const
+    {
+        return VStack({TextField("Note", Binding<std::string>(*note)), Spacer(), View(owner->view())});
+    }
+};
+
+TEST(ComposerView, AStatusComingAndGoingLeavesTheFocusWhereThePersonPutIt)
+{
+    Owner owner;
+    Tracked<std::string> note;
+    TestHost host(View(OwnerPageWithField{&owner, &note}), {390, 640});
+    const auto settle = [&host] {
+        host.frame();
+        host.frame();
+    };
+    // The page's fields in order: the owner's, then the composer's.
+    const auto field = [&host](std::size_t index) { return host.findAll(kind("TextField")).at(index).node(); };
+    const auto composerFocused = [&host, &field] { return host.focused() && host.focused() == field(1); };
+    owner.focusNonce = 1;
+    settle();
+    ASSERT_TRUE(composerFocused());
+    owner.status = std::string("Making Habit Tracker");
+    settle();
+    host.findAll(kind("TextField")).at(0).tap();
+    settle();
+    ASSERT_EQ(host.focused(), field(0));
+    owner.status = std::nullopt;
+    settle();
+    host.advance(1);
+    EXPECT_FALSE(composerFocused());
+    EXPECT_EQ(host.focused(), field(0)) << "the focus stays on the owner's field";
+
+    // Nothing focused while it works: nothing focused after.
+    owner.focusNonce = 2;
+    settle();
+    ASSERT_TRUE(composerFocused());
+    owner.status = std::string("Making Habit Tracker");
+    settle();
+    owner.status = std::nullopt;
+    settle();
+    host.advance(1);
+    EXPECT_EQ(host.focused(), nullptr);
+}
+
+TEST(ComposerView, AHostsWidthDecidesTheMargins)
+{
+    // How far the text field sits from the left; a host that sets no size class gives the narrow margins.
+    const auto fieldLeft = [](double width, bool sizedByWidth) {
+        Owner owner;
+        const View page = View(OwnerPage{&owner});
+        TestHost host(sizedByWidth ? tarvikSizeClassedByWidth(page) : page, {width, 640});
+        host.frame();
+        return host.find(kind("TextField")).frame().x;
+    };
+    struct Case {
+        double width;
+        double wider;
+    };
+    const Case cases[] = {{390, 0}, {599, 0}, {600, 4}, {1024, 4}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(fieldLeft(c.width, true) - fieldLeft(c.width, false), c.wider) << c.width;
+}
+
 TEST(ComposerView, RowsShowAndEditWhatGoesWithTheMessage)
 {
     Owner owner;
@@ -597,6 +674,23 @@ TEST(ComposerView, RendersItsStatesLightAndDark)
     tarvik::testing::writeRender(composer.host, "composer-skill-popup");
     composer.setText("fix /plan");
     tarvik::testing::writeRender(composer.host, "composer-skill-hint");
+
+    // Listening, with a transcript and the waveform after some ticks of its meter.
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Owner listening;
+        ScriptedSpeech speech;
+        Composer dictating(listening, scheme, &speech);
+        dictating.button(ComposerView::RightIdentity::dictate).tap();
+        speech.queue.drain();
+        speech.hear("buy milk and eggs");
+        for (int tick = 0; tick < 12; ++tick) {
+            speech.monotonic.advance(std::chrono::milliseconds(100));
+            speech.queue.runDueTimers();
+        }
+        dictating.host.advance(1);
+        tarvik::testing::writeRender(dictating.host, std::string("composer-listening") +
+                                                         (scheme == ColorScheme::dark ? "-dark" : "-light"));
+    }
 }
 
 } // namespace composer_tests
