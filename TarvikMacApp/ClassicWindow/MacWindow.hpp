@@ -31,6 +31,11 @@ struct TarvikMacWindow {
     // What the console's body says instead of the output, or none when it shows the output.
     static std::optional<std::string> consoleNoteText(const TarvikMacModel& model);
 
+    // The chat pane: the empty-chat view without visible turns, else the transcript scrolled to the newest.
+    tarvik::views::View chat(const TarvikMacSettings& settings) const;
+    // The column of `turns`, without the scroll view around it.
+    tarvik::views::View transcript(const TarvikMacSettings& settings, const std::vector<TarvikLinkTurn>& turns) const;
+
 private:
     tarvik::views::View centreColumn(const TarvikMacSettings& settings,
                                      const tarvik::views::OpenPanelKey::Value& openPanel) const;
@@ -39,9 +44,7 @@ private:
                                      const tarvik::views::OpenPanelKey::Value& openPanel) const;
     tarvik::views::View paneStrip(const TarvikMacSettings& settings) const;
 
-    tarvik::views::View chat(const TarvikMacSettings& settings) const;
     tarvik::views::View emptyChat(const TarvikMacSettings& settings) const;
-    tarvik::views::View transcript(const TarvikMacSettings& settings, const std::vector<TarvikLinkTurn>& turns) const;
     tarvik::views::View turnView(const TarvikMacSettings& settings, const TarvikLinkTurn& turn) const;
 
     tarvik::views::View welcome(const TarvikMacSettings& settings) const;
