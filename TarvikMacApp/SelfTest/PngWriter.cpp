@@ -54,16 +54,17 @@ int writePng(const QImage& image, const std::string& path, const std::string& fa
 int writePicture(const tarvik::views::View& view, std::optional<tarvik::views::Size> size, const std::string& path,
                  const std::string& failureLine)
 {
-    tarvik::views::ImageHost host(view, size.value_or(tarvik::views::Size{1, 1}), pixelsPerPoint);
     if (!size) {
-        const tarvik::views::Size ideal = host.idealSize();
+        // Measured in a host of its own: the picture is then drawn from a first layout at its size.
+        const tarvik::views::Size ideal = tarvik::views::ImageHost(view, {1, 1}, pixelsPerPoint).idealSize();
         if (!(ideal.width >= 1 && ideal.height >= 1 && std::isfinite(ideal.width) && std::isfinite(ideal.height))) {
             std::printf("%s\n", failureLine.c_str());
             std::fflush(stdout);
             return 1;
         }
-        host.setSize(ideal);
+        size = ideal;
     }
+    tarvik::views::ImageHost host(view, *size, pixelsPerPoint);
     return writePng(host.render(), path, failureLine);
 }
 
