@@ -2,6 +2,8 @@
 // over it, and the start-up task that reads the launch arguments.
 
 #include "TarvikMacApp/AgentPage/OrbShare.hpp"
+#include "TarvikMacApp/Diagnostics/MacScenario.hpp"
+#include "TarvikMacApp/Diagnostics/ProbeTasks.hpp"
 #include "TarvikMacApp/Entry/AppWindows.hpp"
 #include "TarvikMacApp/Entry/BrainLaunch.hpp"
 #include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
@@ -23,6 +25,7 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Publishing/AppStoreWindow.hpp"
 #include "TarvikMacApp/Publishing/DeadControlsLaunch.hpp"
+#include "TarvikMacApp/SelfTest/SelfTest.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/SessionBus.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
@@ -39,6 +42,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +102,47 @@ std::string launchFlags(const tarvik::LaunchArguments& arguments)
     return flags;
 }
 
+// The drawing diagnostic mode of `mode`, with the application object already made.
+int runDrawingMode(const tarvik::StartupStep& mode)
+{
+    using Kind = tarvik::StartupStep::Kind;
+    switch (mode.kind) {
+    case Kind::selfTest: return TarvikMacSelfTest::run();
+    case Kind::renderShot: return TarvikMacSelfTest::shot(mode.values.at(0), mode.values.at(1));
+    case Kind::renderLive:
+        return TarvikMacSelfTest::live(mode.values.at(0), mode.values.at(1),
+                                       mode.values.size() > 2 ? std::optional(mode.values[2]) : std::nullopt);
+    case Kind::renderInstallerArt: return TarvikMacSelfTest::dmgArt(mode.text);
+    case Kind::renderAgentSheet: return TarvikMacSelfTest::agentSheet(mode.text);
+    case Kind::renderOrbSheet: return TarvikMacSelfTest::orbSheet(mode.text);
+    default: return 2;
+    }
+}
+
+// A diagnostic mode that ends the process, run in a process of its own: no window, tray item,
+// library or running instance is involved, and without a display the drawing happens off screen.
+int runAlone(int argc, char** argv, const tarvik::LaunchArguments& arguments,
+             const std::vector<tarvik::StartupStep>& steps)
+{
+    // Nothing here waits on the quit pipe: an interrupt ends the process at once.
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    const auto status = [&] {
+        if (steps.back().kind == tarvik::StartupStep::Kind::printArguments)
+            return tarvik::runAloneStartup(arguments, steps, {});
+        const bool hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                                !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !hasDisplay)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        tarvik::sessionBus::doWithoutIfSilent();
+        const QApplication qtApplication(argc, argv);
+        QApplication::setApplicationName("ViruviRedaro");
+        return tarvik::runAloneStartup(arguments, steps, runDrawingMode);
+    }();
+    TarvikMacScenario::runCleanUps();
+    return status;
+}
+
 // The application object: the central model, the window scene "ViruviRedaro" and its start-up task.
 class ViruviRedaroApplication {
 public:
@@ -150,9 +195,21 @@ private:
                         m_making.open(tool ? tarvik::enumFromRawName<TarvikTool>(*tool) : std::nullopt, request);
                     },
                 .startTask = [](std::function<void()> task) { QTimer::singleShot(0, std::move(task)); },
+                .runProbe =
+                    [model](const tarvik::StartupStep& probe) {
+                        // A probe runs inside the loop, so its end stops the loop at once: the first
+                        // probe to end cuts the others off. The application then ends as on quit,
+                        // waiting for the sign-in's keychain writes.
+                        TarvikMacProbeTasks::run(probe, *model, [](int status) {
+                            TarvikMacScenario::runCleanUps();
+                            std::fflush(stdout);
+                            QCoreApplication::exit(status);
+                        });
+                    },
                 // Through the loop, so that an end asked for before the loop runs is not lost.
                 .endProcess =
                     [](int status) {
+                        TarvikMacScenario::runCleanUps();
                         std::fflush(stdout);
                         QTimer::singleShot(0, [status] { QCoreApplication::exit(status); });
                     },
@@ -185,6 +242,10 @@ int main(int argc, char** argv)
         std::fputs(tarvik::launchUsage().c_str(), stdout);
         return 0;
     }
+    // The diagnostic modes that end the process run before anything else, in a process of their own.
+    const auto steps = tarvik::startupSteps(arguments);
+    if (tarvik::startupRunsAlone(steps))
+        return runAlone(argc, argv, arguments, steps);
     // A mission runs headless, in this process, whatever else is running.
     if (TarvikMissionLaunch::asked(arguments))
         return TarvikMissionLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
@@ -222,6 +283,13 @@ int main(int argc, char** argv)
     if (TarvikInstanceLink::handOff(socket, asked.empty() ? links : std::vector<std::string>{})) {
         if (asked.empty())
             return 0;
+        // A probe beside a running instance would write the same library as it.
+        if (std::any_of(steps.begin(), steps.end(),
+                        [](const auto& step) { return step.kind == tarvik::StartupStep::Kind::startProbe; })) {
+            std::fputs("ViruviRedaro is already running: quit it first, or give this run a TARVIK_HOME of its own.\n",
+                       stderr);
+            return 1;
+        }
         // The running application keeps its window family: two windows over one model would show
         // the model's sheets twice.
         if (arguments.has("-classic")) {
