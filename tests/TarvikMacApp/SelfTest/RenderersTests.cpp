@@ -63,7 +63,9 @@ TEST_F(RenderersTest, EveryScreenShotIsAPictureOfTwoPixelsPerPoint)
     }
     // A name is matched with its case: "Marketplace" is no screen of its own, so the main window is drawn.
     EXPECT_NE(readPng(out / "Marketplace.png"), readPng(out / "marketplace.png"));
-    ASSERT_EQ(TarvikMacSelfTest::shot("no such screen", (out / "window.png").string()), 0);
+    ASSERT_EQ(
+        capturedRun([&] { return TarvikMacSelfTest::shot("no such screen", (out / "window.png").string()); }).status,
+        0);
     EXPECT_EQ(readPng(out / "Marketplace.png"), readPng(out / "window.png"));
 }
 
