@@ -1,6 +1,7 @@
 #include "TarvikViews/ImageHost.hpp"
 
 #include "TarvikViews/Internal/Graph/Graph.hpp"
+#include "TarvikViews/Internal/Graph/Node.hpp"
 #include "TarvikViews/Internal/Presentation/SceneRenderer.hpp"
 
 #include <QImage>
@@ -38,6 +39,12 @@ void ImageHost::update()
     }
     if (auto unknown = m_graph->takeUnknownSymbols(); !unknown.empty())
         throw std::invalid_argument("no symbol is named \"" + unknown.front() + "\"");
+}
+
+Size ImageHost::idealSize()
+{
+    update();
+    return m_graph->root() ? m_graph->root()->sizeThatFits(ProposedSize{}) : Size{};
 }
 
 QImage ImageHost::render()

@@ -28,6 +28,9 @@ public:
 
     // Brings the tree up to date (state changes, layout) without drawing.
     void update();
+    // The size the tree asks for when offered any size, as a picture that fits its content is
+    // drawn; zero before there is a tree.
+    Size idealSize();
     QImage render();
     // Writes the rendered image as PNG; false when the file cannot be written.
     bool writePng(const std::string& path);
