@@ -55,6 +55,9 @@ const char* const migrations[] = {
                              client TEXT NOT NULL, inserted_at REAL NOT NULL);
     CREATE INDEX shared_apps_by_client ON shared_apps(client, inserted_at);
     )sql",
+    R"sql(
+    ALTER TABLE wallets ADD COLUMN updated_at TEXT;
+    )sql",
 };
 // A migration added without its schema number would never run.
 static_assert(std::size(migrations) == Store::schemaVersion);

@@ -40,7 +40,9 @@ constexpr std::array chatColumns{
     Column{"tool", ColumnType::text, true},      Column{"transcript", ColumnType::text, true},
     Column{"document", ColumnType::text, true},
 };
-constexpr std::array walletColumns{Column{"credits", ColumnType::integer}, Column{"topups", ColumnType::integer}};
+// A wallet made before its update time was kept has none until its next change.
+constexpr std::array walletColumns{Column{"credits", ColumnType::integer}, Column{"topups", ColumnType::integer},
+                                   Column{"updated_at", ColumnType::text, true}};
 constexpr std::array entryColumns{
     Column{"id", ColumnType::integer},       Column{"delta", ColumnType::integer},   Column{"reason", ColumnType::text},
     Column{"model", ColumnType::text, true}, Column{"created_at", ColumnType::text},

@@ -6,8 +6,9 @@ namespace tarvik::backend {
 
 void Wallets::open(const std::string& userID)
 {
-    m_store.execute("INSERT INTO wallets(user_id, credits, topups) VALUES(?, ?, 0) ON CONFLICT(user_id) DO NOTHING",
-                    {userID, m_startingCredits});
+    m_store.execute("INSERT INTO wallets(user_id, credits, topups, updated_at) VALUES(?, ?, 0, ?) "
+                    "ON CONFLICT(user_id) DO NOTHING",
+                    {userID, m_startingCredits, now()});
 }
 
 std::int64_t Wallets::balance(const std::string& userID)
@@ -23,12 +24,13 @@ std::optional<Wallets::Reservation> Wallets::reserve(const std::string& userID, 
     m_store.transaction([&] {
         // The check and the debit are one statement, so concurrent builds cannot both pass the
         // check with credits only one of them can have.
-        if (m_store.execute("UPDATE wallets SET credits = credits - ? WHERE user_id = ? AND credits + topups >= ?",
-                            {cost, userID, cost}) == 0)
+        if (m_store.execute("UPDATE wallets SET credits = credits - ?, updated_at = ? "
+                            "WHERE user_id = ? AND credits + topups >= ?",
+                            {cost, now(), userID, cost}) == 0)
             return;
         const auto rows = m_store.query(
             "INSERT INTO credit_entries(user_id, delta, reason, model, created_at) VALUES(?, ?, ?, ?, ?) RETURNING id",
-            {userID, -cost, std::string("build"), model, iso8601(m_clock.now(), true)});
+            {userID, -cost, std::string("build"), model, now()});
         reservation = Reservation{std::get<std::int64_t>(rows.front().front()), cost, balance(userID)};
     });
     return reservation;
@@ -41,7 +43,8 @@ void Wallets::refund(const std::string& userID, const Reservation& reservation)
         // the same build finds nothing to give back.
         if (m_store.execute("DELETE FROM credit_entries WHERE id = ? AND user_id = ?", {reservation.entryID, userID}) >
             0)
-            m_store.execute("UPDATE wallets SET credits = credits + ? WHERE user_id = ?", {reservation.cost, userID});
+            m_store.execute("UPDATE wallets SET credits = credits + ?, updated_at = ? WHERE user_id = ?",
+                            {reservation.cost, now(), userID});
     });
 }
 
@@ -60,10 +63,16 @@ std::optional<std::int64_t> Wallets::grant(const std::string& email, std::int64_
 std::int64_t Wallets::credit(const std::string& userID, std::int64_t credits, const std::string& reason)
 {
     open(userID);
-    m_store.execute("UPDATE wallets SET topups = topups + ? WHERE user_id = ?", {credits, userID});
+    m_store.execute("UPDATE wallets SET topups = topups + ?, updated_at = ? WHERE user_id = ?",
+                    {credits, now(), userID});
     m_store.execute("INSERT INTO credit_entries(user_id, delta, reason, model, created_at) VALUES(?, ?, ?, NULL, ?)",
-                    {userID, credits, reason, iso8601(m_clock.now(), true)});
+                    {userID, credits, reason, now()});
     return balance(userID);
+}
+
+std::string Wallets::now() const
+{
+    return iso8601(m_clock.now(), true);
 }
 
 // The application's estimate: the largest models cost double, and the "max" effort doubles again

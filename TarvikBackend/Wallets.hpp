@@ -48,6 +48,9 @@ public:
     static std::int64_t cost(std::string_view model, const std::optional<std::string>& effort);
 
 private:
+    // The time a change is made, as the wallet row and the ledger keep it.
+    std::string now() const;
+
     Store& m_store;
     const Clock& m_clock;
     std::int64_t m_startingCredits;

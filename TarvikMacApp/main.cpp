@@ -195,17 +195,7 @@ private:
                         m_making.open(tool ? tarvik::enumFromRawName<TarvikTool>(*tool) : std::nullopt, request);
                     },
                 .startTask = [](std::function<void()> task) { QTimer::singleShot(0, std::move(task)); },
-                .runProbe =
-                    [model](const tarvik::StartupStep& probe) {
-                        // A probe runs inside the loop, so its end stops the loop at once: the first
-                        // probe to end cuts the others off. The application then ends as on quit,
-                        // waiting for the sign-in's keychain writes.
-                        TarvikMacProbeTasks::run(probe, *model, [](int status) {
-                            TarvikMacScenario::runCleanUps();
-                            std::fflush(stdout);
-                            QCoreApplication::exit(status);
-                        });
-                    },
+                .runProbe = [this](const tarvik::StartupStep& probe) { m_probes.run(probe); },
                 // Through the loop, so that an end asked for before the loop runs is not lost.
                 .endProcess =
                     [](int status) {
@@ -227,6 +217,14 @@ private:
     TarvikGalleryWindows m_gallery{m_model, *m_window.window(), [this] { m_making.open(); }};
     TarvikAppStoreWindow m_appStore{*m_window.window()};
     TarvikMakingWindow m_making{*m_window.window()};
+    // A probe runs inside the loop, so its end stops the loop at once: the first probe to end cuts
+    // the others off. The application then ends as on quit, waiting for the sign-in's keychain
+    // writes.
+    TarvikMacProbeTasks m_probes{m_model, [](int status) {
+                                     TarvikMacScenario::runCleanUps();
+                                     std::fflush(stdout);
+                                     QCoreApplication::exit(status);
+                                 }};
     // The windows of shared apps opened from their links.
     TarvikAppWindows m_appWindows;
 };

@@ -1,15 +1,35 @@
 #include "TarvikMacApp/Diagnostics/ProbeTasks.hpp"
 
+#include "TarvikMacApp/Diagnostics/AccountProbes.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikPlatform/CurlHttpClient.hpp"
 
 #include <cstdio>
+#include <utility>
 
-namespace TarvikMacProbeTasks {
+TarvikMacProbeTasks::TarvikMacProbeTasks(TarvikMacModel& model, std::function<void(int status)> end)
+    : m_model(model),
+      m_end([this, end = std::move(end)](int status) {
+          if (std::exchange(m_ended, true))
+              return;
+          end(status);
+      }),
+      m_client(std::make_shared<tarvik::http::CurlHttpClient>())
+{}
 
-void run(const tarvik::StartupStep& probe, TarvikMacModel&, std::function<void(int status)> end)
+void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
 {
+    // The loop may still hand out the tasks it already took when the first probe ends it.
+    if (m_ended)
+        return;
+    const TarvikMacAccountProbes::Context account{m_model.auth, m_work, m_client, m_wait, m_end};
+    if (probe.text == "-authprobe")
+        return TarvikMacAccountProbes::authProbe(account, probe.probe.values.at(0));
+    if (probe.text == "-whoami")
+        return TarvikMacAccountProbes::whoami(account);
+    if (probe.text == "-credits")
+        return TarvikMacAccountProbes::credits(account);
+    // The probes and scenarios of later work.
     std::printf("%s is not available in this build.\n", probe.text.c_str());
-    end(2);
+    m_end(2);
 }
-
-} // namespace TarvikMacProbeTasks

@@ -1,4 +1,6 @@
 #include "BackendSupport/BackendFixture.hpp"
+#include "TarvikBackend/Store.hpp"
+#include "TarvikBackend/Wallets.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Text.hpp"
 
@@ -132,6 +134,34 @@ TEST_F(TablesTest, ANewAccountHasFiftyCreditsAndCannotWriteItsWallet)
     EXPECT_EQ(call("DELETE", "/rest/v1/credit_entries", {}, ada.access).status, 403);
     EXPECT_EQ(call("GET", "/rest/v1/users?select=*", {}, ada.access).status, 404);
     EXPECT_EQ(call("GET", "/rest/v1/chats?select=*", {}, "").status, 401);
+}
+
+TEST_F(TablesTest, AWalletKeepsTheTimeOfItsLastChange)
+{
+    const auto wallet = [&] {
+        const auto answer = call("GET", "/rest/v1/wallets?select=credits,topups,updated_at", {}, ada.access);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return json::parse(answer.body).at(0);
+    };
+    const std::string opened = wallet().at("updated_at").get<std::string>();
+    EXPECT_FALSE(opened.empty());
+
+    clock.advance(60);
+    {
+        backend::Store store(home / "backend" / "backend.sqlite3");
+        ASSERT_TRUE(backend::Wallets(store, clock, 50).grant("ada@example.org", 7));
+    }
+    const json::Value granted = wallet();
+    EXPECT_EQ(granted.at("topups"), 7);
+    const json::Value entry =
+        json::parse(call("GET", "/rest/v1/credit_entries?select=created_at", {}, ada.access).body).at(0);
+    EXPECT_EQ(granted.at("updated_at"), entry.at("created_at")) << "the change and its ledger entry share a time";
+    EXPECT_NE(granted.at("updated_at").get<std::string>(), opened);
+
+    // Unknown columns are still refused as the database interface refuses them.
+    const auto unknown = call("GET", "/rest/v1/wallets?select=credits,updated", {}, ada.access);
+    EXPECT_EQ(unknown.status, 400);
+    EXPECT_EQ(json::parse(unknown.body).value("code", ""), "42703");
 }
 
 TEST_F(TablesTest, DeletingTheAccountRemovesItsRowsAndSessions)

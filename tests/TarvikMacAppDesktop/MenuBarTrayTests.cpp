@@ -62,7 +62,10 @@ TEST_F(MenuBarTray, FlagsThatEndAtOnceEndWithTheirStatusAfterTheTrayItemWasShown
         QStringList arguments;
         int status;
     } cases[] = {
-        {{"-whoami"}, 2}, {{"-agentsheet"}, 2}, {{"-orbsheet"}, 2}, {{"-authprobe", "x"}, 2}, {{"-args"}, 0},
+        {{"-whoami"}, 1},
+        {{"-web"}, 2},
+        {{"-authprobe", "x"}, 0},
+        {{"-args"}, 0},
     };
     for (const auto& example : cases) {
         QProcess application;

@@ -147,8 +147,50 @@ TEST_F(ApplicationTest, HelpPrintsTheLaunchArgumentsAndEnds)
     const auto result = Process::run(options({"--help"}));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.output.starts_with("Usage: viruviredaro")) << result.output;
-    for (const char* argument : {"-out FILE", "-args", "-screen search", "-pet", "-demoCharacters", "-brain FOLDER",
-                                 "-providerkey", "-generate image|video|audio|3d", "--help"})
+    for (const char* argument : {"-out FILE",
+                                 "-args",
+                                 "-screen search",
+                                 "-pet",
+                                 "-demoCharacters",
+                                 "-brain FOLDER",
+                                 "-providerkey",
+                                 "-generate image|video|audio|3d",
+                                 "--help",
+                                 "-selftest",
+                                 "-shot SCREEN FILE",
+                                 "-live SCREEN FILE",
+                                 "-png FILE",
+                                 "-reply FILE",
+                                 "-dmgart FILE",
+                                 "-agentsheet [FILE]",
+                                 "-orbsheet [FILE]",
+                                 "-authprobe EMAIL",
+                                 "-whoami",
+                                 "-credits",
+                                 "-askprobe",
+                                 "-routeprobe",
+                                 "-handoffprobe",
+                                 "-toolprobe",
+                                 "-runprobe",
+                                 "-wiredump",
+                                 "-buildagent",
+                                 "-skillprobe",
+                                 "-skillimport",
+                                 "-skillwrite",
+                                 "-computerprobe",
+                                 "-mission",
+                                 "-handoff,",
+                                 "-vercelwhy",
+                                 "-github",
+                                 "-keyconnectors",
+                                 "-sendmail",
+                                 "-desktop",
+                                 "-scenario",
+                                 "-connectors",
+                                 "-window",
+                                 "-deploy",
+                                 "-web",
+                                 "-here"})
         EXPECT_NE(result.output.find(argument), std::string::npos) << argument;
     EXPECT_FALSE(std::filesystem::exists(socket())) << "no application was started";
 }
@@ -286,8 +328,8 @@ TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
         std::vector<std::string> arguments;
         std::string output;
     } cases[] = {
-        {{"-selftest", "-args"}, "-selftest is not available in this build.\n"},
-        {{"-whoami"}, "-whoami is not available in this build.\n"},
+        {{"-askprobe", "hi", "-web"}, "-askprobe is not available in this build.\n"},
+        {{"-web"}, "-web is not available in this build.\n"},
         {{"-demoChrome"}, "-demoChrome is not available in this build.\n"},
     };
     for (const auto& [arguments, output] : cases) {
@@ -362,13 +404,20 @@ TEST_F(ApplicationTest, ALaterStartHandsItsLinkToTheRunningOneAndEnds)
     EXPECT_EQ(later.exitCode, 0);
     EXPECT_EQ(later.output, "");
     // What only a new start could do is refused plainly, rather than dropped.
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"-pair"}, {"-pet"}, {"-args"}, {"-demoChrome"}, {"-selftest"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-pair"}, {"-pet"}, {"-demoChrome"}}) {
         const auto refused = Process::run(options(arguments));
         EXPECT_EQ(refused.exitCode, 1) << arguments.front();
         EXPECT_EQ(refused.output,
                   "ViruviRedaro is already running. Quit it first to start it with " + arguments.front() + ".\n");
     }
+    // A probe would write the running one's library; the modes that run alone touch none.
+    const auto probe = Process::run(options({"-pet", "-whoami"}));
+    EXPECT_EQ(probe.exitCode, 1);
+    EXPECT_EQ(probe.output,
+              "ViruviRedaro is already running: quit it first, or give this run a TARVIK_HOME of its own.\n");
+    const auto alone = Process::run(options({"-args"}));
+    EXPECT_EQ(alone.exitCode, 0);
+    EXPECT_EQ(alone.output, std::string("[0] ") + TARVIK_VIRUVIREDARO + "\n[1] -args\n");
     application.request_stop();
     application.join();
     ASSERT_TRUE(first);
