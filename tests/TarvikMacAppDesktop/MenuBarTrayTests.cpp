@@ -52,7 +52,8 @@ TEST_F(MenuBarTray, TheApplicationsTrayItemShowsItsMenuAndQuitEndsIt)
 // its tray item was put in the panel's tray: nothing of it outlives the application.
 TEST_F(MenuBarTray, FlagsThatEndAtOnceEndWithTheirStatusAfterTheTrayItemWasShown)
 {
-    DesktopScript watcher("status_notifier_watcher.py", {"Quit ViruviRedaro"});
+    // Clicks nothing: a probe that answers after a moment must end the application itself.
+    DesktopScript watcher("status_notifier_watcher.py", {});
     ASSERT_TRUE(watcher.waitFor("ready")) << watcher.errors().toStdString();
 
     QTemporaryDir folder;
