@@ -56,6 +56,17 @@ AccessibilityDescription Element::accessibility() const
     return detail::describeAccessibility(*current);
 }
 
+std::optional<Element> accessibilityContainer(TestHost& host, const Element& element)
+{
+    Node* current = element.node();
+    if (!current)
+        throw std::runtime_error("the element is gone");
+    Node* container = detail::accessibilityContainerOf(detail::accessibilityElementOf(*current));
+    if (!container)
+        return std::nullopt;
+    return Element(host, container->observer);
+}
+
 std::function<void(AccessibilityAdjustment)> accessibilityAdjustment(const Element& element)
 {
     detail::Node* current = element.node();

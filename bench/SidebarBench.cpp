@@ -71,7 +71,7 @@ void BM_SidebarSearchKeystroke(benchmark::State& state)
 {
     auto host = std::make_unique<TestHost>(View(benchSidebar(int(state.range(0)))), Size{330, 844});
     host->setScale(2);
-    host->find(text("Search")).tap();
+    host->find(kind("TextField")).tap();
     host->render();
     const std::string keys = "habit tracker chat 1";
     std::size_t typed = 0;

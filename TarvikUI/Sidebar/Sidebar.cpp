@@ -13,6 +13,7 @@
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Sidebar/ActionGlass.hpp"
+#include "TarvikViews/AccessibilityActions.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/DynamicTypeSize.hpp"
 #include "TarvikViews/Image.hpp"
@@ -192,7 +193,7 @@ struct SidebarHistoryRows {
     View row(const TarvikHistoryEntry& entry) const
     {
         const auto open = onHistory;
-        View label = title(entry, accessibilitySize ? 3 : 2)
+        View label = accessibilityElementCombiningChildren(title(entry, accessibilitySize ? 3 : 2))
                          .foregroundColor(primary)
                          .padding(EdgeInsets{.top = 4, .leading = 20, .bottom = 4, .trailing = 0})
                          .frame({.minHeight = 52})
@@ -324,7 +325,8 @@ View TarvikSidebar::accountBlock(const ViewContext& context) const
                      .frame({.minHeight = 52})
                      .contentShape(Rectangle());
     const auto choose = onDestination;
-    return sidebarRowButton([choose] { choose(SidebarDestination::settings); }, label)
+    return sidebarRowButton([choose] { choose(SidebarDestination::settings); },
+                            accessibilityElementCombiningChildren(label))
         .accessibilityLabel(TarvikL10n::s("sidebar.account.label", {accountName}))
         .accessibilityHint(TarvikL10n::s("sidebar.account.hint"));
 }
@@ -384,7 +386,8 @@ View TarvikSidebar::destinationsBlock(const State& state, const ViewContext& con
         more ? "ellipsis.circle.fill" : "ellipsis.circle",
         TarvikL10n::s(more ? "sidebar.item.less" : "sidebar.item.more"),
         [showingMore] { withAnimation(TarvikMotion::snap, [&] { showingMore.set(!showingMore.get()); }); }, context));
-    return VStack({.alignment = HorizontalAlignment::center, .spacing = 4}, std::move(rows)).padding(Edge::bottom, 12);
+    return accessibilityElementContainingChildren(
+        VStack({.alignment = HorizontalAlignment::center, .spacing = 4}, std::move(rows)).padding(Edge::bottom, 12));
 }
 
 View TarvikSidebar::projectRow(const TarvikProject& project, const State& state, const ViewContext& context) const

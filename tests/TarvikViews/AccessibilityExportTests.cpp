@@ -1,5 +1,6 @@
 #include "TarvikViews/AccessibilityActions.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
+#include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
@@ -9,6 +10,10 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace tarvik::views;
 
@@ -149,4 +154,116 @@ TEST(AccessibilityExport, NamedActionsEscapeAndStepsAreOfferedAndPerformed)
         refresh();
         EXPECT_EQ(level->text(QAccessible::Value), value) << action.toStdString();
     }
+}
+
+namespace {
+
+// A past-chat row read as one element, a button whose content is combined, a labelled combined
+// block, and a block of two buttons that holds them as separate elements.
+struct ChildrenScreen {
+    std::shared_ptr<std::vector<std::string>> done;
+
+    View body(ViewContext&) const
+    {
+        const auto log = done;
+        View row = accessibilityElementCombiningChildren(
+            HStack({SystemImage("pin.fill").accessibilityHidden(true), Text("Weekly plan"),
+                    Text("2m").accessibilityLabel("two minutes ago"), Text("Draft").accessibilityHidden(true),
+                    Text("Pin").accessibilityAction("Pin", [log] { log->push_back("pin"); })}));
+        View open = Button([log] { log->push_back("open"); },
+                           accessibilityElementCombiningChildren(HStack({Text("Open"), Text("Report")})));
+        View account = accessibilityElementCombiningChildren(VStack({Text("Ada"), Text("ada@example.com")}))
+                           .accessibilityLabel("Account, Ada");
+        View block = accessibilityElementContainingChildren(
+            VStack({Button("Chats", [log] { log->push_back("chats"); }), Button("Design", [] {})}));
+        return VStack({std::move(row), std::move(open), std::move(account), std::move(block), Text("Footer")});
+    }
+};
+
+std::vector<std::string> childrenLabelsOf(const std::vector<Element>& elements)
+{
+    std::vector<std::string> labels;
+    for (const Element& element : elements)
+        labels.push_back(element.accessibility().label.value_or(element.text().value_or("")));
+    return labels;
+}
+
+QAccessibleInterface* childrenChildNamed(QAccessibleInterface& parent, const QString& name)
+{
+    for (int i = 0; i < parent.childCount(); ++i) {
+        if (QAccessibleInterface* child = parent.child(i); child && child->text(QAccessible::Name) == name)
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(AccessibilityChildren, CombinedViewsAreReadAsOneElementAndContainedOnesStaySeparate)
+{
+    const auto done = std::make_shared<std::vector<std::string>>();
+    TestHost host(ChildrenScreen{done}, {400, 400});
+    const auto elements = host.accessibilityElements();
+    // Hidden views are not read; a label stands for the views under it and replaces a block's own
+    // texts; the container comes before the elements it holds, which stay elements of their own
+    // (the two buttons, named by their titles where they are exported).
+    EXPECT_EQ(childrenLabelsOf(elements), (std::vector<std::string>{"Weekly plan, two minutes ago, Pin", "Open, Report",
+                                                                    "Account, Ada", "", "", "", "Footer"}));
+    ASSERT_EQ(elements.size(), 7u);
+    for (const auto& [index, title] : {std::pair{4, "Chats"}, std::pair{5, "Design"}}) {
+        const Rect shown = host.find(text(title)).frame();
+        EXPECT_TRUE(elements[std::size_t(index)].frame().contains({shown.x + 1, shown.y + 1})) << title;
+    }
+
+    // The views' named actions are the combined element's, and performing one reaches its view.
+    EXPECT_EQ(elements[0].accessibility().actions, std::vector<std::string>{"Pin"});
+    Element row = elements[0];
+    row.performAccessibilityAction("Pin");
+    Element open = elements[1];
+    open.activate();
+    EXPECT_EQ(*done, (std::vector<std::string>{"pin", "open"}));
+
+    // Only the contained buttons know their container.
+    EXPECT_FALSE(accessibilityContainer(host, elements[0]));
+    EXPECT_FALSE(accessibilityContainer(host, elements[3]));
+    ASSERT_TRUE(accessibilityContainer(host, elements[4]));
+    EXPECT_EQ(accessibilityContainer(host, elements[4])->frame(), elements[3].frame());
+    EXPECT_EQ(accessibilityContainer(host, elements[5])->frame(), elements[3].frame());
+    EXPECT_FALSE(accessibilityContainer(host, elements[6]));
+}
+
+TEST(AccessibilityChildren, AContainerIsExportedAsAGroupHoldingItsElements)
+{
+    const auto done = std::make_shared<std::vector<std::string>>();
+    WindowHost window(ChildrenScreen{done},
+                      {.title = "Children", .defaultSize = {400, 400}, .minimumSize = {400, 400}});
+    window.graph().update();
+    window.graph().layout({400, 400});
+
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window.window());
+    ASSERT_NE(root, nullptr);
+    std::vector<std::pair<QString, QAccessible::Role>> top;
+    for (int i = 0; i < root->childCount(); ++i)
+        top.emplace_back(root->child(i)->text(QAccessible::Name), root->child(i)->role());
+    const std::vector<std::pair<QString, QAccessible::Role>> expected{
+        {"Weekly plan, two minutes ago, Pin", QAccessible::StaticText},
+        {"Open, Report", QAccessible::Button},
+        {"Account, Ada", QAccessible::StaticText},
+        {"", QAccessible::Grouping},
+        {"Footer", QAccessible::StaticText}};
+    EXPECT_EQ(top, expected);
+
+    QAccessibleInterface* group = root->child(3);
+    ASSERT_EQ(group->childCount(), 2);
+    QAccessibleInterface* chats = group->child(0);
+    EXPECT_EQ(chats->text(QAccessible::Name), "Chats");
+    EXPECT_EQ(group->child(1)->text(QAccessible::Name), "Design");
+    EXPECT_EQ(chats->parent(), group);
+    EXPECT_EQ(group->parent(), root);
+    EXPECT_EQ(group->indexOfChild(chats), 0);
+    EXPECT_EQ(childrenChildNamed(*root, "Chats"), nullptr) << "a contained element is not the window's own";
+    EXPECT_EQ(childrenChildNamed(*root, "Footer")->childCount(), 0);
+
+    chats->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(*done, std::vector<std::string>{"chats"});
 }

@@ -19,8 +19,14 @@ from accessible_windows import PATIENCE_SECONDS, report, window_of
 
 def elements_of(window):
     # A window that is drawn anew while it is read has fewer children by the time some are asked for.
+    # A container holds its elements as its children; they are read after it, in its place.
     children = (window.getChildAtIndex(index) for index in range(window.childCount))
-    return [child for child in children if child is not None]
+    elements = []
+    for child in children:
+        if child is not None:
+            elements.append(child)
+            elements.extend(elements_of(child))
+    return elements
 
 
 def describe(element):

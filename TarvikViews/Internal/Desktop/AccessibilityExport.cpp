@@ -27,6 +27,17 @@ std::vector<Node*> elementsOf(Graph& graph)
     return graph.root() ? accessibilityElements(*graph.root()) : std::vector<Node*>{};
 }
 
+// The elements `container` holds directly (the window's own when it is null), in reading order.
+std::vector<Node*> elementsIn(Graph& graph, Node* container)
+{
+    std::vector<Node*> held = elementsOf(graph);
+    std::erase_if(held, [&](Node* element) { return accessibilityContainerOf(*element) != container; });
+    return held;
+}
+
+// The interface the window gives `node`'s element, and the graph it shows; defined with the window's.
+QAccessibleInterface* exportedInterface(QWindow* window, Node& node);
+
 // What a screen reader says after an element's name and role. The desktop's accessibility bus
 // carries no value text (only numbers), so an element's value goes first, then its hint; a
 // toggle's value is its checked state already.
@@ -59,11 +70,39 @@ public:
     bool isValid() const override { return m_window && node() != nullptr; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_window; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_window); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        Node* element = node();
+        Node* container = element ? accessibilityContainerOf(*element) : nullptr;
+        return container ? exportedInterface(m_window, *container) : QAccessible::queryAccessibleInterface(m_window);
+    }
+    // A container holds the elements inside it; any other element holds none.
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<Node*> held = children();
+        if (index < 0 || index >= int(held.size()))
+            return nullptr;
+        return exportedInterface(m_window, *held[std::size_t(index)]);
+    }
+    int childCount() const override { return int(children().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const std::vector<Node*> held = children();
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            if (exportedInterface(m_window, *held[i]) == child)
+                return int(i);
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int globalX, int globalY) const override
+    {
+        for (int i = 0, count = childCount(); i < count; ++i) {
+            QAccessibleInterface* element = child(i);
+            if (element && element->rect().contains(globalX, globalY))
+                return element;
+        }
+        return nullptr;
+    }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -72,7 +111,10 @@ public:
             return {};
         const AccessibilityDescription description = describeAccessibility(*element);
         switch (kind) {
-        case QAccessible::Name: return QString::fromStdString(description.label.value_or(shownText(*element)));
+        // A container without a label has no name: the texts inside it are its elements' names.
+        case QAccessible::Name:
+            return QString::fromStdString(
+                description.label.value_or(isAccessibilityContainer(*element) ? std::string() : shownText(*element)));
         case QAccessible::Value: return QString::fromStdString(description.value.value_or(""));
         case QAccessible::Description: return QString::fromStdString(spokenDescription(description));
         case QAccessible::Help: return QString::fromStdString(description.hint.value_or(""));
@@ -106,6 +148,8 @@ public:
             return QAccessible::Heading;
         if (hasTrait(description, AccessibilityTrait::isImage))
             return QAccessible::Graphic;
+        if (isAccessibilityContainer(*element))
+            return QAccessible::Grouping;
         return QAccessible::StaticText;
     }
 
@@ -187,6 +231,13 @@ private:
         auto observer = m_node.lock();
         return observer ? observer->node : nullptr;
     }
+    std::vector<Node*> children() const
+    {
+        Node* element = node();
+        if (!element || !isAccessibilityContainer(*element))
+            return {};
+        return elementsIn(element->graph, element);
+    }
 
     QWindow* m_window;
     std::weak_ptr<NodeObserver> m_node;
@@ -207,17 +258,17 @@ public:
     QObject* object() const override { return m_window; }
     QWindow* window() const override { return m_window; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
-    int childCount() const override { return int(elements().size()); }
+    int childCount() const override { return int(topElements().size()); }
     QAccessibleInterface* child(int index) const override
     {
-        const std::vector<Node*> all = elements();
+        const std::vector<Node*> all = topElements();
         if (index < 0 || index >= int(all.size()))
             return nullptr;
         return interfaceFor(*all[std::size_t(index)]);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        const std::vector<Node*> all = elements();
+        const std::vector<Node*> all = topElements();
         for (std::size_t i = 0; i < all.size(); ++i) {
             if (interfaceFor(*all[i]) == child)
                 return int(i);
@@ -316,6 +367,14 @@ private:
         Graph* shownGraph = graph();
         return shownGraph ? elementsOf(*shownGraph) : std::vector<Node*>{};
     }
+    // The elements the window holds itself: those no container holds.
+    std::vector<Node*> topElements() const
+    {
+        Graph* shownGraph = graph();
+        return shownGraph ? elementsIn(*shownGraph, nullptr) : std::vector<Node*>{};
+    }
+
+public:
     // One interface per element for as long as the element lives, as assistive technologies
     // hold on to the identities they are given.
     QAccessibleInterface* interfaceFor(Node& node) const
@@ -337,11 +396,18 @@ private:
         return element;
     }
 
+private:
     QWindow* m_window;
     mutable std::map<const NodeObserver*, std::pair<std::weak_ptr<NodeObserver>, QAccessible::Id>> m_interfaces;
     mutable std::map<const NodeObserver*, AnnouncedElement> m_announced;
     std::vector<const NodeObserver*> m_announcedOrder;
 };
+
+QAccessibleInterface* exportedInterface(QWindow* window, Node& node)
+{
+    auto* exported = dynamic_cast<WindowAccessible*>(QAccessible::queryAccessibleInterface(window));
+    return exported ? exported->interfaceFor(node) : nullptr;
+}
 
 QAccessibleInterface* windowFactory(const QString&, QObject* object)
 {

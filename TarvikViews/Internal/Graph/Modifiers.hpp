@@ -51,6 +51,10 @@ struct AttachPrimitive final : Wrapper {
     std::function<void()> escapeAction;
     std::optional<double> sortPriority;
     bool ignoresAccessibilityChildren = false;
+    // One element read as the views inside it, which are not elements of their own.
+    bool combinesAccessibilityChildren = false;
+    // An element that holds the elements inside it, which stay separate.
+    bool containsAccessibilityChildren = false;
     std::function<void(AccessibilityAdjustment)> adjust;
     std::optional<Shape> contentShape;
     std::optional<bool> hitTesting;

@@ -99,6 +99,10 @@ bool performAccessibilityEscape(Node& node);
 bool offersAccessibilityEscape(const Node& node);
 // The elements of a subtree in reading order: by sort priority, then as they are laid out.
 std::vector<Node*> accessibilityElements(Node& root);
+// The element that holds `element` (one that contains its children), or null.
+Node* accessibilityContainerOf(Node& element);
+// Whether `element` holds the elements inside it.
+bool isAccessibilityContainer(Node& element);
 
 // The named coordinate spaces around a node, nearest first, with their frames.
 std::vector<std::pair<std::string, Rect>> namedSpacesAround(const Node& node);

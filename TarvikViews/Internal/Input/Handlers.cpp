@@ -510,6 +510,14 @@ View accessibilityElementIgnoringChildren(View content)
 {
     return attach(content, [&](AttachPrimitive& attached) { attached.ignoresAccessibilityChildren = true; });
 }
+View accessibilityElementCombiningChildren(View content)
+{
+    return attach(content, [&](AttachPrimitive& attached) { attached.combinesAccessibilityChildren = true; });
+}
+View accessibilityElementContainingChildren(View content)
+{
+    return attach(content, [&](AttachPrimitive& attached) { attached.containsAccessibilityChildren = true; });
+}
 View accessibilityAdjustableAction(View content, std::function<void(AccessibilityAdjustment)> action)
 {
     return attach(content, [&](AttachPrimitive& attached) { attached.adjust = std::move(action); });

@@ -1,13 +1,16 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Sidebar/Sidebar.hpp"
+#include "TarvikViews/AccessibilityActions.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace tarvik::testing {
@@ -49,6 +52,24 @@ Element sidebarElement(TestHost& host, const std::string& shown)
         if (element.frame().contains(centre))
             return element;
     throw std::runtime_error("no element shows " + shown);
+}
+
+// The smallest element assistive technologies know that shows `shown`: a row rather than the
+// block that holds it.
+Element sidebarInnermostElement(TestHost& host, const std::string& shown)
+{
+    const Rect at = host.find(text(shown)).frame();
+    const Point centre{at.x + at.width / 2, at.y + at.height / 2};
+    std::optional<Element> smallest;
+    for (const Element& element : host.accessibilityElements()) {
+        const Rect frame = element.frame();
+        if (frame.contains(centre) &&
+            (!smallest || frame.width * frame.height < smallest->frame().width * smallest->frame().height))
+            smallest = element;
+    }
+    if (!smallest)
+        throw std::runtime_error("no element shows " + shown);
+    return *smallest;
 }
 
 // Puts the cursor at the end of the alert's field.
@@ -189,6 +210,34 @@ TEST(TarvikSidebar, DestinationsShowMoreAndReportOnce)
     for (const char* symbol : {"bubble.left.and.text.bubble.right", "gauge.with.dots.needle.bottom.50percent",
                                "text.book.closed", "ellipsis.circle.fill", "pin", "pin.slash"})
         EXPECT_TRUE(hasSystemImage(symbol)) << symbol;
+}
+
+// The account block and each past chat are read as one element; the destinations block holds its
+// rows, which stay elements of their own.
+TEST(TarvikSidebar, AssistiveTechnologiesReadTheBlocksAsOneElementOrAGroup)
+{
+    auto log = std::make_shared<SidebarLog>();
+    TestHost host(loggedSidebar(log, {}, {sidebarChat("Plan", true)}), {390, 900});
+    std::vector<std::string> labels;
+    for (const Element& element : host.accessibilityElements())
+        labels.push_back(element.accessibility().label.value_or(element.text().value_or("")));
+    const auto count = [&](const std::string& label) { return std::ranges::count(labels, label); };
+    EXPECT_EQ(count(TarvikL10n::s("sidebar.account.label", {"Ada Lovelace"})), 1);
+    EXPECT_EQ(count("ada@example.com"), 0) << "the account's lines are read with its block";
+    EXPECT_EQ(count("Plan, " + sidebarText("platform.ios.title")), 1) << "the title is read with its platform";
+    EXPECT_EQ(count("Plan"), 0);
+    EXPECT_EQ(sidebarInnermostElement(host, "ada@example.com").accessibility().hint,
+              sidebarText("sidebar.account.hint"));
+
+    const auto held = accessibilityContainer(host, sidebarInnermostElement(host, sidebarText("sidebar.item.chats")));
+    ASSERT_TRUE(held);
+    for (const char* key : {"sidebar.item.newagent", "sidebar.item.newteam", "sidebar.item.more"}) {
+        const auto container = accessibilityContainer(host, sidebarInnermostElement(host, sidebarText(key)));
+        ASSERT_TRUE(container) << key;
+        EXPECT_EQ(container->frame(), held->frame()) << key;
+    }
+    EXPECT_FALSE(accessibilityContainer(host, sidebarInnermostElement(host, "Plan")));
+    EXPECT_FALSE(accessibilityContainer(host, sidebarInnermostElement(host, "Ada Lovelace")));
 }
 
 TEST(TarvikSidebar, ShowsTheEmptyOrTheNoResultsStateInPlaceOfTheLists)
