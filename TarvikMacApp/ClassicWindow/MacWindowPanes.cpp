@@ -13,26 +13,6 @@
 
 using namespace tarvik::views;
 
-namespace {
-
-// Where each line of a text begins and how long it is, without the line feed.
-std::vector<std::pair<std::size_t, std::size_t>> macWindowLines(const std::string& text)
-{
-    std::vector<std::pair<std::size_t, std::size_t>> lines;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.emplace_back(start, text.size() - start);
-            return lines;
-        }
-        lines.emplace_back(start, end - start);
-        start = end + 1;
-    }
-}
-
-} // namespace
-
 std::vector<TarvikLinkTurn> TarvikMacWindow::visibleTurns(const TarvikMacModel& model)
 {
     if (const auto open = model.openChat())
@@ -199,22 +179,27 @@ View TarvikMacWindow::consoleOutput(const TarvikMacSettings& settings) const
                               .frame({.maxWidth = infinity, .alignment = Alignment::leading})
                               .padding(16));
     // Up to 4 MiB of output: each line is its own row, and only the rows in view are laid out.
-    const auto text = std::make_shared<const std::string>(output);
-    const auto lines = std::make_shared<const std::vector<std::pair<std::size_t, std::size_t>>>(macWindowLines(output));
-    return ScrollView({.axis = Axis::vertical, .showsIndicators = true},
-                      LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
-                                 {ForEachIndexed(
-                                     lines->size(), [](std::size_t index) { return std::to_string(index); },
-                                     [text, lines, mono, ink](std::size_t index) {
-                                         const auto [start, length] = (*lines)[index];
-                                         return View(Text(text->substr(start, length))
-                                                         .font(mono)
-                                                         .foregroundColor(ink)
-                                                         .textSelection(TextSelectability::enabled)
-                                                         .fixedSize(false, true));
-                                     })})
-                          .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-                          .padding(16))
+    // The model keeps the lines indexed as output arrives, and a row reads its line when it is
+    // built, so a frame neither copies nor splits the whole text.
+    const TarvikMacModel* shown = model;
+    return ScrollView(
+               {.axis = Axis::vertical, .showsIndicators = true},
+               LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                          {ForEachIndexed(
+                              model->outputLines().count(), [](std::size_t index) { return std::to_string(index); },
+                              [shown, mono, ink](std::size_t index) {
+                                  const TarvikConsoleLines& lines = shown->outputLines();
+                                  const std::string_view line = index < lines.count()
+                                                                    ? lines.line(shown->output.peek(), index)
+                                                                    : std::string_view();
+                                  return View(Text(std::string(line))
+                                                  .font(mono)
+                                                  .foregroundColor(ink)
+                                                  .textSelection(TextSelectability::enabled)
+                                                  .fixedSize(false, true));
+                              })})
+                   .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                   .padding(16))
         .id("console.output");
 }
 

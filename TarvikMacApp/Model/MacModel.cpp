@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <utility>
+
 namespace {
 
 constexpr std::string_view macModelWorkHereKey = "ambrel.here.on";
@@ -55,6 +57,10 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
     petEnabled.onAssign([this] { switchPet(); });
     brain.onAssign([this] { m_sharedBrain.reset(); });
     snapshots.onAssign([this] { m_sharedSnapshots.reset(); });
+    output.onAssign([this] {
+        if (!std::exchange(m_outputLinesKept, false))
+            m_outputLines.reset(output.peek());
+    });
     this->libraryURL = std::move(libraryURL);
     // The application's model takes up a sign-in kept from an earlier run before the window first
     // decides what to show: when it started on the default library and the account's own library

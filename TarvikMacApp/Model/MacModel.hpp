@@ -22,6 +22,7 @@
 #include "TarvikMacApp/Agents/OrbCustomAgents.hpp"
 #include "TarvikMacApp/Library/MacLibrary.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
+#include "TarvikMacApp/Model/ConsoleLines.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikMacApp/Pipeline/MacReply.hpp"
@@ -387,6 +388,11 @@ public:
     // Appends a chunk of command output to `output`, keeping only its last `consoleKept` bytes
     // behind the note (whole characters only).
     void appendOutput(std::string_view chunk);
+    // Where each line of `output` begins, kept in step with it as output arrives.
+    const TarvikConsoleLines& outputLines() const
+    {
+        return m_outputLines;
+    }
 
     // ---- Cloud computer ----
 
@@ -426,6 +432,12 @@ private:
 
     tarvik::Task m_computerTask;
     tarvik::Task m_consoleTask;
+    // Appends to `output` without cutting it, keeping its line index in step.
+    void extendOutput(std::string_view text);
+    TarvikConsoleLines m_outputLines;
+    // Set by the writes of `output` that keep its line index themselves; any other write has it
+    // indexed afresh.
+    bool m_outputLinesKept = false;
     // The shared copies of `brain` and `snapshots`, made at the first read after an assignment.
     mutable std::shared_ptr<const TarvikBrain> m_sharedBrain;
     mutable std::shared_ptr<const std::vector<TarvikSnapshot>> m_sharedSnapshots;

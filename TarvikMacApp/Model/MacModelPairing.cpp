@@ -75,10 +75,8 @@ void TarvikMacModel::received(const TarvikLinkFrame& frame)
         const TarvikLinkFrame system{TarvikLinkFrame::System{tarvik::Bytes(document.begin(), document.end())}};
         // A brain too big for one frame is said so on the console rather than sent cut short.
         if (const std::size_t size = system.json().size(); size > TarvikLinkCodec::maximumFrame) {
-            output.mutate([&](std::string& current) {
-                current += "The project brain is too large to send to the phone (" + std::to_string(size) +
-                           " bytes; the link carries at most " + std::to_string(TarvikLinkCodec::maximumFrame) + ").\n";
-            });
+            extendOutput("The project brain is too large to send to the phone (" + std::to_string(size) +
+                         " bytes; the link carries at most " + std::to_string(TarvikLinkCodec::maximumFrame) + ").\n");
             return;
         }
         sendToPhone(system);

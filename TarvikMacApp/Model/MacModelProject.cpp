@@ -281,13 +281,13 @@ void TarvikMacModel::run(const TarvikCommand& command)
                 model.lastResult = result;
                 model.running = std::nullopt;
                 model.refreshPet();
-                model.output.mutate([&](std::string& current) { current += closingLine(result); });
+                model.extendOutput(closingLine(result));
             };
         } catch (const TarvikShellError& failure) {
             return [text = failureLine(failure)](TarvikMacModel& model) {
                 model.running = std::nullopt;
                 model.refreshPet();
-                model.output.mutate([&](std::string& current) { current += text; });
+                model.extendOutput(text);
             };
         }
     });
@@ -306,10 +306,48 @@ std::string TarvikMacModel::failureLine(const TarvikShellError& failure)
     return "\n✕ " + std::string(tarvik::rawName(failure.kind)) + "(\"" + failure.text + "\")";
 }
 
+// The console's line index, beside the writes of `output` that keep it in step.
+void TarvikConsoleLines::reset(std::string_view text)
+{
+    m_starts.assign(1, 0);
+    m_shift = 0;
+    append(text, text.size());
+}
+
+void TarvikConsoleLines::append(std::string_view text, std::size_t added)
+{
+    const std::size_t from = text.size() - added;
+    for (std::size_t end = text.find('\n', from); end != std::string_view::npos; end = text.find('\n', end + 1))
+        m_starts.push_back(m_shift + end + 1);
+}
+
+void TarvikConsoleLines::replaceFront(std::size_t cut, std::string_view note)
+{
+    // Lines that began inside the cut are gone; the one the cut fell in keeps its remaining bytes,
+    // now right after the note. Positions are unsigned and only their differences count, so the
+    // shift may wrap.
+    while (!m_starts.empty() && offset(0) <= cut)
+        m_starts.pop_front();
+    m_shift += cut - note.size();
+    std::deque<std::uint64_t> front{m_shift};
+    for (std::size_t end = note.find('\n'); end != std::string_view::npos; end = note.find('\n', end + 1))
+        front.push_back(m_shift + end + 1);
+    m_starts.insert(m_starts.begin(), front.begin(), front.end());
+}
+
+std::string_view TarvikConsoleLines::line(std::string_view text, std::size_t index) const
+{
+    const std::size_t start = offset(index);
+    const std::size_t end = index + 1 < m_starts.size() ? offset(index + 1) - 1 : text.size();
+    return text.substr(start, end - start);
+}
+
 void TarvikMacModel::appendOutput(std::string_view chunk)
 {
+    m_outputLinesKept = true;
     output.mutate([&](std::string& text) {
         text.append(chunk);
+        m_outputLines.append(text, chunk.size());
         const std::size_t body = text.starts_with(consoleDropNote) ? consoleDropNote.size() : 0;
         if (text.size() - body <= consoleKept)
             return;
@@ -318,6 +356,16 @@ void TarvikMacModel::appendOutput(std::string_view chunk)
         while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
             ++cut;
         text.replace(0, cut, consoleDropNote);
+        m_outputLines.replaceFront(cut, consoleDropNote);
+    });
+}
+
+void TarvikMacModel::extendOutput(std::string_view text)
+{
+    m_outputLinesKept = true;
+    output.mutate([&](std::string& current) {
+        current += text;
+        m_outputLines.append(current, text.size());
     });
 }
 

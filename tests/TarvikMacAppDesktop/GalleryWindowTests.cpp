@@ -1,10 +1,17 @@
 #include "ApplicationEnvironment.hpp"
 #include "DesktopScript.hpp"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <filesystem>
+#include <map>
+#include <vector>
 
 class GalleryWindow : public PrivateDesktopTest {};
 
@@ -16,6 +23,48 @@ QJsonObject elementNamed(const QJsonArray& elements, const QString& name)
         if (element.toObject()["name"].toString() == name)
             return element.toObject();
     return {};
+}
+
+// The library the central model holds while nobody is signed in, in the test's folder.
+QString phoneLibraryFile(const QTemporaryDir& folder)
+{
+    return folder.filePath("home/.local/share/Tarvik/library.json");
+}
+
+// One folder with two chats, a turn each (a chat without turns is not kept).
+void writePhoneLibrary(const QTemporaryDir& folder)
+{
+    QJsonArray chats;
+    for (const auto& [id, title] : std::vector<std::pair<QString, QString>>{{"1", "Alpha plan"}, {"2", "Beta plan"}}) {
+        const QString chatID = "20000000-0000-4000-8000-00000000000" + id;
+        chats.push_back(QJsonObject{{"id", chatID},
+                                    {"title", title},
+                                    {"turns", QJsonArray{QJsonObject{{"id", "30000000-0000-4000-8000-00000000000" + id},
+                                                                     {"chat", chatID},
+                                                                     {"author", "person"},
+                                                                     {"text", "About " + title},
+                                                                     {"at", 5}}}}});
+    }
+    const QJsonObject library{{"folders", QJsonArray{QJsonObject{{"id", "10000000-0000-4000-8000-000000000001"},
+                                                                 {"name", "Work"},
+                                                                 {"isExpanded", true},
+                                                                 {"chats", chats}}}}};
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("home/.local/share/Tarvik")));
+    QFile file(phoneLibraryFile(folder));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(library).toJson());
+}
+
+std::vector<QString> phoneChatTitles(const QTemporaryDir& folder)
+{
+    QFile file(phoneLibraryFile(folder));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<QString> titles;
+    for (const auto& shown : QJsonDocument::fromJson(file.readAll())["folders"].toArray())
+        for (const auto& chat : shown.toObject()["chats"].toArray())
+            titles.push_back(chat.toObject()["title"].toString());
+    return titles;
 }
 
 } // namespace
@@ -51,4 +100,44 @@ TEST_F(GalleryWindow, TheCharactersPageOpensAndItsLargeCharacterSwitchesWorking)
     application.terminate();
     ASSERT_TRUE(application.waitForFinished(60'000));
     EXPECT_EQ(application.exitCode(), 0);
+}
+
+// "-demoPhone" while nobody is signed in: the sidebar lists the library's chats, each read with its
+// platform; a chat renamed through its accessibility action and one deleted after the confirmation
+// are so in the library file, and the sidebar shows them so after a restart.
+TEST_F(GalleryWindow, ThePhoneSidebarRenamesAndDeletesLibraryChatsThatStaySoAfterARestart)
+{
+    if (!std::filesystem::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "xdotool is missing; scripts/setup installs it";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    writePhoneLibrary(folder);
+    const QProcessEnvironment environment = applicationEnvironment(folder);
+    QProcess application;
+    application.setProcessEnvironment(environment);
+    application.setProcessChannelMode(QProcess::ForwardedChannels);
+    application.start(TARVIK_VIRUVIREDARO, {"-demoPhone"});
+    ASSERT_TRUE(application.waitForStarted());
+    {
+        DesktopScript driver("drive_accessible_window.py",
+                             {QString::number(application.processId()), "Phone", "await=Beta plan, iOS",
+                              "act=Alpha plan, iOS|Rename", "await=Rename chat", "keys=ctrl+a", "type=Gamma plan",
+                              "press=Save", "await=Gamma plan, iOS", "act=Beta plan, iOS|Delete",
+                              "await=Delete this chat?", "presslast=Delete", "absent=Beta plan, iOS"});
+        ASSERT_TRUE(driver.waitFor("after")) << driver.errors().toStdString();
+    }
+    application.terminate();
+    ASSERT_TRUE(application.waitForFinished(60'000));
+    EXPECT_EQ(phoneChatTitles(folder), std::vector<QString>{"Gamma plan"});
+
+    QProcess again;
+    again.setProcessEnvironment(environment);
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(TARVIK_VIRUVIREDARO, {"-demoPhone"});
+    ASSERT_TRUE(again.waitForStarted());
+    DesktopScript reader("drive_accessible_window.py", {QString::number(again.processId()), "Phone",
+                                                        "await=Gamma plan, iOS", "absent=Beta plan, iOS"});
+    EXPECT_TRUE(reader.waitFor("after")) << reader.errors().toStdString();
+    again.terminate();
+    EXPECT_TRUE(again.waitForFinished(60'000));
 }

@@ -3,12 +3,21 @@
 Arguments: the application's process id, the window's name, then steps, each one of
   "await=NAME"  wait until the window shows an element named NAME,
   "press=NAME"  wait for the element named NAME, then press it through its accessible action,
+  "presslast=NAME" the same with the last element of that name (a control named as a tab before it),
+  "await^=TEXT" wait until the window shows an element whose name begins with TEXT,
+  "absent=NAME" wait until the window shows no element named NAME,
+  "act=NAME|ACTION" wait for the element named NAME, then perform its accessible action ACTION,
+  "menu=NAME"   wait for the element named NAME, then click it with the secondary button (xdotool),
+  "keys=KEYS"   press keys as xdotool names them (such as "ctrl+a" or "Return"),
+  "type=TEXT"   type TEXT (xdotool),
   "gone"        wait until the window has closed.
 Reports the window's elements ("tree": role, name, description and states of each) once it shows,
 one JSON line per step done ("done": the step), and the elements after the last step ("after"; null
 when the window has gone), then exits. A step that cannot be done reports "error" and ends.
 """
 
+import re
+import subprocess
 import sys
 import time
 
@@ -65,19 +74,54 @@ def main():
             report(done=step)
             continue
 
+        if verb in ("keys", "type"):
+            # Keys go to the window that has the keyboard, which is this one only once it is given it.
+            subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(window_name),
+                            "windowfocus"], check=True)
+            subprocess.run(["xdotool", "key" if verb == "keys" else "type", "--delay", "40", name], check=True)
+            report(done=step)
+            continue
+
+        action_name = None
+        if verb == "act":
+            name, _, action_name = name.partition("|")
+
+        def matching(element):
+            return element.name.startswith(name) if verb == "await^" else element.name == name
+
         def named():
             shown = window_of(process_id, window_name)
             if shown is None:
                 return None
-            return next((element for element in elements_of(shown) if element.name == name), None)
+            found = [element for element in elements_of(shown) if matching(element)]
+            if not found:
+                return None
+            return found[-1] if verb == "presslast" else found[0]
 
+        if verb == "absent":
+            if wait_for(lambda: True if named() is None else None) is None:
+                report(error="the element %r stayed in %r" % (name, window_name))
+                return 1
+            report(done=step)
+            continue
         element = wait_for(named)
         if element is None:
             report(error="no element named %r in %r" % (name, window_name))
             return 1
-        if verb == "press":
+        if verb in ("press", "presslast"):
             action = element.queryAction()
             action.doAction([action.getName(index) for index in range(action.nActions)].index("Press"))
+        elif verb == "act":
+            action = element.queryAction()
+            names = [action.getName(index) for index in range(action.nActions)]
+            if action_name not in names:
+                report(error="%r offers no action %r, only %r" % (name, action_name, names))
+                return 1
+            action.doAction(names.index(action_name))
+        elif verb == "menu":
+            extents = element.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            subprocess.run(["xdotool", "mousemove", str(extents.x + extents.width // 2),
+                            str(extents.y + extents.height // 2), "click", "3"], check=True)
         report(done=step)
     window = window_of(process_id, window_name)
     report(after=None if window is None else [describe(element) for element in elements_of(window)])

@@ -268,6 +268,12 @@ TEST_F(MacWindowTest, TheConsoleFollowsTheProjectAndItsRun)
     host->frame();
     EXPECT_TRUE(host->contains(views::text("first")));
     EXPECT_TRUE(host->contains(views::text("second")));
+    // A chunk that finishes a line and starts another shows in both rows.
+    model->appendOutput(" half\nthird");
+    host->frame();
+    EXPECT_TRUE(host->contains(views::text("second half")));
+    EXPECT_TRUE(host->contains(views::text("third")));
+    EXPECT_FALSE(host->contains(views::text("second")));
 }
 
 TEST_F(MacWindowTest, ANodeProjectBuildsInTheConsole)

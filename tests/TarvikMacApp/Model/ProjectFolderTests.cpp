@@ -2,6 +2,7 @@
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/Library/Fixtures.hpp"
 #include "TarvikMacApp/Model/ComputerTesting.hpp"
+#include "TarvikMacApp/Model/ConsoleLines.hpp"
 
 #include <sys/stat.h>
 
@@ -491,4 +492,73 @@ TEST_F(ProjectFolderTest, ReadingAFolderStopsAtItsEntryAndByteBudgets)
         [](std::size_t sum, const auto& file) { return sum + file.contents.size(); });
     EXPECT_EQ(files.size(), 32u);
     EXPECT_EQ(bytes, 256 * 1024 * 1024u) << "every file within its own limit, until the whole budget is spent";
+}
+
+namespace {
+
+std::vector<std::string> consoleLinesSplit(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::string> consoleLinesOf(const TarvikConsoleLines& index, const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t line = 0; line < index.count(); ++line)
+        lines.emplace_back(index.line(text, line));
+    return lines;
+}
+
+// One step on the text and its index: append a chunk, or cut the front before `cut` and put the
+// note there.
+struct ConsoleStep {
+    std::string append;
+    std::size_t cut = 0;
+};
+
+} // namespace
+
+// The index kept step by step must always give the lines a fresh split of the text gives.
+TEST(ConsoleLines, KeptInStepWithTheTextAsItGrowsAndIsCut)
+{
+    const std::string note = "[earlier output was not kept]\n";
+    const struct {
+        const char* name;
+        std::vector<ConsoleStep> steps;
+    } cases[] = {
+        {"nothing", {}},
+        {"empty chunks", {{""}, {""}}},
+        {"a line split over chunks", {{"$ npm run build\ncomp"}, {"iling"}, {" done\n"}, {"\n"}}},
+        {"line feeds only", {{"\n\n"}, {"\n"}}},
+        {"a cut inside a line", {{"first line\nsecond line\nthird"}, {"", 14}, {" and more\n"}}},
+        {"a cut at a line's start", {{"one\ntwo\nthree\n"}, {"", 4}}},
+        {"a cut right after a line feed's line", {{"one\ntwo\n"}, {"", 3}, {"x"}}},
+        {"cuts again behind the note", {{"aaaa\nbbbb\ncccc\n"}, {"", 7}, {"dddd\n"}, {"", 40}, {"tail"}}},
+        {"a cut shorter than the note", {{"ab\ncd"}, {"", 1}, {"ef\n"}}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::string text;
+        TarvikConsoleLines index;
+        for (const ConsoleStep& step : entry.steps) {
+            if (step.cut > 0) {
+                text.replace(0, step.cut, note);
+                index.replaceFront(step.cut, note);
+            } else {
+                text += step.append;
+                index.append(text, step.append.size());
+            }
+            ASSERT_EQ(consoleLinesOf(index, text), consoleLinesSplit(text)) << text;
+        }
+        TarvikConsoleLines fresh;
+        fresh.reset(text);
+        EXPECT_EQ(consoleLinesOf(fresh, text), consoleLinesSplit(text));
+    }
 }
