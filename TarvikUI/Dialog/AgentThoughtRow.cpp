@@ -191,19 +191,19 @@ View TarvikAgentThoughtRow::body(ViewContext& context) const
                 steps->size(), [steps](std::size_t i) { return (*steps)[i].id.string(); },
                 [steps, state, onOpen, ink](std::size_t i) -> View {
                     const TarvikAgentActivityStep& step = (*steps)[i];
-                    const bool open = state.openStepID.get() == step.id && !step.lines.empty();
-                    View snippet = EmptyView();
-                    if (open) {
+                    std::vector<View> parts{thoughtFeedRow(ink, step, state, onOpen)};
+                    if (state.openStepID.get() == step.id && !step.lines.empty()) {
                         const auto close = [state] {
                             state.animate(TarvikMotion::snap, [&] { state.openStepID.set(std::nullopt); });
                         };
-                        snippet = View(TarvikDiffSnippetView{thoughtChangeLabel(step), step.added, step.removed,
-                                                             step.lines, close})
-                                      .padding(Edge::leading, 2)
-                                      .padding(Edge::vertical, 4)
-                                      .transition(Transition::opacityTransition());
+                        parts.push_back(View(TarvikDiffSnippetView{thoughtChangeLabel(step), step.added, step.removed,
+                                                                   step.lines, close})
+                                            .padding(Edge::leading, 2)
+                                            .padding(Edge::vertical, 4)
+                                            .transition(Transition::opacityTransition()));
                     }
-                    return Group({thoughtFeedRow(ink, step, state, onOpen), If(open, snippet)});
+                    // The step and its open diff keep the feed's spacing between them.
+                    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 4}, std::move(parts));
                 });
         } else if (!text.empty()) {
             feed = View(TarvikTypewriterText(text, true));
