@@ -21,5 +21,8 @@ View TarvikAgentMadeRow::body(ViewContext& context) const
                                            TarvikMotion::resolve(TarvikMotion::snap, context.env<ReduceMotionKey>()));
     const View element = accessibilityElementIgnoringChildren(ringed).accessibilityLabel(
         TarvikL10n::s("agent.made.a11y", {TarvikAgentRichText::plain(title)}));
-    return focused ? element.accessibilityAddTraits(AccessibilityTrait::updatesFrequently) : element;
+    // Both branches wrap the row in one attribute of the same kind, so that moving the focus keeps
+    // the row's nodes and the ring and padding animate away instead of the row being made anew.
+    return focused ? element.accessibilityAddTraits(AccessibilityTrait::updatesFrequently)
+                   : element.accessibilityHidden(false);
 }
