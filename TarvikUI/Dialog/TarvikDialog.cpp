@@ -332,6 +332,16 @@ View TarvikDialogScreen::blockView(ViewContext& context, const Local& local, con
         block.value);
 }
 
+namespace {
+
+// A filled thumb is also announced as the chosen one.
+View selected(View button, bool isSelected)
+{
+    return isSelected ? button.accessibilityAddTraits(AccessibilityTrait::isSelected) : button;
+}
+
+} // namespace
+
 View TarvikDialogScreen::agentBlock(ViewContext& context, const Local& local, const tarvik::Uuid& id,
                                     const std::string& text) const
 {
@@ -372,12 +382,15 @@ View TarvikDialogScreen::agentBlock(ViewContext& context, const Local& local, co
                        agentButton(context, "doc.on.doc", TarvikL10n::s("agent.action.copy"),
                                    [report, id] { report(id, AgentMessageAction::copy); }),
                        share,
-                       agentButton(context,
-                                   chosen == AgentMessageAction::like ? "hand.thumbsup.fill" : "hand.thumbsup",
-                                   TarvikL10n::s("agent.action.like"), mark(AgentMessageAction::like)),
-                       agentButton(context,
-                                   chosen == AgentMessageAction::dislike ? "hand.thumbsdown.fill" : "hand.thumbsdown",
-                                   TarvikL10n::s("agent.action.dislike"), mark(AgentMessageAction::dislike)),
+                       selected(agentButton(context,
+                                            chosen == AgentMessageAction::like ? "hand.thumbsup.fill" : "hand.thumbsup",
+                                            TarvikL10n::s("agent.action.like"), mark(AgentMessageAction::like)),
+                                chosen == AgentMessageAction::like),
+                       selected(agentButton(context,
+                                            chosen == AgentMessageAction::dislike ? "hand.thumbsdown.fill"
+                                                                                  : "hand.thumbsdown",
+                                            TarvikL10n::s("agent.action.dislike"), mark(AgentMessageAction::dislike)),
+                                chosen == AgentMessageAction::dislike),
                        agentButton(context, "arrow.clockwise", TarvikL10n::s("agent.action.regenerate"),
                                    [report, id] { report(id, AgentMessageAction::regenerate); }),
                    }),

@@ -395,3 +395,104 @@ TEST(TarvikDialogScreen, TheTopBarAndComposerReportToTheOwner)
 } // namespace dialog_screen
 
 } // namespace tarvik::testing
+
+namespace tarvik::testing {
+
+namespace dialog_blocks {
+
+using namespace tarvik::views;
+using dialog_screen::Owner;
+using dialog_screen::Screen;
+using TarvikUI::AgentMessageAction;
+using Block = TarvikDialogBlock;
+
+bool isSelected(Screen& screen, const std::string& key, std::size_t index)
+{
+    const auto buttons = screen.host.findAll(label(TarvikL10n::s(key)));
+    const auto traits = buttons.at(index).accessibility().traits;
+    return std::find(traits.begin(), traits.end(), AccessibilityTrait::isSelected) != traits.end();
+}
+
+TEST(TarvikDialogAgentBlock, LikesAndDislikesAreKeptPerBlockAndReportedEveryTime)
+{
+    struct Case {
+        std::vector<std::string> taps;
+        bool liked;
+        bool disliked;
+    };
+    const std::vector<Case> cases{
+        {{}, false, false},
+        {{"agent.action.like"}, true, false},
+        {{"agent.action.like", "agent.action.dislike"}, false, true},
+        {{"agent.action.like", "agent.action.like"}, true, false},
+        {{"agent.action.dislike", "agent.action.like"}, true, false},
+    };
+    for (const Case& c : cases) {
+        Owner owner;
+        const Uuid first = Uuid::random();
+        owner.setBlocks({Block::AgentText{first, "One"}, Block::AgentText{Uuid::random(), "Two"}});
+        Screen screen(owner);
+        std::vector<std::string> expected;
+        for (const std::string& key : c.taps) {
+            screen.host.findAll(label(TarvikL10n::s(key))).front().tap();
+            screen.settle();
+            expected.push_back(std::string(key == "agent.action.like" ? "like:" : "dislike:") + first.string());
+        }
+        const std::string trace = std::to_string(c.taps.size()) + " taps";
+        EXPECT_EQ(owner.events, expected) << trace;
+        EXPECT_EQ(isSelected(screen, "agent.action.like", 0), c.liked) << trace;
+        EXPECT_EQ(isSelected(screen, "agent.action.dislike", 0), c.disliked) << trace;
+        EXPECT_FALSE(isSelected(screen, "agent.action.like", 1)) << "the other reply stays hollow";
+        EXPECT_FALSE(isSelected(screen, "agent.action.dislike", 1));
+    }
+}
+
+TEST(TarvikDialogAgentBlock, CopyAndRegenerateReportShareOnlyFillsTheClipboard)
+{
+    Owner owner;
+    const Uuid reply = Uuid::random();
+    owner.setBlocks({Block::AgentText{reply, "Use **two** screens"}, Block::AgentNote{Uuid::random(), "A **bold** note"}});
+    Screen screen(owner);
+    Pasteboard::setString("before");
+    screen.host.find(label(TarvikL10n::s("agent.action.share"))).tap();
+    EXPECT_EQ(Pasteboard::string(), "Use **two** screens") << "the reply as it came";
+    EXPECT_TRUE(owner.events.empty()) << "share reports nothing";
+    screen.host.find(label(TarvikL10n::s("agent.action.copy"))).tap();
+    screen.host.find(label(TarvikL10n::s("agent.action.regenerate"))).tap();
+    EXPECT_EQ(owner.events, (std::vector<std::string>{"copy:" + reply.string(), "regenerate:" + reply.string()}));
+
+    // A reply keeps its markers; a note is drawn as rich text.
+    EXPECT_TRUE(screen.host.contains(text("Use **two** screens")));
+    EXPECT_FALSE(screen.host.contains(textContaining("**bold**")));
+    EXPECT_TRUE(screen.host.contains(textContaining("bold")));
+}
+
+TEST(TarvikDialogBlocks, EachBlockReportsThroughTheScreensCallbacks)
+{
+    Owner owner;
+    owner.setBlocks({
+        Block::UserText{Uuid::random(), "Use /plan with @Alpha"},
+        Block::PreviewCard{Uuid::random(), "Small card", false},
+        Block::PreviewCard{Uuid::random(), "iPhone 17 Pro", true},
+        Block::AgentOutputActions{Uuid::random()},
+        Block::Error{Uuid::random(), "The build failed"},
+    });
+    Screen screen(owner, {}, {430, 3000});
+    screen.host.find(label("/plan")).tap();
+    screen.host.find(label("@Alpha")).tap();
+    EXPECT_EQ(owner.events, (std::vector<std::string>{"skill:plan", "mention:Alpha"}));
+
+    // Install actions only where the block asks for them.
+    EXPECT_EQ(screen.host.findAll(text(TarvikL10n::s("dialog.action.install"))).size(), 1u);
+    owner.events.clear();
+    screen.host.find(text(TarvikL10n::s("dialog.action.install"))).tap();
+    screen.host.find(label(TarvikL10n::s("dialog.share.label"))).tap();
+    screen.host.find(label(TarvikL10n::s("output.action.code"))).tap();
+    screen.host.find(label(TarvikL10n::s("output.action.preview"))).tap();
+    EXPECT_EQ(owner.events, (std::vector<std::string>{"install", "share", "code:none", "expand"}));
+    EXPECT_TRUE(screen.host.contains(text("The build failed")));
+}
+
+} // namespace dialog_blocks
+
+} // namespace tarvik::testing
