@@ -27,6 +27,10 @@ struct BorderedButtonStyle {
 // set by `lineLimit(min, max)`; Return submits, Shift-Return inserts a line break.
 View TextField(std::string placeholder, Binding<std::string> text, Axis axis = Axis::horizontal);
 
+// A multi-line editor that fills the height offered to it (its text scrolls inside) and takes no
+// line limit; Return breaks the line. Offered no height, it is as high as its text.
+View TextEditor(Binding<std::string> text);
+
 // A one-line field whose text is shown masked and cannot be copied out.
 View SecureField(std::string placeholder, Binding<std::string> text);
 

@@ -123,23 +123,34 @@ struct PointerPress {
 };
 
 // How a view enters and leaves: its opacity, scale and offset at the start of an insertion and the
-// end of a removal.
+// end of a removal. The offset is in points plus fractions of the view's own size.
 struct Transition {
     double opacity = 1;
     double scale = 1;
     UnitPoint anchor = {};
     Point offset = {};
+    Point sizeOffset = {};
 
     static Transition identity() { return {}; }
     static Transition opacityTransition() { return {0, 1, {}, {}}; }
     static Transition scaleTransition(double scale = 0, UnitPoint anchor = {}) { return {1, scale, anchor, {}}; }
     static Transition move(Point offset) { return {1, 1, {}, offset}; }
+    // In from one edge (top, leading, bottom or trailing) by the view's own size.
+    static Transition move(Edge edge)
+    {
+        const Point fraction = edge == Edge::top       ? Point{0, -1}
+                               : edge == Edge::bottom  ? Point{0, 1}
+                               : edge == Edge::leading ? Point{-1, 0}
+                                                       : Point{1, 0};
+        return {1, 1, {}, {}, fraction};
+    }
     Transition combined(const Transition& other) const
     {
         return {opacity * other.opacity,
                 scale * other.scale,
                 anchor,
-                {offset.x + other.offset.x, offset.y + other.offset.y}};
+                {offset.x + other.offset.x, offset.y + other.offset.y},
+                {sizeOffset.x + other.sizeOffset.x, sizeOffset.y + other.sizeOffset.y}};
     }
 };
 

@@ -158,3 +158,48 @@ TEST(Animation, TimersFireWhenTheClockPassesThem)
     host.advance(0.1);
     EXPECT_TRUE(host.contains(text("second")));
 }
+
+TEST(Animation, AnEdgeTransitionMovesInByTheViewsOwnSize)
+{
+    struct Root {
+        Tracked<bool>* shown;
+        Edge edge;
+        View body() const
+        {
+            return ZStack({View(Color::white),
+                           If(shown->get(),
+                              View(Color::red).frame({.width = 20, .height = 20}).transition(Transition::move(edge)))})
+                .frame({.width = 60, .height = 60});
+        }
+    };
+    struct Case {
+        const char* name;
+        Edge edge;
+        Point direction; // towards the edge it comes from
+    };
+    const Case cases[] = {
+        {"top", Edge::top, {0, -1}},
+        {"bottom", Edge::bottom, {0, 1}},
+        {"leading", Edge::leading, {-1, 0}},
+        {"trailing", Edge::trailing, {1, 0}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Tracked<bool> shown{false};
+        TestHost host(Root{&shown, entry.edge}, {60, 60});
+        withAnimation(Animation::linear(1), [&] { shown = true; });
+        host.frame();
+        host.advance(0.5);
+        // Halfway in, the 20-point square is 10 points short of the centre, towards its edge.
+        auto green = [&](double along) {
+            return host.render()
+                .pixelColor(int(30 + entry.direction.x * along), int(30 + entry.direction.y * along))
+                .green();
+        };
+        EXPECT_LT(green(18), 10);
+        EXPECT_GT(green(-5), 245);
+        host.advance(1);
+        EXPECT_LT(green(-5), 10);
+        EXPECT_GT(green(18), 245);
+    }
+}

@@ -112,3 +112,67 @@ TEST(HitTesting, HigherZIndexDrawsInFrontAndIsHitFirst)
         EXPECT_EQ(tapped, c.tapped);
     }
 }
+
+TEST(HitTesting, ATapOnAScrolledStacksBackgroundIsTheStacksOnlyWhenNoControlInsideTakesIt)
+{
+    // A thread: rows 16 apart, one a button, one plain text, the stack padded and tappable as a
+    // whole behind them.
+    int backgroundTaps = 0;
+    int buttonTaps = 0;
+    std::vector<View> rows;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "row" + std::to_string(i);
+        rows.push_back(i % 2 == 0 ? Button([&buttonTaps] { ++buttonTaps; }, Text(name)).id(name)
+                                  : Text(name).frame({.height = 40}).id(name));
+    }
+    TestHost host(ScrollView(LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, rows)
+                                 .padding(EdgeInsets{.top = 16, .leading = 20, .bottom = 16, .trailing = 20})
+                                 .contentShape(Rectangle())
+                                 .onTapGesture([&backgroundTaps] { ++backgroundTaps; })),
+                  {300, 400});
+    struct Case {
+        const char* name;
+        std::function<Point()> where;
+        int background;
+        int button;
+    };
+    const Case cases[] = {
+        {"a button in a row",
+         [&] {
+             return Point{host.find(id("row2")).frame().midX(), host.find(id("row2")).frame().midY()};
+         },
+         0, 1},
+        {"text in a row",
+         [&] {
+             return Point{host.find(id("row3")).frame().midX(), host.find(id("row3")).frame().midY()};
+         },
+         1, 0},
+        {"the gap between rows",
+         [&] {
+             return Point{150, host.find(id("row2")).frame().maxY() + 8};
+         },
+         1, 0},
+        {"the padding beside the rows",
+         [&] {
+             return Point{8, host.find(id("row2")).frame().midY()};
+         },
+         1, 0},
+        {"the stack's trailing side, right of a short row",
+         [&] {
+             return Point{280, host.find(id("row2")).frame().midY()};
+         },
+         1, 0},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        backgroundTaps = buttonTaps = 0;
+        host.tap(entry.where());
+        EXPECT_EQ(backgroundTaps, entry.background);
+        EXPECT_EQ(buttonTaps, entry.button);
+    }
+    // Scrolled: the background still takes taps.
+    host.find(kind("ScrollView")).scroll(0, 500);
+    backgroundTaps = 0;
+    host.tap({8, 200});
+    EXPECT_EQ(backgroundTaps, 1);
+}

@@ -539,3 +539,49 @@ TEST(Interaction, PointerFollowsWhatTheHoveredViewAsksFor)
 }
 
 } // namespace
+
+// An editor fills the height it is offered whatever its text and line limits, and Return breaks
+// the line instead of submitting.
+TEST(Interaction, ATextEditorFillsItsSpaceAndReturnBreaksTheLine)
+{
+    struct Editor {
+        Binding<std::string> text;
+        bool limited;
+        View body() const
+        {
+            View editor = TextEditor(text).id("editor");
+            if (limited)
+                editor = editor.lineLimit(1, 2);
+            return VStack({.spacing = 0}, {Text("Title").frame({.height = 40}), editor.padding(20)})
+                .onSubmit([text = text] { text.set("submitted"); });
+        }
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool limited;
+    };
+    std::string longText;
+    for (int line = 0; line < 200; ++line)
+        longText += "line " + std::to_string(line) + "\n";
+    const Case cases[] = {
+        {"empty", "", false},
+        {"a text far taller than the space", longText, false},
+        {"with line limits", "one\ntwo\nthree", true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Tracked<std::string> text{entry.text};
+        TestHost host(Editor{Binding<std::string>(text), entry.limited}, {300, 400});
+        EXPECT_EQ(host.find(id("editor")).frame(), (Rect{20, 60, 260, 320}));
+    }
+    Tracked<std::string> text;
+    TestHost host(Editor{Binding<std::string>(text), false}, {300, 400});
+    host.find(kind("TextEditor")).tap();
+    host.type("a\nb");
+    EXPECT_EQ(text.get(), "a\nb");
+    // Offered no height (as in a scroll view) it is as high as its lines.
+    TestHost hugging(ScrollView(TextEditor(Binding<std::string>::constant("a\nb\nc")).id("editor")), {300, 400});
+    TestHost oneLine(ScrollView(TextEditor(Binding<std::string>::constant("a")).id("editor")), {300, 400});
+    EXPECT_NEAR(hugging.find(id("editor")).frame().height, 3 * oneLine.find(id("editor")).frame().height, 0.5);
+}

@@ -405,3 +405,82 @@ TEST(LazyVStack, ANestedLazyStackBuiltAgainReportsTheHeightItWasMeasuredAt)
         EXPECT_EQ(rowHeight, 20 + 4 + 1500 + 4 + 20) << away;
     }
 }
+
+namespace {
+
+// A row a tap closes; whether it is open is the row's own view state.
+struct ClosingRow {
+    std::string name;
+    View body(ViewContext& ctx) const
+    {
+        Binding<bool> open = ctx.state<bool>("open", true);
+        return Button([open] { open.set(false); }, Text(name + (open.get() ? " open" : " closed")))
+            .frame({.height = 40})
+            .id(name);
+    }
+};
+
+struct ClosingRowsModel {
+    Tracked<std::vector<std::string>> names;
+};
+
+// The model's rows in a lazy stack that scrolls; each row alone in a lazy stack of its own when
+// `nested`, so that the row is built by the inner container.
+struct ClosingRows {
+    ClosingRowsModel* model;
+    bool nested;
+    View body() const
+    {
+        const bool inner = nested;
+        return ScrollView(
+            LazyVStack({.spacing = 4}, {ForEach(
+                                           model->names.get(), [](const std::string& name) { return name; },
+                                           [inner](const std::string& name) -> View {
+                                               if (inner)
+                                                   return LazyVStack({ClosingRow{name}});
+                                               return ClosingRow{name};
+                                           })}));
+    }
+};
+
+std::vector<std::string> closingRowNames(int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back("row" + std::to_string(i));
+    return names;
+}
+
+} // namespace
+
+TEST(LazyVStack, ARowKeepsItsViewStateWhileItsIdentityStaysInTheList)
+{
+    for (bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "row inside a nested lazy stack" : "row of the lazy stack");
+        ClosingRowsModel model;
+        model.names = closingRowNames(300);
+        TestHost host(ClosingRows{&model, nested}, {300, 400});
+        Element scroll = host.find(kind("ScrollView"));
+        host.find(text("row1 open")).tap();
+        ASSERT_TRUE(host.contains(text("row1 closed")));
+
+        // Far enough that the row is dropped, then back: it is built again, closed as it was left.
+        scroll.scroll(0, 6000);
+        ASSERT_FALSE(host.contains(id("row1")));
+        scroll.scroll(0, -1e9);
+        EXPECT_TRUE(host.contains(text("row1 closed")));
+        EXPECT_TRUE(host.contains(text("row2 open")));
+
+        // The identity leaves the list while the row is away: what it kept goes with it, and the
+        // same identity coming back later is a new row.
+        scroll.scroll(0, 6000);
+        std::vector<std::string> without = closingRowNames(300);
+        without.erase(without.begin() + 1);
+        model.names = without;
+        host.frame();
+        model.names = closingRowNames(300);
+        host.frame();
+        scroll.scroll(0, -1e9);
+        EXPECT_TRUE(host.contains(text("row1 open")));
+    }
+}

@@ -55,3 +55,22 @@ TEST(Symbols, OffscreenHostsRefuseANameWithoutASymbol)
     // Documents name symbols freely: theirs draw a stand-in instead.
     EXPECT_NO_THROW(ImageHost(DocumentSymbol("no.such.symbol"), {30, 30}).render());
 }
+
+TEST(Symbols, AFilledFormInksMoreThanItsOutline)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"hand.thumbsup", "hand.thumbsup.fill"},
+        {"hand.thumbsdown", "hand.thumbsdown.fill"},
+        {"heart", "heart.fill"},
+    };
+    auto ink = [](const std::string& name) {
+        ImageHost host(View(Color::white).overlay(SystemImage(name).font(Font::system(20))), {30, 30}, 2);
+        return inkedPixels(host.render());
+    };
+    for (const auto& [outline, filled] : pairs)
+        EXPECT_GT(ink(filled), ink(outline) * 5 / 4) << outline;
+    // Up and down are two glyphs, not one.
+    ImageHost up(SystemImage("hand.thumbsup.fill").font(Font::system(20)), {30, 30}, 2);
+    ImageHost down(SystemImage("hand.thumbsdown.fill").font(Font::system(20)), {30, 30}, 2);
+    EXPECT_NE(up.render(), down.render());
+}

@@ -126,9 +126,12 @@ struct TextFieldPrimitive final : Primitive {
     Axis axis = Axis::horizontal;
     // A secure field shows a bullet per character and never hands its text to the clipboard.
     bool secure = false;
-    const char* kind() const override { return secure ? "SecureField" : "TextField"; }
+    // An editor: takes the whole height offered whatever its line limits, scrolls its text inside,
+    // and Return breaks the line.
+    bool editor = false;
+    const char* kind() const override { return secure ? "SecureField" : editor ? "TextEditor" : "TextField"; }
 
-    EditorState& editor(Node& node) const
+    EditorState& editorState(Node& node) const
     {
         auto& state = node.extra<EditorState>();
         std::string bound = binding.get();
@@ -143,7 +146,7 @@ struct TextFieldPrimitive final : Primitive {
         }
         return state;
     }
-    void didUpdate(Node& node, const Primitive*) const override { editor(node); }
+    void didUpdate(Node& node, const Primitive*) const override { editorState(node); }
 
     std::vector<TextRun> runs(const QString& text) const { return {TextRun{shown(text).toStdString()}}; }
     // One bullet per UTF-16 unit, so that cursor positions in the shown text are those of the text.
@@ -153,6 +156,8 @@ struct TextFieldPrimitive final : Primitive {
         auto limits = node.env.get<LineLimitKey>();
         if (axis == Axis::horizontal)
             return {1, 1};
+        if (editor)
+            return {1, 1 << 20};
         return {limits.min.value_or(1), limits.max.value_or(1 << 20)};
     }
     // Where the text wraps: at the field's width when it grows vertically, nowhere otherwise.
@@ -183,7 +188,9 @@ struct TextFieldPrimitive final : Primitive {
     }
     Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
-        EditorState& state = editor(node);
+        if (editor && proposal.height)
+            return {proposal.width.value_or(100), std::max(*proposal.height, lineHeight(node))};
+        EditorState& state = editorState(node);
         QString shown = state.text.isEmpty()
                             ? QString::fromStdString(placeholder)
                             : editorExcerptAt(state.text, editorExcerptStart(state.text, state.cursor));
@@ -246,7 +253,7 @@ struct TextFieldPrimitive final : Primitive {
     }
     void draw(Node& node, Painter& painter) const override
     {
-        EditorState& state = editor(node);
+        EditorState& state = editorState(node);
         Rect bounds = painter.presented(node);
         QPainter& qt = painter.qt();
         auto env = node.env.with<LineLimitKey>({});
@@ -292,7 +299,7 @@ struct TextFieldPrimitive final : Primitive {
     {
         if (axis != Axis::vertical)
             return false;
-        EditorState& state = editor(node);
+        EditorState& state = editorState(node);
         const double most = std::max(0.0, editedLayout(node, state)->size.height - node.frame.height);
         const double before = state.scrollY;
         state.scrollY = std::clamp(state.scrollY + dy, 0.0, most);
@@ -305,7 +312,7 @@ struct TextFieldPrimitive final : Primitive {
     std::optional<bool> contains(const Node& node, Point point) const override { return node.frame.contains(point); }
     bool pointerPressed(Node& node, Point point, const PointerPress& press) const override
     {
-        EditorState& state = editor(node);
+        EditorState& state = editorState(node);
         const auto layout = editedLayout(node, state);
         inExcerpt(state, [&] {
             state.press(*layout, {point.x - node.frame.x + state.scrollX, point.y - node.frame.y + state.scrollY},
@@ -316,7 +323,7 @@ struct TextFieldPrimitive final : Primitive {
     }
     void pointerDragged(Node& node, Point point) const override
     {
-        EditorState& state = editor(node);
+        EditorState& state = editorState(node);
         const auto layout = editedLayout(node, state);
         inExcerpt(state, [&] {
             state.drag(*layout, {point.x - node.frame.x + state.scrollX, point.y - node.frame.y + state.scrollY});
@@ -349,7 +356,7 @@ struct TextFieldPrimitive final : Primitive {
     }
     void insertText(Node& node, const std::string& text) const override
     {
-        EditorState& state = editor(node);
+        EditorState& state = editorState(node);
         state.preedit.clear();
         QString insert = QString::fromStdString(text);
         if (axis == Axis::horizontal)
@@ -358,7 +365,7 @@ struct TextFieldPrimitive final : Primitive {
     }
     void setPreedit(Node& node, const std::string& text) const override
     {
-        EditorState& state = editor(node);
+        EditorState& state = editorState(node);
         state.preedit = QString::fromStdString(text);
         state.revealCaret = true;
         node.graph.requestFrame();
@@ -367,7 +374,7 @@ struct TextFieldPrimitive final : Primitive {
     {
         if (node.graph.focused() != &node)
             return KeyPressResult::ignored;
-        EditorState& state = editor(node);
+        EditorState& state = editorState(node);
         const auto& modifiers = press.modifiers;
         auto move = [&](int to) {
             state.cursor = std::clamp(to, 0, int(state.text.size()));
@@ -379,7 +386,7 @@ struct TextFieldPrimitive final : Primitive {
         };
         switch (press.key) {
         case Key::returnKey:
-            if (axis == Axis::vertical && (modifiers.shift || modifiers.option) && !modifiers.command) {
+            if (axis == Axis::vertical && (editor || modifiers.shift || modifiers.option) && !modifiers.command) {
                 replaceSelection(node, state, "\n");
                 return KeyPressResult::handled;
             }
@@ -435,7 +442,7 @@ struct TextFieldPrimitive final : Primitive {
     }
     std::optional<std::string> text(const Node& node) const override
     {
-        return shown(const_cast<TextFieldPrimitive*>(this)->editor(const_cast<Node&>(node)).text).toStdString();
+        return shown(const_cast<TextFieldPrimitive*>(this)->editorState(const_cast<Node&>(node)).text).toStdString();
     }
     std::optional<std::string> accessibilityLabel(const Node&) const override { return placeholder; }
     std::optional<PointerStyle> pointerStyle(const Node&, Point) const override { return PointerStyle::horizontalText; }
@@ -502,6 +509,15 @@ View TextField(std::string placeholder, Binding<std::string> text, Axis axis)
     primitive->placeholder = std::move(placeholder);
     primitive->binding = std::move(text);
     primitive->axis = axis;
+    return View(primitive);
+}
+
+View TextEditor(Binding<std::string> text)
+{
+    auto primitive = std::make_shared<TextFieldPrimitive>();
+    primitive->binding = std::move(text);
+    primitive->axis = Axis::vertical;
+    primitive->editor = true;
     return View(primitive);
 }
 

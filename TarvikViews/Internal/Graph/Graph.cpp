@@ -350,6 +350,8 @@ Node& Graph::materialize(Node& parent, std::vector<std::unique_ptr<Node>>& into,
     auto created = std::make_unique<Node>(*this, &parent, spec.key);
     Node& fresh = *created;
     into.push_back(std::move(created));
+    if (adoptState)
+        adoptState(fresh);
     reconcile(fresh, desc, parent.childEnv);
     queueAppear(fresh);
     return fresh;

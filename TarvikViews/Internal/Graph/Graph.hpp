@@ -99,6 +99,9 @@ public:
     void reconcileList(Node& node, std::vector<std::unique_ptr<Node>>& list, std::vector<ChildSpec> specs);
     void retire(std::unique_ptr<Node> node);
     void queueAppear(Node& node);
+    // While set, sees every node made by `materialize` before its first evaluation: a lazy container
+    // gives a row built again the view state the row had when it scrolled away.
+    std::function<void(Node&)> adoptState;
     // Runs `action` once the update in progress has finished reconciling.
     void afterUpdate(std::function<void()> action) { m_afterUpdate.push_back(std::move(action)); }
     bool hasAnimationInEffect() const { return m_layoutAnimation.has_value() || !m_layoutScoped.empty(); }

@@ -242,7 +242,8 @@ void AttachPrimitive::drawContent(Node& node, Painter& painter) const
     qt.save();
     qt.setOpacity(qt.opacity() * opacity);
     double ax = rect.x + transition->anchor.x * rect.width, ay = rect.y + transition->anchor.y * rect.height;
-    qt.translate(transition->offset.x * (1 - progress), transition->offset.y * (1 - progress));
+    qt.translate((transition->offset.x + transition->sizeOffset.x * rect.width) * (1 - progress),
+                 (transition->offset.y + transition->sizeOffset.y * rect.height) * (1 - progress));
     qt.translate(ax, ay);
     qt.scale(scale, scale);
     qt.translate(-ax, -ay);

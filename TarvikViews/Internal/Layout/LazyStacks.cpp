@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -46,7 +47,8 @@ struct LazyState {
     std::size_t linesPerLine = 0; // entries per line `lineStarts` was computed for; 0 when stale
     // The first entry of the built cells: they are the entries from here on, in order.
     std::size_t firstBuilt = 0;
-    // What lazy containers inside dropped cells had measured, by the cell's key: the cell built again
+    // What dropped cells leave behind, by the cell's key, while the key stays in `entries`: the view
+    // state of the row, and what lazy containers inside it had measured, so that the cell built again
     // reports the size it was last seen with, not an estimate of its lines (a reply holding one list
     // thousands of points high would otherwise come back as a few estimated lines).
     std::unordered_map<std::string, std::shared_ptr<CellMemory>> dropped;
@@ -62,8 +64,12 @@ struct ContainerMemory {
     std::unordered_map<std::string, std::shared_ptr<CellMemory>> dropped;
 };
 
+// What a dropped cell leaves to be built again as it was: the measurements of the lazy containers
+// inside it, and the view state of its nodes (a row closed by a tap stays closed after scrolling
+// away and back), both by their path of keys below the cell.
 struct CellMemory {
     std::vector<ContainerMemory> containers;
+    std::unordered_map<std::string, std::unordered_map<std::string, StateSlotData>> states;
 };
 
 bool isLazy(const Node& node);
@@ -76,27 +82,54 @@ std::string pathBelow(const Node& cell, const Node& node)
     return path;
 }
 
-// What the lazy containers inside `cell` measured; null when none did.
+std::shared_ptr<CellMemory> rememberCell(Node& cell);
+
+// A lazy container inside a dropped cell: what it measured, and its rows, those built now
+// remembered as if they had scrolled away.
+std::optional<ContainerMemory> rememberContainer(Node& cell, Node& container)
+{
+    if (!container.hasExtra())
+        return std::nullopt;
+    auto& state = container.extra<LazyState>();
+    ContainerMemory memory{pathBelow(cell, container), {}, {}, state.measuredTracks, std::move(state.dropped)};
+    for (auto& row : container.children) {
+        if (auto remembered = rememberCell(*row))
+            memory.dropped.insert_or_assign(row->key, std::move(remembered));
+    }
+    for (std::size_t i = 0; i < state.entries.size() && i < state.measured.size(); ++i) {
+        if (!std::isnan(state.measured[i])) {
+            memory.keys.push_back(state.entries[i].key);
+            memory.extents.push_back(state.measured[i]);
+        }
+    }
+    if (memory.keys.empty() && memory.dropped.empty())
+        return std::nullopt;
+    return memory;
+}
+
+// What `cell` leaves behind when it is dropped; null when nothing.
 std::shared_ptr<CellMemory> rememberCell(Node& cell)
 {
-    std::shared_ptr<CellMemory> memory;
-    forEachNode(cell, [&](Node& inside) {
-        if (!isLazy(inside) || !inside.hasExtra())
+    auto memory = std::make_shared<CellMemory>();
+    std::function<void(Node&)> visit = [&](Node& inside) {
+        if (isLazy(inside)) {
+            if (auto container = rememberContainer(cell, inside))
+                memory->containers.push_back(std::move(*container));
             return;
-        auto& state = inside.extra<LazyState>();
-        ContainerMemory container{pathBelow(cell, inside), {}, {}, state.measuredTracks, std::move(state.dropped)};
-        for (std::size_t i = 0; i < state.entries.size() && i < state.measured.size(); ++i) {
-            if (!std::isnan(state.measured[i])) {
-                container.keys.push_back(state.entries[i].key);
-                container.extents.push_back(state.measured[i]);
-            }
         }
-        if (container.keys.empty() && container.dropped.empty())
-            return;
-        if (!memory)
-            memory = std::make_shared<CellMemory>();
-        memory->containers.push_back(std::move(container));
-    });
+        if (!inside.state.empty()) {
+            auto& slots = memory->states[pathBelow(cell, inside)];
+            for (auto& [name, slot] : inside.state)
+                slots.emplace(name, StateSlotData{slot.box, nullptr});
+        }
+        for (auto& child : inside.children)
+            visit(*child);
+        for (auto& child : inside.presented)
+            visit(*child);
+    };
+    visit(cell);
+    if (memory->containers.empty() && memory->states.empty())
+        return nullptr;
     return memory;
 }
 
@@ -124,6 +157,35 @@ void restoreCell(Node& cell, CellMemory& memory)
         state.linesPerLine = 0;
         inside.invalidateLayout();
     });
+}
+
+// Builds the cell of `entry` under `container`, its nodes taking the view state `memory` kept for
+// them before their bodies first run.
+void buildCell(Node& container, const LazyEntry& entry, CellMemory* memory)
+{
+    Graph& graph = container.graph;
+    struct Adopting {
+        Graph& graph;
+        std::function<void(Node&)> saved;
+        ~Adopting() { graph.adoptState = std::move(saved); }
+    } adopting{graph, std::exchange(graph.adoptState, nullptr)};
+    if (memory && !memory->states.empty()) {
+        graph.adoptState = [&container, memory](Node& fresh) {
+            std::string path;
+            const Node* step = &fresh;
+            for (; step && step->parent != &container; step = step->parent)
+                path.insert(0, step->key + "/");
+            auto found = memory->states.find(path);
+            if (!step || found == memory->states.end())
+                return;
+            for (auto& [name, slot] : found->second)
+                fresh.state.insert_or_assign(name, StateSlotData{slot.box, fresh.observer});
+            memory->states.erase(found);
+        };
+    }
+    Node& cell = graph.materialize(container, container.children, ChildSpec{entry.key, entry.make()}, nullptr);
+    if (memory)
+        restoreCell(cell, *memory);
 }
 
 bool sameKeys(const std::vector<LazyEntry>& left, const std::vector<LazyEntry>& right)
@@ -295,10 +357,8 @@ struct LazyPrimitive : Primitive {
                 node.children.push_back(std::move(it->second));
                 byKey.erase(it);
             } else {
-                Node& cell = node.graph.materialize(node, node.children,
-                                                    ChildSpec{state.entries[i].key, state.entries[i].make()}, nullptr);
-                if (auto memory = state.dropped.extract(state.entries[i].key))
-                    restoreCell(cell, *memory.mapped());
+                auto memory = state.dropped.extract(state.entries[i].key);
+                buildCell(node, state.entries[i], memory ? memory.mapped().get() : nullptr);
             }
         }
         for (auto& [key, cell] : byKey) {
