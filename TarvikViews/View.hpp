@@ -154,7 +154,7 @@ struct Transition {
     }
 };
 
-enum class AccessibilityTrait { isButton, isSelected, isHeader, isImage, isToggle, isStaticText };
+enum class AccessibilityTrait { isButton, isSelected, isHeader, isImage, isToggle, isStaticText, updatesFrequently };
 
 // What assistive technologies are told about one element.
 struct AccessibilityDescription {

@@ -122,6 +122,8 @@ public:
         Node* target = accessibilityActionTarget(*element);
         state.disabled = !(target ? target : element)->isEnabled();
         state.selected = hasTrait(description, AccessibilityTrait::isSelected);
+        // The desktop's nearest word for content that keeps changing: its picture is being redrawn.
+        state.busy = hasTrait(description, AccessibilityTrait::updatesFrequently);
         if (hasTrait(description, AccessibilityTrait::isToggle)) {
             state.checkable = true;
             state.checked = description.value == "on";

@@ -1,0 +1,25 @@
+#include "TarvikUI/Dialog/AgentMadeRow.hpp"
+
+#include "TarvikUI/DesignSystem/AgentRichText.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/DesignSystem/Motion.hpp"
+#include "TarvikUI/DesignSystem/StatusGlyph.hpp"
+#include "TarvikUI/DesignSystem/WorkPulse.hpp"
+#include "TarvikViews/AccessibilityActions.hpp"
+#include "TarvikViews/Environment.hpp"
+#include "TarvikViews/Stacks.hpp"
+
+using namespace tarvik::views;
+
+View TarvikAgentMadeRow::body(ViewContext& context) const
+{
+    const View row = HStack(
+        {.alignment = VerticalAlignment::center, .spacing = 12},
+        {TarvikStatusGlyph{focused ? TarvikStatusState::inProgress : TarvikStatusState::success, 19},
+         TarvikAgentRichText{title, false}, Spacer(0)});
+    const View ringed = tarvikProgressRing(context, row, focused, 1.5,
+                                           TarvikMotion::resolve(TarvikMotion::snap, context.env<ReduceMotionKey>()));
+    const View element = accessibilityElementIgnoringChildren(ringed).accessibilityLabel(
+        TarvikL10n::s("agent.made.a11y", {TarvikAgentRichText::plain(title)}));
+    return focused ? element.accessibilityAddTraits(AccessibilityTrait::updatesFrequently) : element;
+}
