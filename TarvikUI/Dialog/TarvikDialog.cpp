@@ -10,7 +10,11 @@
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
+#include "TarvikUI/Dialog/AgentMadeRow.hpp"
+#include "TarvikUI/Dialog/AgentThoughtRow.hpp"
+#include "TarvikUI/Dialog/BuildStepList.hpp"
 #include "TarvikUI/Dialog/CodeBlock.hpp"
+#include "TarvikUI/Dialog/ToolRunningRow.hpp"
 #include "TarvikUI/Sharing/OutputActions.hpp"
 #include "TarvikUI/Sharing/Preview.hpp"
 #include "TarvikUI/Tools/ToolArtifactCard.hpp"
@@ -296,12 +300,16 @@ View TarvikDialogScreen::blockView(ViewContext& context, const Local& local, con
             [&](const Block::UserText& user) { return userBubble(context, user.text); },
             [&](const Block::AgentText& agent) { return agentBlock(context, local, id, agent.text); },
             [&](const Block::AgentNote& note) { return View(TarvikAgentRichText{note.text, false}); },
-            [&](const Block::AgentThought&) { return EmptyView(); },
+            [&](const Block::AgentThought& thought) {
+                return View(TarvikAgentThoughtRow(thought.text, thought.seconds, thought.activity, onOpenCode));
+            },
             [&](const Block::AgentPlan& plan) { return titledPlan(context, plan); },
             [&](const Block::AgentWorkPlan&) { return EmptyView(); },
             [&](const Block::AgentQuestions&) { return EmptyView(); },
-            [&](const Block::AgentMade&) { return EmptyView(); },
-            [&](const Block::BuildSteps&) { return EmptyView(); },
+            [&](const Block::AgentMade& made) { return View(TarvikAgentMadeRow(made.title, made.focused)); },
+            [&](const Block::BuildSteps& build) {
+                return View(TarvikBuildStepList(build.steps, build.collapsed, build.summary));
+            },
             [&](const Block::PreviewCard& card) {
                 return View(TarvikPreviewCard{
                     .label = card.label,
@@ -326,7 +334,9 @@ View TarvikDialogScreen::blockView(ViewContext& context, const Local& local, con
             [&](const Block::Code& code) { return View(TarvikCodeBlock(code.text)); },
             // No title, so the chip offers no action.
             [&](const Block::Error& error) { return View(TarvikErrorChip{error.text, std::nullopt, [] {}}); },
-            [&](const Block::ToolRunning&) { return EmptyView(); },
+            [&](const Block::ToolRunning& running) {
+                return View(TarvikToolRunningRow(running.tool, running.done, running.summary));
+            },
             [&](const Block::ToolArtifact& made) { return View(TarvikToolArtifactCard(made.artifact)); },
         },
         block.value);
@@ -417,12 +427,13 @@ View TarvikDialogScreen::userBubble(ViewContext& context, const std::string& tex
                                        tarvik::themed(context, Colors::fillOnCanvas())))});
 }
 
-View TarvikDialogScreen::titledPlan(ViewContext& context, const TarvikDialogBlock::AgentPlan&) const
+View TarvikDialogScreen::titledPlan(ViewContext& context, const TarvikDialogBlock::AgentPlan& plan) const
 {
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
                   {
                       Text(TarvikL10n::s("agent.plan.title"))
                           .font(Typography::sectionLabel())
                           .foregroundColor(tarvik::themed(context, Colors::textSecondary())),
+                      View(TarvikBuildStepList(plan.steps, plan.collapsed, std::nullopt)),
                   });
 }
