@@ -37,8 +37,8 @@ struct Owner {
     Tracked<std::vector<ComposerAttachment>> attachments;
     Tracked<TarvikMode> mode{TarvikMode::build};
     Tracked<TarvikPlatform> platform{TarvikPlatform::ios};
-    std::shared_ptr<TarvikAppStore> store =
-        std::make_shared<TarvikAppStore>(TarvikAppExample::habitTracker(), "tarvik.app.gallery.blocks");
+    std::shared_ptr<TarvikAppStore> store = std::make_shared<TarvikAppStore>(TarvikAppExample::habitTracker(),
+                                                                             "tarvik.app.gallery.blocks");
     TarvikBlocksDemo::Print print;
 
     void change(const std::function<std::vector<TarvikDialogBlock>(const std::vector<TarvikDialogBlock>&)>& edit)
@@ -124,8 +124,9 @@ struct Page {
             .onConfirmWorkPlan =
                 [self, say](const tarvik::Uuid& id) {
                     say("onConfirmWorkPlan " + id.string());
-                    self->change(
-                        [&](const std::vector<TarvikDialogBlock>& all) { return TarvikBlocksDemo::confirmed(all, id); });
+                    self->change([&](const std::vector<TarvikDialogBlock>& all) {
+                        return TarvikBlocksDemo::confirmed(all, id);
+                    });
                 },
         });
     }
@@ -177,9 +178,8 @@ std::vector<TarvikDialogBlock> TarvikBlocksDemo::sampleBlocks()
         Block::PreviewCard{id(), "iPhone 17 Pro", true},
         Block::AgentOutputActions{id()},
         Block::AgentText{id(), "Done. Tap a habit to mark it; **streaks** count whole days."},
-        Block::AgentWorkPlan{id(),
-                             {"Add a reminders screen", "Store a time per habit", "Show the streak on Home"},
-                             false},
+        Block::AgentWorkPlan{
+            id(), {"Add a reminders screen", "Store a time per habit", "Show the streak on Home"}, false},
         Block::AgentQuestions{id(),
                               {TarvikAgentQuestion{id(), "How often do reminders come?", {"Daily", "Weekly"}},
                                TarvikAgentQuestion{id(), "Which colour leads?", {"Green", "Blue", "Orange"}}},

@@ -152,7 +152,9 @@ View TarvikDialogScreen::activeThreadBody(const Local& local) const
     const std::string anchor(bottomAnchor);
     const View rows = ForEachIndexed(
         shown->size(), [identities](std::size_t index) { return (*identities)[index]; },
-        [screen, local, shown](std::size_t index) { return View(BlockRow{screen, local, (*shown)[index]}); });
+        [screen, local, shown](std::size_t index) {
+            return View(BlockRow{screen, local, (*shown)[index]});
+        });
     const View thread = ScrollViewReader([rows, collapse, anchor, count = shown->size()](ScrollViewProxy proxy) {
         return ScrollView({.axis = Axis::vertical, .showsIndicators = true},
                           LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
@@ -177,8 +179,8 @@ View TarvikDialogScreen::emptyProjectBody(ViewContext& context, const Local& loc
     std::vector<View> parts;
     if (hasOwnProject) {
         parts.push_back(projectHeader(context));
-        parts.push_back(paneSwitcher(context, local)
-                            .padding(EdgeInsets{.top = 0, .leading = 20, .bottom = 12, .trailing = 20}));
+        parts.push_back(
+            paneSwitcher(context, local).padding(EdgeInsets{.top = 0, .leading = 20, .bottom = 12, .trailing = 20}));
     }
     parts.push_back(Spacer(0));
     parts.push_back(emptyChatPrompt(context));
@@ -299,7 +301,9 @@ View TarvikDialogScreen::blockView(ViewContext& context, const Local& local, con
         tarvik::Overloaded{
             [&](const Block::UserText& user) { return userBubble(context, user.text); },
             [&](const Block::AgentText& agent) { return agentBlock(context, local, id, agent.text); },
-            [&](const Block::AgentNote& note) { return View(TarvikAgentRichText{note.text, false}); },
+            [&](const Block::AgentNote& note) {
+                return View(TarvikAgentRichText{note.text, false});
+            },
             [&](const Block::AgentThought& thought) {
                 return View(TarvikAgentThoughtRow(thought.text, thought.seconds, thought.activity, onOpenCode));
             },
@@ -333,7 +337,9 @@ View TarvikDialogScreen::blockView(ViewContext& context, const Local& local, con
             },
             [&](const Block::Code& code) { return View(TarvikCodeBlock(code.text)); },
             // No title, so the chip offers no action.
-            [&](const Block::Error& error) { return View(TarvikErrorChip{error.text, std::nullopt, [] {}}); },
+            [&](const Block::Error& error) {
+                return View(TarvikErrorChip{error.text, std::nullopt, [] {}});
+            },
             [&](const Block::ToolRunning& running) {
                 return View(TarvikToolRunningRow(running.tool, running.done, running.summary));
             },
@@ -421,10 +427,10 @@ View TarvikDialogScreen::agentButton(ViewContext& context, const std::string& sy
 
 View TarvikDialogScreen::userBubble(ViewContext& context, const std::string& text) const
 {
-    return HStack({Spacer(44), View(TarvikTokenText(text, onOpenToken))
-                                   .padding(EdgeInsets{.top = 12, .leading = 16, .bottom = 12, .trailing = 16})
-                                   .background(RoundedRectangle(18).fill(
-                                       tarvik::themed(context, Colors::fillOnCanvas())))});
+    return HStack(
+        {Spacer(44), View(TarvikTokenText(text, onOpenToken))
+                         .padding(EdgeInsets{.top = 12, .leading = 16, .bottom = 12, .trailing = 16})
+                         .background(RoundedRectangle(18).fill(tarvik::themed(context, Colors::fillOnCanvas())))});
 }
 
 View TarvikDialogScreen::titledPlan(ViewContext& context, const TarvikDialogBlock::AgentPlan& plan) const

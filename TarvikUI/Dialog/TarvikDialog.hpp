@@ -9,8 +9,8 @@
 #include "TarvikUI/Dialog/DialogBlock.hpp"
 #include "TarvikUI/Mention/MentionItem.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikUI/Tools/TokenText.hpp"
+#include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 
@@ -80,8 +80,8 @@ struct TarvikDialogScreen {
     Callback onRunOnPhone = [] {};
     Callback onPublish = [] {};
     std::shared_ptr<TarvikAppStore> previewStore = nullptr;
-    std::function<void(const tarvik::Uuid&, TarvikUI::AgentMessageAction)> onAgentAction = [](const tarvik::Uuid&,
-                                                                                    TarvikUI::AgentMessageAction) {};
+    std::function<void(const tarvik::Uuid&, TarvikUI::AgentMessageAction)> onAgentAction =
+        [](const tarvik::Uuid&, TarvikUI::AgentMessageAction) {};
     std::function<void(const TarvikTokenTarget&)> onOpenToken = [](const TarvikTokenTarget&) {};
     std::function<void(TarvikPlatform)> onPlatform = [](TarvikPlatform) {};
     std::function<void(const std::string&, const std::vector<TarvikUI::ComposerAttachment>&)> onSend =
@@ -128,6 +128,5 @@ private:
     tarvik::views::View agentButton(tarvik::views::ViewContext& context, const std::string& symbol,
                                     const std::string& label, std::function<void()> action) const;
     tarvik::views::View userBubble(tarvik::views::ViewContext& context, const std::string& text) const;
-    tarvik::views::View titledPlan(tarvik::views::ViewContext& context,
-                                   const TarvikDialogBlock::AgentPlan& plan) const;
+    tarvik::views::View titledPlan(tarvik::views::ViewContext& context, const TarvikDialogBlock::AgentPlan& plan) const;
 };

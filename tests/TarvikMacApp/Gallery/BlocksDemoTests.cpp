@@ -21,10 +21,10 @@ TEST(BlocksDemo, HoldsEveryKindOfBlockAndKeepsOnlyTheFirstAnswerAndTheConfirmati
         kinds[block.value.index()] = true;
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), true), static_cast<long>(kinds.size()));
 
-    const auto questions =
-        std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.as<Block::AgentQuestions>(); });
-    const auto plan =
-        std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.as<Block::AgentWorkPlan>(); });
+    const auto questions = std::find_if(blocks.begin(), blocks.end(),
+                                        [](const Block& b) { return b.as<Block::AgentQuestions>(); });
+    const auto plan = std::find_if(blocks.begin(), blocks.end(),
+                                   [](const Block& b) { return b.as<Block::AgentWorkPlan>(); });
     ASSERT_NE(questions, blocks.end());
     ASSERT_NE(plan, blocks.end());
     const TarvikAgentQuestion first = questions->as<Block::AgentQuestions>()->questions.front();

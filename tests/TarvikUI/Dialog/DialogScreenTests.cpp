@@ -49,8 +49,8 @@ struct Owner {
             .usage = usage,
             .modelName = "Opus 5",
             .modelEffort = "High",
-            .externalAttachments =
-                withExternal ? std::optional(Binding<std::vector<ComposerAttachment>>(external)) : std::nullopt,
+            .externalAttachments = withExternal ? std::optional(Binding<std::vector<ComposerAttachment>>(external))
+                                                : std::nullopt,
             .mode = Binding<TarvikMode>(mode),
             .onMenu = note("menu"),
             .onOpenModels = note("models"),
@@ -71,8 +71,8 @@ struct Owner {
                 },
             .onOpenToken =
                 [self](const TarvikTokenTarget& target) {
-                    self->events.push_back(
-                        (target.kind == TarvikTokenTarget::Kind::skill ? "skill:" : "mention:") + target.name);
+                    self->events.push_back((target.kind == TarvikTokenTarget::Kind::skill ? "skill:" : "mention:") +
+                                           target.name);
                 },
             .onSend =
                 [self](const std::string& text, const std::vector<ComposerAttachment>& attachments) {
@@ -112,8 +112,7 @@ struct Screen {
         host.find(kind("TextField")).tap();
         host.type(text);
         settle();
-        host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(
-                      TarvikUI::ComposerView::RightIdentity::send)))
+        host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(TarvikUI::ComposerView::RightIdentity::send)))
             .tap();
         settle();
     }
@@ -143,8 +142,9 @@ std::vector<TarvikDialogBlock> conversation(std::size_t count)
 {
     std::vector<TarvikDialogBlock> blocks;
     for (std::size_t index = 0; index < count; ++index)
-        blocks.push_back(index % 2 ? TarvikDialogBlock(Block::AgentNote{Uuid::random(), "Reply " + std::to_string(index)})
-                                   : TarvikDialogBlock(Block::UserText{Uuid::random(), "Ask " + std::to_string(index)}));
+        blocks.push_back(index % 2
+                             ? TarvikDialogBlock(Block::AgentNote{Uuid::random(), "Reply " + std::to_string(index)})
+                             : TarvikDialogBlock(Block::UserText{Uuid::random(), "Ask " + std::to_string(index)}));
     return blocks;
 }
 
@@ -181,8 +181,8 @@ TEST(TarvikDialogScreen, TheComposerTakesItsPlaceholderAndLockFromToolAndThread)
         const std::string trace = c.placeholderKey + (c.chatTool ? " with a chat tool" : "");
         EXPECT_EQ(owner.screen().placeholderKey(), c.placeholderKey) << trace;
         EXPECT_TRUE(screen.host.contains(label(TarvikL10n::s(c.placeholderKey)))) << trace;
-        EXPECT_EQ(screen.host.contains(label(TarvikL10n::s("composer.platform.label",
-                                                           {TarvikL10n::s("platform.ios.title")}))),
+        EXPECT_EQ(screen.host.contains(
+                      label(TarvikL10n::s("composer.platform.label", {TarvikL10n::s("platform.ios.title")}))),
                   !c.locked)
             << trace;
         EXPECT_EQ(screen.host.contains(id(std::string(TarvikDialogScreen::bottomAnchor))), c.blocks > 0) << trace;
@@ -451,7 +451,8 @@ TEST(TarvikDialogAgentBlock, CopyAndRegenerateReportShareOnlyFillsTheClipboard)
 {
     Owner owner;
     const Uuid reply = Uuid::random();
-    owner.setBlocks({Block::AgentText{reply, "Use **two** screens"}, Block::AgentNote{Uuid::random(), "A **bold** note"}});
+    owner.setBlocks(
+        {Block::AgentText{reply, "Use **two** screens"}, Block::AgentNote{Uuid::random(), "A **bold** note"}});
     Screen screen(owner);
     Pasteboard::setString("before");
     screen.host.find(label(TarvikL10n::s("agent.action.share"))).tap();
