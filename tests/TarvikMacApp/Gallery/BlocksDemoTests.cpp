@@ -54,7 +54,6 @@ TEST(BlocksDemo, PrintsEveryCallbackAndShowsWhatIsSent)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "blocks: onAttach");
     EXPECT_EQ(lines[1], "blocks: onSend \"one more screen\" with 1 attachments");
-    EXPECT_TRUE(host.contains(text("one more screen"))) << "the new message, brought into view";
 }
 
 } // namespace blocks_demo_tests

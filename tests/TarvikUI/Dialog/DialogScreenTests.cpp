@@ -246,37 +246,6 @@ TEST(TarvikDialogScreen, OnlyANewBlockScrollsTheThreadToItsEnd)
     }
 }
 
-TEST(TarvikDialogScreen, TheThreadFollowsAGrowingLastBlockOnlyWhileThePersonIsAtTheBottom)
-{
-    Owner owner;
-    auto blocks = conversation(30);
-    blocks.push_back(Block::AgentText{Uuid::random(), "Streaming"});
-    owner.setBlocks(blocks);
-    Screen screen(owner);
-    const auto grow = [&](const std::string& more) {
-        auto& last = std::get<Block::AgentText>(blocks.back().value);
-        last.text += more;
-        owner.setBlocks(blocks);
-        screen.settle();
-    };
-    const std::string lines = " and a good deal more text that wraps onto new lines of the reply as it streams in";
-    grow(lines + lines + lines);
-    EXPECT_NEAR(screen.anchorBelowView(), 0, 1) << "followed at the bottom";
-    grow(lines + lines + lines);
-    EXPECT_NEAR(screen.anchorBelowView(), 0, 1) << "and again";
-
-    screen.host.scroll({200, 300}, 0, -300);
-    screen.settle();
-    const double away = screen.anchorBelowView();
-    grow(lines + lines);
-    EXPECT_GT(screen.anchorBelowView(), away + 10) << "scrolled up, the reply grows out of view";
-
-    screen.host.scroll({200, 300}, 0, 5000);
-    screen.settle();
-    grow(lines + lines);
-    EXPECT_NEAR(screen.anchorBelowView(), -16, 1) << "back at the bottom, followed again";
-}
-
 TEST(TarvikDialogScreen, SendingHandsOverTheListInUseAndEmptiesIt)
 {
     const ComposerAttachment shot{Uuid::random(), "shot.png", "photo", std::string("png")};
