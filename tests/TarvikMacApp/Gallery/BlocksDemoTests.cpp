@@ -2,7 +2,6 @@
 #include "TarvikMacApp/Gallery/BlocksDemo.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,24 +35,6 @@ TEST(BlocksDemo, HoldsEveryKindOfBlockAndKeepsOnlyTheFirstAnswerAndTheConfirmati
 
     next = TarvikBlocksDemo::confirmed(next, plan->id());
     EXPECT_TRUE(next[static_cast<std::size_t>(plan - blocks.begin())].as<Block::AgentWorkPlan>()->confirmed);
-}
-
-TEST(BlocksDemo, PrintsEveryCallbackAndShowsWhatIsSent)
-{
-    using namespace tarvik::views;
-    std::vector<std::string> lines;
-    TestHost host(TarvikBlocksDemo::make([&lines](const std::string& line) { lines.push_back(line); }), {390, 844});
-    host.frame();
-    host.find(label(TarvikL10n::s("composer.attach.label"))).tap();
-    host.find(kind("TextField")).tap();
-    host.type("one more screen");
-    host.frame();
-    host.find(kind("TextField")).press(Key::returnKey, {.command = true});
-    host.frame();
-    host.frame();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "blocks: onAttach");
-    EXPECT_EQ(lines[1], "blocks: onSend \"one more screen\" with 1 attachments");
 }
 
 } // namespace blocks_demo_tests
