@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 20> switches{{
+constexpr std::array<GallerySwitch, 21> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
     {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
@@ -31,6 +31,8 @@ constexpr std::array<GallerySwitch, 20> switches{{
     {"-demoCode", false, "Code blocks", "code blocks and error chips over sample sources"},
     {"-demoComposer", false, "Composer",
      "the phone-style composer: mentions, skills, tags, attachments and dictation, making apps and tool outputs"},
+    {"-demoBlocks", false, "Conversation blocks",
+     "every kind of conversation block in its states on the conversation screen, printing each callback"},
 }};
 
 } // namespace

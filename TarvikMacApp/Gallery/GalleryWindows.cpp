@@ -3,6 +3,7 @@
 #include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
 #include "TarvikMacApp/Gallery/AgentCreationDemo.hpp"
 #include "TarvikMacApp/Gallery/BetaDemo.hpp"
+#include "TarvikMacApp/Gallery/BlocksDemo.hpp"
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
 #include "TarvikMacApp/Gallery/ComposerDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
@@ -22,6 +23,7 @@
 #include <algorithm>
 
 #include <functional>
+#include <iostream>
 #include <map>
 
 namespace {
@@ -76,6 +78,10 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
         {"-demoComposer",
          [](TarvikMacModel& model, const std::string&, std::function<void()> close) {
              return TarvikComposerDemo::make(model, std::move(close));
+         }},
+        {"-demoBlocks",
+         [](TarvikMacModel&, const std::string&, std::function<void()>) {
+             return TarvikBlocksDemo::make([](const std::string& line) { std::cout << line << std::endl; });
          }},
     };
     return pages;

@@ -1,0 +1,445 @@
+#include "TarvikUI/Dialog/TarvikDialog.hpp"
+
+#include "TarvikPlatform/Overloaded.hpp"
+#include "TarvikUI/AppRuntime/AppStore.hpp"
+#include "TarvikUI/Creation/ProjectMark.hpp"
+#include "TarvikUI/DesignSystem/AgentRichText.hpp"
+#include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/DesignSystem/Motion.hpp"
+#include "TarvikUI/DesignSystem/Themed.hpp"
+#include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikUI/DesignSystem/TopBar.hpp"
+#include "TarvikUI/Dialog/AgentMadeRow.hpp"
+#include "TarvikUI/Dialog/AgentThoughtRow.hpp"
+#include "TarvikUI/Dialog/BuildStepList.hpp"
+#include "TarvikUI/Dialog/CodeBlock.hpp"
+#include "TarvikUI/Dialog/ToolRunningRow.hpp"
+#include "TarvikUI/Sharing/OutputActions.hpp"
+#include "TarvikUI/Sharing/Preview.hpp"
+#include "TarvikUI/Tools/ToolArtifactCard.hpp"
+#include "TarvikViews/Controls.hpp"
+#include "TarvikViews/Image.hpp"
+#include "TarvikViews/Pasteboard.hpp"
+#include "TarvikViews/Shape.hpp"
+#include "TarvikViews/Stacks.hpp"
+#include "TarvikViews/Text.hpp"
+
+#include <set>
+
+using namespace tarvik::views;
+using Colors = TarvikTokens::Colors;
+using Typography = TarvikTokens::Typography;
+using TarvikUI::AgentMessageAction;
+using TarvikUI::ComposerAttachment;
+using TarvikUI::ProjectPane;
+
+namespace TarvikUI::projectPane {
+
+std::vector<ProjectPane> allCases()
+{
+    return {ProjectPane::chat, ProjectPane::library};
+}
+
+std::string localizedName(ProjectPane pane)
+{
+    return TarvikL10n::s("project.pane." + std::string(tarvik::rawName(pane)));
+}
+
+} // namespace TarvikUI::projectPane
+
+// The screen's view-local state, as bindings into its node.
+struct TarvikDialogScreen::Local {
+    Binding<std::string> text;
+    Binding<std::vector<ComposerAttachment>> attachments;
+    Binding<int> collapseNonce;
+    Binding<ProjectPane> pane;
+    Binding<bool> editingInstructions;
+    Binding<std::string> draftInstructions;
+    Binding<std::map<tarvik::Uuid, AgentMessageAction>> feedback;
+    bool reduceMotion = false;
+};
+
+const std::vector<TarvikDialogBlock>& TarvikDialogScreen::shownBlocks() const
+{
+    static const std::vector<TarvikDialogBlock> none;
+    return blocks ? *blocks : none;
+}
+
+std::optional<tarvik::Uuid> TarvikDialogScreen::lastPreviewCardID() const
+{
+    const auto& all = shownBlocks();
+    for (auto block = all.rbegin(); block != all.rend(); ++block)
+        if (block->as<TarvikDialogBlock::PreviewCard>())
+            return block->id();
+    return std::nullopt;
+}
+
+std::string TarvikDialogScreen::projectName() const
+{
+    if (const auto current = project.get())
+        return current->name;
+    return TarvikL10n::s("composer.project.none");
+}
+
+std::string TarvikDialogScreen::placeholderKey() const
+{
+    if (const auto chosen = tool.get())
+        return tarvik::placeholderKey(*chosen);
+    return shownBlocks().empty() ? "composer.input.placeholder" : "composer.placeholder.change";
+}
+
+std::vector<std::string> TarvikDialogScreen::rowIdentities(const std::vector<TarvikDialogBlock>& blocks)
+{
+    std::vector<std::string> identities;
+    identities.reserve(blocks.size());
+    std::set<tarvik::Uuid> seen;
+    for (std::size_t index = 0; index < blocks.size(); ++index) {
+        std::string identity = blocks[index].id().string();
+        if (!seen.insert(blocks[index].id()).second)
+            identity += "#" + std::to_string(index);
+        identities.push_back(std::move(identity));
+    }
+    return identities;
+}
+
+View TarvikDialogScreen::body(ViewContext& context) const
+{
+    const Local local{
+        context.state<std::string>("text", {}),
+        context.state<std::vector<ComposerAttachment>>("attachments", {}),
+        context.state<int>("collapseNonce", 0),
+        context.state<ProjectPane>("pane", ProjectPane::chat),
+        context.state<bool>("editingInstructions", false),
+        context.state<std::string>("draftInstructions", {}),
+        context.state<std::map<tarvik::Uuid, AgentMessageAction>>("feedback", {}),
+        context.env<ReduceMotionKey>(),
+    };
+    const bool empty = shownBlocks().empty();
+    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
+                  {
+                      View(TarvikTopBar{
+                          .pill = TarvikBarPill::model(modelName, modelEffort),
+                          .rightGlyph = std::nullopt,
+                          .overContent = false,
+                          .leadingGlyph = TarvikIconGlyph::menu(),
+                          .onMenu = onMenu,
+                          .onPill = onOpenModels,
+                          .onRight = [] {},
+                      }),
+                      If(empty, empty ? emptyProjectBody(context, local) : EmptyView(),
+                         empty ? EmptyView() : activeThreadBody(local)),
+                  })
+        .background(View(tarvik::themed(context, Colors::canvas())).ignoresSafeArea());
+}
+
+// One block of the thread as a view of its own, so that a lazy stack can build it whenever the row
+// comes near the visible part, long after the screen's body has run.
+struct TarvikDialogScreen::BlockRow {
+    std::shared_ptr<const TarvikDialogScreen> screen;
+    Local local;
+    TarvikDialogBlock block;
+
+    View body(ViewContext& context) const { return screen->blockView(context, local, block); }
+};
+
+View TarvikDialogScreen::activeThreadBody(const Local& local) const
+{
+    const auto shown = blocks ? blocks : std::make_shared<const std::vector<TarvikDialogBlock>>();
+    const auto identities = std::make_shared<const std::vector<std::string>>(rowIdentities(*shown));
+    const auto screen = std::make_shared<const TarvikDialogScreen>(*this);
+    const Binding<int> collapse = local.collapseNonce;
+    const std::string anchor(bottomAnchor);
+    const View rows = ForEachIndexed(
+        shown->size(), [identities](std::size_t index) { return (*identities)[index]; },
+        [screen, local, shown](std::size_t index) {
+            return View(BlockRow{screen, local, (*shown)[index]});
+        });
+    const View thread = ScrollViewReader([rows, collapse, anchor, count = shown->size()](ScrollViewProxy proxy) {
+        return ScrollView({.axis = Axis::vertical, .showsIndicators = true},
+                          LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
+                                     {rows, View(Color::clear).frame({.height = 1}).id(anchor)})
+                              .padding(EdgeInsets{.top = 16, .leading = 20, .bottom = 16, .trailing = 20})
+                              .contentShape(Rectangle())
+                              .onTapGesture([collapse] { collapse.set(collapse.get() + 1); }))
+            // Every new block brings the end into view; a block that only changes does not.
+            .onChange(count,
+                      [proxy, anchor](const std::size_t&, const std::size_t&) {
+                          withAnimation(TarvikMotion::snap, [&] { proxy.scrollTo(anchor, UnitPoint::bottom()); });
+                      })
+            .onAppear([proxy, anchor] { proxy.scrollTo(anchor, UnitPoint::bottom()); });
+    });
+    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
+                  {thread, composerView(local).padding(Edge::bottom, 12)});
+}
+
+View TarvikDialogScreen::emptyProjectBody(ViewContext& context, const Local& local) const
+{
+    const bool hasOwnProject = project.get().has_value();
+    std::vector<View> parts;
+    if (hasOwnProject) {
+        parts.push_back(projectHeader(context));
+        parts.push_back(
+            paneSwitcher(context, local).padding(EdgeInsets{.top = 0, .leading = 20, .bottom = 12, .trailing = 20}));
+    }
+    parts.push_back(Spacer(0));
+    parts.push_back(emptyChatPrompt(context));
+    parts.push_back(Spacer(0));
+    parts.push_back(composerView(local).padding(Edge::bottom, 12));
+    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, std::move(parts));
+}
+
+View TarvikDialogScreen::projectHeader(ViewContext& context) const
+{
+    std::vector<View> parts;
+    if (const auto current = project.get())
+        parts.push_back(View(TarvikUI::TarvikProjectMark(current->kind, current->iconData, 44)));
+    parts.push_back(Text(projectName())
+                        .font(Typography::title())
+                        .tracking(-0.4)
+                        .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                        .lineLimit(2));
+    parts.push_back(Spacer(0));
+    return HStack({.alignment = VerticalAlignment::center, .spacing = 12}, std::move(parts))
+        .padding(EdgeInsets{.top = 8, .leading = 20, .bottom = 12, .trailing = 20});
+}
+
+View TarvikDialogScreen::paneSwitcher(ViewContext& context, const Local& local) const
+{
+    std::vector<View> buttons;
+    for (const ProjectPane pane : TarvikUI::projectPane::allCases()) {
+        const bool chosen = local.pane.get() == pane;
+        const Binding<ProjectPane> choice = local.pane;
+        const bool reduceMotion = local.reduceMotion;
+        buttons.push_back(
+            Button(
+                [choice, pane, reduceMotion] {
+                    withAnimation(TarvikMotion::resolve(TarvikMotion::snap, reduceMotion), [&] { choice.set(pane); });
+                },
+                Text(TarvikUI::projectPane::localizedName(pane))
+                    .font(Typography::chip())
+                    .foregroundColor(tarvik::themed(context, chosen ? Colors::textInverse() : Colors::textPrimary()))
+                    .padding(EdgeInsets{.leading = 16, .trailing = 16})
+                    .frame({.height = 36})
+                    .background(
+                        Capsule().fill(tarvik::themed(context, chosen ? Colors::inverse() : Colors::fillOnCanvas()))))
+                .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::selection})
+                .id(std::string(tarvik::rawName(pane))));
+    }
+    buttons.push_back(Spacer(0));
+    return HStack({.alignment = VerticalAlignment::center, .spacing = 4}, std::move(buttons));
+}
+
+View TarvikDialogScreen::emptyChatPrompt(ViewContext& context) const
+{
+    return VStack({.alignment = HorizontalAlignment::center, .spacing = 8},
+                  {
+                      SystemImage("bubble.left")
+                          .font(Font::system(28))
+                          .foregroundColor(tarvik::themed(context, Colors::textTertiary())),
+                      Text(TarvikL10n::s("project.chat.empty.title"))
+                          .font(Typography::rowTitle())
+                          .foregroundColor(tarvik::themed(context, Colors::textPrimary())),
+                      Text(TarvikL10n::s("project.chat.empty.body"))
+                          .font(Typography::sectionLabel())
+                          .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                          .multilineTextAlignment(TextAlignment::center),
+                  })
+        .padding(EdgeInsets{.leading = 24, .trailing = 24});
+}
+
+View TarvikDialogScreen::composerView(const Local& local) const
+{
+    const TarvikDialogScreen screen = *this;
+    return View(TarvikUI::ComposerView{
+        .text = local.text,
+        .attachments = externalAttachments.value_or(local.attachments),
+        .projectName = projectName(),
+        .platform = platform,
+        .onPlatform = onPlatform,
+        .lockedByTool = tool.get() ? tool.get() : chatTool,
+        .runtime = TarvikUI::ComposerRuntime{TarvikUI::ComposerRuntime::Cloud{}},
+        .status = buildStatus,
+        .progress = buildProgress,
+        .debugMorph = std::nullopt,
+        .focusNonce = std::nullopt,
+        .collapseNonce = local.collapseNonce,
+        .placeholderKey = placeholderKey(),
+        .usage = usage,
+        .mentionItems = mentionItems,
+        .mentionInsertNonce = mentionInsertNonce,
+        .pendingMentionInsert = pendingMentionInsert,
+        .skills = skills,
+        .tool = tool,
+        .mode = mode,
+        .hasProject = hasProject,
+        // The chosen skills are already in the text as its leading "/" commands.
+        .onSend = [screen, local](const std::string& text,
+                                  const std::vector<TarvikSkill>&) { screen.send(local, text); },
+        .onStop = onStop,
+        .onAddAttachment = onAttach,
+        .onSpeechTranscript = onSpeechTranscript,
+        .onSpeechEnded = onSpeechEnded,
+    });
+}
+
+void TarvikDialogScreen::send(const Local& local, const std::string& text) const
+{
+    // The composer reports only the text, so the list in use goes with it from here.
+    const Binding<std::vector<ComposerAttachment>> inUse = externalAttachments.value_or(local.attachments);
+    onSend(text, inUse.get());
+    local.text.set(std::string());
+    inUse.set({});
+    local.pane.set(ProjectPane::chat);
+}
+
+View TarvikDialogScreen::blockView(ViewContext& context, const Local& local, const TarvikDialogBlock& block) const
+{
+    using Block = TarvikDialogBlock;
+    const tarvik::Uuid id = block.id();
+    return std::visit(
+        tarvik::Overloaded{
+            [&](const Block::UserText& user) { return userBubble(context, user.text); },
+            [&](const Block::AgentText& agent) { return agentBlock(context, local, id, agent.text); },
+            [&](const Block::AgentNote& note) {
+                return View(TarvikAgentRichText{note.text, false});
+            },
+            [&](const Block::AgentThought& thought) {
+                return View(TarvikAgentThoughtRow(thought.text, thought.seconds, thought.activity, onOpenCode));
+            },
+            [&](const Block::AgentPlan& plan) { return titledPlan(context, plan); },
+            [&](const Block::AgentWorkPlan&) { return EmptyView(); },
+            [&](const Block::AgentQuestions&) { return EmptyView(); },
+            [&](const Block::AgentMade& made) { return View(TarvikAgentMadeRow(made.title, made.focused)); },
+            [&](const Block::BuildSteps& build) {
+                return View(TarvikBuildStepList(build.steps, build.collapsed, build.summary));
+            },
+            [&](const Block::PreviewCard& card) {
+                return View(TarvikPreviewCard{
+                    .label = card.label,
+                    .shape = TarvikPreviewShape::app,
+                    .showsInstallActions = card.showsActions,
+                    .store = previewStore,
+                    .onExpand = onExpandPreview,
+                    .onInstall = onInstall,
+                    .onShare = onShare,
+                });
+            },
+            [&](const Block::AgentOutputActions&) {
+                const auto openCode = onOpenCode;
+                return View(TarvikAgentOutputActions{
+                    .platform = platform,
+                    .onPreview = onExpandPreview,
+                    .onCode = [openCode] { openCode(std::nullopt); },
+                    .onRun = onRunOnPhone,
+                    .onPublish = onPublish,
+                });
+            },
+            [&](const Block::Code& code) { return View(TarvikCodeBlock(code.text)); },
+            // No title, so the chip offers no action.
+            [&](const Block::Error& error) {
+                return View(TarvikErrorChip{error.text, std::nullopt, [] {}});
+            },
+            [&](const Block::ToolRunning& running) {
+                return View(TarvikToolRunningRow(running.tool, running.done, running.summary));
+            },
+            [&](const Block::ToolArtifact& made) { return View(TarvikToolArtifactCard(made.artifact)); },
+        },
+        block.value);
+}
+
+namespace {
+
+// A filled thumb is also announced as the chosen one.
+View selected(View button, bool isSelected)
+{
+    return isSelected ? button.accessibilityAddTraits(AccessibilityTrait::isSelected) : button;
+}
+
+} // namespace
+
+View TarvikDialogScreen::agentBlock(ViewContext& context, const Local& local, const tarvik::Uuid& id,
+                                    const std::string& text) const
+{
+    const auto report = onAgentAction;
+    const Binding<std::map<tarvik::Uuid, AgentMessageAction>> feedback = local.feedback;
+    const auto chosen = [&]() -> std::optional<AgentMessageAction> {
+        const auto marks = feedback.get();
+        const auto found = marks.find(id);
+        return found == marks.end() ? std::nullopt : std::optional(found->second);
+    }();
+    // A like or dislike is kept before it is reported, and always replaces the earlier one.
+    const auto mark = [feedback, report, id](AgentMessageAction action) {
+        return [feedback, report, id, action] {
+            auto marks = feedback.get();
+            marks[id] = action;
+            feedback.set(std::move(marks));
+            report(id, action);
+        };
+    };
+    const View shareGlyph = SystemImage("square.and.arrow.up")
+                                .font(Font::system(15, Font::Weight::medium))
+                                .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                                .frame({.width = 44, .height = 44})
+                                .contentShape(Rectangle());
+    // This desktop has no share sheet: the reply is offered on the clipboard.
+    const View share = Button([text] { Pasteboard::setString(text); }, shareGlyph)
+                           .buttonStyle(PlainButtonStyle{})
+                           .accessibilityLabel(TarvikL10n::s("agent.action.share"));
+    return VStack(
+        {.alignment = HorizontalAlignment::leading, .spacing = 8},
+        {
+            Text(text)
+                .font(Typography::body())
+                .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                .textSelection(TextSelectability::enabled),
+            HStack({.alignment = VerticalAlignment::center, .spacing = 4},
+                   {
+                       agentButton(context, "doc.on.doc", TarvikL10n::s("agent.action.copy"),
+                                   [report, id] { report(id, AgentMessageAction::copy); }),
+                       share,
+                       selected(agentButton(context,
+                                            chosen == AgentMessageAction::like ? "hand.thumbsup.fill" : "hand.thumbsup",
+                                            TarvikL10n::s("agent.action.like"), mark(AgentMessageAction::like)),
+                                chosen == AgentMessageAction::like),
+                       selected(agentButton(context,
+                                            chosen == AgentMessageAction::dislike ? "hand.thumbsdown.fill"
+                                                                                  : "hand.thumbsdown",
+                                            TarvikL10n::s("agent.action.dislike"), mark(AgentMessageAction::dislike)),
+                                chosen == AgentMessageAction::dislike),
+                       agentButton(context, "arrow.clockwise", TarvikL10n::s("agent.action.regenerate"),
+                                   [report, id] { report(id, AgentMessageAction::regenerate); }),
+                   }),
+        });
+}
+
+View TarvikDialogScreen::agentButton(ViewContext& context, const std::string& symbol, const std::string& label,
+                                     std::function<void()> action) const
+{
+    return Button(std::move(action), SystemImage(symbol)
+                                         .font(Font::system(15, Font::Weight::medium))
+                                         .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                                         .frame({.width = 44, .height = 44})
+                                         .contentShape(Rectangle()))
+        .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
+        .accessibilityLabel(label);
+}
+
+View TarvikDialogScreen::userBubble(ViewContext& context, const std::string& text) const
+{
+    return HStack(
+        {Spacer(44), View(TarvikTokenText(text, onOpenToken))
+                         .padding(EdgeInsets{.top = 12, .leading = 16, .bottom = 12, .trailing = 16})
+                         .background(RoundedRectangle(18).fill(tarvik::themed(context, Colors::fillOnCanvas())))});
+}
+
+View TarvikDialogScreen::titledPlan(ViewContext& context, const TarvikDialogBlock::AgentPlan& plan) const
+{
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
+                  {
+                      Text(TarvikL10n::s("agent.plan.title"))
+                          .font(Typography::sectionLabel())
+                          .foregroundColor(tarvik::themed(context, Colors::textSecondary())),
+                      View(TarvikBuildStepList(plan.steps, plan.collapsed, std::nullopt)),
+                  });
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "TarvikPlatform/EnumNames.hpp"
+#include "TarvikPlatform/Uuid.hpp"
+#include "TarvikUI/Composer/ComposerView.hpp"
+#include "TarvikUI/Composer/Mode.hpp"
+#include "TarvikUI/Composer/Platform.hpp"
+#include "TarvikUI/Creation/Project.hpp"
+#include "TarvikUI/Dialog/DialogBlock.hpp"
+#include "TarvikUI/Mention/MentionItem.hpp"
+#include "TarvikUI/Skills/Skill.hpp"
+#include "TarvikUI/Tools/TokenText.hpp"
+#include "TarvikUI/Tools/Tool.hpp"
+#include "TarvikViews/Binding.hpp"
+#include "TarvikViews/View.hpp"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TarvikAppStore;
+
+namespace TarvikUI {
+
+// The two faces of a project whose conversation is still empty: the prompt to start it, and the
+// project's own instructions and files. Coded as its raw value.
+#define TARVIK_ENUMERATE_PROJECT_PANE(X) X(chat) X(library)
+enum class ProjectPane { TARVIK_ENUMERATE_PROJECT_PANE(TARVIK_ENUM_CASE) };
+
+} // namespace TarvikUI
+
+TARVIK_ENUM_NAMES(TarvikUI::ProjectPane, TARVIK_ENUMERATE_PROJECT_PANE)
+
+namespace TarvikUI::projectPane {
+std::vector<ProjectPane> allCases();
+// The text of "project.pane." and the raw value.
+std::string localizedName(ProjectPane pane);
+} // namespace TarvikUI::projectPane
+
+// The conversation screen of one project or making tool: a top bar with the model, the thread of
+// blocks (or, while it is empty, the project's own material) and the composer underneath. It keeps
+// only what the person is typing, the chosen pane and the like or dislike per reply; everything
+// lasting comes from its owner, and every action goes back to the owner through a callback.
+struct TarvikDialogScreen {
+    using Callback = std::function<void()>;
+    using Blocks = TarvikDialogBlocks;
+
+    tarvik::views::Binding<std::optional<TarvikTool>> tool =
+        tarvik::views::Binding<std::optional<TarvikTool>>::constant(std::nullopt);
+    // The tool this conversation belongs to; never written.
+    std::optional<TarvikTool> chatTool = std::nullopt;
+    tarvik::views::Binding<std::optional<TarvikUI::TarvikProject>> project =
+        tarvik::views::Binding<std::optional<TarvikUI::TarvikProject>>::constant(std::nullopt);
+    Blocks blocks = std::make_shared<const std::vector<TarvikDialogBlock>>();
+    std::optional<std::string> buildStatus = std::nullopt;
+    std::optional<double> buildProgress = std::nullopt;
+    TarvikUI::ComposerUsage usage = TarvikUI::ComposerUsage::fine();
+    std::string modelName;
+    std::string modelEffort;
+    TarvikPlatform platform = TarvikPlatform::ios;
+    std::vector<TarvikMentionItem> mentionItems = {};
+    std::optional<tarvik::views::Binding<int>> mentionInsertNonce = std::nullopt;
+    std::optional<tarvik::views::Binding<std::optional<TarvikMentionItem>>> pendingMentionInsert = std::nullopt;
+    std::vector<TarvikSkill> skills = {};
+    // The caller's attachment list; without one the screen keeps its own.
+    std::optional<tarvik::views::Binding<std::vector<TarvikUI::ComposerAttachment>>> externalAttachments = std::nullopt;
+    tarvik::views::Binding<TarvikMode> mode = tarvik::views::Binding<TarvikMode>::constant(TarvikMode::build);
+    bool hasProject = false;
+    Callback onMenu = [] {};
+    Callback onOpenModels = [] {};
+    Callback onAttach = [] {};
+    Callback onAddProjectFile = [] {};
+    Callback onExpandPreview = [] {};
+    Callback onInstall = [] {};
+    Callback onShare = [] {};
+    std::function<void(const std::optional<TarvikDocumentRef>&)> onOpenCode = [](const auto&) {};
+    Callback onRunOnPhone = [] {};
+    Callback onPublish = [] {};
+    std::shared_ptr<TarvikAppStore> previewStore = nullptr;
+    std::function<void(const tarvik::Uuid&, TarvikUI::AgentMessageAction)> onAgentAction =
+        [](const tarvik::Uuid&, TarvikUI::AgentMessageAction) {};
+    std::function<void(const TarvikTokenTarget&)> onOpenToken = [](const TarvikTokenTarget&) {};
+    std::function<void(TarvikPlatform)> onPlatform = [](TarvikPlatform) {};
+    std::function<void(const std::string&, const std::vector<TarvikUI::ComposerAttachment>&)> onSend =
+        [](const std::string&, const std::vector<TarvikUI::ComposerAttachment>&) {};
+    Callback onStop = [] {};
+    std::function<void(const std::string&)> onSpeechTranscript = [](const std::string&) {};
+    Callback onSpeechEnded = [] {};
+    std::function<void(const tarvik::Uuid&, const TarvikAgentQuestion&, std::int64_t)> onAnswerQuestion =
+        [](const tarvik::Uuid&, const TarvikAgentQuestion&, std::int64_t) {};
+    std::function<void(const tarvik::Uuid&)> onConfirmWorkPlan = [](const tarvik::Uuid&) {};
+
+    // The id of the thread's bottom anchor, which every scroll to the end aims at.
+    static constexpr std::string_view bottomAnchor = "thread-bottom";
+
+    tarvik::views::View body(tarvik::views::ViewContext& context) const;
+
+    // The identity of the last preview card in the thread; none without one.
+    std::optional<tarvik::Uuid> lastPreviewCardID() const;
+    // The project's name, or the text that says there is none.
+    std::string projectName() const;
+    // The composer's placeholder: the chosen tool's, else by whether the thread has begun.
+    std::string placeholderKey() const;
+    // The row identity of each block: its id, with its position added where an earlier block
+    // already took that id, so no two rows ever share state.
+    static std::vector<std::string> rowIdentities(const std::vector<TarvikDialogBlock>& blocks);
+
+private:
+    struct Local;
+    struct BlockRow;
+
+    const std::vector<TarvikDialogBlock>& shownBlocks() const;
+    tarvik::views::View activeThreadBody(const Local& local) const;
+    tarvik::views::View emptyProjectBody(tarvik::views::ViewContext& context, const Local& local) const;
+    tarvik::views::View projectHeader(tarvik::views::ViewContext& context) const;
+    tarvik::views::View paneSwitcher(tarvik::views::ViewContext& context, const Local& local) const;
+    tarvik::views::View emptyChatPrompt(tarvik::views::ViewContext& context) const;
+    tarvik::views::View composerView(const Local& local) const;
+    void send(const Local& local, const std::string& text) const;
+
+    tarvik::views::View blockView(tarvik::views::ViewContext& context, const Local& local,
+                                  const TarvikDialogBlock& block) const;
+    tarvik::views::View agentBlock(tarvik::views::ViewContext& context, const Local& local, const tarvik::Uuid& id,
+                                   const std::string& text) const;
+    tarvik::views::View agentButton(tarvik::views::ViewContext& context, const std::string& symbol,
+                                    const std::string& label, std::function<void()> action) const;
+    tarvik::views::View userBubble(tarvik::views::ViewContext& context, const std::string& text) const;
+    tarvik::views::View titledPlan(tarvik::views::ViewContext& context, const TarvikDialogBlock::AgentPlan& plan) const;
+};
