@@ -11,9 +11,12 @@
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/Dialog/AgentMadeRow.hpp"
+#include "TarvikUI/Dialog/AgentQuestionsCard.hpp"
 #include "TarvikUI/Dialog/AgentThoughtRow.hpp"
+#include "TarvikUI/Dialog/AgentWorkPlanCard.hpp"
 #include "TarvikUI/Dialog/BuildStepList.hpp"
 #include "TarvikUI/Dialog/CodeBlock.hpp"
+#include "TarvikUI/Dialog/ProjectPanes.hpp"
 #include "TarvikUI/Dialog/ToolRunningRow.hpp"
 #include "TarvikUI/Sharing/OutputActions.hpp"
 #include "TarvikUI/Sharing/Preview.hpp"
@@ -173,20 +176,28 @@ View TarvikDialogScreen::activeThreadBody(const Local& local) const
                   {thread, composerView(local).padding(Edge::bottom, 12)});
 }
 
+namespace {
+
+// The instructions editor as a view of its own: the sheet is built after the screen's body has run,
+// so it takes its context from the sheet.
+struct InstructionsSheet {
+    TarvikProjectPanes panes;
+
+    View body(ViewContext& context) const { return panes.instructionsEditor(context); }
+};
+
+} // namespace
+
 View TarvikDialogScreen::emptyProjectBody(ViewContext& context, const Local& local) const
 {
+    const TarvikProjectPanes panes{project, local.editingInstructions, local.draftInstructions, onAddProjectFile};
     const bool hasOwnProject = project.get().has_value();
-    std::vector<View> parts;
-    if (hasOwnProject) {
-        parts.push_back(projectHeader(context));
-        parts.push_back(
-            paneSwitcher(context, local).padding(EdgeInsets{.top = 0, .leading = 20, .bottom = 12, .trailing = 20}));
-    }
-    parts.push_back(Spacer(0));
-    parts.push_back(emptyChatPrompt(context));
-    parts.push_back(Spacer(0));
-    parts.push_back(composerView(local).padding(Edge::bottom, 12));
-    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, std::move(parts));
+    const View body = TarvikProjectPanes::emptyProjectBody(
+        hasOwnProject, local.pane.get() == ProjectPane::library, hasOwnProject ? projectHeader(context) : EmptyView(),
+        hasOwnProject ? paneSwitcher(context, local) : EmptyView(),
+        hasOwnProject ? panes.libraryContent(context) : EmptyView(), emptyChatPrompt(context),
+        composerView(local).padding(Edge::bottom, 12));
+    return body.sheet(local.editingInstructions, [panes] { return View(InstructionsSheet{panes}); });
 }
 
 View TarvikDialogScreen::projectHeader(ViewContext& context) const
@@ -308,8 +319,18 @@ View TarvikDialogScreen::blockView(ViewContext& context, const Local& local, con
                 return View(TarvikAgentThoughtRow(thought.text, thought.seconds, thought.activity, onOpenCode));
             },
             [&](const Block::AgentPlan& plan) { return titledPlan(context, plan); },
-            [&](const Block::AgentWorkPlan&) { return EmptyView(); },
-            [&](const Block::AgentQuestions&) { return EmptyView(); },
+            [&](const Block::AgentWorkPlan& plan) {
+                const auto confirm = onConfirmWorkPlan;
+                return View(TarvikAgentWorkPlanCard(plan.todos, plan.confirmed, [confirm, id] { confirm(id); }));
+            },
+            [&](const Block::AgentQuestions& questions) {
+                const auto answer = onAnswerQuestion;
+                return View(
+                    TarvikAgentQuestionsCard(questions.questions, questions.answered,
+                                             [answer, id](const TarvikAgentQuestion& question, std::int64_t option) {
+                                                 answer(id, question, option);
+                                             }));
+            },
             [&](const Block::AgentMade& made) { return View(TarvikAgentMadeRow(made.title, made.focused)); },
             [&](const Block::BuildSteps& build) {
                 return View(TarvikBuildStepList(build.steps, build.collapsed, build.summary));

@@ -55,6 +55,7 @@ struct Owner {
             .onMenu = note("menu"),
             .onOpenModels = note("models"),
             .onAttach = note("attach"),
+            .onAddProjectFile = note("addFile"),
             .onExpandPreview = note("expand"),
             .onInstall = note("install"),
             .onShare = note("share"),
@@ -255,10 +256,6 @@ TEST(TarvikDialogScreen, SendingHandsOverTheListInUseAndEmptiesIt)
     owner.withExternal = true;
     owner.external = std::vector<ComposerAttachment>{shot, notes};
     Screen screen(owner);
-    screen.host.find(text(TarvikL10n::s("project.pane.library"))).tap();
-    screen.settle();
-    screen.host.advance(1);
-
     screen.typeAndSend("make it blue");
     EXPECT_EQ(owner.events, std::vector<std::string>{"send:make it blue"});
     ASSERT_EQ(owner.sent.size(), 1u);
@@ -461,6 +458,40 @@ TEST(TarvikDialogBlocks, EachBlockReportsThroughTheScreensCallbacks)
     screen.host.find(label(TarvikL10n::s("output.action.preview"))).tap();
     EXPECT_EQ(owner.events, (std::vector<std::string>{"install", "share", "code:none", "expand"}));
     EXPECT_TRUE(screen.host.contains(text("The build failed")));
+}
+
+TEST(TarvikDialogBlocks, CardsReportWithTheirBlocksIdentity)
+{
+    Owner owner;
+    const Uuid plan = Uuid::random();
+    const Uuid asked = Uuid::random();
+    const TarvikAgentQuestion question{Uuid::random(), "Which colour?", {"Green", "Blue"}};
+    owner.setBlocks({
+        Block::AgentWorkPlan{plan, {"Draw the home screen"}, false},
+        Block::AgentQuestions{asked, {question}},
+    });
+    Screen screen(owner, {}, {430, 2000});
+    screen.host.find(text(TarvikL10n::s("agent.workplan.build"))).tap();
+    screen.host.find(text("Blue")).tap();
+    EXPECT_EQ(owner.events,
+              (std::vector<std::string>{"confirm:" + plan.string(), "answer:" + asked.string() + ":Which colour?:1"}));
+}
+
+TEST(TarvikDialogScreen, TheLibraryPaneShowsTheProjectsInstructionsAndFiles)
+{
+    Owner owner;
+    owner.project = dialog_screen::habitProject();
+    Screen screen(owner);
+    EXPECT_FALSE(screen.host.contains(text("A habit tracker with streaks.")));
+    screen.host.find(text(TarvikL10n::s("project.pane.library"))).tap();
+    screen.settle();
+    EXPECT_TRUE(screen.host.contains(text("A habit tracker with streaks.")));
+    screen.host.find(label(TarvikL10n::s("project.files.add"))).tap();
+    EXPECT_EQ(owner.events, std::vector<std::string>{"addFile"});
+
+    screen.host.find(text("A habit tracker with streaks.")).tap();
+    screen.settle();
+    EXPECT_TRUE(screen.host.contains(text(TarvikL10n::s("project.instructions.edit.title"))));
 }
 
 } // namespace dialog_blocks
