@@ -22,9 +22,9 @@
 
 using namespace tarvik::views;
 
-View TarvikOrbAgentPage::body(ViewContext& context) const
+TarvikOrbAgentPage::State TarvikOrbAgentPage::State::of(ViewContext& context)
 {
-    const State state{
+    return {
         .hovered = context.state<std::optional<std::string>>("hovered", std::nullopt),
         .stars = context.state<std::int64_t>("stars", 0),
         .reviewDraft = context.state<std::string>("reviewDraft", ""),
@@ -37,6 +37,11 @@ View TarvikOrbAgentPage::body(ViewContext& context) const
         .showsSkillLibrary = context.state<bool>("showsSkillLibrary", false),
         .reading = context.state<std::optional<TarvikSkill>>("reading", std::nullopt),
     };
+}
+
+View TarvikOrbAgentPage::body(ViewContext& context) const
+{
+    const State state = State::of(context);
     return skillSheets(
         VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, {ScrollView(content(state)), assign(state)})
             // As tall as it likes up to 700 points, and no taller than the window leaves it, so that

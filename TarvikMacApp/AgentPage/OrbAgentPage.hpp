@@ -38,6 +38,9 @@ struct TarvikOrbAgentPage {
         // The skill library sheet is up; the skill whose page is up.
         tarvik::views::Binding<bool> showsSkillLibrary;
         tarvik::views::Binding<std::optional<TarvikSkill>> reading;
+
+        // The page's view state, kept by the view that shows the page.
+        static State of(tarvik::views::ViewContext& context);
     };
 
     // One line of what the agent may touch.

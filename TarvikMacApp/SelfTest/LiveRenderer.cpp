@@ -63,19 +63,7 @@ struct AgentPageScreen {
 
     View body(ViewContext& context) const
     {
-        const TarvikOrbAgentPage::State state{
-            .hovered = context.state<std::optional<std::string>>("hovered", std::nullopt),
-            .stars = context.state<std::int64_t>("stars", 0),
-            .reviewDraft = context.state<std::string>("reviewDraft", ""),
-            .reviewProblem = context.state<std::optional<std::string>>("reviewProblem", std::nullopt),
-            .draft = context.state<std::string>("draft", ""),
-            .attached = context.state<std::vector<std::string>>("attached", {}),
-            .copied = context.state<bool>("copied", false),
-            .published = context.state<bool>("published", false),
-            .shareProblem = context.state<std::optional<std::string>>("shareProblem", std::nullopt),
-            .showsSkillLibrary = context.state<bool>("showsSkillLibrary", false),
-            .reading = context.state<std::optional<TarvikSkill>>("reading", std::nullopt),
-        };
+        const auto state = TarvikOrbAgentPage::State::of(context);
         return scrolled(page.content(state)).background(Dad::canvas);
     }
 };

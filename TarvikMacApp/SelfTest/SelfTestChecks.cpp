@@ -67,22 +67,7 @@ struct TokenSwatch {
 struct AgentPageContent {
     TarvikOrbAgentPage page;
 
-    View body(ViewContext& context) const
-    {
-        return page.content({
-            .hovered = context.state<std::optional<std::string>>("hovered", std::nullopt),
-            .stars = context.state<std::int64_t>("stars", 0),
-            .reviewDraft = context.state<std::string>("reviewDraft", ""),
-            .reviewProblem = context.state<std::optional<std::string>>("reviewProblem", std::nullopt),
-            .draft = context.state<std::string>("draft", ""),
-            .attached = context.state<std::vector<std::string>>("attached", {}),
-            .copied = context.state<bool>("copied", false),
-            .published = context.state<bool>("published", false),
-            .shareProblem = context.state<std::optional<std::string>>("shareProblem", std::nullopt),
-            .showsSkillLibrary = context.state<bool>("showsSkillLibrary", false),
-            .reading = context.state<std::optional<TarvikSkill>>("reading", std::nullopt),
-        });
-    }
+    View body(ViewContext& context) const { return page.content(TarvikOrbAgentPage::State::of(context)); }
 };
 
 // A still companion whose pop-in has played: a picture taken off screen is never animated, and

@@ -63,6 +63,17 @@ std::string shownText(Node& node)
     return {};
 }
 
+// The first of an element's children whose frame holds the point, in screen coordinates.
+QAccessibleInterface* childContaining(const QAccessibleInterface& parent, int globalX, int globalY)
+{
+    for (int i = 0, count = parent.childCount(); i < count; ++i) {
+        QAccessibleInterface* element = parent.child(i);
+        if (element && element->rect().contains(globalX, globalY))
+            return element;
+    }
+    return nullptr;
+}
+
 class ElementAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     ElementAccessible(QWindow* window, Node& node) : m_window(window), m_node(node.observer) {}
@@ -96,12 +107,7 @@ public:
     }
     QAccessibleInterface* childAt(int globalX, int globalY) const override
     {
-        for (int i = 0, count = childCount(); i < count; ++i) {
-            QAccessibleInterface* element = child(i);
-            if (element && element->rect().contains(globalX, globalY))
-                return element;
-        }
-        return nullptr;
+        return childContaining(*this, globalX, globalY);
     }
 
     QString text(QAccessible::Text kind) const override
@@ -279,12 +285,7 @@ public:
     }
     QAccessibleInterface* childAt(int globalX, int globalY) const override
     {
-        for (int i = 0, count = childCount(); i < count; ++i) {
-            QAccessibleInterface* element = child(i);
-            if (element && element->rect().contains(globalX, globalY))
-                return element;
-        }
-        return nullptr;
+        return childContaining(*this, globalX, globalY);
     }
     QString text(QAccessible::Text kind) const override
     {
