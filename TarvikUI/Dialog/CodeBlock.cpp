@@ -122,6 +122,8 @@ bool TarvikCodeBlock::readsAsNumber(std::string_view text)
 std::vector<TarvikCodeBlock::Run> TarvikCodeBlock::runs(std::string_view source)
 {
     std::vector<Run> result;
+    // One run per space and one after the last: known up front, so a long text's runs are never moved.
+    result.reserve(static_cast<std::size_t>(std::count(source.begin(), source.end(), ' ')) + 1);
     std::size_t start = 0;
     while (true) {
         const std::size_t space = source.find(' ', start);
