@@ -1,5 +1,6 @@
 #include "TarvikUI/Sidebar/Sidebar.hpp"
 
+#include "TarvikPlatform/LocalizedSearch.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Account/Avatar.hpp"
 #include "TarvikUI/Composer/PlatformGlyph.hpp"
@@ -279,9 +280,10 @@ std::vector<TarvikProject> TarvikSidebar::filteredProjects(std::string_view sear
     const std::string query = sidebarQuery(searchText);
     if (query.empty())
         return sidebarPinnedFirst(projects);
+    tarvik::text::LocalizedSearch search(query);
     std::vector<TarvikProject> kept;
     for (const TarvikProject& project : projects)
-        if (tarvik::text::localizedCaseInsensitiveContains(project.name, query))
+        if (search.foundIn(project.name))
             kept.push_back(project);
     return sidebarPinnedFirst(std::move(kept));
 }
@@ -289,9 +291,11 @@ std::vector<TarvikProject> TarvikSidebar::filteredProjects(std::string_view sear
 std::vector<TarvikHistoryEntry> TarvikSidebar::filteredHistory(std::string_view searchText) const
 {
     const std::string query = sidebarQuery(searchText);
+    // Prepared once for the whole list: a keystroke looks through thousands of titles.
+    tarvik::text::LocalizedSearch search(query);
     std::vector<TarvikHistoryEntry> kept;
     for (const TarvikHistoryEntry& entry : history)
-        if (!entry.tool && (query.empty() || tarvik::text::localizedCaseInsensitiveContains(entry.title, query)))
+        if (!entry.tool && search.foundIn(entry.title))
             kept.push_back(entry);
     return sidebarPinnedFirst(std::move(kept));
 }
