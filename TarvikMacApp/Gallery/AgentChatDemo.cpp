@@ -288,16 +288,11 @@ std::shared_ptr<ChatOwner> makeOwner(TarvikMacModel& central, ChatSubject subjec
         worker->start(
             [self, done, request, revising = chat->document.peek()](std::stop_token stop) -> tarvik::WorkHandoff::Job {
                 std::optional<TarvikAgentBuildResult> result;
-                std::string failure;
-                try {
-                    result = TarvikGalleryBuilder::make().builder->build(request, revising, stop);
-                } catch (const TarvikAgentError& error) {
-                    failure = error.errorDescription();
-                } catch (const std::exception& error) {
-                    if (stop.stop_requested())
-                        return {};
-                    failure = error.what();
-                }
+                const auto attempt = galleryBuilderAttempt(
+                    stop, [&] { result = TarvikGalleryBuilder::make().builder->build(request, revising, stop); });
+                if (!attempt)
+                    return {};
+                const std::string failure = *attempt;
                 return [self, done, result, failure, revising] {
                     const auto chat = self->lock();
                     if (!result)
@@ -426,6 +421,20 @@ void openGalleryChat(TarvikMacModel& model, const TarvikChatPeer& peer)
     *shown = window->window();
     window->show();
     windows.insert_or_assign(peer.id, std::move(window));
+}
+
+std::optional<std::string> galleryBuilderAttempt(const std::stop_token& stop, const std::function<void()>& work)
+{
+    try {
+        work();
+        return std::string();
+    } catch (const TarvikAgentError& error) {
+        return error.errorDescription();
+    } catch (const std::exception& error) {
+        if (stop.stop_requested())
+            return std::nullopt;
+        return std::string(error.what());
+    }
 }
 
 TarvikGalleryBuilder TarvikGalleryBuilder::make()

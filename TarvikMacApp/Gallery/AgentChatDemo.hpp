@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 class TarvikMacModel;
@@ -36,3 +38,7 @@ struct TarvikGalleryBuilder {
 
     static TarvikGalleryBuilder make();
 };
+
+// Runs a builder's `work` on a worker: the failure as the sentence to show (empty when the work was
+// done), or nothing when the work failed because it was stopped, and so nobody waits for an answer.
+std::optional<std::string> galleryBuilderAttempt(const std::stop_token& stop, const std::function<void()>& work);

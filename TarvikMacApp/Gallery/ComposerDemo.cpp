@@ -1,5 +1,4 @@
 #include "TarvikMacApp/Gallery/ComposerDemo.hpp"
-#include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
 
 #include "TarvikMacApp/Entry/AppWindows.hpp"
 #include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
@@ -251,18 +250,14 @@ public:
             work.startIn(
                 building, [self, id, chosen, brief, selection, say](std::stop_token stop) -> tarvik::WorkHandoff::Job {
                     std::optional<TarvikUI::TarvikAgent::ToolProduceResult> produced;
-                    std::string failure;
-                    try {
+                    const auto attempt = galleryBuilderAttempt(stop, [&] {
                         const auto agent = TarvikUI::TarvikAgent::withKeptKeys(
                             std::make_shared<tarvik::http::CurlHttpClient>());
                         produced = agent.produceTool(*chosen, brief, selection, say, {}, stop);
-                    } catch (const TarvikAgentError& error) {
-                        failure = error.errorDescription();
-                    } catch (const std::exception& error) {
-                        if (stop.stop_requested())
-                            return {};
-                        failure = error.what();
-                    }
+                    });
+                    if (!attempt)
+                        return {};
+                    const std::string failure = *attempt;
                     return [self, id, chosen, produced, failure] {
                         const auto window = self.lock();
                         if (!window)
@@ -293,8 +288,7 @@ public:
                      [self, id, shared, brief, photos, buildMode, target, selection,
                       say](std::stop_token stop) -> tarvik::WorkHandoff::Job {
                          std::optional<TarvikAgentBuildResult> result;
-                         std::string failure;
-                         try {
+                         const auto attempt = galleryBuilderAttempt(stop, [&] {
                              if (const auto* agent = dynamic_cast<const TarvikUI::TarvikAgent*>(shared.get())) {
                                  // The app's name once the stream holds it whole, else the thought so far.
                                  auto watch = std::make_shared<TarvikReveal::NameWatch>();
@@ -316,13 +310,10 @@ public:
                              } else {
                                  result = shared->build(brief, std::nullopt, stop);
                              }
-                         } catch (const TarvikAgentError& error) {
-                             failure = error.errorDescription();
-                         } catch (const std::exception& error) {
-                             if (stop.stop_requested())
-                                 return {};
-                             failure = error.what();
-                         }
+                         });
+                         if (!attempt)
+                             return {};
+                         const std::string failure = *attempt;
                          return [self, id, result, failure, target] {
                              const auto window = self.lock();
                              if (!window)
