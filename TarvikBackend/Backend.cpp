@@ -145,7 +145,7 @@ Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, Pr
       m_pools(std::move(pools))
 {
     if (options.replayFolder) {
-        m_replays = Replays::load(*options.replayFolder);
+        m_replays = Replays::load(*options.replayFolder, options.moreReplayFolders);
         // Recordings of the model providers alone leave the generation service without a stand-in.
         if (std::filesystem::is_directory(*options.replayFolder / "kie"))
             m_kie.emplace(*options.replayFolder);

@@ -99,6 +99,9 @@ struct BackendOptions {
     std::filesystem::path dataFolder;
     // Answer builds from the recordings in this folder instead of calling providers.
     std::optional<std::filesystem::path> replayFolder;
+    // Folders of more keyed recordings beside those of `replayFolder` (a shape's folder in each,
+    // holding only `<keyword>.sse`): recordings of tests, keyed by words too common to ship.
+    std::vector<std::filesystem::path> moreReplayFolders;
     // The pause between two replayed events.
     std::chrono::milliseconds replayPace{40};
     ProviderKeys keys;

@@ -49,7 +49,7 @@ bool containsWord(const std::string& text, const std::string& word)
 
 } // namespace
 
-Replays Replays::load(const std::filesystem::path& folder)
+Replays Replays::load(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& moreKeyed)
 {
     Replays replays;
     for (WireShape shape : {WireShape::anthropicMessages, WireShape::chatCompletions, WireShape::openAIResponses,
@@ -72,6 +72,13 @@ Replays Replays::load(const std::filesystem::path& folder)
                 continue;
             }
             shelf.keyed.push_back({text::lowercased(name), eventsOf(*readFileIfPresent(entry.path()))});
+        }
+        for (const auto& more : moreKeyed) {
+            std::error_code absent;
+            for (const auto& entry : std::filesystem::directory_iterator(more / folderName(shape), absent))
+                if (entry.path().extension() == ".sse")
+                    shelf.keyed.push_back(
+                        {text::lowercased(entry.path().stem().string()), eventsOf(*readFileIfPresent(entry.path()))});
         }
         std::sort(shelf.keyed.begin(), shelf.keyed.end(),
                   [](const Recording& a, const Recording& b) { return a.name < b.name; });

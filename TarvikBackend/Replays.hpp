@@ -32,8 +32,9 @@ public:
         std::vector<std::string> events;
     };
 
-    // Throws std::runtime_error when a shape has no default recording.
-    static Replays load(const std::filesystem::path& folder);
+    // Throws std::runtime_error when a shape has no default recording. The keyed recordings of
+    // `moreKeyed` join those of `folder`, all chosen in name order.
+    static Replays load(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& moreKeyed = {});
 
     // How the application's dispatcher opens its question.
     static constexpr std::string_view dispatcherOpening = "You are the dispatcher for one person's team of AI agents.";

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +112,31 @@ TEST(Replays, BriefedRecordingsAnswerOnlyTheTaskWhoseInstructionsTheyName)
             streamed += event;
         EXPECT_NE(streamed.find(example.holds), std::string::npos) << example.answersSoFar << ": " << streamed;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A test's own recordings, keyed by words too common to ship, answer beside the shipped ones and
+// are chosen among them by name, as the shipped ones are among themselves.
+TEST(Replays, MoreKeyedRecordingsJoinTheShippedOnes)
+{
+    const fs::path shipped = fs::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
+    const fs::path more = fs::temp_directory_path() / ("tarvik-more-replays-" + std::to_string(::getpid()));
+    fs::create_directories(more / "anthropic");
+    fs::copy_file(shipped / "anthropic" / "rich.sse", more / "anthropic" / "delete.sse",
+                  fs::copy_options::overwrite_existing);
+    const auto replays = tarvik::backend::Replays::load(shipped, {more});
+    fs::remove_all(more);
+    const auto shape = tarvik::backend::WireShape::anthropicMessages;
+    const std::pair<std::string, std::string> cases[] = {
+        {"Delete the build folder", "delete"}, {"delete the long list", "delete"}, {"a long list", "long"}};
+    for (const auto& [text, recording] : cases)
+        EXPECT_EQ(replays.streamFor(shape, text, "You are Atlas.").name, recording) << text;
+    EXPECT_EQ(replays.streamFor(tarvik::backend::WireShape::geminiContents, "Delete it", "You are Atlas.").name,
+              "default")
+        << "a shape without the test's recordings keeps the shipped ones";
 }
 
 } // namespace
