@@ -55,3 +55,51 @@ TEST(ScrollViewProxy, AnchorsLazyRowsByTheirWholeLength)
             EXPECT_NEAR(row.midY(), viewport.midY(), 0.5) << entry.name;
     }
 }
+
+TEST(ScrollViewProxy, ScrollsOverTimeWhenAskedInsideAnAnimation)
+{
+    struct Case {
+        const char* name;
+        std::optional<Animation> animation;
+        double atStart; // fraction of the way drawn right after the request
+        double halfway; // after half a second
+    };
+    const Case cases[] = {
+        {"outside an animation it jumps", std::nullopt, 1, 1},
+        {"eased over a second", Animation::easeInOut(1), 0, 0.5},
+        {"linear over two seconds", Animation::linear(2), 0, 0.25},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::optional<ScrollViewProxy> proxy;
+        TestHost host(unevenLazyRows(&proxy, 100), {300, 300});
+        const Rect viewport = host.find(kind("ScrollView")).frame();
+        auto offset = [&] { return viewport.y - host.find(kind("LazyVStack")).frame().y; };
+        withAnimation(entry.animation, [&] { proxy->scrollTo("60", UnitPoint::top()); });
+        host.frame();
+        const double end = 20 * 70 + 40 * 30 + 60 * 10; // rows 0…59: a third 70 high, the rest 30, 10 apart
+        EXPECT_NEAR(offset(), entry.atStart * end, 0.5);
+        host.advance(0.5);
+        EXPECT_NEAR(offset(), entry.halfway * end, 0.5);
+        host.advance(2);
+        EXPECT_NEAR(offset(), end, 0.5);
+        EXPECT_NEAR(host.find(id("60")).frame().minY(), viewport.minY(), 0.5);
+        EXPECT_FALSE(host.isAnimating());
+    }
+}
+
+TEST(ScrollViewProxy, TheWheelStopsAnAnimatedScrollWhereItIsDrawn)
+{
+    std::optional<ScrollViewProxy> proxy;
+    TestHost host(unevenLazyRows(&proxy, 100), {300, 300});
+    const Rect viewport = host.find(kind("ScrollView")).frame();
+    auto offset = [&] { return viewport.y - host.find(kind("LazyVStack")).frame().y; };
+    withAnimation(Animation::linear(1), [&] { proxy->scrollTo("60", UnitPoint::top()); });
+    host.advance(0.5);
+    const double halfway = offset();
+    ASSERT_GT(halfway, 100);
+    host.find(kind("ScrollView")).scroll(0, 10);
+    EXPECT_NEAR(offset(), halfway + 10, 0.5);
+    host.advance(1);
+    EXPECT_NEAR(offset(), halfway + 10, 0.5);
+}

@@ -1,9 +1,11 @@
+#include "TarvikViews/Animation.hpp"
 #include "TarvikViews/Internal/Drawing/Painter.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/Internal/Graph/Primitives.hpp"
 #include "TarvikViews/Stacks.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace tarvik::views {
@@ -16,7 +18,13 @@ struct ScrollState {
     double offset = 0;
     Size content;
     Size viewport;
-    std::optional<std::pair<std::string, std::optional<UnitPoint>>> pending;
+    struct Request {
+        std::string id;
+        std::optional<UnitPoint> anchor;
+        // The animation the request was made in: the offset moves to the row over time.
+        std::optional<Animation> animation;
+    };
+    std::optional<Request> pending;
     std::optional<ScrollGeometry> reported;
     // Set by lazy content that measured lines while it was placed.
     bool contentMoved = false;
@@ -26,6 +34,9 @@ struct ScrollState {
     // when rows far down turn out longer than estimated.
     bool keepsEnd = false;
 };
+
+// The offset drawn while a scroll made inside an animation moves to its target.
+constexpr const char* motionChannel = "scroll.offset";
 
 struct ScrollViewPrimitive final : Primitive {
     Axis axis = Axis::vertical;
@@ -56,6 +67,44 @@ struct ScrollViewPrimitive final : Primitive {
     }
     bool atEnd(const ScrollState& scroll) const { return limit(scroll) > 0 && scroll.offset >= limit(scroll) - 0.5; }
     void clamp(ScrollState& scroll) const { scroll.offset = std::clamp(scroll.offset, 0.0, limit(scroll)); }
+    // Where the content is drawn: the offset, or on the way there while an animated scroll runs.
+    double shownOffset(Node& node, const ScrollState& scroll) const
+    {
+        auto found = node.channels.find(motionChannel);
+        if (found == node.channels.end())
+            return scroll.offset;
+        AnimatedChannel& motion = found->second;
+        const double now = node.graph.now();
+        if (!motion.active || motion.animation.isFinished(now - motion.start, motion.velocity)) {
+            node.channels.erase(found);
+            return scroll.offset;
+        }
+        // The target follows the offset as lazy rows measured on the way move it.
+        motion.to = scroll.offset;
+        return std::clamp(motion.value(now), 0.0, limit(scroll));
+    }
+    // Moves the content to `scroll.offset` from where it is drawn now, over `animation`.
+    void animateTo(Node& node, const ScrollState& scroll, double shown, const Animation& animation) const
+    {
+        if (std::abs(shown - scroll.offset) < 0.5)
+            return;
+        AnimatedChannel motion;
+        motion.from = shown;
+        motion.to = scroll.offset;
+        motion.start = node.graph.now();
+        motion.animation = animation;
+        motion.active = true;
+        node.channels[motionChannel] = motion;
+        node.graph.requestFrame();
+    }
+    // Stops an animated scroll where it is drawn now (the wheel takes over from there).
+    void stopMotion(Node& node, ScrollState& scroll) const
+    {
+        if (node.channels.count(motionChannel)) {
+            scroll.offset = shownOffset(node, scroll);
+            node.channels.erase(motionChannel);
+        }
+    }
     void placeContent(Node& node, Rect frame, ScrollState& scroll) const
     {
         Node& content = *node.children.front();
@@ -67,12 +116,13 @@ struct ScrollViewPrimitive final : Primitive {
             if (scroll.keepsEnd)
                 scroll.offset = limit(scroll);
             clamp(scroll);
+            const double shown = shownOffset(node, scroll);
             if (vertical())
-                content.place({frame.x + std::max(0.0, (frame.width - size.width) / 2), frame.y - scroll.offset,
-                               size.width, size.height});
+                content.place({frame.x + std::max(0.0, (frame.width - size.width) / 2), frame.y - shown, size.width,
+                               size.height});
             else
-                content.place({frame.x - scroll.offset, frame.y + std::max(0.0, (frame.height - size.height) / 2),
-                               size.width, size.height});
+                content.place({frame.x - shown, frame.y + std::max(0.0, (frame.height - size.height) / 2), size.width,
+                               size.height});
             if (!scroll.contentMoved)
                 break;
             if (pass == 3) {
@@ -84,6 +134,8 @@ struct ScrollViewPrimitive final : Primitive {
             const double shift = std::exchange(scroll.anchorShift, 0);
             if (!scroll.keepsEnd)
                 scroll.offset += shift;
+            if (auto motion = node.channels.find(motionChannel); motion != node.channels.end())
+                motion->second.from += shift;
         }
         scroll.contentMoved = false;
         scroll.anchorShift = 0;
@@ -124,9 +176,13 @@ struct ScrollViewPrimitive final : Primitive {
         auto& scroll = node.extra<ScrollState>();
         placeContent(node, frame, scroll);
         if (scroll.pending) {
+            const double shown = shownOffset(node, scroll);
+            const std::optional<Animation> animation = scroll.pending->animation;
+            // Placed at the target while it is found, so that lazy rows there are built and measured.
+            node.channels.erase(motionChannel);
             // Lazy rows measured on the way move the target; settle in a few passes.
             for (int pass = 0; pass < 4; ++pass) {
-                auto target = targetOffset(node, scroll.pending->first, scroll.pending->second, scroll);
+                auto target = targetOffset(node, scroll.pending->id, scroll.pending->anchor, scroll);
                 if (!target)
                     break;
                 double before = scroll.offset;
@@ -138,12 +194,14 @@ struct ScrollViewPrimitive final : Primitive {
             }
             scroll.pending.reset();
             scroll.keepsEnd = atEnd(scroll);
-            if (scroll.keepsEnd)
+            if (animation)
+                animateTo(node, scroll, shown, *animation);
+            if (scroll.keepsEnd || animation)
                 placeContent(node, frame, scroll);
         }
         if (auto action = node.env.get<ScrollGeometryActionKey>()) {
-            ScrollGeometry geometry{vertical() ? Point{0, scroll.offset} : Point{scroll.offset, 0}, scroll.content,
-                                    scroll.viewport};
+            const double shown = shownOffset(node, scroll);
+            ScrollGeometry geometry{vertical() ? Point{0, shown} : Point{shown, 0}, scroll.content, scroll.viewport};
             if (!scroll.reported || scroll.reported->contentOffset != geometry.contentOffset ||
                 scroll.reported->contentSize != geometry.contentSize ||
                 scroll.reported->containerSize != geometry.containerSize) {
@@ -170,6 +228,7 @@ struct ScrollViewPrimitive final : Primitive {
     bool scrollBy(Node& node, double dx, double dy) const override
     {
         auto& scroll = node.extra<ScrollState>();
+        stopMotion(node, scroll);
         double before = scroll.offset;
         scroll.offset += vertical() ? dy : dx;
         clamp(scroll);
@@ -214,9 +273,13 @@ bool followLazyContent(Node& scrollView, Axis axis, double shift)
 
 void requestScroll(Node& root, const std::string& id, std::optional<UnitPoint> anchor)
 {
+    const Transaction& transaction = currentTransaction();
+    std::optional<Animation> animation;
+    if (!transaction.disablesAnimations)
+        animation = transaction.animation;
     forEachNode(root, [&](Node& candidate) {
         if (dynamic_cast<const ScrollViewPrimitive*>(candidate.desc.get()))
-            candidate.extra<ScrollState>().pending = std::make_pair(id, anchor);
+            candidate.extra<ScrollState>().pending = ScrollState::Request{id, anchor, animation};
     });
     root.graph.requestFrame();
 }
