@@ -66,6 +66,8 @@ TEST_F(ChatScreenTest, AFailedReplyIsShownWholeAboveTheComposerAndSendingGoesOn)
     model->replyTask = std::stop_source();
     startLive({}, "The request body is too large.");
     host->frame();
+    // The column scrolls to the note over the motion's time.
+    host->advance(1);
     EXPECT_TRUE(inView(*host, host->find(text("The request body is too large.")).frame()));
     const views::Rect dismiss = host->find(text("Dismiss")).frame();
     EXPECT_TRUE(inView(*host, dismiss)) << "Dismiss ends at " << dismiss.maxY() << ", the column at "
@@ -96,6 +98,8 @@ TEST_F(ChatScreenTest, StoppingAReplyKeepsTheColumnWhereItWas)
         model->live.mutate([&](std::optional<TarvikMacModel::Live>& live) { live->text = streamed; });
         host->frame();
     }
+    // The column follows the growing reply over the motion's time.
+    host->advance(1);
     ASSERT_TRUE(inView(*host, host->find(textContaining("Paragraph 11")).frame()));
 
     host->find(label("Stop")).tap();
