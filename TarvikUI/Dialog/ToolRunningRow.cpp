@@ -33,7 +33,7 @@ View TarvikToolRunningRow::body(ViewContext& context) const
                           .font(Typography::body())
                           .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
                           .fixedSize(false, true)
-                          .transition(Transition::opacityTransition());
+                          .transition(Transition::opacityTransition().combined(Transition::move(Edge::top)));
     const View column = VStack({.alignment = HorizontalAlignment::leading, .spacing = 4},
                                {tarvikWorkPulse(statusLine, !done, pulseOpacity), If(hasSummary, summaryLine)})
                             .frame({.maxWidth = infinity, .alignment = Alignment::leading});

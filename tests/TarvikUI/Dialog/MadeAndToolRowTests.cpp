@@ -6,6 +6,7 @@
 #include "TarvikUI/Dialog/AgentMadeRow.hpp"
 #include "TarvikUI/Dialog/ToolRunningRow.hpp"
 #include "TarvikViews/Observation.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/TestHost.hpp"
 
@@ -159,6 +160,24 @@ TEST(TarvikToolRunningRow, NamesTheToolAndShowsOnlyASummaryWithText)
     stage.done.set(true);
     host.advance(1);
     EXPECT_TRUE(host.contains(text(TarvikL10n::s("tool.done", {tarvik::localizedName(TarvikTool::docs)}))));
+}
+
+TEST(TarvikToolRunningRow, AnArrivingSummaryFadesInFromAbove)
+{
+    ToolRowStage stage(TarvikTool::docs, true, std::nullopt, false);
+    auto& host = *stage.host;
+    host.setScale(2);
+    withAnimation(Animation::linear(1), [&] { stage.summary.set("Three sections"); });
+    host.frame();
+    const Rect place = host.find(text("Three sections")).frame();
+    // The lower half of where the summary settles: empty while it is still half its height above.
+    const Rect lowerHalf{place.x, place.y + place.height / 2, place.width, place.height / 2};
+    host.advance(0.5);
+    const int halfway = inkWithin(host.render(), lowerHalf, 2);
+    host.advance(1);
+    const int settled = inkWithin(host.render(), lowerHalf, 2);
+    EXPECT_GT(settled, 20);
+    EXPECT_LT(halfway, settled / 4) << "halfway the summary is still above its place";
 }
 
 } // namespace tarvik::testing
