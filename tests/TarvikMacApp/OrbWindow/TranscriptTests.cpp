@@ -255,6 +255,8 @@ TEST_F(TranscriptFixture, FollowsTheLiveTextButNotOpeningOrStoredTurns)
 
     startLive();
     host.frame();
+    // The column moves to the reply over the motion's time.
+    host.advance(1);
     const Rect thinking = host.find(views::text("Thinking")).frame();
     EXPECT_LE(thinking.maxY(), viewport().maxY() + 0.5);
     EXPECT_FALSE(host.contains(views::text("Turn number 0")));
@@ -266,6 +268,7 @@ TEST_F(TranscriptFixture, FollowsTheLiveTextButNotOpeningOrStoredTurns)
         model->live.mutate([&](std::optional<TarvikMacModel::Live>& live) { live->text = streamed; });
         host.frame();
     }
+    host.advance(1);
     EXPECT_LE(host.find(views::textContaining("Paragraph 11")).frame().maxY(), viewport().maxY() + 0.5);
 
     // The person scrolls back up; a stored turn arriving without a change of the live text does
