@@ -358,6 +358,15 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
             layouts.insert(key, ideal);
             return ideal;
         }
+        // Text measured at this width with any height, then placed in at least the height it took,
+        // breaks its lines the same: reuse that layout rather than shape the text a second time.
+        if (width && height) {
+            const auto measured = layouts.find(layoutKey(content, width, std::nullopt, env));
+            if (measured && !measured->tail && *height >= measured->size.height) {
+                layouts.insert(key, measured);
+                return measured;
+            }
+        }
     }
 
     const auto resolved = resolve(runs, env);
