@@ -31,6 +31,7 @@
 #include "TarvikUI/Tools/SlidesView.hpp"
 #include "TarvikUI/Tools/TypewriterText.hpp"
 #include "TarvikViews/ImageHost.hpp"
+#include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include "GuiBenchMain.hpp"
@@ -296,8 +297,11 @@ void BM_TypewriterStep(benchmark::State& state)
     std::unique_ptr<tarvik::views::TestHost> host;
     const auto fresh = [&] {
         host.reset();
-        host = std::make_unique<tarvik::views::TestHost>(tarvik::views::View(TarvikTypewriterText(text, false)),
-                                                         tarvik::views::Size{390, 844});
+        // In a scrolled column, as a thought row or a message shows it: the text is never cut to
+        // the screen's height.
+        host = std::make_unique<tarvik::views::TestHost>(
+            tarvik::views::ScrollView(tarvik::views::View(TarvikTypewriterText(text, false))),
+            tarvik::views::Size{390, 844});
         host->render();
     };
     fresh();

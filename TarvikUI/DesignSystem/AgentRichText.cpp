@@ -106,7 +106,10 @@ View TarvikAgentRichText::body(ViewContext& ctx) const
                          : View(Text::markdown(segment.text).font(font).foregroundColor(ink));
         children.push_back(child.id(static_cast<long long>(i)));
     }
-    return TarvikWrap(4, 4)(std::move(children))
+    // Plain prose alone needs no flow around chips: laid out as one text, it is shaped once per
+    // width rather than also on one endless line for the flow's ideal size.
+    const bool prose = parts.size() == 1 && parts.front().kind != Segment::Kind::outline;
+    return (prose ? children.front() : TarvikWrap(4, 4)(std::move(children)))
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
         .textSelection(TextSelectability::enabled)
         .accessibilityLabel(plain(text));

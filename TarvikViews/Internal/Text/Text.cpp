@@ -269,6 +269,12 @@ public:
     }
     void insert(const QString& key, std::shared_ptr<const TextLayoutResult> result)
     {
+        // A key held already gives up its place and its cost first, so each key is counted once.
+        if (auto held = m_map.find(key); held != m_map.end()) {
+            m_bytes -= held->cost;
+            m_order.erase(held->position);
+            m_map.erase(held);
+        }
         const std::size_t cost = costOf(key, *result);
         while (!m_order.empty() && m_bytes + cost > budgetBytes) {
             auto last = m_map.find(m_order.back());
@@ -358,8 +364,8 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
             layouts.insert(key, ideal);
             return ideal;
         }
-        // Text measured at this width with any height, then placed in at least the height it took,
-        // breaks its lines the same: reuse that layout rather than shape the text a second time.
+        // Text laid out whole at this width, then placed in at least the height it took, breaks its
+        // lines the same: reuse that layout rather than shape the text a second time.
         if (width && height) {
             const auto measured = layouts.find(layoutKey(content, width, std::nullopt, env));
             if (measured && !measured->tail && *height >= measured->size.height) {
@@ -371,6 +377,8 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
 
     const auto resolved = resolve(runs, env);
     auto result = std::make_shared<TextLayoutResult>();
+    // Whether every line fits the offered height, so that any taller height lays out the same.
+    bool allLinesShown = true;
     if (!hasNoText(resolved)) {
         Qt::Alignment align = alignment == TextAlignment::center     ? Qt::AlignHCenter
                               : alignment == TextAlignment::trailing ? Qt::AlignRight
@@ -468,9 +476,16 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
         if (width)
             reported = std::min(*width, reported);
         result->size = {reported, h};
+        allLinesShown = !truncated && shown == total;
     }
 
     layouts.insert(key, result);
+    // A whole layout is also the one for any taller height, and for the width it reported, which
+    // is what a stack offers the text when it places it: its lines break the same there.
+    if (width && allLinesShown) {
+        layouts.insert(layoutKey(content, width, std::nullopt, env), result);
+        layouts.insert(layoutKey(content, result->size.width, std::nullopt, env), result);
+    }
     return result;
 }
 
