@@ -86,12 +86,6 @@ public:
         std::lock_guard lock(m_mutex);
         m_tokenInformation = std::move(reply);
     }
-    void forgetCreatedEvents()
-    {
-        std::lock_guard lock(m_mutex);
-        std::erase_if(m_events,
-                      [](const json::Value& event) { return !event.at("id").get<std::string>().starts_with("seed"); });
-    }
     std::vector<json::Value> createdEvents() const
     {
         std::lock_guard lock(m_mutex);
@@ -463,11 +457,43 @@ TEST_F(GoogleScenarioRunTest, ConnectorsWritesReadsBackAndTellsLiveFromDeadToken
     EXPECT_EQ(section(found.output, "Are the tokens live, and for what"),
               "gmail" + live + "calendar" + live + "drive: DEAD \u2014 Invalid Value\n");
     EXPECT_EQ(google.createdEvents().size(), 1u) << "a read-back writes nothing";
+}
 
-    google.forgetCreatedEvents();
-    const auto missing = run({"-connectors", "-readback"});
-    EXPECT_EQ(section(missing.output, "Is the event really in the calendar?"),
+TEST_F(GoogleScenarioRunTest, ConnectorsReportsEachFailingCallAndGoesOn)
+{
+    keep("connector.calendar", "ya29.calendar-token");
+    keep("connector.drive", "ya29.drive-token");
+    const LoopbackReply backendError = googleJson(
+        500, {{"error", {{"code", 500}, {"message", "Backend Error"}, {"status", "INTERNAL"}}}});
+    google.server.reply("/calendar/v3/calendars/primary/events", backendError);
+    google.server.reply("/upload/drive/v3/files", backendError);
+    google.server.reply("/drive/v3/files", googleJson(403, {{"error", {{"code", 403}, {"message", "Forbidden"}}}}));
+    // The token information answers with the calendar's token in its text, as an echoing proxy
+    // would: the line of the token checked never shows it.
+    google.answerTokenInformation({.status = 400, .body = "bad token ya29.calendar-token"});
+
+    const auto result = run({"-connectors"});
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    EXPECT_EQ(section(result.output, "Calendar \u2014 reading"), "FAILED: HTTP 500\n");
+    EXPECT_EQ(section(result.output, "Calendar \u2014 writing one and taking it back out"),
+              "FAILED to create: HTTP 500: Backend Error\n");
+    EXPECT_EQ(section(result.output, "Drive \u2014 writing a document"), "FAILED to save: Backend Error\n");
+    EXPECT_EQ(section(result.output, "Drive \u2014 finding what was saved from here"),
+              "FAILED to search: Forbidden Connect Google Drive again in Connectors.\n");
+    const std::string tokens = section(result.output, "Are the tokens live, and for what");
+    EXPECT_TRUE(tokens.starts_with("gmail: nothing saved\ncalendar: DEAD \u2014 bad token [redacted]\ndrive: DEAD"))
+        << tokens;
+
+    google.server.reply("/calendar/v3/calendars/primary/events", googleJson(200, {{"items", json::Value::array()}}));
+    const auto readBack = run({"-connectors", "-readback"});
+    EXPECT_EQ(section(readBack.output, "Is the event really in the calendar?"),
               "FAILED: it was created and cannot be found\n");
+    environment["TARVIK_GOOGLE_API"] = "http://127.0.0.1:1";
+    const auto unreachable = run({"-connectors", "-readback"});
+    const std::string looked = section(unreachable.output, "Is the event really in the calendar?");
+    EXPECT_TRUE(looked.starts_with("could not look: ")) << looked;
+    const std::string checked = section(unreachable.output, "Are the tokens live, and for what");
+    EXPECT_TRUE(checked.starts_with("gmail: nothing saved\ncalendar: could not check \u2014 ")) << checked;
 }
 
 TEST(GoogleScenarioLines, TokenInformationReadsAsLiveOrDead)
