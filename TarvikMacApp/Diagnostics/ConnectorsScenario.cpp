@@ -41,7 +41,7 @@ std::string name(Kind kind)
 
 class Pass {
 public:
-    Pass(Report report, bool readBack, std::stop_token stop)
+    Pass(WorkerReport report, bool readBack, std::stop_token stop)
         : m_report(std::move(report)),
           m_readBack(readBack),
           m_stop(std::move(stop)),
@@ -94,7 +94,7 @@ private:
             for (std::size_t index = 0; index < std::min<std::size_t>(events.size(), 5); ++index)
                 m_report.line("  " + events[index].title + " \u2014 " + events[index].subtitle);
         } catch (const std::exception& error) {
-            m_report.line("FAILED: " + described(error));
+            m_report.line("FAILED: " + googleErrorText(error));
         }
         m_report.heading("Calendar \u2014 writing one and taking it back out");
         const auto writer = std::dynamic_pointer_cast<TarvikCalendarConnector>(connector);
@@ -106,7 +106,7 @@ private:
             m_report.line("NOTE: delete this one from your calendar, or leave it, it is thirty days out and fifteen "
                           "minutes long");
         } catch (const std::exception& error) {
-            m_report.line("FAILED to create: " + described(error));
+            m_report.line("FAILED to create: " + googleErrorText(error));
         }
     }
 
@@ -121,7 +121,7 @@ private:
             m_report.line("saved: " + saved.title);
             m_report.line("link:  " + saved.subtitle);
         } catch (const std::exception& error) {
-            m_report.line("FAILED to save: " + described(error));
+            m_report.line("FAILED to save: " + googleErrorText(error));
         }
         m_report.heading("Drive \u2014 finding what was saved from here");
         try {
@@ -130,7 +130,7 @@ private:
             for (std::size_t index = 0; index < std::min<std::size_t>(documents.size(), 5); ++index)
                 m_report.line("  " + documents[index].title);
         } catch (const std::exception& error) {
-            m_report.line("FAILED to search: " + described(error));
+            m_report.line("FAILED to search: " + googleErrorText(error));
         }
     }
 
@@ -141,7 +141,7 @@ private:
         try {
             events = m_registry.connector(Kind::calendar)->search(documentName);
         } catch (const std::exception& error) {
-            return m_report.line("could not look: " + described(error));
+            return m_report.line("could not look: " + googleErrorText(error));
         }
         if (events.empty())
             return m_report.line("FAILED: it was created and cannot be found");
@@ -172,14 +172,14 @@ private:
             try {
                 const auto answer = askTokenInformation(checked, m_stop);
                 for (auto& line : tokenLines(name(kind), answer.status, answer.body))
-                    m_report.line(withoutToken(std::move(line), checked));
+                    m_report.line(withoutGoogleToken(std::move(line), checked));
             } catch (const std::exception& error) {
-                m_report.line(name(kind) + ": could not check \u2014 " + described(error, checked));
+                m_report.line(name(kind) + ": could not check \u2014 " + googleErrorText(error, checked));
             }
         }
     }
 
-    Report m_report;
+    WorkerReport m_report;
     bool m_readBack;
     std::stop_token m_stop;
     TarvikConnectorRegistry& m_registry;
@@ -197,7 +197,7 @@ void connectors(const ConnectorsCheck& context)
 {
     withGoogleSession(context.auth, context.work,
                       [&work = context.work, readBack = context.readBack, done = context.done] {
-                          work.start([report = Report(work.handBacker()), readBack,
+                          work.start([report = WorkerReport(work.handBacker()), readBack,
                                       done](std::stop_token stop) -> tarvik::WorkHandoff::Job {
                               connectorsPass::Pass(report, readBack, stop).run();
                               return done;

@@ -24,7 +24,7 @@ void withGoogleSession(TarvikOrbAuth& auth, tarvik::WorkHandoff& work, std::func
     });
 }
 
-void Report::line(std::string text) const
+void WorkerReport::line(std::string text) const
 {
     m_handBack([text = std::move(text)] {
         std::printf("%s\n", text.c_str());
@@ -32,7 +32,7 @@ void Report::line(std::string text) const
     });
 }
 
-void Report::heading(std::string title) const
+void WorkerReport::heading(std::string title) const
 {
     m_handBack([title = std::move(title)] {
         TarvikMacScenario::heading(title);
@@ -51,7 +51,7 @@ TokenInformation askTokenInformation(const std::string& token, std::stop_token s
     return {answer.status, answer.body};
 }
 
-std::string withoutToken(std::string text, std::string_view token)
+std::string withoutGoogleToken(std::string text, std::string_view token)
 {
     if (token.empty())
         return text;
@@ -61,9 +61,9 @@ std::string withoutToken(std::string text, std::string_view token)
     return text;
 }
 
-std::string described(const std::exception& error, std::string_view token)
+std::string googleErrorText(const std::exception& error, std::string_view token)
 {
-    return withoutToken(error.what(), token);
+    return withoutGoogleToken(error.what(), token);
 }
 
 } // namespace TarvikMacScenario

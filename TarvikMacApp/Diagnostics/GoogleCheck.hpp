@@ -3,6 +3,7 @@
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
 
+#include <exception>
 #include <functional>
 #include <stop_token>
 #include <string>
@@ -17,9 +18,9 @@ namespace TarvikMacScenario {
 void withGoogleSession(TarvikOrbAuth& auth, tarvik::WorkHandoff& work, std::function<void()> then);
 
 // Prints on the main thread, in the order given, what a scenario's worker reports; any thread.
-class Report {
+class WorkerReport {
 public:
-    explicit Report(tarvik::WorkHandoff::Post handBack) : m_handBack(std::move(handBack)) {}
+    explicit WorkerReport(tarvik::WorkHandoff::Post handBack) : m_handBack(std::move(handBack)) {}
 
     void line(std::string text) const;
     void heading(std::string title) const;
@@ -39,8 +40,8 @@ struct TokenInformation {
 TokenInformation askTokenInformation(const std::string& token, std::stop_token stop);
 
 // `text` with every occurrence of `token` taken out: what a service echoes back never shows it.
-std::string withoutToken(std::string text, std::string_view token);
+std::string withoutGoogleToken(std::string text, std::string_view token);
 // An error's readable description, without `token`.
-std::string described(const std::exception& error, std::string_view token = {});
+std::string googleErrorText(const std::exception& error, std::string_view token = {});
 
 } // namespace TarvikMacScenario

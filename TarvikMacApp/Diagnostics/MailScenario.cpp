@@ -7,11 +7,13 @@
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 
+#include <memory>
+
 namespace TarvikMacScenario {
 
 namespace mailSelfSend {
 
-void sendOnWorker(const Report& report, std::stop_token stop)
+void sendOnWorker(const WorkerReport& report, std::stop_token stop)
 {
     const auto gmail = std::dynamic_pointer_cast<TarvikGmailConnector>(
         TarvikConnectorRegistry::shared().connector(TarvikConnectorKind::gmail));
@@ -25,7 +27,7 @@ void sendOnWorker(const Report& report, std::stop_token stop)
     try {
         information = askTokenInformation(*token, stop);
     } catch (const std::exception& error) {
-        return report.line("could not tell whose account this is: " + described(error, *token));
+        return report.line("could not tell whose account this is: " + googleErrorText(error, *token));
     }
     // Whatever the status: only an answer that names the owner leads to a mail, and only to them.
     const auto owner = tokenOwner(information.body);
@@ -35,7 +37,7 @@ void sendOnWorker(const Report& report, std::stop_token stop)
     try {
         report.line("PASS: Gmail accepted it, message " + gmail->send(*owner, testMailSubject, testMailBody));
     } catch (const std::exception& error) {
-        report.line("FAILED: " + described(error, *token));
+        report.line("FAILED: " + googleErrorText(error, *token));
     }
 }
 
@@ -44,7 +46,7 @@ void sendOnWorker(const Report& report, std::stop_token stop)
 void sendTestMail(const MailSelfSend& context)
 {
     withGoogleSession(context.auth, context.work, [&work = context.work, done = context.done] {
-        work.start([report = Report(work.handBacker()), done](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+        work.start([report = WorkerReport(work.handBacker()), done](std::stop_token stop) -> tarvik::WorkHandoff::Job {
             mailSelfSend::sendOnWorker(report, stop);
             return done;
         });
