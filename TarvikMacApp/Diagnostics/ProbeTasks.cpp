@@ -1,9 +1,13 @@
 #include "TarvikMacApp/Diagnostics/ProbeTasks.hpp"
 
 #include "TarvikMacApp/Diagnostics/AccountProbes.hpp"
+#include "TarvikMacApp/Diagnostics/ConnectorsScenario.hpp"
+#include "TarvikMacApp/Diagnostics/MacScenario.hpp"
+#include "TarvikMacApp/Diagnostics/MailScenario.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -29,6 +33,14 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
         return TarvikMacAccountProbes::whoami(account);
     if (probe.text == "-credits")
         return TarvikMacAccountProbes::credits(account);
+    if (probe.text == "-sendmail")
+        return TarvikMacScenario::sendTestMail({m_model.auth, m_work, [end = m_end] { end(0); }});
+    if (probe.text == "-connectors") {
+        // "-readback" takes no value and counts wherever it stands.
+        const auto arguments = TarvikMacScenario::processArguments();
+        const bool readBack = std::find(arguments.begin(), arguments.end(), "-readback") != arguments.end();
+        return TarvikMacScenario::connectors({m_model.auth, m_work, readBack, [end = m_end] { end(0); }});
+    }
     // The probes and scenarios of later work.
     std::printf("%s is not available in this build.\n", probe.text.c_str());
     m_end(2);
