@@ -1,6 +1,9 @@
 #include "TarvikMacApp/Diagnostics/ProbeTasks.hpp"
 
 #include "TarvikMacApp/Diagnostics/AccountProbes.hpp"
+#include "TarvikMacApp/Diagnostics/GitHubScenario.hpp"
+#include "TarvikMacApp/Diagnostics/KeyConnectorsScenario.hpp"
+#include "TarvikMacApp/Diagnostics/VercelScenario.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 
@@ -29,6 +32,12 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
         return TarvikMacAccountProbes::whoami(account);
     if (probe.text == "-credits")
         return TarvikMacAccountProbes::credits(account);
+    if (probe.text == "-vercelwhy")
+        return TarvikMacScenario::vercelWhy(m_work, m_end);
+    if (probe.text == "-github")
+        return TarvikMacScenario::github(m_work, m_end);
+    if (probe.text == "-keyconnectors")
+        return TarvikMacScenario::keyConnectors(m_work, m_end);
     // The probes and scenarios of later work.
     std::printf("%s is not available in this build.\n", probe.text.c_str());
     m_end(2);
