@@ -7,6 +7,7 @@
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace TarvikMacScenario {
 

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 
 namespace TarvikMacScenario {
 
