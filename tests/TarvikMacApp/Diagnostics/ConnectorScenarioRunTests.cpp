@@ -246,19 +246,21 @@ TEST_F(ConnectorScenarioRunTest, KeyConnectorsTakeTheirKeysAwayWhenAnotherProbeE
             searching = true;
         }
         changed.notify_all();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // Well inside the 25 s a GitHub request waits, after which the scenario's own step would
+        // take the key away.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (held("connector.github") && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         goneMidSearch = !held("connector.github");
         return jsonReply(R"({"message":"Bad credentials"})", 401);
     });
-    // The sign-in's renewal is refused once that search is under way, which ends "-whoami" with its
-    // "no session" line.
+    // The backend fails the sign-in's renewal once that search is under way, which ends "-whoami"
+    // with its "no session" line and leaves the sign-in (and so the connector keys) in place.
     LoopbackServer backend;
     backend.handle("/auth/v1/token", [&](const LoopbackRequest&) {
         std::unique_lock lock(mutex);
         changed.wait_for(lock, std::chrono::seconds(60), [&] { return searching; });
-        return jsonReply(R"({"error":"invalid_grant","error_description":"Invalid Refresh Token"})", 400);
+        return jsonReply(R"({"message":"unavailable"})", 503);
     });
 
     const auto result = run({"-keyconnectors", "-whoami"}, backend.url(""));
