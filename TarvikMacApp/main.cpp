@@ -324,5 +324,9 @@ int main(int argc, char** argv)
     for (const auto& link : links)
         openLink(link);
     application.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A quit or an interrupt ends the run as a probe's end does: what a scenario left to undo is
+    // undone before its workers are joined.
+    TarvikMacScenario::runCleanUps();
+    return status;
 }

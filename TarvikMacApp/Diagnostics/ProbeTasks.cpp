@@ -4,6 +4,9 @@
 #include "TarvikMacApp/Diagnostics/ConnectorsScenario.hpp"
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Diagnostics/MailScenario.hpp"
+#include "TarvikMacApp/Diagnostics/GitHubScenario.hpp"
+#include "TarvikMacApp/Diagnostics/KeyConnectorsScenario.hpp"
+#include "TarvikMacApp/Diagnostics/VercelScenario.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 
@@ -41,6 +44,12 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
         const bool readBack = std::find(arguments.begin(), arguments.end(), "-readback") != arguments.end();
         return TarvikMacScenario::connectors({m_model.auth, m_work, readBack, [end = m_end] { end(0); }});
     }
+    if (probe.text == "-vercelwhy")
+        return TarvikMacScenario::vercelWhy(m_work, m_end);
+    if (probe.text == "-github")
+        return TarvikMacScenario::github(m_work, m_end);
+    if (probe.text == "-keyconnectors")
+        return TarvikMacScenario::keyConnectors(m_work, m_end);
     // The probes and scenarios of later work.
     std::printf("%s is not available in this build.\n", probe.text.c_str());
     m_end(2);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,9 @@ protected:
         TarvikKeychain::useStore(memory);
     }
 
-    Process::Result run(std::vector<std::string> arguments, const std::string& backend = {}) const
+    // `stop` interrupts the run as Ctrl+C would (SIGTERM).
+    Process::Result run(std::vector<std::string> arguments, const std::string& backend = {},
+                        std::stop_token stop = {}) const
     {
         arguments.insert(arguments.begin(), TARVIK_VIRUVIREDARO);
         Process::Options options;
@@ -78,7 +81,7 @@ protected:
             options.environment["LSAN_OPTIONS"] = leaks;
         options.separateErrorOutput = true;
         options.timeout = std::chrono::seconds(120);
-        return Process::run(options);
+        return Process::run(options, stop);
     }
 
     // One build of `model` answered by the provider, as the application sends it.

@@ -1,0 +1,26 @@
+#include "TarvikMacApp/Diagnostics/ScenarioReport.hpp"
+
+#include "TarvikMacApp/Diagnostics/MacScenario.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
+
+#include <cstdio>
+
+namespace TarvikMacScenario {
+
+void WorkerReport::line(const std::string& text) const
+{
+    m_handBack([text = TarvikKeychain::withoutStoredSecrets(text)] {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    });
+}
+
+void WorkerReport::heading(const std::string& title) const
+{
+    m_handBack([title] {
+        TarvikMacScenario::heading(title);
+        std::fflush(stdout);
+    });
+}
+
+} // namespace TarvikMacScenario
