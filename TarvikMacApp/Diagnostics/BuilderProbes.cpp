@@ -16,6 +16,7 @@
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -55,10 +56,21 @@ std::string modelName(const Context& context)
     return TarvikModel::resolvedName(context.model.library.get().settings.modelName);
 }
 
+// The model named in the settings is the one of the person's library, which the model reads on a
+// worker as the application starts, and again when it moves to the account's own library.
+void whenRestored(const Context& context, std::function<void()> then)
+{
+    if (!context.model.restoring.peek() && !context.model.switchingLibrary.peek())
+        return then();
+    context.wait = tarvik::MainQueue::shared().after(std::chrono::milliseconds(50),
+                                                     [context, then] { whenRestored(context, then); });
+}
+
 // Takes up the kept sign-in (the keyring is asked on a worker), then asks for an access token on a
-// worker and hands it, present or not, to `then` on the main thread.
+// worker and hands it, present or not, to `then` on the main thread once the library is read.
 void withAccessToken(const Context& context, std::function<void(std::optional<std::string> token)> then)
 {
+    then = [context, then](std::optional<std::string> token) { whenRestored(context, [token, then] { then(token); }); };
     context.work.start([&auth = context.model.auth, &work = context.work, then](std::stop_token) -> Job {
         const auto kept = TarvikOrbAuth::keptSignIn();
         return [&auth, &work, kept, then] {

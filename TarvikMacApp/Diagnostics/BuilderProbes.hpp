@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
 #include "TarvikUI/Skills/GitHubReader.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
@@ -29,6 +30,8 @@ struct Context {
     // Where the waiting happens; its owner ends before the model.
     tarvik::WorkHandoff& work;
     std::shared_ptr<tarvik::http::Client> client;
+    // Re-armed while the probe waits for the model to take up the library it starts with.
+    tarvik::MainQueue::Timer& wait;
     std::function<void(int status)> end;
 };
 

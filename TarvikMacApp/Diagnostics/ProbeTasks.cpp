@@ -32,7 +32,7 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
         return TarvikMacAccountProbes::whoami(account);
     if (probe.text == "-credits")
         return TarvikMacAccountProbes::credits(account);
-    const TarvikMacBuilderProbes::Context builder{m_model, m_work, m_client, m_end};
+    const TarvikMacBuilderProbes::Context builder{m_model, m_work, m_client, m_builderWait, m_end};
     if (probe.text == "-buildagent")
         return TarvikMacBuilderProbes::buildAgent(builder, probe.probe.values.at(0));
     if (probe.text == "-skillprobe")
