@@ -53,7 +53,7 @@ std::string readable(const std::exception& failure)
 // The person's chosen model, as a catalogue model. Main thread only.
 std::string modelName(const Context& context)
 {
-    return TarvikModel::resolvedName(context.model.library.get().settings.modelName);
+    return TarvikModel::resolvedName(context.model.library.peek().settings.modelName);
 }
 
 // The model named in the settings is the one of the person's library, which the model reads on a
