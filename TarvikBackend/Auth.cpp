@@ -84,6 +84,15 @@ std::string Auth::callbackFor(const std::string& redirect)
     return callbackLink;
 }
 
+ServerResponse Auth::expiredLink(const std::string& redirect)
+{
+    return {303,
+            {{"location", callbackFor(redirect) + "#error=access_denied&error_code=otp_expired"
+                                                  "&error_description=Email+link+is+invalid+or+has+expired"},
+             {"cache-control", "no-store"}},
+            {}};
+}
+
 std::optional<std::string> normalisedEmail(std::string_view text)
 {
     std::string email = text::lowercased(text::trimmingWhitespaceAndNewlines(text));

@@ -30,6 +30,9 @@ public:
     // `callbackLink`. Tokens never go to an address a request names, which would give them to
     // whoever wrote that link.
     static std::string callbackFor(const std::string& redirect);
+    // GET /auth/v1/verify, the e-mail link: 303 to `callbackFor(redirect)` with the error fragment of
+    // a link that is not valid, since this server sends no links that could be.
+    static ServerResponse expiredLink(const std::string& redirect);
 
     // `codeKey` keys the stored form of sign-in codes, so that a copy of the database alone cannot
     // tell them.

@@ -204,6 +204,11 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
                          [this, request] { return m_providerSignIn.finish(request, m_ownOrigin); });
     }
 
+    // The e-mail link a browser opens carries no key. This server sends no such links, so every one
+    // is refused back to the application's own callback.
+    if (path == "/auth/v1/verify" && request.method == "GET")
+        return responder->respond(Auth::expiredLink(request.queryItem("redirect_to").value_or("")));
+
     if (!sameSecret(request.header("apikey").value_or(""), m_publishableKey))
         return responder->respond(
             ServerResponse::error(401, "The request needs this server's publishable key in its \"apikey\" header."));

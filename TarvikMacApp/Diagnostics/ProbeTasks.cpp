@@ -7,8 +7,11 @@
 #include "TarvikMacApp/Diagnostics/GitHubScenario.hpp"
 #include "TarvikMacApp/Diagnostics/KeyConnectorsScenario.hpp"
 #include "TarvikMacApp/Diagnostics/VercelScenario.hpp"
+#include "TarvikMacApp/Diagnostics/BuilderProbes.hpp"
+#include "TarvikMacApp/Diagnostics/HandoffScenario.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
+#include "TarvikUI/Supabase/SupabaseAuth.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +53,17 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
         return TarvikMacScenario::github(m_work, m_end);
     if (probe.text == "-keyconnectors")
         return TarvikMacScenario::keyConnectors(m_work, m_end);
+    const TarvikMacBuilderProbes::Context builder{m_model, m_work, m_client, m_builderWait, m_end};
+    if (probe.text == "-buildagent")
+        return TarvikMacBuilderProbes::buildAgent(builder, probe.probe.values.at(0));
+    if (probe.text == "-skillprobe")
+        return TarvikMacBuilderProbes::skillProbe(builder, probe.probe.values.at(0), probe.probe.values.at(1));
+    if (probe.text == "-skillimport")
+        return TarvikMacBuilderProbes::skillImport(builder, probe.probe.values.at(0));
+    if (probe.text == "-skillwrite")
+        return TarvikMacBuilderProbes::skillWrite(builder, probe.probe.values.at(0));
+    if (probe.text == "-handoff")
+        return TarvikMacScenario::handoff(TarvikSupabaseAuth::shared(), m_work, [end = m_end] { end(0); });
     // The probes and scenarios of later work.
     std::printf("%s is not available in this build.\n", probe.text.c_str());
     m_end(2);

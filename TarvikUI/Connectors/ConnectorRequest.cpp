@@ -99,6 +99,15 @@ std::string address(TarvikConnectorKind kind, std::string_view path)
     return text;
 }
 
+bool isSecureAddress(std::string_view text)
+{
+    const auto url = Url::parse(std::string(text));
+    if (!url)
+        return false;
+    const std::string scheme = text::lowercased(url->scheme());
+    return scheme == "https" || (scheme == "http" && isLoopbackHost(url->host()));
+}
+
 http::Response send(http::Request request, std::stop_token stop)
 {
     return send(*hosted::sharedSession(), std::move(request), std::move(stop));
@@ -109,11 +118,10 @@ http::Response send(http::Client& session, http::Request request, std::stop_toke
     const auto url = Url::parse(request.url);
     if (!url)
         throw TarvikConnectorError::notFound();
-    const std::string scheme = text::lowercased(url->scheme());
-    if (scheme == "http" && isLoopbackHost(url->host()))
-        request.allowAddress = [](const std::string& ip) { return http::isLoopbackAddress(ip); };
-    else if (scheme != "https")
+    if (!isSecureAddress(request.url))
         throw TarvikConnectorError::failed(TarvikL10n::s("connector.insecure"));
+    if (text::lowercased(url->scheme()) == "http")
+        request.allowAddress = [](const std::string& ip) { return http::isLoopbackAddress(ip); };
     request.maxRedirects = 0;
     return session.send(request, stop);
 }

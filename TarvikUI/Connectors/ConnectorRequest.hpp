@@ -23,6 +23,9 @@ std::string requireKey(TarvikConnectorKind kind);
 // instance), else the service's own address.
 std::string address(TarvikConnectorKind kind, std::string_view path);
 
+// Whether a service's address may be called: https, or plain http to this machine only.
+bool isSecureAddress(std::string_view url);
+
 // One outside text as one path segment or one query value, so that it can add nothing to the address.
 inline std::string segment(std::string_view text)
 {
