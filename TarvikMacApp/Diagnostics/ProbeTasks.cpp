@@ -1,6 +1,10 @@
 #include "TarvikMacApp/Diagnostics/ProbeTasks.hpp"
 
 #include "TarvikMacApp/Diagnostics/AccountProbes.hpp"
+#include "TarvikMacApp/Diagnostics/AgentScenario.hpp"
+#include "TarvikMacApp/Diagnostics/ComputerProbe.hpp"
+#include "TarvikMacApp/Diagnostics/DesktopScenario.hpp"
+#include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 
@@ -29,6 +33,13 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
         return TarvikMacAccountProbes::whoami(account);
     if (probe.text == "-credits")
         return TarvikMacAccountProbes::credits(account);
+    if (probe.text == "-computerprobe")
+        return TarvikMacComputerProbe::run({m_model.auth, m_work, m_client, m_end}, probe.probe.values.at(0),
+                                           probe.probe.sandbox, TarvikMacScenario::processArguments());
+    if (probe.text == "-desktop")
+        return TarvikMacDesktopScenario::run({m_model.auth, m_work, m_client, m_end});
+    if (probe.text == "-scenario")
+        return TarvikMacAgentScenario::run({m_model, m_work, m_end});
     // The probes and scenarios of later work.
     std::printf("%s is not available in this build.\n", probe.text.c_str());
     m_end(2);
