@@ -177,9 +177,9 @@ TEST_F(ComputerScenarioRunTest, SevenStepsBuildTeachRouteAskUseTheComputerAndHan
     const std::string& output = first.output;
     const std::string rule = "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500 ";
     for (const char* heading : {"1. Building an agent", "2. Teaching it three skills from the library",
-                                       "3. Ambrel routing a task in that speciality", "4. Asking it to do the work",
-                                       "5. Asking it about a skill it was given", "6. Giving it the Cloud Computer",
-                                       "7. Passing work to a colleague", "Done"})
+                                "3. Ambrel routing a task in that speciality", "4. Asking it to do the work",
+                                "5. Asking it about a skill it was given", "6. Giving it the Cloud Computer",
+                                "7. Passing work to a colleague", "Done"})
         EXPECT_TRUE(computerRunHas(output, rule + heading)) << heading << "\n" << output;
     for (const char* line :
          {"name:  Replay Helper", "taught: Source everything", "taught: Ask before assuming", "taught: Numbers first",
@@ -189,21 +189,29 @@ TEST_F(ComputerScenarioRunTest, SevenStepsBuildTeachRouteAskUseTheComputerAndHan
         EXPECT_TRUE(computerRunHas(output, line)) << line << "\n" << output;
 
     EXPECT_FALSE(computerRunValue(output, "handed to: nova (").empty()) << output;
-    // The replies of steps 4 and 5 are cut to 400 and 300 characters with the mark.
-    const auto afterHeading = [&](const std::string& heading) {
-        const auto lines = computerRunLines(output);
-        const auto found = std::find(lines.begin(), lines.end(), rule + heading);
-        return found == lines.end() || std::next(found) == lines.end() ? std::string() : *std::next(found);
+    // The replies of steps 4 and 5 are cut to 400 and 300 characters with the mark, and step 7's
+    // shown text to 220 with the mark always.
+    const auto section = [&](const std::string& heading, const std::string& next) {
+        const auto from = output.find(rule + heading + "\n");
+        const auto to = output.find("\n\n" + rule + next);
+        return from == std::string::npos || to == std::string::npos
+                   ? std::string()
+                   : output.substr(from + rule.size() + heading.size() + 1,
+                                   to - from - rule.size() - heading.size() - 1);
     };
-    const std::string work = afterHeading("4. Asking it to do the work");
+    const std::string mark = "\u2026";
+    const std::string work = section("4. Asking it to do the work", "5.");
     EXPECT_TRUE(work.starts_with("Replayed answer (no live model answered): a day at about 1800 calories")) << work;
-    EXPECT_TRUE(work.ends_with("\u2026")) << work;
-    EXPECT_EQ(work.size(), 400 + std::string("\u2026").size());
-    const std::string skill = afterHeading("5. Asking it about a skill it was given");
+    EXPECT_TRUE(work.ends_with(mark)) << work;
+    EXPECT_EQ(work.size(), 400 + mark.size()) << work;
+    const std::string skill = section("5. Asking it about a skill it was given", "6.");
     EXPECT_TRUE(skill.starts_with("Replayed answer (no live model answered): the skill \"Source everything\""))
         << skill;
-    EXPECT_EQ(skill.size(), 300 + std::string("\u2026").size());
-    EXPECT_TRUE(computerRunValue(output, "shown: ").ends_with("colleague.\u2026")) << output;
+    EXPECT_TRUE(skill.ends_with(mark)) << skill;
+    EXPECT_EQ(skill.size(), 300 + mark.size()) << skill;
+    const std::string shown = computerRunValue(output, "shown: ");
+    EXPECT_TRUE(shown.ends_with(mark)) << shown;
+    EXPECT_EQ(shown.size(), 220 + mark.size()) << shown;
 
     // Step 6 on the computer function where it can run.
     if (const auto refused = computerRunValue(output, "FAILED to start a machine: "); !refused.empty()) {
