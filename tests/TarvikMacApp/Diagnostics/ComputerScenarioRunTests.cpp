@@ -74,6 +74,12 @@ TEST_F(ComputerProbeRunTest, WithoutASessionNothingIsSent)
     const auto result = run({"-computerprobe", "status"}, fake.url(""));
     EXPECT_EQ(result.exitCode, 1) << result.errorOutput;
     EXPECT_EQ(result.output, "computer: no session\n");
+    // The scenarios say so too, and end as every scenario does.
+    for (const char* flag : {"-desktop", "-scenario"}) {
+        const auto scenario = run({flag}, fake.url(""));
+        EXPECT_EQ(scenario.exitCode, 0) << flag << scenario.errorOutput;
+        EXPECT_EQ(scenario.output, "no session \u2014 sign in first\n") << flag;
+    }
     EXPECT_TRUE(sent.empty());
 }
 
