@@ -1,6 +1,9 @@
+#include "Support/LoopbackServer.hpp"
+#include "Support/ScopedEnvironment.hpp"
 #include "TarvikMacApp/Diagnostics/AgentScenario.hpp"
 #include "TarvikMacApp/Diagnostics/ComputerProbe.hpp"
 #include "TarvikMacApp/Diagnostics/DesktopScenario.hpp"
+#include "TarvikMacApp/Diagnostics/ScenarioScript.hpp"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,24 @@ TEST(AgentScenario, ARepliesIsCutToItsLimitWithAMarkOnlyWhenCut)
     };
     for (const auto& example : cases)
         EXPECT_EQ(TarvikMacAgentScenario::cut(example.text, 400), example.shown) << example.text.size();
+}
+
+// A machine whose kill is never answered is waited for only up to the limit, so that a scenario
+// always ends.
+TEST(ScenarioRelease, AKillThatNeverAnswersIsWaitedForOnlyUpToTheLimit)
+{
+    tarvik::testing::LoopbackServer server;
+    const auto hanging = server.stream("/functions/v1/computer");
+    const tarvik::testing::ScopedEnvironment address("TARVIK_BACKEND_URL", server.url(""));
+    const tarvik::testing::ScopedEnvironment key("TARVIK_BACKEND_KEY", "publishable");
+    const auto started = std::chrono::steady_clock::now();
+    TarvikMacScenario::release(
+        "sb-9", [] { return std::optional<std::string>("token"); }, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    hanging->finish();
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(tarvik::json::parse(requests[0].body), tarvik::json::parse(R"({"verb":"kill","sandbox":"sb-9"})"));
 }
 
 } // namespace computer_scenario_tests
