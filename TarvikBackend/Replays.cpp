@@ -47,6 +47,20 @@ bool containsWord(const std::string& text, const std::string& word)
     return false;
 }
 
+constexpr std::string_view routedPrefix = "dispatcher-";
+
+// The person's message the dispatcher's question quotes between its first pair of triple quotes;
+// the rest of the question (the team's roster) is the same for any message.
+std::string_view routedMessage(std::string_view question)
+{
+    constexpr std::string_view fence = "\"\"\"\n";
+    const auto open = question.find(fence);
+    if (open == std::string_view::npos)
+        return {};
+    const std::string_view rest = question.substr(open + fence.size());
+    return rest.substr(0, rest.find("\n\"\"\""));
+}
+
 } // namespace
 
 Replays Replays::load(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& moreKeyed)
@@ -71,6 +85,11 @@ Replays Replays::load(const std::filesystem::path& folder, const std::vector<std
                 shelf.dispatcher = Recording{name, eventsOf(*readFileIfPresent(entry.path()))};
                 continue;
             }
+            if (name.starts_with(routedPrefix)) {
+                shelf.routed.push_back(
+                    {text::lowercased(name.substr(routedPrefix.size())), eventsOf(*readFileIfPresent(entry.path()))});
+                continue;
+            }
             shelf.keyed.push_back({text::lowercased(name), eventsOf(*readFileIfPresent(entry.path()))});
         }
         for (const auto& more : moreKeyed) {
@@ -80,8 +99,9 @@ Replays Replays::load(const std::filesystem::path& folder, const std::vector<std
                     shelf.keyed.push_back(
                         {text::lowercased(entry.path().stem().string()), eventsOf(*readFileIfPresent(entry.path()))});
         }
-        std::sort(shelf.keyed.begin(), shelf.keyed.end(),
-                  [](const Recording& a, const Recording& b) { return a.name < b.name; });
+        for (auto* recordings : {&shelf.keyed, &shelf.routed})
+            std::sort(recordings->begin(), recordings->end(),
+                      [](const Recording& a, const Recording& b) { return a.name < b.name; });
         std::error_code absent;
         for (const auto& entry : std::filesystem::directory_iterator(shelfFolder / "briefed", absent)) {
             Briefed briefed;
@@ -121,8 +141,15 @@ const Replays::Recording& Replays::streamFor(WireShape shape, const std::string&
                                              const std::string& instructions, std::size_t answersSoFar) const
 {
     const Shelf& shelf = m_shelves.at(shape);
-    if (shelf.dispatcher && lastUserText.starts_with(dispatcherOpening))
-        return *shelf.dispatcher;
+    if (lastUserText.starts_with(dispatcherOpening)) {
+        const std::string message = text::lowercased(routedMessage(lastUserText));
+        for (const Recording& recording : shelf.routed) {
+            if (containsWord(message, recording.name))
+                return recording;
+        }
+        if (shelf.dispatcher)
+            return *shelf.dispatcher;
+    }
     if (const Briefed* briefed = briefedFor(shelf, instructions); briefed && !briefed->streams.empty())
         return briefed->streams[std::min(answersSoFar, briefed->streams.size() - 1)];
     const std::string text = text::lowercased(lastUserText);

@@ -17,7 +17,9 @@ namespace tarvik::backend {
 // the whole answer given when the request does not stream. A build gets the recording whose
 // keyword is a word of the person's last message (the first in name order), else "default.sse".
 // The application's dispatcher, which only picks who answers, gets "dispatcher.sse" where a shape
-// has one, so that a routed reply does not first wait through a whole recorded answer.
+// has one, so that a routed reply does not first wait through a whole recorded answer; where the
+// message it is asked about holds the keyword of a "dispatcher-<keyword>.sse" as a word, that
+// recording answers instead (the first in name order).
 //
 // The application's own tasks (writing a skill or an agent, a mission's worker and its verifier)
 // are answered from "briefed/<name>/" instead: "brief.txt" holds the phrase that opens a line of
@@ -56,6 +58,7 @@ private:
         std::vector<Recording> keyed; // in name order
         Recording fallback;
         std::optional<Recording> dispatcher;
+        std::vector<Recording> routed; // in name order, each named by its keyword
         std::string wholeAnswer;
         std::vector<Briefed> briefed;
     };

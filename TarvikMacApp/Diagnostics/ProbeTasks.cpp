@@ -1,14 +1,17 @@
 #include "TarvikMacApp/Diagnostics/ProbeTasks.hpp"
 
 #include "TarvikMacApp/Diagnostics/AccountProbes.hpp"
+#include "TarvikMacApp/Diagnostics/AgentScenario.hpp"
+#include "TarvikMacApp/Diagnostics/BuilderProbes.hpp"
+#include "TarvikMacApp/Diagnostics/ComputerProbe.hpp"
 #include "TarvikMacApp/Diagnostics/ConnectorsScenario.hpp"
+#include "TarvikMacApp/Diagnostics/DesktopScenario.hpp"
+#include "TarvikMacApp/Diagnostics/GitHubScenario.hpp"
+#include "TarvikMacApp/Diagnostics/HandoffScenario.hpp"
+#include "TarvikMacApp/Diagnostics/KeyConnectorsScenario.hpp"
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Diagnostics/MailScenario.hpp"
-#include "TarvikMacApp/Diagnostics/GitHubScenario.hpp"
-#include "TarvikMacApp/Diagnostics/KeyConnectorsScenario.hpp"
 #include "TarvikMacApp/Diagnostics/VercelScenario.hpp"
-#include "TarvikMacApp/Diagnostics/BuilderProbes.hpp"
-#include "TarvikMacApp/Diagnostics/HandoffScenario.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
@@ -64,6 +67,13 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
         return TarvikMacBuilderProbes::skillWrite(builder, probe.probe.values.at(0));
     if (probe.text == "-handoff")
         return TarvikMacScenario::handoff(TarvikSupabaseAuth::shared(), m_work, [end = m_end] { end(0); });
+    if (probe.text == "-computerprobe")
+        return TarvikMacComputerProbe::run({m_model.auth, m_work, m_client, m_end}, probe.probe.values.at(0),
+                                           probe.probe.sandbox, TarvikMacScenario::processArguments());
+    if (probe.text == "-desktop")
+        return TarvikMacDesktopScenario::run({m_model.auth, m_work, m_client, m_end});
+    if (probe.text == "-scenario")
+        return TarvikMacAgentScenario::run({m_model, m_work, m_end});
     // The probes and scenarios of later work.
     std::printf("%s is not available in this build.\n", probe.text.c_str());
     m_end(2);

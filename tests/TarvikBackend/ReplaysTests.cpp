@@ -140,3 +140,36 @@ TEST(Replays, MoreKeyedRecordingsJoinTheShippedOnes)
 }
 
 } // namespace
+
+namespace {
+
+// The dispatcher's question is answered by the routed recording whose keyword is a word of the
+// person's message it quotes, never by a word of the roster around it; else by the plain one.
+TEST(Replays, TheDispatcherAnswersFromTheRecordingTheQuotedMessageNames)
+{
+    const auto replays = tarvik::backend::Replays::load(fs::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays");
+    const auto shape = tarvik::backend::WireShape::anthropicMessages;
+    const std::string opening(tarvik::backend::Replays::dispatcherOpening);
+    const auto question = [&](const std::string& message, const std::string& roster) {
+        return opening + " Decide who answers.\n\nTheir message:\n\"\"\"\n" + message + "\n\"\"\"\n\nOn the team:\n" +
+               roster;
+    };
+    const struct {
+        std::string lastUserText;
+        std::string recording;
+    } cases[] = {
+        {question("Plan me a day of meals, no Dairy", "orb: Ambrel"), "dairy"},
+        {question("Plan me a day of meals", "custom.scenario: good at dairy-free meals"), "dispatcher"},
+        {question("nondairy meals", "orb: Ambrel"), "dispatcher"},
+        {"A message about dairy that is not the dispatcher's", "dairy"},
+    };
+    for (const auto& example : cases)
+        EXPECT_EQ(replays.streamFor(shape, example.lastUserText, "You route work.").name, example.recording)
+            << example.lastUserText;
+    std::string decision;
+    for (const std::string& event : replays.streamFor(shape, question("no dairy", "")).events)
+        decision += event;
+    EXPECT_NE(decision.find(R"(\"agent\": \"custom.scenario\")"), std::string::npos) << decision;
+}
+
+} // namespace
