@@ -105,7 +105,8 @@ std::string phoneProse(const TarvikOrbMarkdown::Block& block)
 {
     using Kind = TarvikOrbMarkdown::Block::Kind;
     switch (block.kind()) {
-    case Kind::heading: return std::string(static_cast<std::size_t>(std::max(1, block.level())), '#') + " " + block.text();
+    case Kind::heading:
+        return std::string(static_cast<std::size_t>(std::max(1, block.level())), '#') + " " + block.text();
     case Kind::bullet: {
         std::vector<std::string> lines;
         for (const std::string& item : block.items())
@@ -188,8 +189,8 @@ TarvikPhoneConversations::Services TarvikPhoneConversations::Services::standard(
         .produceTool =
             [](TarvikTool tool, const std::string& brief, const std::optional<TarvikAgentRequest>& selection,
                std::stop_token stop) {
-                const auto agent =
-                    TarvikUI::TarvikAgent::withKeptKeys(std::make_shared<tarvik::http::CurlHttpClient>());
+                const auto agent = TarvikUI::TarvikAgent::withKeptKeys(
+                    std::make_shared<tarvik::http::CurlHttpClient>());
                 return agent.produceTool(tool, brief, selection, {}, {}, stop);
             },
     };
@@ -317,8 +318,8 @@ std::optional<std::string> TarvikPhoneConversations::buildStatus() const
         return std::nullopt;
     if (kept->running->appName)
         return kept->running->appName;
-    const std::string thought =
-        tarvik::text::trimmingWhitespaceAndNewlines(std::string(tarvik::text::suffix(kept->running->thought, 120)));
+    const std::string thought = tarvik::text::trimmingWhitespaceAndNewlines(
+        std::string(tarvik::text::suffix(kept->running->thought, 120)));
     return thought.empty() ? TarvikL10n::s("composer.demo.starting") : thought;
 }
 
@@ -460,10 +461,10 @@ void TarvikPhoneConversations::send(const std::string& text, const std::vector<C
         }
     // Refused before any call, as the builder would refuse the request past its bound.
     if (photoBytes > TarvikBuildAppLaunch::photoBytesLimit) {
-        kept->settled.push_back(Block::Error{
-            tarvik::Uuid::random(),
-            "The pictures come to " + std::to_string((photoBytes + 1023) / 1024) + " KiB, more than the " +
-                std::to_string(TarvikBuildAppLaunch::photoBytesLimit / 1024) + " KiB a build can send."});
+        kept->settled.push_back(
+            Block::Error{tarvik::Uuid::random(),
+                         "The pictures come to " + std::to_string((photoBytes + 1023) / 1024) + " KiB, more than the " +
+                             std::to_string(TarvikBuildAppLaunch::photoBytesLimit / 1024) + " KiB a build can send."});
         publish(*kept);
         return;
     }
@@ -493,9 +494,13 @@ void TarvikPhoneConversations::build(const tarvik::Uuid& id, const std::string& 
     kept.running->sample = builder.sample;
     kept.running->subject = TarvikAgentBuildResult::shortSubject(assembled, 6);
     publish(kept);
-    const BuildCall call{assembled,       kept.document, std::move(photos), buildMode, platform.peek(),
-                         TarvikModel::agentRequest(TarvikModel::resolvedName(model.library.peek().settings.modelName),
-                                                   effort.peek())};
+    const BuildCall call{
+        assembled,
+        kept.document,
+        std::move(photos),
+        buildMode,
+        platform.peek(),
+        TarvikModel::agentRequest(TarvikModel::resolvedName(model.library.peek().settings.modelName), effort.peek())};
     const auto inbox = kept.running->inbox;
     const auto post = m_work.handBacker();
     const std::weak_ptr<TarvikPhoneConversations> self = weak_from_this();
@@ -513,21 +518,21 @@ void TarvikPhoneConversations::build(const tarvik::Uuid& id, const std::string& 
                     owner->streamed(id);
             });
     };
-    m_work.startIn(kept.task, [self, id, call, arrived, run = builder.build](std::stop_token stop)
-                                  -> tarvik::WorkHandoff::Job {
-        std::optional<TarvikAgentBuildResult> result;
-        const auto attempt = galleryBuilderAttempt(stop, [&] {
-            result = run(
-                call, [&arrived](const std::string& text) { arrived([&text](auto& box) { box.partial = text; }); },
-                [&arrived](const std::string& text) { arrived([&text](auto& box) { box.thought = text; }); }, stop);
+    m_work.startIn(
+        kept.task, [self, id, call, arrived, run = builder.build](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+            std::optional<TarvikAgentBuildResult> result;
+            const auto attempt = galleryBuilderAttempt(stop, [&] {
+                result = run(
+                    call, [&arrived](const std::string& text) { arrived([&text](auto& box) { box.partial = text; }); },
+                    [&arrived](const std::string& text) { arrived([&text](auto& box) { box.thought = text; }); }, stop);
+            });
+            if (!attempt)
+                return {};
+            return [self, id, result, failure = *attempt] {
+                if (const auto owner = self.lock())
+                    owner->finishBuild(id, result, failure);
+            };
         });
-        if (!attempt)
-            return {};
-        return [self, id, result, failure = *attempt] {
-            if (const auto owner = self.lock())
-                owner->finishBuild(id, result, failure);
-        };
-    });
 }
 
 void TarvikPhoneConversations::streamed(const tarvik::Uuid& id)
@@ -588,9 +593,8 @@ void TarvikPhoneConversations::finishBuild(const tarvik::Uuid& id, const std::op
         else if (beat.text)
             kept.settled.push_back(Block::AgentNote{run.beatID(index), *beat.text});
     }
-    std::vector<TarvikBuildStep> stages{
-        TarvikBuildStep(tarvik::Uuid::random(), TarvikL10n::s("phone.step.model"),
-                        TarvikBuildStep::Done{phoneSeconds(elapsed)})};
+    std::vector<TarvikBuildStep> stages{TarvikBuildStep(tarvik::Uuid::random(), TarvikL10n::s("phone.step.model"),
+                                                        TarvikBuildStep::Done{phoneSeconds(elapsed)})};
     if (result->document) {
         const auto checkStart = Clock::now();
         const auto problems = TarvikDocumentCheck::run(*result->document);
@@ -610,7 +614,7 @@ void TarvikPhoneConversations::finishBuild(const tarvik::Uuid& id, const std::op
         stages.emplace_back(tarvik::Uuid::random(), TarvikL10n::s("phone.step.preview"),
                             TarvikBuildStep::Done{phoneSeconds(Clock::now() - previewStart)});
     }
-    kept.settled.push_back(Block::BuildSteps{tarvik::Uuid::random(), std::move(stages), true, std::nullopt});
+    kept.settled.push_back(Block::BuildSteps{tarvik::Uuid::random(), std::move(stages), false, std::nullopt});
     if (!result->questions.empty())
         kept.settled.push_back(Block::AgentQuestions{tarvik::Uuid::random(), result->questions, {}});
     if (!result->todos.empty() && !result->document)
@@ -630,37 +634,37 @@ void TarvikPhoneConversations::produce(const tarvik::Uuid& id, TarvikTool tool, 
     kept.running->tool = tool;
     publish(kept);
     const std::weak_ptr<TarvikPhoneConversations> self = weak_from_this();
-    const auto selection =
-        TarvikModel::agentRequest(TarvikModel::resolvedName(model.library.peek().settings.modelName), effort.peek());
-    m_work.startIn(kept.task, [self, id, tool, assembled, selection,
-                               run = m_services.produceTool](std::stop_token stop) -> tarvik::WorkHandoff::Job {
-        std::optional<TarvikUI::TarvikAgent::ToolProduceResult> produced;
-        const auto attempt =
-            galleryBuilderAttempt(stop, [&] { produced = run(tool, assembled, selection, stop); });
-        if (!attempt)
-            return {};
-        return [self, id, tool, produced, failure = *attempt] {
-            const auto owner = self.lock();
-            if (!owner)
-                return;
-            Conversation& done = owner->conversation(id);
-            if (!done.running)
-                return;
-            const tarvik::Uuid runningID = done.running->toolID;
-            done.running.reset();
-            if (!produced) {
-                done.settled.push_back(Block::Error{tarvik::Uuid::random(), failure});
-            } else {
-                done.settled.push_back(Block::ToolRunning{runningID, tool, true, produced->title});
-                done.settled.push_back(Block::ToolArtifact{
-                    tarvik::Uuid::random(),
-                    TarvikToolArtifact{tarvik::Uuid::random(), tool, produced->title,
-                                       TarvikToolArtifact::Markdown{produced->body},
-                                       produced->title + "." + produced->fileExtension}});
-            }
-            owner->publish(done);
-        };
-    });
+    const auto selection = TarvikModel::agentRequest(TarvikModel::resolvedName(model.library.peek().settings.modelName),
+                                                     effort.peek());
+    m_work.startIn(
+        kept.task,
+        [self, id, tool, assembled, selection,
+         run = m_services.produceTool](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+            std::optional<TarvikUI::TarvikAgent::ToolProduceResult> produced;
+            const auto attempt = galleryBuilderAttempt(stop, [&] { produced = run(tool, assembled, selection, stop); });
+            if (!attempt)
+                return {};
+            return [self, id, tool, produced, failure = *attempt] {
+                const auto owner = self.lock();
+                if (!owner)
+                    return;
+                Conversation& done = owner->conversation(id);
+                if (!done.running)
+                    return;
+                const tarvik::Uuid runningID = done.running->toolID;
+                done.running.reset();
+                if (!produced) {
+                    done.settled.push_back(Block::Error{tarvik::Uuid::random(), failure});
+                } else {
+                    done.settled.push_back(Block::ToolRunning{runningID, tool, true, produced->title});
+                    done.settled.push_back(Block::ToolArtifact{
+                        tarvik::Uuid::random(), TarvikToolArtifact{tarvik::Uuid::random(), tool, produced->title,
+                                                                   TarvikToolArtifact::Markdown{produced->body},
+                                                                   produced->title + "." + produced->fileExtension}});
+                }
+                owner->publish(done);
+            };
+        });
 }
 
 void TarvikPhoneConversations::stop()
@@ -814,7 +818,8 @@ void TarvikPhoneConversations::attachFile(const std::filesystem::path& file, boo
             if (fileText)
                 owner->m_fileTexts[attachment.id] = *fileText;
             owner->m_filePaths[attachment.id] = file.string();
-            owner->attachments.mutate([&attachment](std::vector<ComposerAttachment>& all) { all.push_back(attachment); });
+            owner->attachments.mutate(
+                [&attachment](std::vector<ComposerAttachment>& all) { all.push_back(attachment); });
         };
     });
 }

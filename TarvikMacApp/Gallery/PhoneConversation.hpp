@@ -105,7 +105,8 @@ public:
     // The blocks of a library chat's turns and of the live reply: a person's turn is their text,
     // an agent's its prose and fenced code in order, under ids kept from one reading to the next.
     static std::vector<TarvikDialogBlock> chatBlocks(const std::vector<TarvikLinkTurn>& turns);
-    static std::optional<TarvikDialogBlock> liveBlock(const std::string& text, const std::optional<std::string>& failure,
+    static std::optional<TarvikDialogBlock> liveBlock(const std::string& text,
+                                                      const std::optional<std::string>& failure,
                                                       const tarvik::Uuid& id);
 
 private:
@@ -135,5 +136,6 @@ private:
     // Bumped whenever a conversation changes, so the screen reads it again.
     tarvik::views::Tracked<std::uint64_t> m_changes{0};
     // The library chat's blocks, read again only when its turns change.
-    mutable std::optional<std::pair<std::tuple<tarvik::Uuid, std::size_t, tarvik::Uuid>, TarvikDialogBlocks>> m_chatCache;
+    mutable std::optional<std::pair<std::tuple<tarvik::Uuid, std::size_t, tarvik::Uuid>, TarvikDialogBlocks>>
+        m_chatCache;
 };

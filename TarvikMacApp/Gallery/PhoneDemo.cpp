@@ -1,9 +1,9 @@
 #include "TarvikMacApp/Gallery/PhoneDemo.hpp"
 
-#include "TarvikMacApp/Gallery/GalleryHistory.hpp"
-#include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
 #include "TarvikMacApp/Entry/AppWindowSheets.hpp"
 #include "TarvikMacApp/Entry/AppWindows.hpp"
+#include "TarvikMacApp/Gallery/GalleryHistory.hpp"
+#include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
 #include "TarvikMacApp/Gallery/PhoneConversation.hpp"
 #include "TarvikMacApp/Gallery/PickedImage.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
@@ -12,10 +12,6 @@
 #include "TarvikUI/Composer/AttachSheet.hpp"
 #include "TarvikUI/Composer/AttachSource.hpp"
 #include "TarvikUI/Composer/ModelSheet.hpp"
-#include "TarvikUI/Dialog/TarvikDialog.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
-#include "TarvikViews/FilePanels.hpp"
-#include "TarvikViews/Pasteboard.hpp"
 #include "TarvikUI/Creation/NewProjectSheet.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
@@ -23,8 +19,12 @@
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"
 #include "TarvikUI/Dialog/CodeBlock.hpp"
+#include "TarvikUI/Dialog/TarvikDialog.hpp"
+#include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikUI/Sidebar/Drawer.hpp"
 #include "TarvikUI/Sidebar/Sidebar.hpp"
+#include "TarvikViews/FilePanels.hpp"
+#include "TarvikViews/Pasteboard.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
@@ -234,9 +234,8 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
                     return;
                 }
                 phoneSay(std::string("onAgentAction(") + phoneActionName(action) + ") " + id.string() +
-                         (action == TarvikUI::AgentMessageAction::regenerate
-                              ? ": the library has no regenerate"
-                              : ": nothing keeps feedback"));
+                         (action == TarvikUI::AgentMessageAction::regenerate ? ": the library has no regenerate"
+                                                                             : ": nothing keeps feedback"));
             },
         .onOpenToken =
             [owner](const TarvikTokenTarget& target) {
@@ -268,10 +267,9 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
                                         if (!isShown)
                                             owner->notice = std::optional<std::string>();
                                     });
-    const View withNotice =
-        screen.alert(owner->notice.get().value_or(std::string()), noticeShown,
-                     {AlertButton{TarvikL10n::s("common.ok"), ButtonRole::none,
-                                  [owner] { owner->notice = std::optional<std::string>(); }}});
+    const View withNotice = screen.alert(owner->notice.get().value_or(std::string()), noticeShown,
+                                         {AlertButton{TarvikL10n::s("common.ok"), ButtonRole::none,
+                                                      [owner] { owner->notice = std::optional<std::string>(); }}});
     const View withModels = TarvikUI::tarvikModelSheet(
         withNotice, showModel, std::move(models),
         [model, owner](const TarvikModel& chosen) {
@@ -463,8 +461,8 @@ struct CodeDemoPage {
 
 View TarvikPhoneDemo::make(TarvikMacModel& model, Host host, std::optional<TarvikTool> tool)
 {
-    auto conversations =
-        std::make_shared<TarvikPhoneConversations>(model, TarvikPhoneConversations::Services::standard());
+    auto conversations = std::make_shared<TarvikPhoneConversations>(model,
+                                                                    TarvikPhoneConversations::Services::standard());
     if (tool)
         conversations->openFresh(tool);
     else

@@ -100,16 +100,15 @@ struct Gate {
 struct RunProject {
     TarvikUI::TarvikProject project;
     explicit RunProject(std::string summary)
-        : project(tarvik::Uuid::random(), "Habits", TarvikUI::TarvikProjectKind::app, std::move(summary),
-                  std::nullopt, {}, "now", false)
+        : project(tarvik::Uuid::random(), "Habits", TarvikUI::TarvikProjectKind::app, std::move(summary), std::nullopt,
+                  {}, "now", false)
     {
         TarvikGalleryProjects::shared().projects.mutate([this](auto& all) { all.push_back(project); });
     }
     ~RunProject()
     {
-        TarvikGalleryProjects::shared().projects.mutate([this](auto& all) {
-            std::erase_if(all, [this](const auto& each) { return each.id() == project.id(); });
-        });
+        TarvikGalleryProjects::shared().projects.mutate(
+            [this](auto& all) { std::erase_if(all, [this](const auto& each) { return each.id() == project.id(); }); });
     }
     TarvikUI::TarvikProject current() const
     {
