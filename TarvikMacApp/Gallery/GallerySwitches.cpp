@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 21> switches{{
+constexpr std::array<GallerySwitch, 22> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
     {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
@@ -28,6 +28,8 @@ constexpr std::array<GallerySwitch, 21> switches{{
      "every chat kept in the system state and every roster agent and team, newest first"},
     {"-demoDiff", false, "Diff snippets", "the edits of the last app a gallery chat built, else of a sample revision"},
     {"-demoPhone", false, "Phone", "the drawer and its sidebar over the library's chats and this run's projects"},
+    {"-demoPhone", true, "Phone",
+     "the same, opened on a new conversation that makes with the tool VALUE (docs, presentation, …)"},
     {"-demoCode", false, "Code blocks", "code blocks and error chips over sample sources"},
     {"-demoComposer", false, "Composer",
      "the phone-style composer: mentions, skills, tags, attachments and dictation, making apps and tool outputs"},

@@ -90,6 +90,15 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
 // Room between the main window and the gallery windows, and between gallery windows.
 constexpr int windowGap = 16;
 
+// The tool a "-demoPhone=VALUE" names by its raw name; none for any other value.
+std::optional<TarvikTool> phoneTool(std::string_view value)
+{
+    for (const TarvikTool tool : tarvik::allTools)
+        if (tarvik::rawName(tool) == value)
+            return tool;
+    return std::nullopt;
+}
+
 } // namespace
 
 TarvikGalleryWindows::TarvikGalleryWindows(TarvikMacModel& model, QWindow& mainWindow, std::function<void()> openMaking)
@@ -151,7 +160,8 @@ void TarvikGalleryWindows::open(const std::string& argument)
         };
     };
     auto window = std::make_unique<tarvik::views::WindowHost>(
-        known->flag == "-demoPhone" ? TarvikPhoneDemo::make(m_model, phoneHost()) : page->second(m_model, value, close),
+        known->flag == "-demoPhone" ? TarvikPhoneDemo::make(m_model, phoneHost(), phoneTool(value))
+                                    : page->second(m_model, value, close),
         tarvik::views::WindowOptions{
             .title = std::string(known->title),
             .defaultSize = {390, 844},

@@ -1,9 +1,17 @@
 #include "TarvikMacApp/Gallery/PhoneDemo.hpp"
 
+#include "TarvikMacApp/Entry/AppWindowSheets.hpp"
+#include "TarvikMacApp/Entry/AppWindows.hpp"
 #include "TarvikMacApp/Gallery/GalleryHistory.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
+#include "TarvikMacApp/Gallery/PhoneConversation.hpp"
 #include "TarvikMacApp/Gallery/PickedImage.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikUI/AppRuntime/AppStore.hpp"
+#include "TarvikUI/AppRuntime/DevicePreview.hpp"
+#include "TarvikUI/Composer/AttachSheet.hpp"
+#include "TarvikUI/Composer/AttachSource.hpp"
+#include "TarvikUI/Composer/ModelSheet.hpp"
 #include "TarvikUI/Creation/NewProjectSheet.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
@@ -11,11 +19,17 @@
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"
 #include "TarvikUI/Dialog/CodeBlock.hpp"
+#include "TarvikUI/Dialog/TarvikDialog.hpp"
+#include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikUI/Sidebar/Drawer.hpp"
 #include "TarvikUI/Sidebar/Sidebar.hpp"
+#include "TarvikViews/FilePanels.hpp"
+#include "TarvikViews/Pasteboard.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
+
+#include <QStandardPaths>
 
 #include <iostream>
 #include <set>
@@ -83,9 +97,215 @@ struct PhoneDemoScreen {
     }
 };
 
+// Below this many credits the composer shows what is left, as in the composer window.
+constexpr std::int64_t phoneLowCredits = 20;
+
+const char* phoneActionName(TarvikUI::AgentMessageAction action)
+{
+    switch (action) {
+    case TarvikUI::AgentMessageAction::copy: return "copy";
+    case TarvikUI::AgentMessageAction::share: return "share";
+    case TarvikUI::AgentMessageAction::like: return "like";
+    case TarvikUI::AgentMessageAction::dislike: return "dislike";
+    case TarvikUI::AgentMessageAction::regenerate: return "regenerate";
+    }
+    return "";
+}
+
+// The text of a reply block, as copy takes it.
+std::optional<std::string> phoneBlockText(const TarvikDialogBlocks& blocks, const tarvik::Uuid& id)
+{
+    for (const TarvikDialogBlock& block : *blocks)
+        if (block.id() == id) {
+            if (const auto* text = block.as<TarvikDialogBlock::AgentText>())
+                return text->text;
+            if (const auto* code = block.as<TarvikDialogBlock::Code>())
+                return code->text;
+        }
+    return std::nullopt;
+}
+
+// The project of the run under `id`, read and written in the run's list.
+Binding<std::optional<TarvikProject>> phoneProjectBinding(const std::optional<tarvik::Uuid>& id)
+{
+    return Binding<std::optional<TarvikProject>>(
+        [id]() -> std::optional<TarvikProject> {
+            if (!id)
+                return std::nullopt;
+            for (const TarvikProject& each : TarvikGalleryProjects::shared().projects.get())
+                if (each.id() == *id)
+                    return each;
+            return std::nullopt;
+        },
+        [id](const std::optional<TarvikProject>& changed) {
+            if (!id)
+                return;
+            TarvikGalleryProjects::shared().projects.mutate([&](std::vector<TarvikProject>& kept) {
+                const auto it = std::find_if(kept.begin(), kept.end(),
+                                             [&](const TarvikProject& each) { return each.id() == *id; });
+                if (it == kept.end())
+                    return;
+                if (changed)
+                    *it = *changed;
+                else
+                    kept.erase(it);
+            });
+        });
+}
+
+// The conversation the owner shows, on the conversation screen, with the model and attach sheets.
+View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_ptr<TarvikPhoneConversations>& owner,
+                 Binding<bool> drawerOpen)
+{
+    using Shown = TarvikPhoneConversations::Shown;
+    const auto showModel = context.state<bool>("showModel", false);
+    const auto showAttach = context.state<bool>("showAttach", false);
+    const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
+    const Shown shown = owner->shown.get();
+    const bool inProject = shown == Shown::project;
+    const std::string modelName = TarvikModel::resolvedName(model->library.get().settings.modelName);
+    const auto& balance = model->wallet.balance();
+    std::vector<TarvikMentionItem> mentionItems;
+    for (const TarvikProject& each : TarvikGalleryProjects::shared().projects.get())
+        mentionItems.push_back(TarvikMentionItem::project(each));
+    std::vector<TarvikSkill> skills = TarvikSkillLibrary::all();
+    for (const TarvikSkill& own : model->skillStore.skills())
+        skills.push_back(own);
+    const TarvikDialogBlocks blocks = owner->blocks();
+    const auto store = owner->store();
+    const auto device = TarvikPreviewTarget::device(owner->platform.get());
+    // The builder screens play over the app's own window, which carries their sheets.
+    const auto inAppWindow = [store, device](const std::string& name,
+                                             std::function<void(const std::shared_ptr<TarvikAppStore>&)> then) {
+        return [store, device, name, then] {
+            auto* windows = TarvikAppWindows::current();
+            if (!store || !windows) {
+                phoneSay(name + ": no app has been built in this conversation");
+                return;
+            }
+            windows->open(store, device);
+            if (then)
+                then(store);
+        };
+    };
+    const View screen(TarvikDialogScreen{
+        .tool = shown == Shown::fresh ? Binding<std::optional<TarvikTool>>(owner->freshTool)
+                                      : Binding<std::optional<TarvikTool>>::constant(std::nullopt),
+        .chatTool = owner->chatTool(),
+        .project = phoneProjectBinding(inProject ? owner->project.get() : std::optional<tarvik::Uuid>()),
+        .blocks = blocks,
+        .buildStatus = owner->buildStatus(),
+        .buildProgress = std::nullopt,
+        .usage = balance && *balance < phoneLowCredits ? TarvikUI::ComposerUsage::low(static_cast<int>(*balance))
+                                                       : TarvikUI::ComposerUsage::fine(),
+        .modelName = modelName,
+        .modelEffort = owner->effort.get(),
+        .platform = owner->platform.get(),
+        .mentionItems = mentionItems,
+        .skills = skills,
+        .externalAttachments = Binding<std::vector<TarvikUI::ComposerAttachment>>(owner->attachments),
+        .mode = Binding<TarvikMode>(owner->mode),
+        .hasProject = inProject,
+        .onMenu = [drawerOpen] { drawerOpen.set(true); },
+        .onOpenModels = [showModel] { showModel.set(true); },
+        .onAttach = [showAttach] { showAttach.set(true); },
+        .onAddProjectFile =
+            [owner, openPanel] {
+                const auto chosen = openPanel ? openPanel({}) : FilePanels::shared().runOpenPanel({});
+                if (chosen && !chosen->empty())
+                    owner->addProjectFile(chosen->front());
+            },
+        .onExpandPreview = inAppWindow("onExpandPreview", nullptr),
+        .onInstall = inAppWindow("onInstall", presentRunOnDevice),
+        .onShare = [] { phoneSay("onShare: the share link is not in this build"); },
+        .onOpenCode =
+            [](const std::optional<TarvikDocumentRef>& ref) {
+                phoneSay("onOpenCode(" + (ref ? ref->fileLabel() : std::string()) +
+                         "): the code and structure sheet is not in this build");
+            },
+        .onRunOnPhone = inAppWindow("onRunOnPhone", presentRunOnDevice),
+        .onPublish = inAppWindow("onPublish", presentWebPublish),
+        .previewStore = store,
+        .onAgentAction =
+            [blocks](const tarvik::Uuid& id, TarvikUI::AgentMessageAction action) {
+                if (action == TarvikUI::AgentMessageAction::copy) {
+                    if (const auto text = phoneBlockText(blocks, id))
+                        Pasteboard::setString(*text);
+                    return;
+                }
+                phoneSay(std::string("onAgentAction(") + phoneActionName(action) + ") " + id.string() +
+                         (action == TarvikUI::AgentMessageAction::regenerate ? ": the library has no regenerate"
+                                                                             : ": nothing keeps feedback"));
+            },
+        .onOpenToken =
+            [owner](const TarvikTokenTarget& target) {
+                if (target.kind == TarvikTokenTarget::Kind::mention)
+                    for (const TarvikProject& each : TarvikGalleryProjects::shared().projects.peek())
+                        if (each.name == target.name) {
+                            owner->openProject(each.id());
+                            return;
+                        }
+                phoneSay(std::string("onOpenToken(") + (target.kind == TarvikTokenTarget::Kind::skill ? "/" : "@") +
+                         target.name + "): " +
+                         (target.kind == TarvikTokenTarget::Kind::skill ? "the skills window is not in this build"
+                                                                        : "no project of this run has that name"));
+            },
+        .onPlatform = [owner](TarvikPlatform chosen) { owner->platform = chosen; },
+        .onSend = [owner](const std::string& text,
+                          const std::vector<TarvikUI::ComposerAttachment>& sent) { owner->send(text, sent); },
+        .onStop = [owner] { owner->stop(); },
+        .onAnswerQuestion = [owner](const tarvik::Uuid& block, const TarvikAgentQuestion& question,
+                                    std::int64_t option) { owner->answer(block, question, option); },
+        .onConfirmWorkPlan = [owner](const tarvik::Uuid& block) { owner->confirm(block); },
+    });
+    std::vector<TarvikModel> models = TarvikModel::sample(modelName);
+    for (TarvikModel& listed : models)
+        if (listed.isActive)
+            listed.effort = owner->effort.get();
+    const Binding<bool> noticeShown([owner] { return owner->notice.get().has_value(); },
+                                    [owner](bool isShown) {
+                                        if (!isShown)
+                                            owner->notice = std::optional<std::string>();
+                                    });
+    const View withNotice = screen.alert(owner->notice.get().value_or(std::string()), noticeShown,
+                                         {AlertButton{TarvikL10n::s("common.ok"), ButtonRole::none,
+                                                      [owner] { owner->notice = std::optional<std::string>(); }}});
+    const View withModels = TarvikUI::tarvikModelSheet(
+        withNotice, showModel, std::move(models),
+        [model, owner](const TarvikModel& chosen) {
+            model->library.mutate([&chosen](TarvikMacLibrary& library) { library.settings.modelName = chosen.name; });
+            owner->effort = TarvikModel::resolvedEffort(owner->effort.peek(), chosen.name);
+        },
+        [owner](const TarvikModel&, const std::string& label) { owner->effort = label; });
+    return tarvikAttachSheet(
+        withModels, showAttach, Binding<TarvikMode>(owner->mode), owner->platform.get(), std::nullopt, inProject,
+        shown == Shown::fresh ? owner->freshTool.get() : std::nullopt,
+        TarvikAttachSheetCallbacks{
+            .onAttach =
+                [owner, openPanel](TarvikAttachSource source) {
+                    if (source == TarvikAttachSource::camera) {
+                        owner->notice = std::optional<std::string>(TarvikL10n::s("composer.demo.noCamera"));
+                        return;
+                    }
+                    OpenPanelOptions options{.prompt = TarvikL10n::s("composer.demo.choose")};
+                    if (source != TarvikAttachSource::files)
+                        options.allowedContentTypes = {"image/*"};
+                    if (source == TarvikAttachSource::screens)
+                        options.directory =
+                            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString() +
+                            "/Screenshots";
+                    const auto chosen = openPanel ? openPanel(options) : FilePanels::shared().runOpenPanel(options);
+                    if (chosen && !chosen->empty())
+                        owner->attachFile(chosen->front(), source != TarvikAttachSource::files);
+                },
+            .onPlatform = [owner](TarvikPlatform chosen) { owner->platform = chosen; },
+        });
+}
+
 struct PhoneDemoPage {
     TarvikMacModel* model;
     TarvikPhoneDemo::Host host;
+    std::shared_ptr<TarvikPhoneConversations> conversations;
 
     View body(ViewContext& context) const
     {
@@ -150,14 +370,14 @@ struct PhoneDemoPage {
             iconNote.set(std::nullopt);
             newProject.set(true);
         };
-        sidebar.onNewChat = [model, host, closeDrawer] {
+        const std::shared_ptr<TarvikPhoneConversations> conversations = this->conversations;
+        sidebar.onNewChat = [conversations, closeDrawer] {
             closeDrawer();
-            model->startChat("orb", "");
-            host.raiseMain();
+            conversations->openFresh(std::nullopt);
         };
-        sidebar.onProject = [closeDrawer](const TarvikProject& project) {
+        sidebar.onProject = [conversations, closeDrawer](const TarvikProject& project) {
             closeDrawer();
-            phoneSay("onProject(" + project.name + "): the project conversation is not in this build");
+            conversations->openProject(project.id());
         };
         sidebar.onProjectAction = [](const TarvikProject& project, const ProjectAction& action) {
             TarvikGalleryProjects::shared().projects.mutate([&](std::vector<TarvikProject>& kept) {
@@ -173,10 +393,9 @@ struct PhoneDemoPage {
                     kept.erase(it);
             });
         };
-        sidebar.onHistory = [model, host, closeDrawer](const TarvikHistoryEntry& entry) {
+        sidebar.onHistory = [conversations, closeDrawer](const TarvikHistoryEntry& entry) {
             closeDrawer();
-            model->open(entry.id);
-            host.raiseMain();
+            conversations->openChat(entry.id);
         };
         sidebar.onHistoryAction = [model, pins](const TarvikHistoryEntry& entry, const HistoryAction& action) {
             if (std::holds_alternative<HistoryAction::Pin>(action.action)) {
@@ -194,7 +413,9 @@ struct PhoneDemoPage {
         const View drawer = TarvikDrawer(
             drawerOpen,
             [&] {
-                return View(PhoneDemoScreen{model, drawerOpen});
+                if (conversations->shown.get() == TarvikPhoneConversations::Shown::none)
+                    return View(PhoneDemoScreen{model, drawerOpen});
+                return phoneDialog(context, model, conversations, drawerOpen);
             },
             [&] { return View(sidebar); });
 
@@ -238,9 +459,20 @@ struct CodeDemoPage {
 
 } // namespace
 
-View TarvikPhoneDemo::make(TarvikMacModel& model, Host host)
+View TarvikPhoneDemo::make(TarvikMacModel& model, Host host, std::optional<TarvikTool> tool)
 {
-    return View(PhoneDemoPage{&model, std::move(host)});
+    auto conversations = std::make_shared<TarvikPhoneConversations>(model,
+                                                                    TarvikPhoneConversations::Services::standard());
+    if (tool)
+        conversations->openFresh(tool);
+    else
+        conversations->openOpenChat();
+    return make(model, std::move(host), std::move(conversations));
+}
+
+View TarvikPhoneDemo::make(TarvikMacModel& model, Host host, std::shared_ptr<TarvikPhoneConversations> conversations)
+{
+    return View(PhoneDemoPage{&model, std::move(host), std::move(conversations)});
 }
 
 View TarvikCodeDemo::make()
