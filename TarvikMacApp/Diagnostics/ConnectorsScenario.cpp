@@ -197,8 +197,8 @@ void connectors(const ConnectorsCheck& context)
 {
     withGoogleSession(context.auth, context.work,
                       [&work = context.work, readBack = context.readBack, done = context.done] {
-                          work.start([report = WorkerReport(work.handBacker()), readBack,
-                                      done](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+                          work.start([report = WorkerReport(work.handBacker(), WorkerReport::Secrets::leftToTheCaller),
+                                      readBack, done](std::stop_token stop) -> tarvik::WorkHandoff::Job {
                               connectorsPass::Pass(report, readBack, stop).run();
                               return done;
                           });

@@ -5,7 +5,6 @@
 #include "TarvikUI/Connectors/GoogleToken.hpp"
 #include "TarvikUI/Connectors/OAuthHTTP.hpp"
 
-#include <cstdio>
 
 namespace TarvikMacScenario {
 
@@ -21,22 +20,6 @@ void withGoogleSession(TarvikOrbAuth& auth, tarvik::WorkHandoff& work, std::func
             atEnd([] { TarvikGoogleToken::setSession(nullptr); });
             then();
         };
-    });
-}
-
-void WorkerReport::line(std::string text) const
-{
-    m_handBack([text = std::move(text)] {
-        std::printf("%s\n", text.c_str());
-        std::fflush(stdout);
-    });
-}
-
-void WorkerReport::heading(std::string title) const
-{
-    m_handBack([title = std::move(title)] {
-        TarvikMacScenario::heading(title);
-        std::fflush(stdout);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/Diagnostics/ScenarioReport.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
 
 #include <exception>
@@ -10,24 +11,12 @@
 #include <string_view>
 
 // What the Google scenarios share: the person's sign-in taken up with the connectors' token renewal
-// behind it, a worker's lines printed in order on the main thread, and Google's token information.
+// behind it, and Google's token information.
 namespace TarvikMacScenario {
 
 // Takes up the kept sign-in (the keyring is asked on a worker), makes the connectors renew Google
 // tokens with its backend token, and then calls `then` on the main thread.
 void withGoogleSession(TarvikOrbAuth& auth, tarvik::WorkHandoff& work, std::function<void()> then);
-
-// Prints on the main thread, in the order given, what a scenario's worker reports; any thread.
-class WorkerReport {
-public:
-    explicit WorkerReport(tarvik::WorkHandoff::Post handBack) : m_handBack(std::move(handBack)) {}
-
-    void line(std::string text) const;
-    void heading(std::string title) const;
-
-private:
-    tarvik::WorkHandoff::Post m_handBack;
-};
 
 // Google's answer about an access token: its status and body as they came.
 struct TokenInformation {

@@ -46,7 +46,8 @@ void sendOnWorker(const WorkerReport& report, std::stop_token stop)
 void sendTestMail(const MailSelfSend& context)
 {
     withGoogleSession(context.auth, context.work, [&work = context.work, done = context.done] {
-        work.start([report = WorkerReport(work.handBacker()), done](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+        work.start([report = WorkerReport(work.handBacker(), WorkerReport::Secrets::leftToTheCaller),
+                    done](std::stop_token stop) -> tarvik::WorkHandoff::Job {
             mailSelfSend::sendOnWorker(report, stop);
             return done;
         });

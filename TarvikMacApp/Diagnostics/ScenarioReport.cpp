@@ -9,7 +9,7 @@ namespace TarvikMacScenario {
 
 void WorkerReport::line(const std::string& text) const
 {
-    m_handBack([text = TarvikKeychain::withoutStoredSecrets(text)] {
+    m_handBack([text = m_secrets == Secrets::takenOut ? TarvikKeychain::withoutStoredSecrets(text) : text] {
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
     });
