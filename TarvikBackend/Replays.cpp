@@ -47,6 +47,20 @@ bool containsWord(const std::string& text, const std::string& word)
     return false;
 }
 
+// The person's message as the dispatcher's question quotes it, between the lines of three double
+// quotes; nothing when it is not quoted so.
+std::string quotedMessage(const std::string& question)
+{
+    constexpr std::string_view fence = "\"\"\"\n";
+    const auto start = question.find(fence);
+    if (start == std::string::npos)
+        return {};
+    const auto end = question.find("\n" + std::string(fence.substr(0, 3)), start + fence.size());
+    if (end == std::string::npos)
+        return {};
+    return question.substr(start + fence.size(), end - start - fence.size());
+}
+
 } // namespace
 
 Replays Replays::load(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& moreKeyed)
@@ -71,6 +85,11 @@ Replays Replays::load(const std::filesystem::path& folder, const std::vector<std
                 shelf.dispatcher = Recording{name, eventsOf(*readFileIfPresent(entry.path()))};
                 continue;
             }
+            if (name.starts_with(dispatcherPrefix)) {
+                shelf.dispatcherKeyed.push_back({text::lowercased(name.substr(dispatcherPrefix.size())),
+                                                 eventsOf(*readFileIfPresent(entry.path()))});
+                continue;
+            }
             shelf.keyed.push_back({text::lowercased(name), eventsOf(*readFileIfPresent(entry.path()))});
         }
         for (const auto& more : moreKeyed) {
@@ -80,8 +99,9 @@ Replays Replays::load(const std::filesystem::path& folder, const std::vector<std
                     shelf.keyed.push_back(
                         {text::lowercased(entry.path().stem().string()), eventsOf(*readFileIfPresent(entry.path()))});
         }
-        std::sort(shelf.keyed.begin(), shelf.keyed.end(),
-                  [](const Recording& a, const Recording& b) { return a.name < b.name; });
+        for (auto* recordings : {&shelf.keyed, &shelf.dispatcherKeyed})
+            std::sort(recordings->begin(), recordings->end(),
+                      [](const Recording& a, const Recording& b) { return a.name < b.name; });
         std::error_code absent;
         for (const auto& entry : std::filesystem::directory_iterator(shelfFolder / "briefed", absent)) {
             Briefed briefed;
@@ -121,8 +141,17 @@ const Replays::Recording& Replays::streamFor(WireShape shape, const std::string&
                                              const std::string& instructions, std::size_t answersSoFar) const
 {
     const Shelf& shelf = m_shelves.at(shape);
-    if (shelf.dispatcher && lastUserText.starts_with(dispatcherOpening))
-        return *shelf.dispatcher;
+    if (lastUserText.starts_with(dispatcherOpening)) {
+        // Only the person's message, which the question quotes, picks a decision of its own: the
+        // rest of the question names every agent and would match anything.
+        const std::string message = text::lowercased(quotedMessage(lastUserText));
+        for (const Recording& recording : shelf.dispatcherKeyed) {
+            if (containsWord(message, recording.name))
+                return recording;
+        }
+        if (shelf.dispatcher)
+            return *shelf.dispatcher;
+    }
     if (const Briefed* briefed = briefedFor(shelf, instructions); briefed && !briefed->streams.empty())
         return briefed->streams[std::min(answersSoFar, briefed->streams.size() - 1)];
     const std::string text = text::lowercased(lastUserText);

@@ -17,7 +17,8 @@ namespace tarvik::backend {
 // the whole answer given when the request does not stream. A build gets the recording whose
 // keyword is a word of the person's last message (the first in name order), else "default.sse".
 // The application's dispatcher, which only picks who answers, gets "dispatcher.sse" where a shape
-// has one, so that a routed reply does not first wait through a whole recorded answer.
+// has one, so that a routed reply does not first wait through a whole recorded answer;
+// "dispatcher-<keyword>.sse" is the decision for a question whose quoted message holds the keyword.
 //
 // The application's own tasks (writing a skill or an agent, a mission's worker and its verifier)
 // are answered from "briefed/<name>/" instead: "brief.txt" holds the phrase that opens a line of
@@ -38,6 +39,8 @@ public:
 
     // How the application's dispatcher opens its question.
     static constexpr std::string_view dispatcherOpening = "You are the dispatcher for one person's team of AI agents.";
+    // How the name of a dispatcher's decision keyed by a word of the person's message begins.
+    static constexpr std::string_view dispatcherPrefix = "dispatcher-";
 
     // `instructions` are the request's standing instructions, `answersSoFar` how many answers of
     // the model its conversation holds.
@@ -56,6 +59,7 @@ private:
         std::vector<Recording> keyed; // in name order
         Recording fallback;
         std::optional<Recording> dispatcher;
+        std::vector<Recording> dispatcherKeyed; // in name order
         std::string wholeAnswer;
         std::vector<Briefed> briefed;
     };
