@@ -34,6 +34,8 @@ private:
     std::function<void(int status)> m_end;
     std::shared_ptr<tarvik::http::Client> m_client;
     tarvik::MainQueue::Timer m_wait;
+    // The throw-away model "-askprobe" asks through, kept until the process ends.
+    std::unique_ptr<TarvikMacModel> m_scratch;
     // Last, so that its workers are joined before the rest goes.
     tarvik::WorkHandoff m_work{tarvik::MainQueue::shared().poster()};
 };
