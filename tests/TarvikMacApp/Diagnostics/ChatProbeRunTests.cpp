@@ -144,11 +144,9 @@ TEST_F(ChatProbeRunTest, AskProbeAnswersInAScratchLibraryWithTheModelChosen)
     signInAsTheApplicationDoes("ada@example.org");
     const auto result = run({"-askprobe", "askprobe: two and two", "-model", "GPT-5.5"});
     EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
-    EXPECT_TRUE(std::regex_match(result.output,
-                                 std::regex("ask reply: Replayed answer \\(no live model answered\\): the question "
-                                            "reached the model, and this short answer came back\\.\n"
-                                            "ask ledger: [1-9][0-9]* tokens, 1 spend\\(s\\), uncounted 0\n")))
-        << result.output;
+    EXPECT_EQ(result.output, "ask reply: " + chatProbeLead +
+                                 "the question reached the model, and this short answer came back.\n"
+                                 "ask ledger: 44 tokens, 1 spend(s), uncounted 0\n");
 
     std::vector<json::Value> scratch;
     for (const auto& entry : std::filesystem::directory_iterator(folders::temporary()))
@@ -246,11 +244,16 @@ TEST_F(ChatProbeRunTest, WireDumpSumsUpTheRawExchange)
     const auto whole = run({"-wiredump", "Claude Haiku 4.5", "-whole", "-wire", "claude-haiku-4-5"});
     EXPECT_EQ(streamed.exitCode, 0) << streamed.errorOutput;
     EXPECT_EQ(whole.exitCode, 0) << whole.errorOutput;
-    EXPECT_TRUE(std::regex_match(streamed.output, std::regex("wire claude-[a-z0-9-]+ HTTP 200: .+\n")))
+    // The stream's events on one line, the whole answer as it came.
+    EXPECT_TRUE(std::regex_match(streamed.output,
+                                 std::regex("wire claude-haiku-4-5-[0-9]+ HTTP 200: event: message_start data: "
+                                            "\\{\"type\":\"message_start\"[^\n]* event: content_block_start [^\n]*\n")))
         << streamed.output;
-    EXPECT_TRUE(whole.output.starts_with("wire claude-haiku-4-5 HTTP ")) << whole.output;
-    EXPECT_NE(streamed.output.substr(streamed.output.find(':')), whole.output.substr(whole.output.find(':')))
-        << "a streamed and a whole answer are told apart";
+    EXPECT_EQ(whole.output, "wire claude-haiku-4-5 HTTP 200: "
+                            "{\"id\":\"msg_replay_whole\",\"type\":\"message\",\"role\":\"assistant\",\"model\":"
+                            "\"replay\",\"content\":[{\"type\":\"text\",\"text\":\"This is a replayed answer from the "
+                            "local server, not a live model.\"}],\"stop_reason\":\"end_turn\",\"stop_sequence\":null,"
+                            "\"usage\":{\"input_tokens\":24,\"output_tokens\":16}} \n");
 }
 
 TEST_F(ChatProbeRunTest, MissionInAPrivateFolderIsVerified)
