@@ -204,38 +204,57 @@ std::vector<std::string> runLines(std::int64_t chunks, const TarvikMacReply& rep
             "probe usage: in=" + count(reply.input) + " out=" + count(reply.output)};
 }
 
+namespace {
+
+// The sign-in is kept as one renewal token that each renewal replaces. The window's model renews
+// its own as it opens; the scratch model takes up the stored sign-in only after that renewal is
+// written, or both would renew with the same token and one of them would be signed out.
+void askAfterTheWindowsRenewal(const Context& context, std::function<void(std::optional<std::string> kept)> then)
+{
+    if (context.model.restoring.peek()) {
+        context.wait = tarvik::MainQueue::shared().after(std::chrono::milliseconds(50),
+                                                         [context, then] { askAfterTheWindowsRenewal(context, then); });
+        return;
+    }
+    context.work.start([&auth = context.model.auth, then](std::stop_token stop) -> Job {
+        auth.accessToken(stop);
+        auth.awaitKeychainWrites(std::chrono::seconds(60));
+        const auto kept = TarvikOrbAuth::keptSignIn();
+        return [kept, then] { then(kept); };
+    });
+}
+
+} // namespace
+
 void askProbe(const Context& context, const std::string& text, const std::optional<std::string>& model,
               const std::optional<std::string>& agent, AskPatience patience)
 {
     // Everything happens in a throw-away library: the person's own is never touched.
     context.scratch = TarvikMacModel::scratch();
-    context.work.start([context, text, model, agent, patience](std::stop_token) -> Job {
-        const auto kept = TarvikOrbAuth::keptSignIn();
-        return [context, text, model, agent, patience, kept] {
-            TarvikMacModel& scratch = *context.scratch;
-            scratch.auth.restore(kept);
-            const TarvikMacChat chat{tarvik::Uuid::random(),
-                                     "probe",
-                                     std::nullopt,
-                                     std::nullopt,
-                                     TarvikRunLocation::thisMac(),
-                                     std::nullopt,
-                                     tarvik::SystemClock::shared().now(),
-                                     tarvik::SystemClock::shared().now(),
-                                     {},
-                                     0};
-            scratch.library.mutate([&](TarvikMacLibrary& library) {
-                if (model)
-                    library.settings.modelName = *model;
-                const std::optional<tarvik::Uuid> first = library.folders.empty()
-                                                              ? std::nullopt
-                                                              : std::optional(library.folders.front().id);
-                library.add(chat, first);
-            });
-            scratch.openChatID = chat.id;
-            scratch.ask(text, agent.value_or("orb"));
-            askPoll(context, chat.id, patience, patience.waits);
-        };
+    askAfterTheWindowsRenewal(context, [context, text, model, agent, patience](std::optional<std::string> kept) {
+        TarvikMacModel& scratch = *context.scratch;
+        scratch.auth.restore(kept);
+        const TarvikMacChat chat{tarvik::Uuid::random(),
+                                 "probe",
+                                 std::nullopt,
+                                 std::nullopt,
+                                 TarvikRunLocation::thisMac(),
+                                 std::nullopt,
+                                 tarvik::SystemClock::shared().now(),
+                                 tarvik::SystemClock::shared().now(),
+                                 {},
+                                 0};
+        scratch.library.mutate([&](TarvikMacLibrary& library) {
+            if (model)
+                library.settings.modelName = *model;
+            const std::optional<tarvik::Uuid> first = library.folders.empty()
+                                                          ? std::nullopt
+                                                          : std::optional(library.folders.front().id);
+            library.add(chat, first);
+        });
+        scratch.openChatID = chat.id;
+        scratch.ask(text, agent.value_or("orb"));
+        askPoll(context, chat.id, patience, patience.waits);
     });
 }
 
