@@ -3,6 +3,7 @@
 #include "TarvikMacApp/Diagnostics/AccountProbes.hpp"
 #include "TarvikMacApp/Diagnostics/AgentScenario.hpp"
 #include "TarvikMacApp/Diagnostics/BuilderProbes.hpp"
+#include "TarvikMacApp/Diagnostics/ChatProbes.hpp"
 #include "TarvikMacApp/Diagnostics/ComputerProbe.hpp"
 #include "TarvikMacApp/Diagnostics/ConnectorsScenario.hpp"
 #include "TarvikMacApp/Diagnostics/DesktopScenario.hpp"
@@ -74,6 +75,20 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
         return TarvikMacDesktopScenario::run({m_model.auth, m_work, m_client, m_end});
     if (probe.text == "-scenario")
         return TarvikMacAgentScenario::run({m_model, m_work, m_end});
+    const TarvikMacChatProbes::Context chat{m_model, m_scratch, m_work, m_wait, m_end};
+    const auto& values = probe.probe;
+    if (probe.text == "-askprobe")
+        return TarvikMacChatProbes::askProbe(chat, values.values.at(0), values.model, values.agent);
+    if (probe.text == "-routeprobe")
+        return TarvikMacChatProbes::routeProbe(chat, values.values.at(0), values.team);
+    if (probe.text == "-handoffprobe")
+        return TarvikMacChatProbes::handoffProbe(chat, values.values.at(0), values.ask.value_or(""), values.team);
+    if (probe.text == "-toolprobe")
+        return TarvikMacChatProbes::toolProbe(chat, values.values.at(0));
+    if (probe.text == "-runprobe")
+        return TarvikMacChatProbes::runProbe(chat, values.values.at(0), values.model);
+    if (probe.text == "-wiredump")
+        return TarvikMacChatProbes::wireDump(chat, values.values.at(0), values.whole);
     // The probes and scenarios of later work.
     std::printf("%s is not available in this build.\n", probe.text.c_str());
     m_end(2);

@@ -35,6 +35,8 @@ private:
     std::shared_ptr<tarvik::http::Client> m_client;
     tarvik::MainQueue::Timer m_wait;
     tarvik::MainQueue::Timer m_builderWait;
+    // The throw-away model "-askprobe" asks through, kept until the process ends.
+    std::unique_ptr<TarvikMacModel> m_scratch;
     // Last, so that its workers are joined before the rest goes.
     tarvik::WorkHandoff m_work{tarvik::MainQueue::shared().poster()};
 };

@@ -23,8 +23,10 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
 #include <thread>
 
 namespace {
@@ -115,15 +117,25 @@ std::variant<std::filesystem::path, std::string> TarvikMissionLaunch::chosenFold
 
 std::variant<std::filesystem::path, std::string> TarvikMissionLaunch::privateFolder()
 {
-    // Never the shared temporary folder itself: a folder of the mission's own, which only this
-    // account may enter.
-    std::string pattern = (tarvik::folders::temporary() / "viruviredaro-mission-XXXXXX").string();
+    // Never the shared temporary folder itself: a folder of the mission's own, made afresh (an
+    // existing one is never taken over), which only this account may enter.
+    const std::filesystem::path temporary = tarvik::folders::temporary();
     std::error_code error;
-    std::filesystem::create_directories(tarvik::folders::temporary(), error);
-    if (!::mkdtemp(pattern.data()))
-        return "No folder could be made for the mission in " + tarvik::folders::temporary().string() + " (" +
-               std::strerror(errno) + ").";
-    return std::filesystem::path(pattern);
+    std::filesystem::create_directories(temporary, error);
+    std::random_device random;
+    int failure = EEXIST;
+    for (int attempt = 0; attempt < 16 && failure == EEXIST; ++attempt) {
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random()));
+        const std::filesystem::path folder = temporary / ("tarvik-mission-" + std::string(digits));
+        if (::mkdir(folder.c_str(), 0700) == 0) {
+            // Whatever the umask took away or left.
+            ::chmod(folder.c_str(), 0700);
+            return folder;
+        }
+        failure = errno;
+    }
+    return "No folder could be made for the mission in " + temporary.string() + " (" + std::strerror(failure) + ").";
 }
 
 std::variant<std::vector<TarvikRule>, std::string> TarvikMissionLaunch::readRules(const std::filesystem::path& file)
@@ -295,6 +307,7 @@ int TarvikMissionLaunch::run(int interrupt, std::FILE* out) const
             return refusedStatus;
         }
         workFolder = std::get<std::filesystem::path>(made);
+        launchPrint(out, "folder: " + terminalText(workFolder.string()) + "\n");
     }
     const std::vector<TarvikRule> rulesForWorker = chosenTeam ? std::vector<TarvikRule>{} : settledRules(out);
     const int finished = ::eventfd(0, EFD_CLOEXEC);

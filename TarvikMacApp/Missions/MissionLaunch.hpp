@@ -52,7 +52,8 @@ struct TarvikMissionLaunch {
     // The folder `-in` names, or the sentence saying why a mission cannot work there: none given,
     // missing, unreadable, not a folder or refused (see TarvikMacHere::folderRefusal).
     static std::variant<std::filesystem::path, std::string> chosenFolder(const tarvik::LaunchArguments& arguments);
-    // A fresh folder of the run's own (0700) under the temporary folder, or why none could be made.
+    // A new folder of the run's own, "tarvik-mission-" and eight hexadecimal digits (0700), under
+    // the temporary folder, or why none could be made. Kept after the run.
     static std::variant<std::filesystem::path, std::string> privateFolder();
     // Text a model, a file or the folder's names chose, made safe for the person's terminal: escaped
     // as the event lines are (no line of its own, no control character), and with every other
@@ -82,7 +83,8 @@ struct TarvikMissionLaunch {
     // Why the launch cannot run as asked (a model the catalogue does not know), or nothing.
     std::optional<std::string> refusal() const;
 
-    // Signs in with the stored session, runs the mission on a worker thread and prints to `out`;
+    // Signs in with the stored session, runs the mission on a worker thread and prints to `out`,
+    // first "folder: " and the private folder it made when no folder was given;
     // `interrupt` becoming readable (the quit signals' pipe) cancels the run, whose record is
     // printed all the same, with the folder it worked in. Returns the exit status.
     int run(int interrupt, std::FILE* out) const;

@@ -33,7 +33,8 @@ TEST(Replays, EveryShippedRecordingReadsAsAWholeAnswerInItsShape)
                                                                           {"responses", &responses},
                                                                           {"gemini", &gemini}};
     // The keyword recordings that call a tool, and the command each asks to run.
-    const std::map<std::string, std::string> commands{{"listing", "ls -la"}, {"cleanup", "rm -f build.log"}};
+    const std::map<std::string, std::string> commands{
+        {"listing", "ls -la"}, {"cleanup", "rm -f build.log"}, {"toolprobe", "python3 --version"}};
     const fs::path folder = fs::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
     for (const auto& [shelf, decoder] : shelves) {
         std::set<std::string> names;
@@ -56,7 +57,8 @@ TEST(Replays, EveryShippedRecordingReadsAsAWholeAnswerInItsShape)
                 EXPECT_TRUE(reply.toolCalls.empty());
             }
         }
-        for (const char* keyword : {"default", "rich", "chart", "long", "listing", "cleanup"})
+        for (const char* keyword : {"default", "rich", "chart", "long", "listing", "cleanup", "askprobe",
+                                    "dispatcher-routeprobe", "handoffprobe", "toolprobe", "toolmarker", "runprobe"})
             EXPECT_TRUE(names.contains(keyword)) << shelf << " has no " << keyword;
     }
 }
@@ -92,12 +94,12 @@ TEST(Replays, BriefedRecordingsAnswerOnlyTheTaskWhoseInstructionsTheyName)
         std::size_t answersSoFar;
         std::string holds;
     } wholes[] = {
-        {worker, 0, "\"list_files\""},
-        {worker, 1, "\"create_file\""},
-        {worker, 2, "cannot do the work itself"},
-        {worker, 7, "cannot do the work itself"},
+        {worker, 0, "\"create_file\""},
+        {worker, 1, "\"run_script\""},
+        {worker, 2, "ran it with python3"},
+        {worker, 7, "ran it with python3"},
         {"You are Verifier, reviewer on this team in Tarvik.", 0, "\"read_file\""},
-        {"You are Verifier, reviewer on this team in Tarvik.", 1, "exists: PASS"},
+        {"You are Verifier, reviewer on this team in Tarvik.", 1, "exists: PASS\\nruns: PASS"},
         {"You are Atlas.", 1, "replayed answer from the local server"},
     };
     for (const auto& example : wholes) {
@@ -170,6 +172,25 @@ TEST(Replays, TheDispatcherAnswersFromTheRecordingTheQuotedMessageNames)
     for (const std::string& event : replays.streamFor(shape, question("no dairy", "")).events)
         decision += event;
     EXPECT_NE(decision.find(R"(\"agent\": \"custom.scenario\")"), std::string::npos) << decision;
-}
+    // The dispatcher's question gets a decision of its own only for a keyword of the person's message
+    // it quotes, never for the agents and examples around it.
+    TEST(Replays, TheDispatchersDecisionIsKeyedByThePersonsMessageOnly)
+    {
+        const auto replays = tarvik::backend::Replays::load(fs::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays");
+        const std::string opening(tarvik::backend::Replays::dispatcherOpening);
+        const auto question = [&](const std::string& message, const std::string& after) {
+            return opening + " Decide.\n\nTheir message:\n\"\"\"\n" + message + "\n\"\"\"\n\nOn the team:\n" + after;
+        };
+        const std::pair<std::string, std::string> cases[] = {
+            {question("RouteProbe: who should write the tests", "forge"), "routeprobe"},
+            {question("who should write the tests", "forge, routeprobe"), "dispatcher"},
+            {question("make a plan", "forge"), "dispatcher"},
+            {opening + " routeprobe, unquoted", "dispatcher"},
+        };
+        for (const auto& [text, recording] : cases)
+            EXPECT_EQ(replays.streamFor(tarvik::backend::WireShape::anthropicMessages, text, "You route work.").name,
+                      recording)
+                << text;
+    }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <regex>
 #include <sstream>
 
 namespace tarvik::testing {
@@ -564,21 +565,22 @@ TEST_F(MissionLaunchTest, BadLaunchInputIsRefusedBeforeAnythingRuns)
     EXPECT_TRUE(provider.requests().empty());
 }
 
-// Without -in the mission works in a private folder made for it, never in the shared one, and
-// says where.
+// Without -in the mission works in a private folder made for it, never in the shared one, says
+// where before anything else, and leaves it behind.
 TEST_F(MissionLaunchTest, WithoutAFolderTheMissionGetsAPrivateOneOfItsOwn)
 {
     Process::Options options = launch("Write hello.py", true);
     options.arguments = {TARVIK_VIRUVIREDARO, "-mission", "Write hello.py"};
     const Process::Result result = Process::run(options);
     EXPECT_EQ(result.exitCode, 1) << result.output;
-    const std::string marker = "\nfolder:  ";
-    const auto at = result.output.rfind(marker);
-    ASSERT_NE(at, std::string::npos) << result.output;
-    const std::filesystem::path made = result.output.substr(at + marker.size(),
-                                                            result.output.size() - at - marker.size() - 1);
+    const std::string first = result.output.substr(0, result.output.find('\n'));
+    ASSERT_TRUE(first.starts_with("folder: ")) << result.output;
+    const std::filesystem::path made = first.substr(std::string_view("folder: ").size());
     EXPECT_EQ(made.parent_path(), folders::temporary());
+    EXPECT_TRUE(std::regex_match(made.filename().string(), std::regex("tarvik-mission-[0-9a-f]{8}")))
+        << made.filename();
     EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_TRUE(result.output.ends_with("folder:  " + made.string() + "\n")) << "the record names it too";
 }
 
 TEST_F(MissionLaunchTest, ATerminationSignalCancelsTheRunAndStillPrintsItsRecord)

@@ -1,4 +1,5 @@
 #include "TarvikKit/Team/AgentGrant.hpp"
+#include "TarvikMacApp/AgentTools/MacHere.hpp"
 #include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
 #include "TarvikMacApp/Missions/MissionLaunch.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
@@ -43,26 +44,29 @@ TEST_F(OfflineTasksTest, ASkillAndAnAgentAreWrittenFromTheirRecordings)
     EXPECT_NE(agent.summary.find("replayed model"), std::string::npos);
 }
 
-TEST_F(OfflineTasksTest, AMissionCallsToolsAndIsCheckedByItsVerifier)
+// The recorded worker writes hello.py and runs it; the recorded verifier passes both conditions,
+// which holds only where the command really ran.
+TEST_F(OfflineTasksTest, AMissionWritesHelloRunsItAndIsVerified)
 {
     TempFolder folder;
     const std::string access = user.access;
     const TarvikMissionRunner runner{folder.path(), [access] { return std::optional(access); }, {}, std::nullopt};
-    const TarvikRun run = runner.run("Write a greeting script", "Claude Haiku 4.5", TarvikMissionLaunch::contract(),
-                                     TarvikMissionLaunch::grant(), TarvikBudget::mission(), {});
+    const TarvikRun run = runner.run("Write hello.py that prints a greeting", "Claude Haiku 4.5",
+                                     TarvikMissionLaunch::contract(), TarvikMissionLaunch::grant(),
+                                     TarvikBudget::mission(), {});
 
+    EXPECT_EQ(folder.read("hello.py"), "print(\"Hello from a replayed mission\")\n");
+    ASSERT_EQ(run.verifications.size(), 1u);
+    EXPECT_FALSE(run.verifications[0].isSelfJudged());
+    if (!TarvikMacHere::boundaryAvailable())
+        GTEST_SKIP() << "the boundary for commands cannot be put up on this machine, so hello.py never ran";
     std::vector<std::string> names;
     for (const TarvikRunRecord& record : run.events)
         names.emplace_back(record.event.caseName());
-    EXPECT_EQ(std::count(names.begin(), names.end(), "toolCalled"), 2) << "it listed the folder and wrote a file";
-    EXPECT_NE(std::find(names.begin(), names.end(), "verificationFinished"), names.end());
-    EXPECT_NE(folder.read("replayed-mission.md").find("replayed model"), std::string::npos);
-    ASSERT_EQ(run.verifications.size(), 1u);
-    EXPECT_FALSE(run.verifications[0].isSelfJudged());
-    // A recording cannot have done the work asked for, and does not claim it ran.
-    EXPECT_NE(run.outcome(), TarvikVerificationStatus::verified);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "toolCalled"), 2) << "it wrote the file and ran it";
+    EXPECT_EQ(run.outcome(), TarvikVerificationStatus::verified) << run.stoppedBecause.value_or("");
     for (const auto& condition : run.verifications[0].contract.all())
-        EXPECT_EQ(condition.met, condition.id == "exists" ? std::optional(true) : std::nullopt) << condition.id;
+        EXPECT_EQ(condition.met, std::optional(true)) << condition.id;
 }
 
 } // namespace tarvik::testing
