@@ -1,6 +1,8 @@
 #include "TarvikMacApp/Diagnostics/ProbeTasks.hpp"
 
 #include "TarvikMacApp/Diagnostics/AccountProbes.hpp"
+#include "TarvikMacApp/Diagnostics/DeployScenario.hpp"
+#include "TarvikMacApp/Diagnostics/LocalFolderScenario.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 
@@ -29,6 +31,10 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
         return TarvikMacAccountProbes::whoami(account);
     if (probe.text == "-credits")
         return TarvikMacAccountProbes::credits(account);
+    if (probe.text == "-here")
+        return TarvikMacLocalFolderScenario::here(m_model, m_work, [this] { m_end(0); });
+    if (probe.text == "-deploy")
+        return TarvikMacDeployScenario::deploy(m_model, m_work, [this] { m_end(0); });
     // The probes and scenarios of later work.
     std::printf("%s is not available in this build.\n", probe.text.c_str());
     m_end(2);
