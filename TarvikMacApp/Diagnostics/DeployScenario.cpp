@@ -187,16 +187,26 @@ std::string pageFor(const std::string& project)
 
 std::optional<std::string> deploymentAddress(std::string_view output)
 {
-    // A plain search finds where an address may start; the pattern judges the run of host characters
-    // that follows, which is all it could match, so it never wanders over the rest of the output.
-    for (std::size_t at = output.find(deployScheme); at != std::string_view::npos;
-         at = output.find(deployScheme, at + deployScheme.size())) {
-        std::size_t end = at + deployScheme.size();
-        while (end < output.size() && isHostCharacter(output[end]) && end - at < deployScheme.size() + deployHostLimit)
-            ++end;
-        const std::string_view candidate = output.substr(at, end - at);
-        if (candidate.find(deployDomain) == std::string_view::npos)
+    // A plain search finds the domain, which is rare in any output; the run of host characters
+    // around it, which is all the pattern could match, is then judged by the pattern. Matches never
+    // overlap (a run holds no "://"), so the first domain that belongs to one gives the first match.
+    const std::string dottedDomain = "." + std::string(deployDomain);
+    for (std::size_t found = output.find(deployDomain); found != std::string_view::npos;
+         found = output.find(deployDomain, found + 1)) {
+        if (found == 0 || output[found - 1] != '.')
             continue;
+        const std::size_t at = found - 1;
+        std::size_t start = at;
+        while (start > 0 && at - start <= deployHostLimit && isHostCharacter(output[start - 1]))
+            --start;
+        if (start == at || at - start > deployHostLimit || start < deployScheme.size() ||
+            output.substr(start - deployScheme.size(), deployScheme.size()) != deployScheme)
+            continue;
+        std::size_t end = at + dottedDomain.size();
+        while (end < output.size() && end - start <= deployHostLimit && isHostCharacter(output[end]))
+            ++end;
+        const std::string_view candidate = output.substr(start - deployScheme.size(),
+                                                         end - start + deployScheme.size());
         if (const auto match = deployAddressPattern().firstMatch(candidate))
             return std::string(candidate.substr(match->range().location, match->range().length));
     }

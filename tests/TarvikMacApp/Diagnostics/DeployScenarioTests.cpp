@@ -23,6 +23,8 @@ TEST(DeployScenario, TheAddressIsTheFirstOfTheDeploymentDomainInTheOutput)
         {"https://vercel.app and https://Site.vercel.app", std::nullopt},
         {"https://site.vercel.com/sso", std::nullopt},
         {"https://" + std::string(5000, 'a') + ".vercel.app", std::nullopt},
+        {"https://" + std::string(300, 'a') + " then https://ok.vercel.app", "https://ok.vercel.app"},
+        {"Aliased: https://ok.vercel.app.", "https://ok.vercel.app"},
         {"no address at all", std::nullopt},
     };
     for (const auto& [output, address] : cases)
