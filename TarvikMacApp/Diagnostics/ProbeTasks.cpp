@@ -6,10 +6,12 @@
 #include "TarvikMacApp/Diagnostics/ChatProbes.hpp"
 #include "TarvikMacApp/Diagnostics/ComputerProbe.hpp"
 #include "TarvikMacApp/Diagnostics/ConnectorsScenario.hpp"
+#include "TarvikMacApp/Diagnostics/DeployScenario.hpp"
 #include "TarvikMacApp/Diagnostics/DesktopScenario.hpp"
 #include "TarvikMacApp/Diagnostics/GitHubScenario.hpp"
 #include "TarvikMacApp/Diagnostics/HandoffScenario.hpp"
 #include "TarvikMacApp/Diagnostics/KeyConnectorsScenario.hpp"
+#include "TarvikMacApp/Diagnostics/LocalFolderScenario.hpp"
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Diagnostics/MailScenario.hpp"
 #include "TarvikMacApp/Diagnostics/VercelScenario.hpp"
@@ -89,6 +91,10 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
         return TarvikMacChatProbes::runProbe(chat, values.values.at(0), values.model);
     if (probe.text == "-wiredump")
         return TarvikMacChatProbes::wireDump(chat, values.values.at(0), values.whole);
+    if (probe.text == "-here")
+        return TarvikMacLocalFolderScenario::here(m_model, m_work, [this] { m_end(0); });
+    if (probe.text == "-deploy")
+        return TarvikMacDeployScenario::deploy(m_model, m_work, [this] { m_end(0); });
     // The probes and scenarios of later work.
     std::printf("%s is not available in this build.\n", probe.text.c_str());
     m_end(2);

@@ -172,25 +172,27 @@ TEST(Replays, TheDispatcherAnswersFromTheRecordingTheQuotedMessageNames)
     for (const std::string& event : replays.streamFor(shape, question("no dairy", "")).events)
         decision += event;
     EXPECT_NE(decision.find(R"(\"agent\": \"custom.scenario\")"), std::string::npos) << decision;
-    // The dispatcher's question gets a decision of its own only for a keyword of the person's message
-    // it quotes, never for the agents and examples around it.
-    TEST(Replays, TheDispatchersDecisionIsKeyedByThePersonsMessageOnly)
-    {
-        const auto replays = tarvik::backend::Replays::load(fs::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays");
-        const std::string opening(tarvik::backend::Replays::dispatcherOpening);
-        const auto question = [&](const std::string& message, const std::string& after) {
-            return opening + " Decide.\n\nTheir message:\n\"\"\"\n" + message + "\n\"\"\"\n\nOn the team:\n" + after;
-        };
-        const std::pair<std::string, std::string> cases[] = {
-            {question("RouteProbe: who should write the tests", "forge"), "routeprobe"},
-            {question("who should write the tests", "forge, routeprobe"), "dispatcher"},
-            {question("make a plan", "forge"), "dispatcher"},
-            {opening + " routeprobe, unquoted", "dispatcher"},
-        };
-        for (const auto& [text, recording] : cases)
-            EXPECT_EQ(replays.streamFor(tarvik::backend::WireShape::anthropicMessages, text, "You route work.").name,
-                      recording)
-                << text;
-    }
+}
+
+// The dispatcher's question gets a decision of its own only for a keyword of the person's message
+// it quotes, never for the agents and examples around it.
+TEST(Replays, TheDispatchersDecisionIsKeyedByThePersonsMessageOnly)
+{
+    const auto replays = tarvik::backend::Replays::load(fs::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays");
+    const std::string opening(tarvik::backend::Replays::dispatcherOpening);
+    const auto question = [&](const std::string& message, const std::string& after) {
+        return opening + " Decide.\n\nTheir message:\n\"\"\"\n" + message + "\n\"\"\"\n\nOn the team:\n" + after;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {question("RouteProbe: who should write the tests", "forge"), "routeprobe"},
+        {question("who should write the tests", "forge, routeprobe"), "dispatcher"},
+        {question("make a plan", "forge"), "dispatcher"},
+        {opening + " routeprobe, unquoted", "dispatcher"},
+    };
+    for (const auto& [text, recording] : cases)
+        EXPECT_EQ(replays.streamFor(tarvik::backend::WireShape::anthropicMessages, text, "You route work.").name,
+                  recording)
+            << text;
+}
 
 } // namespace
