@@ -34,6 +34,7 @@ private:
     std::function<void(int status)> m_end;
     std::shared_ptr<tarvik::http::Client> m_client;
     tarvik::MainQueue::Timer m_wait;
+    tarvik::MainQueue::Timer m_windowWait;
     // Last, so that its workers are joined before the rest goes.
     tarvik::WorkHandoff m_work{tarvik::MainQueue::shared().poster()};
 };
