@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Diagnostics/ProbeTasks.hpp"
 
 #include "TarvikMacApp/Diagnostics/AccountProbes.hpp"
+#include "TarvikMacApp/Diagnostics/WebScenario.hpp"
 #include "TarvikMacApp/Diagnostics/WindowScenario.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
@@ -32,6 +33,8 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
         return TarvikMacAccountProbes::credits(account);
     if (probe.text == "-window")
         return TarvikMacScenario::askThrough({m_model, m_work, m_windowWait, [this] { m_end(0); }});
+    if (probe.text == "-web")
+        return TarvikMacScenario::web({m_model, m_work, m_webWait, [this] { m_end(0); }});
     // The probes and scenarios of later work.
     std::printf("%s is not available in this build.\n", probe.text.c_str());
     m_end(2);

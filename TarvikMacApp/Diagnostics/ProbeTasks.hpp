@@ -35,6 +35,7 @@ private:
     std::shared_ptr<tarvik::http::Client> m_client;
     tarvik::MainQueue::Timer m_wait;
     tarvik::MainQueue::Timer m_windowWait;
+    tarvik::MainQueue::Timer m_webWait;
     // Last, so that its workers are joined before the rest goes.
     tarvik::WorkHandoff m_work{tarvik::MainQueue::shared().poster()};
 };

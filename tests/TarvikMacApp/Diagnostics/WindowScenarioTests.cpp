@@ -47,10 +47,10 @@ TEST(WindowScenario, TheTranscriptShowsEachTurnAsTheWindowDoesAndCountsEmptyBubb
         turn(agent, "  ", "orb", ""),
     };
     EXPECT_EQ(TarvikMacScenario::transcriptLines(turns),
-              (std::vector<std::string>{"\n[you] what is new?", "\n[Orb] (EMPTY BUBBLE — a defect)",
+              (std::vector<std::string>{"\n[you] what is new?", "\n[Ambrel] (EMPTY BUBBLE — a defect)",
                                         "\n[you] (EMPTY BUBBLE — a defect)", "\n[agent] " + std::string(700, 'x'),
                                         "      (carried 5 characters to the agent, not shown)",
-                                        "\n[Orb] (EMPTY BUBBLE — a defect)",
+                                        "\n[Ambrel] (EMPTY BUBBLE — a defect)",
                                         "      (carried 0 characters to the agent, not shown)", "\nempty bubbles: 2",
                                         // Blanks are something written, though they count as an empty bubble.
                                         "PASS: it ended with something written"}));
@@ -146,11 +146,11 @@ TEST_F(WindowScenarioRun, TheQuestionIsSearchedAnsweredWithItsSourcesAndTheReply
               "commands left 5, tools left 5\n"
               "\n──────── The transcript, as the window would show it\n"
               "\n[you] Look up what the newest iPhone is and what it costs, then tell me.\n"
-              "\n[Orb] Searched the web for “newest Apple handset and its price (a replayed search)”:\n\n"
+              "\n[Ambrel] Searched the web for “newest Apple handset and its price (a replayed search)”:\n\n"
               "- [Phones](https://a.example/phones) — 2 days\n"
               "- [Prices](https://b.example/prices)\n"
               "      (carried N characters to the agent, not shown)\n"
-              "\n[Orb] " +
+              "\n[Ambrel] " +
                   answer + "\n\n" + sources +
                   "\n"
                   "\nempty bubbles: 0\n"
@@ -175,8 +175,9 @@ TEST_F(WindowScenarioRun, ASearchWithNothingFoundIsNotCreditedAndAnUnwritableRep
     EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
     const std::string output = windowScenario::masked(result.output, {{unwritable.string(), "REPLY"}});
     EXPECT_TRUE(output.starts_with("model: Claude Haiku 4.5\n")) << output;
-    EXPECT_NE(output.find("\n[Orb] Searched the web for “newest Apple handset and its price (a replayed search)”.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("\n[Ambrel] Searched the web for “newest Apple handset and its price (a replayed search)”.\n"),
+        std::string::npos)
         << output;
     EXPECT_TRUE(output.ends_with("\nempty bubbles: 0\n"
                                  "PASS: it ended with something written\n"
