@@ -139,7 +139,7 @@ Backend::Backend(const BackendOptions& options, const InstallationKeys& keys, Pr
       m_collectionRows(m_store),
       m_sharedApps(m_store, *options.clock, options.sharedAppInsertsPerHour),
       m_invites(m_store, m_wallets, *options.clock, options.inviteCredits),
-      m_web(options.searchURL, options.allowLoopbackFetch),
+      m_web(options.searchURL, options.allowLoopbackFetch, options.loopbackOriginsRead),
       m_computer(options.computer, *options.clock, options.dataFolder),
       m_relay(relay),
       m_pools(std::move(pools))

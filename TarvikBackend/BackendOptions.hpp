@@ -112,6 +112,9 @@ struct BackendOptions {
     OAuthProviders accounts;
     // Lets the web function fetch from loopback; for tests only, never on by default.
     bool allowLoopbackFetch = false;
+    // Loopback origins ("http://127.0.0.1:<port>") the web function may read, every other loopback
+    // address still refused; for tests only, empty by default.
+    std::vector<std::string> loopbackOriginsRead;
     ComputerSettings computer;
     LinkLimits link;
     // What the wallet of a new account starts with.

@@ -4,6 +4,9 @@
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
 
+#include <algorithm>
+#include <string_view>
+
 namespace tarvik::backend {
 namespace {
 
@@ -12,17 +15,37 @@ std::string queryEscaped(std::string_view text)
     return http::escapePathSegment(text);
 }
 
+// Whether `address` is on one of `origins`: the origin itself, or followed by its path, query or
+// fragment (so neither another port nor a user name before "@" passes).
+bool onOrigin(std::string_view address, const std::vector<std::string>& origins)
+{
+    return std::any_of(origins.begin(), origins.end(), [address](const std::string& origin) {
+        return address.starts_with(origin) &&
+               (address.size() == origin.size() ||
+                std::string_view("/?#").find(address[origin.size()]) != std::string_view::npos);
+    });
+}
+
 } // namespace
 
-WebFunction::WebFunction(std::optional<std::string> searchURL, bool allowLoopbackFetch)
+WebFunction::WebFunction(std::optional<std::string> searchURL, bool allowLoopbackFetch,
+                         std::vector<std::string> loopbackOrigins)
     : m_searchURL(std::move(searchURL)), m_client(std::make_shared<http::CurlHttpClient>())
 {
     TarvikWeb::AddressPolicy policy;
+    const auto loopbackOrPublic = [](std::string_view ip) {
+        return TarvikWeb::isPublicIP(ip) || ip == "127.0.0.1" || ip == "::1";
+    };
     if (allowLoopbackFetch) {
         policy.allowsAddressText = [](std::string_view) { return true; };
-        policy.allowsConnection = [](std::string_view ip) {
-            return TarvikWeb::isPublicIP(ip) || ip == "127.0.0.1" || ip == "::1";
+        policy.allowsConnection = loopbackOrPublic;
+    } else if (!loopbackOrigins.empty()) {
+        // Each address text, redirects included, is held to the list. The connection test sees only
+        // the number, so a public name that resolves to loopback would pass it: never outside tests.
+        policy.allowsAddressText = [origins = std::move(loopbackOrigins)](std::string_view address) {
+            return TarvikWeb::isPublic(address) || onOrigin(address, origins);
         };
+        policy.allowsConnection = loopbackOrPublic;
     }
     m_web = std::make_unique<TarvikWeb>(TarvikWeb::Limits::standard(), m_client, policy);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TarvikWeb;
 
@@ -19,7 +20,9 @@ namespace tarvik::backend {
 // service, which answers GET <address>?q=<query> with [{"url", "title", "age"}].
 class WebFunction {
 public:
-    WebFunction(std::optional<std::string> searchURL, bool allowLoopbackFetch);
+    // `loopbackOrigins` may be read besides public addresses; `allowLoopbackFetch` opens all of loopback.
+    WebFunction(std::optional<std::string> searchURL, bool allowLoopbackFetch,
+                std::vector<std::string> loopbackOrigins = {});
     ~WebFunction();
 
     // Blocks on the network.

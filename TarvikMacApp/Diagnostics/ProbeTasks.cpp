@@ -15,12 +15,13 @@
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Diagnostics/MailScenario.hpp"
 #include "TarvikMacApp/Diagnostics/VercelScenario.hpp"
+#include "TarvikMacApp/Diagnostics/WebScenario.hpp"
+#include "TarvikMacApp/Diagnostics/WindowScenario.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 TarvikMacProbeTasks::TarvikMacProbeTasks(TarvikMacModel& model, std::function<void(int status)> end)
@@ -95,7 +96,8 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
         return TarvikMacLocalFolderScenario::here(m_model, m_work, [this] { m_end(0); });
     if (probe.text == "-deploy")
         return TarvikMacDeployScenario::deploy(m_model, m_work, [this] { m_end(0); });
-    // The probes and scenarios of later work.
-    std::printf("%s is not available in this build.\n", probe.text.c_str());
-    m_end(2);
+    if (probe.text == "-window")
+        return TarvikMacScenario::askThrough({m_model, m_work, m_windowWait, [this] { m_end(0); }});
+    if (probe.text == "-web")
+        return TarvikMacScenario::web({m_model, m_work, m_webWait, [this] { m_end(0); }});
 }

@@ -37,6 +37,8 @@ private:
     tarvik::MainQueue::Timer m_builderWait;
     // The throw-away model "-askprobe" asks through, kept until the process ends.
     std::unique_ptr<TarvikMacModel> m_scratch;
+    tarvik::MainQueue::Timer m_windowWait;
+    tarvik::MainQueue::Timer m_webWait;
     // Last, so that its workers are joined before the rest goes.
     tarvik::WorkHandoff m_work{tarvik::MainQueue::shared().poster()};
 };

@@ -209,9 +209,8 @@ std::string launchUsage()
            "opened by this one.\n"
            "Other arguments take effect only in a new start: while the application runs, such a start says\n"
            "so and ends with status 1.\n"
-           "The probes and scenarios other than -authprobe, -whoami and -credits, and the design gallery\n"
-           "(its other -demo... switches), are not available in this build: their arguments say so and\n"
-           "end with status 2.\n";
+           "The design gallery's other -demo... switches are not available in this build: their arguments\n"
+           "say so and end with status 2.\n";
 }
 
 std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,11 @@ TEST(Replays, EveryShippedRecordingReadsAsAWholeAnswerInItsShape)
     // The keyword recordings that call a tool, and the command each asks to run.
     const std::map<std::string, std::string> commands{
         {"listing", "ls -la"}, {"cleanup", "rm -f build.log"}, {"toolprobe", "python3 --version"}};
+    // The keyword recordings that call another tool: the tool and its arguments.
+    const std::map<std::string, std::pair<std::string, std::string>> otherCalls{
+        {"iphone", {"web_search", R"j({"query":"newest Apple handset and its price (a replayed search)"})j"}},
+        {"million", {"web_search", R"j({"query":"Anthropic Claude ratecard (a replayed search)"})j"}},
+    };
     const fs::path folder = fs::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
     for (const auto& [shelf, decoder] : shelves) {
         std::set<std::string> names;
@@ -48,8 +54,16 @@ TEST(Replays, EveryShippedRecordingReadsAsAWholeAnswerInItsShape)
             answer.accept(tarvik::readFileIfPresent(entry.path()).value_or(""));
             const TarvikModelReply reply = answer.assembler().reply();
             EXPECT_NO_THROW(answer.assembler().finish());
-            EXPECT_NE(tarvik::text::lowercased(reply.text).find("replay"), std::string::npos) << reply.text;
-            if (const auto command = commands.find(name); command != commands.end()) {
+            // A recording that only calls a tool says it is a replay in the call.
+            const std::string said = reply.text.empty() && !reply.toolCalls.empty() ? reply.toolCalls[0].argumentsJSON
+                                                                                    : reply.text;
+            EXPECT_NE(tarvik::text::lowercased(said).find("replay"), std::string::npos) << said;
+            if (const auto call = otherCalls.find(name); call != otherCalls.end()) {
+                ASSERT_EQ(reply.toolCalls.size(), 1u);
+                EXPECT_EQ(reply.toolCalls[0].tool, call->second.first);
+                EXPECT_EQ(tarvik::json::parse(reply.toolCalls[0].argumentsJSON),
+                          tarvik::json::parse(call->second.second));
+            } else if (const auto command = commands.find(name); command != commands.end()) {
                 ASSERT_EQ(reply.toolCalls.size(), 1u);
                 EXPECT_EQ(reply.toolCalls[0].tool, "run_command");
                 EXPECT_EQ(tarvik::json::parse(reply.toolCalls[0].argumentsJSON).at("command"), command->second);

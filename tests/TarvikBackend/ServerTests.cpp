@@ -217,6 +217,28 @@ TEST_F(WebTest, FetchReadsPagesThroughTheFetcherAndLoopbackOnlyWhenAllowed)
     EXPECT_EQ(site.requests().size(), 1u) << "by default no loopback address is fetched";
 }
 
+TEST_F(WebTest, LoopbackOriginsOnTheListAreReadAndNoOtherLoopbackAddress)
+{
+    LoopbackServer other;
+    for (LoopbackServer* server : {&site, &other})
+        server->reply("/page", {.body = "<html><body><p>Hello page</p></body></html>", .contentType = "text/html"});
+    const std::string origin = site.url("");
+    start([&](backend::BackendOptions& options) { options.loopbackOriginsRead = {origin}; });
+    const SignedIn user = signIn("ada@example.org");
+    const auto read = post("/functions/v1/web", {{"verb", "fetch"}, {"url", origin + "/page"}}, user.access);
+    ASSERT_EQ(read.status, 200) << read.body;
+    EXPECT_NE(json::parse(read.body).at("text").get<std::string>().find("Hello page"), std::string::npos);
+
+    for (const std::string& address :
+         {other.url("/page"), origin + "0/page", origin + "@localhost/page", std::string("http://localhost:8000/"),
+          std::string("file:///etc/passwd"), std::string("http://169.254.169.254/latest/meta-data/")}) {
+        const auto refused = post("/functions/v1/web", {{"verb", "fetch"}, {"url", address}}, user.access);
+        EXPECT_EQ(refused.status, 400) << address << ": " << refused.body;
+    }
+    EXPECT_EQ(site.requests().size(), 1u);
+    EXPECT_TRUE(other.requests().empty()) << "another port of loopback is not on the list";
+}
+
 TEST_F(WebTest, SlowWebCallsDoNotHoldBackSignIn)
 {
     constexpr int slowSearches = 4;

@@ -328,8 +328,6 @@ TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
         std::vector<std::string> arguments;
         std::string output;
     } cases[] = {
-        {{"-askprobe", "hi", "-web"}, "-askprobe is not available in this build.\n"},
-        {{"-web"}, "-web is not available in this build.\n"},
         {{"-demoChrome"}, "-demoChrome is not available in this build.\n"},
     };
     for (const auto& [arguments, output] : cases) {
