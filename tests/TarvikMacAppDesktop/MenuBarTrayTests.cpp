@@ -64,7 +64,8 @@ TEST_F(MenuBarTray, FlagsThatEndAtOnceEndWithTheirStatusAfterTheTrayItemWasShown
         int status;
     } cases[] = {
         {{"-whoami"}, 1},
-        {{"-web"}, 2},
+        {{"-web"}, 0},
+        {{"-demoChrome"}, 2},
         {{"-authprobe", "x"}, 0},
         {{"-args"}, 0},
     };
