@@ -5,7 +5,6 @@
 #include "TarvikUI/Connectors/GoogleToken.hpp"
 #include "TarvikUI/Connectors/OAuthHTTP.hpp"
 
-
 namespace TarvikMacScenario {
 
 void withGoogleSession(TarvikOrbAuth& auth, tarvik::WorkHandoff& work, std::function<void()> then)
