@@ -28,21 +28,6 @@ std::optional<std::string> desktopText(const Value& answer, const char* key)
     return found != answer.end() && found->is_string() ? std::optional(found->get<std::string>()) : std::nullopt;
 }
 
-// Ends the machine when the script leaves, whichever way it leaves.
-class DesktopRelease {
-public:
-    DesktopRelease(std::string sandbox, TarvikComputerClient::AccessToken token)
-        : m_sandbox(std::move(sandbox)), m_token(std::move(token))
-    {}
-    ~DesktopRelease() { TarvikMacScenario::release(m_sandbox, m_token); }
-    DesktopRelease(const DesktopRelease&) = delete;
-    DesktopRelease& operator=(const DesktopRelease&) = delete;
-
-private:
-    std::string m_sandbox;
-    TarvikComputerClient::AccessToken m_token;
-};
-
 void desktopScript(const Context& context, std::stop_token stop)
 {
     const TarvikComputerClient::AccessToken token = [&auth = context.auth, stop] { return auth.accessToken(stop); };
@@ -60,7 +45,7 @@ void desktopScript(const Context& context, std::stop_token stop)
     if (!sandbox)
         return TarvikMacScenario::say("FAILED: no sandbox id back");
     TarvikMacScenario::say("machine: " + *sandbox);
-    const DesktopRelease release(*sandbox, token);
+    const TarvikMacScenario::MachineRelease release(*sandbox, token);
 
     TarvikMacScenario::heading("2. Asking for the screen, the way the button does");
     const auto started = std::chrono::steady_clock::now();

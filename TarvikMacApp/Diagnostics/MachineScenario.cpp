@@ -18,21 +18,6 @@ namespace {
 constexpr std::int64_t machineShown = 200;
 constexpr int machineCommands = 3;
 
-// Ends the machine when the routine leaves, whichever way it leaves.
-class MachineRelease {
-public:
-    MachineRelease(std::string sandbox, TarvikComputerClient::AccessToken token)
-        : m_sandbox(std::move(sandbox)), m_token(std::move(token))
-    {}
-    ~MachineRelease() { TarvikMacScenario::release(m_sandbox, m_token); }
-    MachineRelease(const MachineRelease&) = delete;
-    MachineRelease& operator=(const MachineRelease&) = delete;
-
-private:
-    std::string m_sandbox;
-    TarvikComputerClient::AccessToken m_token;
-};
-
 } // namespace
 
 std::vector<TarvikLinkTurn> oneTurn(const std::string& text)
@@ -56,7 +41,7 @@ void onTheMachine(const TarvikMacScenarioScript& script, TarvikOrbAuth& auth, co
     if (!sandbox)
         return TarvikMacScenario::say("FAILED: no sandbox id back");
     TarvikMacScenario::say("machine: " + *sandbox);
-    const MachineRelease release(*sandbox, cloudToken);
+    const TarvikMacScenario::MachineRelease release(*sandbox, cloudToken);
 
     const std::string brief = script.onMain([&agent] { return TarvikMacChatRun::brief(agent); }) + "\n\n" +
                               TarvikMacComputerUse::rule(machineCommands).value_or("");

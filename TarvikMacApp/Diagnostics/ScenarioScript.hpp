@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 // A scenario written as one straight script on a worker thread: it waits there for the backend and
 // the model, prints its lines in order, and hands every touch of the central model to the main
@@ -65,5 +66,20 @@ std::optional<std::string> machineID(const tarvik::json::Value& answer);
 // unsaid. A machine left running would go on costing its owner.
 void release(const std::string& sandbox, const TarvikComputerClient::AccessToken& token,
              std::chrono::seconds limit = std::chrono::seconds(30));
+
+// Ends a cloud machine when the script that started it leaves, whichever way it leaves.
+class MachineRelease {
+public:
+    MachineRelease(std::string sandbox, TarvikComputerClient::AccessToken token)
+        : m_sandbox(std::move(sandbox)), m_token(std::move(token))
+    {}
+    ~MachineRelease() { release(m_sandbox, m_token); }
+    MachineRelease(const MachineRelease&) = delete;
+    MachineRelease& operator=(const MachineRelease&) = delete;
+
+private:
+    std::string m_sandbox;
+    TarvikComputerClient::AccessToken m_token;
+};
 
 } // namespace TarvikMacScenario

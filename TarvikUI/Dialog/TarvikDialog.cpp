@@ -160,9 +160,12 @@ View TarvikDialogScreen::activeThreadBody(const Local& local) const
         });
     const View thread = ScrollViewReader([rows, collapse, anchor, count = shown->size()](ScrollViewProxy proxy) {
         return ScrollView({.axis = Axis::vertical, .showsIndicators = true},
+                          // The anchor holds the thread's bottom margin, so that a scroll to it
+                          // reaches the very end, where the scroll view keeps a growing last
+                          // block in view until the person scrolls up.
                           LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
-                                     {rows, View(Color::clear).frame({.height = 1}).id(anchor)})
-                              .padding(EdgeInsets{.top = 16, .leading = 20, .bottom = 16, .trailing = 20})
+                                     {rows, View(Color::clear).frame({.height = 17}).id(anchor)})
+                              .padding(EdgeInsets{.top = 16, .leading = 20, .bottom = 0, .trailing = 20})
                               .contentShape(Rectangle())
                               .onTapGesture([collapse] { collapse.set(collapse.get() + 1); }))
             // Every new block brings the end into view; a block that only changes does not.

@@ -247,6 +247,43 @@ TEST(TarvikDialogScreen, OnlyANewBlockScrollsTheThreadToItsEnd)
     }
 }
 
+// A reply streaming into the last block stays in view while the person is at the end, and stops
+// pulling once they scroll up, until they come back down.
+TEST(TarvikDialogScreen, AGrowingLastBlockIsFollowedOnlyFromTheEnd)
+{
+    Owner owner;
+    auto blocks = conversation(30);
+    const Uuid replyID = Uuid::random();
+    std::string reply = "Streaming reply";
+    blocks.push_back(Block::AgentText{replyID, reply});
+    owner.setBlocks(blocks);
+    Screen screen(owner);
+    ASSERT_NEAR(screen.anchorBelowView(), 0, 1);
+    const auto grow = [&] {
+        for (int line = 0; line < 6; ++line)
+            reply += "\n\nAnother paragraph of the reply as it streams in.";
+        blocks.back() = Block::AgentText{replyID, reply};
+        owner.setBlocks(blocks);
+        screen.settle();
+    };
+
+    grow();
+    EXPECT_NEAR(screen.anchorBelowView(), 0, 1) << "followed from the end";
+
+    screen.host.scroll({200, 300}, 0, -600);
+    screen.settle();
+    const Element shown = screen.host.findAll(textContaining("Ask ")).front();
+    const std::string mark = *shown.text();
+    const double before = shown.frame().y;
+    grow();
+    EXPECT_NEAR(screen.host.find(text(mark)).frame().y, before, 1) << "scrolled up, the growth stays below";
+
+    screen.host.scroll({200, 300}, 0, 100'000);
+    screen.settle();
+    grow();
+    EXPECT_NEAR(screen.anchorBelowView(), 0, 1) << "back at the end, followed again";
+}
+
 TEST(TarvikDialogScreen, SendingHandsOverTheListInUseAndEmptiesIt)
 {
     const ComposerAttachment shot{Uuid::random(), "shot.png", "photo", std::string("png")};
