@@ -1,5 +1,7 @@
 #include "TarvikMacApp/Diagnostics/AccountProbes.hpp"
 
+#include "TarvikMacApp/Diagnostics/MacScenario.hpp"
+
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/RequestLimits.hpp"
@@ -44,22 +46,6 @@ std::string textOr(const Value& row, const char* key, const std::string& fallbac
     if (!row.is_object() || !row.contains(key) || !row.at(key).is_string())
         return fallback;
     return row.at(key).get<std::string>();
-}
-
-// Takes up the kept sign-in (the keyring is asked on a worker), then asks for an access token on a
-// worker and hands it to `then` on the main thread.
-void withAccessToken(const Context& context, std::function<void(std::optional<std::string> token)> then)
-{
-    context.work.start([&auth = context.auth, &work = context.work, then](std::stop_token) -> Job {
-        const auto kept = TarvikOrbAuth::keptSignIn();
-        return [&auth, &work, kept, then] {
-            auth.restore(kept);
-            work.start([&auth, then](std::stop_token stop) -> Job {
-                auto token = auth.accessToken(stop);
-                return [token, then] { then(token); };
-            });
-        };
-    });
 }
 
 void whenStageSettles(const Context& context, std::function<void()> then)
@@ -181,19 +167,20 @@ void authProbe(const Context& context, const std::string& email)
 
 void whoami(const Context& context)
 {
-    withAccessToken(context, [end = context.end](std::optional<std::string> token) {
-        if (!token) {
-            printLines({"whoami: no session"});
-            return end(1);
-        }
-        printLines(claimLines(*token));
-        end(0);
-    });
+    TarvikMacScenario::withAccessToken(context.auth, context.work,
+                                       [end = context.end](std::optional<std::string> token) {
+                                           if (!token) {
+                                               printLines({"whoami: no session"});
+                                               return end(1);
+                                           }
+                                           printLines(claimLines(*token));
+                                           end(0);
+                                       });
 }
 
 void credits(const Context& context)
 {
-    withAccessToken(context, [context](std::optional<std::string> token) {
+    TarvikMacScenario::withAccessToken(context.auth, context.work, [context](std::optional<std::string> token) {
         const auto key = TarvikSupabaseConfig::anonKey();
         if (!token || !key) {
             printLines({"credits: no session"});

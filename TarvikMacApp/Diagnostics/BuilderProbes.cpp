@@ -4,6 +4,7 @@
 #include "TarvikKit/Link/LinkTurn.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Pipeline/Brief.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
@@ -70,17 +71,9 @@ void whenRestored(const Context& context, std::function<void()> then)
 // worker and hands it, present or not, to `then` on the main thread once the library is read.
 void withAccessToken(const Context& context, std::function<void(std::optional<std::string> token)> then)
 {
-    then = [context, then](std::optional<std::string> token) { whenRestored(context, [token, then] { then(token); }); };
-    context.work.start([&auth = context.model.auth, &work = context.work, then](std::stop_token) -> Job {
-        const auto kept = TarvikOrbAuth::keptSignIn();
-        return [&auth, &work, kept, then] {
-            auth.restore(kept);
-            work.start([&auth, then](std::stop_token stop) -> Job {
-                auto token = auth.accessToken(stop);
-                return [token, then] { then(token); };
-            });
-        };
-    });
+    TarvikMacScenario::withAccessToken(
+        context.model.auth, context.work,
+        [context, then](std::optional<std::string> token) { whenRestored(context, [token, then] { then(token); }); });
 }
 
 // A written agent, or the sentence of why none came back.

@@ -59,23 +59,6 @@ std::string chatProbeFailure(const std::exception& error)
     return error.what();
 }
 
-// Takes up the kept sign-in on `model` (the keyring is asked on a worker), then asks for an
-// access token on a worker and hands it to `then` on the main thread.
-void chatProbeToken(const Context& context, TarvikMacModel& model,
-                    std::function<void(std::optional<std::string> token)> then)
-{
-    context.work.start([&auth = model.auth, &work = context.work, then](std::stop_token) -> Job {
-        const auto kept = TarvikOrbAuth::keptSignIn();
-        return [&auth, &work, kept, then] {
-            auth.restore(kept);
-            work.start([&auth, then](std::stop_token stop) -> Job {
-                auto token = auth.accessToken(stop);
-                return [token, then] { then(token); };
-            });
-        };
-    });
-}
-
 std::string chatProbeModel(const Context& context, const std::optional<std::string>& chosen)
 {
     return chosen ? *chosen : TarvikModel::resolvedName(context.model.library.peek().settings.modelName);
@@ -260,115 +243,120 @@ void askProbe(const Context& context, const std::string& text, const std::option
 
 void routeProbe(const Context& context, const std::string& task, const std::vector<std::string>& team)
 {
-    chatProbeToken(context, context.model, [context, task, team](std::optional<std::string> token) {
-        if (!token) {
-            chatProbePrint(routeLines(std::nullopt));
-            return context.end(0);
-        }
-        // The dispatcher's question reads the agent catalogue, here on the main thread; only the
-        // model call goes to a worker.
-        const std::vector<std::string> members = roster(team);
-        const std::vector<std::string> catalogue = TarvikOrbCopy::everyone();
-        const std::string asking = TarvikMacRouting::prompt(task, members, catalogue);
-        context.work.start([asking, members, catalogue, token, end = context.end](std::stop_token stop) -> Job {
-            auto decision = TarvikMacRouting::decide(asking, members, catalogue, *token, chatProbeRouter, stop);
-            return [decision, end] {
-                chatProbePrint(routeLines(decision));
-                end(0);
-            };
+    TarvikMacScenario::withAccessToken(
+        context.model.auth, context.work, [context, task, team](std::optional<std::string> token) {
+            if (!token) {
+                chatProbePrint(routeLines(std::nullopt));
+                return context.end(0);
+            }
+            // The dispatcher's question reads the agent catalogue, here on the main thread; only the
+            // model call goes to a worker.
+            const std::vector<std::string> members = roster(team);
+            const std::vector<std::string> catalogue = TarvikOrbCopy::everyone();
+            const std::string asking = TarvikMacRouting::prompt(task, members, catalogue);
+            context.work.start([asking, members, catalogue, token, end = context.end](std::stop_token stop) -> Job {
+                auto decision = TarvikMacRouting::decide(asking, members, catalogue, *token, chatProbeRouter, stop);
+                return [decision, end] {
+                    chatProbePrint(routeLines(decision));
+                    end(0);
+                };
+            });
         });
-    });
 }
 
 void handoffProbe(const Context& context, const std::string& agent, const std::string& question,
                   const std::vector<std::string>& team)
 {
     chatProbeUnbuffered();
-    chatProbeToken(context, context.model, [context, agent, question, team](std::optional<std::string> token) {
-        if (!token) {
-            chatProbePrint({"handoff: no session"});
-            return context.end(1);
-        }
-        const std::vector<std::string> members = roster(team);
-        const std::vector<std::string> others = colleagues(members, agent);
-        chatProbePrint({"handoff: signed in", "handoff: colleagues " + tarvik::text::joined(others, ",")});
-        std::string brief = TarvikMacChatRun::brief(agent);
-        if (const auto rule = TarvikMacRouting::handoffRule(others))
-            brief += "\n\n" + *rule;
-        chatProbeReply(context, question, brief, chatProbeModel(context, chatProbeSubFlag("-model")), *token, {}, {},
-                       [members, end = context.end](const TarvikMacReply* reply, const std::string& failure) {
-                           if (!reply)
-                               chatProbePrint({"handoff failed: " + failure});
-                           else
-                               chatProbePrint(handoffLines(reply->text, members));
-                           end(0);
-                       });
-    });
+    TarvikMacScenario::withAccessToken(
+        context.model.auth, context.work, [context, agent, question, team](std::optional<std::string> token) {
+            if (!token) {
+                chatProbePrint({"handoff: no session"});
+                return context.end(1);
+            }
+            const std::vector<std::string> members = roster(team);
+            const std::vector<std::string> others = colleagues(members, agent);
+            chatProbePrint({"handoff: signed in", "handoff: colleagues " + tarvik::text::joined(others, ",")});
+            std::string brief = TarvikMacChatRun::brief(agent);
+            if (const auto rule = TarvikMacRouting::handoffRule(others))
+                brief += "\n\n" + *rule;
+            chatProbeReply(context, question, brief, chatProbeModel(context, chatProbeSubFlag("-model")), *token, {},
+                           {}, [members, end = context.end](const TarvikMacReply* reply, const std::string& failure) {
+                               if (!reply)
+                                   chatProbePrint({"handoff failed: " + failure});
+                               else
+                                   chatProbePrint(handoffLines(reply->text, members));
+                               end(0);
+                           });
+        });
 }
 
 void toolProbe(const Context& context, const std::string& model)
 {
     chatProbeUnbuffered();
-    chatProbeToken(context, context.model, [context, model](std::optional<std::string> token) {
-        if (!token) {
-            chatProbePrint({"tool: no session"});
-            return context.end(1);
-        }
-        const std::string brief = TarvikMacChatRun::brief("forge") + "\n\n" +
-                                  TarvikMacComputerUse::rule(5).value_or("");
-        chatProbeReply(context, chatProbeSubFlag("-ask").value_or(chatProbeQuestion), brief, model, *token, {},
-                       {TarvikMacTooling::runCommand()},
-                       [end = context.end](const TarvikMacReply* reply, const std::string& failure) {
-                           chatProbePrint(reply ? toolLines(*reply)
-                                                : std::vector<std::string>{"tool failed: " + failure});
-                           end(0);
-                       });
-    });
+    TarvikMacScenario::withAccessToken(
+        context.model.auth, context.work, [context, model](std::optional<std::string> token) {
+            if (!token) {
+                chatProbePrint({"tool: no session"});
+                return context.end(1);
+            }
+            const std::string brief = TarvikMacChatRun::brief("forge") + "\n\n" +
+                                      TarvikMacComputerUse::rule(5).value_or("");
+            chatProbeReply(context, chatProbeSubFlag("-ask").value_or(chatProbeQuestion), brief, model, *token, {},
+                           {TarvikMacTooling::runCommand()},
+                           [end = context.end](const TarvikMacReply* reply, const std::string& failure) {
+                               chatProbePrint(reply ? toolLines(*reply)
+                                                    : std::vector<std::string>{"tool failed: " + failure});
+                               end(0);
+                           });
+        });
 }
 
 void runProbe(const Context& context, const std::string& text, const std::optional<std::string>& model)
 {
-    chatProbeToken(context, context.model, [context, text, model](std::optional<std::string> token) {
-        if (!token) {
-            chatProbePrint({"probe: no session \u2014 sign in first"});
-            return context.end(1);
-        }
-        // The start-up task reads "-model" for "-askprobe"; here it is read by the same rule.
-        const std::string chosen = chatProbeModel(context, model ? model : chatProbeSubFlag("-model"));
-        chatProbePrint({"probe: " + chosen});
-        // The pipeline may hand over pieces off the main thread: the counter takes its lock.
-        TarvikMacChatRun::Listener counting{[](std::string_view piece, std::size_t) {
-            if (!piece.empty())
-                TarvikMacProbeCounter::add();
-        }};
-        chatProbeReply(context, text, TarvikMacChatRun::brief("orb"), chosen, *token, counting, {},
-                       [end = context.end](const TarvikMacReply* reply, const std::string& failure) {
-                           if (!reply) {
-                               chatProbePrint({"probe failed: " + failure});
-                               return end(1);
-                           }
-                           chatProbePrint(runLines(TarvikMacProbeCounter::value(), *reply));
-                           end(0);
-                       });
-    });
+    TarvikMacScenario::withAccessToken(
+        context.model.auth, context.work, [context, text, model](std::optional<std::string> token) {
+            if (!token) {
+                chatProbePrint({"probe: no session \u2014 sign in first"});
+                return context.end(1);
+            }
+            // The start-up task reads "-model" for "-askprobe"; here it is read by the same rule.
+            const std::string chosen = chatProbeModel(context, model ? model : chatProbeSubFlag("-model"));
+            chatProbePrint({"probe: " + chosen});
+            // The pipeline may hand over pieces off the main thread: the counter takes its lock.
+            TarvikMacChatRun::Listener counting{[](std::string_view piece, std::size_t) {
+                if (!piece.empty())
+                    TarvikMacProbeCounter::add();
+            }};
+            chatProbeReply(context, text, TarvikMacChatRun::brief("orb"), chosen, *token, counting, {},
+                           [end = context.end](const TarvikMacReply* reply, const std::string& failure) {
+                               if (!reply) {
+                                   chatProbePrint({"probe failed: " + failure});
+                                   return end(1);
+                               }
+                               chatProbePrint(runLines(TarvikMacProbeCounter::value(), *reply));
+                               end(0);
+                           });
+        });
 }
 
 void wireDump(const Context& context, const std::string& model, bool whole)
 {
-    chatProbeToken(context, context.model, [context, model, whole](std::optional<std::string> token) {
-        if (!token) {
-            chatProbePrint({"dump: no session"});
-            return context.end(1);
-        }
-        context.work.start([model, whole, wire = chatProbeSubFlag("-wire"), token = *token,
-                            end = context.end](std::stop_token stop) -> Job {
-            auto text = TarvikMacChatRun::dump(model, token, !whole, wire, stop);
-            return [text, end] {
-                chatProbePrint({text});
-                end(0);
-            };
+    TarvikMacScenario::withAccessToken(
+        context.model.auth, context.work, [context, model, whole](std::optional<std::string> token) {
+            if (!token) {
+                chatProbePrint({"dump: no session"});
+                return context.end(1);
+            }
+            context.work.start([model, whole, wire = chatProbeSubFlag("-wire"), token = *token,
+                                end = context.end](std::stop_token stop) -> Job {
+                auto text = TarvikMacChatRun::dump(model, token, !whole, wire, stop);
+                return [text, end] {
+                    chatProbePrint({text});
+                    end(0);
+                };
+            });
         });
-    });
 }
 
 } // namespace TarvikMacChatProbes

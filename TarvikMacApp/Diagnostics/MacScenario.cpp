@@ -1,5 +1,8 @@
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 
+#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikPlatform/WorkHandoff.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +77,22 @@ void runCleanUps()
         }
         next();
     }
+}
+
+void withAccessToken(TarvikOrbAuth& auth, tarvik::WorkHandoff& work,
+                     std::function<void(std::optional<std::string> token)> then)
+{
+    using Job = tarvik::WorkHandoff::Job;
+    work.start([&auth, &work, then](std::stop_token) -> Job {
+        const auto kept = TarvikOrbAuth::keptSignIn();
+        return [&auth, &work, kept, then] {
+            auth.restore(kept);
+            work.start([&auth, then](std::stop_token stop) -> Job {
+                auto token = auth.accessToken(stop);
+                return [token, then] { then(token); };
+            });
+        };
+    });
 }
 
 } // namespace TarvikMacScenario

@@ -2,8 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+class TarvikOrbAuth;
+namespace tarvik {
+class WorkHandoff;
+}
 
 // What the developer scenarios share: their section headings, their sub-flags and the clean-ups any
 // end of the process runs first.
@@ -26,6 +32,11 @@ void atEnd(std::function<void()> cleanUp);
 // Runs every registered clean-up, the latest first, and forgets them. Called by every end of a
 // diagnostic run before it ends the process.
 void runCleanUps();
+
+// Takes up the kept sign-in (the keyring is asked on a worker), then asks for an access token on a
+// worker and hands it to `then` on the main thread: none when nobody is signed in.
+void withAccessToken(TarvikOrbAuth& auth, tarvik::WorkHandoff& work,
+                     std::function<void(std::optional<std::string> token)> then);
 
 } // namespace TarvikMacScenario
 

@@ -188,22 +188,6 @@ bool removeTree(int parentFd, const std::string& name, int depthLimit)
     return ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-void withAccessToken(TarvikOrbAuth& auth, tarvik::WorkHandoff& work,
-                     std::function<void(std::optional<std::string> token)> then)
-{
-    using Job = tarvik::WorkHandoff::Job;
-    work.start([&auth, &work, then](std::stop_token) -> Job {
-        const auto kept = TarvikOrbAuth::keptSignIn();
-        return [&auth, &work, kept, then] {
-            auth.restore(kept);
-            work.start([&auth, then](std::stop_token stop) -> Job {
-                auto token = auth.accessToken(stop);
-                return [token, then] { then(token); };
-            });
-        };
-    });
-}
-
 void printLine(const std::string& line)
 {
     std::printf("%s\n", line.c_str());

@@ -76,11 +76,6 @@ private:
 // what lies deeper than `depthLimit` folders. Returns whether the entry is gone.
 bool removeTree(int parentFd, const std::string& name, int depthLimit = 256);
 
-// Takes up the kept sign-in (the keyring is asked on a worker), then asks for an access token on a
-// worker and hands it to `then` on the main thread: none when nobody is signed in.
-void withAccessToken(TarvikOrbAuth& auth, tarvik::WorkHandoff& work,
-                     std::function<void(std::optional<std::string> token)> then);
-
 // One line on standard output, flushed at once, so that the lines of a scenario's worker and of
 // the main thread come out in the order they were printed.
 void printLine(const std::string& line);

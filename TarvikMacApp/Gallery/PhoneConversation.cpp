@@ -786,37 +786,19 @@ void TarvikPhoneConversations::attachFile(const std::filesystem::path& file, boo
 {
     const std::weak_ptr<TarvikPhoneConversations> self = weak_from_this();
     m_work.start([self, file, picture](std::stop_token) -> tarvik::WorkHandoff::Job {
-        const auto read = TarvikPickedImage::read(file);
-        std::optional<std::string> bytes;
-        std::optional<std::string> refused;
-        std::optional<std::string> fileText;
-        if (const auto* image = std::get_if<TarvikPickedImage::Picked>(&read)) {
-            bytes = std::string(image->bytes.begin(), image->bytes.end());
-        } else if (std::get<TarvikPickedImage::Problem>(read) == TarvikPickedImage::Problem::tooLarge) {
-            refused = TarvikL10n::s("composer.demo.tooLarge");
-        } else if (picture) {
-            refused = TarvikL10n::s("composer.demo.notPicture");
-        } else {
-            try {
-                const auto whole = tarvik::readFileIfPresent(file, TarvikPickedImage::largestBytes);
-                if (whole && tarvik::text::isValidUtf8(*whole))
-                    fileText = whole->substr(0, std::min(whole->size(), TarvikComposerBrief::fileTextLimit));
-            } catch (const tarvik::FileError&) {
-                refused = TarvikL10n::s("composer.demo.tooLarge");
-            }
-        }
-        return [self, file, bytes, refused, fileText] {
+        const TarvikPickedAttachment attached = TarvikPickedAttachment::read(file, picture);
+        return [self, file, attached] {
             const auto owner = self.lock();
             if (!owner)
                 return;
-            if (refused) {
-                owner->notice = refused;
+            if (attached.refusal) {
+                owner->notice = attached.refusal;
                 return;
             }
             const ComposerAttachment attachment{tarvik::Uuid::random(), file.filename().string(),
-                                                bytes ? "photo" : "doc", bytes};
-            if (fileText)
-                owner->m_fileTexts[attachment.id] = *fileText;
+                                                attached.pictureBytes ? "photo" : "doc", attached.pictureBytes};
+            if (attached.text)
+                owner->m_fileTexts[attachment.id] = *attached.text;
             owner->m_filePaths[attachment.id] = file.string();
             owner->attachments.mutate(
                 [&attachment](std::vector<ComposerAttachment>& all) { all.push_back(attachment); });

@@ -2,8 +2,12 @@
 
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileError.hpp"
+#include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/Composer/ComposerBrief.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/FilePanels.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 std::variant<TarvikPickedImage::Picked, TarvikPickedImage::Problem> TarvikPickedImage::read(
@@ -39,4 +43,26 @@ std::optional<std::filesystem::path> TarvikPickedImage::choose(const tarvik::vie
     if (!chosen || chosen->empty())
         return std::nullopt;
     return std::filesystem::path(chosen->front());
+}
+
+TarvikPickedAttachment TarvikPickedAttachment::read(const std::filesystem::path& file, bool picture)
+{
+    TarvikPickedAttachment attached;
+    const auto read = TarvikPickedImage::read(file);
+    if (const auto* image = std::get_if<TarvikPickedImage::Picked>(&read)) {
+        attached.pictureBytes = std::string(image->bytes.begin(), image->bytes.end());
+    } else if (std::get<TarvikPickedImage::Problem>(read) == TarvikPickedImage::Problem::tooLarge) {
+        attached.refusal = TarvikL10n::s("composer.demo.tooLarge");
+    } else if (picture) {
+        attached.refusal = TarvikL10n::s("composer.demo.notPicture");
+    } else {
+        try {
+            const auto whole = tarvik::readFileIfPresent(file, TarvikPickedImage::largestBytes);
+            if (whole && tarvik::text::isValidUtf8(*whole))
+                attached.text = whole->substr(0, std::min(whole->size(), TarvikComposerBrief::fileTextLimit));
+        } catch (const tarvik::FileError&) {
+            attached.refusal = TarvikL10n::s("composer.demo.tooLarge");
+        }
+    }
+    return attached;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -29,4 +30,16 @@ struct TarvikPickedImage {
     static std::optional<std::filesystem::path> choose(const tarvik::views::OpenPanelKey::Value& openPanel);
     // The picture in `file`, or why it was not taken. Blocks: on a worker.
     static std::variant<Picked, Problem> read(const std::filesystem::path& file);
+};
+
+// A file the person attached to a message: a picture that decodes carries its bytes, any other
+// file its text (up to what a brief takes of a file), else why it was refused, as a sentence to
+// show. Blocks: on a worker.
+struct TarvikPickedAttachment {
+    std::optional<std::string> pictureBytes;
+    std::optional<std::string> text;
+    std::optional<std::string> refusal;
+
+    // `picture`: the person asked for a picture, so another file is refused rather than read.
+    static TarvikPickedAttachment read(const std::filesystem::path& file, bool picture);
 };
