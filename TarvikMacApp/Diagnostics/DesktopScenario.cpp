@@ -65,13 +65,23 @@ void desktopScript(const Context& context, std::stop_token stop)
     }
 
     TarvikMacScenario::heading("3. Is that address actually serving a screen?");
+    // Only the page's start is judged, so only that is kept: the address came in an answer.
+    std::string start;
+    std::size_t received = 0;
+    tarvik::http::BodyHandler keepStart;
+    keepStart.onChunk = [&start, &received](std::string_view chunk) {
+        received += chunk.size();
+        if (start.size() < desktopSearched)
+            start.append(chunk.substr(0, desktopSearched - start.size()));
+    };
     tarvik::http::Response page;
     try {
-        page = context.client->send({.method = "GET", .url = *address, .timeout = std::chrono::seconds(30)}, stop);
+        page = context.client->stream({.method = "GET", .url = *address, .timeout = std::chrono::seconds(30)},
+                                      keepStart, stop);
     } catch (const std::exception& error) {
         return TarvikMacScenario::say(std::string("FAILED to reach it: ") + error.what());
     }
-    for (const std::string& line : pageLines(page.status, page.body))
+    for (const std::string& line : pageLines(page.status, start, received))
         TarvikMacScenario::say(line);
 }
 
@@ -141,12 +151,12 @@ void diagnose(const std::function<TarvikComputerRun(const std::string&)>& run,
     }
 }
 
-std::vector<std::string> pageLines(int status, std::string_view body)
+std::vector<std::string> pageLines(int status, std::string_view body, std::optional<std::size_t> received)
 {
     const std::string decoded = tarvik::text::replacingInvalidUtf8(body.substr(0, desktopSearched));
     const std::string lowered = tarvik::text::lowercased(decoded);
     const bool screen = lowered.find("vnc") != std::string::npos || lowered.find("canvas") != std::string::npos;
-    return {"HTTP " + std::to_string(status) + ", " + std::to_string(body.size()) + " bytes",
+    return {"HTTP " + std::to_string(status) + ", " + std::to_string(received.value_or(body.size())) + " bytes",
             screen ? "PASS: a real screen is being served"
                    : "SUSPECT: something answered, but it does not look like a screen",
             tarvik::text::prefix(decoded, desktopShown)};

@@ -57,6 +57,8 @@ void diagnose(const std::function<TarvikComputerRun(const std::string&)>& run,
               const std::function<void(const std::string&)>& say);
 
 // The lines that judge a fetched page: its status and size, the verdict, and the start of its text.
-std::vector<std::string> pageLines(int status, std::string_view body);
+// `received`: how many bytes the page had, when `body` holds only its start.
+std::vector<std::string> pageLines(int status, std::string_view body,
+                                   std::optional<std::size_t> received = std::nullopt);
 
 } // namespace TarvikMacDesktopScenario
