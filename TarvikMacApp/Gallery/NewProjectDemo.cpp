@@ -25,7 +25,8 @@ TarvikGalleryProjects& TarvikGalleryProjects::shared()
 }
 
 View TarvikGalleryProjects::newProjectSheet(ViewContext& context, View content, Binding<bool> presented,
-                                            Binding<Icon> icon, Binding<std::optional<std::string>> iconNote)
+                                            Binding<Icon> icon, Binding<std::optional<std::string>> iconNote,
+                                            std::function<void(const TarvikUI::TarvikProject&)> created)
 {
     const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
     // The chosen file is read and decoded on a worker; the sheet keeps its icon until then.
@@ -55,10 +56,11 @@ View TarvikGalleryProjects::newProjectSheet(ViewContext& context, View content, 
         icon.set(std::nullopt);
         iconNote.set(std::nullopt);
     };
-    const auto create = [presented](const TarvikUI::TarvikProject& project) {
+    const auto create = [presented, created = std::move(created)](const TarvikUI::TarvikProject& project) {
         TarvikGalleryProjects::shared().projects.mutate(
             [&](std::vector<TarvikUI::TarvikProject>& kept) { kept.push_back(project); });
         presented.set(false);
+        created(project);
     };
     return tarvikNewProjectSheet(std::move(content), presented, icon.get(), pick, clear, create, iconNote.get());
 }

@@ -5,6 +5,7 @@
 #include "TarvikViews/View.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,11 +20,11 @@ struct TarvikGalleryProjects {
     using Icon = std::optional<std::vector<std::uint8_t>>;
     // `content` with the new-project sheet over it while `presented`: the icon is picked with the
     // desktop's file chooser and read and decoded on a worker of the view; a made project joins the
-    // run's list and closes the sheet.
-    static tarvik::views::View newProjectSheet(tarvik::views::ViewContext& context, tarvik::views::View content,
-                                               tarvik::views::Binding<bool> presented,
-                                               tarvik::views::Binding<Icon> icon,
-                                               tarvik::views::Binding<std::optional<std::string>> iconNote);
+    // run's list, closes the sheet and is handed to `created`.
+    static tarvik::views::View newProjectSheet(
+        tarvik::views::ViewContext& context, tarvik::views::View content, tarvik::views::Binding<bool> presented,
+        tarvik::views::Binding<Icon> icon, tarvik::views::Binding<std::optional<std::string>> iconNote,
+        std::function<void(const TarvikUI::TarvikProject&)> created = [](const TarvikUI::TarvikProject&) {});
 };
 
 // The gallery page of projects: each project's mark, name and kind, and a "+" that presents the

@@ -419,7 +419,9 @@ struct PhoneDemoPage {
             },
             [&] { return View(sidebar); });
 
-        return TarvikGalleryProjects::newProjectSheet(context, drawer, newProject, icon, iconNote);
+        return TarvikGalleryProjects::newProjectSheet(
+            context, drawer, newProject, icon, iconNote,
+            [conversations](const TarvikProject& made) { conversations->openProject(made.id()); });
     }
 };
 

@@ -18,6 +18,7 @@
 
 #include <future>
 #include <mutex>
+#include <set>
 
 namespace phone_conversation_tests {
 
@@ -534,6 +535,35 @@ TEST_F(PhoneConversationTest, TheWindowShowsAProjectsConversationAndItsSendReach
     EXPECT_TRUE(host.contains(text("a habit tracker")));
     EXPECT_EQ(fake->call(0).brief.substr(0, 15), "a habit tracker");
     EXPECT_TRUE(allOf<Block::PreviewCard>(owner->blocks()).size() == 1);
+}
+
+TEST_F(PhoneConversationTest, AProjectMadeWithTheSidebarsNewProjectRowOpensItsConversation)
+{
+    using namespace tarvik::views;
+    // A project already listed, so that the sidebar shows its projects rather than its empty state.
+    const RunProject listed("");
+    std::set<tarvik::Uuid> before;
+    for (const auto& each : TarvikGalleryProjects::shared().projects.peek())
+        before.insert(each.id());
+    TestHost host(TarvikPhoneDemo::make(*model, {}, owner), {390, 844});
+    host.frame();
+    host.find(label(TarvikL10n::s("bar.menu.label"))).tap();
+    host.advance(1);
+    host.find(text(TarvikL10n::s("sidebar.projects.new"))).tap();
+    host.advance(1);
+    host.find(label(TarvikL10n::s("newproject.name.placeholder"))).type("Orbit\n");
+    host.advance(1);
+
+    std::optional<TarvikUI::TarvikProject> made;
+    for (const auto& each : TarvikGalleryProjects::shared().projects.peek())
+        if (!before.contains(each.id()))
+            made = each;
+    ASSERT_TRUE(made);
+    TarvikGalleryProjects::shared().projects.mutate(
+        [&](auto& all) { std::erase_if(all, [&](const auto& each) { return each.id() == made->id(); }); });
+    EXPECT_EQ(made->name, "Orbit");
+    EXPECT_EQ(owner->shown.get(), Phone::Shown::project);
+    EXPECT_EQ(owner->project.get(), made->id());
 }
 
 } // namespace phone_conversation_tests
