@@ -28,6 +28,10 @@
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <set>
 
 using namespace tarvik::views;
@@ -52,6 +56,28 @@ std::string localizedName(ProjectPane pane)
 } // namespace TarvikUI::projectPane
 
 // The screen's view-local state, as bindings into its node.
+// The row identities of the last list shown, kept while a reply streams: most changes leave every
+// block's id where it was, and the ids then need not be written out again.
+struct DialogRowIdentities {
+    std::vector<tarvik::Uuid> ids;
+    std::shared_ptr<const std::vector<std::string>> identities = std::make_shared<const std::vector<std::string>>();
+
+    std::shared_ptr<const std::vector<std::string>> of(const std::vector<TarvikDialogBlock>& blocks)
+    {
+        const bool same = std::equal(
+            ids.begin(), ids.end(), blocks.begin(), blocks.end(),
+            [](const tarvik::Uuid& id, const TarvikDialogBlock& block) { return id == block.id(); });
+        if (same)
+            return identities;
+        ids.clear();
+        ids.reserve(blocks.size());
+        for (const TarvikDialogBlock& block : blocks)
+            ids.push_back(block.id());
+        identities = std::make_shared<const std::vector<std::string>>(TarvikDialogScreen::rowIdentities(blocks));
+        return identities;
+    }
+};
+
 struct TarvikDialogScreen::Local {
     Binding<std::string> text;
     Binding<std::vector<ComposerAttachment>> attachments;
@@ -61,6 +87,7 @@ struct TarvikDialogScreen::Local {
     Binding<std::string> draftInstructions;
     Binding<std::map<tarvik::Uuid, AgentMessageAction>> feedback;
     bool reduceMotion = false;
+    std::shared_ptr<DialogRowIdentities> rowIdentities;
 };
 
 const std::vector<TarvikDialogBlock>& TarvikDialogScreen::shownBlocks() const
@@ -96,6 +123,16 @@ std::vector<std::string> TarvikDialogScreen::rowIdentities(const std::vector<Tar
 {
     std::vector<std::string> identities;
     identities.reserve(blocks.size());
+    // Ids repeat only by mistake, so one sort finds out whether any does before a set is kept.
+    std::vector<std::array<std::uint64_t, 2>> sorted(blocks.size());
+    for (std::size_t index = 0; index < blocks.size(); ++index)
+        std::memcpy(&sorted[index], blocks[index].id().bytes().data(), sizeof(sorted[index]));
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
+        for (const TarvikDialogBlock& block : blocks)
+            identities.push_back(block.id().string());
+        return identities;
+    }
     std::set<tarvik::Uuid> seen;
     for (std::size_t index = 0; index < blocks.size(); ++index) {
         std::string identity = blocks[index].id().string();
@@ -117,6 +154,8 @@ View TarvikDialogScreen::body(ViewContext& context) const
         context.state<std::string>("draftInstructions", {}),
         context.state<std::map<tarvik::Uuid, AgentMessageAction>>("feedback", {}),
         context.env<ReduceMotionKey>(),
+        context.state<std::shared_ptr<DialogRowIdentities>>("rowIdentities", std::make_shared<DialogRowIdentities>())
+            .get(),
     };
     const bool empty = shownBlocks().empty();
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
@@ -149,7 +188,7 @@ struct TarvikDialogScreen::BlockRow {
 View TarvikDialogScreen::activeThreadBody(const Local& local) const
 {
     const auto shown = blocks ? blocks : std::make_shared<const std::vector<TarvikDialogBlock>>();
-    const auto identities = std::make_shared<const std::vector<std::string>>(rowIdentities(*shown));
+    const auto identities = local.rowIdentities->of(*shown);
     const auto screen = std::make_shared<const TarvikDialogScreen>(*this);
     const Binding<int> collapse = local.collapseNonce;
     const std::string anchor(bottomAnchor);

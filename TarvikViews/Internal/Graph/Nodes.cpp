@@ -274,17 +274,13 @@ std::vector<LazyEntry> expandLazily(const std::vector<View>& views)
 {
     std::vector<LazyEntry> out;
     for (std::size_t i = 0; i < views.size(); ++i) {
-        const Primitive* primitive = views[i].primitive().get();
-        if (auto* each = dynamic_cast<const ForEachPrimitive*>(primitive)) {
-            auto make = each->make;
-            for (std::size_t j = 0; j < each->count; ++j) {
-                out.push_back(LazyEntry{"@" + each->idOf(j), [make, j] { return make(j); }});
-            }
+        if (auto each = std::dynamic_pointer_cast<const ForEachPrimitive>(views[i].primitive())) {
+            out.reserve(out.size() + each->count);
+            for (std::size_t j = 0; j < each->count; ++j)
+                out.push_back(LazyEntry{"@" + each->idOf(j), each, j, std::nullopt});
         } else {
-            for (auto& spec : expand({views[i]})) {
-                View view = spec.view;
-                out.push_back(LazyEntry{std::to_string(i) + "." + spec.key, [view] { return view; }});
-            }
+            for (auto& spec : expand({views[i]}))
+                out.push_back(LazyEntry{std::to_string(i) + "." + spec.key, nullptr, 0, std::move(spec.view)});
         }
     }
     return out;

@@ -24,7 +24,13 @@ struct ForEachPrimitive final : Primitive {
 // A lazily built row: the key is known up front, the view is made on demand.
 struct LazyEntry {
     std::string key;
-    std::function<View()> make;
+    // The row of a ForEach is made by it at `index`; any other row is its own view. Entries are
+    // rebuilt at every evaluation, so they hold no function of their own to copy.
+    std::shared_ptr<const ForEachPrimitive> each;
+    std::size_t index = 0;
+    std::optional<View> view;
+
+    View make() const { return each ? each->make(index) : *view; }
 };
 std::vector<LazyEntry> expandLazily(const std::vector<View>& views);
 
