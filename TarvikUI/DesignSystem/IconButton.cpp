@@ -91,8 +91,10 @@ View TarvikIconButton::body(ViewContext& ctx) const
     case TarvikIconGlyph::Kind::newChat: glyphView = TarvikNewChatGlyph{ink, 19}; break;
     }
 
-    View button = Button(action, glyphView.frame({.width = 38, .height = 38}).contentShape(Rectangle()))
-                      .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press});
+    View button = Button(action, glyphView.frame({.width = 38, .height = 38}).contentShape(Rectangle()));
+    if (!accessibilityLabel.empty())
+        button = button.accessibilityLabel(accessibilityLabel);
+    button = button.buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press});
     // overContent is passed on to the glass, which draws the same either way.
     button = style == TarvikIconButtonStyle::inverse
                  ? button.background(Circle().fill(themed(ctx, Colors::inverse())))

@@ -31,6 +31,9 @@ struct TarvikIconButton {
     bool overContent = false;
     bool isEnabled = true;
     std::function<void()> action = [] {};
+    // What assistive technologies call the button; it names the button itself, so that a screen
+    // reader meets one named button rather than a name beside an unnamed one.
+    std::string accessibilityLabel = {};
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };

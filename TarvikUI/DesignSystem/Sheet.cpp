@@ -18,10 +18,9 @@ View TarvikSheet::body(ViewContext& ctx) const
     Binding<bool> scrolled = ctx.state<bool>("scrolled", false);
 
     const bool close = leading == TarvikSheetLeading::close;
-    View leadingControl = View(TarvikIconButton{close ? TarvikIconGlyph::system("xmark")
-                                                      : TarvikIconGlyph::system("chevron.left"),
-                                                TarvikIconButtonStyle::fill, false, true, onLeading})
-                              .accessibilityLabel(close ? std::string("Close") : TarvikL10n::s("sheet.action.back"));
+    View leadingControl = View(TarvikIconButton{
+        close ? TarvikIconGlyph::system("xmark") : TarvikIconGlyph::system("chevron.left"), TarvikIconButtonStyle::fill,
+        false, true, onLeading, TarvikL10n::s(close ? "common.close" : "sheet.action.back")});
 
     View titleRow = ZStack({Text(title)
                                 .font(TarvikTokens::Typography::sheetTitle())

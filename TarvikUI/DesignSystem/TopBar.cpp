@@ -35,8 +35,8 @@ std::string TarvikTopBar::leadingLabel(const TarvikIconGlyph& glyph)
 
 View TarvikTopBar::body(ViewContext& ctx) const
 {
-    std::vector<View> row{View(TarvikIconButton{leadingGlyph, TarvikIconButtonStyle::fill, overContent, true, onMenu})
-                              .accessibilityLabel(leadingLabel(leadingGlyph)),
+    std::vector<View> row{View(TarvikIconButton{leadingGlyph, TarvikIconButtonStyle::fill, overContent, true, onMenu,
+                                                leadingLabel(leadingGlyph)}),
                           Spacer()};
     if (rightGlyph)
         row.push_back(TarvikIconButton{TarvikIconGlyph::system(*rightGlyph), TarvikIconButtonStyle::fill, overContent,

@@ -21,6 +21,7 @@
 #include "TarvikUI/Sharing/OutputActions.hpp"
 #include "TarvikUI/Sharing/Preview.hpp"
 #include "TarvikUI/Tools/ToolArtifactCard.hpp"
+#include "TarvikViews/AccessibilityActions.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Pasteboard.hpp"
@@ -202,11 +203,14 @@ View TarvikDialogScreen::activeThreadBody(const Local& local) const
                           // The anchor holds the thread's bottom margin, so that a scroll to it
                           // reaches the very end, where the scroll view keeps a growing last
                           // block in view until the person scrolls up.
-                          LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
-                                     {rows, View(Color::clear).frame({.height = 17}).id(anchor)})
-                              .padding(EdgeInsets{.top = 16, .leading = 20, .bottom = 0, .trailing = 20})
-                              .contentShape(Rectangle())
-                              .onTapGesture([collapse] { collapse.set(collapse.get() + 1); }))
+                          // A tap anywhere on the thread collapses what is open; the blocks
+                          // stay elements of their own for a screen reader.
+                          accessibilityElementContainingChildren(
+                              LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
+                                         {rows, View(Color::clear).frame({.height = 17}).id(anchor)})
+                                  .padding(EdgeInsets{.top = 16, .leading = 20, .bottom = 0, .trailing = 20})
+                                  .contentShape(Rectangle())
+                                  .onTapGesture([collapse] { collapse.set(collapse.get() + 1); })))
             // Every new block brings the end into view; a block that only changes does not.
             .onChange(count,
                       [proxy, anchor](const std::size_t&, const std::size_t&) {

@@ -213,8 +213,7 @@ View TarvikPreviewCard::body(ViewContext& context) const
                         .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press}),
                     Spacer(0),
                     View(TarvikIconButton{TarvikIconGlyph::system("square.and.arrow.up"), TarvikIconButtonStyle::fill,
-                                          false, true, onShare})
-                        .accessibilityLabel(TarvikL10n::s("dialog.share.label"))})
+                                          false, true, onShare, TarvikL10n::s("dialog.share.label")})})
                 .padding(EdgeInsets{.top = 0, .leading = 16, .bottom = 12, .trailing = 16}));
     const Shape outline = RoundedRectangle(18);
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(stack))

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 
 class GalleryWindow : public PrivateDesktopTest {};
@@ -140,4 +141,41 @@ TEST_F(GalleryWindow, ThePhoneSidebarRenamesAndDeletesLibraryChatsThatStaySoAfte
     EXPECT_TRUE(reader.waitFor("after")) << reader.errors().toStdString();
     again.terminate();
     EXPECT_TRUE(again.waitForFinished(60'000));
+}
+
+// "-demoPhone" signed out with no provider key: a project made with the sidebar's new-project row
+// opens its conversation, and a brief typed into its composer is built there by the sample builder:
+// its plan, build steps, the playing preview and the actions on it, each read by a screen reader.
+TEST_F(GalleryWindow, APhoneProjectMadeInTheSidebarIsBuiltByTheSampleBuilder)
+{
+    if (!std::filesystem::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "xdotool is missing; scripts/setup installs it";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcess application;
+    application.setProcessEnvironment(applicationEnvironment(folder));
+    application.setProcessChannelMode(QProcess::ForwardedChannels);
+    application.start(TARVIK_VIRUVIREDARO, {"-demoPhone"});
+    ASSERT_TRUE(application.waitForStarted());
+    std::optional<QJsonArray> shown;
+    {
+        DesktopScript driver("drive_accessible_window.py",
+                             {QString::number(application.processId()), "Phone", "press=Menu", "press=New project",
+                              "click=Project name", "type=Orbit", "keys=Return", "absent=Project name", "click=Message",
+                              "type=a habit tracker", "press=Send", "absent=Stop", "await=Plan", "await=Install",
+                              "await=Run"});
+        if (const auto after = driver.waitFor("after"))
+            shown = (*after)["after"].toArray();
+        else if (const auto error = driver.waitFor("error"))
+            ADD_FAILURE() << (*error)["error"].toString().toStdString();
+        else
+            ADD_FAILURE() << driver.errors().toStdString();
+    }
+    application.terminate();
+    ASSERT_TRUE(application.waitForFinished(60'000));
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(elementNamed(*shown, "Orbit").isEmpty()) << "the new project is listed";
+    EXPECT_EQ(elementNamed(*shown, "Menu")["role"].toString(), "push button") << "the bar's button carries its name";
+    for (const QString name : {"Preview", "Code", "Share"})
+        EXPECT_EQ(elementNamed(*shown, name)["role"].toString(), "push button") << name.toStdString();
 }

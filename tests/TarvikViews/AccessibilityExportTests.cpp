@@ -159,7 +159,7 @@ TEST(AccessibilityExport, NamedActionsEscapeAndStepsAreOfferedAndPerformed)
 namespace {
 
 // A past-chat row read as one element, a button whose content is combined, a labelled combined
-// block, and a block of two buttons that holds them as separate elements.
+// block, and a block of two buttons that holds them as separate elements though it takes a tap.
 struct ChildrenScreen {
     std::shared_ptr<std::vector<std::string>> done;
 
@@ -174,8 +174,11 @@ struct ChildrenScreen {
                            accessibilityElementCombiningChildren(HStack({Text("Open"), Text("Report")})));
         View account = accessibilityElementCombiningChildren(VStack({Text("Ada"), Text("ada@example.com")}))
                            .accessibilityLabel("Account, Ada");
+        // The block also takes a tap of its own, which must not make it speak for its buttons.
         View block = accessibilityElementContainingChildren(
-            VStack({Button("Chats", [log] { log->push_back("chats"); }), Button("Design", [] {})}));
+            VStack({Button("Chats", [log] { log->push_back("chats"); }), Button("Design", [] {})})
+                .contentShape(Rectangle())
+                .onTapGesture([log] { log->push_back("block"); }));
         return VStack({std::move(row), std::move(open), std::move(account), std::move(block), Text("Footer")});
     }
 };

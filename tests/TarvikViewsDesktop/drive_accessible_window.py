@@ -8,6 +8,8 @@ Arguments: the application's process id, the window's name, then steps, each one
   "absent=NAME" wait until the window shows no element named NAME,
   "act=NAME|ACTION" wait for the element named NAME, then perform its accessible action ACTION,
   "menu=NAME"   wait for the element named NAME, then click it with the secondary button (xdotool),
+  "click=NAME"  wait for the element named NAME, then click it with the primary button (xdotool), as
+                a person does to put the text cursor in a field,
   "keys=KEYS"   press keys as xdotool names them (such as "ctrl+a" or "Return"),
   "type=TEXT"   type TEXT (xdotool),
   "gone"        wait until the window has closed.
@@ -118,10 +120,11 @@ def main():
                 report(error="%r offers no action %r, only %r" % (name, action_name, names))
                 return 1
             action.doAction(names.index(action_name))
-        elif verb == "menu":
+        elif verb in ("menu", "click"):
             extents = element.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             subprocess.run(["xdotool", "mousemove", str(extents.x + extents.width // 2),
-                            str(extents.y + extents.height // 2), "click", "3"], check=True)
+                            str(extents.y + extents.height // 2), "click", "3" if verb == "menu" else "1"],
+                           check=True)
         report(done=step)
     window = window_of(process_id, window_name)
     report(after=None if window is None else [describe(element) for element in elements_of(window)])

@@ -148,7 +148,9 @@ public:
         const AccessibilityDescription description = describeAccessibility(*element);
         if (hasTrait(description, AccessibilityTrait::isToggle))
             return QAccessible::CheckBox;
-        if (hasTrait(description, AccessibilityTrait::isButton) || accessibilityActionTarget(*element))
+        // A container that also takes a tap is still read as the group of what it holds.
+        if (hasTrait(description, AccessibilityTrait::isButton) ||
+            (accessibilityActionTarget(*element) && !isAccessibilityContainer(*element)))
             return QAccessible::Button;
         if (hasTrait(description, AccessibilityTrait::isHeader))
             return QAccessible::Heading;

@@ -249,7 +249,9 @@ void collectElements(Node& node, std::vector<Node*>& into)
         Node& element = elementTop(node);
         if (std::find(into.begin(), into.end(), &element) == into.end())
             into.push_back(&element);
-        if (accessibilityActionTarget(element))
+        // A view that acts speaks for what is inside it, unless it is marked as containing its
+        // elements: a page that also takes a tap still lets each of its elements be read.
+        if (accessibilityActionTarget(element) && !isAccessibilityContainer(element))
             return;
     }
     for (auto& child : node.children) {
