@@ -11,8 +11,8 @@ namespace TarvikKit {
 
 // Sample beta data in memory: any project gets three sample testers and, on first asking, two
 // notes from those who installed the app; both are then kept for the life of the repository. Calls
-// run one at a time on its own queue, so a project is seeded once however its requests arrive;
-// none waits or fails.
+// that read or seed them run one at a time on its own queue, so a project is seeded once however
+// its requests arrive; none waits or fails.
 class MockBetaRepository final : public BetaRepository {
 public:
     explicit MockBetaRepository(std::shared_ptr<const tarvik::Clock> clock = nullptr);
