@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 22> switches{{
+constexpr std::array<GallerySwitch, 30> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
     {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
@@ -35,6 +35,19 @@ constexpr std::array<GallerySwitch, 22> switches{{
      "the phone-style composer: mentions, skills, tags, attachments and dictation, making apps and tool outputs"},
     {"-demoBlocks", false, "Conversation blocks",
      "every kind of conversation block in its states on the conversation screen, printing each callback"},
+    {"-demoSignIn", false, "Sign in",
+     "the phone-style sign-in against the configured backend: Google, or a code sent by e-mail"},
+    {"-demoUsage", false, "Usage", "the usage page over the settings' usage ledger and the wallet's balance"},
+    {"-demoSkills", false, "Skills", "your own skills: open, write, delete, or import them from a GitHub link"},
+    {"-demoTeamScreen", false, "Team", "the phone-style team page over your roster: start and stop agents, ask"},
+    {"-demoIntegrations", false, "Integrations",
+     "GitHub with the settings' token, and the sources of work this computer reads"},
+    {"-demoPairing", false, "Pairing",
+     "the phone's pairing screen: pair as a phone with a computer showing a code, this one included"},
+    {"-demoControlCentre", false, "Control centre",
+     "the open project's findings, health and integrity from the brain checks"},
+    {"-demoReviewPrompt", false, "Review prompt",
+     "when ViruviRedaro may ask for a review: count builds, ask, mark reviewed"},
 }};
 
 } // namespace

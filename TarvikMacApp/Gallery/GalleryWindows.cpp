@@ -6,14 +6,21 @@
 #include "TarvikMacApp/Gallery/BlocksDemo.hpp"
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
 #include "TarvikMacApp/Gallery/ComposerDemo.hpp"
+#include "TarvikMacApp/Gallery/ControlCentreDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
 #include "TarvikMacApp/Gallery/DiffDemo.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
 #include "TarvikMacApp/Gallery/MessengerDemo.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
 #include "TarvikMacApp/Gallery/NewTeamDemo.hpp"
+#include "TarvikMacApp/Gallery/PairingDemo.hpp"
 #include "TarvikMacApp/Gallery/PhoneDemo.hpp"
+#include "TarvikMacApp/Gallery/PhoneScreensDemo.hpp"
 #include "TarvikMacApp/Gallery/ProfileDemo.hpp"
+#include "TarvikMacApp/Gallery/SignInDemo.hpp"
+#include "TarvikPlatform/Time.hpp"
+#include "TarvikPlatform/UserDefaults.hpp"
+#include "TarvikUI/Supabase/SupabaseAuth.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
 #include <QPointer>
@@ -87,6 +94,48 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
     return pages;
 }
 
+// The pages of the phone-style screens of earlier waves over the person's real state; those that
+// open other windows or raise the main one get the phone page's host.
+using ScreenPage = std::function<tarvik::views::View(TarvikMacModel&, TarvikPhoneDemo::Host, std::function<void()>)>;
+
+const std::map<std::string_view, ScreenPage>& screenPages()
+{
+    static const std::map<std::string_view, ScreenPage> pages{
+        {"-demoSignIn",
+         [](TarvikMacModel&, TarvikPhoneDemo::Host, std::function<void()> close) {
+             return TarvikSignInDemo::make(&TarvikSupabaseAuth::shared(), std::move(close));
+         }},
+        {"-demoUsage",
+         [](TarvikMacModel& model, TarvikPhoneDemo::Host, std::function<void()> close) {
+             return TarvikPhoneScreensDemo::usage(model, std::move(close));
+         }},
+        {"-demoSkills",
+         [](TarvikMacModel& model, TarvikPhoneDemo::Host, std::function<void()> close) {
+             return TarvikPhoneScreensDemo::skills(model, std::move(close));
+         }},
+        {"-demoTeamScreen",
+         [](TarvikMacModel& model, TarvikPhoneDemo::Host host, std::function<void()> close) {
+             return TarvikPhoneScreensDemo::team(model, std::move(host), std::move(close));
+         }},
+        {"-demoIntegrations",
+         [](TarvikMacModel& model, TarvikPhoneDemo::Host, std::function<void()> close) {
+             return TarvikPhoneScreensDemo::integrations(model, std::move(close));
+         }},
+        {"-demoPairing", [](TarvikMacModel& model, TarvikPhoneDemo::Host,
+                            std::function<void()> close) { return TarvikPairingDemo::make(model, std::move(close)); }},
+        {"-demoControlCentre",
+         [](TarvikMacModel& model, TarvikPhoneDemo::Host, std::function<void()> close) {
+             return TarvikControlCentreDemo::make(model, std::move(close));
+         }},
+        {"-demoReviewPrompt",
+         [](TarvikMacModel&, TarvikPhoneDemo::Host, std::function<void()> close) {
+             return TarvikPhoneScreensDemo::reviewPrompt(tarvik::UserDefaults::standard(),
+                                                         &tarvik::SystemClock::shared(), std::move(close));
+         }},
+    };
+    return pages;
+}
+
 // Room between the main window and the gallery windows, and between gallery windows.
 constexpr int windowGap = 16;
 
@@ -118,7 +167,8 @@ void TarvikGalleryWindows::open(const std::string& argument)
         return;
     }
     const auto page = galleryPages().find(known->flag);
-    if (page == galleryPages().end() && known->flag != "-demoPhone")
+    const auto screen = screenPages().find(known->flag);
+    if (page == galleryPages().end() && screen == screenPages().end() && known->flag != "-demoPhone")
         return;
     const std::string value = known->takesValue ? argument.substr(known->flag.size() + 1) : std::string();
     const QRect main = m_mainWindow.frameGeometry();
@@ -160,8 +210,9 @@ void TarvikGalleryWindows::open(const std::string& argument)
         };
     };
     auto window = std::make_unique<tarvik::views::WindowHost>(
-        known->flag == "-demoPhone" ? TarvikPhoneDemo::make(m_model, phoneHost(), phoneTool(value))
-                                    : page->second(m_model, value, close),
+        known->flag == "-demoPhone"     ? TarvikPhoneDemo::make(m_model, phoneHost(), phoneTool(value))
+        : screen != screenPages().end() ? screen->second(m_model, phoneHost(), close)
+                                        : page->second(m_model, value, close),
         tarvik::views::WindowOptions{
             .title = std::string(known->title),
             .defaultSize = {390, 844},

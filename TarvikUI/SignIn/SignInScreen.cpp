@@ -42,16 +42,53 @@ tarvik::views::View TarvikSignInScreen::body(tarvik::views::ViewContext& context
 {
     using namespace signInScreenViews;
     Binding<std::optional<std::string>> error = context.state<std::optional<std::string>>("error", std::nullopt);
-    const bool busy = context.state<bool>("busy", false).get();
+    const Binding<bool> busyState = context.state<bool>("busy", false);
+    const bool busy = busyState.get();
     Binding<std::string> email = context.state<std::string>("email", "");
     Binding<std::string> code = context.state<std::string>("code", "");
-    const bool codeSent = context.state<bool>("codeSent", false).get();
+    const Binding<bool> codeSentState = context.state<bool>("codeSent", false);
+    const bool codeSent = codeSentState.get();
     Binding<bool> emailFocused = context.state<bool>("emailFocused", false);
     const auto color = [&context](const tarvik::NamedColor& named) { return tarvik::themed(context, named); };
 
-    // Google sign-in is not connected on this screen: the button says so.
+    // A step handed to the owner holds the buttons until the owner reports how it went.
+    const auto begin = [busyState, error] {
+        busyState.set(true);
+        error.set(std::nullopt);
+    };
+    const auto ended = [busyState, error](std::function<void()> succeeded) -> Done {
+        return [busyState, error, succeeded](std::optional<std::string> problem) {
+            busyState.set(false);
+            error.set(problem);
+            if (!problem && succeeded)
+                succeeded();
+        };
+    };
+    const std::optional<Connection> owner = connection;
+    // Without an owner, Google sign-in is not connected on this screen: the button says so.
+    const auto startGoogle = [owner, error, begin, ended] {
+        if (!owner || !owner->google) {
+            error.set(TarvikL10n::s("auth.supabase.unconfigured"));
+            return;
+        }
+        begin();
+        owner->google(ended(nullptr));
+    };
+    const auto sendCode = [owner, email, codeSentState, begin, ended] {
+        if (!owner || !owner->sendCode)
+            return;
+        begin();
+        owner->sendCode(tarvik::text::trimmingWhitespace(email.get()),
+                        ended([codeSentState] { codeSentState.set(true); }));
+    };
+    const auto verify = [owner, email, code, begin, ended] {
+        if (!owner || !owner->verify)
+            return;
+        begin();
+        owner->verify(tarvik::text::trimmingWhitespace(email.get()), code.get(), ended(nullptr));
+    };
     View google =
-        Button([error] { error.set(TarvikL10n::s("auth.supabase.unconfigured")); },
+        Button(startGoogle,
                HStack({.alignment = VerticalAlignment::center, .spacing = 8},
                       {View(TarvikGoogleGlyph{18}), Text(TarvikL10n::s("auth.google")).font(Typography::rowTitle())})
                    .foregroundColor(color(Colors::textPrimary()))
@@ -69,11 +106,11 @@ tarvik::views::View TarvikSignInScreen::body(tarvik::views::ViewContext& context
         {capsuleField(
              TextField(TarvikL10n::s("auth.email.placeholder"), email).font(Typography::body()).focused(emailFocused),
              context),
-         Button([] {}, capsuleField(Text(TarvikL10n::s(codeSent ? "auth.email.resend" : "auth.email.send"))
-                                        .font(Typography::rowTitle())
-                                        .foregroundColor(color(Colors::textPrimary())),
-                                    context)
-                           .opacity(sendable ? 1 : 0.4))
+         Button(sendCode, capsuleField(Text(TarvikL10n::s(codeSent ? "auth.email.resend" : "auth.email.send"))
+                                           .font(Typography::rowTitle())
+                                           .foregroundColor(color(Colors::textPrimary())),
+                                       context)
+                              .opacity(sendable ? 1 : 0.4))
              .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
              .disabled(!sendable || busy)});
     std::vector<View> emailParts{emailRow};
@@ -83,13 +120,13 @@ tarvik::views::View TarvikSignInScreen::body(tarvik::views::ViewContext& context
             HStack({.alignment = VerticalAlignment::center, .spacing = 8},
                    {capsuleField(TextField(TarvikL10n::s("auth.code.placeholder"), code).font(Typography::code()),
                                  context),
-                    Button([] {}, Text(TarvikL10n::s("auth.code.verify"))
-                                      .font(Typography::rowTitle())
-                                      .foregroundColor(color(Colors::textInverse()))
-                                      .padding(Edge::horizontal, 16)
-                                      .frame({.height = 52})
-                                      .background(Capsule().fill(color(Colors::inverse())))
-                                      .opacity(codeComplete ? 1 : 0.4))
+                    Button(verify, Text(TarvikL10n::s("auth.code.verify"))
+                                       .font(Typography::rowTitle())
+                                       .foregroundColor(color(Colors::textInverse()))
+                                       .padding(Edge::horizontal, 16)
+                                       .frame({.height = 52})
+                                       .background(Capsule().fill(color(Colors::inverse())))
+                                       .opacity(codeComplete ? 1 : 0.4))
                         .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::commit})
                         .disabled(!codeComplete || busy)})
                 .transition(Transition::opacityTransition()));

@@ -179,3 +179,36 @@ TEST_F(GalleryWindow, APhoneProjectMadeInTheSidebarIsBuiltByTheSampleBuilder)
     for (const QString name : {"Preview", "Code", "Share"})
         EXPECT_EQ(elementNamed(*shown, name)["role"].toString(), "push button") << name.toStdString();
 }
+
+// The phone-style screens of earlier waves each open in a window of their own beside the main
+// window, all from one start, over the person's state: nobody signed in, nothing used, no project.
+TEST_F(GalleryWindow, TheEarlierPhoneScreensOpenEachInAWindowOfItsOwn)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QProcessEnvironment environment = applicationEnvironment(folder);
+    QProcess application;
+    application.setProcessEnvironment(environment);
+    application.setProcessChannelMode(QProcess::ForwardedChannels);
+    application.start(TARVIK_VIRUVIREDARO,
+                      {"-demoSignIn", "-demoUsage", "-demoSkills", "-demoTeamScreen", "-demoIntegrations",
+                       "-demoPairing", "-demoControlCentre", "-demoReviewPrompt"});
+    ASSERT_TRUE(application.waitForStarted());
+    const std::vector<std::pair<QString, QString>> windows{
+        {"Sign in", "await=Maybe later"},
+        {"Usage", "await=Credits left: 0"},
+        {"Skills", "await=Write a new skill"},
+        {"Team", "await=Everyone on the team"},
+        {"Integrations", "await=Paired: these sources are read on your computer."},
+        {"Pairing", "await=Pair with a computer"},
+        {"Control centre", "await=This project"},
+        {"Review prompt", "press=Count a build"},
+    };
+    for (const auto& [title, step] : windows) {
+        DesktopScript driver("drive_accessible_window.py", {QString::number(application.processId()), title, step});
+        EXPECT_TRUE(driver.waitFor("after")) << title.toStdString() << ": " << driver.errors().toStdString();
+    }
+    application.terminate();
+    ASSERT_TRUE(application.waitForFinished(60'000));
+    EXPECT_EQ(application.exitCode(), 0);
+}

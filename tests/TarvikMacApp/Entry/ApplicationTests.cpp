@@ -337,6 +337,13 @@ TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
     }
 }
 
+TEST_F(ApplicationTest, AnUnknownDemoSwitchStillSaysSoAndEndsWithStatusTwo)
+{
+    const auto result = Process::run(options({"-demoReviewPrompt", "-demoNoSuchWindow"}));
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "-demoNoSuchWindow is not available in this build.\n");
+}
+
 TEST_F(ApplicationTest, StartedWithPetItShowsTheDesktopCompanionInTheCornerOnEveryDesktop)
 {
     for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xprop"})

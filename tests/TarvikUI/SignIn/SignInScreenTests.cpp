@@ -52,6 +52,65 @@ TEST(SignInScreen, ControlsFollowTheFieldAndReportWhatCannotBeDone)
     EXPECT_FALSE(withoutSkip.contains(text(TarvikL10n::s("auth.later"))));
 }
 
+// An owner's connection: each step holds the buttons until the owner reports, a problem is shown
+// and clears at the next step, and only a code that went out shows the code row.
+TEST(SignInScreen, AConnectedOwnerGetsEachStepAndItsReportDrivesTheScreen)
+{
+    std::vector<std::string> calls;
+    TarvikSignInScreen::Done pending;
+    const TarvikSignInScreen::Connection connection{
+        .google =
+            [&](TarvikSignInScreen::Done done) {
+                calls.push_back("google");
+                pending = std::move(done);
+            },
+        .sendCode =
+            [&](const std::string& email, TarvikSignInScreen::Done done) {
+                calls.push_back("send " + email);
+                pending = std::move(done);
+            },
+        .verify =
+            [&](const std::string& email, const std::string& code, TarvikSignInScreen::Done done) {
+                calls.push_back("verify " + email + " " + code);
+                pending = std::move(done);
+            },
+    };
+    TestHost host(View(TarvikSignInScreen{
+                      .onSignedIn = [](const TarvikAccount&) {}, .onSkip = std::nullopt, .connection = connection}),
+                  {390, 760});
+    const auto google = text(TarvikL10n::s("auth.google"));
+    const auto send = text(TarvikL10n::s("auth.email.send"));
+    const auto codeRow = views::label(TarvikL10n::s("auth.code.placeholder"));
+
+    host.find(google).tap();
+    EXPECT_FALSE(host.contains(text(TarvikL10n::s("auth.supabase.unconfigured")))) << "the owner signs in instead";
+    pending("Google said no.");
+    host.frame();
+    EXPECT_TRUE(host.contains(text("Google said no.")));
+
+    host.find(kind("TextField")).type("  ada@example.org ");
+    host.frame();
+    host.find(send).tap();
+    EXPECT_FALSE(host.contains(text("Google said no."))) << "a new step clears the last problem";
+    EXPECT_FALSE(host.find(send).isEnabled()) << "held while the owner works";
+    EXPECT_FALSE(host.find(google).isEnabled());
+    pending("No mail today.");
+    host.frame();
+    EXPECT_TRUE(host.find(send).isEnabled());
+    EXPECT_FALSE(host.contains(codeRow)) << "no code went out";
+
+    host.find(send).tap();
+    pending(std::nullopt);
+    host.frame();
+    ASSERT_TRUE(host.contains(codeRow));
+    EXPECT_TRUE(host.contains(text(TarvikL10n::s("auth.email.resend"))));
+    host.find(codeRow).type("123456");
+    host.frame();
+    host.find(text(TarvikL10n::s("auth.code.verify"))).tap();
+    EXPECT_EQ(calls, (std::vector<std::string>{"google", "send ada@example.org", "send ada@example.org",
+                                               "verify ada@example.org 123456"}));
+}
+
 TEST(GoogleGlyph, AnOpenGWithItsBarInsideTheCanvas)
 {
     const double scale = 4;
