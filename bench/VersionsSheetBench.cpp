@@ -8,6 +8,8 @@
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
+#include <QImage>
+
 namespace {
 
 using namespace tarvik::views;
@@ -40,7 +42,7 @@ void BM_VersionsRowsOfOneDrawing(benchmark::State& state)
 {
     const auto versions = longHistory();
     for (auto _ : state)
-        benchmark::DoNotOptimize(TarvikVersionsSheet::drawnRows(versions));
+        benchmark::DoNotOptimize(TarvikVersionsSheet::drawing(versions));
 }
 BENCHMARK(BM_VersionsRowsOfOneDrawing)->Unit(benchmark::kMicrosecond);
 

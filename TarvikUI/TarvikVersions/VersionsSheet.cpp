@@ -144,6 +144,8 @@ std::vector<TarvikVersionsSheet::Row> TarvikVersionsSheet::rows(const std::vecto
     }
 
     std::vector<Row> made;
+    // Rows are large (each carries its version); one allocation holds them all.
+    made.reserve(versions.size() + 1);
     const std::size_t length = line.size();
     const bool folded = length >= foldedLineLength;
     for (std::size_t position = 0; position < length; ++position) {
@@ -210,24 +212,23 @@ View TarvikVersionsSheet::nodeRow(ViewContext& context, const Row& row, bool rai
         .accessibilityLabel(accessibilityLabel(version, row.parentName));
 }
 
-std::vector<TarvikVersionsSheet::DrawnRow> TarvikVersionsSheet::drawnRows(const std::vector<TarvikVersion>& versions)
+TarvikVersionsSheet::Drawing TarvikVersionsSheet::drawing(const std::vector<TarvikVersion>& versions)
 {
-    std::vector<Row> derived = rows(versions);
-    std::vector<DrawnRow> drawn;
-    drawn.reserve(derived.size());
-    for (std::size_t at = 0; at < derived.size(); ++at)
-        drawn.push_back({std::move(derived[at]), at + 1 < derived.size()});
+    Drawing drawn{rows(versions), {}};
+    drawn.railContinues.resize(drawn.rows.size(), true);
+    if (!drawn.railContinues.empty())
+        drawn.railContinues.back() = false;
     return drawn;
 }
 
 View TarvikVersionsSheet::body(ViewContext& context) const
 {
-    const std::vector<DrawnRow> drawn = drawnRows(versions);
+    const Drawing drawn = drawing(versions);
     std::vector<View> entries;
-    entries.reserve(drawn.size() + 1);
-    for (const DrawnRow& each : drawn) {
-        const Row& row = each.row;
-        const View entry = row.version ? nodeRow(context, row, each.railContinues)
+    entries.reserve(drawn.rows.size() + 1);
+    for (std::size_t at = 0; at < drawn.rows.size(); ++at) {
+        const Row& row = drawn.rows[at];
+        const View entry = row.version ? nodeRow(context, row, drawn.railContinues[at])
                                        : collapsedRow(context, row.collapsedCount);
         entries.push_back(entry.id(row.id()));
     }

@@ -35,13 +35,13 @@ struct TarvikVersionsSheet {
     // two versions keep their rows and the fold stands for the versions between them and the last two.
     static std::vector<Row> rows(const std::vector<TarvikVersion>& versions);
 
-    // A row as one drawing places it: whether the rail runs on to a row below.
-    struct DrawnRow {
-        Row row;
-        bool railContinues = false;
+    // The rows as one drawing places them, derived once, and for each whether its rail runs on to
+    // a row below: the last row is known by its place in the list, not by deriving the rows again.
+    struct Drawing {
+        std::vector<Row> rows;
+        std::vector<bool> railContinues;
     };
-    // The rows of one drawing, derived once: the last row is known by its place in the list.
-    static std::vector<DrawnRow> drawnRows(const std::vector<TarvikVersion>& versions);
+    static Drawing drawing(const std::vector<TarvikVersion>& versions);
 
     // The subtitle and the spoken text of a version row.
     static std::string subtitle(const TarvikVersion& version, const std::optional<std::string>& parentName);
