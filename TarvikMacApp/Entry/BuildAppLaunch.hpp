@@ -20,8 +20,10 @@ class LaunchArguments;
 // name>] [-revise FILE.tarvikapp] [-photo FILE]... [-mock] [-nopreview]": builds an app from a brief
 // with the builder agent (or the stand-in builder under -mock), printing the app's name as soon as
 // the stream holds it whole, then the thought, the plan, the to-dos, the questions (the build ends
-// there), the activity feed, what the check still finds broken and the tokens; then writes the
-// package and its icons and plays the app in a preview window unless -nopreview is given.
+// there), the activity feed, what the check still finds broken and the tokens; then keeps the brief
+// for the new package's bytes, writes the package (with -revise over the package it revises, so a
+// window playing that package takes it as its next version) and its icons and plays the app in a
+// preview window unless -nopreview is given.
 struct TarvikBuildAppLaunch {
     std::string brief;
     TarvikMode mode = TarvikMode::build;
