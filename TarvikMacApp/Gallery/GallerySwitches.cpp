@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 22> switches{{
+constexpr std::array<GallerySwitch, 30> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
     {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
@@ -35,6 +35,15 @@ constexpr std::array<GallerySwitch, 22> switches{{
      "the phone-style composer: mentions, skills, tags, attachments and dictation, making apps and tool outputs"},
     {"-demoBlocks", false, "Conversation blocks",
      "every kind of conversation block in its states on the conversation screen, printing each callback"},
+    {"-demoGallery", false, "Gallery",
+     "the design gallery's page: sheets, composers, icons, status, rows, chips, buttons, glass and type"},
+    {"-demoChrome", false, "Gallery", "the gallery window shows the phone chrome demo in place of its page"},
+    {"-autoAdd", false, "Gallery", "the gallery's attach sheet opens by itself 0.8 s after the page appears"},
+    {"-autoMCP", false, "Gallery", "the same, the attach sheet starting on its connectors"},
+    {"-autoPlugins", false, "Gallery", "the gallery's attach sheet starts on its plugins whenever it opens"},
+    {"-autoModel", false, "Gallery", "the gallery's model sheet opens by itself 0.8 s after the page appears"},
+    {"-autoModelMenu", false, "Gallery", "the same as -autoModel"},
+    {"-noAutoSheets", false, "Gallery", "no gallery sheet opens by itself, whatever else is given"},
 }};
 
 } // namespace

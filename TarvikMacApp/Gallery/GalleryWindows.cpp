@@ -8,6 +8,7 @@
 #include "TarvikMacApp/Gallery/ComposerDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
 #include "TarvikMacApp/Gallery/DiffDemo.hpp"
+#include "TarvikMacApp/Gallery/GalleryDemo.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
 #include "TarvikMacApp/Gallery/MessengerDemo.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -79,6 +81,10 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
          [](TarvikMacModel& model, const std::string&, std::function<void()> close) {
              return TarvikComposerDemo::make(model, std::move(close));
          }},
+        {"-demoGallery",
+         [](TarvikMacModel&, const std::string&, std::function<void()>) {
+             return TarvikGalleryDemo::make(TarvikGalleryDemo::launchArguments());
+         }},
         {"-demoBlocks",
          [](TarvikMacModel&, const std::string&, std::function<void()>) {
              return TarvikBlocksDemo::make([](const std::string& line) { std::cout << line << std::endl; });
@@ -117,7 +123,10 @@ void TarvikGalleryWindows::open(const std::string& argument)
         TarvikAgentChatDemo::askFileRequests();
         return;
     }
-    const auto page = galleryPages().find(known->flag);
+    // The page's switches together open one window.
+    if (TarvikGalleryDemo::opensPage(known->flag) && std::exchange(m_galleryPageOpen, true))
+        return;
+    const auto page = galleryPages().find(TarvikGalleryDemo::opensPage(known->flag) ? "-demoGallery" : known->flag);
     if (page == galleryPages().end() && known->flag != "-demoPhone")
         return;
     const std::string value = known->takesValue ? argument.substr(known->flag.size() + 1) : std::string();

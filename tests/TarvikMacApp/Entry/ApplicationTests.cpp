@@ -328,7 +328,7 @@ TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
         std::vector<std::string> arguments;
         std::string output;
     } cases[] = {
-        {{"-demoChrome"}, "-demoChrome is not available in this build.\n"},
+        {{"-demoNothing"}, "-demoNothing is not available in this build.\n"},
     };
     for (const auto& [arguments, output] : cases) {
         const auto result = Process::run(options(arguments));
