@@ -8,6 +8,8 @@
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
+#include <QImage>
+
 namespace {
 
 using namespace tarvik::views;
@@ -17,11 +19,11 @@ EnvironmentValues galleryEnvironment()
     return EnvironmentValues().with<TarvikGalleryArgumentsKey>({"viruviredaro", "-demoGallery"});
 }
 
-// The page laid out whole, as tall as it is, so that every section is built and drawn.
+// The page in a window as tall as the page, so that every section is built and drawn.
 void BM_GalleryPageFirstFrame(benchmark::State& state)
 {
     for (auto _ : state) {
-        TestHost host(TarvikGalleryView::galleryBody(), {390, 3200}, galleryEnvironment());
+        TestHost host(View(TarvikGalleryView{}), {390, 3400}, galleryEnvironment());
         benchmark::DoNotOptimize(host.render());
     }
 }

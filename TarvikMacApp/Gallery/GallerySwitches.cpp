@@ -37,13 +37,16 @@ constexpr std::array<GallerySwitch, 30> switches{{
      "every kind of conversation block in its states on the conversation screen, printing each callback"},
     {"-demoGallery", false, "Gallery",
      "the design gallery's page: sheets, composers, icons, status, rows, chips, buttons, glass and type"},
-    {"-demoChrome", false, "Gallery", "the gallery window shows the phone chrome demo in place of its page"},
-    {"-autoAdd", false, "Gallery", "the gallery's attach sheet opens by itself 0.8 s after the page appears"},
+    {"-demoChrome", false, "Gallery", "the phone chrome demo in place of the gallery's page"},
+    {"-autoAdd", false, "Gallery",
+     "the gallery's page, its attach sheet opening by itself 0.8 s after the page appears"},
     {"-autoMCP", false, "Gallery", "the same, the attach sheet starting on its connectors"},
-    {"-autoPlugins", false, "Gallery", "the gallery's attach sheet starts on its plugins whenever it opens"},
-    {"-autoModel", false, "Gallery", "the gallery's model sheet opens by itself 0.8 s after the page appears"},
+    {"-autoPlugins", false, "Gallery",
+     "the gallery's page, its attach sheet starting on its plugins whenever it opens"},
+    {"-autoModel", false, "Gallery",
+     "the gallery's page, its model sheet opening by itself 0.8 s after the page appears"},
     {"-autoModelMenu", false, "Gallery", "the same as -autoModel"},
-    {"-noAutoSheets", false, "Gallery", "no gallery sheet opens by itself, whatever else is given"},
+    {"-noAutoSheets", false, "Gallery", "the gallery's page with no sheet opening by itself, whatever else is given"},
 }};
 
 } // namespace
