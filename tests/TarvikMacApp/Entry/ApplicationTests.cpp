@@ -337,6 +337,22 @@ TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
     }
 }
 
+// The gallery page's switches given together open its one window, beside the main window.
+TEST_F(ApplicationTest, TheGalleryPageSwitchesOpenOneWindowBesideTheMainOne)
+{
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
+        if (!std::filesystem::exists(tool))
+            GTEST_SKIP() << tool << " is missing; scripts/setup installs it";
+    const auto result = onXServerOfItsOwn(R"sh("$1" -demoGallery -autoAdd -demoChrome -noAutoSheets &
+app=$!
+xdotool search --sync --onlyvisible --name '^Gallery$' >/dev/null
+echo "windows: $(xdotool search --onlyvisible --name '^Gallery$' | wc -l)"
+kill "$app"
+wait "$app"
+)sh");
+    EXPECT_NE(result.output.find("windows: 1\n"), std::string::npos) << result.output;
+}
+
 TEST_F(ApplicationTest, StartedWithPetItShowsTheDesktopCompanionInTheCornerOnEveryDesktop)
 {
     for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xprop"})
