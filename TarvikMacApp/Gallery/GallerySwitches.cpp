@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 30> switches{{
+constexpr auto switches = std::to_array<GallerySwitch>({
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
     {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
@@ -48,7 +48,19 @@ constexpr std::array<GallerySwitch, 30> switches{{
      "the open project's findings, health and integrity from the brain checks"},
     {"-demoReviewPrompt", false, "Review prompt",
      "when ViruviRedaro may ask for a review: count builds, ask, mark reviewed"},
-}};
+    {"-demoGallery", false, "Gallery",
+     "the design gallery's page: sheets, composers, icons, status, rows, chips, buttons, glass and type"},
+    {"-demoChrome", false, "Gallery", "the phone chrome demo in place of the gallery's page"},
+    {"-autoAdd", false, "Gallery",
+     "the gallery's page, its attach sheet opening by itself 0.8 s after the page appears"},
+    {"-autoMCP", false, "Gallery", "the same, the attach sheet starting on its connectors"},
+    {"-autoPlugins", false, "Gallery",
+     "the gallery's page, its attach sheet starting on its plugins whenever it opens"},
+    {"-autoModel", false, "Gallery",
+     "the gallery's page, its model sheet opening by itself 0.8 s after the page appears"},
+    {"-autoModelMenu", false, "Gallery", "the same as -autoModel"},
+    {"-noAutoSheets", false, "Gallery", "the gallery's page with no sheet opening by itself, whatever else is given"},
+});
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "TarvikMacApp/Gallery/ControlCentreDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
 #include "TarvikMacApp/Gallery/DiffDemo.hpp"
+#include "TarvikMacApp/Gallery/GalleryDemo.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
 #include "TarvikMacApp/Gallery/MessengerDemo.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
@@ -32,6 +33,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -85,6 +87,10 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
         {"-demoComposer",
          [](TarvikMacModel& model, const std::string&, std::function<void()> close) {
              return TarvikComposerDemo::make(model, std::move(close));
+         }},
+        {"-demoGallery",
+         [](TarvikMacModel&, const std::string&, std::function<void()>) {
+             return TarvikGalleryDemo::make(TarvikGalleryDemo::launchArguments());
          }},
         {"-demoBlocks",
          [](TarvikMacModel&, const std::string&, std::function<void()>) {
@@ -166,7 +172,10 @@ void TarvikGalleryWindows::open(const std::string& argument)
         TarvikAgentChatDemo::askFileRequests();
         return;
     }
-    const auto page = galleryPages().find(known->flag);
+    // The page's switches together open one window.
+    if (TarvikGalleryDemo::opensPage(known->flag) && std::exchange(m_galleryPageOpen, true))
+        return;
+    const auto page = galleryPages().find(TarvikGalleryDemo::opensPage(known->flag) ? "-demoGallery" : known->flag);
     const auto screen = screenPages().find(known->flag);
     if (page == galleryPages().end() && screen == screenPages().end() && known->flag != "-demoPhone")
         return;

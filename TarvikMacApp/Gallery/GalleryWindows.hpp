@@ -31,4 +31,5 @@ private:
     QWindow& m_mainWindow;
     std::function<void()> m_openMaking;
     std::vector<std::unique_ptr<tarvik::views::WindowHost>> m_windows;
+    bool m_galleryPageOpen = false;
 };

@@ -63,7 +63,7 @@ TEST_F(MenuBarTray, FlagsThatEndAtOnceEndWithTheirStatusAfterTheTrayItemWasShown
         QStringList arguments;
         int status;
     } cases[] = {
-        {{"-whoami"}, 1}, {{"-web"}, 0}, {{"-demoChrome"}, 2}, {{"-authprobe", "x"}, 0}, {{"-args"}, 0},
+        {{"-whoami"}, 1}, {{"-web"}, 0}, {{"-demoNothing"}, 2}, {{"-authprobe", "x"}, 0}, {{"-args"}, 0},
     };
     for (const auto& example : cases) {
         QProcess application;

@@ -328,7 +328,7 @@ TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
         std::vector<std::string> arguments;
         std::string output;
     } cases[] = {
-        {{"-demoChrome"}, "-demoChrome is not available in this build.\n"},
+        {{"-demoNothing"}, "-demoNothing is not available in this build.\n"},
     };
     for (const auto& [arguments, output] : cases) {
         const auto result = Process::run(options(arguments));
@@ -342,6 +342,22 @@ TEST_F(ApplicationTest, AnUnknownDemoSwitchStillSaysSoAndEndsWithStatusTwo)
     const auto result = Process::run(options({"-demoReviewPrompt", "-demoNoSuchWindow"}));
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.output, "-demoNoSuchWindow is not available in this build.\n");
+}
+
+// The gallery page's switches given together open its one window, beside the main window.
+TEST_F(ApplicationTest, TheGalleryPageSwitchesOpenOneWindowBesideTheMainOne)
+{
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
+        if (!std::filesystem::exists(tool))
+            GTEST_SKIP() << tool << " is missing; scripts/setup installs it";
+    const auto result = onXServerOfItsOwn(R"sh("$1" -demoGallery -autoAdd -demoChrome -noAutoSheets &
+app=$!
+xdotool search --sync --onlyvisible --name '^Gallery$' >/dev/null
+echo "windows: $(xdotool search --onlyvisible --name '^Gallery$' | wc -l)"
+kill "$app"
+wait "$app"
+)sh");
+    EXPECT_NE(result.output.find("windows: 1\n"), std::string::npos) << result.output;
 }
 
 TEST_F(ApplicationTest, StartedWithPetItShowsTheDesktopCompanionInTheCornerOnEveryDesktop)

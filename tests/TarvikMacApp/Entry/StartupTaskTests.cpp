@@ -91,16 +91,17 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         {{"-pair", "-pet"}, {"menu", "pet", "pair:"}},
         {{"-credits", "-pet", "-agentsheet"}, {"menu", "pet", "agentsheet:agent-sheet.png"}},
         // The design gallery is refused like any unbuilt mode; every screen "-screen" names is built.
-        {{"-demoChrome"}, {"unavailable:-demoChrome"}},
+        {{"-demoChrome"}, {"menu", "gallery:-demoChrome"}},
         {{"-barVariant=2"}, {"unavailable:-barVariant=2"}},
-        {{"-noAutoSheets"}, {"unavailable:-noAutoSheets"}},
+        {{"-noAutoSheets"}, {"menu", "gallery:-noAutoSheets"}},
+        {{"-demoGallery", "-autoModel"}, {"menu", "gallery:-demoGallery", "gallery:-autoModel"}},
         {{"-demo"}, {"unavailable:-demo"}},
         // A gallery window this build has opens after the companion; an unknown switch still ends it.
         {{"-demoCharacters", "-pet", "-pair"}, {"menu", "pet", "gallery:-demoCharacters", "pair:"}},
         {{"-pair", "-appstore", "-demoCharacters"}, {"menu", "gallery:-demoCharacters", "appstore", "pair:"}},
         {{"-make", "presentation", "Q3 review", "-pet"}, {"menu", "pet", "make:presentation"}},
         {{"-make", "-pet"}, {"menu", "pet", "make:"}},
-        {{"-demoCharacters", "-demoChrome"}, {"unavailable:-demoChrome"}},
+        {{"-demoCharacters", "-demoNothing"}, {"unavailable:-demoNothing"}},
         {{"-whoami", "-demoBetaEmpty"}, {"menu", "gallery:-demoBetaEmpty", "probe:-whoami"}},
         {{"-screen", "marketplace"}, {"menu"}},
         {{"-screen", "picker"}, {"menu"}},
@@ -211,7 +212,7 @@ TEST(StartupTask, OnlyTheModesThatEndTheProcessRunAlone)
         {{"app", "-credits", "-agentsheet"}, true},
         {{"app", "-shot", "chat"}, false},
         {{"app", "-whoami"}, false},
-        {{"app", "-demoChrome", "-agentsheet"}, false}, // refused as unbuilt before the sheet is reached
+        {{"app", "-demoNothing", "-agentsheet"}, false}, // refused as unbuilt before the sheet is reached
     };
     for (const Case& testCase : cases)
         EXPECT_EQ(tarvik::startupRunsAlone(tarvik::startupSteps(LaunchArguments(testCase.arguments))), testCase.alone)
