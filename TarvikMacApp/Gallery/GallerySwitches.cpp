@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 22> switches{{
+constexpr std::array<GallerySwitch, 24> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
     {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
@@ -35,6 +35,11 @@ constexpr std::array<GallerySwitch, 22> switches{{
      "the phone-style composer: mentions, skills, tags, attachments and dictation, making apps and tool outputs"},
     {"-demoBlocks", false, "Conversation blocks",
      "every kind of conversation block in its states on the conversation screen, printing each callback"},
+    {"-demoSettings", false, "Settings",
+     "the phone-style settings over your name, address, credits and model; the appearance chips set every gallery "
+     "window's colours"},
+    {"-demoScheduled", false, "Scheduled",
+     "scheduled tasks of this run, aimed at the gallery's projects and the library's chats; nothing runs them"},
 }};
 
 } // namespace
