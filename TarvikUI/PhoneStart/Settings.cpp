@@ -305,6 +305,7 @@ View TarvikSettingsScreen::body(ViewContext& context) const
                                         .isDisabled = false,
                                         .feedback = TarvikFeedback::selection,
                                         .action = [chosen = appearance, each] { chosen.set(each); }})
+                            .fixedSize(true, false)
                             .id(std::string(TarvikAppearanceCases::rawValue(each))));
     chips.push_back(Spacer());
     const View appearanceBlock =
