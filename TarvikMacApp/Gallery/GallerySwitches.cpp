@@ -60,6 +60,11 @@ constexpr auto switches = std::to_array<GallerySwitch>({
      "the gallery's page, its model sheet opening by itself 0.8 s after the page appears"},
     {"-autoModelMenu", false, "Gallery", "the same as -autoModel"},
     {"-noAutoSheets", false, "Gallery", "the gallery's page with no sheet opening by itself, whatever else is given"},
+    {"-demoSettings", false, "Settings",
+     "the phone-style settings over your name, address, credits and model; the appearance chips set every gallery "
+     "window's colours"},
+    {"-demoScheduled", false, "Scheduled",
+     "scheduled tasks of this run, aimed at the gallery's projects and the library's chats; nothing runs them"},
 });
 
 } // namespace

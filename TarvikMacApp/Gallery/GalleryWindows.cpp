@@ -18,7 +18,10 @@
 #include "TarvikMacApp/Gallery/PhoneDemo.hpp"
 #include "TarvikMacApp/Gallery/PhoneScreensDemo.hpp"
 #include "TarvikMacApp/Gallery/ProfileDemo.hpp"
+#include "TarvikMacApp/Gallery/ScheduledDemo.hpp"
+#include "TarvikMacApp/Gallery/SettingsDemo.hpp"
 #include "TarvikMacApp/Gallery/SignInDemo.hpp"
+#include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
@@ -95,6 +98,10 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
         {"-demoBlocks",
          [](TarvikMacModel&, const std::string&, std::function<void()>) {
              return TarvikBlocksDemo::make([](const std::string& line) { std::cout << line << std::endl; });
+         }},
+        {"-demoScheduled",
+         [](TarvikMacModel& model, const std::string&, std::function<void()> close) {
+             return TarvikScheduledDemo::make(model, std::move(close));
          }},
     };
     return pages;
@@ -177,7 +184,8 @@ void TarvikGalleryWindows::open(const std::string& argument)
         return;
     const auto page = galleryPages().find(TarvikGalleryDemo::opensPage(known->flag) ? "-demoGallery" : known->flag);
     const auto screen = screenPages().find(known->flag);
-    if (page == galleryPages().end() && screen == screenPages().end() && known->flag != "-demoPhone")
+    if (page == galleryPages().end() && screen == screenPages().end() && known->flag != "-demoPhone" &&
+        known->flag != "-demoSettings")
         return;
     const std::string value = known->takesValue ? argument.substr(known->flag.size() + 1) : std::string();
     const QRect main = m_mainWindow.frameGeometry();
@@ -218,10 +226,23 @@ void TarvikGalleryWindows::open(const std::string& argument)
                 },
         };
     };
+    // The settings page opens the other gallery windows, each after the event that asks for it.
+    const auto settingsHost = [this] {
+        return TarvikSettingsDemo::Host{
+            .openGallery =
+                [this](const std::string& flag) {
+                    QMetaObject::invokeMethod(
+                        &m_mainWindow, [this, flag] { open(flag); }, Qt::QueuedConnection);
+                },
+            .client = TarvikMacChatRun::Connection::standard().client,
+        };
+    };
     auto window = std::make_unique<tarvik::views::WindowHost>(
-        known->flag == "-demoPhone"     ? TarvikPhoneDemo::make(m_model, phoneHost(), phoneTool(value))
-        : screen != screenPages().end() ? screen->second(m_model, phoneHost(), close)
-                                        : page->second(m_model, value, close),
+        TarvikGalleryAppearance::applied(
+            known->flag == "-demoPhone"      ? TarvikPhoneDemo::make(m_model, phoneHost(), phoneTool(value))
+            : known->flag == "-demoSettings" ? TarvikSettingsDemo::make(m_model, settingsHost(), close)
+            : screen != screenPages().end()  ? screen->second(m_model, phoneHost(), close)
+                                             : page->second(m_model, value, close)),
         tarvik::views::WindowOptions{
             .title = std::string(known->title),
             .defaultSize = {390, 844},

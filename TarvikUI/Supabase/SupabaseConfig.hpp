@@ -19,6 +19,8 @@ public:
     // point there, and published web names are served under the domain.
     static constexpr const char* makerDomain = "viruviredaro.app";
     static constexpr const char* makerSite = "https://viruviredaro.app";
+    // Where the person's feedback mail goes.
+    static constexpr const char* supportAddress = "support@viruviredaro.app";
 
     // The project's address without a trailing slash; hosted addresses append a path such as
     // "/auth/v1/user" to it. Read at each use, so a test can point it at its own server.

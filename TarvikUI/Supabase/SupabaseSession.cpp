@@ -90,20 +90,28 @@ std::string TarvikSupabaseSession::refresh(tarvik::http::Client& session, std::s
 
 bool TarvikSupabaseSession::deleteAccount(tarvik::http::Client& session, std::stop_token stop)
 {
-    const auto key = TarvikSupabaseConfig::anonKey();
     const auto access = accessToken();
-    if (!key || !access)
+    if (!access)
+        throw TarvikChatSyncError::signedOut();
+    deleteAccount(session, *access, stop);
+    clear();
+    return true;
+}
+
+void TarvikSupabaseSession::deleteAccount(tarvik::http::Client& session, const std::string& access,
+                                          std::stop_token stop)
+{
+    const auto key = TarvikSupabaseConfig::anonKey();
+    if (!key)
         throw TarvikChatSyncError::signedOut();
     const tarvik::http::Request request{
         .method = "POST",
         .url = tarvik::hosted::address("/functions/v1/account"),
-        .headers = tarvik::hosted::signedHeaders(*key, *access, {{"content-type", "application/json"}}),
+        .headers = tarvik::hosted::signedHeaders(*key, access, {{"content-type", "application/json"}}),
         .timeout = std::chrono::seconds(30)};
     const auto answer = session.send(request, stop);
-    if (tarvik::hosted::isSuccess(answer.status)) {
-        clear();
-        return true;
-    }
+    if (tarvik::hosted::isSuccess(answer.status))
+        return;
     const auto reason = tarvik::hosted::text(tarvik::hosted::objectOrEmpty(answer.body), "error");
     throw TarvikChatSyncError::message(reason.value_or(TarvikL10n::s("account.delete.failed")));
 }

@@ -27,4 +27,7 @@ public:
     // overlap share one request, since the server rotates the refresh token on every renewal.
     static std::string refresh(tarvik::http::Client& session, std::stop_token stop = {});
     static bool deleteAccount(tarvik::http::Client& session, std::stop_token stop = {});
+    // The same deletion for the account whose access token is `access`, leaving the stored session
+    // alone: for a sign-in kept elsewhere.
+    static void deleteAccount(tarvik::http::Client& session, const std::string& access, std::stop_token stop);
 };
