@@ -351,13 +351,20 @@ std::string nfc(std::string_view text)
 
 bool canonicallyEqual(std::string_view a, std::string_view b)
 {
-    const auto [inA, inB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    if (inA == a.end() && inB == b.end())
+    // The shared beginning, found a block at a time.
+    std::size_t shared = 0;
+    const std::size_t shorter = std::min(a.size(), b.size());
+    constexpr std::size_t block = 256;
+    while (shared + block <= shorter && std::memcmp(a.data() + shared, b.data() + shared, block) == 0)
+        shared += block;
+    while (shared < shorter && a[shared] == b[shared])
+        ++shared;
+    if (shared == a.size() && shared == b.size())
         return true;
     // Normalisation acts within runs that begin at a normalisation boundary, so the shared beginning
     // up to the last boundary before the first difference normalises alike on both sides: only what
     // follows it is compared, and a long shared beginning costs one scan.
-    std::size_t from = static_cast<std::size_t>(inA - a.begin());
+    std::size_t from = shared;
     const auto continues = [](std::string_view text, std::size_t at) {
         return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
     };
@@ -390,27 +397,34 @@ std::size_t whitespaceSeparatedCount(std::string_view text, std::size_t limit)
         inWord = !separates;
     };
     // ASCII characters are one byte each (CR LF is two, both white space), so they are read as
-    // bytes until the first byte that is not ASCII.
+    // bytes until the first byte that is not ASCII, a word counted where a separator ends.
+    const auto asciiWord = [](unsigned char c) {
+        return c != ' ' && static_cast<unsigned char>(c - '\t') > '\r' - '\t';
+    };
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t at = 0;
-    std::size_t countBefore = 0;
-    bool inWordBefore = false;
-    for (; at < text.size() && count < limit; ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
+    while (at < text.size()) {
+        const unsigned char byte = bytes[at];
         if (byte >= 0x80)
             break;
-        countBefore = count;
-        inWordBefore = inWord;
-        step(byte == ' ' || (byte >= '\t' && byte <= '\r'));
+        const bool word = asciiWord(byte);
+        count += static_cast<std::size_t>(word & !inWord);
+        inWord = word;
+        ++at;
+        if (count >= limit)
+            return limit;
     }
-    if (at == text.size() || count >= limit)
-        return std::min(count, limit);
+    if (at == text.size())
+        return count;
     // From there on characters are walked as the person sees them, starting again at the ASCII
     // character before, which a combining mark may join. A character separates by its first code
     // point, so a mark on a space belongs to the space.
     if (at > 0) {
         --at;
-        count = countBefore;
-        inWord = inWordBefore;
+        const bool wordBefore = at > 0 && asciiWord(bytes[at - 1]);
+        if (inWord && !wordBefore)
+            --count;
+        inWord = wordBefore;
     }
     const std::string_view rest = text.substr(at);
     GraphemeWalk walk(rest);
