@@ -290,3 +290,24 @@ TEST(Text, TellsLettersMarksAndNumbersFromTheRest)
          })
         EXPECT_EQ(text::isAlphanumeric(codePoint), alphanumeric) << std::hex << std::uint32_t(codePoint);
 }
+
+TEST(Text, ComparesTextsByCanonicalEquivalence)
+{
+    struct Case {
+        std::string a, b;
+        bool equal;
+    };
+    const std::vector<Case> cases{
+        {"caf\u00E9", "cafe\u0301", true},
+        {"a long shared beginning, then caf\u00E9", "a long shared beginning, then cafe\u0301", true},
+        {"a\u0323\u0302", "a\u0302\u0323", true}, // marks of different classes in either order
+        {"\u1EAD", "a\u0302\u0323", true},        // composed across the difference
+        {"cafe", "caf\u00E9", false},
+        {"same text", "same text!", false},
+        {"", "", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tarvik::text::canonicallyEqual(c.a, c.b), c.equal) << c.a << " | " << c.b;
+        EXPECT_EQ(tarvik::text::canonicallyEqual(c.b, c.a), c.equal) << c.b << " | " << c.a;
+    }
+}
