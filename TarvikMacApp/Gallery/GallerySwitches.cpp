@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<GallerySwitch, 22> switches{{
+constexpr std::array<GallerySwitch, 36> switches{{
     {"-demoCharacters", false, "Characters",
      "every agent look animated, the built-in roster, a made agent and this computer's chat peers"},
     {"-demoBeta", false, "Test builds", "the test-build screen with its sample builds"},
@@ -35,6 +35,25 @@ constexpr std::array<GallerySwitch, 22> switches{{
      "the phone-style composer: mentions, skills, tags, attachments and dictation, making apps and tool outputs"},
     {"-demoBlocks", false, "Conversation blocks",
      "every kind of conversation block in its states on the conversation screen, printing each callback"},
+    {"-demoChrome", false, "Chrome",
+     "the phone chrome over sample data: the drawer and sidebar over one screen, chosen by the switches\n"
+     "      below and by -demoBeta, -demoBetaEmpty, -demoBetaExpired and -demoBetaPreflight beside it"},
+    {"-demoPreview", false, "Chrome", "beside -demoChrome: the full-screen preview of a bright sample app"},
+    {"-demoPreviewPhoto", false, "Chrome", "beside -demoChrome: the full-screen preview of a grid of photos"},
+    {"-demoDialog", false, "Chrome", "beside -demoChrome: the conversation screen with a build in progress"},
+    {"-demoDialogBuilt", false, "Chrome", "beside -demoChrome: the conversation screen with the finished conversation"},
+    {"-demoVersions", false, "Chrome", "beside -demoChrome: the finished conversation with a sample version history"},
+    {"-demoVersionsOpen", false, "Chrome", "beside -demoChrome: the conversation with the versions sheet open"},
+    {"-demoUsageLow", false, "Chrome", "beside -demoChrome: the finished conversation with 3 credits left"},
+    {"-demoStart", false, "Chrome", "beside -demoChrome: the start screen"},
+    {"-demoStartSecond", false, "Chrome", "beside -demoChrome: the start screen after its first message"},
+    {"-emptySidebar", false, "Chrome", "beside -demoChrome: the sidebar without projects and history"},
+    {"-autoDrawer", false, "Chrome", "beside -demoChrome: the drawer opens 0.8 s after the demo shows"},
+    {"-autoContextFocus", false, "Chrome",
+     "beside -demoChrome: the attach sheet opens 0.5 s after the demo shows (not with -autoDrawer)"},
+    {"-barVariant", true, "Chrome",
+     "beside -demoChrome: the bare screen's top bar, 1 (default) mode pill and settings, 2 mode pill and\n"
+     "      more, 3 device pill over an app preview, 4 share over the test builds' title, other numbers a mode pill"},
 }};
 
 } // namespace

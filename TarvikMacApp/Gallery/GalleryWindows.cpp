@@ -1,10 +1,12 @@
 #include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 
+#include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
 #include "TarvikMacApp/Gallery/AgentCreationDemo.hpp"
 #include "TarvikMacApp/Gallery/BetaDemo.hpp"
 #include "TarvikMacApp/Gallery/BlocksDemo.hpp"
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
+#include "TarvikMacApp/Gallery/ChromeDemo.hpp"
 #include "TarvikMacApp/Gallery/ComposerDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
 #include "TarvikMacApp/Gallery/DiffDemo.hpp"
@@ -14,6 +16,7 @@
 #include "TarvikMacApp/Gallery/NewTeamDemo.hpp"
 #include "TarvikMacApp/Gallery/PhoneDemo.hpp"
 #include "TarvikMacApp/Gallery/ProfileDemo.hpp"
+#include "TarvikUI/Gallery/GalleryArguments.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
 #include <QPointer>
@@ -83,6 +86,11 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
          [](TarvikMacModel&, const std::string&, std::function<void()>) {
              return TarvikBlocksDemo::make([](const std::string& line) { std::cout << line << std::endl; });
          }},
+        {"-demoChrome",
+         [](TarvikMacModel&, const std::string&, std::function<void()>) {
+             return tarvik::views::View(ChromeDemoView{})
+                 .environment<TarvikGalleryArgumentsKey>(TarvikMacScenario::processArguments());
+         }},
     };
     return pages;
 }
@@ -117,6 +125,9 @@ void TarvikGalleryWindows::open(const std::string& argument)
         TarvikAgentChatDemo::askFileRequests();
         return;
     }
+    // Beside "-demoChrome" the test-build switches choose the chrome demo's screen, not a window.
+    if (known->flag.starts_with("-demoBeta") && tarvikGalleryHas(TarvikMacScenario::processArguments(), "-demoChrome"))
+        return;
     const auto page = galleryPages().find(known->flag);
     if (page == galleryPages().end() && known->flag != "-demoPhone")
         return;
