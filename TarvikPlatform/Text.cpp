@@ -150,7 +150,7 @@ bool isWhitespaceOrNewline(UChar32 c)
 }
 
 template <typename Predicate>
-std::string trimming(std::string_view text, Predicate trimmed)
+std::string_view trimming(std::string_view text, Predicate trimmed)
 {
     std::size_t start = 0;
     while (start < text.size()) {
@@ -166,7 +166,7 @@ std::string trimming(std::string_view text, Predicate trimmed)
             break;
         end = before;
     }
-    return std::string(text.substr(start, end - start));
+    return text.substr(start, end - start);
 }
 
 } // namespace
@@ -272,10 +272,15 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 std::string trimmingWhitespace(std::string_view text)
 {
-    return trimming(text, isWhitespace);
+    return std::string(trimming(text, isWhitespace));
 }
 
 std::string trimmingWhitespaceAndNewlines(std::string_view text)
+{
+    return std::string(trimming(text, isWhitespaceOrNewline));
+}
+
+std::string_view trimmedOfWhitespaceAndNewlines(std::string_view text)
 {
     return trimming(text, isWhitespaceOrNewline);
 }
@@ -342,6 +347,80 @@ std::string nfc(std::string_view text)
                               status);
     check(status, "NFC normalisation");
     return result;
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b)
+{
+    const auto [inA, inB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (inA == a.end() && inB == b.end())
+        return true;
+    // Normalisation acts within runs that begin at a normalisation boundary, so the shared beginning
+    // up to the last boundary before the first difference normalises alike on both sides: only what
+    // follows it is compared, and a long shared beginning costs one scan.
+    std::size_t from = static_cast<std::size_t>(inA - a.begin());
+    const auto continues = [](std::string_view text, std::size_t at) {
+        return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    while (from > 0 && (continues(a, from) || continues(b, from)))
+        --from;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    check(status, "NFC normaliser");
+    const auto boundary = [normalizer](std::string_view text, std::size_t at) {
+        if (at >= text.size())
+            return true;
+        const UChar32 c = codePointAt(text, at).first;
+        return c < 0 || normalizer->hasBoundaryBefore(c);
+    };
+    while (from > 0 && !(boundary(a, from) && boundary(b, from)))
+        from = codePointBefore(a, from).second;
+    const std::string_view restA = a.substr(from), restB = b.substr(from);
+    if (isAscii(restA) && isAscii(restB))
+        return false;
+    return nfc(restA) == nfc(restB);
+}
+
+std::size_t whitespaceSeparatedCount(std::string_view text, std::size_t limit)
+{
+    std::size_t count = 0;
+    bool inWord = false;
+    const auto step = [&](bool separates) {
+        if (!separates && !inWord)
+            ++count;
+        inWord = !separates;
+    };
+    // ASCII characters are one byte each (CR LF is two, both white space), so they are read as
+    // bytes until the first byte that is not ASCII.
+    std::size_t at = 0;
+    std::size_t countBefore = 0;
+    bool inWordBefore = false;
+    for (; at < text.size() && count < limit; ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80)
+            break;
+        countBefore = count;
+        inWordBefore = inWord;
+        step(byte == ' ' || (byte >= '\t' && byte <= '\r'));
+    }
+    if (at == text.size() || count >= limit)
+        return std::min(count, limit);
+    // From there on characters are walked as the person sees them, starting again at the ASCII
+    // character before, which a combining mark may join. A character separates by its first code
+    // point, so a mark on a space belongs to the space.
+    if (at > 0) {
+        --at;
+        count = countBefore;
+        inWord = inWordBefore;
+    }
+    const std::string_view rest = text.substr(at);
+    GraphemeWalk walk(rest);
+    std::size_t start = static_cast<std::size_t>(walk->first());
+    for (int32_t next = walk->next(); next != icu::BreakIterator::DONE && count < limit; next = walk->next()) {
+        const UChar32 first = codePointAt(rest, start).first;
+        step(first >= 0 && u_hasBinaryProperty(first, UCHAR_WHITE_SPACE));
+        start = static_cast<std::size_t>(next);
+    }
+    return std::min(count, limit);
 }
 
 namespace {

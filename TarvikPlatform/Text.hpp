@@ -81,6 +81,8 @@ std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep
 std::string trimmingWhitespace(std::string_view text);
 // Removes white space and line breaks (all Unicode separators, U+0009 to U+000D, U+0085).
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
+// The same as a view into `text`, for readers that only look.
+std::string_view trimmedOfWhitespaceAndNewlines(std::string_view text);
 // Whether any character is white space or a line break, in the sense of the line above.
 bool holdsWhitespaceOrNewline(std::string_view text);
 // Removes ASCII spaces and tabs from both ends, and nothing else.
@@ -99,6 +101,14 @@ bool localizedCaseInsensitiveContains(std::string_view text, std::string_view qu
 
 // Unicode normalisation form C.
 std::string nfc(std::string_view text);
+// Whether two texts are canonically equivalent: equal once both are in NFC ("é" precomposed equals
+// "e" and a combining accent).
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// The number of words as white space separates them: maximal runs of characters whose first code
+// point lacks the Unicode White_Space property (tabs, line breaks, U+2028 and U+00A0 separate;
+// U+200B does not). Counting stops at `limit`, for callers that only ask whether there are enough.
+std::size_t whitespaceSeparatedCount(std::string_view text, std::size_t limit = SIZE_MAX);
 
 // Letter and number tests of one user-perceived character, by its first code point's general
 // category. Letters are the five letter categories; numbers are digits, letter numbers such as

@@ -150,3 +150,23 @@ std::optional<TarvikUIBundle::NamedColor> TarvikUIBundle::namedColor(std::string
         return found->second;
     return std::nullopt;
 }
+
+std::optional<TarvikUIBundle::NamedImage> TarvikUIBundle::namedImage(std::string_view name) const
+{
+    const auto json = readJSON(m_directory / assetCatalogName);
+    if (!json || !json->is_object())
+        return std::nullopt;
+    const auto entry = json->find(std::string(name));
+    if (entry == json->end() || !entry->is_object() || !entry->contains("image") || !(*entry)["image"].is_string())
+        return std::nullopt;
+    const fs::path file = (*entry)["image"].get<std::string>();
+    // Only a file of the bundle itself, never a path that leads out of it.
+    if (file.empty() || file != file.filename() || file == "." || file == "..")
+        return std::nullopt;
+    std::error_code error;
+    if (!fs::is_regular_file(m_directory / file, error))
+        return std::nullopt;
+    const auto isTemplate = entry->find("template");
+    return NamedImage{m_directory / file,
+                      isTemplate != entry->end() && isTemplate->is_boolean() && isTemplate->get<bool>()};
+}

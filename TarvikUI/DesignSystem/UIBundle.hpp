@@ -11,8 +11,8 @@
 #include <string_view>
 
 // The interface module's resource bundle, "TarvikPackages_TarvikUI.bundle": its string tables
-// ("<language>.lproj/Localizable.json"), its named colours ("Assets.json", each a light and a dark
-// value) and its JSON resources.
+// ("<language>.lproj/Localizable.json"), its asset catalog ("Assets.json": named colours, each a
+// light and a dark value, and named images, each a file of the bundle) and its JSON resources.
 class TarvikUIBundle {
 public:
     static constexpr std::string_view bundleName = "TarvikPackages_TarvikUI.bundle";
@@ -30,6 +30,12 @@ public:
     struct NamedColor {
         tarvik::views::Color light;
         tarvik::views::Color dark;
+    };
+
+    // An image of the catalog; a template image is drawn in one colour through its shape.
+    struct NamedImage {
+        std::filesystem::path file;
+        bool isTemplate = false;
     };
 
     // The bundle of this process, found once on first use.
@@ -50,6 +56,8 @@ public:
     std::optional<std::string> localizedString(std::string_view key, std::string_view language) const;
     std::optional<std::filesystem::path> resource(std::string_view name, std::string_view extension) const;
     std::optional<NamedColor> namedColor(std::string_view name) const;
+    // Nothing when the catalog has no such image or its file is missing.
+    std::optional<NamedImage> namedImage(std::string_view name) const;
 
 private:
     struct Cache;
