@@ -2,7 +2,9 @@
 
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/LaunchSignIn.hpp"
+#include "TarvikMacApp/Entry/PackageWatch.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
+#include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
@@ -280,7 +282,20 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
 
     std::filesystem::path package;
     try {
-        package = TarvikAppPackage::write(*result->document);
+        // The brief goes first, so that a window meeting the new package finds what made it.
+        const std::string bytes = TarvikAppPackage::encode(*result->document);
+        try {
+            TarvikPackageBriefs::keep(bytes, brief);
+        } catch (const std::exception& error) {
+            printNow(out, std::string("The brief is not kept with the package: ") + error.what() + "\n");
+        }
+        // A revision is written over the package it revises, where a window playing it sees it.
+        if (revise) {
+            tarvik::writeAtomically(*revise, bytes);
+            package = *revise;
+        } else {
+            package = TarvikAppPackage::write(*result->document);
+        }
     } catch (const std::exception& error) {
         return failed(out, std::string("the package cannot be written: ") + error.what());
     }

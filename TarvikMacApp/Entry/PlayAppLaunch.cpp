@@ -274,11 +274,16 @@ int play(const TarvikPlayAppLaunch& launch, std::FILE* out, bool inWindow)
                 else if (sheet == "run")
                     presentRunOnDevice(store);
             });
+        // The window follows the package file it was given, else the package it wrote for an
+        // example or a shared app.
+        const bool fromFile = !launch.source.starts_with(examplePrefix) &&
+                              !TarvikPlayAppLaunch::sharedCode(launch.source);
+        const std::filesystem::path followed = fromFile ? std::filesystem::path(launch.source) : package;
         if (!launch.drive)
-            return playInWindow(std::move(store), device);
+            return playInWindow(std::move(store), device, nullptr, followed, out);
         const auto drive = std::make_shared<TarvikPlayAppDrive>(std::string(walkerName), walkerTint, store);
         const PlayAppWalk walk(drive, surface, out);
-        return playInWindow(std::move(store), device, drive);
+        return playInWindow(std::move(store), device, drive, followed, out);
     } catch (const tarvik::json::DecodeError& error) {
         std::fprintf(out, "Cannot read %s: %s at %s: %s\n", launch.source.c_str(),
                      std::string(tarvik::json::kindName(error.kind)).c_str(),

@@ -18,7 +18,10 @@ class LaunchArguments;
 // "-drive", once the window shows, the builder agent plans a walk through the app and plays it in
 // the window, each step printed. The source may also be a shared app's link or its code (a short
 // code or a published web name), fetched from the backend; "-sheet publish|run" opens the web
-// publish or the run-on-device sheet over the window once it shows.
+// publish or the run-on-device sheet over the window once it shows. The window plays each new
+// document the package file holds as it changes on disk, keeps the ones it played as versions
+// (printed as "Version 1.0 (n): " and what the brief that made it asked for, else the app's name)
+// and runs any of them from its versions strip.
 struct TarvikPlayAppLaunch {
     std::string source;
     std::optional<std::string> device = std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "TarvikMacApp/Entry/AppWindowSheets.hpp"
 #include "TarvikMacApp/Entry/AppWindows.hpp"
+#include "TarvikMacApp/Entry/PackageWatch.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppRuntime/AppRuntimeView.hpp"
@@ -15,6 +16,8 @@
 #include "TarvikUI/Sharing/SourceTree.hpp"
 #include "TarvikUI/Sharing/Stack.hpp"
 #include "TarvikUI/TarvikDrive/DriveTarget.hpp"
+#include "TarvikUI/TarvikVersions/VersionsSheet.hpp"
+#include "TarvikUI/TarvikVersions/VersionsStrip.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 #include "TarvikViews/UrlOpener.hpp"
@@ -217,17 +220,36 @@ View TarvikPlayAppPreview::body(ViewContext& context) const
                                   .id("code.note"));
         return VStack({.spacing = 0}, std::move(content));
     };
-    return VStack({.spacing = actionsGap},
-                  {framed(path), View(TarvikAgentOutputActions{platform, enterFullScreen,
-                                                               [showsCode, note] {
-                                                                   note.set(std::nullopt);
-                                                                   showsCode.set(true);
-                                                               },
-                                                               [window] { window->openRunOnDeviceSheet(); },
-                                                               [window] { window->openWebPublishSheet(); }})
-                                     .frame({.height = actionsHeight, .maxWidth = 480})})
+    std::vector<View> column{framed(path), View(TarvikAgentOutputActions{platform, enterFullScreen,
+                                                                         [showsCode, note] {
+                                                                             note.set(std::nullopt);
+                                                                             showsCode.set(true);
+                                                                         },
+                                                                         [window] { window->openRunOnDeviceSheet(); },
+                                                                         [window] { window->openWebPublishSheet(); }})
+                                               .frame({.height = actionsHeight, .maxWidth = 480})};
+    if (!history)
+        return VStack({.spacing = actionsGap}, std::move(column)).padding(margin).sheet(showsCode, codeSheet);
+
+    const auto showsVersions = context.state<bool>("showsVersions", false);
+    const auto kept = history;
+    const std::vector<TarvikVersion> versions = kept->versions();
+    if (versions.size() >= 2)
+        column.push_back(
+            View(TarvikVersionsStrip{versions, [showsVersions] { showsVersions.set(true); }}).frame({.maxWidth = 480}));
+    const auto versionsSheet = [kept, app, showsVersions] {
+        return View(TarvikVersionsSheet{kept->versions(),
+                                        [kept, app, showsVersions](const TarvikVersion& version) {
+                                            if (auto document = kept->makeCurrent(version.id))
+                                                app->replace(std::move(*document), true);
+                                            showsVersions.set(false);
+                                        },
+                                        [showsVersions] { showsVersions.set(false); }});
+    };
+    return VStack({.spacing = actionsGap}, std::move(column))
         .padding(margin)
-        .sheet(showsCode, codeSheet);
+        .sheet(showsCode, codeSheet)
+        .sheet(showsVersions, versionsSheet);
 }
 
 std::shared_ptr<TarvikPlayAppWindowActions> TarvikPlayAppWindowActions::forApp(
@@ -261,20 +283,44 @@ void TarvikPlayAppWindowActions::joinWindow(WindowHost& window)
     };
 }
 
+std::string tarvikVersionLine(const TarvikVersion& version)
+{
+    // Messages come from briefs and from models' app names: shown as what they are on a terminal.
+    return "Version " + version.name + ": " +
+           tarvik::text::showingHiddenCharacters(tarvik::text::replacingInvalidUtf8(version.message));
+}
+
 int playInWindow(std::shared_ptr<TarvikAppStore> store, TarvikPreviewDevice device,
-                 std::shared_ptr<TarvikPlayAppDrive> drive)
+                 std::shared_ptr<TarvikPlayAppDrive> drive, const std::optional<std::filesystem::path>& package,
+                 std::FILE* out)
 {
     const std::string title = store->document.peek().name;
     // Where a shared app opened from this window (its run-on-device link) gets its own window.
     TarvikAppWindows opened;
     auto actions = TarvikPlayAppWindowActions::forApp(store);
     const auto played = store;
-    WindowHost window(TarvikAppWindowSheets::window(
-                          View(TarvikPlayAppPreview{std::move(store), device, std::move(drive), actions}), played),
-                      {.title = title,
-                       .defaultSize = TarvikPlayAppPreview::windowSize(device),
-                       .minimumSize = {240, 320},
-                       .environment = TarvikDesktopAppearance::read().environment()});
+    auto history = std::make_shared<TarvikVersionHistory>();
+    const auto print = [out](const TarvikVersion& version) {
+        std::fprintf(out, "%s\n", tarvikVersionLine(version).c_str());
+        std::fflush(out);
+    };
+    print(history->keep(store->document.peek(), package ? TarvikPackageBriefs::forPackage(*package) : std::nullopt));
+    std::optional<TarvikPackageWatch> watch;
+    if (package)
+        watch.emplace(*package, [played, history, print](TarvikPackageWatch::Change change) {
+            // The same app written again (another layout of the file) is no new version.
+            if (change.document == played->document.peek())
+                return;
+            played->replace(change.document, true);
+            print(history->keep(std::move(change.document), change.brief));
+        });
+    WindowHost window(
+        TarvikAppWindowSheets::window(
+            View(TarvikPlayAppPreview{std::move(store), device, std::move(drive), actions, history}), played),
+        {.title = title,
+         .defaultSize = TarvikPlayAppPreview::windowSize(device),
+         .minimumSize = {240, 320},
+         .environment = TarvikDesktopAppearance::read().environment()});
     actions->joinWindow(window);
     window.show();
     // Closing the window ends the process.

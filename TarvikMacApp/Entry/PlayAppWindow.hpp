@@ -3,12 +3,15 @@
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/AppRuntime/DevicePreview.hpp"
 #include "TarvikUI/TarvikDrive/DriveSession.hpp"
+#include "TarvikUI/TarvikVersions/VersionHistory.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/View.hpp"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,9 @@ struct TarvikPlayAppPreview {
     std::shared_ptr<TarvikPlayAppDrive> drive = nullptr;
     // What the window does on the preview's behalf; nothing without one.
     std::shared_ptr<TarvikPlayAppWindowActions> actions = std::make_shared<TarvikPlayAppWindowActions>();
+    // The versions the window has played, when it keeps them: from two on, a strip under the
+    // output actions opens them, and running one plays its document.
+    std::shared_ptr<TarvikVersionHistory> history = nullptr;
 
     // The room around the frame inside the window, in points.
     static constexpr double margin = 24;
@@ -81,6 +87,12 @@ private:
 };
 
 // Shows the store's app in a preview window titled with the document's name, until the window is
-// closed; returns the exit status. Needs a running Qt application with a display.
+// closed; returns the exit status. Needs a running Qt application with a display. With a package,
+// the window plays each new document the package holds on disk and keeps it as a version; each
+// version kept is printed to `out` as one line.
 int playInWindow(std::shared_ptr<TarvikAppStore> store, TarvikPreviewDevice device,
-                 std::shared_ptr<TarvikPlayAppDrive> drive = nullptr);
+                 std::shared_ptr<TarvikPlayAppDrive> drive = nullptr,
+                 const std::optional<std::filesystem::path>& package = std::nullopt, std::FILE* out = stdout);
+
+// The line printed for a version the window keeps: "Version ", its name, ": " and its message.
+std::string tarvikVersionLine(const TarvikVersion& version);

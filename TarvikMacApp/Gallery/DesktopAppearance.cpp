@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -37,7 +38,20 @@ TarvikDesktopAppearance TarvikDesktopAppearance::read()
                                                        : tarvik::views::ColorScheme::light;
     if (const auto animations = portalSetting("org.gnome.desktop.interface", "enable-animations"))
         appearance.reduceMotion = !animations->toBool();
+    if (const auto scaling = portalSetting("org.gnome.desktop.interface", "text-scaling-factor"))
+        appearance.dynamicTypeSize = textSize(scaling->toDouble());
     return appearance;
+}
+
+tarvik::views::DynamicTypeSize TarvikDesktopAppearance::textSize(double scalingFactor)
+{
+    using tarvik::views::DynamicTypeSize;
+    // Each further half step of scaling takes the next accessibility size, up to the largest.
+    constexpr double firstAccessibilityFactor = 1.5;
+    if (!(scalingFactor >= firstAccessibilityFactor))
+        return tarvik::views::DynamicTypeSizeKey::defaultValue();
+    const int step = std::min(static_cast<int>((scalingFactor - firstAccessibilityFactor) / 0.5), 4);
+    return static_cast<DynamicTypeSize>(static_cast<int>(DynamicTypeSize::accessibility1) + step);
 }
 
 tarvik::views::EnvironmentValues TarvikDesktopAppearance::environment() const
@@ -45,5 +59,6 @@ tarvik::views::EnvironmentValues TarvikDesktopAppearance::environment() const
     return tarvik::views::EnvironmentValues()
         .with<tarvik::views::ColorSchemeKey>(colorScheme)
         .with<tarvik::views::ReduceMotionKey>(reduceMotion)
-        .with<tarvik::views::ReduceTransparencyKey>(reduceMotion);
+        .with<tarvik::views::ReduceTransparencyKey>(reduceMotion)
+        .with<tarvik::views::DynamicTypeSizeKey>(dynamicTypeSize);
 }

@@ -76,6 +76,9 @@ struct TarvikPhoneConversations::Conversation {
     std::shared_ptr<TarvikAppStore> store;
     // The brief of the last build, which answers and confirmations continue.
     std::string lastBrief;
+    // What the person asked for in words, which labels the versions its builds make.
+    std::string lastAsked;
+    TarvikVersionHistory versions;
     std::optional<TarvikTool> tool;
     // The text of the project's files, by file id, as later briefs carry it.
     std::map<tarvik::Uuid, std::string> fileTexts;
@@ -330,6 +333,29 @@ std::shared_ptr<TarvikAppStore> TarvikPhoneConversations::store() const
     return kept ? kept->store : nullptr;
 }
 
+std::vector<TarvikVersion> TarvikPhoneConversations::versions() const
+{
+    m_changes.get();
+    const Conversation* kept = shownConversation();
+    return kept ? kept->versions.versions() : std::vector<TarvikVersion>{};
+}
+
+void TarvikPhoneConversations::runVersion(const TarvikVersion& version)
+{
+    Conversation* kept = shownConversation();
+    if (!kept)
+        return;
+    auto document = kept->versions.makeCurrent(version.id);
+    if (!document)
+        return;
+    if (kept->store)
+        kept->store->replace(*document, true);
+    else
+        kept->store = std::make_shared<TarvikAppStore>(*document);
+    kept->document = std::move(document);
+    publish(*kept);
+}
+
 std::optional<TarvikTool> TarvikPhoneConversations::chatTool() const
 {
     m_changes.get();
@@ -446,6 +472,7 @@ void TarvikPhoneConversations::send(const std::string& text, const std::vector<C
         return;
     const tarvik::Uuid id = shown.peek() == Shown::project ? *project.peek() : *m_toolConversation;
     kept->settled.push_back(Block::UserText{tarvik::Uuid::random(), text});
+    kept->lastAsked = text;
     const std::string assembled = brief(text, sent);
     if (kept->tool) {
         publish(*kept);
@@ -611,6 +638,7 @@ void TarvikPhoneConversations::finishBuild(const tarvik::Uuid& id, const std::op
         else
             kept.store = std::make_shared<TarvikAppStore>(*result->document);
         kept.document = result->document;
+        kept.versions.keep(*result->document, kept.lastAsked);
         stages.emplace_back(tarvik::Uuid::random(), TarvikL10n::s("phone.step.preview"),
                             TarvikBuildStep::Done{phoneSeconds(Clock::now() - previewStart)});
     }

@@ -5,6 +5,7 @@
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
 #include "TarvikUI/Dialog/DialogBlock.hpp"
+#include "TarvikUI/TarvikVersions/VersionHistory.hpp"
 #include "TarvikViews/Observation.hpp"
 
 #include <filesystem>
@@ -92,6 +93,10 @@ public:
     std::shared_ptr<TarvikAppStore> store() const;
     // The tool the shown conversation makes with, from its first send on.
     std::optional<TarvikTool> chatTool() const;
+    // The versions of the app the shown conversation built, one per document a build brought.
+    std::vector<TarvikVersion> versions() const;
+    // The shown conversation plays the version's document from now on, and later builds revise it.
+    void runVersion(const TarvikVersion& version);
 
     void send(const std::string& text, const std::vector<TarvikUI::ComposerAttachment>& sent);
     void stop();

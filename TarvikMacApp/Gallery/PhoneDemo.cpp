@@ -196,6 +196,7 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
         .blocks = blocks,
         .buildStatus = owner->buildStatus(),
         .buildProgress = std::nullopt,
+        .versions = owner->versions(),
         .usage = balance && *balance < phoneLowCredits ? TarvikUI::ComposerUsage::low(static_cast<int>(*balance))
                                                        : TarvikUI::ComposerUsage::fine(),
         .modelName = modelName,
@@ -226,6 +227,7 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
         .onRunOnPhone = inAppWindow("onRunOnPhone", presentRunOnDevice),
         .onPublish = inAppWindow("onPublish", presentWebPublish),
         .previewStore = store,
+        .onRunVersion = [owner](const TarvikVersion& version) { owner->runVersion(version); },
         .onAgentAction =
             [blocks](const tarvik::Uuid& id, TarvikUI::AgentMessageAction action) {
                 if (action == TarvikUI::AgentMessageAction::copy) {

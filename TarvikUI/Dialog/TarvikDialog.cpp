@@ -7,6 +7,7 @@
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
+#include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
@@ -20,6 +21,8 @@
 #include "TarvikUI/Dialog/ToolRunningRow.hpp"
 #include "TarvikUI/Sharing/OutputActions.hpp"
 #include "TarvikUI/Sharing/Preview.hpp"
+#include "TarvikUI/TarvikVersions/VersionsSheet.hpp"
+#include "TarvikUI/TarvikVersions/VersionsStrip.hpp"
 #include "TarvikUI/Tools/ToolArtifactCard.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
@@ -60,6 +63,7 @@ struct TarvikDialogScreen::Local {
     Binding<bool> editingInstructions;
     Binding<std::string> draftInstructions;
     Binding<std::map<tarvik::Uuid, AgentMessageAction>> feedback;
+    Binding<bool> versionsSheetPresented;
     bool reduceMotion = false;
 };
 
@@ -116,24 +120,40 @@ View TarvikDialogScreen::body(ViewContext& context) const
         context.state<bool>("editingInstructions", false),
         context.state<std::string>("draftInstructions", {}),
         context.state<std::map<tarvik::Uuid, AgentMessageAction>>("feedback", {}),
+        context.state<bool>("versionsSheetPresented", versionsInitiallyOpen),
         context.env<ReduceMotionKey>(),
     };
     const bool empty = shownBlocks().empty();
-    return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
-                  {
-                      View(TarvikTopBar{
-                          .pill = TarvikBarPill::model(modelName, modelEffort),
-                          .rightGlyph = std::nullopt,
-                          .overContent = false,
-                          .leadingGlyph = TarvikIconGlyph::menu(),
-                          .onMenu = onMenu,
-                          .onPill = onOpenModels,
-                          .onRight = [] {},
-                      }),
-                      If(empty, empty ? emptyProjectBody(context, local) : EmptyView(),
-                         empty ? EmptyView() : activeThreadBody(local)),
-                  })
-        .background(View(tarvik::themed(context, Colors::canvas())).ignoresSafeArea());
+    const View screen = VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
+                               {
+                                   View(TarvikTopBar{
+                                       .pill = TarvikBarPill::model(modelName, modelEffort),
+                                       .rightGlyph = std::nullopt,
+                                       .overContent = false,
+                                       .leadingGlyph = TarvikIconGlyph::menu(),
+                                       .onMenu = onMenu,
+                                       .onPill = onOpenModels,
+                                       .onRight = [] {},
+                                   }),
+                                   If(empty, empty ? emptyProjectBody(context, local) : EmptyView(),
+                                      empty ? EmptyView() : activeThreadBody(local)),
+                               })
+                            .background(View(tarvik::themed(context, Colors::canvas())).ignoresSafeArea());
+    const Binding<bool> presented = local.versionsSheetPresented;
+    return tarvikScrim(screen, presented.get(), std::nullopt, [presented] { presented.set(false); })
+        .sheet(presented, [sheet = versionsSheet(local)] { return sheet; });
+}
+
+View TarvikDialogScreen::versionsSheet(const Local& local) const
+{
+    const Binding<bool> presented = local.versionsSheetPresented;
+    const auto run = onRunVersion;
+    return View(TarvikVersionsSheet{versions,
+                                    [presented, run](const TarvikVersion& version) {
+                                        presented.set(false);
+                                        run(version);
+                                    },
+                                    [presented] { presented.set(false); }});
 }
 
 // One block of the thread as a view of its own, so that a lazy stack can build it whenever the row
@@ -143,7 +163,17 @@ struct TarvikDialogScreen::BlockRow {
     Local local;
     TarvikDialogBlock block;
 
-    View body(ViewContext& context) const { return screen->blockView(context, local, block); }
+    View body(ViewContext& context) const
+    {
+        const View shown = screen->blockView(context, local, block);
+        // The strip stands over the last preview card alone, once there is a history to open.
+        if (!block.as<TarvikDialogBlock::PreviewCard>() || screen->versions.size() < 2 ||
+            screen->lastPreviewCardID() != block.id())
+            return shown;
+        const Binding<bool> presented = local.versionsSheetPresented;
+        return VStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
+                      {View(TarvikVersionsStrip{screen->versions, [presented] { presented.set(true); }}), shown});
+    }
 };
 
 View TarvikDialogScreen::activeThreadBody(const Local& local) const

@@ -9,6 +9,7 @@
 #include "TarvikUI/Dialog/DialogBlock.hpp"
 #include "TarvikUI/Mention/MentionItem.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
+#include "TarvikUI/TarvikVersions/Version.hpp"
 #include "TarvikUI/Tools/TokenText.hpp"
 #include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Binding.hpp"
@@ -57,6 +58,10 @@ struct TarvikDialogScreen {
     Blocks blocks = std::make_shared<const std::vector<TarvikDialogBlock>>();
     std::optional<std::string> buildStatus = std::nullopt;
     std::optional<double> buildProgress = std::nullopt;
+    // The made app's versions: from two on, a strip over the last preview card opens their sheet.
+    std::vector<TarvikVersion> versions = {};
+    // Only seeds whether the versions sheet is open when the screen first shows.
+    bool versionsInitiallyOpen = false;
     TarvikUI::ComposerUsage usage = TarvikUI::ComposerUsage::fine();
     std::string modelName;
     std::string modelEffort;
@@ -80,6 +85,8 @@ struct TarvikDialogScreen {
     Callback onRunOnPhone = [] {};
     Callback onPublish = [] {};
     std::shared_ptr<TarvikAppStore> previewStore = nullptr;
+    // A version run from the versions sheet, once the sheet is set to close.
+    std::function<void(const TarvikVersion&)> onRunVersion = [](const TarvikVersion&) {};
     std::function<void(const tarvik::Uuid&, TarvikUI::AgentMessageAction)> onAgentAction =
         [](const tarvik::Uuid&, TarvikUI::AgentMessageAction) {};
     std::function<void(const TarvikTokenTarget&)> onOpenToken = [](const TarvikTokenTarget&) {};
@@ -120,6 +127,7 @@ private:
     tarvik::views::View emptyChatPrompt(tarvik::views::ViewContext& context) const;
     tarvik::views::View composerView(const Local& local) const;
     void send(const Local& local, const std::string& text) const;
+    tarvik::views::View versionsSheet(const Local& local) const;
 
     tarvik::views::View blockView(tarvik::views::ViewContext& context, const Local& local,
                                   const TarvikDialogBlock& block) const;

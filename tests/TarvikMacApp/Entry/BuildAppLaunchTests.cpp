@@ -3,6 +3,8 @@
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikMacApp/Entry/PackageWatch.hpp"
+#include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Process.hpp"
@@ -126,6 +128,21 @@ TEST_F(BuildAppLaunch, TheStandInBuilderNeedsNoAccount)
     EXPECT_EQ(revised.exitCode, 0) << revised.output;
     EXPECT_TRUE(revised.output.starts_with("Name: " + before.name + "\n")) << revised.output;
     EXPECT_NE(revised.output.find("\nActivity: "), std::string::npos) << revised.output;
+}
+
+TEST_F(BuildAppLaunch, ARevisionIsWrittenOverThePackageItRevisesWithItsBriefKept)
+{
+    // The package as a person may keep it, wrapped; the revision comes back in the writer's form.
+    const TarvikAppDocument salon = TarvikAppExample::groomingSalon();
+    const auto package = home / "salon.tarvikapp";
+    tarvik::writeAtomically(package, "{\"schema\": 1, \"document\": " + TarvikAppPackage::encode(salon) + "}");
+    const Process::Result revised = launch(
+        {"-buildapp", "add a loyalty card", "-revise", package.string(), "-mock", "-nopreview"}, false);
+    ASSERT_EQ(revised.exitCode, 0) << revised.output;
+    const auto written = tarvik::readFileIfPresent(package);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, TarvikAppPackage::encode(salon));
+    EXPECT_EQ(TarvikPackageBriefs::find(*written), "add a loyalty card");
 }
 
 TEST_F(BuildAppLaunch, WhatCannotBeBuiltSaysWhyWithStatusOne)

@@ -1,5 +1,6 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/XServer.hpp"
+#include "TarvikMacApp/Entry/PackageWatch.hpp"
 #include "TarvikMacApp/Entry/PlayAppWindow.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -331,6 +332,39 @@ TEST_F(PlayAppWindowTest, TwoWindowsOfOnePackageSeeEachOthersRowsThroughTheShare
         std::sort(saved.begin(), saved.end());
         EXPECT_EQ(saved, (std::vector<std::string>{"apples", "pears"})) << person;
     }
+}
+
+} // namespace playAppWindowTests
+
+namespace playAppWindowTests {
+
+TEST_F(PlayAppWindowTest, TheWindowPlaysEachNewDocumentOfItsPackageAndKeepsItAsAVersion)
+{
+    const TarvikAppDocument salon = TarvikAppExample::groomingSalon();
+    const auto package = home / "salon.tarvikapp";
+    tarvik::writeAtomically(package, TarvikAppPackage::encode(salon));
+    TarvikAppDocument revised = salon;
+    revised.tagline = "Now with a loyalty card";
+    const std::string bytes = TarvikAppPackage::encode(revised);
+    // What a build of the revision leaves: the brief for its bytes, then the package.
+    TarvikPackageBriefs::keep(bytes, "#salon add a loyalty card");
+    const auto next = home / "revised.tarvikapp";
+    tarvik::writeAtomically(next, bytes);
+    const auto printed = home / "printed.txt";
+
+    const auto played = onDesktop(
+        "\"$1\" -playapp \"$2\" > \"$4\" &\napp=$!\n"
+        "window=$(xdotool search --sync --all --onlyvisible --pid \"$app\" --name '^Pampered Paws$' | head -n 1)\n"
+        "sleep 1\ncp \"$3\" \"$2.new\" && mv \"$2.new\" \"$2\"\n"
+        "tries=0\nwhile ! grep -q '^Version 1.0 (2)' \"$4\" && [ $tries -lt 600 ]; do\n"
+        "  tries=$((tries + 1))\n  sleep 0.1\ndone\n" +
+            close(),
+        {package.string(), next.string(), printed.string()});
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    const auto lines = tarvik::readFileIfPresent(printed);
+    ASSERT_TRUE(lines);
+    EXPECT_NE(lines->find("\nVersion 1.0 (1): Pampered Paws\nVersion 1.0 (2): add a loyalty card\n"), std::string::npos)
+        << *lines;
 }
 
 } // namespace playAppWindowTests

@@ -257,6 +257,46 @@ TEST_F(PhoneConversationTest, AProjectBuildStreamsItsBlocksThenSettlesThemUnderT
     EXPECT_EQ(allOf<Block::PreviewCard>(owner->blocks()).size(), 2u);
 }
 
+TEST_F(PhoneConversationTest, EachBuiltDocumentIsKeptAsAVersionAndRunningOneRevisesFromIt)
+{
+    const RunProject run("");
+    owner->openProject(run.project.id());
+    fake->answer = [](std::size_t call, const Phone::OnText&, const Phone::OnText&, std::stop_token) {
+        TarvikAgentBuildResult result;
+        result.document = call == 1 ? TarvikAppExample::habitTrackerWithTheUsualBugs()
+                                    : TarvikAppExample::habitTracker();
+        return result;
+    };
+    EXPECT_TRUE(owner->versions().empty());
+    owner->send("/plan a habit tracker", {});
+    ASSERT_TRUE(settledAfter(1));
+    owner->send("add #ui a streak bar", {});
+    ASSERT_TRUE(settledAfter(2));
+    auto versions = owner->versions();
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(versions[0].name, "1.0 (1)");
+    EXPECT_EQ(versions[0].message, "a habit tracker");
+    EXPECT_EQ(versions[1].name, "1.0 (2)");
+    EXPECT_EQ(versions[1].message, "add a streak bar");
+    EXPECT_EQ(versions[1].parentID, versions[0].id);
+    EXPECT_TRUE(versions[1].isCurrent);
+    EXPECT_EQ(versions[1].document, TarvikAppExample::habitTrackerWithTheUsualBugs());
+
+    owner->runVersion(versions[0]);
+    EXPECT_EQ(owner->store()->document.peek(), TarvikAppExample::habitTracker());
+    versions = owner->versions();
+    EXPECT_TRUE(versions[0].isCurrent);
+    EXPECT_FALSE(versions[1].isCurrent);
+
+    // The next build revises the version run, and branches from it.
+    owner->send("calmer colours", {});
+    ASSERT_TRUE(settledAfter(3));
+    EXPECT_EQ(fake->call(2).revising, TarvikAppExample::habitTracker());
+    versions = owner->versions();
+    ASSERT_EQ(versions.size(), 3u);
+    EXPECT_EQ(versions[2].parentID, versions[0].id);
+}
+
 TEST_F(PhoneConversationTest, AnsweringEveryQuestionAndConfirmingTheWorkPlanEachBuildOnce)
 {
     const RunProject run("");
