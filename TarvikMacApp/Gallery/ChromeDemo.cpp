@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Gallery/ChromeDemo.hpp"
 
 #include "TarvikMacApp/Gallery/BetaDemo.hpp"
+#include "TarvikMacApp/Gallery/PhoneStart.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/Builder/ActivitySynth.hpp"
 #include "TarvikUI/Composer/AttachSheet.hpp"
@@ -14,6 +15,7 @@
 #include "TarvikUI/Sharing/Preview.hpp"
 #include "TarvikUI/Sidebar/Drawer.hpp"
 #include "TarvikUI/Sidebar/Sidebar.hpp"
+#include "TarvikUI/TarvikVersions/Version.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/ShapeStyle.hpp"
@@ -56,18 +58,6 @@ std::int64_t parseBarVariant(std::string argument)
 Color scaled(const Color& color, double factor)
 {
     return Color::rgb(color.r * factor, color.g * factor, color.b * factor);
-}
-
-// A place whose view this build does not have yet: its name and the subsystem that brings it.
-View notBuiltPlate(ViewContext& context, const std::string& name, int subsystem)
-{
-    return VStack({.alignment = HorizontalAlignment::center, .spacing = 4},
-                  {Text(name), Text("subsystem " + std::to_string(subsystem) + " \u2014 not built yet")})
-        .font(Typography::caption())
-        .foregroundColor(tarvik::themed(context, Colors::textTertiary()))
-        .multilineTextAlignment(TextAlignment::center)
-        .padding(12)
-        .background(RoundedRectangle(12).fill(tarvik::themed(context, Colors::fillOnCanvas())));
 }
 
 // The state's fields as bindings that keep the state alive as long as a view holds them.
@@ -206,8 +196,7 @@ View fullscreenPreviewScene(const ChromeDemoSwitches& switches, const std::share
         });
 }
 
-View dialogScreen(ViewContext& context, const ChromeDemoSwitches& switches,
-                  const std::shared_ptr<ChromeDemoState>& state)
+View dialogScreen(const ChromeDemoSwitches& switches, const std::shared_ptr<ChromeDemoState>& state)
 {
     const auto drawerOpen = bind(state, &ChromeDemoState::drawerOpen);
     const auto showAdd = bind(state, &ChromeDemoState::showAdd);
@@ -219,6 +208,8 @@ View dialogScreen(ViewContext& context, const ChromeDemoSwitches& switches,
         .blocks = std::make_shared<const std::vector<TarvikDialogBlock>>(switches.dialogBlocks()),
         .buildStatus = switches.buildStatus(),
         .buildProgress = switches.buildProgress(),
+        .versions = switches.showsVersions() ? TarvikVersion::sampleFork() : std::vector<TarvikVersion>{},
+        .versionsInitiallyOpen = switches.versionsInitiallyOpen(),
         .usage = switches.composerUsage(),
         .modelName = "Opus 5",
         .modelEffort = TarvikL10n::s("composer.model.effort.high"),
@@ -230,12 +221,7 @@ View dialogScreen(ViewContext& context, const ChromeDemoSwitches& switches,
         .onExpandPreview = [fullscreenPreview] { fullscreenPreview.set(true); },
         .onStop = [] {},
     });
-    if (!switches.showsVersions())
-        return screen;
-    return screen.overlay(
-        notBuiltPlate(context, switches.versionsInitiallyOpen() ? "TarvikVersionsSheet" : "TarvikVersionsStrip", 34)
-            .padding(Edge::top, 72),
-        Alignment::top);
+    return screen;
 }
 
 View betaScreen(const ChromeDemoSwitches& switches, const std::shared_ptr<ChromeDemoState>& state)
@@ -252,11 +238,21 @@ View betaScreen(const ChromeDemoSwitches& switches, const std::shared_ptr<Chrome
     });
 }
 
-View startScreen(ViewContext& context, const ChromeDemoSwitches&, const std::shared_ptr<ChromeDemoState>&)
+// The start screen of the owner that drives its speculative dictation, kept with the demo's state.
+View startScreen(const ChromeDemoSwitches& switches, const std::shared_ptr<ChromeDemoState>& state)
 {
-    return notBuiltPlate(context, "TarvikStartScreen", 45)
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .background(View(tarvik::themed(context, Colors::canvas())).ignoresSafeArea());
+    if (!state->startOwner)
+        state->startOwner = TarvikPhoneStart::make();
+    const auto drawerOpen = bind(state, &ChromeDemoState::drawerOpen);
+    const auto showAdd = bind(state, &ChromeDemoState::showAdd);
+    const auto hasSentMessage = bind(state, &ChromeDemoState::hasSentMessage);
+    return state->startOwner->view(TarvikPhoneStart::Screen{
+        .tool = bind(state, &ChromeDemoState::tool),
+        .hasSentFirstMessage = switches.startScreenAfterFirstMessage(state->hasSentMessage.get()),
+        .onMenu = [drawerOpen] { drawerOpen.set(true); },
+        .onAttach = [showAdd] { showAdd.set(true); },
+        .onSend = [hasSentMessage](const std::string&, const std::vector<TarvikSkill>&) { hasSentMessage.set(true); },
+    });
 }
 
 View chosenScreen(ViewContext& context, const ChromeDemoSwitches& switches,
@@ -264,9 +260,9 @@ View chosenScreen(ViewContext& context, const ChromeDemoSwitches& switches,
 {
     switch (switches.screen()) {
     case ChromeDemoSwitches::Screen::preview: return fullscreenPreviewScene(switches, state);
-    case ChromeDemoSwitches::Screen::dialog: return dialogScreen(context, switches, state);
+    case ChromeDemoSwitches::Screen::dialog: return dialogScreen(switches, state);
     case ChromeDemoSwitches::Screen::beta: return betaScreen(switches, state);
-    case ChromeDemoSwitches::Screen::start: return startScreen(context, switches, state);
+    case ChromeDemoSwitches::Screen::start: return startScreen(switches, state);
     case ChromeDemoSwitches::Screen::bare: return screenContent(context, switches, state);
     }
     return EmptyView();

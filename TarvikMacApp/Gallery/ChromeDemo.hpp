@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+class TarvikPhoneStart;
+
 // What the chrome demo reads from the launch switches, worked out afresh from the list it holds
 // each time one is asked for. Every switch is matched as a whole argument, but "-barVariant=",
 // which is matched as a prefix.
@@ -103,6 +105,8 @@ struct ChromeDemoState {
     tarvik::views::Tracked<bool> hasSentMessage{false};
     tarvik::views::Tracked<bool> fullscreenPreview{false};
     tarvik::views::Tracked<int> hudNonce{0};
+    // The start screen's owner, made when the start screen is first shown.
+    std::shared_ptr<TarvikPhoneStart> startOwner;
 
     ChromeDemoState();
 

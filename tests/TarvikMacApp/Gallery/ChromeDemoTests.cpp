@@ -75,6 +75,10 @@ TEST(ChromeDemo, TheFirstMatchingSwitchChoosesTheScreen)
         SCOPED_TRACE(testing::PrintToString(each.arguments));
         EXPECT_EQ(switches(each.arguments).screen(), each.screen);
     }
+    // The start screen is past its first message with "-demoStartSecond" or once a message went.
+    EXPECT_FALSE(switches({"-demoStart"}).startScreenAfterFirstMessage(false));
+    EXPECT_TRUE(switches({"-demoStart"}).startScreenAfterFirstMessage(true));
+    EXPECT_TRUE(switches({"-demoStartSecond"}).startScreenAfterFirstMessage(false));
 }
 
 TEST(ChromeDemo, TheConversationSwitchesCombine)
@@ -366,7 +370,11 @@ TEST(ChromeDemo, TheConversationScreenShowsTheChosenConversation)
     TestHost building(demo({"-demoDialog"}), {390, 844});
     EXPECT_TRUE(building.contains(text(TarvikL10n::s("composer.status.compiling", {47, 120}))));
     EXPECT_TRUE(building.contains(text("A habit tracker with streaks and reminders")));
+    EXPECT_FALSE(building.contains(text(TarvikL10n::s("versions.title"))));
     shot(building, "dialog");
+    TestHost versions(demo({"-demoVersionsOpen"}), {390, 844});
+    settle(versions, 1);
+    EXPECT_TRUE(versions.contains(text(TarvikL10n::s("versions.title"))));
     TestHost built(demo({"-demoDialogBuilt", "-autoDrawer"}), {390, 844});
     settle(built, 2);
     EXPECT_TRUE(drawerShown(built));
