@@ -29,16 +29,10 @@ constexpr std::array<StartupProbe, 26> startupProbes{{
     {"-runprobe", 1},
 }};
 
-// The design gallery's switches: the gallery is not part of this build.
-constexpr std::array<std::string_view, 9> galleryFlags{
-    "-autoAdd",      "-autoModel",    "-autoModelMenu", "-autoMCP",          "-autoPlugins",
-    "-noAutoSheets", "-emptySidebar", "-autoDrawer",    "-autoContextFocus",
-};
-
+// A switch named like the gallery's that no gallery window answers: refused, not passed over.
 bool isGalleryFlag(std::string_view argument)
 {
-    return argument.starts_with("-demo") || argument.starts_with("-barVariant=") ||
-           std::find(galleryFlags.begin(), galleryFlags.end(), argument) != galleryFlags.end();
+    return argument.starts_with("-demo");
 }
 
 bool startupHasValues(const LaunchArguments& arguments, std::string_view flag, int count)

@@ -50,7 +50,6 @@ constexpr auto switches = std::to_array<GallerySwitch>({
      "when ViruviRedaro may ask for a review: count builds, ask, mark reviewed"},
     {"-demoGallery", false, "Gallery",
      "the design gallery's page: sheets, composers, icons, status, rows, chips, buttons, glass and type"},
-    {"-demoChrome", false, "Gallery", "the phone chrome demo in place of the gallery's page"},
     {"-autoAdd", false, "Gallery",
      "the gallery's page, its attach sheet opening by itself 0.8 s after the page appears"},
     {"-autoMCP", false, "Gallery", "the same, the attach sheet starting on its connectors"},
@@ -65,6 +64,26 @@ constexpr auto switches = std::to_array<GallerySwitch>({
      "window's colours"},
     {"-demoScheduled", false, "Scheduled",
      "scheduled tasks of this run, aimed at the gallery's projects and the library's chats; nothing runs them"},
+    {"-demoChrome", false, "Gallery",
+     "the phone chrome over sample data: the drawer and sidebar over one screen, chosen by the switches\n"
+     "      below and by -demoBeta, -demoBetaEmpty, -demoBetaExpired and -demoBetaPreflight beside it"},
+    {"-demoPreview", false, "Gallery", "beside -demoChrome: the full-screen preview of a bright sample app"},
+    {"-demoPreviewPhoto", false, "Gallery", "beside -demoChrome: the full-screen preview of a grid of photos"},
+    {"-demoDialog", false, "Gallery", "beside -demoChrome: the conversation screen with a build in progress"},
+    {"-demoDialogBuilt", false, "Gallery",
+     "beside -demoChrome: the conversation screen with the finished conversation"},
+    {"-demoVersions", false, "Gallery", "beside -demoChrome: the finished conversation with a sample version history"},
+    {"-demoVersionsOpen", false, "Gallery", "beside -demoChrome: the conversation with the versions sheet open"},
+    {"-demoUsageLow", false, "Gallery", "beside -demoChrome: the finished conversation with 3 credits left"},
+    {"-demoStart", false, "Gallery", "beside -demoChrome: the start screen"},
+    {"-demoStartSecond", false, "Gallery", "beside -demoChrome: the start screen after its first message"},
+    {"-emptySidebar", false, "Gallery", "beside -demoChrome: the sidebar without projects and history"},
+    {"-autoDrawer", false, "Gallery", "beside -demoChrome: the drawer opens 0.8 s after the demo shows"},
+    {"-autoContextFocus", false, "Gallery",
+     "beside -demoChrome: the attach sheet opens 0.5 s after the demo shows (not with -autoDrawer)"},
+    {"-barVariant", true, "Gallery",
+     "beside -demoChrome: the bare screen's top bar, 1 (default) mode pill and settings, 2 mode pill and\n"
+     "      more, 3 device pill over an app preview, 4 share over the test builds' title, other numbers a mode pill"},
 });
 
 } // namespace

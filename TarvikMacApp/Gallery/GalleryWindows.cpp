@@ -1,10 +1,12 @@
 #include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 
+#include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
 #include "TarvikMacApp/Gallery/AgentCreationDemo.hpp"
 #include "TarvikMacApp/Gallery/BetaDemo.hpp"
 #include "TarvikMacApp/Gallery/BlocksDemo.hpp"
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
+#include "TarvikMacApp/Gallery/ChromeDemo.hpp"
 #include "TarvikMacApp/Gallery/ComposerDemo.hpp"
 #include "TarvikMacApp/Gallery/ControlCentreDemo.hpp"
 #include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
@@ -24,6 +26,7 @@
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
+#include "TarvikUI/Gallery/GalleryArguments.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
@@ -179,6 +182,9 @@ void TarvikGalleryWindows::open(const std::string& argument)
         TarvikAgentChatDemo::askFileRequests();
         return;
     }
+    // Beside "-demoChrome" the test-build switches choose the chrome demo's screen, not a window.
+    if (known->flag.starts_with("-demoBeta") && tarvikGalleryHas(TarvikMacScenario::processArguments(), "-demoChrome"))
+        return;
     // The page's switches together open one window.
     if (TarvikGalleryDemo::opensPage(known->flag) && std::exchange(m_galleryPageOpen, true))
         return;

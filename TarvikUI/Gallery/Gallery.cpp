@@ -9,7 +9,6 @@
 #include "TarvikUI/DesignSystem/StatusGlyph.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/Gallery/ChromeDemo.hpp"
 #include "TarvikUI/Gallery/ComposerDemo.hpp"
 #include "TarvikUI/Gallery/GalleryArguments.hpp"
 #include "TarvikUI/Gallery/SheetsDemo.hpp"
@@ -189,10 +188,27 @@ View TarvikGalleryView::galleryBody()
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 24}, std::move(shown)).padding(16);
 }
 
+namespace {
+
+View missingChromePlate(const ViewContext& context)
+{
+    return VStack({Spacer(),
+                   Text("ChromeDemoView — subsystem 49 — not built yet")
+                       .font(Typography::caption())
+                       .foregroundColor(tarvik::themed(context, Colors::textTertiary())),
+                   Spacer()})
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .background(View(tarvik::themed(context, Colors::canvas())));
+}
+
+} // namespace
+
 View TarvikGalleryView::body(ViewContext& context) const
 {
-    if (tarvikGalleryHas(context.env<TarvikGalleryArgumentsKey>(), "-demoChrome"))
-        return View(ChromeDemoView{});
+    if (tarvikGalleryHas(context.env<TarvikGalleryArgumentsKey>(), "-demoChrome")) {
+        const auto chrome = context.env<TarvikGalleryChromeKey>();
+        return chrome ? chrome() : missingChromePlate(context);
+    }
     return ScrollView({.showsIndicators = true}, galleryBody())
         .background(View(tarvik::themed(context, Colors::canvas())).ignoresSafeArea());
 }

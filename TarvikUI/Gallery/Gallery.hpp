@@ -34,6 +34,13 @@ struct TarvikGalleryView {
     friend bool operator==(const TarvikGalleryView&, const TarvikGalleryView&) = default;
 };
 
+// The phone chrome demo the page gives way to with "-demoChrome". Its screens belong to the
+// application, which hands it in; without one a plate says it is not there.
+struct TarvikGalleryChromeKey {
+    using Value = std::function<tarvik::views::View()>;
+    static Value defaultValue() { return nullptr; }
+};
+
 // Where a platform would cover the screen with the gallery: this desktop places the gallery in a
 // window of its own, so `presenter` is returned unchanged, the flag unread and `content` never built.
 tarvik::views::View galleryFullScreenCover(tarvik::views::View presenter, tarvik::views::Binding<bool> isPresented,
