@@ -34,9 +34,12 @@ Value Coding<TarvikKit::Version>::encode(const TarvikKit::Version& value)
 TarvikKit::Version Coding<TarvikKit::Version>::decode(const Value& value, const Path& path)
 {
     const ObjectReader object(value, path);
-    return {object.required<Uuid>("id"),           object.required<Uuid>("projectID"),
-            object.optional<Uuid>("parentID"),     object.required<std::int64_t>("index"),
-            object.required<std::string>("message"), object.required<std::string>("diffSummary"),
+    return {object.required<Uuid>("id"),
+            object.required<Uuid>("projectID"),
+            object.optional<Uuid>("parentID"),
+            object.required<std::int64_t>("index"),
+            object.required<std::string>("message"),
+            object.required<std::string>("diffSummary"),
             object.required<Date>("createdAt")};
 }
 

@@ -16,8 +16,8 @@ using TarvikKit::Version;
 
 Project sampleProject()
 {
-    return {uuid(1), uuid(2), "Habit Tracker", ProjectKind::model3D, 4177, Date{-1.5}, Date{86400.25},
-            std::nullopt, std::nullopt};
+    return {uuid(1),    uuid(2),        "Habit Tracker", ProjectKind::model3D, 4177,
+            Date{-1.5}, Date{86400.25}, std::nullopt,    std::nullopt};
 }
 
 TEST(ProjectRecord, WritesOptionalKeysOnlyWhenPresentAndReadsThemBack)
@@ -44,10 +44,11 @@ TEST(ProjectRecord, WritesOptionalKeysOnlyWhenPresentAndReadsThemBack)
 
 TEST(ProjectRecord, ReadsStrictly)
 {
-    const std::string base = R"("id":"00000000-0000-4000-8000-00000000000a","ownerID":"00000000-0000-4000-8000-000000000002",)"
-                             R"("name":"n","createdAt":0,"updatedAt":0)";
+    const std::string base =
+        R"("id":"00000000-0000-4000-8000-00000000000a","ownerID":"00000000-0000-4000-8000-000000000002",)"
+        R"("name":"n","createdAt":0,"updatedAt":0)";
     const Project read = kit::read<Project>("{" + base + R"(,"kind":"website","iconSeed":3,"gitRemote":null,"x":1})");
-    EXPECT_EQ(read.id, uuid(10)); // lower-case text reads
+    EXPECT_EQ(read.id.string(), "00000000-0000-4000-8000-00000000000A"); // lower-case text reads
     EXPECT_EQ(iso8601(read.createdAt), "2001-01-01T00:00:00Z");
     EXPECT_FALSE(read.gitRemote);
 
@@ -93,8 +94,9 @@ TEST(VersionRecord, ParentIsOptionalAndChildhoodGoesByIdentifiers)
     EXPECT_NE(renamed, child);
     EXPECT_EQ(renamed.id, child.id);
 
-    const std::string rest = R"("id":"00000000-0000-4000-8000-000000000001","projectID":"00000000-0000-4000-8000-000000000002",)"
-                             R"("index":1,"diffSummary":"","createdAt":0)";
+    const std::string rest =
+        R"("id":"00000000-0000-4000-8000-000000000001","projectID":"00000000-0000-4000-8000-000000000002",)"
+        R"("index":1,"diffSummary":"","createdAt":0)";
     EXPECT_EQ(kit::readFailure<Version>("{" + rest + "}").kind, json::DecodeError::Kind::keyNotFound);
     EXPECT_FALSE(kit::read<Version>("{" + rest + R"(,"message":"m","parentID":null})").parentID);
 }
