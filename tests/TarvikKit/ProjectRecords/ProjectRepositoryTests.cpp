@@ -64,8 +64,7 @@ TEST_F(MockProjectRepositoryTest, StreamsDeliverAtOnceThenOnlyChangedListsUntilE
     endedStream.cancel();
     const Project first = repository.createProject("", ProjectKind::document);
     const Project second = repository.createProject("", ProjectKind::document);
-    monotonic.advance(100ms);
-    ASSERT_TRUE(kept.untilCount(2));
+    ASSERT_TRUE(kept.stepUntil(monotonic, 100ms, [&] { return kept.values.size() >= 2; }));
     // Both made before the look: one list with the newer first.
     EXPECT_EQ(kept.values[1], (Projects{second, first}));
 
@@ -73,8 +72,7 @@ TEST_F(MockProjectRepositoryTest, StreamsDeliverAtOnceThenOnlyChangedListsUntilE
     for (int look = 0; look < 5; ++look)
         monotonic.advance(100ms);
     const Project third = repository.createProject("Third", ProjectKind::website);
-    monotonic.advance(100ms);
-    ASSERT_TRUE(kept.untilCount(3));
+    ASSERT_TRUE(kept.stepUntil(monotonic, 100ms, [&] { return kept.values.size() >= 3; }));
     EXPECT_EQ(kept.values.size(), 3u);
     EXPECT_EQ(kept.values[2].front(), third);
     EXPECT_EQ(ended.values.size(), 1u);

@@ -39,6 +39,19 @@ struct Collected {
     {
         return until([&] { return values.size() >= count; });
     }
+
+    // Moves `clock` on by `step` at a time until `done` holds: a producer arms its next wait only
+    // after it delivers, so one step taken at once could come before that wait and never reach it.
+    bool stepUntil(ManualMonotonicClock& clock, std::chrono::nanoseconds step, const std::function<bool()>& done)
+    {
+        return until([&] {
+            if (done())
+                return true;
+            clock.advance(step);
+            queue.waitAndDrain(std::chrono::milliseconds(20));
+            return false;
+        });
+    }
 };
 
 } // namespace tarvik::testing::stream_testing
