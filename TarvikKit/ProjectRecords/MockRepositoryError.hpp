@@ -16,7 +16,7 @@ public:
     Kind kind() const { return m_kind; }
     const char* what() const noexcept override { return "The sample repository holds no such item."; }
 
-    friend bool operator==(const MockRepositoryError&, const MockRepositoryError&) = default;
+    friend bool operator==(const MockRepositoryError& a, const MockRepositoryError& b) { return a.m_kind == b.m_kind; }
 
 private:
     explicit MockRepositoryError(Kind kind) : m_kind(kind) {}

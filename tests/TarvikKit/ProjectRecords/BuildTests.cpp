@@ -8,7 +8,7 @@
 
 #include <unordered_set>
 
-namespace {
+namespace buildRecordTests {
 
 using TarvikKit::Build;
 using TarvikKit::BuildState;
@@ -172,4 +172,4 @@ TEST(BuildRecords, TargetsAndSeveritiesMatchTheirTextsExactly)
     EXPECT_FALSE(tarvik::enumFromRawName<Diagnostic::Severity>("Error"));
 }
 
-} // namespace
+} // namespace buildRecordTests

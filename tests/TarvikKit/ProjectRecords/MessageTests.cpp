@@ -6,7 +6,7 @@
 
 #include <unordered_set>
 
-namespace {
+namespace messageRecordTests {
 
 using TarvikKit::CodeBlock;
 using TarvikKit::FileDiff;
@@ -122,4 +122,4 @@ TEST(MessageRecords, EqualMessagesHashAlikeAndBlockOrderCounts)
     EXPECT_EQ(roles, (std::vector<std::string_view>{"user", "agent", "system"}));
 }
 
-} // namespace
+} // namespace messageRecordTests

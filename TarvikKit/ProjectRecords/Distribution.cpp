@@ -1,0 +1,45 @@
+#include "TarvikKit/ProjectRecords/Distribution.hpp"
+
+#include "TarvikKit/HashCombine.hpp"
+#include "TarvikKit/ProjectRecords/RecordLink.hpp"
+#include "TarvikPlatform/Json.hpp"
+
+using TarvikKit::Distribution;
+
+std::size_t std::hash<Distribution>::operator()(const Distribution& distribution) const noexcept
+{
+    return tarvik::HashFeed()
+        .add(distribution.id)
+        .add(distribution.buildID)
+        .add(distribution.channel)
+        .add(distribution.url)
+        .add(distribution.expiresAt)
+        .value();
+}
+
+namespace tarvik::json {
+
+Value Coding<Distribution>::encode(const Distribution& distribution)
+{
+    return ObjectWriter()
+        .set("id", distribution.id)
+        .set("buildID", distribution.buildID)
+        .set("channel", distribution.channel)
+        .set("url", distribution.url)
+        .set("expiresAt", distribution.expiresAt)
+        .take();
+}
+
+Distribution Coding<Distribution>::decode(const Value& value, const Path& path)
+{
+    const ObjectReader object(value, path);
+    Distribution distribution;
+    distribution.id = object.required<Uuid>("id");
+    distribution.buildID = object.required<Uuid>("buildID");
+    distribution.channel = object.required<TarvikKit::DistributionChannel>("channel");
+    distribution.url = TarvikKit::requiredLink(object, "url");
+    distribution.expiresAt = object.optional<Date>("expiresAt");
+    return distribution;
+}
+
+} // namespace tarvik::json
