@@ -96,7 +96,6 @@ Stream<std::vector<Build>> MockBuildRepository::builds(const tarvik::Uuid& proje
                 last = current;
                 feed.yield(std::move(current));
             }
-            return true;
         });
     return Stream<std::vector<Build>>(std::move(channel));
 }
@@ -109,13 +108,11 @@ Stream<BuildState> MockBuildRepository::states(const tarvik::Uuid& buildID)
            [this, buildID, last = std::optional<BuildState>()](StreamChannel<BuildState>& feed) mutable {
                const Build* build = find(buildID);
                if (!build || last == build->state)
-                   return true;
+                   return;
                last = build->state;
                feed.yield(build->state);
-               if (!build->state.isTerminal())
-                   return true;
-               feed.finish();
-               return false;
+               if (build->state.isTerminal())
+                   feed.finish();
            });
     return Stream<BuildState>(std::move(channel));
 }

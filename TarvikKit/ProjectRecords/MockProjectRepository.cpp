@@ -56,13 +56,18 @@ Stream<std::vector<Project>> MockProjectRepository::projects()
 {
     auto channel = StreamChannel<std::vector<Project>>::make();
     m_streams.add(channel);
+    // Only a new project changes the list, so a look that finds the same revision has nothing to
+    // compare.
     pollOn(m_queue, m_pollInterval, channel,
-           [this, last = std::optional<std::vector<Project>>()](StreamChannel<std::vector<Project>>& feed) mutable {
+           [this, revision = std::optional<std::uint64_t>(),
+            last = std::optional<std::vector<Project>>()](StreamChannel<std::vector<Project>>& feed) mutable {
+               if (revision == m_revision)
+                   return;
+               revision = m_revision;
                if (last != m_storage) {
                    last = m_storage;
                    feed.yield(m_storage);
                }
-               return true;
            });
     return Stream<std::vector<Project>>(std::move(channel));
 }
@@ -85,7 +90,10 @@ Project MockProjectRepository::createProject(const std::string& name, ProjectKin
     const auto iconSeed = static_cast<std::int64_t>(
         secureUniformBelow(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
     Project made{tarvik::Uuid::random(), ownerID(), name, kind, iconSeed, now, now, std::nullopt, std::nullopt};
-    m_queue.sync([&] { m_storage.insert(m_storage.begin(), made); });
+    m_queue.sync([&] {
+        m_storage.insert(m_storage.begin(), made);
+        ++m_revision;
+    });
     return made;
 }
 

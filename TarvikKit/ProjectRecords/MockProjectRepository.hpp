@@ -34,6 +34,8 @@ private:
     static const tarvik::Uuid& ownerID();
 
     std::vector<Project> m_storage;
+    // Counts the changes of m_storage.
+    std::uint64_t m_revision = 0;
     const Duration m_pollInterval;
     const SampleClocks m_clocks;
     StreamRegistry m_streams;

@@ -242,34 +242,26 @@ private:
     bool m_closed = false;
 };
 
-// Looks at once and then `interval` after each look, on `queue`, until the stream ends: `look`
-// feeds the channel and returns whether to look again. Each look is a timer job of the queue.
+// Looks at once and then every `interval` on `queue` until the stream ends: `look` feeds the
+// channel, and finishes it when there is nothing more to say. Each look is a job of the queue, the
+// later ones of one repeating timer that the stream keeps.
 template <class T, class Look>
 void pollOn(tarvik::SerialQueue& queue, tarvik::MainQueue::Duration interval,
             const std::shared_ptr<StreamChannel<T>>& channel, Look look)
 {
-    struct Poll : std::enable_shared_from_this<Poll> {
-        tarvik::SerialQueue& queue;
-        tarvik::MainQueue::Duration interval;
-        std::weak_ptr<StreamChannel<T>> channel;
-        Look look;
-
-        Poll(tarvik::SerialQueue& queue, tarvik::MainQueue::Duration interval, std::weak_ptr<StreamChannel<T>> channel,
-             Look look)
-            : queue(queue), interval(interval), channel(std::move(channel)), look(std::move(look))
-        {}
-
-        void step()
-        {
-            const auto alive = channel.lock();
-            if (!alive || alive->hasEnded() || !look(*alive))
-                return;
-            alive->keepProducer(queue.after(interval, [self = this->shared_from_this()] { self->step(); }));
-        }
-    };
-    // The poll refers to the queue only from the queue's own jobs, which never outlive it.
-    auto poll = std::make_shared<Poll>(queue, interval, channel, std::move(look));
-    queue.post([poll] { poll->step(); });
+    auto shared = std::make_shared<Look>(std::move(look));
+    std::weak_ptr<StreamChannel<T>> weak = channel;
+    // The job refers to the queue only while it runs on it.
+    queue.post([&queue, interval, weak, shared] {
+        const auto alive = weak.lock();
+        if (!alive || alive->hasEnded())
+            return;
+        (*shared)(*alive);
+        alive->keepProducer(queue.every(interval, [weak, shared] {
+            if (const auto feed = weak.lock(); feed && !feed->hasEnded())
+                (*shared)(*feed);
+        }));
+    });
 }
 
 } // namespace TarvikKit

@@ -87,12 +87,12 @@ TEST_F(BuildSimLaunchTest, AFailedBuildEndsWithStatusOneAndItsDiagnostic)
 
 TEST_F(BuildSimLaunchTest, ArgumentsItCannotUseAreRefused)
 {
-    for (const std::vector<std::string> bad : {std::vector<std::string>{"-fail", "2"},
-                                               {"-fail", "x"},
-                                               {"-stage", "0"},
-                                               {"-poll", "-1"},
-                                               {"-poll", "nan"},
-                                               {"-say"}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"-fail", "2"},
+                                                {"-fail", "x"},
+                                                {"-stage", "0"},
+                                                {"-poll", "-1"},
+                                                {"-poll", "nan"},
+                                                {"-say"}}) {
         const auto made = TarvikBuildSimLaunch::from(LaunchArguments([&] {
             std::vector<std::string> arguments{"viruviredaro", "-buildsim"};
             arguments.insert(arguments.end(), bad.begin(), bad.end());
