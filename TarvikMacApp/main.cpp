@@ -7,6 +7,7 @@
 #include "TarvikMacApp/Entry/AppWindows.hpp"
 #include "TarvikMacApp/Entry/BrainLaunch.hpp"
 #include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
+#include "TarvikMacApp/Entry/BuildSimLaunch.hpp"
 #include "TarvikMacApp/Entry/GenerateLaunch.hpp"
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
@@ -247,6 +248,9 @@ int main(int argc, char** argv)
     // A mission runs headless, in this process, whatever else is running.
     if (TarvikMissionLaunch::asked(arguments))
         return TarvikMissionLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
+    // So does the sample project layer, built and followed end to end.
+    if (TarvikBuildSimLaunch::asked(arguments))
+        return TarvikBuildSimLaunch::launch(arguments, stdout, stderr);
     // So does a room decision taken on a room document.
     if (TarvikRoomLaunch::asked(arguments))
         return TarvikRoomLaunch::launch(arguments, stdout, stderr);

@@ -27,6 +27,7 @@ public:
     // Posts from any thread and may outlive the queue; what it posts afterwards is dropped.
     std::function<void(Job)> poster() const { return m_queue.poster(); }
     [[nodiscard]] MainQueue::Timer after(Duration delay, Job job) { return m_queue.after(delay, std::move(job)); }
+    [[nodiscard]] MainQueue::Timer every(Duration interval, Job job) { return m_queue.every(interval, std::move(job)); }
 
     // Runs `job` on the queue's thread, after what was posted before it, and waits for its
     // result: a call into a serialised object. Called from the queue's own thread (a job of the
