@@ -121,26 +121,26 @@ TEST_F(CreationWindow, EachCreationSwitchOpensItsSheetOverTheDesktopsData)
     const struct {
         QString gallerySwitch;
         QString title;
-        // The window's named buttons in reading order.
+        // The window's named buttons in reading order, the sheet's close button first.
         std::vector<std::string> buttons;
         std::vector<std::string> texts;
         // The button whose use waits for the person.
         std::string waiting;
     } cases[] = {
-        {"-demoNewAgent", "New agent", withRoster({}, {"Your own agent", "Add to team"}), {"New agent"}, ""},
+        {"-demoNewAgent", "New agent", withRoster({"Close"}, {"Your own agent", "Add to team"}), {"New agent"}, ""},
         {"-demoCreateAgent",
          "Create agent",
-         {"Continue"},
+         {"Close", "Continue"},
          {"Name", "What is it responsible for?", "Keep writing: no role stands out yet."},
          "Continue"},
         {"-demoNewTeam",
          "New team",
-         withRoster({}, {"ADD", "Copy invite link", "Create team"}),
+         withRoster({"Close"}, {"ADD", "Copy invite link", "Create team"}),
          {"Team name", "Search", "The invite link could not be registered; it will not give credits."},
          "Create team"},
         {"-demoProfile",
          "Profile",
-         {"CHANGE PHOTO", "Save"},
+         {"Close", "CHANGE PHOTO", "Save"},
          {"Username", "A handle needs at least one character."},
          "Save"},
     };

@@ -90,9 +90,10 @@ TEST(StartupTask, StepsFollowTheFlagsInTheirFixedOrder)
         {{"-pair", "-code", "abcd-efgh"}, {"menu", "pair:abcd-efgh"}},
         {{"-pair", "-pet"}, {"menu", "pet", "pair:"}},
         {{"-credits", "-pet", "-agentsheet"}, {"menu", "pet", "agentsheet:agent-sheet.png"}},
-        // The design gallery is refused like any unbuilt mode; every screen "-screen" names is built.
+        // Every switch of the gallery's page and its chrome demo opens the gallery; an unknown
+        // "-demo…" switch is refused; every screen "-screen" names is built.
         {{"-demoChrome"}, {"menu", "gallery:-demoChrome"}},
-        {{"-barVariant=2"}, {"unavailable:-barVariant=2"}},
+        {{"-barVariant=2"}, {"menu", "gallery:-barVariant=2"}},
         {{"-noAutoSheets"}, {"menu", "gallery:-noAutoSheets"}},
         {{"-demoGallery", "-autoModel"}, {"menu", "gallery:-demoGallery", "gallery:-autoModel"}},
         {{"-demo"}, {"unavailable:-demo"}},
