@@ -1,4 +1,5 @@
 #include "HostedSupport/HostedClientFixture.hpp"
+#include "Support/TapInView.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Gallery/GallerySwitches.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
@@ -32,20 +33,6 @@ struct SchemeProbe {
         return Text(context.env<ColorSchemeKey>() == ColorScheme::dark ? "scheme dark" : "scheme light");
     }
 };
-
-// Scrolls until `query` is in view, then taps it.
-void tapInView(TestHost& host, const Query& query)
-{
-    for (int step = 0; step < 12; ++step) {
-        const Rect frame = host.find(query).frame();
-        if (frame.maxY() < 800 && frame.y > 80)
-            break;
-        host.scroll({195, 500}, 0, frame.y > 80 ? 300 : -300);
-        host.advance(0.5);
-    }
-    host.find(query).tap();
-    host.advance(1);
-}
 
 } // namespace settings_demo_test
 
@@ -83,22 +70,22 @@ TEST_F(MacModelTest, TheSettingsPageShowsThePersonOpensTheOtherWindowsAndSetsThe
     EXPECT_FALSE(host.contains(text(TarvikL10n::s("account.delete")))) << "signed out there is no account to delete";
 
     for (const char* row : {"settings.profile", "settings.mac", "settings.usage", "settings.integrations"})
-        tapInView(host, text(TarvikL10n::s(row)));
+        tarvik::testing::tapScrolledIntoView(host, text(TarvikL10n::s(row)));
     EXPECT_EQ(opened, (std::vector<std::string>{"-demoProfile", "-demoPairing", "-demoUsage", "-demoIntegrations"}));
 
-    tapInView(host, text(TarvikL10n::s("settings.appearance.dark")));
+    tarvik::testing::tapScrolledIntoView(host, text(TarvikL10n::s("settings.appearance.dark")));
     probe.advance(0.1);
     EXPECT_TRUE(probe.contains(text("scheme dark")));
-    tapInView(host, text(TarvikL10n::s("settings.appearance.system")));
+    tarvik::testing::tapScrolledIntoView(host, text(TarvikL10n::s("settings.appearance.system")));
     probe.advance(0.1);
     EXPECT_TRUE(probe.contains(text("scheme light"))) << "the window's own scheme again";
 
-    tapInView(host, text(TarvikL10n::s("model.sheet.title")));
+    tarvik::testing::tapScrolledIntoView(host, text(TarvikL10n::s("model.sheet.title")));
     host.find(text("GPT-5.5")).tap();
     host.advance(1);
     EXPECT_EQ(model->library.peek().settings.modelName, "GPT-5.5");
 
-    tapInView(host, label(TarvikL10n::s("common.close")));
+    tarvik::testing::tapScrolledIntoView(host, label(TarvikL10n::s("common.close")));
     EXPECT_EQ(closed, 1);
 }
 
@@ -150,7 +137,7 @@ TEST_F(SettingsDeleteTest, DeletingTheAccountAsksTheBackendThenSignsOut)
         TarvikSettingsDemo::make(*model, {.openGallery = [](const std::string&) {}, .client = session}, [] {}),
         {390, 844});
     EXPECT_TRUE(host.contains(text("ada@example.org")));
-    tapInView(host, text(TarvikL10n::s("account.delete")));
+    tarvik::testing::tapScrolledIntoView(host, text(TarvikL10n::s("account.delete")));
     host.find(text(TarvikL10n::s("account.delete.confirm"))).tap();
     for (int round = 0; round < 300 && model->auth.stage().kind != TarvikOrbAuth::Stage::Kind::signedOut; ++round) {
         host.waitForPosted(std::chrono::milliseconds(100));

@@ -1,3 +1,4 @@
+#include "Support/TapInView.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/PhoneStart/Settings.hpp"
 #include "TarvikViews/PixelTesting.hpp"
@@ -81,20 +82,6 @@ public:
     std::vector<std::string> opened;
 };
 
-// The screen scrolled so that `query` is in view, then tapped.
-void tapScrolled(TestHost& host, const views::Query& query)
-{
-    for (int step = 0; step < 12; ++step) {
-        const views::Rect frame = host.find(query).frame();
-        if (frame.maxY() < 800 && frame.y > 80)
-            break;
-        host.scroll({195, 500}, 0, frame.y > 80 ? 300 : -300);
-        host.advance(0.5);
-    }
-    host.find(query).tap();
-    host.advance(1);
-}
-
 } // namespace settings_test
 
 using namespace settings_test;
@@ -144,25 +131,25 @@ TEST(TarvikSettingsScreen, RowsCallTheirOwnCallbackOnlyAndChipsWriteOnlyTheirCas
                 {"settings.integrations", "integrations"}};
     for (const auto& row : rows) {
         const int before = owner.total();
-        tapScrolled(host, text(TarvikL10n::s(row.key)));
+        tarvik::testing::tapScrolledIntoView(host, text(TarvikL10n::s(row.key)));
         EXPECT_EQ((*owner.calls)[row.callback], 1) << row.key;
         EXPECT_EQ(owner.total(), before + 1) << row.key;
     }
     const int before = owner.total();
     for (const char* still : {"settings.notifications", "settings.language", "settings.version"})
-        tapScrolled(host, text(TarvikL10n::s(still)));
+        tarvik::testing::tapScrolledIntoView(host, text(TarvikL10n::s(still)));
     EXPECT_EQ(owner.total(), before) << "these rows call nothing";
     EXPECT_EQ(*owner.appearance, TarvikAppearance::dark);
 
-    tapScrolled(host, text(TarvikL10n::s("settings.appearance.light")));
+    tarvik::testing::tapScrolledIntoView(host, text(TarvikL10n::s("settings.appearance.light")));
     EXPECT_EQ(*owner.appearance, TarvikAppearance::light);
     EXPECT_TRUE(*owner.haptics);
     EXPECT_FALSE(*owner.anyone);
     EXPECT_EQ(owner.total(), before);
-    tapScrolled(host, label(TarvikL10n::s("settings.haptics")));
+    tarvik::testing::tapScrolledIntoView(host, label(TarvikL10n::s("settings.haptics")));
     EXPECT_FALSE(*owner.haptics);
     EXPECT_FALSE(*owner.anyone);
-    tapScrolled(host, label(TarvikL10n::s("common.close")));
+    tarvik::testing::tapScrolledIntoView(host, label(TarvikL10n::s("common.close")));
     EXPECT_EQ((*owner.calls)["back"], 1);
 }
 
@@ -178,12 +165,12 @@ TEST(TarvikSettingsScreen, EachConfirmationCallsOncePerChoiceAndCancelCallsNothi
         {"account.delete", "account.delete.confirm", "account.delete.cancel", "delete"},
     };
     for (const auto& dialog : dialogs) {
-        tapScrolled(host, text(TarvikL10n::s(dialog.button)));
+        tarvik::testing::tapScrolledIntoView(host, text(TarvikL10n::s(dialog.button)));
         host.findAll(text(TarvikL10n::s(dialog.cancel))).back().tap();
         host.advance(1);
         EXPECT_EQ((*owner.calls)[dialog.callback], 0) << dialog.callback;
 
-        tapScrolled(host, text(TarvikL10n::s(dialog.button)));
+        tarvik::testing::tapScrolledIntoView(host, text(TarvikL10n::s(dialog.button)));
         auto choices = host.findAll(text(TarvikL10n::s(dialog.confirm)));
         auto choice = choices.back();
         choice.tap();
@@ -206,7 +193,7 @@ TEST(TarvikSettingsScreen, AboutLinksGoToTheMakersSiteAndTheMailKeepsItsSubjectW
     SettingsOwner owner;
     TestHost host(View(owner.screen()), {390, 844});
     for (const char* key : {"settings.help", "settings.privacy", "settings.terms", "settings.feedback"})
-        tapScrolled(host, text(TarvikL10n::s(key)));
+        tarvik::testing::tapScrolledIntoView(host, text(TarvikL10n::s(key)));
     views::UrlOpener::setShared(nullptr);
     const std::string subject = TarvikL10n::s("settings.feedback.subject", {"0.1 (1)"});
     ASSERT_NE(subject.find(' '), std::string::npos);
