@@ -12,8 +12,8 @@ MockBuildRepository::MockBuildRepository(double failureRate, Duration stageDurat
                                          SampleClocks clocks)
     : m_failureRate(failureRate),
       m_stageDuration(stageDuration),
-      m_pollInterval(pollInterval),
       m_clocks(clocks),
+      m_polls(m_queue, pollInterval),
       m_queue(clocks.monotonic())
 {}
 
@@ -86,17 +86,16 @@ Stream<std::vector<Build>> MockBuildRepository::builds(const tarvik::Uuid& proje
 {
     auto channel = StreamChannel<std::vector<Build>>::make();
     m_streams.add(channel);
-    pollOn(
-        m_queue, m_pollInterval, channel,
-        [this, projectID, last = std::optional<std::vector<Build>>()](StreamChannel<std::vector<Build>>& feed) mutable {
-            std::vector<Build> current;
-            std::copy_if(m_storage.begin(), m_storage.end(), std::back_inserter(current),
-                         [&](const Build& build) { return build.projectID == projectID; });
-            if (last != current) {
-                last = current;
-                feed.yield(std::move(current));
-            }
-        });
+    m_polls.add(channel, [this, projectID,
+                          last = std::optional<std::vector<Build>>()](StreamChannel<std::vector<Build>>& feed) mutable {
+        std::vector<Build> current;
+        std::copy_if(m_storage.begin(), m_storage.end(), std::back_inserter(current),
+                     [&](const Build& build) { return build.projectID == projectID; });
+        if (last != current) {
+            last = current;
+            feed.yield(std::move(current));
+        }
+    });
     return Stream<std::vector<Build>>(std::move(channel));
 }
 
@@ -104,16 +103,15 @@ Stream<BuildState> MockBuildRepository::states(const tarvik::Uuid& buildID)
 {
     auto channel = StreamChannel<BuildState>::make();
     m_streams.add(channel);
-    pollOn(m_queue, m_pollInterval, channel,
-           [this, buildID, last = std::optional<BuildState>()](StreamChannel<BuildState>& feed) mutable {
-               const Build* build = find(buildID);
-               if (!build || last == build->state)
-                   return;
-               last = build->state;
-               feed.yield(build->state);
-               if (build->state.isTerminal())
-                   feed.finish();
-           });
+    m_polls.add(channel, [this, buildID, last = std::optional<BuildState>()](StreamChannel<BuildState>& feed) mutable {
+        const Build* build = find(buildID);
+        if (!build || last == build->state)
+            return;
+        last = build->state;
+        feed.yield(build->state);
+        if (build->state.isTerminal())
+            feed.finish();
+    });
     return Stream<BuildState>(std::move(channel));
 }
 

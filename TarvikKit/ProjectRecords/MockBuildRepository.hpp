@@ -53,9 +53,10 @@ private:
     std::vector<Build> m_storage;
     const double m_failureRate;
     const Duration m_stageDuration;
-    const Duration m_pollInterval;
     const SampleClocks m_clocks;
     StreamRegistry m_streams;
+    // Binds the queue declared after it, which it uses only once the queue runs.
+    StreamPolls m_polls;
     // The waiting stage of each running build, by build id.
     std::unordered_map<tarvik::Uuid, tarvik::MainQueue::Timer> m_pipelines;
     // Last, so that it stops before the state its jobs use goes.

@@ -16,7 +16,7 @@ constexpr double day = 86400;
 } // namespace
 
 MockProjectRepository::MockProjectRepository(std::vector<Project> seed, Duration pollInterval, SampleClocks clocks)
-    : m_storage(std::move(seed)), m_pollInterval(pollInterval), m_clocks(clocks), m_queue(clocks.monotonic())
+    : m_storage(std::move(seed)), m_clocks(clocks), m_polls(m_queue, pollInterval), m_queue(clocks.monotonic())
 {
     std::stable_sort(m_storage.begin(), m_storage.end(),
                      [](const Project& a, const Project& b) { return a.updatedAt > b.updatedAt; });
@@ -58,17 +58,17 @@ Stream<std::vector<Project>> MockProjectRepository::projects()
     m_streams.add(channel);
     // Only a new project changes the list, so a look that finds the same revision has nothing to
     // compare.
-    pollOn(m_queue, m_pollInterval, channel,
-           [this, revision = std::optional<std::uint64_t>(),
-            last = std::optional<std::vector<Project>>()](StreamChannel<std::vector<Project>>& feed) mutable {
-               if (revision == m_revision)
-                   return;
-               revision = m_revision;
-               if (last != m_storage) {
-                   last = m_storage;
-                   feed.yield(m_storage);
-               }
-           });
+    m_polls.add(channel,
+                [this, revision = std::optional<std::uint64_t>(),
+                 last = std::optional<std::vector<Project>>()](StreamChannel<std::vector<Project>>& feed) mutable {
+                    if (revision == m_revision)
+                        return;
+                    revision = m_revision;
+                    if (last != m_storage) {
+                        last = m_storage;
+                        feed.yield(m_storage);
+                    }
+                });
     return Stream<std::vector<Project>>(std::move(channel));
 }
 

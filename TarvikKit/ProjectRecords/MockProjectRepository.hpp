@@ -36,9 +36,10 @@ private:
     std::vector<Project> m_storage;
     // Counts the changes of m_storage.
     std::uint64_t m_revision = 0;
-    const Duration m_pollInterval;
     const SampleClocks m_clocks;
     StreamRegistry m_streams;
+    // Binds the queue declared after it, which it uses only once the queue runs.
+    StreamPolls m_polls;
     // Last, so that it stops before the state its jobs use goes.
     tarvik::SerialQueue m_queue;
 };

@@ -242,26 +242,57 @@ private:
     bool m_closed = false;
 };
 
-// Looks at once and then every `interval` on `queue` until the stream ends: `look` feeds the
-// channel, and finishes it when there is nothing more to say. Each look is a job of the queue, the
-// later ones of one repeating timer that the stream keeps.
-template <class T, class Look>
-void pollOn(tarvik::SerialQueue& queue, tarvik::MainQueue::Duration interval,
-            const std::shared_ptr<StreamChannel<T>>& channel, Look look)
-{
-    auto shared = std::make_shared<Look>(std::move(look));
-    std::weak_ptr<StreamChannel<T>> weak = channel;
-    // The job refers to the queue only while it runs on it.
-    queue.post([&queue, interval, weak, shared] {
-        const auto alive = weak.lock();
-        if (!alive || alive->hasEnded())
-            return;
-        (*shared)(*alive);
-        alive->keepProducer(queue.every(interval, [weak, shared] {
-            if (const auto feed = weak.lock(); feed && !feed->hasEnded())
-                (*shared)(*feed);
-        }));
-    });
-}
+// The polls of a repository's open streams, all on one repeating timer of its queue: a thousand
+// idle streams cost one wake-up an interval, not a thousand. Each stream is looked at once as soon
+// as it is added, then at every tick until it ends; its `look` feeds it and may finish it. Declare
+// it before the queue, so that the queue has stopped before the polls go.
+class StreamPolls {
+public:
+    StreamPolls(tarvik::SerialQueue& queue, tarvik::MainQueue::Duration interval)
+        : m_state(std::make_shared<State>(queue, interval))
+    {}
+    StreamPolls(const StreamPolls&) = delete;
+    StreamPolls& operator=(const StreamPolls&) = delete;
+
+    template <class T, class Look>
+    void add(const std::shared_ptr<StreamChannel<T>>& channel, Look look)
+    {
+        std::function<bool()> poll = [weak = std::weak_ptr<StreamChannel<T>>(channel),
+                                      look = std::move(look)]() mutable {
+            const auto alive = weak.lock();
+            if (!alive || alive->hasEnded())
+                return false;
+            look(*alive);
+            return !alive->hasEnded();
+        };
+        m_state->queue.post([weak = std::weak_ptr<State>(m_state), poll = std::move(poll)]() mutable {
+            const auto state = weak.lock();
+            if (state && poll())
+                state->keep(std::move(poll), weak);
+        });
+    }
+
+private:
+    // Touched only by jobs of the queue.
+    struct State {
+        State(tarvik::SerialQueue& queue, tarvik::MainQueue::Duration interval) : queue(queue), interval(interval) {}
+
+        void keep(std::function<bool()> poll, const std::weak_ptr<State>& self)
+        {
+            polls.push_back(std::move(poll));
+            if (!timer.isActive())
+                timer = queue.every(interval, [self] {
+                    if (const auto state = self.lock())
+                        std::erase_if(state->polls, [](std::function<bool()>& each) { return !each(); });
+                });
+        }
+
+        tarvik::SerialQueue& queue;
+        const tarvik::MainQueue::Duration interval;
+        std::vector<std::function<bool()>> polls;
+        tarvik::MainQueue::Timer timer;
+    };
+    std::shared_ptr<State> m_state;
+};
 
 } // namespace TarvikKit
