@@ -12,13 +12,19 @@ namespace {
 // Long enough for a portal that is there, short enough that a missing one does not hold up a window.
 constexpr int portalTimeoutMs = 500;
 
-// One setting of the portal, its value unwrapped from the variants the call answers with.
-std::optional<QVariant> portalSetting(const QString& space, const QString& key)
+// One setting of the portal, its value unwrapped from the variants the call answers with. A portal
+// that answers at all says a setting it lacks is not found; any other failure means none answers,
+// and `answering` turns false so that the settings after it do not each wait out the timeout.
+std::optional<QVariant> portalSetting(const QString& space, const QString& key, bool& answering)
 {
+    if (!answering)
+        return std::nullopt;
     QDBusMessage call = QDBusMessage::createMethodCall(
         "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "Read");
     call << space << key;
     const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, portalTimeoutMs);
+    if (answer.type() == QDBusMessage::ErrorMessage && answer.errorName() != "org.freedesktop.portal.Error.NotFound")
+        answering = false;
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
         return std::nullopt;
     QVariant value = answer.arguments().first();
@@ -33,12 +39,13 @@ std::optional<QVariant> portalSetting(const QString& space, const QString& key)
 TarvikDesktopAppearance TarvikDesktopAppearance::read()
 {
     TarvikDesktopAppearance appearance;
-    if (const auto scheme = portalSetting("org.freedesktop.appearance", "color-scheme"))
+    bool answering = true;
+    if (const auto scheme = portalSetting("org.freedesktop.appearance", "color-scheme", answering))
         appearance.colorScheme = scheme->toUInt() == 1 ? tarvik::views::ColorScheme::dark
                                                        : tarvik::views::ColorScheme::light;
-    if (const auto animations = portalSetting("org.gnome.desktop.interface", "enable-animations"))
+    if (const auto animations = portalSetting("org.gnome.desktop.interface", "enable-animations", answering))
         appearance.reduceMotion = !animations->toBool();
-    if (const auto scaling = portalSetting("org.gnome.desktop.interface", "text-scaling-factor"))
+    if (const auto scaling = portalSetting("org.gnome.desktop.interface", "text-scaling-factor", answering))
         appearance.dynamicTypeSize = textSize(scaling->toDouble());
     return appearance;
 }
