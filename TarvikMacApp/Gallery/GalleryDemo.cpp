@@ -4,9 +4,6 @@
 #include "TarvikUI/Gallery/Gallery.hpp"
 #include "TarvikUI/Gallery/GalleryArguments.hpp"
 
-#include <QCoreApplication>
-#include <QStringList>
-
 #include <algorithm>
 #include <array>
 
@@ -27,12 +24,4 @@ tarvik::views::View TarvikGalleryDemo::make(std::vector<std::string> arguments)
     return tarvik::views::View(TarvikGalleryView{})
         .environment<TarvikGalleryChromeKey>([] { return tarvik::views::View(ChromeDemoView{}); })
         .environment<TarvikGalleryArgumentsKey>(std::move(arguments));
-}
-
-std::vector<std::string> TarvikGalleryDemo::launchArguments()
-{
-    std::vector<std::string> arguments;
-    for (const QString& argument : QCoreApplication::arguments())
-        arguments.push_back(argument.toStdString());
-    return arguments;
 }

@@ -14,6 +14,4 @@ struct TarvikGalleryDemo {
     static bool opensPage(std::string_view flag);
     // The page over `arguments`, the launch arguments of this run.
     static tarvik::views::View make(std::vector<std::string> arguments);
-    // The launch arguments of this run.
-    static std::vector<std::string> launchArguments();
 };

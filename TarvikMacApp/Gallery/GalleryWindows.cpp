@@ -96,7 +96,7 @@ const std::map<std::string_view, GalleryPage>& galleryPages()
          }},
         {"-demoGallery",
          [](TarvikMacModel&, const std::string&, std::function<void()>) {
-             return TarvikGalleryDemo::make(TarvikGalleryDemo::launchArguments());
+             return TarvikGalleryDemo::make(TarvikMacScenario::processArguments());
          }},
         {"-demoBlocks",
          [](TarvikMacModel&, const std::string&, std::function<void()>) {
