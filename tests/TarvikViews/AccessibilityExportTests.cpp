@@ -113,6 +113,7 @@ TEST(AccessibilityExport, ActionsPerformedByAssistiveTechnologiesReachTheViews)
     ASSERT_NE(toggle->actionInterface(), nullptr);
     EXPECT_EQ(toggle->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::toggleAction()});
     toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCoreApplication::processEvents();
     refresh();
     EXPECT_TRUE(toggle->state().checked);
     // The same element keeps its identity across the change.
@@ -120,6 +121,7 @@ TEST(AccessibilityExport, ActionsPerformedByAssistiveTechnologiesReachTheViews)
 
     QAccessibleInterface* save = childNamed(*root, "Save");
     save->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
     refresh();
     EXPECT_EQ(save->text(QAccessible::Value), "1 saved");
 
@@ -151,6 +153,7 @@ TEST(AccessibilityExport, NamedActionsEscapeAndStepsAreOfferedAndPerformed)
                                                  {"Unknown", "0 escaped"}};
     for (const auto& [action, value] : steps) {
         actions->doAction(action);
+        QCoreApplication::processEvents();
         refresh();
         EXPECT_EQ(level->text(QAccessible::Value), value) << action.toStdString();
     }
@@ -267,6 +270,10 @@ TEST(AccessibilityChildren, AContainerIsExportedAsAGroupHoldingItsElements)
     EXPECT_EQ(childrenChildNamed(*root, "Chats"), nullptr) << "a contained element is not the window's own";
     EXPECT_EQ(childrenChildNamed(*root, "Footer")->childCount(), 0);
 
+    // The call is answered before the action runs: an action that opens a modal dialog would
+    // otherwise hold the assistive technology until the dialog closes.
     chats->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(done->empty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(*done, std::vector<std::string>{"chats"});
 }

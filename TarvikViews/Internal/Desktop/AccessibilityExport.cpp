@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QWindow>
 
 #include <algorithm>
@@ -211,10 +213,28 @@ public:
         }
         return names;
     }
+    // The action runs on the next turn of the event loop, as a pressed widget's click does: the
+    // assistive technology's call is answered at once, even when the action opens a modal dialog
+    // that waits for the person, who may answer it through that same technology.
     void doAction(const QString& name) override
     {
-        Node* element = node();
-        if (!element || !actionNames().contains(name))
+        if (!node() || !actionNames().contains(name))
+            return;
+        QObject* context = m_window ? static_cast<QObject*>(m_window) : QCoreApplication::instance();
+        QMetaObject::invokeMethod(
+            context, [node = m_node, window = QPointer<QWindow>(m_window), name] { perform(node, window, name); },
+            Qt::QueuedConnection);
+    }
+    // What AT-SPI clients know the escape gesture by.
+    static QString escapeActionName() { return QStringLiteral("escape"); }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    static void perform(const std::weak_ptr<NodeObserver>& node, const QPointer<QWindow>& window, const QString& name)
+    {
+        const auto observer = node.lock();
+        Node* element = observer ? observer->node : nullptr;
+        if (!element)
             return;
         if (name == pressAction() || name == toggleAction()) {
             if (Node* target = accessibilityActionTarget(*element))
@@ -222,20 +242,19 @@ public:
         } else if (name == escapeActionName()) {
             performAccessibilityEscape(*element);
         } else if (name == increaseAction() || name == decreaseAction()) {
-            accessibilityAdjustmentOf (*element)(name == increaseAction() ? AccessibilityAdjustment::increment
-                                                                          : AccessibilityAdjustment::decrement);
+            // The element may have stopped being adjustable since the call.
+            if (const auto adjust = accessibilityAdjustmentOf(*element))
+                adjust(name == increaseAction() ? AccessibilityAdjustment::increment
+                                                : AccessibilityAdjustment::decrement);
         } else {
             performAccessibilityAction(*element, name.toStdString());
         }
-        element->graph.requestFrame();
-        if (m_window)
-            m_window->requestUpdate();
+        // The action may have rebuilt the views without this element, or closed the window.
+        if (const auto still = node.lock(); still && still->node)
+            still->node->graph.requestFrame();
+        if (window)
+            window->requestUpdate();
     }
-    // What AT-SPI clients know the escape gesture by.
-    static QString escapeActionName() { return QStringLiteral("escape"); }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
     Node* node() const
     {
         auto observer = m_node.lock();
