@@ -36,9 +36,14 @@ bool runDesktopLoopUntil(QProcess& process, Condition done)
 
 } // namespace
 
+bool onPrivateDesktop()
+{
+    return !qEnvironmentVariableIsEmpty("TARVIK_DESKTOP_PYTHON");
+}
+
 void PrivateDesktopTest::SetUp()
 {
-    if (qEnvironmentVariableIsEmpty("TARVIK_DESKTOP_PYTHON"))
+    if (!onPrivateDesktop())
         GTEST_SKIP() << "needs the desktop of tests/TarvikViewsDesktop/run-on-private-desktop (ctest runs it there)";
 }
 

@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
-// Tests that need the desktop made by run-on-private-desktop (an X server, a private session bus
-// and the accessibility bus); run any other way, they skip.
+// Whether this runs on the desktop made by run-on-private-desktop (an X server, a private session
+// bus and the accessibility bus).
+bool onPrivateDesktop();
+
+// Tests that need that desktop; run any other way, they skip.
 class PrivateDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override;

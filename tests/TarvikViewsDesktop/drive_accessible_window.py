@@ -6,16 +6,17 @@ Arguments: the application's process id, the window's name, then steps, each one
   "presslast=NAME" the same with the last element of that name (a control named as a tab before it),
   "await^=TEXT" wait until the window shows an element whose name begins with TEXT,
   "absent=NAME" wait until the window shows no element named NAME,
-  "act=NAME|ACTION" wait for the element named NAME, then perform its accessible action ACTION,
+  "act=NAME|ACTION" wait for the element named NAME (the one offering ACTION where several are), then
+                perform its accessible action ACTION,
   "menu=NAME"   wait for the element named NAME, then click it with the secondary button (xdotool),
   "click=NAME"  wait for the element named NAME, then click it with the primary button (xdotool), as
                 a person does to put the text cursor in a field,
   "keys=KEYS"   press keys as xdotool names them (such as "ctrl+a" or "Return"),
   "type=TEXT"   type TEXT (xdotool),
   "gone"        wait until the window has closed.
-Reports the window's elements ("tree": role, name, description and states of each) once it shows,
-one JSON line per step done ("done": the step), and the elements after the last step ("after"; null
-when the window has gone), then exits. A step that cannot be done reports "error" and ends.
+Reports the window's elements ("tree": role, name, description, text where it has one, and states
+of each) once it shows, one JSON line per step done ("done": the step), and the elements after the
+last step ("after"; null when the window has gone), then exits. A step that cannot be done reports "error" and ends.
 """
 
 import re
@@ -40,15 +41,31 @@ def elements_of(window):
     return elements
 
 
+def text_of(element):
+    try:
+        return element.queryText().getText(0, -1)
+    except NotImplementedError:
+        return None
+
+
 def describe(element):
     states = element.getState()
     return {
+        "text": text_of(element),
         "role": element.getRoleName(),
         "name": element.name,
         "description": element.description,
         "states": [name for name, state in (("enabled", pyatspi.STATE_ENABLED), ("selected", pyatspi.STATE_SELECTED))
                    if states.contains(state)],
     }
+
+
+def action_names(element):
+    try:
+        action = element.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(index) for index in range(action.nActions)]
 
 
 def wait_for(find):
@@ -58,6 +75,11 @@ def wait_for(find):
         time.sleep(0.1)
         found = find()
     return found
+
+
+def on_window(window_name, command):
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(window_name), command],
+                   check=True)
 
 
 def main():
@@ -78,8 +100,7 @@ def main():
 
         if verb in ("keys", "type"):
             # Keys go to the window that has the keyboard, which is this one only once it is given it.
-            subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(window_name),
-                            "windowfocus"], check=True)
+            on_window(window_name, "windowfocus")
             subprocess.run(["xdotool", "key" if verb == "keys" else "type", "--delay", "40", name], check=True)
             report(done=step)
             continue
@@ -96,6 +117,9 @@ def main():
             if shown is None:
                 return None
             found = [element for element in elements_of(shown) if matching(element)]
+            if verb == "act":
+                # A section's heading may carry the name of the control it heads.
+                found = [element for element in found if action_name in action_names(element)] or found
             if not found:
                 return None
             return found[-1] if verb == "presslast" else found[0]
@@ -115,12 +139,14 @@ def main():
             action.doAction([action.getName(index) for index in range(action.nActions)].index("Press"))
         elif verb == "act":
             action = element.queryAction()
-            names = [action.getName(index) for index in range(action.nActions)]
+            names = action_names(element)
             if action_name not in names:
                 report(error="%r offers no action %r, only %r" % (name, action_name, names))
                 return 1
             action.doAction(names.index(action_name))
         elif verb in ("menu", "click"):
+            # Windows of one application may lie over each other: a click lands on the top one.
+            on_window(window_name, "windowraise")
             extents = element.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             subprocess.run(["xdotool", "mousemove", str(extents.x + extents.width // 2),
                             str(extents.y + extents.height // 2), "click", "3" if verb == "menu" else "1"],
