@@ -180,7 +180,7 @@ public:
             std::string refers;
             switch (item.kind) {
             case TarvikMentionItem::Kind::project:
-                refers = "The project " + item.title + ", a " + item.subtitle + ".";
+                refers = "The project " + item.title + ", of the kind " + item.subtitle + ".";
                 break;
             case TarvikMentionItem::Kind::chat:
                 for (const Made& past : made.peek())
