@@ -199,7 +199,7 @@ TEST_F(ComposerWindow, TheModelSheetChangesTheSettingsModel)
 TEST_F(ComposerWindowSignedIn, AMentionASkillAndATagTypedInReachTheBuildPastTheModeGate)
 {
     QProcess application;
-    launch(application, {"-demoComposer", "-demoNewProject"});
+    ASSERT_NO_FATAL_FAILURE(launch(application, {"-demoComposer", "-demoNewProject"}));
     EXPECT_TRUE(drive(application, "New project",
                       {"press=Create project", "click=Project name", "type=Orbit", "keys=Return", "absent=Project name",
                        "await=Orbit"}));
@@ -255,7 +255,7 @@ TEST_F(ComposerWindowSignedIn, APictureOverTheBuildsBoundIsRefusedBeforeAnyCall)
     ASSERT_GT(QFile(picture).size(), 700 * 1024);
 
     QProcess application;
-    launch(application, {"-demoComposer"});
+    ASSERT_NO_FATAL_FAILURE(launch(application, {"-demoComposer"}));
     EXPECT_TRUE(drive(application, "Composer", {"press=Attach a photo", "act=Attach|Photos"}));
     EXPECT_TRUE(drive(application, "Open", {"type=" + picture, "keys=Return", "gone"}));
     const auto refused = drive(application, "Composer",

@@ -14,9 +14,9 @@ Arguments: the application's process id, the window's name, then steps, each one
   "keys=KEYS"   press keys as xdotool names them (such as "ctrl+a" or "Return"),
   "type=TEXT"   type TEXT (xdotool),
   "gone"        wait until the window has closed.
-Reports the window's elements ("tree": role, name, description, text where it has one, and states
-of each) once it shows, one JSON line per step done ("done": the step), and the elements after the
-last step ("after"; null when the window has gone), then exits. A step that cannot be done reports "error" and ends.
+Reports the window's elements ("tree": role, name, description and states of each) once it shows,
+one JSON line per step done ("done": the step), and the elements after the last step ("after"; null
+when the window has gone), then exits. A step that cannot be done reports "error" and ends.
 """
 
 import re
@@ -41,17 +41,9 @@ def elements_of(window):
     return elements
 
 
-def text_of(element):
-    try:
-        return element.queryText().getText(0, -1)
-    except NotImplementedError:
-        return None
-
-
 def describe(element):
     states = element.getState()
     return {
-        "text": text_of(element),
         "role": element.getRoleName(),
         "name": element.name,
         "description": element.description,
