@@ -236,4 +236,7 @@ TEST_F(SignedInPhone, TheDocsSwitchMakesADocumentFromTheRecordedAnswer)
     const auto made = drive({"click=Message", "type=An onboarding guide for new volunteers", "press=Send",
                              "await^=Docs is at work", "await=Volunteer onboarding guide"});
     ASSERT_TRUE(made);
+    EXPECT_TRUE(showsInOrder(*made, {"An onboarding guide for new volunteers",
+                                     "Docs is done, Volunteer onboarding guide", "Volunteer onboarding guide",
+                                     "Welcome aboard", "This is a replayed deliverable from the local server"}));
 }
