@@ -36,7 +36,12 @@ using Clock = std::chrono::steady_clock;
 // What a build in progress has shown so far, under the ids its finished blocks keep.
 struct TarvikPhoneConversations::Streamed {
     tarvik::Uuid thoughtID = tarvik::Uuid::random();
+    // The thought's feed entry and the plan's steps keep their ids while the reply grows, so that
+    // their rows keep what they show (the thought's typewriter, a step's ring) from one piece to
+    // the next.
+    tarvik::Uuid thoughtStepID = tarvik::Uuid::random();
     tarvik::Uuid planID = tarvik::Uuid::random();
+    std::vector<tarvik::Uuid> planStepIDs;
     std::vector<tarvik::Uuid> beatIDs;
     std::string subject;
     std::string thought;
@@ -59,11 +64,15 @@ struct TarvikPhoneConversations::Streamed {
     };
     std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
 
-    const tarvik::Uuid& beatID(std::size_t index)
+    const tarvik::Uuid& beatID(std::size_t index) { return idAt(beatIDs, index); }
+    const tarvik::Uuid& planStepID(std::size_t index) { return idAt(planStepIDs, index); }
+
+private:
+    static const tarvik::Uuid& idAt(std::vector<tarvik::Uuid>& ids, std::size_t index)
     {
-        while (beatIDs.size() <= index)
-            beatIDs.push_back(tarvik::Uuid::random());
-        return beatIDs[index];
+        while (ids.size() <= index)
+            ids.push_back(tarvik::Uuid::random());
+        return ids[index];
     }
 };
 
@@ -263,12 +272,14 @@ void TarvikPhoneConversations::publish(Conversation& kept)
         if (run.tool) {
             all.push_back(Block::ToolRunning{run.toolID, *run.tool, false, std::nullopt});
         } else {
-            all.push_back(Block::AgentThought{run.thoughtID, run.thought, std::nullopt,
-                                              TarvikAgentActivitySynth::working(run.thought, run.subject)});
+            TarvikAgentActivity activity = TarvikAgentActivitySynth::working(run.thought, run.subject);
+            for (TarvikAgentActivityStep& step : activity.steps)
+                step.id = run.thoughtStepID;
+            all.push_back(Block::AgentThought{run.thoughtID, run.thought, std::nullopt, std::move(activity)});
             if (!run.plan.empty()) {
                 std::vector<TarvikBuildStep> steps;
-                for (const std::string& line : run.plan)
-                    steps.emplace_back(tarvik::Uuid::random(), line, TarvikBuildStep::Pending{});
+                for (std::size_t index = 0; index < run.plan.size(); ++index)
+                    steps.emplace_back(run.planStepID(index), run.plan[index], TarvikBuildStep::Pending{});
                 all.push_back(Block::AgentPlan{run.planID, std::move(steps), false});
             }
             std::optional<std::size_t> lastMade;
@@ -609,8 +620,8 @@ void TarvikPhoneConversations::finishBuild(const tarvik::Uuid& id, const std::op
         TarvikAgentActivitySynth::make(result->document, kept.document, result->narration, thought, seconds)});
     if (!result->plan.empty()) {
         std::vector<TarvikBuildStep> steps;
-        for (const std::string& line : result->plan)
-            steps.emplace_back(tarvik::Uuid::random(), line, TarvikBuildStep::Done{""});
+        for (std::size_t index = 0; index < result->plan.size(); ++index)
+            steps.emplace_back(run.planStepID(index), result->plan[index], TarvikBuildStep::Done{""});
         kept.settled.push_back(Block::AgentPlan{run.planID, std::move(steps), false});
     }
     for (std::size_t index = 0; index < result->narration.size(); ++index) {

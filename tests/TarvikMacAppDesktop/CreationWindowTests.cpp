@@ -1,15 +1,12 @@
 #include "ApplicationEnvironment.hpp"
+#include "DesktopClipboard.hpp"
 #include "DesktopScript.hpp"
 
-#include <QClipboard>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <string>
 #include <vector>
@@ -85,21 +82,6 @@ std::vector<std::string> buttonNames(const QJsonArray& elements)
         if (value.toObject()["role"].toString() == "push button" && !value.toObject()["name"].toString().isEmpty())
             names.push_back(value.toObject()["name"].toString().toStdString());
     return names;
-}
-
-// The clipboard's text once it matches `expected`, reading it as another program on this desktop
-// would; what it held last when it never does within the wait.
-QString clipboardMatching(const QRegularExpression& expected)
-{
-    QElapsedTimer waited;
-    waited.start();
-    QString text = QGuiApplication::clipboard()->text();
-    while (!expected.match(text).hasMatch() && waited.elapsed() < 30'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-        QThread::msleep(100);
-        text = QGuiApplication::clipboard()->text();
-    }
-    return text;
 }
 
 } // namespace creationWindowTests

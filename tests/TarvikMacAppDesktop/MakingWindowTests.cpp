@@ -1,5 +1,5 @@
-#include "ApplicationEnvironment.hpp"
 #include "DesktopScript.hpp"
+#include "ReplayBackend.hpp"
 
 #include <QFile>
 #include <QJsonArray>
@@ -15,48 +15,12 @@ class MakingWindow : public PrivateDesktopTest {};
 
 namespace makingWindowTests {
 
-// The local backend in replay mode, standing in for the generation service under /kie/.
-class ReplayBackend {
-public:
-    explicit ReplayBackend(const QTemporaryDir& folder)
-    {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(TARVIK_BACKEND, {"--port", "0", "--data", folder.filePath("backend"), "--replay",
-                                         QString(TARVIK_SOURCE_DIR) + "/TarvikBackend/Replays"});
-        const QRegularExpression listening("listening on (http://\\S+)");
-        QByteArray said;
-        while (m_process.waitForReadyRead(30'000)) {
-            said += m_process.readAll();
-            if (const auto found = listening.match(QString::fromUtf8(said)); found.hasMatch()) {
-                m_address = found.captured(1);
-                return;
-            }
-        }
-    }
-    ~ReplayBackend()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    ReplayBackend(const ReplayBackend&) = delete;
-    ReplayBackend& operator=(const ReplayBackend&) = delete;
-
-    // Empty when it did not start.
-    const QString& address() const { return m_address; }
-
-private:
-    QProcess m_process;
-    QString m_address;
-};
-
 // Where the application keeps its Kie.ai key and its library: the test's folder, the stand-in as
 // the service.
 QProcessEnvironment makingEnvironment(const QTemporaryDir& folder, const ReplayBackend& backend)
 {
-    QProcessEnvironment environment = applicationEnvironment(folder);
-    environment.insert("TARVIK_SECRETS", "file");
+    QProcessEnvironment environment = backend.environment(folder);
     environment.insert("TARVIK_KIE_API", backend.address() + "/kie");
-    environment.insert("TMPDIR", folder.path());
     return environment;
 }
 

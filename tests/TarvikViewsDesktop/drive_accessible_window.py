@@ -6,8 +6,11 @@ Arguments: the application's process id, the window's name, then steps, each one
   "presslast=NAME" the same with the last element of that name (a control named as a tab before it),
   "await^=TEXT" wait until the window shows an element whose name begins with TEXT,
   "absent=NAME" wait until the window shows no element named NAME,
-  "act=NAME|ACTION" wait for the element named NAME (the one offering ACTION where several are), then
-                perform its accessible action ACTION,
+  "count=N|NAME" wait until the window shows at least N elements named NAME,
+  "busy=NAME"   wait until the element named NAME is busy (content that keeps changing, such as the
+                item an agent is making now),
+  "act=NAME|ACTION" wait for an element named NAME that offers the accessible action ACTION, then
+                perform it,
   "menu=NAME"   wait for the element named NAME, then click it with the secondary button (xdotool),
   "click=NAME"  wait for the element named NAME, then click it with the primary button (xdotool), as
                 a person does to put the text cursor in a field,
@@ -47,7 +50,8 @@ def describe(element):
         "role": element.getRoleName(),
         "name": element.name,
         "description": element.description,
-        "states": [name for name, state in (("enabled", pyatspi.STATE_ENABLED), ("selected", pyatspi.STATE_SELECTED))
+        "states": [name for name, state in (("enabled", pyatspi.STATE_ENABLED), ("selected", pyatspi.STATE_SELECTED),
+                                            ("busy", pyatspi.STATE_BUSY))
                    if states.contains(state)],
     }
 
@@ -100,18 +104,35 @@ def main():
         action_name = None
         if verb == "act":
             name, _, action_name = name.partition("|")
+        if verb == "count":
+            wanted, _, name = name.partition("|")
+
+            def counted():
+                shown = window_of(process_id, window_name)
+                if shown is None:
+                    return None
+                return True if sum(element.name == name for element in elements_of(shown)) >= int(wanted) else None
+
+            if wait_for(counted) is None:
+                report(error="fewer than %s elements named %r in %r" % (wanted, name, window_name))
+                return 1
+            report(done=step)
+            continue
 
         def matching(element):
-            return element.name.startswith(name) if verb == "await^" else element.name == name
+            if verb == "await^":
+                return element.name.startswith(name)
+            if verb == "busy":
+                return element.name == name and element.getState().contains(pyatspi.STATE_BUSY)
+            if verb == "act":
+                return element.name == name and action_name in action_names(element)
+            return element.name == name
 
         def named():
             shown = window_of(process_id, window_name)
             if shown is None:
                 return None
             found = [element for element in elements_of(shown) if matching(element)]
-            if verb == "act":
-                # A section's heading may carry the name of the control it heads.
-                found = [element for element in found if action_name in action_names(element)] or found
             if not found:
                 return None
             return found[-1] if verb == "presslast" else found[0]
@@ -124,18 +145,14 @@ def main():
             continue
         element = wait_for(named)
         if element is None:
-            report(error="no element named %r in %r" % (name, window_name))
+            report(error="no %selement named %r in %r" % ({"busy": "busy ", "act": "%r-able " % action_name}.get(verb, ""),
+                                                          name, window_name))
             return 1
         if verb in ("press", "presslast"):
             action = element.queryAction()
             action.doAction([action.getName(index) for index in range(action.nActions)].index("Press"))
         elif verb == "act":
-            action = element.queryAction()
-            names = action_names(element)
-            if action_name not in names:
-                report(error="%r offers no action %r, only %r" % (name, action_name, names))
-                return 1
-            action.doAction(names.index(action_name))
+            element.queryAction().doAction(action_names(element).index(action_name))
         elif verb in ("menu", "click"):
             # Windows of one application may lie over each other: a click lands on the top one.
             on_window(window_name, "windowraise")

@@ -178,13 +178,16 @@ TEST_F(PhoneConversationTest, AProjectBuildStreamsItsBlocksThenSettlesThemUnderT
     const RunProject run("Keep it calm: one screen a day.");
     owner->openProject(run.project.id());
     Gate gate;
-    fake->answer = [&gate](std::size_t call, const Phone::OnText& onPartial, const Phone::OnText& onThought,
-                           std::stop_token stop) {
+    Gate grown;
+    fake->answer = [&gate, &grown](std::size_t call, const Phone::OnText& onPartial, const Phone::OnText& onThought,
+                                   std::stop_token stop) {
         TarvikAgentBuildResult result;
         if (call == 0) {
             onThought("Sketching a calm habit list");
             onPartial(R"({"plan":["Sketch screens","Wire habits"],"narration":[{"made":"Created screen [[Home]]"},)"
                       R"({"made":"Created screen [[Add]]"}],"document":{"name":"Habits",)");
+            grown.wait(stop);
+            onThought("Sketching a calm habit list, then wiring it");
             gate.wait(stop);
             result.document = TarvikAppExample::habitTracker();
         } else {
@@ -213,6 +216,27 @@ TEST_F(PhoneConversationTest, AProjectBuildStreamsItsBlocksThenSettlesThemUnderT
     EXPECT_TRUE(streaming->at(4).as<Block::AgentMade>()->focused) << "the last made item has the focus";
     EXPECT_EQ(owner->buildStatus(), "Habits") << "the app's name once the reply names it";
 
+    // A growing thought keeps its feed entry and the plan its steps, so that their rows keep their
+    // state (the thought's typewriter goes on from where it was rather than starting again).
+    grown.open();
+    ASSERT_TRUE(
+        until([&] { return allOf<Block::AgentThought>(owner->blocks()).front()->text.ends_with("wiring it"); }));
+    const auto growing = owner->blocks();
+    const auto feedIDs = [](const Block& block) {
+        std::vector<tarvik::Uuid> ids;
+        for (const auto& step : block.as<Block::AgentThought>()->activity->steps)
+            ids.push_back(step.id);
+        return ids;
+    };
+    const auto stepIDs = [](const Block& block) {
+        std::vector<tarvik::Uuid> ids;
+        for (const auto& step : block.as<Block::AgentPlan>()->steps)
+            ids.push_back(step.id());
+        return ids;
+    };
+    EXPECT_EQ(feedIDs(growing->at(1)), feedIDs(streaming->at(1)));
+    EXPECT_EQ(stepIDs(growing->at(2)), stepIDs(streaming->at(2)));
+
     gate.open();
     ASSERT_TRUE(settledAfter(1));
     const auto built = owner->blocks();
@@ -226,6 +250,7 @@ TEST_F(PhoneConversationTest, AProjectBuildStreamsItsBlocksThenSettlesThemUnderT
     EXPECT_TRUE(built->at(1).as<Block::AgentThought>()->seconds) << "the thought gets its seconds";
     for (const auto& step : built->at(2).as<Block::AgentPlan>()->steps)
         EXPECT_EQ(std::get<TarvikBuildStep::Done>(step.state()).duration, "");
+    EXPECT_EQ(stepIDs(built->at(2)), stepIDs(streaming->at(2))) << "a step turns done in its own row";
     EXPECT_FALSE(built->at(4).as<Block::AgentMade>()->focused);
     const auto& stages = built->at(5).as<Block::BuildSteps>()->steps;
     ASSERT_EQ(stages.size(), 3u);
