@@ -12,6 +12,7 @@
 #include <array>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 #include <stdexcept>
@@ -22,6 +23,27 @@ using namespace tarvik::views;
 using Colors = TarvikTokens::Colors;
 
 namespace {
+
+// The spaces in `text`, eight bytes at a time: a long source is counted before it is cut.
+std::size_t codeBlockSpaceCount(std::string_view text)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
+    std::size_t count = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        word ^= ones * ' ';
+        // The high bit of each byte that was a space, and of no other.
+        const std::uint64_t spaces = ~(((word & low7) + low7) | word | low7);
+        // Each flag moved to the low bit of its byte, and the bytes summed in the top one.
+        count += static_cast<std::size_t>(((spaces >> 7) * ones) >> 56);
+    }
+    for (; at < text.size(); ++at)
+        count += text[at] == ' ' ? 1 : 0;
+    return count;
+}
 
 bool codeBlockIsContinuation(unsigned char byte)
 {
@@ -116,12 +138,27 @@ locale_t codeBlockCLocale()
     return locale;
 }
 
+// Whether `text` starts as a double can: white space, a sign, a dot, a digit, "inf" or "nan". Most
+// words fail here, before the copy the parse needs.
+bool codeBlockMayReadAsNumber(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    const auto first = static_cast<unsigned char>(text[0]);
+    if ((first >= '0' && first <= '9') || first == '.' || first == '+' || first == '-' || first == ' ' ||
+        (first >= '\t' && first <= '\r'))
+        return true;
+    const auto folded = static_cast<unsigned char>(first | 0x20);
+    return (folded == 'i' && codeBlockStartsWithFolded(text, "inf")) ||
+           (folded == 'n' && codeBlockStartsWithFolded(text, "nan"));
+}
+
 TarvikCodeTone codeBlockToneOf(std::string_view piece)
 {
     const std::string_view core = TarvikCodeBlock::core(piece);
     if (codeBlockIsKeyword(core))
         return TarvikCodeTone::strong;
-    if (piece.starts_with('"') || TarvikCodeBlock::readsAsNumber(core))
+    if (piece.starts_with('"') || (codeBlockMayReadAsNumber(core) && TarvikCodeBlock::readsAsNumber(core)))
         return TarvikCodeTone::quiet;
     return TarvikCodeTone::plain;
 }
@@ -131,8 +168,19 @@ TarvikCodeTone codeBlockToneOf(std::string_view piece)
 std::string_view TarvikCodeBlock::core(std::string_view piece)
 {
     std::size_t start = 0;
-    while (start < piece.size() && !codeBlockIsAlphanumericAt(piece, start))
-        start += codeBlockCodePointAt(piece, start).second;
+    while (start < piece.size()) {
+        const auto byte = static_cast<unsigned char>(piece[start]);
+        if (byte < 0x80) {
+            if (codeBlockIsAsciiAlphanumeric(byte))
+                break;
+            ++start;
+            continue;
+        }
+        const auto [codePoint, length] = codeBlockCodePointAt(piece, start);
+        if (tarvik::text::isAlphanumeric(codePoint))
+            break;
+        start += length;
+    }
     std::size_t end = piece.size();
     // An ASCII byte is a code point of its own: no need to look for where it starts.
     while (end > start && static_cast<unsigned char>(piece[end - 1]) < 0x80) {
@@ -151,15 +199,7 @@ std::string_view TarvikCodeBlock::core(std::string_view piece)
 
 bool TarvikCodeBlock::readsAsNumber(std::string_view text)
 {
-    if (text.empty())
-        return false;
-    // A double starts with white space, a sign, a dot, a digit, "inf" or "nan"; most words fail
-    // here without the copy the parse needs.
-    const auto first = static_cast<unsigned char>(text[0]);
-    const bool possible = (first >= '0' && first <= '9') || first == '.' || first == '+' || first == '-' ||
-                          std::string_view(" \t\n\v\f\r").find(char(first)) != std::string_view::npos ||
-                          codeBlockStartsWithFolded(text, "inf") || codeBlockStartsWithFolded(text, "nan");
-    if (!possible)
+    if (!codeBlockMayReadAsNumber(text))
         return false;
     // The parse wants a terminated text; short ones are copied onto the stack.
     std::array<char, 64> shortCopy;
@@ -184,7 +224,7 @@ std::vector<TarvikCodeBlock::Run> TarvikCodeBlock::runs(std::string_view source)
         throw std::length_error("colouring code of 4 GiB or more");
     std::vector<Run> result;
     // One run per space and one after the last: known up front, so a long text's runs are never moved.
-    result.reserve(static_cast<std::size_t>(std::count(source.begin(), source.end(), ' ')) + 1);
+    result.reserve(codeBlockSpaceCount(source) + 1);
     // Pieces are a few bytes long on average: a plain walk beats a library search per piece.
     std::size_t start = 0;
     for (std::size_t at = 0; at < source.size(); ++at) {
