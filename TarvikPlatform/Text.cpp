@@ -11,7 +11,10 @@
 #include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
 #include <unicode/uchar.h>
+#include <unicode/ucol.h>
 #include <unicode/unistr.h>
+#include <unicode/usearch.h>
+#include <unicode/ustring.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace tarvik::text {
 namespace {
@@ -649,15 +653,21 @@ std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep
 
 namespace {
 
+// The locale text is compared in. The C locale reads as "en_US_POSIX", whose collation orders by
+// code point and so tells capitals from small letters at every strength; text is compared as the
+// root locale does then.
+const icu::Locale& collationLocale()
+{
+    const icu::Locale& current = icu::Locale::getDefault();
+    return std::strcmp(current.getVariant(), "POSIX") == 0 ? icu::Locale::getRoot() : current;
+}
+
 // A collator is costly to open, so each thread keeps one for the locale it last used.
 icu::RuleBasedCollator& currentCollator()
 {
     thread_local std::unique_ptr<icu::RuleBasedCollator> collator;
     thread_local std::string collatorLocale;
-    // The C locale reads as "en_US_POSIX", whose collation orders by code point and so tells
-    // capitals from small letters at every strength; text is compared as the root locale does then.
-    const icu::Locale& current = icu::Locale::getDefault();
-    const icu::Locale& locale = std::strcmp(current.getVariant(), "POSIX") == 0 ? icu::Locale::getRoot() : current;
+    const icu::Locale& locale = collationLocale();
     if (!collator || collatorLocale != locale.getName()) {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Collator> opened(icu::Collator::createInstance(locale, status));
@@ -702,9 +712,46 @@ bool localizedCaseInsensitiveContains(std::string_view text, std::string_view qu
 }
 
 struct LocalizedSearch::Prepared {
-    // Its own copy, so that a change of locale on this thread cannot pull the collator away.
-    std::unique_ptr<icu::RuleBasedCollator> collator;
-    std::unique_ptr<icu::StringSearch> search;
+    struct CloseCollator {
+        void operator()(UCollator* collator) const { ucol_close(collator); }
+    };
+    struct CloseSearch {
+        void operator()(UStringSearch* search) const { usearch_close(search); }
+    };
+    // The search reads the pattern and each text in place rather than copying them, so both live
+    // here; the text buffers are reused, so a look allocates nothing once they have grown to the
+    // longest text.
+    std::u16string pattern;
+    std::u16string converted;
+    std::u16string folded;
+    // Its own collator, so that a change of locale on this thread cannot pull it away.
+    std::unique_ptr<UCollator, CloseCollator> collator;
+    std::unique_ptr<UStringSearch, CloseSearch> search;
+
+    // `text` case-folded as foldedUnicodeOf does, in `folded`; its length.
+    int32_t fold(std::string_view text)
+    {
+        // UTF-16 never takes more units than UTF-8 takes bytes.
+        if (converted.size() < text.size())
+            converted.resize(text.size());
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t convertedLength = 0;
+        u_strFromUTF8WithSub(converted.data(), static_cast<int32_t>(converted.size()), &convertedLength, text.data(),
+                             static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+        check(status, "searching text");
+        // Folding can lengthen the text (one letter becomes up to three); the second try has room.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            status = U_ZERO_ERROR;
+            const int32_t length = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), converted.data(),
+                                                 convertedLength, U_FOLD_CASE_DEFAULT, &status);
+            if (status != U_BUFFER_OVERFLOW_ERROR) {
+                check(status, "searching text");
+                return length;
+            }
+            folded.resize(static_cast<std::size_t>(length));
+        }
+        throw std::runtime_error("searching text: folding did not fit");
+    }
 };
 
 LocalizedSearch::LocalizedSearch(std::string_view query)
@@ -712,13 +759,19 @@ LocalizedSearch::LocalizedSearch(std::string_view query)
     if (query.empty())
         return;
     auto prepared = std::make_unique<Prepared>();
-    prepared->collator.reset(currentCollator().clone());
-    if (!prepared->collator)
-        throw std::runtime_error("copying a collator");
+    const icu::UnicodeString pattern = foldedUnicodeOf(query);
+    prepared->pattern.assign(pattern.getBuffer(), static_cast<std::size_t>(pattern.length()));
     UErrorCode status = U_ZERO_ERROR;
+    prepared->collator.reset(ucol_open(collationLocale().getName(), &status));
+    check(status, "opening a collator");
+    ucol_setStrength(prepared->collator.get(), UCOL_SECONDARY);
+    ucol_setAttribute(prepared->collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    check(status, "opening a collator");
     // A search needs some text to begin with; each look replaces it.
-    prepared->search = std::make_unique<icu::StringSearch>(foldedUnicodeOf(query), icu::UnicodeString(u" "),
-                                                           prepared->collator.get(), nullptr, status);
+    static constexpr char16_t placeholder[] = u" ";
+    prepared->search.reset(usearch_openFromCollator(prepared->pattern.data(),
+                                                    static_cast<int32_t>(prepared->pattern.size()), placeholder, 1,
+                                                    prepared->collator.get(), nullptr, &status));
     check(status, "searching text");
     m_prepared = std::move(prepared);
 }
@@ -731,10 +784,11 @@ bool LocalizedSearch::foundIn(std::string_view text)
         return true;
     if (text.empty())
         return false;
+    const int32_t length = m_prepared->fold(text);
     UErrorCode status = U_ZERO_ERROR;
-    m_prepared->search->setText(foldedUnicodeOf(text), status);
+    usearch_setText(m_prepared->search.get(), m_prepared->folded.data(), length, &status);
     check(status, "searching text");
-    const int32_t found = m_prepared->search->first(status);
+    const int32_t found = usearch_first(m_prepared->search.get(), &status);
     check(status, "searching text");
     return found != USEARCH_DONE;
 }

@@ -202,7 +202,7 @@ void codeRuns(std::string_view input)
 {
     std::string joined;
     for (const auto& run : TarvikCodeBlock::runs(input))
-        joined += run.text;
+        joined += run.text(input);
     if (joined != input)
         throw std::logic_error("the code block's runs do not give the source back");
     for (const TarvikSourceLanguage& language : TarvikSourceLanguage::allCases()) {

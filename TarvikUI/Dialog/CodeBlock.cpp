@@ -9,15 +9,41 @@
 #include "TarvikViews/Stacks.hpp"
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <locale.h>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 using namespace tarvik::views;
 using Colors = TarvikTokens::Colors;
 
 namespace {
+
+// The spaces in `text`, eight bytes at a time: a long source is counted before it is cut.
+std::size_t codeBlockSpaceCount(std::string_view text)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
+    std::size_t count = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        word ^= ones * ' ';
+        // The high bit of each byte that was a space, and of no other.
+        const std::uint64_t spaces = ~(((word & low7) + low7) | word | low7);
+        // Each flag moved to the low bit of its byte, and the bytes summed in the top one.
+        count += static_cast<std::size_t>(((spaces >> 7) * ones) >> 56);
+    }
+    for (; at < text.size(); ++at)
+        count += text[at] == ' ' ? 1 : 0;
+    return count;
+}
 
 bool codeBlockIsContinuation(unsigned char byte)
 {
@@ -70,9 +96,40 @@ std::size_t codeBlockCodePointStartBefore(std::string_view text, std::size_t end
     return end - 1;
 }
 
+bool codeBlockIsAsciiAlphanumeric(unsigned char byte)
+{
+    return (byte >= '0' && byte <= '9') || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z');
+}
+
+// Code is mostly ASCII, where letters and digits are the only letters, marks and numbers.
 bool codeBlockIsAlphanumericAt(std::string_view text, std::size_t at)
 {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80)
+        return codeBlockIsAsciiAlphanumeric(byte);
     return tarvik::text::isAlphanumeric(codeBlockCodePointAt(text, at).first);
+}
+
+// Whether `text` starts with `word` in either case (`word` in small letters).
+bool codeBlockStartsWithFolded(std::string_view text, std::string_view word)
+{
+    if (text.size() < word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) | 0x20) != static_cast<unsigned char>(word[i]))
+            return false;
+    return true;
+}
+
+bool codeBlockIsKeyword(std::string_view core)
+{
+    // Every keyword is two to six small letters; most pieces are turned away before any comparing.
+    if (core.size() < 2 || core.size() > 6 || core[0] < 'a' || core[0] > 'z')
+        return false;
+    return std::any_of(TarvikCodeBlock::keywords.begin(), TarvikCodeBlock::keywords.end(),
+                       [core](std::string_view keyword) {
+                           return keyword.size() == core.size() && keyword[0] == core[0] && keyword == core;
+                       });
 }
 
 locale_t codeBlockCLocale()
@@ -81,13 +138,27 @@ locale_t codeBlockCLocale()
     return locale;
 }
 
+// Whether `text` starts as a double can: white space, a sign, a dot, a digit, "inf" or "nan". Most
+// words fail here, before the copy the parse needs.
+bool codeBlockMayReadAsNumber(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    const auto first = static_cast<unsigned char>(text[0]);
+    if ((first >= '0' && first <= '9') || first == '.' || first == '+' || first == '-' || first == ' ' ||
+        (first >= '\t' && first <= '\r'))
+        return true;
+    const auto folded = static_cast<unsigned char>(first | 0x20);
+    return (folded == 'i' && codeBlockStartsWithFolded(text, "inf")) ||
+           (folded == 'n' && codeBlockStartsWithFolded(text, "nan"));
+}
+
 TarvikCodeTone codeBlockToneOf(std::string_view piece)
 {
     const std::string_view core = TarvikCodeBlock::core(piece);
-    if (std::find(TarvikCodeBlock::keywords.begin(), TarvikCodeBlock::keywords.end(), core) !=
-        TarvikCodeBlock::keywords.end())
+    if (codeBlockIsKeyword(core))
         return TarvikCodeTone::strong;
-    if (piece.starts_with('"') || TarvikCodeBlock::readsAsNumber(core))
+    if (piece.starts_with('"') || (codeBlockMayReadAsNumber(core) && TarvikCodeBlock::readsAsNumber(core)))
         return TarvikCodeTone::quiet;
     return TarvikCodeTone::plain;
 }
@@ -97,9 +168,26 @@ TarvikCodeTone codeBlockToneOf(std::string_view piece)
 std::string_view TarvikCodeBlock::core(std::string_view piece)
 {
     std::size_t start = 0;
-    while (start < piece.size() && !codeBlockIsAlphanumericAt(piece, start))
-        start += codeBlockCodePointAt(piece, start).second;
+    while (start < piece.size()) {
+        const auto byte = static_cast<unsigned char>(piece[start]);
+        if (byte < 0x80) {
+            if (codeBlockIsAsciiAlphanumeric(byte))
+                break;
+            ++start;
+            continue;
+        }
+        const auto [codePoint, length] = codeBlockCodePointAt(piece, start);
+        if (tarvik::text::isAlphanumeric(codePoint))
+            break;
+        start += length;
+    }
     std::size_t end = piece.size();
+    // An ASCII byte is a code point of its own: no need to look for where it starts.
+    while (end > start && static_cast<unsigned char>(piece[end - 1]) < 0x80) {
+        if (codeBlockIsAsciiAlphanumeric(static_cast<unsigned char>(piece[end - 1])))
+            return piece.substr(start, end - start);
+        --end;
+    }
     while (end > start) {
         const std::size_t last = codeBlockCodePointStartBefore(piece, end);
         if (codeBlockIsAlphanumericAt(piece, last))
@@ -111,39 +199,53 @@ std::string_view TarvikCodeBlock::core(std::string_view piece)
 
 bool TarvikCodeBlock::readsAsNumber(std::string_view text)
 {
-    if (text.empty())
+    if (!codeBlockMayReadAsNumber(text))
         return false;
-    const std::string terminated(text);
+    // The parse wants a terminated text; short ones are copied onto the stack.
+    std::array<char, 64> shortCopy;
+    std::string longCopy;
+    const char* terminated = nullptr;
+    if (text.size() < shortCopy.size()) {
+        std::copy(text.begin(), text.end(), shortCopy.begin());
+        shortCopy[text.size()] = '\0';
+        terminated = shortCopy.data();
+    } else {
+        longCopy.assign(text);
+        terminated = longCopy.c_str();
+    }
     char* end = nullptr;
-    strtod_l(terminated.c_str(), &end, codeBlockCLocale());
-    return end == terminated.c_str() + terminated.size();
+    strtod_l(terminated, &end, codeBlockCLocale());
+    return end == terminated + text.size();
 }
 
 std::vector<TarvikCodeBlock::Run> TarvikCodeBlock::runs(std::string_view source)
 {
+    if (source.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("colouring code of 4 GiB or more");
     std::vector<Run> result;
     // One run per space and one after the last: known up front, so a long text's runs are never moved.
-    result.reserve(static_cast<std::size_t>(std::count(source.begin(), source.end(), ' ')) + 1);
+    result.reserve(codeBlockSpaceCount(source) + 1);
+    // Pieces are a few bytes long on average: a plain walk beats a library search per piece.
     std::size_t start = 0;
-    while (true) {
-        const std::size_t space = source.find(' ', start);
-        const bool last = space == std::string_view::npos;
-        const std::string_view piece = source.substr(start, last ? std::string_view::npos : space - start);
-        std::string text(piece);
-        if (!last)
-            text.push_back(' ');
-        result.push_back(Run{std::move(text), codeBlockToneOf(piece)});
-        if (last)
-            return result;
-        start = space + 1;
+    for (std::size_t at = 0; at < source.size(); ++at) {
+        if (source[at] != ' ')
+            continue;
+        result.push_back(Run{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(at + 1 - start),
+                             codeBlockToneOf(source.substr(start, at - start))});
+        start = at + 1;
     }
+    result.push_back(Run{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(source.size() - start),
+                         codeBlockToneOf(source.substr(start))});
+    return result;
 }
 
 std::vector<TextRun> TarvikCodeBlock::highlighted(const ViewContext& context) const
 {
+    const std::vector<Run> pieces = runs(source);
     std::vector<TextRun> styled;
-    for (Run& run : runs(source)) {
-        TextRun piece = tarvikCodeRun(std::move(run.text), run.tone, context);
+    styled.reserve(pieces.size());
+    for (const Run& run : pieces) {
+        TextRun piece = tarvikCodeRun(std::string(run.text(source)), run.tone, context);
         if (run.tone == TarvikCodeTone::strong)
             piece.font = TarvikTokens::Typography::code().withWeight(Font::Weight::semibold);
         styled.push_back(std::move(piece));

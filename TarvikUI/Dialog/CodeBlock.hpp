@@ -5,6 +5,7 @@
 #include "TarvikViews/View.hpp"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,13 +24,17 @@ struct TarvikCodeBlock {
                                                                "import", "return", "if",     "else",   "for",   "in",
                                                                "while",  "guard",  "switch", "case",   "init"};
 
+    // A stretch of the source in bytes, kept small: a long source has tens of thousands of runs.
     struct Run {
-        std::string text;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
         TarvikCodeTone tone = TarvikCodeTone::plain;
+
+        std::string_view text(std::string_view source) const { return source.substr(offset, length); }
         friend bool operator==(const Run&, const Run&) = default;
     };
     // The source cut at every U+0020, each piece with the space after it; joined they give the
-    // source back exactly.
+    // source back exactly. A source of 4 GiB or more is refused with std::length_error.
     static std::vector<Run> runs(std::string_view source);
     // A piece without the letters-marks-and-numbers-less characters at either end.
     static std::string_view core(std::string_view piece);

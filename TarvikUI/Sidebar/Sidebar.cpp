@@ -23,6 +23,7 @@
 #include "TarvikViews/Text.hpp"
 
 #include <algorithm>
+#include <memory>
 
 using namespace tarvik::views;
 using TarvikUI::HistoryAction;
@@ -308,9 +309,15 @@ bool TarvikSidebar::hasProjects() const
 
 bool TarvikSidebar::noResults(std::string_view searchText) const
 {
-    if (sidebarQuery(searchText).empty())
+    const std::string query = sidebarQuery(searchText);
+    if (query.empty())
         return false;
-    return filteredProjects(searchText).empty() && filteredHistory(searchText).empty();
+    // Stops at the first match instead of building both lists.
+    tarvik::text::LocalizedSearch search(query);
+    return std::none_of(projects.begin(), projects.end(),
+                        [&](const TarvikProject& project) { return search.foundIn(project.name); }) &&
+           std::none_of(history.begin(), history.end(),
+                        [&](const TarvikHistoryEntry& entry) { return !entry.tool && search.foundIn(entry.title); });
 }
 
 View TarvikSidebar::accountBlock(const ViewContext& context) const
@@ -429,7 +436,8 @@ View TarvikSidebar::projectRow(const TarvikProject& project, const State& state,
                    sidebarEllipsisMenu(std::move(items), TarvikL10n::s("sidebar.project.actions.label"), context)});
 }
 
-View TarvikSidebar::projectsBlock(const State& state, const ViewContext& context) const
+View TarvikSidebar::projectsBlock(const State& state, std::vector<TarvikProject> shown,
+                                  const ViewContext& context) const
 {
     const bool expanded = state.projectsExpanded.get();
     const auto flag = state.projectsExpanded;
@@ -459,14 +467,15 @@ View TarvikSidebar::projectsBlock(const State& state, const ViewContext& context
                 },
                 context));
         }
-        for (const TarvikProject& project : filteredProjects(state.searchText.get()))
+        for (const TarvikProject& project : shown)
             rows.push_back(projectRow(project, state, context).id(project.id().string()));
         parts.push_back(VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, std::move(rows)));
     }
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(parts)).padding(Edge::bottom, 8);
 }
 
-View TarvikSidebar::historyBlock(const State& state, const ViewContext& context) const
+View TarvikSidebar::historyBlock(const State& state, std::vector<TarvikHistoryEntry> shown,
+                                 const ViewContext& context) const
 {
     SidebarHistoryRows rows{
         .onHistory = onHistory,
@@ -483,11 +492,12 @@ View TarvikSidebar::historyBlock(const State& state, const ViewContext& context)
                          {sidebarSectionTitle("sidebar.section.history", context), Spacer(0)})
                       .padding(Edge::horizontal, 20)
                       .padding(Edge::bottom, 2);
-    View list = LazyVStack(
-        {.alignment = HorizontalAlignment::center, .spacing = 0},
-        {ForEach(
-            filteredHistory(state.searchText.get()), [](const TarvikHistoryEntry& entry) { return entry.id.string(); },
-            [rows](const TarvikHistoryEntry& entry) { return rows.row(entry); })});
+    // The rows share the one filtered list: only the rows in view are built, and nothing copies it again.
+    const auto entries = std::make_shared<const std::vector<TarvikHistoryEntry>>(std::move(shown));
+    View list = LazyVStack({.alignment = HorizontalAlignment::center, .spacing = 0},
+                           {ForEachIndexed(
+                               entries->size(), [entries](std::size_t index) { return (*entries)[index].id.string(); },
+                               [entries, rows](std::size_t index) { return rows.row((*entries)[index]); })});
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {header, list});
 }
 
@@ -612,12 +622,19 @@ View TarvikSidebar::body(ViewContext& context) const
         .dynamicTypeSize = context.env<DynamicTypeSizeKey>(),
     };
     std::vector<View> middle{destinationsBlock(state, context)};
-    if (!hasProjects())
+    if (!hasProjects()) {
         middle.push_back(emptyState(context));
-    else if (noResults(state.searchText.get()))
-        middle.push_back(searchEmptyState(context));
-    else
-        middle.push_back(Group({projectsBlock(state, context), historyBlock(state, context)}));
+    } else {
+        // Each list is filtered once a keystroke; the no-results check reads the same lists.
+        const std::string query = sidebarQuery(state.searchText.get());
+        std::vector<TarvikProject> shownProjects = filteredProjects(query);
+        std::vector<TarvikHistoryEntry> shownHistory = filteredHistory(query);
+        if (!query.empty() && shownProjects.empty() && shownHistory.empty())
+            middle.push_back(searchEmptyState(context));
+        else
+            middle.push_back(Group({projectsBlock(state, std::move(shownProjects), context),
+                                    historyBlock(state, std::move(shownHistory), context)}));
+    }
     View frame = VStack(
                      {.alignment = HorizontalAlignment::leading, .spacing = 0},
                      {accountBlock(context).padding(Edge::bottom, 8),

@@ -62,10 +62,12 @@ private:
     tarvik::views::View accountBlock(const tarvik::views::ViewContext& context) const;
     tarvik::views::View footerBlock(const State& state, const tarvik::views::ViewContext& context) const;
     tarvik::views::View destinationsBlock(const State& state, const tarvik::views::ViewContext& context) const;
-    tarvik::views::View projectsBlock(const State& state, const tarvik::views::ViewContext& context) const;
+    tarvik::views::View projectsBlock(const State& state, std::vector<TarvikUI::TarvikProject> shown,
+                                      const tarvik::views::ViewContext& context) const;
     tarvik::views::View projectRow(const TarvikUI::TarvikProject& project, const State& state,
                                    const tarvik::views::ViewContext& context) const;
-    tarvik::views::View historyBlock(const State& state, const tarvik::views::ViewContext& context) const;
+    tarvik::views::View historyBlock(const State& state, std::vector<TarvikHistoryEntry> shown,
+                                     const tarvik::views::ViewContext& context) const;
     tarvik::views::View emptyState(const tarvik::views::ViewContext& context) const;
     tarvik::views::View searchEmptyState(const tarvik::views::ViewContext& context) const;
     tarvik::views::View withDialogs(tarvik::views::View frame, const State& state) const;

@@ -2,11 +2,12 @@
 
 #include "TarvikViews/Text.hpp"
 
+#include <cstdint>
 #include <string>
 
 // How a piece of coloured source stands out. Code is told apart by weight and the three text
 // colours rather than by hue, the same way wherever code is shown.
-enum class TarvikCodeTone {
+enum class TarvikCodeTone : std::uint8_t {
     strong, // semibold, primary text colour
     plain,  // primary text colour
     quiet,  // secondary text colour

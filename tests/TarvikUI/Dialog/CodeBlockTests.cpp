@@ -10,7 +10,21 @@ namespace tarvik::testing {
 namespace {
 
 using CodeBlockTone = TarvikCodeTone;
-using CodeBlockRuns = std::vector<TarvikCodeBlock::Run>;
+
+struct CodeBlockRun {
+    std::string text;
+    CodeBlockTone tone;
+    friend bool operator==(const CodeBlockRun&, const CodeBlockRun&) = default;
+};
+using CodeBlockRuns = std::vector<CodeBlockRun>;
+
+CodeBlockRuns codeBlockRunsOf(std::string_view source)
+{
+    CodeBlockRuns shown;
+    for (const TarvikCodeBlock::Run& run : TarvikCodeBlock::runs(source))
+        shown.push_back({std::string(run.text(source)), run.tone});
+    return shown;
+}
 
 std::string joinedCodeRuns(const CodeBlockRuns& runs)
 {
@@ -56,12 +70,32 @@ TEST(TarvikCodeBlock, ColoursEachSpaceSeparatedPieceByItsCore)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.source);
-        const CodeBlockRuns runs = TarvikCodeBlock::runs(testCase.source);
+        const CodeBlockRuns runs = codeBlockRunsOf(testCase.source);
         EXPECT_EQ(runs, testCase.runs);
         EXPECT_EQ(joinedCodeRuns(runs), testCase.source);
     }
     // The accent is a mark, so it stays inside the core rather than being trimmed off.
     EXPECT_EQ(TarvikCodeBlock::core("(" + decomposed + ")"), decomposed);
+}
+
+TEST(TarvikCodeBlock, ReadsNumbersAsTheCParseDoesWhateverTheirFirstCharacter)
+{
+    const struct {
+        std::string_view text;
+        bool number;
+    } cases[] = {
+        {"42", true},    {".5", true},  {"-1", true},
+        {"+1e3", true},  {" 7", true},  {"\t7", true},
+        {"NaN", true},   {"INF", true}, {"Infinity", true},
+        {"0X1P3", true}, {"n", false},  {"in", false},
+        {"nano", false}, {"x1", false}, {"1e", false},
+        {"", false},     {"1 ", false}, {std::string_view("1\0", 2), false}, // the parse stops at the zero byte
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(TarvikCodeBlock::readsAsNumber(testCase.text), testCase.number) << testCase.text;
+    // Longer than any short copy: still parsed whole.
+    EXPECT_TRUE(TarvikCodeBlock::readsAsNumber(std::string(100, '9')));
+    EXPECT_FALSE(TarvikCodeBlock::readsAsNumber(std::string(100, '9') + "x"));
 }
 
 TEST(TarvikCodeBlock, ShowsTheSourceUnchangedInsideItsPaddedCard)
