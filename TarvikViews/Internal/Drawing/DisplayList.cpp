@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <deque>
+#include <list>
 #include <map>
 #include <tuple>
 
@@ -36,6 +37,79 @@ bool sameState(const PaintState& first, const PaintState& second)
     return sameClip && first.transform == second.transform && first.pen == second.pen && first.brush == second.brush &&
            first.brushOrigin == second.brushOrigin && first.opacity == second.opacity &&
            first.composition == second.composition && first.hints == second.hints;
+}
+
+bool sameList(const DisplayList& first, const DisplayList& second);
+
+bool sameOp(const PathItem& first, const PathItem& second)
+{
+    return first.path == second.path;
+}
+bool sameOp(const PolygonItem& first, const PolygonItem& second)
+{
+    return first.mode == second.mode && first.points == second.points;
+}
+bool sameOp(const ImageItem& first, const ImageItem& second)
+{
+    return first.target == second.target && first.source == second.source && first.flags == second.flags &&
+           first.image.cacheKey() == second.image.cacheKey();
+}
+bool sameOp(const PixmapItem& first, const PixmapItem& second)
+{
+    return first.target == second.target && first.source == second.source && first.tiled == second.tiled &&
+           first.pixmap.cacheKey() == second.pixmap.cacheKey();
+}
+// The same text in the same font from the same place shapes to the same glyphs.
+bool sameOp(const TextItem& first, const TextItem& second)
+{
+    return first.baseline == second.baseline && first.origin == second.origin && first.text == second.text &&
+           first.font == second.font;
+}
+bool sameOp(const GlyphRunItem& first, const GlyphRunItem& second)
+{
+    return first.position == second.position && first.run == second.run;
+}
+bool sameOp(const NodeItem& first, const NodeItem& second)
+{
+    return first.node == second.node;
+}
+bool sameOp(const LayerItem& first, const LayerItem& second)
+{
+    if (first.layer == second.layer)
+        return true;
+    const Painter::LayerEffects& a = first.layer->effects;
+    const Painter::LayerEffects& b = second.layer->effects;
+    const bool sameEffects = a.opacity == b.opacity && a.blendMode == b.blendMode && a.blur == b.blur &&
+                             a.blurOpaque == b.blurOpaque && a.shadowColor == b.shadowColor &&
+                             a.shadowRadius == b.shadowRadius && a.shadowX == b.shadowX && a.shadowY == b.shadowY &&
+                             a.bounds == b.bounds;
+    const auto& firstMask = first.layer->mask;
+    const auto& secondMask = second.layer->mask;
+    return sameEffects && sameList(first.layer->content, second.layer->content) &&
+           firstMask.has_value() == secondMask.has_value() && (!firstMask || sameList(*firstMask, *secondMask));
+}
+
+// Whether two recordings draw exactly the same: then what was painted from the first still stands.
+bool sameList(const DisplayList& first, const DisplayList& second)
+{
+    if (first.items.size() != second.items.size() || first.states.size() != second.states.size() ||
+        first.bounds != second.bounds)
+        return false;
+    for (std::size_t index = 0; index < first.states.size(); ++index) {
+        if (!sameState(first.states[index], second.states[index]))
+            return false;
+    }
+    for (std::size_t index = 0; index < first.items.size(); ++index) {
+        const DisplayItem& a = first.items[index];
+        const DisplayItem& b = second.items[index];
+        if (a.state != b.state || a.op.index() != b.op.index())
+            return false;
+        const bool same = std::visit(
+            [&](const auto& op) { return sameOp(op, std::get<std::decay_t<decltype(op)>>(b.op)); }, a.op);
+        if (!same)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -356,19 +430,120 @@ void makeOpaque(QImage& image)
     }
 }
 
-void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget& target, const ReplayEntry& entry)
+// Whether a list draws only by itself: no other node's drawing and no layer of its own.
+bool drawsAlone(const DisplayList& list)
 {
-    const Painter::LayerEffects& fx = layer.effects;
-    QPainter& painter = target.painter;
-    double margin = layerMargin(fx) * target.scale + 2;
-    QRectF wanted = (state.transform * entry.base)
-                        .mapRect(QRectF(fx.bounds.x, fx.bounds.y, fx.bounds.width, fx.bounds.height))
-                        .adjusted(-margin, -margin, margin, margin);
-    QRect area = wanted.toAlignedRect().intersected(target.canvas);
-    if (area.isEmpty())
-        return;
-    ReplayEntry inner;
-    inner.base = entry.base * QTransform::fromTranslate(-area.x(), -area.y());
+    return std::ranges::none_of(list.items, [](const DisplayItem& item) {
+        return std::holds_alternative<NodeItem>(item.op) || std::holds_alternative<LayerItem>(item.op);
+    });
+}
+
+bool nearlySame(const QTransform& first, const QTransform& second)
+{
+    // Far below what any pixel shows.
+    constexpr double tolerance = 1e-6;
+    const double a[9] = {first.m11(), first.m12(), first.m13(), first.m21(), first.m22(),
+                         first.m23(), first.m31(), first.m32(), first.m33()};
+    const double b[9] = {second.m11(), second.m12(), second.m13(), second.m21(), second.m22(),
+                         second.m23(), second.m31(), second.m32(), second.m33()};
+    for (int index = 0; index < 9; ++index) {
+        if (std::abs(a[index] - b[index]) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// Whether two lists that draw alone put the same pixels on the device, each list's coordinates
+// taken to device pixels by its own transform: the same drawing in two places that differ by
+// whole pixels is the same picture.
+bool samePlacedList(const DisplayList& first, const QTransform& atFirst, const DisplayList& second,
+                    const QTransform& atSecond)
+{
+    if (first.items.size() != second.items.size() || first.states.size() != second.states.size())
+        return false;
+    for (std::size_t index = 0; index < first.states.size(); ++index) {
+        const PaintState& a = first.states[index];
+        const PaintState& b = second.states[index];
+        if (!(a.pen == b.pen && a.brush == b.brush && a.brushOrigin == b.brushOrigin && a.opacity == b.opacity &&
+              a.composition == b.composition && a.hints == b.hints && bool(a.clip) == bool(b.clip) &&
+              nearlySame(a.transform * atFirst, b.transform * atSecond)))
+            return false;
+        if (a.clip && !(atFirst.map(*a.clip) == atSecond.map(*b.clip)))
+            return false;
+    }
+    for (std::size_t index = 0; index < first.items.size(); ++index) {
+        const DisplayItem& a = first.items[index];
+        const DisplayItem& b = second.items[index];
+        if (a.state != b.state || a.op.index() != b.op.index())
+            return false;
+        const bool same = std::visit(
+            [&](const auto& op) { return sameOp(op, std::get<std::decay_t<decltype(op)>>(b.op)); }, a.op);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+// Layers drawn again as they were (a canvas that did not change, or one drawing repeated in many
+// places, as a grid of like tiles) are kept as the pixels they came to: drawing their content
+// again, path by path, costs far more than copying the picture. Only layers that draw alone are
+// kept, since another node's drawing may change without the layer's list changing. Bounded by
+// count and bytes, the least recently drawn going first.
+class LayerImages {
+public:
+    // The picture of `layer` whose content `placement` takes to the `size` pixels of the picture.
+    const QImage* find(const Layer& layer, const QTransform& placement, QSize size)
+    {
+        for (auto kept = m_kept.begin(); kept != m_kept.end(); ++kept) {
+            if (kept->image.size() == size && alike(*kept->layer, kept->placement, layer, placement)) {
+                m_kept.splice(m_kept.begin(), m_kept, kept);
+                return &m_kept.front().image;
+            }
+        }
+        return nullptr;
+    }
+    void keep(std::shared_ptr<const Layer> layer, const QTransform& placement, QImage image)
+    {
+        m_bytes += image.sizeInBytes();
+        m_kept.push_front({std::move(layer), placement, std::move(image)});
+        while (m_kept.size() > 1 && (m_kept.size() > maximumCount || m_bytes > maximumBytes)) {
+            m_bytes -= m_kept.back().image.sizeInBytes();
+            m_kept.pop_back();
+        }
+    }
+
+private:
+    static bool alike(const Layer& first, const QTransform& atFirst, const Layer& second, const QTransform& atSecond)
+    {
+        const Painter::LayerEffects& a = first.effects;
+        const Painter::LayerEffects& b = second.effects;
+        return a.blur == b.blur && a.blurOpaque == b.blurOpaque && first.mask.has_value() == second.mask.has_value() &&
+               samePlacedList(first.content, atFirst, second.content, atSecond) &&
+               (!first.mask || samePlacedList(*first.mask, atFirst, *second.mask, atSecond));
+    }
+
+    struct Kept {
+        std::shared_ptr<const Layer> layer;
+        QTransform placement;
+        QImage image;
+    };
+    static constexpr std::size_t maximumCount = 128;
+    static constexpr qsizetype maximumBytes = 64 << 20;
+    std::list<Kept> m_kept;
+    qsizetype m_bytes = 0;
+};
+
+// The content of a layer, masked and blurred, as a picture of `area` (device pixels).
+QImage layerPicture(const std::shared_ptr<const Layer>& shared, const ReplayTarget& target, const ReplayEntry& inner,
+                    QRect area)
+{
+    const Layer& layer = *shared;
+    const bool keepable = drawsAlone(layer.content) && (!layer.mask || drawsAlone(*layer.mask));
+    static thread_local LayerImages kept;
+    if (keepable) {
+        if (const QImage* found = kept.find(layer, inner.base, area.size()))
+            return *found;
+    }
     auto offscreen = [&](const DisplayList& list) {
         QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -385,11 +560,33 @@ void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget
         layerPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         layerPainter.drawImage(0, 0, maskImage);
     }
+    const Painter::LayerEffects& fx = layer.effects;
     if (fx.blur > 0) {
         blurImage(layerImage, fx.blur * target.scale);
         if (fx.blurOpaque)
             makeOpaque(layerImage);
     }
+    if (keepable)
+        kept.keep(shared, inner.base, layerImage);
+    return layerImage;
+}
+
+void replayLayer(const std::shared_ptr<const Layer>& shared, const PaintState& state, const ReplayTarget& target,
+                 const ReplayEntry& entry)
+{
+    const Layer& layer = *shared;
+    const Painter::LayerEffects& fx = layer.effects;
+    QPainter& painter = target.painter;
+    double margin = layerMargin(fx) * target.scale + 2;
+    QRectF wanted = (state.transform * entry.base)
+                        .mapRect(QRectF(fx.bounds.x, fx.bounds.y, fx.bounds.width, fx.bounds.height))
+                        .adjusted(-margin, -margin, margin, margin);
+    QRect area = wanted.toAlignedRect().intersected(target.canvas);
+    if (area.isEmpty())
+        return;
+    ReplayEntry inner;
+    inner.base = entry.base * QTransform::fromTranslate(-area.x(), -area.y());
+    const QImage layerImage = layerPicture(shared, target, inner, area);
     applyState(painter, state, entry, true);
     painter.resetTransform();
     double opacity = painter.opacity() * fx.opacity;
@@ -527,7 +724,7 @@ void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEnt
             continue;
         }
         if (auto* layerItem = std::get_if<LayerItem>(&item.op)) {
-            replayLayer(*layerItem->layer, state, target, entry);
+            replayLayer(layerItem->layer, state, target, entry);
             applied = -1;
             clipApplied = false;
             continue;
@@ -610,79 +807,6 @@ bool isAnimating(const Node& node)
 {
     return std::any_of(node.channels.begin(), node.channels.end(),
                        [](const auto& channel) { return channel.second.active; });
-}
-
-bool sameList(const DisplayList& first, const DisplayList& second);
-
-bool sameOp(const PathItem& first, const PathItem& second)
-{
-    return first.path == second.path;
-}
-bool sameOp(const PolygonItem& first, const PolygonItem& second)
-{
-    return first.mode == second.mode && first.points == second.points;
-}
-bool sameOp(const ImageItem& first, const ImageItem& second)
-{
-    return first.target == second.target && first.source == second.source && first.flags == second.flags &&
-           first.image.cacheKey() == second.image.cacheKey();
-}
-bool sameOp(const PixmapItem& first, const PixmapItem& second)
-{
-    return first.target == second.target && first.source == second.source && first.tiled == second.tiled &&
-           first.pixmap.cacheKey() == second.pixmap.cacheKey();
-}
-// The same text in the same font from the same place shapes to the same glyphs.
-bool sameOp(const TextItem& first, const TextItem& second)
-{
-    return first.baseline == second.baseline && first.origin == second.origin && first.text == second.text &&
-           first.font == second.font;
-}
-bool sameOp(const GlyphRunItem& first, const GlyphRunItem& second)
-{
-    return first.position == second.position && first.run == second.run;
-}
-bool sameOp(const NodeItem& first, const NodeItem& second)
-{
-    return first.node == second.node;
-}
-bool sameOp(const LayerItem& first, const LayerItem& second)
-{
-    if (first.layer == second.layer)
-        return true;
-    const Painter::LayerEffects& a = first.layer->effects;
-    const Painter::LayerEffects& b = second.layer->effects;
-    const bool sameEffects = a.opacity == b.opacity && a.blendMode == b.blendMode && a.blur == b.blur &&
-                             a.blurOpaque == b.blurOpaque && a.shadowColor == b.shadowColor &&
-                             a.shadowRadius == b.shadowRadius && a.shadowX == b.shadowX && a.shadowY == b.shadowY &&
-                             a.bounds == b.bounds;
-    const auto& firstMask = first.layer->mask;
-    const auto& secondMask = second.layer->mask;
-    return sameEffects && sameList(first.layer->content, second.layer->content) &&
-           firstMask.has_value() == secondMask.has_value() && (!firstMask || sameList(*firstMask, *secondMask));
-}
-
-// Whether two recordings draw exactly the same: then what was painted from the first still stands.
-bool sameList(const DisplayList& first, const DisplayList& second)
-{
-    if (first.items.size() != second.items.size() || first.states.size() != second.states.size() ||
-        first.bounds != second.bounds)
-        return false;
-    for (std::size_t index = 0; index < first.states.size(); ++index) {
-        if (!sameState(first.states[index], second.states[index]))
-            return false;
-    }
-    for (std::size_t index = 0; index < first.items.size(); ++index) {
-        const DisplayItem& a = first.items[index];
-        const DisplayItem& b = second.items[index];
-        if (a.state != b.state || a.op.index() != b.op.index())
-            return false;
-        const bool same = std::visit(
-            [&](const auto& op) { return sameOp(op, std::get<std::decay_t<decltype(op)>>(b.op)); }, a.op);
-        if (!same)
-            return false;
-    }
-    return true;
 }
 
 NodeDrawing& freshDrawing(Node& node, double scale)
