@@ -248,26 +248,31 @@ TEST(Repaint, AGlyphRunDamagesItsWholeBoundingRect)
 
 namespace {
 
-// A tile as a grid repeats it: a fill and a canvas of rings, both cut to a rounded shape.
-View ringTile(Color ink)
+// A tile as a grid repeats it: a fill and a canvas of rings, both cut to a rounded shape when
+// `clipped`.
+View ringTile(Color ink, double width, bool clipped)
 {
-    return ZStack({View(Color::grey(0.9)), Canvas([ink](GraphicsContext& drawing, Size size) {
-                       Path rings;
-                       for (double r = 6; r < 2 * size.width; r += 9)
-                           rings.addEllipse({-r, size.height - r, 2 * r, 2 * r});
-                       drawing.stroke(rings, ink, 2);
-                   })})
-        .frame({.width = 40, .height = 40})
-        .clipShape(RoundedRectangle(10));
+    const View tile = ZStack({View(Color::grey(0.9)), Canvas([ink](GraphicsContext& drawing, Size size) {
+                                  Path rings;
+                                  for (double r = 6; r < 2 * size.width; r += 9)
+                                      rings.addEllipse({-r, size.height - r, 2 * r, 2 * r});
+                                  drawing.stroke(rings, ink, 2);
+                              })})
+                          .frame({.width = width, .height = 40});
+    return clipped ? tile.clipShape(RoundedRectangle(10)) : tile;
 }
 
 struct TileRow {
     const Tracked<Color>* ink;
-    double spacing;
+    double width = 40;
+    bool clipped = true;
     View body() const
     {
         const Color shown = ink->get();
-        return HStack({.spacing = spacing}, {ringTile(shown), ringTile(shown), ringTile(shown), ringTile(shown)})
+        std::vector<View> tiles;
+        for (int tile = 0; tile < 4; ++tile)
+            tiles.push_back(ringTile(shown, width, clipped));
+        return HStack({.spacing = 10}, std::move(tiles))
             .padding(5)
             .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})
             .background(Color::white);
@@ -299,7 +304,7 @@ int redPixels(const QImage& image)
 TEST(Repaint, AlikeTilesCopiedFromOneDrawnAnewShowTheSamePixels)
 {
     Tracked<Color> ink{Color::hex(0x2a6df4)};
-    TestHost host(TileRow{&ink, 10}, {220, 60});
+    TestHost host(TileRow{&ink}, {220, 60});
     host.setScale(2);
     for (int frame = 0; frame < 3; ++frame) {
         SCOPED_TRACE(frame);
@@ -316,7 +321,7 @@ TEST(Repaint, AlikeTilesCopiedFromOneDrawnAnewShowTheSamePixels)
 TEST(Repaint, AKeptPictureIsShownOnlyForTheSameDrawingInTheSamePlaceWithinAPixel)
 {
     Tracked<Color> ink{Color::hex(0x2a6df4)};
-    TestHost host(TileRow{&ink, 10}, {220, 60});
+    TestHost host(TileRow{&ink}, {220, 60});
     host.setScale(2);
     host.render();
     host.render();
@@ -327,8 +332,9 @@ TEST(Repaint, AKeptPictureIsShownOnlyForTheSameDrawingInTheSamePlaceWithinAPixel
         EXPECT_GT(redPixels(tileAt(repainted, left)), 100) << left;
     EXPECT_EQ(differingPixels(repainted, fullRender(host)), 0);
 
-    // A quarter of a point is half a pixel at scale 2: the second tile starts at 110.5 pixels.
-    TestHost shifted(TileRow{&ink, 10.25}, {220, 60});
+    // Tiles a quarter of a point wider than whole pixels start every 100.5 pixels: the second
+    // tile is half a pixel off the first, yet covers as many whole pixels.
+    TestHost shifted(TileRow{&ink, 40.25, false}, {220, 60});
     shifted.setScale(2);
     shifted.render();
     const QImage image = shifted.render();
