@@ -245,3 +245,99 @@ TEST(Repaint, AGlyphRunDamagesItsWholeBoundingRect)
     ASSERT_FALSE(run.boundingRect().isEmpty());
     EXPECT_TRUE(list.bounds.contains(run.boundingRect().translated(45, 80)));
 }
+
+namespace {
+
+// A tile as a grid repeats it: a fill and a canvas of rings, both cut to a rounded shape when
+// `clipped`.
+View ringTile(Color ink, double width, bool clipped)
+{
+    const View tile = ZStack({View(Color::grey(0.9)), Canvas([ink](GraphicsContext& drawing, Size size) {
+                                  Path rings;
+                                  for (double r = 6; r < 2 * size.width; r += 9)
+                                      rings.addEllipse({-r, size.height - r, 2 * r, 2 * r});
+                                  drawing.stroke(rings, ink, 2);
+                              })})
+                          .frame({.width = width, .height = 40});
+    return clipped ? tile.clipShape(RoundedRectangle(10)) : tile;
+}
+
+struct TileRow {
+    const Tracked<Color>* ink;
+    double width = 40;
+    bool clipped = true;
+    View body() const
+    {
+        const Color shown = ink->get();
+        std::vector<View> tiles;
+        for (int tile = 0; tile < 4; ++tile)
+            tiles.push_back(ringTile(shown, width, clipped));
+        return HStack({.spacing = 10}, std::move(tiles))
+            .padding(5)
+            .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})
+            .background(Color::white);
+    }
+};
+
+// The pixels of the tile whose left edge is `left` pixels in (tiles are 80 by 80 from y = 10).
+QImage tileAt(const QImage& image, int left)
+{
+    return image.copy(left, 10, 80, 80);
+}
+
+int redPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            count += colour.red() > 200 && colour.green() < 150;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// Alike tiles are drawn once and copied after: the first tile is drawn anew, the later ones come
+// from what it made, and each must show the same pixels, frame after frame.
+TEST(Repaint, AlikeTilesCopiedFromOneDrawnAnewShowTheSamePixels)
+{
+    Tracked<Color> ink{Color::hex(0x2a6df4)};
+    TestHost host(TileRow{&ink}, {220, 60});
+    host.setScale(2);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const QImage image = fullRender(host);
+        const QImage first = tileAt(image, 10);
+        EXPECT_GT(differingPixels(first, QImage(first.size(), first.format())), 0);
+        for (const int left : {110, 210, 310})
+            EXPECT_EQ(differingPixels(tileAt(image, left), first), 0) << left;
+    }
+}
+
+// What was kept of a drawing is never shown for another: a changed colour shows at once, and a
+// tile a fraction of a pixel along is drawn where it is, not copied from one on whole pixels.
+TEST(Repaint, AKeptPictureIsShownOnlyForTheSameDrawingInTheSamePlaceWithinAPixel)
+{
+    Tracked<Color> ink{Color::hex(0x2a6df4)};
+    TestHost host(TileRow{&ink}, {220, 60});
+    host.setScale(2);
+    host.render();
+    host.render();
+    EXPECT_EQ(redPixels(host.render()), 0);
+    ink = Color::red;
+    const QImage repainted = host.render();
+    for (const int left : {10, 110, 210, 310})
+        EXPECT_GT(redPixels(tileAt(repainted, left)), 100) << left;
+    EXPECT_EQ(differingPixels(repainted, fullRender(host)), 0);
+
+    // Tiles a quarter of a point wider than whole pixels start every 100.5 pixels: the second
+    // tile is half a pixel off the first, yet covers as many whole pixels.
+    TestHost shifted(TileRow{&ink, 40.25, false}, {220, 60});
+    shifted.setScale(2);
+    shifted.render();
+    const QImage image = shifted.render();
+    EXPECT_GT(differingPixels(tileAt(image, 110), tileAt(image, 10)), 0);
+    EXPECT_EQ(differingPixels(tileAt(image, 211), tileAt(image, 10)), 0);
+}

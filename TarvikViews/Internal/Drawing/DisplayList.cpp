@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <deque>
+#include <list>
 #include <map>
 #include <tuple>
 
@@ -36,6 +37,79 @@ bool sameState(const PaintState& first, const PaintState& second)
     return sameClip && first.transform == second.transform && first.pen == second.pen && first.brush == second.brush &&
            first.brushOrigin == second.brushOrigin && first.opacity == second.opacity &&
            first.composition == second.composition && first.hints == second.hints;
+}
+
+bool sameList(const DisplayList& first, const DisplayList& second);
+
+bool sameOp(const PathItem& first, const PathItem& second)
+{
+    return first.path == second.path;
+}
+bool sameOp(const PolygonItem& first, const PolygonItem& second)
+{
+    return first.mode == second.mode && first.points == second.points;
+}
+bool sameOp(const ImageItem& first, const ImageItem& second)
+{
+    return first.target == second.target && first.source == second.source && first.flags == second.flags &&
+           first.image.cacheKey() == second.image.cacheKey();
+}
+bool sameOp(const PixmapItem& first, const PixmapItem& second)
+{
+    return first.target == second.target && first.source == second.source && first.tiled == second.tiled &&
+           first.pixmap.cacheKey() == second.pixmap.cacheKey();
+}
+// The same text in the same font from the same place shapes to the same glyphs.
+bool sameOp(const TextItem& first, const TextItem& second)
+{
+    return first.baseline == second.baseline && first.origin == second.origin && first.text == second.text &&
+           first.font == second.font;
+}
+bool sameOp(const GlyphRunItem& first, const GlyphRunItem& second)
+{
+    return first.position == second.position && first.run == second.run;
+}
+bool sameOp(const NodeItem& first, const NodeItem& second)
+{
+    return first.node == second.node;
+}
+bool sameOp(const LayerItem& first, const LayerItem& second)
+{
+    if (first.layer == second.layer)
+        return true;
+    const Painter::LayerEffects& a = first.layer->effects;
+    const Painter::LayerEffects& b = second.layer->effects;
+    const bool sameEffects = a.opacity == b.opacity && a.blendMode == b.blendMode && a.blur == b.blur &&
+                             a.blurOpaque == b.blurOpaque && a.shadowColor == b.shadowColor &&
+                             a.shadowRadius == b.shadowRadius && a.shadowX == b.shadowX && a.shadowY == b.shadowY &&
+                             a.bounds == b.bounds;
+    const auto& firstMask = first.layer->mask;
+    const auto& secondMask = second.layer->mask;
+    return sameEffects && sameList(first.layer->content, second.layer->content) &&
+           firstMask.has_value() == secondMask.has_value() && (!firstMask || sameList(*firstMask, *secondMask));
+}
+
+// Whether two recordings draw exactly the same: then what was painted from the first still stands.
+bool sameList(const DisplayList& first, const DisplayList& second)
+{
+    if (first.items.size() != second.items.size() || first.states.size() != second.states.size() ||
+        first.bounds != second.bounds)
+        return false;
+    for (std::size_t index = 0; index < first.states.size(); ++index) {
+        if (!sameState(first.states[index], second.states[index]))
+            return false;
+    }
+    for (std::size_t index = 0; index < first.items.size(); ++index) {
+        const DisplayItem& a = first.items[index];
+        const DisplayItem& b = second.items[index];
+        if (a.state != b.state || a.op.index() != b.op.index())
+            return false;
+        const bool same = std::visit(
+            [&](const auto& op) { return sameOp(op, std::get<std::decay_t<decltype(op)>>(b.op)); }, a.op);
+        if (!same)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -356,19 +430,225 @@ void makeOpaque(QImage& image)
     }
 }
 
-void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget& target, const ReplayEntry& entry)
+// Whether a list draws only by itself: no other node's drawing and no layer of its own.
+bool drawsAlone(const DisplayList& list)
 {
-    const Painter::LayerEffects& fx = layer.effects;
-    QPainter& painter = target.painter;
-    double margin = layerMargin(fx) * target.scale + 2;
-    QRectF wanted = (state.transform * entry.base)
-                        .mapRect(QRectF(fx.bounds.x, fx.bounds.y, fx.bounds.width, fx.bounds.height))
-                        .adjusted(-margin, -margin, margin, margin);
-    QRect area = wanted.toAlignedRect().intersected(target.canvas);
-    if (area.isEmpty())
-        return;
-    ReplayEntry inner;
-    inner.base = entry.base * QTransform::fromTranslate(-area.x(), -area.y());
+    return std::ranges::none_of(list.items, [](const DisplayItem& item) {
+        return std::holds_alternative<NodeItem>(item.op) || std::holds_alternative<LayerItem>(item.op);
+    });
+}
+
+bool nearlySame(const QTransform& first, const QTransform& second)
+{
+    // Far below what any pixel shows.
+    constexpr double tolerance = 1e-6;
+    const double a[9] = {first.m11(), first.m12(), first.m13(), first.m21(), first.m22(),
+                         first.m23(), first.m31(), first.m32(), first.m33()};
+    const double b[9] = {second.m11(), second.m12(), second.m13(), second.m21(), second.m22(),
+                         second.m23(), second.m31(), second.m32(), second.m33()};
+    for (int index = 0; index < 9; ++index) {
+        if (std::abs(a[index] - b[index]) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// Whether two lists that draw alone put the same pixels on the device, each list's coordinates
+// taken to device pixels by its own transform: the same drawing in two places that differ by
+// whole pixels is the same picture.
+bool samePlacedList(const DisplayList& first, const QTransform& atFirst, const DisplayList& second,
+                    const QTransform& atSecond)
+{
+    if (first.items.size() != second.items.size() || first.states.size() != second.states.size())
+        return false;
+    for (std::size_t index = 0; index < first.states.size(); ++index) {
+        const PaintState& a = first.states[index];
+        const PaintState& b = second.states[index];
+        if (!(a.pen == b.pen && a.brush == b.brush && a.brushOrigin == b.brushOrigin && a.opacity == b.opacity &&
+              a.composition == b.composition && a.hints == b.hints && bool(a.clip) == bool(b.clip) &&
+              nearlySame(a.transform * atFirst, b.transform * atSecond)))
+            return false;
+        if (a.clip && !(atFirst.map(*a.clip) == atSecond.map(*b.clip)))
+            return false;
+    }
+    for (std::size_t index = 0; index < first.items.size(); ++index) {
+        const DisplayItem& a = first.items[index];
+        const DisplayItem& b = second.items[index];
+        if (a.state != b.state || a.op.index() != b.op.index())
+            return false;
+        const bool same = std::visit(
+            [&](const auto& op) { return sameOp(op, std::get<std::decay_t<decltype(op)>>(b.op)); }, a.op);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+bool alikeLayers(const Layer& first, const QTransform& atFirst, const Layer& second, const QTransform& atSecond)
+{
+    const Painter::LayerEffects& a = first.effects;
+    const Painter::LayerEffects& b = second.effects;
+    return a.blur == b.blur && a.blurOpaque == b.blurOpaque && first.mask.has_value() == second.mask.has_value() &&
+           samePlacedList(first.content, atFirst, second.content, atSecond) &&
+           (!first.mask || samePlacedList(*first.mask, atFirst, *second.mask, atSecond));
+}
+
+// The clips a drawing is cut to, in device pixels: rectangles on pixel edges, which the painter
+// keeps at little cost, and the shaped rest, which make every fill under them go span by span.
+struct DeviceClips {
+    std::vector<QRect> rectangles;
+    std::vector<QPainterPath> shapes;
+    QRectF shapedBounds = unbounded; // what the shapes keep at most
+};
+
+DeviceClips deviceClips(const PaintState& state, const ReplayEntry& entry)
+{
+    DeviceClips out;
+    if (entry.deviceClip)
+        out.rectangles.push_back(*entry.deviceClip);
+    auto add = [&](const QTransform& transform, const QPainterPath& path) {
+        if (const std::optional<QRect> pixels = pixelAlignedRectangle(transform, path)) {
+            out.rectangles.push_back(*pixels);
+            return;
+        }
+        out.shapes.push_back(transform.map(path));
+        out.shapedBounds = out.shapedBounds.intersected(out.shapes.back().controlPointRect());
+    };
+    for (const auto& [transform, path] : entry.clips)
+        add(transform, *path);
+    if (state.clip)
+        add(entry.base, *state.clip);
+    return out;
+}
+
+// What a picture shows: a layer's content, or one path drawn with its state, each cut to shaped
+// clips; `placement` takes the content's coordinates to the picture's pixels.
+struct PictureKey {
+    QSize size;
+    QTransform placement;
+    std::vector<QPainterPath> clips; // in the picture's pixels
+    std::shared_ptr<const Layer> layer;
+    std::optional<PathItem> path;
+    PaintState state; // the path's pen, brush and hints
+};
+
+bool samePicture(const PictureKey& first, const PictureKey& second)
+{
+    if (first.size != second.size || first.clips.size() != second.clips.size() ||
+        bool(first.layer) != bool(second.layer) || first.path.has_value() != second.path.has_value())
+        return false;
+    if (first.layer) {
+        if (!alikeLayers(*first.layer, first.placement, *second.layer, second.placement))
+            return false;
+    } else {
+        const PaintState& a = first.state;
+        const PaintState& b = second.state;
+        if (!(a.pen == b.pen && a.brush == b.brush && a.brushOrigin == b.brushOrigin && a.hints == b.hints &&
+              nearlySame(first.placement, second.placement) && sameOp(*first.path, *second.path)))
+            return false;
+    }
+    for (std::size_t index = 0; index < first.clips.size(); ++index) {
+        if (!(first.clips[index] == second.clips[index]))
+            return false;
+    }
+    return true;
+}
+
+// Drawings made again as they were (a canvas that did not change, one shape repeated in many
+// places as a grid of like tiles, a shape under a rounded clip) kept as the pixels they came to:
+// drawing them again path by path costs far more than copying, and under a shaped clip Qt shares
+// each fill out among threads at a cost above the work itself. Bounded by count and bytes, the
+// least recently drawn going first.
+class Pictures {
+public:
+    struct Entry {
+        PictureKey key;
+        QImage picture; // null while the drawing has been seen only once
+    };
+    // The entry for what `key` describes, made the most recent; null when there is none.
+    Entry* find(const PictureKey& key)
+    {
+        for (auto kept = m_kept.begin(); kept != m_kept.end(); ++kept) {
+            if (samePicture(kept->key, key)) {
+                m_kept.splice(m_kept.begin(), m_kept, kept);
+                return &m_kept.front();
+            }
+        }
+        return nullptr;
+    }
+    void keep(PictureKey key, QImage picture)
+    {
+        m_kept.push_front({std::move(key), {}});
+        show(m_kept.front(), std::move(picture));
+    }
+    // Gives the most recent entry its picture.
+    void show(Entry& entry, QImage picture)
+    {
+        m_bytes += picture.sizeInBytes() - entry.picture.sizeInBytes();
+        entry.picture = std::move(picture);
+        while (m_kept.size() > 1 && (m_kept.size() > maximumCount || m_bytes > maximumBytes)) {
+            m_bytes -= m_kept.back().picture.sizeInBytes();
+            m_kept.pop_back();
+        }
+    }
+
+private:
+    static constexpr std::size_t maximumCount = 256;
+    static constexpr qsizetype maximumBytes = 64 << 20;
+    std::list<Entry> m_kept;
+    qsizetype m_bytes = 0;
+};
+
+Pictures& pictures()
+{
+    static thread_local Pictures kept;
+    return kept;
+}
+
+// A picture cut to shaped clips given in its own pixels.
+QImage clippedPicture(const QImage& picture, const std::vector<QPainterPath>& clips, QPainter::RenderHints hints)
+{
+    if (clips.empty())
+        return picture;
+    QImage out(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHints(hints);
+    for (std::size_t index = 0; index < clips.size(); ++index)
+        painter.setClipPath(clips[index], index == 0 ? Qt::ReplaceClip : Qt::IntersectClip);
+    painter.drawImage(0, 0, picture);
+    return out;
+}
+
+// Copies a picture to `at` (device pixels) under the rectangle clips.
+void blit(QPainter& painter, const QImage& picture, QPoint at, const DeviceClips& clips, double opacity,
+          QPainter::CompositionMode composition)
+{
+    painter.resetTransform();
+    if (clips.rectangles.empty())
+        painter.setClipping(false);
+    for (std::size_t index = 0; index < clips.rectangles.size(); ++index)
+        painter.setClipRect(clips.rectangles[index], index == 0 ? Qt::ReplaceClip : Qt::IntersectClip);
+    painter.setOpacity(opacity);
+    painter.setCompositionMode(composition);
+    // Nothing is sampled on whole pixels; with smoothing asked for, Qt would blend the picture
+    // span by span instead of row by row.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(at, picture);
+}
+
+std::vector<QPainterPath> inPicture(const std::vector<QPainterPath>& shapes, QPoint origin)
+{
+    std::vector<QPainterPath> out;
+    out.reserve(shapes.size());
+    for (const QPainterPath& shape : shapes)
+        out.push_back(shape.translated(-origin.x(), -origin.y()));
+    return out;
+}
+
+// The content of a layer, masked and blurred, as a picture of `area` (device pixels).
+QImage layerPicture(const Layer& layer, const ReplayTarget& target, const ReplayEntry& inner, QRect area)
+{
     auto offscreen = [&](const DisplayList& list) {
         QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -385,32 +665,128 @@ void replayLayer(const Layer& layer, const PaintState& state, const ReplayTarget
         layerPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         layerPainter.drawImage(0, 0, maskImage);
     }
+    const Painter::LayerEffects& fx = layer.effects;
     if (fx.blur > 0) {
         blurImage(layerImage, fx.blur * target.scale);
         if (fx.blurOpaque)
             makeOpaque(layerImage);
     }
+    return layerImage;
+}
+
+void replayLayer(const std::shared_ptr<const Layer>& shared, const PaintState& state, const ReplayTarget& target,
+                 const ReplayEntry& entry)
+{
+    const Layer& layer = *shared;
+    const Painter::LayerEffects& fx = layer.effects;
+    QPainter& painter = target.painter;
+    double margin = layerMargin(fx) * target.scale + 2;
+    QRectF wanted = (state.transform * entry.base)
+                        .mapRect(QRectF(fx.bounds.x, fx.bounds.y, fx.bounds.width, fx.bounds.height))
+                        .adjusted(-margin, -margin, margin, margin);
+    QRect area = wanted.toAlignedRect().intersected(target.canvas);
+    if (area.isEmpty())
+        return;
+    ReplayEntry inner;
+    inner.base = entry.base * QTransform::fromTranslate(-area.x(), -area.y());
+    // Clear erases where the content has coverage, whatever its colour.
+    const QPainter::CompositionMode composition = fx.blendMode == BlendMode::clear
+                                                      ? QPainter::CompositionMode_DestinationOut
+                                                      : toComposition(fx.blendMode);
+    if (!fx.shadowColor || fx.shadowColor->a <= 0) {
+        // Another node's drawing may change without the layer's list changing: only layers that
+        // draw alone are kept.
+        const bool keepable = drawsAlone(layer.content) && (!layer.mask || drawsAlone(*layer.mask));
+        const DeviceClips clips = deviceClips(state, entry);
+        PictureKey key{area.size(), inner.base, inPicture(clips.shapes, area.topLeft()), shared, std::nullopt, {}};
+        const Pictures::Entry* found = keepable ? pictures().find(key) : nullptr;
+        QImage picture;
+        if (found && !found->picture.isNull()) {
+            picture = found->picture;
+        } else {
+            picture = clippedPicture(layerPicture(layer, target, inner, area), key.clips, state.hints);
+            if (keepable)
+                pictures().keep(std::move(key), picture);
+        }
+        blit(painter, picture, area.topLeft(), clips, entry.opacity * state.opacity * fx.opacity, composition);
+        return;
+    }
+    const QImage layerImage = layerPicture(layer, target, inner, area);
     applyState(painter, state, entry, true);
     painter.resetTransform();
     double opacity = painter.opacity() * fx.opacity;
     painter.setOpacity(opacity);
-    if (fx.shadowColor && fx.shadowColor->a > 0) {
-        QImage shadow(layerImage.size(), QImage::Format_ARGB32_Premultiplied);
-        shadow.fill(Qt::transparent);
-        {
-            QPainter shadowPainter(&shadow);
-            shadowPainter.drawImage(0, 0, layerImage);
-            shadowPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            shadowPainter.fillRect(shadow.rect(), toQColor(*fx.shadowColor));
-        }
-        blurImage(shadow, fx.shadowRadius * target.scale);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.drawImage(QPointF(area.x() + fx.shadowX * target.scale, area.y() + fx.shadowY * target.scale), shadow);
+    QImage shadow(layerImage.size(), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter shadowPainter(&shadow);
+        shadowPainter.drawImage(0, 0, layerImage);
+        shadowPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        shadowPainter.fillRect(shadow.rect(), toQColor(*fx.shadowColor));
     }
-    // Clear erases where the content has coverage, whatever its colour.
-    painter.setCompositionMode(fx.blendMode == BlendMode::clear ? QPainter::CompositionMode_DestinationOut
-                                                                : toComposition(fx.blendMode));
+    blurImage(shadow, fx.shadowRadius * target.scale);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QPointF(area.x() + fx.shadowX * target.scale, area.y() + fx.shadowY * target.scale), shadow);
+    painter.setCompositionMode(composition);
     painter.drawImage(area.topLeft(), layerImage);
+}
+
+// Draws a path from a kept picture when it is large enough for Qt to share its fill out among
+// threads: the first time a path is seen it is only noted and drawn as usual, the second time its
+// picture is kept, so that a shape changing every frame is not drawn twice each time. False when
+// the path is to be drawn as usual.
+bool drawnFromPicture(const PathItem& item, const PaintState& state, const ReplayTarget& target,
+                      const ReplayEntry& entry)
+{
+    // Below this height a fill has too few spans to be shared out.
+    constexpr int sharedHeight = 32;
+    constexpr qsizetype largestPicture = 1 << 20; // pixels
+    if (state.composition != QPainter::CompositionMode_SourceOver ||
+        entry.composition != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform transform = state.transform * entry.base;
+    const DeviceClips clips = deviceClips(state, entry);
+    // A rectangle filled on pixel edges is filled at once, unless a shape cuts it.
+    if (clips.shapes.empty() && state.pen.style() == Qt::NoPen && pixelAlignedRectangle(transform, item.path))
+        return false;
+    const double reach = penReach(state.pen);
+    const QRect area = transform.mapRect(item.path.controlPointRect().adjusted(-reach, -reach, reach, reach))
+                           .intersected(clips.shapedBounds)
+                           .toAlignedRect()
+                           .intersected(target.canvas);
+    if (area.height() < sharedHeight || qsizetype(area.width()) * area.height() > largestPicture)
+        return false;
+    PictureKey key{area.size(),
+                   transform * QTransform::fromTranslate(-area.x(), -area.y()),
+                   inPicture(clips.shapes, area.topLeft()),
+                   nullptr,
+                   item,
+                   state};
+    key.state.clip = nullptr;
+    Pictures::Entry* found = pictures().find(key);
+    if (!found) {
+        pictures().keep(std::move(key), {});
+        return false;
+    }
+    if (found->picture.isNull()) {
+        QImage picture(area.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            painter.setRenderHints(state.hints);
+            for (std::size_t index = 0; index < found->key.clips.size(); ++index)
+                painter.setClipPath(found->key.clips[index], index == 0 ? Qt::ReplaceClip : Qt::IntersectClip);
+            painter.setWorldTransform(found->key.placement);
+            painter.setPen(state.pen);
+            painter.setBrush(state.brush);
+            painter.setBrushOrigin(state.brushOrigin);
+            painter.drawPath(item.path);
+        }
+        pictures().show(*found, std::move(picture));
+    }
+    blit(target.painter, found->picture, area.topLeft(), clips, entry.opacity * state.opacity,
+         QPainter::CompositionMode_SourceOver);
+    return true;
 }
 
 void drawItem(QPainter& painter, const PathItem& item)
@@ -527,7 +903,12 @@ void replay(const DisplayList& list, const ReplayTarget& target, const ReplayEnt
             continue;
         }
         if (auto* layerItem = std::get_if<LayerItem>(&item.op)) {
-            replayLayer(*layerItem->layer, state, target, entry);
+            replayLayer(layerItem->layer, state, target, entry);
+            applied = -1;
+            clipApplied = false;
+            continue;
+        }
+        if (auto* path = std::get_if<PathItem>(&item.op); path && drawnFromPicture(*path, state, target, entry)) {
             applied = -1;
             clipApplied = false;
             continue;
@@ -610,79 +991,6 @@ bool isAnimating(const Node& node)
 {
     return std::any_of(node.channels.begin(), node.channels.end(),
                        [](const auto& channel) { return channel.second.active; });
-}
-
-bool sameList(const DisplayList& first, const DisplayList& second);
-
-bool sameOp(const PathItem& first, const PathItem& second)
-{
-    return first.path == second.path;
-}
-bool sameOp(const PolygonItem& first, const PolygonItem& second)
-{
-    return first.mode == second.mode && first.points == second.points;
-}
-bool sameOp(const ImageItem& first, const ImageItem& second)
-{
-    return first.target == second.target && first.source == second.source && first.flags == second.flags &&
-           first.image.cacheKey() == second.image.cacheKey();
-}
-bool sameOp(const PixmapItem& first, const PixmapItem& second)
-{
-    return first.target == second.target && first.source == second.source && first.tiled == second.tiled &&
-           first.pixmap.cacheKey() == second.pixmap.cacheKey();
-}
-// The same text in the same font from the same place shapes to the same glyphs.
-bool sameOp(const TextItem& first, const TextItem& second)
-{
-    return first.baseline == second.baseline && first.origin == second.origin && first.text == second.text &&
-           first.font == second.font;
-}
-bool sameOp(const GlyphRunItem& first, const GlyphRunItem& second)
-{
-    return first.position == second.position && first.run == second.run;
-}
-bool sameOp(const NodeItem& first, const NodeItem& second)
-{
-    return first.node == second.node;
-}
-bool sameOp(const LayerItem& first, const LayerItem& second)
-{
-    if (first.layer == second.layer)
-        return true;
-    const Painter::LayerEffects& a = first.layer->effects;
-    const Painter::LayerEffects& b = second.layer->effects;
-    const bool sameEffects = a.opacity == b.opacity && a.blendMode == b.blendMode && a.blur == b.blur &&
-                             a.blurOpaque == b.blurOpaque && a.shadowColor == b.shadowColor &&
-                             a.shadowRadius == b.shadowRadius && a.shadowX == b.shadowX && a.shadowY == b.shadowY &&
-                             a.bounds == b.bounds;
-    const auto& firstMask = first.layer->mask;
-    const auto& secondMask = second.layer->mask;
-    return sameEffects && sameList(first.layer->content, second.layer->content) &&
-           firstMask.has_value() == secondMask.has_value() && (!firstMask || sameList(*firstMask, *secondMask));
-}
-
-// Whether two recordings draw exactly the same: then what was painted from the first still stands.
-bool sameList(const DisplayList& first, const DisplayList& second)
-{
-    if (first.items.size() != second.items.size() || first.states.size() != second.states.size() ||
-        first.bounds != second.bounds)
-        return false;
-    for (std::size_t index = 0; index < first.states.size(); ++index) {
-        if (!sameState(first.states[index], second.states[index]))
-            return false;
-    }
-    for (std::size_t index = 0; index < first.items.size(); ++index) {
-        const DisplayItem& a = first.items[index];
-        const DisplayItem& b = second.items[index];
-        if (a.state != b.state || a.op.index() != b.op.index())
-            return false;
-        const bool same = std::visit(
-            [&](const auto& op) { return sameOp(op, std::get<std::decay_t<decltype(op)>>(b.op)); }, a.op);
-        if (!same)
-            return false;
-    }
-    return true;
 }
 
 NodeDrawing& freshDrawing(Node& node, double scale)
