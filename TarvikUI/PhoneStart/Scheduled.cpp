@@ -218,37 +218,79 @@ View scheduledHeader(const ViewContext& context)
         .padding(Edge::bottom, 16);
 }
 
-// Built when the list lays its rows out, after the body's evaluation: it takes the colour scheme,
-// not the context.
-View scheduledRow(ColorScheme scheme, const TarvikSchedule& task, bool showsHairline,
-                  const std::function<void(const TarvikSchedule&)>& toggle,
-                  const Binding<std::optional<TarvikSchedule>>& deleteCandidate)
+// The rows' identities as last written: a row is known by its task's id, and a repeated id gets
+// its occurrence added, so that two tasks the owner gave one id still stand as two rows. A pause or
+// an edit leaves every id where it was, and the identities then need not be written out again.
+struct ScheduledRowIdentities {
+    std::vector<tarvik::Uuid> ids;
+    std::shared_ptr<const std::vector<std::string>> identities = std::make_shared<const std::vector<std::string>>();
+
+    std::shared_ptr<const std::vector<std::string>> of(const std::vector<TarvikSchedule>& tasks)
+    {
+        if (std::equal(ids.begin(), ids.end(), tasks.begin(), tasks.end(),
+                       [](const tarvik::Uuid& id, const TarvikSchedule& task) { return id == task.id; }))
+            return identities;
+        ids.clear();
+        std::vector<std::string> written;
+        std::unordered_map<tarvik::Uuid, int> seen;
+        for (const TarvikSchedule& each : tasks) {
+            ids.push_back(each.id);
+            std::string rowID = each.id.string();
+            if (const int earlier = seen[each.id]++; earlier > 0)
+                rowID += "#" + std::to_string(earlier);
+            written.push_back(std::move(rowID));
+        }
+        identities = std::make_shared<const std::vector<std::string>>(std::move(written));
+        return identities;
+    }
+};
+
+// One task's row. It compares by what it shows, so a row whose task did not change keeps its
+// evaluated views, their layout and their drawing when the list changes elsewhere (a pause of
+// another task). Its actions may then be those of an earlier evaluation: they reach the owner's
+// list through its binding and find the task by id when they run, so they act on the list as it
+// is then.
+struct ScheduledRow {
+    ColorScheme scheme;
+    TarvikSchedule task;
+    bool showsHairline;
+    std::function<void(const TarvikSchedule&)> toggle;
+    Binding<std::optional<TarvikSchedule>> deleteCandidate;
+
+    View body() const;
+    friend bool operator==(const ScheduledRow& left, const ScheduledRow& right)
+    {
+        return left.scheme == right.scheme && left.task == right.task && left.showsHairline == right.showsHairline;
+    }
+};
+
+View ScheduledRow::body() const
 {
     const Color primary = Colors::textPrimary().resolved(scheme);
     const Color secondary = Colors::textSecondary().resolved(scheme);
     const std::string summary = task.isPaused ? TarvikL10n::s("scheduled.paused", {task.summary()}) : task.summary();
-    View row = HStack(
-                   {.alignment = VerticalAlignment::center, .spacing = 12},
-                   {Button([toggle, task] { toggle(task); }, SystemImage(task.isPaused ? "play.circle" : "pause.circle")
-                                                                 .font(Font::system(22, Font::Weight::regular))
-                                                                 .foregroundColor(primary)
-                                                                 .frame({.width = 44, .height = 44}))
-                        .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::selection})
-                        .accessibilityLabel(TarvikL10n::s(task.isPaused ? "scheduled.resume" : "scheduled.pause")),
-                    VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
-                           {Text(task.task)
-                                .font(Typography::rowTitle())
-                                .lineLimit(2)
-                                .foregroundColor(task.isPaused ? secondary : primary),
-                            Text(summary).font(Typography::rowSubtitle()).lineLimit(1).foregroundColor(secondary)})
-                        .frame({.maxWidth = infinity, .alignment = Alignment::leading}),
-                    Button([deleteCandidate, task] { deleteCandidate.set(task); },
-                           SystemImage("trash")
-                               .font(Font::system(16, Font::Weight::regular))
-                               .foregroundColor(secondary)
-                               .frame({.width = 44, .height = 44}))
-                        .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
-                        .accessibilityLabel(TarvikL10n::s("sidebar.history.delete"))})
+    View row = HStack({.alignment = VerticalAlignment::center, .spacing = 12},
+                      {Button([toggle = toggle, task = task] { toggle(task); },
+                              SystemImage(task.isPaused ? "play.circle" : "pause.circle")
+                                  .font(Font::system(22, Font::Weight::regular))
+                                  .foregroundColor(primary)
+                                  .frame({.width = 44, .height = 44}))
+                           .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::selection})
+                           .accessibilityLabel(TarvikL10n::s(task.isPaused ? "scheduled.resume" : "scheduled.pause")),
+                       VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
+                              {Text(task.task)
+                                   .font(Typography::rowTitle())
+                                   .lineLimit(2)
+                                   .foregroundColor(task.isPaused ? secondary : primary),
+                               Text(summary).font(Typography::rowSubtitle()).lineLimit(1).foregroundColor(secondary)})
+                           .frame({.maxWidth = infinity, .alignment = Alignment::leading}),
+                       Button([candidate = deleteCandidate, task = task] { candidate.set(task); },
+                              SystemImage("trash")
+                                  .font(Font::system(16, Font::Weight::regular))
+                                  .foregroundColor(secondary)
+                                  .frame({.width = 44, .height = 44}))
+                           .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
+                           .accessibilityLabel(TarvikL10n::s("sidebar.history.delete"))})
                    .padding(Edge::horizontal, 20)
                    .frame({.minHeight = 72});
     if (showsHairline)
@@ -434,24 +476,18 @@ View TarvikScheduledScreen::body(ViewContext& context) const
     } else {
         const auto candidate = draft.deleteCandidate;
         const ColorScheme scheme = context.env<ColorSchemeKey>();
-        // A row is known by its task's id; a repeated id gets its occurrence added, so that two
-        // tasks the owner gave one id still stand as two rows.
-        auto rowIDs = std::make_shared<std::vector<std::string>>();
-        std::unordered_map<std::string, int> seen;
-        for (const TarvikSchedule& each : *tasks) {
-            std::string rowID = each.id.string();
-            if (const int earlier = seen[rowID]++; earlier > 0)
-                rowID += "#" + std::to_string(earlier);
-            rowIDs->push_back(std::move(rowID));
-        }
+        const auto rowIDs =
+            context.state<std::shared_ptr<ScheduledRowIdentities>>("rowIDs", std::make_shared<ScheduledRowIdentities>())
+                .get()
+                ->of(*tasks);
         column.push_back(ScrollView(
             {.axis = Axis::vertical, .showsIndicators = true},
             LazyVStack({.spacing = 0}, {scheduledHeader(context),
                                         ForEachIndexed(
                                             tasks->size(), [rowIDs](std::size_t index) { return (*rowIDs)[index]; },
                                             [scheme, tasks, toggle, candidate](std::size_t index) {
-                                                return scheduledRow(scheme, (*tasks)[index], index + 1 < tasks->size(),
-                                                                    toggle, candidate);
+                                                return View(ScheduledRow{scheme, (*tasks)[index],
+                                                                         index + 1 < tasks->size(), toggle, candidate});
                                             })})
                 .padding(EdgeInsets{.top = 8, .bottom = 48})));
     }

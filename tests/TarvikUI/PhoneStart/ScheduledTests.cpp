@@ -1,5 +1,7 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/PhoneStart/Scheduled.hpp"
+#include "TarvikViews/Internal/Drawing/DisplayList.hpp"
+#include "TarvikViews/Internal/Graph/Node.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
@@ -313,6 +315,63 @@ TEST(TarvikScheduledScreen, PauseFlipsTheFirstOfAnIdAndDeleteRemovesEveryOne)
     EXPECT_TRUE(owner.tasks().empty());
     EXPECT_TRUE(host.contains(text(TarvikL10n::s("scheduled.empty.title"))));
     EXPECT_FALSE(host.contains(text(TarvikL10n::s("scheduled.title"))));
+}
+
+// What a row's title was last evaluated from and drawn with: both stay while the row is kept.
+struct RowTitle {
+    const void* view;
+    const void* drawing;
+};
+
+RowTitle rowTitle(TestHost& host, const std::string& title)
+{
+    views::detail::Node* node = host.find(text(title)).node();
+    return {node->desc.get(), node->drawing ? node->drawing->list.get() : nullptr};
+}
+
+TEST(TarvikScheduledScreen, OnlyARowWhoseTaskChangedIsEvaluatedAndDrawnAgain)
+{
+    Owner owner;
+    owner.give({task("First", "Orbit", Cadence::daily, 9, 0), task("Second", "Atlas", Cadence::weekly, 7, 5),
+                task("Third", "Orbit", Cadence::weekdays, 18, 30)});
+    TestHost host(owner.screen({}, {}), {390, 844});
+    host.render();
+    const RowTitle first = rowTitle(host, "First");
+    const RowTitle second = rowTitle(host, "Second");
+    ASSERT_NE(second.drawing, nullptr);
+
+    host.findAll(label(TarvikL10n::s("scheduled.pause"))).front().tap();
+    host.advance(1);
+    host.render();
+    ASSERT_TRUE(owner.tasks()[0].isPaused);
+    const RowTitle firstPaused = rowTitle(host, "First");
+    EXPECT_NE(firstPaused.view, first.view);
+    EXPECT_NE(firstPaused.drawing, first.drawing) << "a paused title is drawn in the secondary colour";
+    EXPECT_EQ(rowTitle(host, "Second").view, second.view);
+    EXPECT_EQ(rowTitle(host, "Second").drawing, second.drawing);
+
+    // The owner renames the third task: that row follows, the second is still the one kept.
+    std::vector<TarvikSchedule> renamed = owner.tasks();
+    renamed[2].task = "Third, renamed";
+    owner.give(renamed);
+    host.advance(1);
+    host.render();
+    EXPECT_TRUE(host.contains(text("Third, renamed")));
+    EXPECT_EQ(rowTitle(host, "Second").view, second.view);
+
+    // The kept row's buttons come from an earlier evaluation and act on the list as it is now.
+    host.findAll(label(TarvikL10n::s("scheduled.pause")))[0].tap();
+    host.advance(1);
+    ASSERT_EQ(owner.tasks().size(), 3u);
+    EXPECT_TRUE(owner.tasks()[0].isPaused);
+    EXPECT_TRUE(owner.tasks()[1].isPaused);
+    EXPECT_EQ(owner.tasks()[2].task, "Third, renamed");
+    host.findAll(label(TarvikL10n::s("sidebar.history.delete")))[2].tap();
+    host.advance(1);
+    host.findAll(text(TarvikL10n::s("sidebar.history.delete"))).back().tap();
+    host.advance(1);
+    ASSERT_EQ(owner.tasks().size(), 2u);
+    EXPECT_EQ(owner.tasks()[1].task, "Second");
 }
 
 } // namespace tarvik::testing
