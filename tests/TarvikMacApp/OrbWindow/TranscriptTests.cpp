@@ -128,7 +128,9 @@ TEST(TarvikOrbTurn, ATurnLongerThanAnyMessageShowsItsStartOnly)
         words[at] = ' ';
     const std::string huge = "a" + words + "\u00E9\u00E9";
     for (const auto author : {TarvikLinkTurn::Author::person, TarvikLinkTurn::Author::tarvik}) {
-        TestHost host(TarvikOrbTurn{transcriptTurn(author, huge), "orb", {}}, {900, 400});
+        TestHost host(TarvikOrbTurn::of(transcriptTurn(author, huge), "orb", {}), {900, 400});
+        if (author == TarvikLinkTurn::Author::person)
+            host.find(views::text("Show the rest")).tap();
         const std::string shown = host.find(views::textContaining("The rest is not shown")).text().value_or("");
         EXPECT_LE(shown.size(), tarvik::http::maxMessageBytes + 200);
         EXPECT_TRUE(tarvik::text::isValidUtf8(shown));
@@ -139,6 +141,44 @@ TEST(TarvikOrbTurn, ATurnLongerThanAnyMessageShowsItsStartOnly)
     EXPECT_TRUE(cut.starts_with(std::string(tarvik::http::maxMessageBytes - 1, 'x') + "\n\n"))
         << "the \u00E9 is not split";
     EXPECT_EQ(TarvikOrbTurn::shownText("Hi"), "Hi");
+}
+
+// The person's bubble lays its whole text out at once, so a long message opens showing its start
+// and the rest only when asked for; a message that fits shows whole, with nothing to ask.
+TEST(TarvikOrbTurn, ALongMessageShowsItsStartUntilTheRestIsAskedFor)
+{
+    const std::size_t limit = TarvikOrbTurn::previewBytes;
+    // Lines of prose, and an "é" that straddles the preview's end.
+    std::string prose;
+    while (prose.size() < limit - 1)
+        prose += "a line of the notes\n";
+    prose.resize(limit - 1);
+    const struct {
+        std::string text;
+        bool cut;
+    } cases[] = {
+        {std::string(limit, 'w'), false},
+        {prose + "\u00E9 and then some more words", true},
+    };
+    for (const auto& example : cases) {
+        TestHost host(TarvikOrbTurn::of(transcriptTurn(TarvikLinkTurn::Author::person, example.text), "orb", {}),
+                      {900, 600});
+        EXPECT_EQ(host.contains(views::text("Show the rest")), example.cut);
+        if (!example.cut) {
+            EXPECT_TRUE(host.contains(views::text(example.text)));
+            continue;
+        }
+        const std::string start = host.find(views::textContaining("a line of the notes")).text().value_or("");
+        EXPECT_EQ(start, prose + "\u2026") << "cut before the \u00E9, never inside it";
+        host.find(views::text("Show the rest")).tap();
+        EXPECT_TRUE(host.contains(views::text(example.text)));
+        EXPECT_FALSE(host.contains(views::text("Show the rest")));
+    }
+    TestHost end(views::ScrollView(views::View(
+                     TarvikOrbTurn::of(transcriptTurn(TarvikLinkTurn::Author::person, cases[1].text), "orb", {}))),
+                 {900, 400});
+    end.scroll({450, 200}, 0, 1e6);
+    writeRender(end, "transcript-long-message-end");
 }
 
 TEST(TarvikOrbTurn, TimeShowsOnlyWhileHoveredAndMovesNothing)
