@@ -87,11 +87,18 @@ TarvikOrbTurn TarvikOrbTurn::of(const TarvikLinkTurn& turn, std::string agent, s
     return {std::move(shown), std::move(agent), std::move(teams)};
 }
 
-std::optional<std::string> TarvikOrbTurn::preview(const std::string& text)
+std::optional<std::string> TarvikOrbTurn::preview(const std::string& text, TarvikLinkTurn::Author author)
 {
-    if (text.size() <= previewBytes)
-        return std::nullopt;
-    return text.substr(0, turnCut(text, previewBytes)) + "\u2026";
+    // The bubble is one text; a reply is blocks, which part at blank lines.
+    const bool person = author == TarvikLinkTurn::Author::person;
+    const std::size_t limit = person ? previewBytes : replyPreviewBytes;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = person ? text.size() : std::min(text.find("\n\n", start), text.size());
+        if (end - start > limit)
+            return text.substr(0, turnCut(text, start + limit)) + "\u2026";
+        start = end + 2;
+    }
+    return std::nullopt;
 }
 
 View TarvikOrbTurn::body(ViewContext& context) const
@@ -103,12 +110,18 @@ View TarvikOrbTurn::body(ViewContext& context) const
                     .foregroundColor(Dad::inkTertiary)
                     .opacity(hovering.get() ? 1 : 0);
 
+    // Text is laid out a block at a time, and a block wholly: a turn with a very long block shows
+    // its start until the person asks for all of it, so that opening its chat costs a frame, not
+    // a pause.
+    const bool person = turn.author == TarvikLinkTurn::Author::person;
+    auto whole = context.state<bool>("whole", false);
+    const auto start = whole.get() ? std::nullopt : preview(turn.text, turn.author);
+    View showRest = Button([whole] { whole.set(true); },
+                           Text("Show the rest").font(Dad::Font::rowSub).foregroundColor(Dad::inkTertiary))
+                        .buttonStyle(PlainButtonStyle{});
+
     View content;
-    if (turn.author == TarvikLinkTurn::Author::person) {
-        // The bubble lays its whole text out at once, so a long message shows its start until the
-        // person asks for all of it.
-        auto whole = context.state<bool>("whole", false);
-        const auto start = whole.get() ? std::nullopt : preview(turn.text);
+    if (person) {
         const auto parts = TarvikOrbAttachments::split(start ? *start : turn.text);
         View bubble = Text(parts.text)
                           .font(Dad::Font::body)
@@ -121,9 +134,7 @@ View TarvikOrbTurn::body(ViewContext& context) const
         std::vector<View> column{
             HStack({.alignment = VerticalAlignment::center, .spacing = 7}, {time, turnHeaderName("You")}), bubble};
         if (start)
-            column.push_back(Button([whole] { whole.set(true); },
-                                    Text("Show the rest").font(Dad::Font::rowSub).foregroundColor(Dad::inkTertiary))
-                                 .buttonStyle(PlainButtonStyle{}));
+            column.push_back(showRest);
         if (!parts.paths.empty())
             column.push_back(TarvikOrbAttachments::chips(parts.paths)
                                  .fixedSize(true, false)
@@ -131,11 +142,14 @@ View TarvikOrbTurn::body(ViewContext& context) const
         content = VStack({.alignment = HorizontalAlignment::trailing, .spacing = 6}, std::move(column))
                       .frame({.maxWidth = infinity, .alignment = Alignment::trailing});
     } else {
-        content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 6},
-                         {HStack({.alignment = VerticalAlignment::center, .spacing = 7}, {header(agent, teams), time}),
-                          View(TarvikOrbMarkdown{turn.text, Dad::ink})
-                              .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-                              .padding(Edge::leading, 29)})
+        std::vector<View> column{
+            HStack({.alignment = VerticalAlignment::center, .spacing = 7}, {header(agent, teams), time}),
+            View(TarvikOrbMarkdown{start ? *start : turn.text, Dad::ink})
+                .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                .padding(Edge::leading, 29)};
+        if (start)
+            column.push_back(showRest.padding(Edge::leading, 29));
+        content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 6}, std::move(column))
                       .frame({.maxWidth = infinity, .alignment = Alignment::leading});
     }
     return content.onHover([hovering](bool inside) { hovering.set(inside); });

@@ -30,10 +30,13 @@ struct TarvikOrbTurn {
     // What a turn shows of its text: all of it, or the start of one longer than any message may be
     // (filed before such turns were refused), so that laying it out never holds up the window.
     static std::string shownText(const std::string& text);
-    // The start of a message too long to lay out in one frame, ended by an ellipsis; nothing for a
-    // shorter one. The person's bubble shows it until they ask for the whole message.
+    // The start of a turn's text holding a block too long to lay out in one frame, cut that far
+    // into the block and ended by an ellipsis; nothing for a text without one. The person's bubble
+    // is one block, of at most `previewBytes`; a reply's blocks part at blank lines, and each may
+    // hold `replyPreviewBytes`, since a reply lays out only the blocks in view.
     static constexpr std::size_t previewBytes = 16 * 1024;
-    static std::optional<std::string> preview(const std::string& text);
+    static constexpr std::size_t replyPreviewBytes = 32 * 1024;
+    static std::optional<std::string> preview(const std::string& text, TarvikLinkTurn::Author author);
 
     // The name shown for `id`: the name of the team whose key it is, else the agent's name.
     static std::string name(std::string_view id, const std::vector<TarvikOrbTeam>& teams);
