@@ -297,9 +297,19 @@ void Backend::build(const ServerRequest& request, const AccessClaims& user, cons
     // The cost is taken before the provider is called, so concurrent builds never spend credits
     // the account does not have, and a build whose charge cannot be written is not served.
     const std::int64_t cost = Wallets::cost(envelope.model, envelope.effort);
+    const std::string asked = lastUserText(envelope.shape, envelope.body);
+    std::optional<Wallets::Route> route;
+    if (const auto routed = routedMessage(asked)) {
+        // The dispatcher asks the smallest model; a question sent to a dearer one is a build like
+        // any other, or a client could buy two large answers for the price of one.
+        if (cost == Wallets::leastCost)
+            route = Wallets::Route{std::string(*routed), true};
+    } else {
+        route = Wallets::Route{asked, false};
+    }
     std::optional<Wallets::Reservation> reservation;
     try {
-        reservation = m_wallets.reserve(user.userID, cost, envelope.model);
+        reservation = m_wallets.reserve(user.userID, cost, envelope.model, route);
     } catch (const StoreError& error) {
         return responder->fail(buildRefusal(503, "The server could not record the charge for this build. Try again."),
                                error.what());
@@ -319,7 +329,7 @@ void Backend::build(const ServerRequest& request, const AccessClaims& user, cons
             return responder->respond({200,
                                        {{"content-type", "application/json"}, {"X-Tarvik-Credits", balance}},
                                        m_replays->wholeAnswerFor(shape, instructions, answered)});
-        const auto& recording = m_replays->streamFor(shape, lastUserText(shape, envelope.body), instructions, answered);
+        const auto& recording = m_replays->streamFor(shape, asked, instructions, answered);
         return m_relay.replay(recording.events, m_options.replayPace, responder,
                               {{"content-type", "text/event-stream"}, {"X-Tarvik-Credits", balance}});
     }

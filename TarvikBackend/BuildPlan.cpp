@@ -377,4 +377,19 @@ std::string lastUserText(WireShape shape, const json::Value& body)
     return {};
 }
 
+std::optional<std::string_view> routedMessage(std::string_view question)
+{
+    constexpr std::string_view open = "\"\"\"\n";
+    // The roster that follows the message is the application's own text; the message may hold
+    // anything, a closing fence included, so the last close is the one that ends it.
+    constexpr std::string_view close = "\n\"\"\"\n\nOn the team:\n";
+    if (!question.starts_with(dispatcherOpening))
+        return std::nullopt;
+    const auto start = question.find(open);
+    const auto end = question.rfind(close);
+    if (start == std::string_view::npos || end == std::string_view::npos || end < start + open.size())
+        return std::nullopt;
+    return question.substr(start + open.size(), end - start - open.size());
+}
+
 } // namespace tarvik::backend

@@ -57,6 +57,12 @@ std::variant<ProviderCall, std::string> planProviderCall(const BuildEnvelope& en
 
 // The text of the last message the person wrote, in whatever shape the body has.
 std::string lastUserText(WireShape shape, const json::Value& body);
+
+// How the application's dispatcher opens its question, which picks who of a team answers a message.
+inline constexpr std::string_view dispatcherOpening = "You are the dispatcher for one person's team of AI agents.";
+// The person's message a dispatcher's question quotes between its fences; nothing for a text that
+// is no dispatcher's question or quotes no message.
+std::optional<std::string_view> routedMessage(std::string_view question);
 // The standing instructions of the request (its system text), in whatever shape the body has.
 std::string instructionsText(WireShape shape, const json::Value& body);
 // How many answers of the model the conversation of the request already holds.

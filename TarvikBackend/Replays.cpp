@@ -49,18 +49,6 @@ bool containsWord(const std::string& text, const std::string& word)
 
 constexpr std::string_view routedPrefix = "dispatcher-";
 
-// The person's message the dispatcher's question quotes between its first pair of triple quotes;
-// the rest of the question (the team's roster) is the same for any message.
-std::string_view routedMessage(std::string_view question)
-{
-    constexpr std::string_view fence = "\"\"\"\n";
-    const auto open = question.find(fence);
-    if (open == std::string_view::npos)
-        return {};
-    const std::string_view rest = question.substr(open + fence.size());
-    return rest.substr(0, rest.find("\n\"\"\""));
-}
-
 } // namespace
 
 Replays Replays::load(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& moreKeyed)
@@ -142,7 +130,7 @@ const Replays::Recording& Replays::streamFor(WireShape shape, const std::string&
 {
     const Shelf& shelf = m_shelves.at(shape);
     if (lastUserText.starts_with(dispatcherOpening)) {
-        const std::string message = text::lowercased(routedMessage(lastUserText));
+        const std::string message = text::lowercased(routedMessage(lastUserText).value_or(""));
         for (const Recording& recording : shelf.routed) {
             if (containsWord(message, recording.name))
                 return recording;

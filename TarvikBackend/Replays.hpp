@@ -38,9 +38,6 @@ public:
     // `moreKeyed` join those of `folder`, all chosen in name order.
     static Replays load(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& moreKeyed = {});
 
-    // How the application's dispatcher opens its question.
-    static constexpr std::string_view dispatcherOpening = "You are the dispatcher for one person's team of AI agents.";
-
     // `instructions` are the request's standing instructions, `answersSoFar` how many answers of
     // the model its conversation holds.
     const Recording& streamFor(WireShape shape, const std::string& lastUserText, const std::string& instructions = {},

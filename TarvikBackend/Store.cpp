@@ -58,6 +58,12 @@ const char* const migrations[] = {
     R"sql(
     ALTER TABLE wallets ADD COLUMN updated_at TEXT;
     )sql",
+    R"sql(
+    CREATE TABLE routes(id INTEGER PRIMARY KEY, user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                        message_hash TEXT NOT NULL, paid INTEGER NOT NULL, created_at REAL NOT NULL,
+                        used_by INTEGER);
+    CREATE INDEX routes_by_user ON routes(user_id, message_hash);
+    )sql",
 };
 // A migration added without its schema number would never run.
 static_assert(std::size(migrations) == Store::schemaVersion);

@@ -29,7 +29,7 @@ public:
 // ever written by this module. One connection, used one statement at a time.
 class Store {
 public:
-    static constexpr int schemaVersion = 6;
+    static constexpr int schemaVersion = 7;
 
     explicit Store(const std::filesystem::path& file);
     ~Store();

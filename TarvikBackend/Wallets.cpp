@@ -1,6 +1,9 @@
 #include "TarvikBackend/Wallets.hpp"
 
 #include "TarvikBackend/Store.hpp"
+#include "TarvikPlatform/Hash.hpp"
+
+#include <algorithm>
 
 namespace tarvik::backend {
 
@@ -18,20 +21,48 @@ std::int64_t Wallets::balance(const std::string& userID)
 }
 
 std::optional<Wallets::Reservation> Wallets::reserve(const std::string& userID, std::int64_t cost,
-                                                     const std::string& model)
+                                                     const std::string& model, const std::optional<Route>& route)
 {
+    const std::string messageHash = route ? sha256Hex(route->message) : std::string();
+    const double at = m_clock.now().unixSeconds();
     std::optional<Reservation> reservation;
     m_store.transaction([&] {
-        // The check and the debit are one statement, so concurrent builds cannot both pass the
-        // check with credits only one of them can have.
-        if (m_store.execute("UPDATE wallets SET credits = credits - ?, updated_at = ? "
-                            "WHERE user_id = ? AND credits + topups >= ?",
-                            {cost, now(), userID, cost}) == 0)
-            return;
-        const auto rows = m_store.query(
-            "INSERT INTO credit_entries(user_id, delta, reason, model, created_at) VALUES(?, ?, ?, ?, ?) RETURNING id",
-            {userID, -cost, std::string("build"), model, now()});
-        reservation = Reservation{std::get<std::int64_t>(rows.front().front()), cost, balance(userID)};
+        Reservation taken;
+        taken.cost = cost;
+        if (route && !route->opens) {
+            const auto open = m_store.query("SELECT id, paid FROM routes WHERE user_id = ? AND message_hash = ? AND "
+                                            "used_by IS NULL AND created_at > ? ORDER BY id LIMIT 1",
+                                            {userID, messageHash, at - routeLifetime});
+            if (!open.empty()) {
+                taken.usedRoute = std::get<std::int64_t>(open.front()[0]);
+                taken.cost = std::max<std::int64_t>(0, cost - std::get<std::int64_t>(open.front()[1]));
+            }
+        }
+        if (taken.cost > 0) {
+            // The check and the debit are one statement, so concurrent builds cannot both pass the
+            // check with credits only one of them can have.
+            if (m_store.execute("UPDATE wallets SET credits = credits - ?, updated_at = ? "
+                                "WHERE user_id = ? AND credits + topups >= ?",
+                                {taken.cost, now(), userID, taken.cost}) == 0)
+                return;
+            const auto rows = m_store.query("INSERT INTO credit_entries(user_id, delta, reason, model, created_at) "
+                                            "VALUES(?, ?, ?, ?, ?) RETURNING id",
+                                            {userID, -taken.cost, std::string("build"), model, now()});
+            taken.entryID = std::get<std::int64_t>(rows.front().front());
+        }
+        if (taken.usedRoute != 0) {
+            taken.ticket = ++m_tickets;
+            m_store.execute("UPDATE routes SET used_by = ? WHERE id = ?", {taken.ticket, taken.usedRoute});
+        }
+        if (route && route->opens) {
+            m_store.execute("DELETE FROM routes WHERE user_id = ? AND created_at <= ?", {userID, at - routeLifetime});
+            const auto rows = m_store.query(
+                "INSERT INTO routes(user_id, message_hash, paid, created_at) VALUES(?, ?, ?, ?) RETURNING id",
+                {userID, messageHash, cost, at});
+            taken.openedRoute = std::get<std::int64_t>(rows.front().front());
+        }
+        taken.balance = balance(userID);
+        reservation = taken;
     });
     return reservation;
 }
@@ -41,10 +72,16 @@ void Wallets::refund(const std::string& userID, const Reservation& reservation)
     m_store.transaction([&] {
         // The credits come back with the entry the reservation made, so that a second refund of
         // the same build finds nothing to give back.
-        if (m_store.execute("DELETE FROM credit_entries WHERE id = ? AND user_id = ?", {reservation.entryID, userID}) >
-            0)
+        if (reservation.entryID != 0 && m_store.execute("DELETE FROM credit_entries WHERE id = ? AND user_id = ?",
+                                                        {reservation.entryID, userID}) > 0)
             m_store.execute("UPDATE wallets SET credits = credits + ?, updated_at = ? WHERE user_id = ?",
                             {reservation.cost, now(), userID});
+        // An unanswered question routes nothing; an unanswered reply leaves its route to the retry.
+        if (reservation.openedRoute != 0)
+            m_store.execute("DELETE FROM routes WHERE id = ? AND user_id = ?", {reservation.openedRoute, userID});
+        if (reservation.usedRoute != 0)
+            m_store.execute("UPDATE routes SET used_by = NULL WHERE id = ? AND used_by = ?",
+                            {reservation.usedRoute, reservation.ticket});
     });
 }
 

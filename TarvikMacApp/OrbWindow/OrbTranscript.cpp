@@ -29,10 +29,13 @@ View TarvikOrbTranscript::body() const
     if (live && live->chat == chat.id)
         liveShown = Shown{live->text, live->failure};
 
-    std::vector<View> rows{ForEach(
-        chat.turns.elements(), [](const TarvikLinkTurn& turn) { return turn.id.string(); },
-        [this, teams](const TarvikLinkTurn& turn) -> View {
-            return TarvikOrbTurn{turn, agentOf(turn), teams};
+    // The turns are shared, not copied: a chat may hold turns of many megabytes from before
+    // messages were limited, and each turn view takes only what it shows of one.
+    std::vector<View> rows{ForEachIndexed(
+        chat.turns.size(), [turns = chat.turns](std::size_t index) { return turns.elements()[index].id.string(); },
+        [this, teams, turns = chat.turns](std::size_t index) -> View {
+            const TarvikLinkTurn& turn = turns.elements()[index];
+            return TarvikOrbTurn::of(turn, agentOf(turn), teams);
         })};
     if (live && live->chat == chat.id)
         rows.push_back(View(TarvikOrbLiveTurn{*live, teams, [owner] { owner->clearFailure(); }}).id("live"));

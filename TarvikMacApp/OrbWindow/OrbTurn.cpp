@@ -8,6 +8,7 @@
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
 #include "TarvikPlatform/DateFormat.hpp"
+#include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
@@ -46,16 +47,58 @@ View TarvikOrbTurn::header(std::string_view id, const std::vector<TarvikOrbTeam>
                    turnHeaderName(name(id, teams))});
 }
 
+namespace {
+
+// Where a text of more than `limit` bytes is cut: at the start of a character, never inside one.
+std::size_t turnCut(const std::string& text, std::size_t limit)
+{
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}
+
+std::string turnKilobytes(std::size_t bytes)
+{
+    return std::to_string((bytes + 1023) / 1024) + " KB";
+}
+
+} // namespace
+
 std::string TarvikOrbTurn::shownText(const std::string& text)
 {
     if (text.size() <= tarvik::http::maxMessageBytes)
         return text;
-    // Cut at the start of a character, never inside one.
-    std::size_t end = tarvik::http::maxMessageBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end) + "\n\n\u2026 The rest is not shown: this message is " +
-           std::to_string((text.size() + 1023) / 1024) + " KB, more than a message may hold.";
+    return text.substr(0, turnCut(text, tarvik::http::maxMessageBytes)) +
+           "\n\n\u2026 The rest is not shown: this message is " + turnKilobytes(text.size()) +
+           ", more than a message may hold.";
+}
+
+TarvikOrbTurn TarvikOrbTurn::of(const TarvikLinkTurn& turn, std::string agent, std::vector<TarvikOrbTeam> teams)
+{
+    // Filled field by field, so that a long text is never copied whole.
+    TarvikLinkTurn shown;
+    shown.id = turn.id;
+    shown.chat = turn.chat;
+    shown.author = turn.author;
+    shown.text = shownText(turn.text);
+    shown.at = turn.at;
+    shown.agent = turn.agent;
+    return {std::move(shown), std::move(agent), std::move(teams)};
+}
+
+std::optional<std::string> TarvikOrbTurn::preview(const std::string& text, TarvikLinkTurn::Author author)
+{
+    // The bubble is one text; a reply is blocks, which part at blank lines.
+    const bool person = author == TarvikLinkTurn::Author::person;
+    const std::size_t limit = person ? previewBytes : replyPreviewBytes;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = person ? text.size() : std::min(text.find("\n\n", start), text.size());
+        if (end - start > limit)
+            return text.substr(0, turnCut(text, start + limit)) + "\u2026";
+        start = end + 2;
+    }
+    return std::nullopt;
 }
 
 View TarvikOrbTurn::body(ViewContext& context) const
@@ -67,9 +110,19 @@ View TarvikOrbTurn::body(ViewContext& context) const
                     .foregroundColor(Dad::inkTertiary)
                     .opacity(hovering.get() ? 1 : 0);
 
+    // Text is laid out a block at a time, and a block wholly: a turn with a very long block shows
+    // its start until the person asks for all of it, so that opening its chat costs a frame, not
+    // a pause.
+    const bool person = turn.author == TarvikLinkTurn::Author::person;
+    auto whole = context.state<bool>("whole", false);
+    const auto start = whole.get() ? std::nullopt : preview(turn.text, turn.author);
+    View showRest = Button([whole] { whole.set(true); },
+                           Text("Show the rest").font(Dad::Font::rowSub).foregroundColor(Dad::inkTertiary))
+                        .buttonStyle(PlainButtonStyle{});
+
     View content;
-    if (turn.author == TarvikLinkTurn::Author::person) {
-        const auto parts = TarvikOrbAttachments::split(shownText(turn.text));
+    if (person) {
+        const auto parts = TarvikOrbAttachments::split(start ? *start : turn.text);
         View bubble = Text(parts.text)
                           .font(Dad::Font::body)
                           .foregroundColor(Dad::ink)
@@ -80,6 +133,8 @@ View TarvikOrbTurn::body(ViewContext& context) const
                           .frame({.maxWidth = 520, .alignment = Alignment::trailing});
         std::vector<View> column{
             HStack({.alignment = VerticalAlignment::center, .spacing = 7}, {time, turnHeaderName("You")}), bubble};
+        if (start)
+            column.push_back(showRest);
         if (!parts.paths.empty())
             column.push_back(TarvikOrbAttachments::chips(parts.paths)
                                  .fixedSize(true, false)
@@ -87,11 +142,14 @@ View TarvikOrbTurn::body(ViewContext& context) const
         content = VStack({.alignment = HorizontalAlignment::trailing, .spacing = 6}, std::move(column))
                       .frame({.maxWidth = infinity, .alignment = Alignment::trailing});
     } else {
-        content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 6},
-                         {HStack({.alignment = VerticalAlignment::center, .spacing = 7}, {header(agent, teams), time}),
-                          View(TarvikOrbMarkdown{shownText(turn.text), Dad::ink})
-                              .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-                              .padding(Edge::leading, 29)})
+        std::vector<View> column{
+            HStack({.alignment = VerticalAlignment::center, .spacing = 7}, {header(agent, teams), time}),
+            View(TarvikOrbMarkdown{start ? *start : turn.text, Dad::ink})
+                .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                .padding(Edge::leading, 29)};
+        if (start)
+            column.push_back(showRest.padding(Edge::leading, 29));
+        content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 6}, std::move(column))
                       .frame({.maxWidth = infinity, .alignment = Alignment::leading});
     }
     return content.onHover([hovering](bool inside) { hovering.set(inside); });

@@ -5,9 +5,11 @@
 #include "Support/LoopbackServer.hpp"
 #include "TarvikBackend/CreditsCommand.hpp"
 #include "TarvikBackend/Store.hpp"
+#include "TarvikBackend/Wallets.hpp"
 #include "TarvikPlatform/PskTls.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -467,11 +469,84 @@ TEST_F(BuildTest, TheReplayProviderAnswersEveryShapeAndSaysItIsAReplay)
         {{"model", "claude-haiku-4-5-20251001"},
          {"effort", nullptr},
          {"stream", true},
-         {"body", anthropicBody(std::string(backend::Replays::dispatcherOpening) +
+         {"body", anthropicBody(std::string(backend::dispatcherOpening) +
                                 " Decide who answers.\n\nTheir message:\nCould you make a PLAN for the move?")}});
     EXPECT_NE(dispatched.body.find("a replayed decision"), std::string::npos) << dispatched.body;
     EXPECT_EQ(dispatched.body.find("Replayed plan"), std::string::npos);
     EXPECT_EQ(ledger().size(), 10u) << "replayed builds are charged like real ones";
+}
+
+// The dispatcher's question and the reply it routes are one turn, charged once: what the reply
+// costs. Only a question the account paid for lowers the price of a reply, once, to the same
+// message, and only while the turn is fresh.
+TEST_F(BuildTest, ARoutedTurnCostsWhatItsReplyCosts)
+{
+    enum class Step { ask, reply, askDearly, refusedAsk, refusedReply, replyOther, otherAccountAsks, later };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        std::int64_t balance;
+    } cases[] = {
+        {"a routed reply of a large model", {Step::ask, Step::reply}, 48},
+        {"a reply without a question", {Step::reply}, 48},
+        {"two replies after one question", {Step::ask, Step::reply, Step::reply}, 46},
+        {"a reply to another message", {Step::ask, Step::replyOther}, 47},
+        {"a question sent to a large model", {Step::askDearly, Step::reply}, 44},
+        {"a question the provider refused", {Step::refusedAsk, Step::reply}, 48},
+        {"a refused reply, then its retry", {Step::ask, Step::refusedReply, Step::reply}, 48},
+        {"another account's question", {Step::otherAccountAsks, Step::reply}, 48},
+        {"a reply long after the question", {Step::ask, Step::later, Step::reply}, 47},
+    };
+    std::atomic<bool> refusing = false;
+    provider.handle("/v1/messages", [&](const LoopbackServer::Received&) {
+        if (refusing)
+            return LoopbackServer::Reply{.status = 529, .body = "{}", .contentType = "application/json"};
+        return LoopbackServer::Reply{.body = "data: {\"delta\":{\"text\":\"ok\"}}\n\ndata: [DONE]\n\n",
+                                     .contentType = "text/event-stream"};
+    });
+    startWithProvider();
+    const std::string message = "Could you check my tax return?";
+    const auto question = [](const std::string& quoted) {
+        return std::string(backend::dispatcherOpening) + " Decide who answers.\n\nTheir message:\n\"\"\"\n" + quoted +
+               "\n\"\"\"\n\nOn the team:\nforge: Forge, engineer";
+    };
+    const auto send = [&](const char* model, const char* effort, const std::string& text) {
+        return build({{"model", model},
+                      {"effort", effort ? json::Value(effort) : json::Value(nullptr)},
+                      {"stream", true},
+                      {"body", anthropicBody(text)}});
+    };
+    int account = 0;
+    std::vector<SignedIn> accounts;
+    for (const auto& example : cases) {
+        user = signIn("routed" + std::to_string(++account) + "@example.org");
+        accounts.push_back(user);
+        for (const Step step : example.steps) {
+            refusing = step == Step::refusedAsk || step == Step::refusedReply;
+            switch (step) {
+            case Step::ask:
+            case Step::refusedAsk: send("claude-haiku-4-5-20251001", nullptr, question(message)); break;
+            case Step::askDearly: send("claude-opus-5", "max", question(message)); break;
+            case Step::reply:
+            case Step::refusedReply: send("claude-opus-5", nullptr, message); break;
+            case Step::replyOther: send("claude-opus-5", nullptr, "Could you check my tax return twice?"); break;
+            case Step::otherAccountAsks: {
+                const SignedIn own = user;
+                user = signIn("other" + std::to_string(account) + "@example.org");
+                send("claude-haiku-4-5-20251001", nullptr, question(message));
+                user = own;
+                break;
+            }
+            case Step::later: clock.advance(backend::Wallets::routeLifetime + 1); break;
+            }
+        }
+        EXPECT_EQ(balance(), example.balance) << example.what;
+    }
+    const auto first = call("GET", "/rest/v1/credit_entries?select=delta,model&order=id.asc", {},
+                            accounts.front().access);
+    EXPECT_EQ(json::parse(first.body), json::parse(R"([{"delta":-1,"model":"claude-haiku-4-5-20251001"},
+                                                       {"delta":-1,"model":"claude-opus-5"}])"))
+        << "the reply pays what the question did not";
 }
 
 TEST_F(BuildTest, TheOperatorGrantsCreditsBesideTheRunningServerAndSetsTheStartingCredits)

@@ -165,7 +165,7 @@ TEST(Replays, TheDispatcherAnswersFromTheRecordingTheQuotedMessageNames)
 {
     const auto replays = tarvik::backend::Replays::load(fs::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays");
     const auto shape = tarvik::backend::WireShape::anthropicMessages;
-    const std::string opening(tarvik::backend::Replays::dispatcherOpening);
+    const std::string opening(tarvik::backend::dispatcherOpening);
     const auto question = [&](const std::string& message, const std::string& roster) {
         return opening + " Decide who answers.\n\nTheir message:\n\"\"\"\n" + message + "\n\"\"\"\n\nOn the team:\n" +
                roster;
@@ -193,7 +193,7 @@ TEST(Replays, TheDispatcherAnswersFromTheRecordingTheQuotedMessageNames)
 TEST(Replays, TheDispatchersDecisionIsKeyedByThePersonsMessageOnly)
 {
     const auto replays = tarvik::backend::Replays::load(fs::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays");
-    const std::string opening(tarvik::backend::Replays::dispatcherOpening);
+    const std::string opening(tarvik::backend::dispatcherOpening);
     const auto question = [&](const std::string& message, const std::string& after) {
         return opening + " Decide.\n\nTheir message:\n\"\"\"\n" + message + "\n\"\"\"\n\nOn the team:\n" + after;
     };

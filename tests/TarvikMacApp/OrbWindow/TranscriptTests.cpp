@@ -128,7 +128,8 @@ TEST(TarvikOrbTurn, ATurnLongerThanAnyMessageShowsItsStartOnly)
         words[at] = ' ';
     const std::string huge = "a" + words + "\u00E9\u00E9";
     for (const auto author : {TarvikLinkTurn::Author::person, TarvikLinkTurn::Author::tarvik}) {
-        TestHost host(TarvikOrbTurn{transcriptTurn(author, huge), "orb", {}}, {900, 400});
+        TestHost host(TarvikOrbTurn::of(transcriptTurn(author, huge), "orb", {}), {900, 400});
+        host.find(views::text("Show the rest")).tap();
         const std::string shown = host.find(views::textContaining("The rest is not shown")).text().value_or("");
         EXPECT_LE(shown.size(), tarvik::http::maxMessageBytes + 200);
         EXPECT_TRUE(tarvik::text::isValidUtf8(shown));
@@ -139,6 +140,53 @@ TEST(TarvikOrbTurn, ATurnLongerThanAnyMessageShowsItsStartOnly)
     EXPECT_TRUE(cut.starts_with(std::string(tarvik::http::maxMessageBytes - 1, 'x') + "\n\n"))
         << "the \u00E9 is not split";
     EXPECT_EQ(TarvikOrbTurn::shownText("Hi"), "Hi");
+}
+
+// A text is laid out a block at a time, so a long turn opens showing its start and the rest only
+// when asked for: the person's bubble (one text) after fewer bytes than a reply (many blocks). A
+// turn that fits shows whole, with nothing to ask.
+TEST(TarvikOrbTurn, ALongTurnShowsItsStartUntilTheRestIsAskedFor)
+{
+    const struct {
+        TarvikLinkTurn::Author author;
+        std::size_t limit;
+    } sides[] = {{TarvikLinkTurn::Author::person, TarvikOrbTurn::previewBytes},
+                 {TarvikLinkTurn::Author::tarvik, TarvikOrbTurn::replyPreviewBytes}};
+    for (const auto& side : sides) {
+        // Lines of prose, and an "é" that straddles the preview's end.
+        std::string prose;
+        while (prose.size() < side.limit - 1)
+            prose += "a line of the notes\n";
+        prose.resize(side.limit - 1);
+        const std::string fits(side.limit, 'w');
+        const std::string longer = prose + "\u00E9 and then the last words";
+
+        TestHost whole(TarvikOrbTurn::of(transcriptTurn(side.author, fits), "orb", {}), {900, 600});
+        EXPECT_TRUE(whole.contains(views::text(fits)));
+        EXPECT_FALSE(whole.contains(views::text("Show the rest")));
+
+        TestHost host(TarvikOrbTurn::of(transcriptTurn(side.author, longer), "orb", {}), {900, 600});
+        EXPECT_FALSE(host.contains(views::textContaining("the last words")));
+        EXPECT_EQ(TarvikOrbTurn::preview(longer, side.author), prose + "\u2026") << "cut before the \u00E9";
+        host.find(views::text("Show the rest")).tap();
+        EXPECT_TRUE(host.contains(views::textContaining("\u00E9 and then the last words")));
+        EXPECT_FALSE(host.contains(views::text("Show the rest")));
+
+        // Many blocks, each of which fits, make a reply longer than the limit that shows whole.
+        std::string paragraphs;
+        while (paragraphs.size() <= 2 * side.limit)
+            paragraphs += "A paragraph of the reply.\n\n";
+        EXPECT_EQ(TarvikOrbTurn::preview(paragraphs, side.author).has_value(),
+                  side.author == TarvikLinkTurn::Author::person);
+
+        if (side.author == TarvikLinkTurn::Author::person) {
+            TestHost end(
+                views::ScrollView(views::View(TarvikOrbTurn::of(transcriptTurn(side.author, longer), "orb", {}))),
+                {900, 400});
+            end.scroll({450, 200}, 0, 1e6);
+            writeRender(end, "transcript-long-message-end");
+        }
+    }
 }
 
 TEST(TarvikOrbTurn, TimeShowsOnlyWhileHoveredAndMovesNothing)

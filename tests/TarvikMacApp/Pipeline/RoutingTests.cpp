@@ -90,7 +90,7 @@ protected:
 
 TEST_F(OfflineRoutingTest, TheDispatcherGetsItsOwnRecordedDecisionWhateverTheMessageSays)
 {
-    ASSERT_TRUE(TarvikMacRouting::prompt("x", {}, {}).starts_with(backend::Replays::dispatcherOpening))
+    ASSERT_TRUE(TarvikMacRouting::prompt("x", {}, {}).starts_with(backend::dispatcherOpening))
         << "the backend knows the dispatcher's question by how it opens";
     // "plan" is the keyword of a long recorded answer; the dispatcher does not wait through it.
     EXPECT_EQ(TarvikMacRouting::pick("Could you make a plan for the move?", {"forge", "nova"},
