@@ -77,8 +77,9 @@ View TarvikMacWindow::emptyChat(const TarvikMacSettings& settings) const
 
 View TarvikMacWindow::transcript(const TarvikMacSettings& settings, const std::vector<TarvikLinkTurn>& turns) const
 {
+    // Only the turns in view are built and laid out, so a long chat opens as fast as a short one.
     const TarvikMacWindow window = *this;
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
+    return LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
                   {ForEach(
                       turns, [](const TarvikLinkTurn& turn) { return turn.id.string(); },
                       [window, settings](const TarvikLinkTurn& turn) { return window.turnView(settings, turn); })})
