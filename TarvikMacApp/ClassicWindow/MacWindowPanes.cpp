@@ -195,12 +195,15 @@ View TarvikMacWindow::consoleOutput(const TarvikMacSettings& settings) const
                                          const TarvikConsoleLines& lines = shown->outputLines();
                                          const std::size_t end = std::min(lines.count(), (block + 1) * linesPerBlock);
                                          std::vector<View> rows;
-                                         for (std::size_t index = block * linesPerBlock; index < end; ++index)
-                                             rows.push_back(Text(std::string(lines.line(shown->output.peek(), index)))
+                                         for (std::size_t index = block * linesPerBlock; index < end; ++index) {
+                                             // An empty text takes no height; a blank line keeps a line's.
+                                             const std::string_view line = lines.line(shown->output.peek(), index);
+                                             rows.push_back(Text(line.empty() ? std::string(" ") : std::string(line))
                                                                 .font(mono)
                                                                 .foregroundColor(ink)
                                                                 .textSelection(TextSelectability::enabled)
                                                                 .fixedSize(false, true));
+                                         }
                                          return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
                                                        std::move(rows));
                                      })})
