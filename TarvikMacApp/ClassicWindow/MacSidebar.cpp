@@ -124,17 +124,45 @@ View TarvikMacSidebar::list(const TarvikMacSettings& settings, const Local& loca
     if (folders.empty())
         return emptyState(settings);
     const std::string search = local.search.get();
-    const auto shown = visibleFolders(folders, search);
-    if (shown.empty())
+    const auto shown = std::make_shared<const std::vector<TarvikMacFolder>>(visibleFolders(folders, search));
+    if (shown->empty())
         return noResults(settings, search);
     const bool queryActive = !tarvik::text::trimmingWhitespaceAndNewlines(search).empty();
+    // Each folder header and each chat is a row of its own, so that the lazy stack builds only the
+    // rows in view however many chats a folder holds. A header row stands for its folder: `chat` is
+    // npos.
+    struct Line {
+        std::size_t folder;
+        std::size_t chat;
+    };
+    constexpr std::size_t header = std::string::npos;
+    auto lines = std::make_shared<std::vector<Line>>();
+    for (std::size_t folder = 0; folder < shown->size(); ++folder) {
+        lines->push_back({folder, header});
+        if ((*shown)[folder].isExpanded || queryActive)
+            for (std::size_t chat = 0; chat < (*shown)[folder].chats.size(); ++chat)
+                lines->push_back({folder, chat});
+    }
     const TarvikMacSidebar sidebar = *this;
     return ScrollView({.axis = Axis::vertical, .showsIndicators = true},
                       LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
-                                 {ForEach(
-                                     shown, [](const TarvikMacFolder& folder) { return folder.id.string(); },
-                                     [sidebar, settings, local, queryActive](const TarvikMacFolder& folder) {
-                                         return sidebar.folderSection(settings, local, folder, queryActive);
+                                 {ForEachIndexed(
+                                     lines->size(),
+                                     [shown, lines](std::size_t index) {
+                                         const Line line = (*lines)[index];
+                                         const TarvikMacFolder& folder = (*shown)[line.folder];
+                                         return line.chat == header ? "folder." + folder.id.string()
+                                                                    : folder.chats[line.chat].id.string();
+                                     },
+                                     [sidebar, settings, local, queryActive, shown, lines](std::size_t index) {
+                                         const Line line = (*lines)[index];
+                                         const TarvikMacFolder& folder = (*shown)[line.folder];
+                                         if (line.chat != header)
+                                             return sidebar.chatRow(settings, folder.chats[line.chat], folder)
+                                                 .id(folder.chats[line.chat].id.string());
+                                         return sidebar
+                                             .folderHeader(settings, local, folder, folder.isExpanded || queryActive)
+                                             .padding(EdgeInsets{.top = 6});
                                      })})
                           .padding(EdgeInsets{.leading = 8, .bottom = 12, .trailing = 8}));
 }
@@ -161,18 +189,6 @@ View TarvikMacSidebar::noResults(const TarvikMacSettings& settings, const std::s
                    Spacer()})
         .padding(EdgeInsets{.leading = 20, .trailing = 20})
         .frame({.maxWidth = infinity});
-}
-
-View TarvikMacSidebar::folderSection(const TarvikMacSettings& settings, const Local& local,
-                                     const TarvikMacFolder& folder, bool queryActive) const
-{
-    const bool expanded = folder.isExpanded || queryActive;
-    std::vector<View> items{folderHeader(settings, local, folder, expanded)};
-    if (expanded)
-        for (const auto& chat : folder.chats)
-            items.push_back(chatRow(settings, chat, folder).id(chat.id.string()));
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, std::move(items))
-        .padding(EdgeInsets{.top = 6});
 }
 
 View TarvikMacSidebar::folderHeader(const TarvikMacSettings& settings, const Local& local,
@@ -246,11 +262,10 @@ View TarvikMacSidebar::chatRow(const TarvikMacSettings& settings, const TarvikMa
                            .frame({.maxWidth = infinity, .alignment = Alignment::leading})
                            .contentShape(shape);
 
-    const auto& folders = model->library.get().folders;
     // This desktop's context menus hold no submenus: "Move to" heads the folders it offers, each
     // item titled with the folder's name as it is.
     std::vector<View> items{Button("Open", [owner, id] { owner->open(id); }), Button("Move to", [] {}).disabled(true)};
-    for (const auto& folder : folders) {
+    for (const auto& folder : model->library.get().folders) {
         if (folder.id == shownIn.id)
             continue;
         const tarvik::Uuid to = folder.id;

@@ -43,8 +43,6 @@ private:
     tarvik::views::View list(const TarvikMacSettings& settings, const Local& local) const;
     tarvik::views::View emptyState(const TarvikMacSettings& settings) const;
     tarvik::views::View noResults(const TarvikMacSettings& settings, const std::string& search) const;
-    tarvik::views::View folderSection(const TarvikMacSettings& settings, const Local& local,
-                                      const TarvikMacFolder& folder, bool queryActive) const;
     tarvik::views::View folderHeader(const TarvikMacSettings& settings, const Local& local,
                                      const TarvikMacFolder& folder, bool expanded) const;
     tarvik::views::View chatRow(const TarvikMacSettings& settings, const TarvikMacChat& chat,

@@ -77,11 +77,12 @@ View TarvikMacWindow::emptyChat(const TarvikMacSettings& settings) const
 
 View TarvikMacWindow::transcript(const TarvikMacSettings& settings, const std::vector<TarvikLinkTurn>& turns) const
 {
+    // Only the turns in view are built and laid out, so a long chat opens as fast as a short one.
     const TarvikMacWindow window = *this;
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
-                  {ForEach(
-                      turns, [](const TarvikLinkTurn& turn) { return turn.id.string(); },
-                      [window, settings](const TarvikLinkTurn& turn) { return window.turnView(settings, turn); })})
+    return LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
+                      {ForEach(
+                          turns, [](const TarvikLinkTurn& turn) { return turn.id.string(); },
+                          [window, settings](const TarvikLinkTurn& turn) { return window.turnView(settings, turn); })})
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
         .padding(20);
 }
@@ -178,28 +179,36 @@ View TarvikMacWindow::consoleOutput(const TarvikMacSettings& settings) const
                               .foregroundColor(ink)
                               .frame({.maxWidth = infinity, .alignment = Alignment::leading})
                               .padding(16));
-    // Up to 4 MiB of output: each line is its own row, and only the rows in view are laid out.
-    // The model keeps the lines indexed as output arrives, and a row reads its line when it is
-    // built, so a frame neither copies nor splits the whole text.
+    // Up to 4 MiB of output, some hundred thousand lines: each line is its own text, and the lines
+    // go in blocks of a fixed count, the rows of a lazy stack, so that only the blocks in view are
+    // laid out and an update walks one entry a block, not one a line. The model keeps the lines
+    // indexed as output arrives, and a block reads its lines when it is built, so a frame neither
+    // copies nor splits the whole text.
+    constexpr std::size_t linesPerBlock = 32;
     const TarvikMacModel* shown = model;
-    return ScrollView(
-               {.axis = Axis::vertical, .showsIndicators = true},
-               LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
-                          {ForEachIndexed(
-                              model->outputLines().count(), [](std::size_t index) { return std::to_string(index); },
-                              [shown, mono, ink](std::size_t index) {
-                                  const TarvikConsoleLines& lines = shown->outputLines();
-                                  const std::string_view line = index < lines.count()
-                                                                    ? lines.line(shown->output.peek(), index)
-                                                                    : std::string_view();
-                                  return View(Text(std::string(line))
-                                                  .font(mono)
-                                                  .foregroundColor(ink)
-                                                  .textSelection(TextSelectability::enabled)
-                                                  .fixedSize(false, true));
-                              })})
-                   .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-                   .padding(16))
+    const std::size_t blocks = (model->outputLines().count() + linesPerBlock - 1) / linesPerBlock;
+    return ScrollView({.axis = Axis::vertical, .showsIndicators = true},
+                      LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                                 {ForEachIndexed(
+                                     blocks, [](std::size_t block) { return std::to_string(block); },
+                                     [shown, mono, ink](std::size_t block) {
+                                         const TarvikConsoleLines& lines = shown->outputLines();
+                                         const std::size_t end = std::min(lines.count(), (block + 1) * linesPerBlock);
+                                         std::vector<View> rows;
+                                         for (std::size_t index = block * linesPerBlock; index < end; ++index) {
+                                             // An empty text takes no height; a blank line keeps a line's.
+                                             const std::string_view line = lines.line(shown->output.peek(), index);
+                                             rows.push_back(Text(line.empty() ? std::string(" ") : std::string(line))
+                                                                .font(mono)
+                                                                .foregroundColor(ink)
+                                                                .textSelection(TextSelectability::enabled)
+                                                                .fixedSize(false, true));
+                                         }
+                                         return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
+                                                       std::move(rows));
+                                     })})
+                          .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                          .padding(16))
         .id("console.output");
 }
 

@@ -276,6 +276,30 @@ TEST_F(MacWindowTest, TheConsoleFollowsTheProjectAndItsRun)
     EXPECT_FALSE(host->contains(views::text("second")));
 }
 
+TEST_F(MacWindowTest, TheConsoleStacksEveryLineInOrderAcrossItsBlocks)
+{
+    // Seventy lines span three blocks of the console; a blank line sits on a block's edge and keeps
+    // its height.
+    tarvik::testing::TempFolder node;
+    std::ofstream(node / "package.json") << "{}";
+    model->pane = Pane::console;
+    model->open(node.path());
+    std::string output;
+    for (int line = 0; line < 70; ++line)
+        output += line == 32 ? "\n" : "line " + std::to_string(line) + "\n";
+    model->output = output.substr(0, output.size() - 1);
+    const auto host = window();
+    tarvik::testing::writeRender(*host, "classic-console-output");
+    const auto top = [&](int line) { return host->find(views::text("line " + std::to_string(line))).frame().y; };
+    const double height = top(1) - top(0);
+    ASSERT_GT(height, 0);
+    for (int line = 1; line < 70; ++line) {
+        if (line == 32)
+            continue;
+        EXPECT_DOUBLE_EQ(top(line) - top(0), height * line) << "line " << line;
+    }
+}
+
 TEST_F(MacWindowTest, ANodeProjectBuildsInTheConsole)
 {
     // The shell finds programs only on its own fixed search path, never on the caller's PATH.
