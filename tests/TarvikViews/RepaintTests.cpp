@@ -310,7 +310,9 @@ TEST(Repaint, AlikeTilesCopiedFromOneDrawnAnewShowTheSamePixels)
         SCOPED_TRACE(frame);
         const QImage image = fullRender(host);
         const QImage first = tileAt(image, 10);
-        EXPECT_GT(differingPixels(first, QImage(first.size(), first.format())), 0);
+        QImage page(first.size(), first.format());
+        page.fill(Qt::white);
+        EXPECT_GT(differingPixels(first, page), 0);
         for (const int left : {110, 210, 310})
             EXPECT_EQ(differingPixels(tileAt(image, left), first), 0) << left;
     }

@@ -731,10 +731,11 @@ void replayLayer(const std::shared_ptr<const Layer>& shared, const PaintState& s
     painter.drawImage(area.topLeft(), layerImage);
 }
 
-// Draws a path from a kept picture when it is large enough for Qt to share its fill out among
-// threads: the first time a path is seen it is only noted and drawn as usual, the second time its
-// picture is kept, so that a shape changing every frame is not drawn twice each time. False when
-// the path is to be drawn as usual.
+// Draws a path through a picture when it is large enough for Qt to share its fill out among
+// threads. The picture is kept only from the second time the path is seen, so that a shape
+// changing every frame holds no memory; it is drawn through a picture the first time too, so that
+// a shape looks the same whether or not its picture was kept. False when the path is to be drawn
+// as usual.
 bool drawnFromPicture(const PathItem& item, const PaintState& state, const ReplayTarget& target,
                       const ReplayEntry& entry)
 {
@@ -763,28 +764,31 @@ bool drawnFromPicture(const PathItem& item, const PaintState& state, const Repla
                    item,
                    state};
     key.state.clip = nullptr;
-    Pictures::Entry* found = pictures().find(key);
-    if (!found) {
-        pictures().keep(std::move(key), {});
-        return false;
-    }
-    if (found->picture.isNull()) {
+    const auto draw = [&](const PictureKey& drawn) {
         QImage picture(area.size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
-        {
-            QPainter painter(&picture);
-            painter.setRenderHints(state.hints);
-            for (std::size_t index = 0; index < found->key.clips.size(); ++index)
-                painter.setClipPath(found->key.clips[index], index == 0 ? Qt::ReplaceClip : Qt::IntersectClip);
-            painter.setWorldTransform(found->key.placement);
-            painter.setPen(state.pen);
-            painter.setBrush(state.brush);
-            painter.setBrushOrigin(state.brushOrigin);
-            painter.drawPath(item.path);
-        }
-        pictures().show(*found, std::move(picture));
+        QPainter painter(&picture);
+        painter.setRenderHints(state.hints);
+        for (std::size_t index = 0; index < drawn.clips.size(); ++index)
+            painter.setClipPath(drawn.clips[index], index == 0 ? Qt::ReplaceClip : Qt::IntersectClip);
+        painter.setWorldTransform(drawn.placement);
+        painter.setPen(state.pen);
+        painter.setBrush(state.brush);
+        painter.setBrushOrigin(state.brushOrigin);
+        painter.drawPath(item.path);
+        painter.end();
+        return picture;
+    };
+    QImage picture;
+    if (Pictures::Entry* found = pictures().find(key)) {
+        if (found->picture.isNull())
+            pictures().show(*found, draw(found->key));
+        picture = found->picture;
+    } else {
+        picture = draw(key);
+        pictures().keep(std::move(key), {});
     }
-    blit(target.painter, found->picture, area.topLeft(), clips, entry.opacity * state.opacity,
+    blit(target.painter, picture, area.topLeft(), clips, entry.opacity * state.opacity,
          QPainter::CompositionMode_SourceOver);
     return true;
 }

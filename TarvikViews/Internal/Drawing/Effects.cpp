@@ -33,10 +33,7 @@ struct OpacityPrimitive final : EffectWrapper {
         if (shown <= 0)
             return;
         Node* contentNode = child(node);
-        // Fully opaque, the group shows exactly what its parts drawn one by one show.
-        if (contentNode && shown >= 1) {
-            painter.drawNode(*contentNode);
-        } else if (contentNode && contentNode->children.empty()) {
+        if (contentNode && contentNode->children.empty()) {
             QPainter& qt = painter.qt();
             qt.save();
             qt.setOpacity(qt.opacity() * shown);
