@@ -46,14 +46,23 @@ public:
     Text tracking(double tracking) const;
     Text monospacedDigit() const;
 
+    // This text shown as the start of `whole`, as a text being revealed is: the whole is laid out
+    // once for a width and its lines reused as far as the two read alike, so that each step of the
+    // reveal shapes a line or two rather than all it shows. It looks exactly as this text alone
+    // does. Modifiers apply to both; a sum is no longer the start of anything.
+    Text startOf(const Text& whole) const;
+
     Text operator+(const Text& other) const;
 
     const std::vector<TextRun>& runs() const { return m_runs; }
     std::string plainText() const;
 
 private:
-    Text withRuns(std::vector<TextRun> runs) const { return Text(std::move(runs)); }
+    Text(std::vector<TextRun> runs, std::vector<TextRun> whole);
+    template <class Change>
+    Text changed(const Change& change) const;
     std::vector<TextRun> m_runs;
+    std::vector<TextRun> m_whole; // empty unless this text is the start of it
 };
 
 // A title beside a symbol image.

@@ -157,6 +157,13 @@ TarvikResolvedTheme diagramTheme()
 void flowchartBench(benchmark::State& state, const std::string& benchmark, bool cyclic)
 {
     const std::string text = flowchart(flowchartNodes, cyclic);
+    // The application has drawn frames before a flowchart arrives, and freeing a frame's image
+    // raises the point at which the C library hands freed memory back to the system. A process
+    // that never drew hands back the few hundred kilobytes of every parse, and the shootdown of
+    // other threads' page tables that this costs would be measured instead of the parse.
+    tarvik::views::ImageHost(tarvik::views::View(TarvikDiagramView(*TarvikMermaid::parse(text), diagramTheme())),
+                             {390, 360}, 2)
+        .render();
     double laidOut = 0, lines = 0;
     for (auto _ : state) {
         laidOut += secondsOf([&] {

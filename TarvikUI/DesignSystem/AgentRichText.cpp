@@ -109,6 +109,12 @@ View TarvikAgentRichText::body(ViewContext& ctx) const
     // Plain prose alone needs no flow around chips: laid out as one text, it is shaped once per
     // width rather than also on one endless line for the flow's ideal size.
     const bool prose = parts.size() == 1 && parts.front().kind != Segment::Kind::outline;
+    if (prose && !whole.empty())
+        children.front() = Text::markdown(parts.front().text)
+                               .font(font)
+                               .foregroundColor(ink)
+                               .startOf(Text::markdown(whole).font(font).foregroundColor(ink))
+                               .id(0LL);
     return (prose ? children.front() : TarvikWrap(4, 4)(std::move(children)))
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
         .textSelection(TextSelectability::enabled)

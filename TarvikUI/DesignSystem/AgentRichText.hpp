@@ -21,6 +21,9 @@ struct TarvikAgentRichText {
 
     std::string text;
     bool secondary = false;
+    // The text this one is the start of while it is being revealed, empty otherwise: prose then
+    // reuses the whole text's lines rather than shaping all it shows at every step.
+    std::string whole = {};
 
     static std::vector<Segment> segments(std::string_view text);
     static std::vector<std::string> outlineSpans(std::string_view text);

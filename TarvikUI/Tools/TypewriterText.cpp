@@ -55,7 +55,7 @@ View TarvikTypewriterText::body(ViewContext& context) const
     const auto count = static_cast<long long>(tarvik::text::graphemeCount(text));
     const std::string shown = reduceMotion || visible.get() >= count ? text : tarvik::text::prefix(text, visible.get());
     const std::string target = text;
-    return View(TarvikAgentRichText{shown, secondary})
+    return View(TarvikAgentRichText{shown, secondary, shown.size() < text.size() ? text : std::string()})
         .onAppear([catchUp, target] { catchUp(target); })
         .onChange(text, [catchUp](const std::string&, const std::string& newText) { catchUp(newText); })
         .onDisappear([task] { ++task->current; });

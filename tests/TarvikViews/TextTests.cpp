@@ -1,3 +1,5 @@
+#include "TarvikViews/ImageHost.hpp"
+#include "TarvikViews/Internal/Text/TextLayout.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -222,6 +224,28 @@ TEST(Text, MarkdownBecomesAttributedRuns)
     };
     EXPECT_EQ(Text::markdown("Use **bold**, *it*, `code`, ~~old~~ and [site](https://x.test) **open").runs(), expected);
     EXPECT_EQ(Text::markdown("").plainText(), "");
+}
+
+// A text being revealed reuses the lines of the whole text; every prefix must still look exactly as
+// it does laid out alone: a word cut short may fit on the line above where the whole word did not,
+// and a markdown run whose end is not yet shown reads as written, asterisks and all.
+TEST(Text, TheStartOfATextLooksAsItDoesAlone)
+{
+    const std::string whole = "The agent writes a sentence of plain words, then **a bold run that\nbreaks a line** "
+                              "and an unbreakable_long_identifier_here, then *more* words to the end.";
+    const auto render = [](const Text& text) {
+        ImageHost host(View(Color::white).overlay(text, Alignment::topLeading), {160, 220}, 2);
+        return host.render();
+    };
+    int reused = 0;
+    for (std::size_t cut = 1; cut <= whole.size(); ++cut) {
+        const std::string shown = whole.substr(0, cut);
+        EXPECT_EQ(render(Text::markdown(shown).startOf(Text::markdown(whole))), render(Text::markdown(shown))) << shown;
+        reused += detail::layoutPrefix(Text::markdown(shown).runs(), Text::markdown(whole).runs(), {}, 160.0,
+                                       std::nullopt)
+                      .has_value();
+    }
+    EXPECT_GT(reused, int(whole.size()) / 2) << "most prefixes reuse the whole text's lines";
 }
 
 TEST(TextSelection, PressesPlaceTheCaretAtCharacterBoundariesInFields)

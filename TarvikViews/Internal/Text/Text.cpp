@@ -489,6 +489,106 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
     return result;
 }
 
+namespace {
+
+bool sameLook(const TextRun& a, const TextRun& b)
+{
+    return a.font == b.font && a.weight == b.weight && a.color == b.color && a.italic == b.italic && a.code == b.code &&
+           a.strikethrough == b.strikethrough && a.underline == b.underline && a.link == b.link &&
+           a.tracking == b.tracking && a.monospacedDigit == b.monospacedDigit;
+}
+
+// How far, in the laid-out text's UTF-16 units, `shown` reads as `whole` does: the same characters
+// in the same look. Markdown read from a cut source can differ well before the cut (a delimiter
+// whose partner is not yet shown is shown as written).
+int sharedLength(const std::vector<TextRun>& shown, const std::vector<TextRun>& whole)
+{
+    int length = 0;
+    for (std::size_t i = 0; i < shown.size() && i < whole.size(); ++i) {
+        const std::string& a = shown[i].text;
+        const std::string& b = whole[i].text;
+        if (!sameLook(shown[i], whole[i]))
+            break;
+        std::size_t common = std::size_t(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+        // A character cut in two is not shared.
+        while (common > 0 && common < a.size() && (static_cast<unsigned char>(a[common]) & 0xC0) == 0x80)
+            --common;
+        length += int(QString::fromUtf8(a.data(), qsizetype(common)).size());
+        if (common < a.size() || common < b.size())
+            break;
+    }
+    return length;
+}
+
+// The runs from the laid-out text's UTF-16 offset `from` on.
+std::vector<TextRun> runsFrom(const std::vector<TextRun>& runs, int from)
+{
+    std::vector<TextRun> rest;
+    int start = 0;
+    for (const TextRun& run : runs) {
+        if (start >= from) {
+            rest.push_back(run);
+            continue;
+        }
+        const QString text = QString::fromUtf8(run.text);
+        if (start + text.size() > from) {
+            rest.push_back(run);
+            rest.back().text = text.mid(from - start).toStdString();
+        }
+        start += int(text.size());
+    }
+    return rest;
+}
+
+} // namespace
+
+std::optional<PrefixLayout> layoutPrefix(const std::vector<TextRun>& runs, const std::vector<TextRun>& whole,
+                                         const EnvironmentValues& env, std::optional<double> proposedWidth,
+                                         std::optional<double> proposedHeight)
+{
+    const std::optional<double> width = finiteLength(proposedWidth);
+    const std::optional<double> height = finiteLength(proposedHeight);
+    if (!width || *width <= 0 || env.get<LineLimitKey>().max.value_or(0) > 0 ||
+        env.get<MultilineTextAlignmentKey>() != TextAlignment::leading)
+        return std::nullopt;
+    const int shared = sharedLength(runs, whole);
+    if (shared == 0)
+        return std::nullopt;
+    auto laidOut = layoutText(whole, env, width, std::nullopt);
+    if (!laidOut->layout || laidOut->tail)
+        return std::nullopt;
+    const QTextLayout& lines = *laidOut->layout;
+    // The line the two part in, and the one above it, may break differently: a word cut short can
+    // fit at the end of the line above where the whole word did not. Lines above those are alike.
+    int parting = 0;
+    for (int low = 1, high = lines.lineCount() - 1; low <= high;) {
+        const int middle = (low + high) / 2;
+        if (lines.lineAt(middle).textStart() <= shared) {
+            parting = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    const int kept = parting - 1;
+    if (kept <= 0)
+        return std::nullopt;
+    PrefixLayout prefix;
+    prefix.tailY = lines.lineAt(kept).y();
+    prefix.tail = layoutText(runsFrom(runs, lines.lineAt(kept).textStart()), env, width, std::nullopt);
+    const double tallest = prefix.tailY + prefix.tail->size.height;
+    if (prefix.tail->tail || (height && tallest > *height + 0.5))
+        return std::nullopt;
+    double shownWidth = 0;
+    for (int i = 0; i < kept; ++i)
+        shownWidth = std::max(shownWidth, lines.lineAt(i).naturalTextWidth());
+    prefix.size = {std::max(std::min(*width, std::ceil(shownWidth * 100) / 100), prefix.tail->size.width), tallest};
+    prefix.firstBaseline = laidOut->firstBaseline;
+    prefix.lastBaseline = prefix.tailY + prefix.tail->lastBaseline;
+    prefix.whole = std::move(laidOut);
+    return prefix;
+}
+
 Size measureSqueezedText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
                          std::optional<double> proposedHeight)
 {
@@ -609,10 +709,22 @@ void drawText(Painter& painter, const TextLayoutResult& text, Point origin)
     qt.restore();
 }
 
+void drawText(Painter& painter, const PrefixLayout& text, Point origin)
+{
+    QPainter& qt = painter.qt();
+    qt.save();
+    qt.setClipRect(QRectF(origin.x - 1000, origin.y, 1e6, text.tailY), Qt::IntersectClip);
+    drawText(painter, *text.whole, origin);
+    qt.restore();
+    drawText(painter, *text.tail, {origin.x, origin.y + text.tailY});
+}
+
 namespace {
 
 struct TextPrimitive final : Primitive {
     std::vector<TextRun> runs;
+    // The text `runs` begin while they are being revealed; empty otherwise.
+    std::vector<TextRun> whole;
     const char* kind() const override { return "Text"; }
     bool equivalent(const Primitive& other) const override
     {
@@ -623,6 +735,8 @@ struct TextPrimitive final : Primitive {
     {
         if (proposal.width == 0.0)
             return measureSqueezedText(runs, node.env, proposal.height);
+        if (const auto prefix = prefixLayout(node, proposal))
+            return prefix->size;
         return layoutText(runs, node.env, proposal.width, proposal.height)->size;
     }
     void place(Node&, Rect) const override {}
@@ -630,26 +744,44 @@ struct TextPrimitive final : Primitive {
     {
         if (guide.id != 3 && guide.id != 4)
             return std::nullopt;
+        if (const auto prefix = prefixLayout(node, {size.width, size.height}))
+            return guide.id == 3 ? prefix->firstBaseline : prefix->lastBaseline;
         auto layout = layoutText(runs, node.env, size.width, size.height);
         return guide.id == 3 ? layout->firstBaseline : layout->lastBaseline;
     }
-    // The layout for the proposal that gave this frame, so the lines break exactly as measured.
+    std::optional<PrefixLayout> prefixLayout(const Node& node, ProposedSize proposal) const
+    {
+        if (whole.empty())
+            return std::nullopt;
+        return layoutPrefix(runs, whole, node.env, proposal.width, proposal.height);
+    }
+    // The proposal that gave this frame, so the lines break exactly as measured.
+    static ProposedSize usedProposal(const Node& node)
+    {
+        for (auto& [proposal, size] : node.cache) {
+            if (size == node.frame.size())
+                return proposal;
+        }
+        return {node.frame.width, node.frame.height};
+    }
     std::shared_ptr<const TextLayoutResult> shownLayout(const Node& node) const
     {
-        ProposedSize used{node.frame.width, node.frame.height};
-        for (auto& [proposal, size] : node.cache) {
-            if (size == node.frame.size()) {
-                used = proposal;
-                break;
-            }
-        }
+        const ProposedSize used = usedProposal(node);
         return layoutText(runs, node.env, used.width, used.height);
     }
     void draw(Node& node, Painter& painter) const override
     {
         Rect bounds = painter.presented(node);
+        const bool selectable = isSelectable(node);
+        // A selection is drawn over the text's own layout, which selecting works in.
+        if (!selectable || selection(node).isEmpty()) {
+            if (const auto prefix = prefixLayout(node, usedProposal(node))) {
+                drawText(painter, *prefix, {bounds.x, bounds.y});
+                return;
+            }
+        }
         auto layout = shownLayout(node);
-        if (isSelectable(node)) {
+        if (selectable) {
             const TextSelection& selected = selection(node);
             drawSelection(painter.qt(), *layout, {bounds.x, bounds.y}, selected.start(), selected.end());
         }
@@ -751,10 +883,11 @@ struct TextPrimitive final : Primitive {
     }
 };
 
-std::shared_ptr<TextPrimitive> textPrimitive(std::vector<TextRun> runs)
+std::shared_ptr<TextPrimitive> textPrimitive(std::vector<TextRun> runs, std::vector<TextRun> whole = {})
 {
     auto primitive = std::make_shared<TextPrimitive>();
     primitive->runs = std::move(runs);
+    primitive->whole = std::move(whole);
     return primitive;
 }
 
@@ -769,6 +902,10 @@ Text::Text(std::string text) : Text(std::vector<TextRun>{TextRun{std::move(text)
 Text::Text(std::vector<TextRun> runs) : View(textPrimitive(runs)), m_runs(std::move(runs))
 {}
 
+Text::Text(std::vector<TextRun> runs, std::vector<TextRun> whole)
+    : View(textPrimitive(runs, whole)), m_runs(std::move(runs)), m_whole(std::move(whole))
+{}
+
 namespace {
 template <class F>
 std::vector<TextRun> mapRuns(std::vector<TextRun> runs, F change)
@@ -779,49 +916,60 @@ std::vector<TextRun> mapRuns(std::vector<TextRun> runs, F change)
 }
 } // namespace
 
+template <class Change>
+Text Text::changed(const Change& change) const
+{
+    return Text(mapRuns(m_runs, change), mapRuns(m_whole, change));
+}
+
+Text Text::startOf(const Text& whole) const
+{
+    return Text(m_runs, whole.m_runs);
+}
+
 Text Text::font(Font font) const
 {
-    return withRuns(mapRuns(m_runs, [&](TextRun& run) {
+    return changed([&](TextRun& run) {
         if (!run.font)
             run.font = font;
-    }));
+    });
 }
 Text Text::fontWeight(Font::Weight weight) const
 {
-    return withRuns(mapRuns(m_runs, [&](TextRun& run) {
+    return changed([&](TextRun& run) {
         if (!run.weight)
             run.weight = weight;
-    }));
+    });
 }
 Text Text::italic() const
 {
-    return withRuns(mapRuns(m_runs, [](TextRun& run) { run.italic = true; }));
+    return changed([](TextRun& run) { run.italic = true; });
 }
 Text Text::strikethrough() const
 {
-    return withRuns(mapRuns(m_runs, [](TextRun& run) { run.strikethrough = true; }));
+    return changed([](TextRun& run) { run.strikethrough = true; });
 }
 Text Text::underline() const
 {
-    return withRuns(mapRuns(m_runs, [](TextRun& run) { run.underline = true; }));
+    return changed([](TextRun& run) { run.underline = true; });
 }
 Text Text::foregroundColor(Color color) const
 {
-    return withRuns(mapRuns(m_runs, [&](TextRun& run) {
+    return changed([&](TextRun& run) {
         if (!run.color)
             run.color = color;
-    }));
+    });
 }
 Text Text::tracking(double tracking) const
 {
-    return withRuns(mapRuns(m_runs, [&](TextRun& run) {
+    return changed([&](TextRun& run) {
         if (!run.tracking)
             run.tracking = tracking;
-    }));
+    });
 }
 Text Text::monospacedDigit() const
 {
-    return withRuns(mapRuns(m_runs, [](TextRun& run) { run.monospacedDigit = true; }));
+    return changed([](TextRun& run) { run.monospacedDigit = true; });
 }
 
 Text Text::operator+(const Text& other) const

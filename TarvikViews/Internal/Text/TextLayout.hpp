@@ -49,7 +49,28 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
 // The size of text offered no width, found without laying out what draws it: stacks ask every
 // child for it, and text is seldom drawn that narrow.
 Size measureSqueezedText(const std::vector<TextRun>& runs, const EnvironmentValues& env, std::optional<double> height);
+
+// Text that begins a longer one, laid out as the longer text's lines down to where the two may
+// break differently, then its own last lines: every step of a reveal reuses the longer text's
+// layout and shapes only what follows `tailY`.
+struct PrefixLayout {
+    std::shared_ptr<const TextLayoutResult> whole; // its lines above `tailY` are shown
+    std::shared_ptr<const TextLayoutResult> tail;  // the text from `tailY` on, laid out alone
+    double tailY = 0;
+    Size size;
+    double firstBaseline = 0;
+    double lastBaseline = 0;
+};
+
+// The layout of `runs` as the start of `whole`, when the lines it shares with it are more than
+// nothing and it lays out exactly as `runs` alone would: leading, without a line limit, every line
+// within the offered height. Otherwise nothing, and `runs` are laid out alone.
+std::optional<PrefixLayout> layoutPrefix(const std::vector<TextRun>& runs, const std::vector<TextRun>& whole,
+                                         const EnvironmentValues& env, std::optional<double> width,
+                                         std::optional<double> height);
+
 class Painter;
 void drawText(Painter& painter, const TextLayoutResult& text, Point origin);
+void drawText(Painter& painter, const PrefixLayout& text, Point origin);
 
 } // namespace tarvik::views::detail

@@ -1,7 +1,9 @@
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/DesignSystem/AgentRichText.hpp"
 #include "TarvikUI/Tools/TypewriterText.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/Observation.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/TestHost.hpp"
 
@@ -109,4 +111,22 @@ TEST(TypewriterText, ShowsEverythingAtOnceWithReducedMotion)
     host.frame();
     EXPECT_TRUE(showsWhole(host, letters(400)));
     EXPECT_FALSE(host.isAnimating());
+}
+
+// Mid-reveal, a long text draws its whole text's first lines and its own last ones: the row must
+// look exactly as the part shown, laid out alone, does.
+TEST(TypewriterText, ARevealedPartDrawsAsThatPartAlone)
+{
+    std::string text;
+    while (text.size() < 600)
+        text += "The agent reads the **plan** and writes a *short* note, ";
+    const std::size_t steps = 30; // 12 characters each while much is hidden
+    TestHost revealing(View(TarvikTypewriterText(text, false)), {320, 600});
+    for (std::size_t step = 1; step < steps; ++step)
+        revealing.advance(oneStep);
+    TestHost alone(View(TarvikAgentRichText{text.substr(0, steps * 12), false}), {320, 600});
+    revealing.setScale(2);
+    alone.setScale(2);
+    EXPECT_EQ(revealing.render(), alone.render());
+    tarvik::testing::writeRender(revealing, "typewriter-revealing");
 }
