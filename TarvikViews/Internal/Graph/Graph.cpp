@@ -161,8 +161,14 @@ void Graph::markDirty(Node& node)
     node.needsEvaluation = true;
     m_dirty.push_back(node.observer);
     const Transaction& transaction = currentTransaction();
-    if (transaction.animation && !transaction.disablesAnimations)
-        m_transactionAnimation = transaction.animation;
+    if (transaction.animation && !transaction.disablesAnimations) {
+        // A repeating animation moves only what its own change touched: as the animation of the
+        // whole update it would set every other change made in the same update repeating as well.
+        if (transaction.animation->repeatsForever())
+            m_repeatingChanges.emplace_back(node.observer, *transaction.animation);
+        else
+            m_transactionAnimation = transaction.animation;
+    }
     requestFrame();
 }
 
@@ -199,6 +205,10 @@ void Graph::update()
         queueAppear(*m_root);
     }
     for (int pass = 0; pass < 64; ++pass) {
+        for (auto& [weak, animation] : std::exchange(m_repeatingChanges, {})) {
+            if (auto observer = weak.lock(); observer && observer->node)
+                registerScopedAnimation(*observer->node, animation);
+        }
         auto dirty = std::exchange(m_dirty, {});
         std::vector<Node*> nodes;
         for (auto& weak : dirty) {

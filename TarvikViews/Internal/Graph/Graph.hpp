@@ -206,6 +206,9 @@ private:
     std::optional<Animation> m_transactionAnimation;
     std::optional<Animation> m_layoutAnimation;
     std::map<Node*, Animation> m_layoutScoped;
+    // Nodes a change made under a repeating animation marked, with that animation, until the
+    // update that evaluates them scopes it to them.
+    std::vector<std::pair<std::weak_ptr<NodeObserver>, Animation>> m_repeatingChanges;
 
     struct TaskEntry {
         std::jthread thread;
