@@ -141,6 +141,63 @@ TEST(Animation, OpacityTransitionFadesInsertionsAndRemovals)
     EXPECT_GT(host.render().pixelColor(10, 10).green(), 245);
 }
 
+// A red square that breathes from the moment it comes on screen, as a bar of unknown progress does.
+View breathing(const Binding<bool>& phase)
+{
+    return Rectangle()
+        .fill(Color::red)
+        .frame({.width = 10, .height = 10})
+        .opacity(phase.get() ? 0.2 : 1)
+        .onAppear([phase] { withAnimation(Animation::linear(1).repeatForever(), [&] { phase.set(true); }); });
+}
+
+// A breathing square that keeps its phase itself.
+struct Breather {
+    View body(ViewContext& context) const { return breathing(context.state<bool>("phase", false)); }
+};
+
+// Blue rows with a breathing square over them from the second row on; the square keeps its own
+// phase, or the feed keeps it for the square.
+struct BreathingFeed {
+    Tracked<int>* rows;
+    bool feedKeepsThePhase;
+    View body(ViewContext& context) const
+    {
+        const int count = rows->get();
+        const View square = feedKeepsThePhase ? breathing(context.state<bool>("phase", false)) : View(Breather{});
+        return VStack(
+                   {.alignment = HorizontalAlignment::leading, .spacing = 0},
+                   {If(count > 1, square), Rectangle().fill(Color::blue).frame({.width = 10, .height = 10.0 * count})})
+            .frame({.width = 20, .height = 60, .alignment = Alignment::topLeading});
+    }
+};
+
+TEST(Animation, ARepeatingChangeMovesOnlyWhatItChanged)
+{
+    for (const bool feedKeepsThePhase : {false, true}) {
+        SCOPED_TRACE(feedKeepsThePhase ? "the feed keeps the phase" : "the square keeps its phase");
+        Tracked<int> rows{1};
+        TestHost host(BreathingFeed{&rows, feedKeepsThePhase}, {20, 60});
+        // The square comes on screen in the same update as the rows grow, as a bar of unknown
+        // progress does while a reply streams: the rows take their new place and height at once
+        // and stay fully drawn through the square's cycles.
+        rows = 2;
+        host.frame();
+        for (const double step : {0.25, 0.25, 0.25, 0.5, 0.5}) {
+            host.advance(step);
+            const QImage image = host.render();
+            int blue = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor pixel = image.pixelColor(5, y);
+                blue += pixel.blue() > 128 && pixel.red() < 128 ? 1 : 0;
+            }
+            EXPECT_EQ(blue, 20) << "the rows keep the height of two";
+            EXPECT_EQ(image.pixelColor(5, 15).blue(), 255) << "the rows are drawn at full opacity";
+            EXPECT_LT(image.pixelColor(5, 5).green(), 250) << "the square breathes";
+        }
+    }
+}
+
 TEST(Animation, TimersFireWhenTheClockPassesThem)
 {
     struct Delayed {

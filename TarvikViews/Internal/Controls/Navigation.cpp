@@ -299,7 +299,13 @@ struct TabViewView {
         std::vector<View> contents;
         std::string current = selection.get();
         for (const auto& tab : tabs) {
-            items.push_back(Label(tab.title, tab.systemImage).tag(tab.value));
+            // A phone's tab item: the symbol over a small title that stays on one line, so that the
+            // bar still reads at the width of a phone shown in a card, where a title beside its symbol
+            // would be left room for a letter a line.
+            items.push_back(
+                VStack({.spacing = 2}, {SystemImage(tab.systemImage),
+                                        Text(tab.title).font(Font::system(11, Font::Weight::medium)).lineLimit(1)})
+                    .tag(tab.value));
             contents.push_back(coverable(tab.content, tab.value != current, "tab:" + tab.value));
         }
         View bar = detail::pickerInPlace("", selection, items, PickerStyle::segmented);

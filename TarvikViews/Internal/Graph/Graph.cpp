@@ -159,10 +159,18 @@ void Graph::setEnvironment(EnvironmentValues environment)
 void Graph::markDirty(Node& node)
 {
     node.needsEvaluation = true;
-    m_dirty.push_back(node.observer);
     const Transaction& transaction = currentTransaction();
-    if (transaction.animation && !transaction.disablesAnimations)
-        m_transactionAnimation = transaction.animation;
+    const bool animates = transaction.animation && !transaction.disablesAnimations;
+    if (animates && transaction.animation->repeatsForever()) {
+        // A repeating animation moves only what its own change touched, and only from the next
+        // update on: as the animation of the whole update it would set every other change made in
+        // that update repeating as well, down to the growth of the view that brought it on screen.
+        m_repeatingChanges.emplace_back(node.observer, *transaction.animation);
+    } else {
+        m_dirty.push_back(node.observer);
+        if (animates)
+            m_transactionAnimation = transaction.animation;
+    }
     requestFrame();
 }
 
@@ -185,12 +193,18 @@ void Graph::update()
 {
     GraphScope scope(this);
     m_frameRequested = false;
-    if (m_root && m_dirty.empty())
+    if (m_root && m_dirty.empty() && m_repeatingChanges.empty())
         return;
     // The animation of this change stays in effect until the next change, so that the frames
     // drawn after it start the moves it asked for.
     m_layoutAnimation = std::exchange(m_transactionAnimation, std::nullopt);
     m_layoutScoped.clear();
+    for (auto& [weak, animation] : std::exchange(m_repeatingChanges, {})) {
+        if (auto observer = weak.lock(); observer && observer->node) {
+            registerScopedAnimation(*observer->node, animation);
+            m_dirty.push_back(weak);
+        }
+    }
     m_updating = true;
     if (!m_root) {
         m_root = std::make_unique<Node>(*this, nullptr, "root");
@@ -199,6 +213,10 @@ void Graph::update()
         queueAppear(*m_root);
     }
     for (int pass = 0; pass < 64; ++pass) {
+        for (auto& [weak, animation] : std::exchange(m_repeatingChanges, {})) {
+            if (auto observer = weak.lock(); observer && observer->node)
+                registerScopedAnimation(*observer->node, animation);
+        }
         auto dirty = std::exchange(m_dirty, {});
         std::vector<Node*> nodes;
         for (auto& weak : dirty) {

@@ -58,7 +58,7 @@ public:
     // Brings the graph up to date with state changes, then lays it out for `size`.
     void update();
     void layout(Size size);
-    bool needsUpdate() const { return !m_dirty.empty() || !m_root || m_layoutRequested; }
+    bool needsUpdate() const { return !m_dirty.empty() || !m_repeatingChanges.empty() || !m_root || m_layoutRequested; }
     Node* root() const { return m_root.get(); }
     Size size() const { return m_size; }
 
@@ -206,6 +206,9 @@ private:
     std::optional<Animation> m_transactionAnimation;
     std::optional<Animation> m_layoutAnimation;
     std::map<Node*, Animation> m_layoutScoped;
+    // Nodes a change made under a repeating animation marked, with that animation: the next update
+    // evaluates them with the animation scoped to them.
+    std::vector<std::pair<std::weak_ptr<NodeObserver>, Animation>> m_repeatingChanges;
 
     struct TaskEntry {
         std::jthread thread;

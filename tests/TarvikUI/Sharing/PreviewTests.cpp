@@ -209,6 +209,26 @@ TEST(PreviewCard, ReportsEachButtonAndFramesTheAppByItsShape)
     EXPECT_TRUE(host.contains(text("Streaks")));
 }
 
+// The framed app is laid out at the card's width, a phone's screen under 170 points wide: its tab
+// bar still shows each tab's title on one line.
+TEST(PreviewCard, TheAppsTabBarKeepsEachTitleOnOneLine)
+{
+    const tarvik::testing::TarvikHome home;
+    auto store = std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon());
+    TestHost host(View(TarvikPreviewCard{"Salon", TarvikPreviewShape::app, false, store, [] {}, [] {}, [] {}}),
+                  {390, 420});
+    host.advance(1);
+    const auto tabs = store->document.peek().tabScreens();
+    ASSERT_GE(tabs.size(), 2u);
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.title);
+        const Rect title = host.find(text(tab.title)).frame();
+        EXPECT_LT(title.height, 20) << "one line";
+        EXPECT_GT(title.width, 4.0 * double(tab.title.size())) << "not cut short";
+    }
+    tarvik::testing::writeRender(host, "preview-card-tabs");
+}
+
 TEST(FullscreenDocumentPreview, ReportsTheCloseOnly)
 {
     const tarvik::testing::TarvikHome home;
