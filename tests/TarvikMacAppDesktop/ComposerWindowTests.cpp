@@ -2,6 +2,7 @@
 #include "BackendSupport/BackendFixture.hpp"
 #include "DesktopScript.hpp"
 #include "Support/LoopbackServer.hpp"
+#include "Support/NoisePicture.hpp"
 #include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
@@ -242,14 +243,8 @@ TEST_F(ComposerWindowSignedIn, AMentionASkillAndATagTypedInReachTheBuildPastTheM
 // backend or the provider is asked anything, though this computer is signed in.
 TEST_F(ComposerWindowSignedIn, APictureOverTheBuildsBoundIsRefusedBeforeAnyCall)
 {
-    // Noise does not compress: about 1 MiB of PNG.
-    QImage noise(600, 600, QImage::Format_RGB32);
-    std::uint32_t seed = 7;
-    for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            noise.setPixel(x, y, seed >> 8);
-        }
+    // About 1 MiB of PNG.
+    const QImage noise = tarvik::testing::noisePicture();
     const QString picture = runtime.filePath("big.png");
     ASSERT_TRUE(noise.save(picture));
     ASSERT_GT(QFile(picture).size(), 700 * 1024);

@@ -89,16 +89,9 @@ bool sameOp(const LayerItem& first, const LayerItem& second)
            firstMask.has_value() == secondMask.has_value() && (!firstMask || sameList(*firstMask, *secondMask));
 }
 
-// Whether two recordings draw exactly the same: then what was painted from the first still stands.
-bool sameList(const DisplayList& first, const DisplayList& second)
+// Whether two recordings of as many items draw each item alike from the same state index.
+bool sameItems(const DisplayList& first, const DisplayList& second)
 {
-    if (first.items.size() != second.items.size() || first.states.size() != second.states.size() ||
-        first.bounds != second.bounds)
-        return false;
-    for (std::size_t index = 0; index < first.states.size(); ++index) {
-        if (!sameState(first.states[index], second.states[index]))
-            return false;
-    }
     for (std::size_t index = 0; index < first.items.size(); ++index) {
         const DisplayItem& a = first.items[index];
         const DisplayItem& b = second.items[index];
@@ -110,6 +103,19 @@ bool sameList(const DisplayList& first, const DisplayList& second)
             return false;
     }
     return true;
+}
+
+// Whether two recordings draw exactly the same: then what was painted from the first still stands.
+bool sameList(const DisplayList& first, const DisplayList& second)
+{
+    if (first.items.size() != second.items.size() || first.states.size() != second.states.size() ||
+        first.bounds != second.bounds)
+        return false;
+    for (std::size_t index = 0; index < first.states.size(); ++index) {
+        if (!sameState(first.states[index], second.states[index]))
+            return false;
+    }
+    return sameItems(first, second);
 }
 
 } // namespace
@@ -471,17 +477,7 @@ bool samePlacedList(const DisplayList& first, const QTransform& atFirst, const D
         if (a.clip && !(atFirst.map(*a.clip) == atSecond.map(*b.clip)))
             return false;
     }
-    for (std::size_t index = 0; index < first.items.size(); ++index) {
-        const DisplayItem& a = first.items[index];
-        const DisplayItem& b = second.items[index];
-        if (a.state != b.state || a.op.index() != b.op.index())
-            return false;
-        const bool same = std::visit(
-            [&](const auto& op) { return sameOp(op, std::get<std::decay_t<decltype(op)>>(b.op)); }, a.op);
-        if (!same)
-            return false;
-    }
-    return true;
+    return sameItems(first, second);
 }
 
 bool alikeLayers(const Layer& first, const QTransform& atFirst, const Layer& second, const QTransform& atSecond)

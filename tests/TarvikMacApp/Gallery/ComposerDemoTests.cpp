@@ -1,3 +1,4 @@
+#include "Support/NoisePicture.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 #include "TarvikMacApp/Gallery/ComposerDemo.hpp"
@@ -50,14 +51,8 @@ TEST_F(MacModelTest, TheComposerWindowRefusesPicturesPastTheBuildsBoundBeforeAny
 {
     using namespace tarvik::views;
     tarvik::testing::TempFolder folder;
-    // Noise does not compress: about 1 MiB of PNG, over what one build may send.
-    QImage noise(600, 600, QImage::Format_RGB32);
-    std::uint32_t seed = 7;
-    for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            noise.setPixel(x, y, seed >> 8);
-        }
+    // About 1 MiB of PNG, over what one build may send.
+    const QImage noise = tarvik::testing::noisePicture();
     const std::string picture = (folder / "big.png").string();
     ASSERT_TRUE(noise.save(QString::fromStdString(picture)));
     const auto model = makeModel();
