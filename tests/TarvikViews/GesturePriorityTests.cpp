@@ -119,6 +119,36 @@ TEST(AnimationCompletion, CallsTheCompletionWhenTheAnimationIsLogicallyComplete)
     EXPECT_DOUBLE_EQ(Animation::easeInOut(0.2).delay(0.1).logicalDuration(), 0.3);
 }
 
+// An action that brings the views up to date at once, as one opening a dialog does through the
+// dialog's event loop, may free its own element: nothing of it is read after (the sanitizer build
+// catches a read of the freed nodes).
+TEST(AccessibilityActions, AnActionThatRemovesItsOwnElementIsNotReadAfter)
+{
+    struct Stoppable {
+        Tracked<bool>* running;
+        TestHost** host;
+        View body() const
+        {
+            if (!running->get())
+                return Text("Stopped");
+            return Text("Stop")
+                .padding(4)
+                .frame({.width = 80, .height = 40})
+                .accessibilityAction("Stop", [running = running, host = host] {
+                    *running = false;
+                    (*host)->frame();
+                });
+        }
+    };
+    Tracked<bool> running{true};
+    TestHost* shown = nullptr;
+    TestHost host(Stoppable{&running, &shown}, {200, 60});
+    shown = &host;
+    host.find(text("Stop")).performAccessibilityAction("Stop");
+    EXPECT_TRUE(host.contains(text("Stopped")));
+    EXPECT_FALSE(host.contains(text("Stop")));
+}
+
 TEST(AccessibilityActions, NamedActionsEscapeAndSortPriorityReachAssistiveTechnologies)
 {
     std::vector<std::string> done;

@@ -178,18 +178,19 @@ AccessibilityDescription describeAccessibility(Node& node)
 
 bool performAccessibilityAction(Node& element, const std::string& name)
 {
-    bool performed = false;
-    forEachInElement(element, [&](Node& layer) {
-        if (!performed)
-            performed = layer.desc->performAccessibilityAction(layer, name);
-    });
-    if (Node* combined = performed ? nullptr : combiningLayer(element)) {
+    // An action may bring the views up to date at once (a dialog's own event loop draws frames)
+    // and free the very nodes it belongs to: the nodes that may take it are listed first, and
+    // nothing of the element is read once one has.
+    std::vector<Node*> takers;
+    forEachInElement(element, [&](Node& layer) { takers.push_back(&layer); });
+    if (Node* combined = combiningLayer(element)) {
         forEachCombinedAction(element, *combined, [&](Node& inside, const std::string& declared) {
-            if (!performed && declared == name)
-                performed = inside.desc->performAccessibilityAction(inside, name);
+            if (declared == name)
+                takers.push_back(&inside);
         });
     }
-    return performed;
+    return std::ranges::any_of(takers,
+                               [&](Node* taker) { return taker->desc->performAccessibilityAction(*taker, name); });
 }
 
 namespace {
