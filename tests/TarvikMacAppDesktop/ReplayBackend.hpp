@@ -1,17 +1,21 @@
 #pragma once
 
 #include "ApplicationEnvironment.hpp"
+#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikPlatform/FileSecretStore.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <optional>
+#include <string>
 
 // The local backend in replay mode: providers and the generation service answered from the shipped
 // recordings, sign-in codes printed on its console.
@@ -68,13 +72,12 @@ public:
         if (refresh.isEmpty())
             return "the code was not taken: " + verified;
         const QString keeps = folder.filePath("home/.local/share/Tarvik");
-        QFile secrets(keeps + "/secrets.json");
-        if (!QDir().mkpath(keeps) || !secrets.open(QIODevice::WriteOnly))
-            return "cannot write " + secrets.fileName();
-        secrets.write(
-            QJsonDocument(QJsonObject{{"app.tarvik.connectors", QJsonObject{{"tarvik.account.email", email},
-                                                                            {"tarvik.supabase.refresh", refresh}}}})
-                .toJson());
+        if (!QDir().mkpath(keeps))
+            return "cannot make " + keeps;
+        tarvik::FileSecretStore secrets(std::filesystem::path(keeps.toStdString()) / "secrets.json");
+        const std::string service(TarvikKeychain::service);
+        secrets.set(service, TarvikOrbAuth::emailAccount, email.toStdString());
+        secrets.set(service, TarvikOrbAuth::refreshAccount, refresh.toStdString());
         return {};
     }
 
