@@ -17,15 +17,19 @@
 #include "TarvikViews/Views.hpp"
 
 #include "GuiBenchMain.hpp"
+#include <QFont>
 #include <QImage>
+#include <QTextLayout>
 
 #include <benchmark/benchmark.h>
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -142,6 +146,35 @@ void BM_ReplyReadAndLayoutWhole(benchmark::State& state)
 }
 BENCHMARK(BM_ReplyReadAndLayoutWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The floor under any whole-reply layout: Qt shaping and breaking the reply's text alone, each
+// block between blank lines as one paragraph at the reply's width, with no views, styles or reading.
+void BM_ReplyTextShapedAlone(benchmark::State& state)
+{
+    const std::string& text = mixedReply();
+    std::vector<QString> paragraphs;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find("\n\n", start), text.size());
+        paragraphs.push_back(QString::fromUtf8(text.data() + start, static_cast<qsizetype>(end - start)));
+        start = end + 2;
+    }
+    const QFont font;
+    for (auto _ : state) {
+        double height = 0;
+        for (const QString& paragraph : paragraphs) {
+            QTextLayout layout(paragraph, font);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(688);
+                height += line.height();
+            }
+            layout.endLayout();
+        }
+        benchmark::DoNotOptimize(height);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReplyTextShapedAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The live bubble's reading while a reply streams: the text grows by one piece of 12 bytes, and
 // the bubble's reader reads again only from the last blank line between blocks. The time per
 // piece stays flat however long the reply has grown.
@@ -230,6 +263,10 @@ int main(int argc, char** argv)
         if (times.contains("BM_ReplyReadAndLayoutWhole/iterations:3") && times.contains("BM_CmarkGfmParse"))
             std::printf("whole reply read and laid out / cmark-gfm's parse: %.2fx (target at most 0.5x)\n",
                         times.at("BM_ReplyReadAndLayoutWhole/iterations:3") / times.at("BM_CmarkGfmParse"));
+        if (times.contains("BM_ReplyTextShapedAlone/iterations:3") && times.contains("BM_CmarkGfmParse"))
+            std::printf(
+                "the reply's text shaped alone by Qt (the floor of any whole layout) / cmark-gfm's parse: %.2fx\n",
+                times.at("BM_ReplyTextShapedAlone/iterations:3") / times.at("BM_CmarkGfmParse"));
         printFrameTarget(times, "BM_ReplyFrameScrolledToMiddle", "frame scrolled to the middle", 8);
         if (times.contains("BM_ChatOfTwoLongestTurnsOpens/iterations:3"))
             std::printf("a chat of two longest turns opening: %.1f ms\n",
