@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -412,6 +413,62 @@ struct BuilderMention {
     std::size_t lineNumber;
 };
 
+// One line of a file taken in a single pass without a branch per byte: whether it holds a quote or
+// a wider character, and a bit for each byte that is an ASCII letter, number or "_", 64 to a word,
+// so that its word runs are found a run at a time rather than a byte at a time.
+class BuilderLineBytes {
+public:
+    std::uint8_t take(std::string_view line)
+    {
+        m_size = line.size();
+        m_words.resize((line.size() + 63) / 64);
+        std::uint8_t seen = 0;
+        for (std::size_t word = 0; word < m_words.size(); ++word) {
+            const std::size_t from = word * 64;
+            const std::size_t count = std::min<std::size_t>(64, line.size() - from);
+            std::uint64_t bits = 0;
+            for (std::size_t at = 0; at < count; ++at) {
+                const std::uint8_t part = builderByteParts[static_cast<unsigned char>(line[from + at])];
+                seen |= part;
+                bits |= static_cast<std::uint64_t>(part & builderWordByte) << at;
+            }
+            m_words[word] = bits;
+        }
+        return seen;
+    }
+
+    // Calls `visit` with the offset and length of every maximal run of set bits.
+    template <class Visit>
+    void forEachRun(Visit&& visit) const
+    {
+        for (std::size_t at = next(0, true); at < m_size;) {
+            const std::size_t end = next(at, false);
+            visit(at, end - at);
+            at = next(end, true);
+        }
+    }
+
+private:
+    // The first byte at or after `from` whose bit is `set`, or the line's length.
+    std::size_t next(std::size_t from, bool set) const
+    {
+        const std::uint64_t flip = set ? 0 : ~std::uint64_t{0};
+        std::size_t word = from / 64;
+        if (word >= m_words.size())
+            return m_size;
+        std::uint64_t bits = (m_words[word] ^ flip) & (~std::uint64_t{0} << (from % 64));
+        while (bits == 0) {
+            if (++word == m_words.size())
+                return m_size;
+            bits = m_words[word] ^ flip;
+        }
+        return std::min(m_size, word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+
+    std::vector<std::uint64_t> m_words;
+    std::size_t m_size = 0;
+};
+
 // The ids the file's lines import or name, each once, in the order first found.
 std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const BuilderMentionTables& tables)
 {
@@ -439,34 +496,13 @@ std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const Build
     const std::string_view contents = file.contents;
     std::size_t lineNumber = 0;
     std::vector<std::size_t> candidates;
-    std::vector<std::string_view> runs;
+    BuilderLineBytes bytes;
     for (std::size_t start = 0; start <= contents.size();) {
-        // One pass over the line finds its end, whether it holds a quote or a wider
-        // character, and its ASCII word runs that may be names.
-        std::uint8_t seen = 0;
-        runs.clear();
-        std::size_t at = start;
-        std::size_t runStart = std::string_view::npos;
-        const auto endRun = [&] {
-            if (const auto run = contents.substr(runStart, at - runStart); tables.mayName(run))
-                runs.push_back(run);
-            runStart = std::string_view::npos;
-        };
-        for (; at < contents.size() && contents[at] != '\n'; ++at) {
-            const std::uint8_t part = builderByteParts[static_cast<unsigned char>(contents[at])];
-            seen |= part;
-            if (part == builderWordByte) {
-                if (runStart == std::string_view::npos)
-                    runStart = at;
-            } else if (runStart != std::string_view::npos) {
-                endRun();
-            }
-        }
-        if (runStart != std::string_view::npos)
-            endRun();
-        const std::string_view line = contents.substr(start, at - start);
-        start = at + 1;
+        const std::size_t end = std::min(contents.find('\n', start), contents.size());
+        const std::string_view line = contents.substr(start, end - start);
+        start = end + 1;
         ++lineNumber;
+        const std::uint8_t seen = bytes.take(line);
         if (seen & builderQuoteByte)
             if (const auto imported = importedPath(line, path, tables.known)) {
                 add(*tables.known.find(*imported), lineNumber);
@@ -479,8 +515,8 @@ std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const Build
         if (seen & builderWideByte)
             forEachWordRun(line, [&](std::string_view run) { lookUp(run, lineNumber, candidates); });
         else
-            for (const std::string_view run : runs)
-                lookUp(run, lineNumber, candidates);
+            bytes.forEachRun(
+                [&](std::size_t at, std::size_t length) { lookUp(line.substr(at, length), lineNumber, candidates); });
         for (const std::size_t candidate : candidates)
             if (const auto& [name, id] = tables.otherNames[candidate]; !linked.contains(id) && mentions(line, name))
                 add(id, lineNumber);
