@@ -9,6 +9,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -413,28 +414,77 @@ struct BuilderMention {
     std::size_t lineNumber;
 };
 
-// One line of a file taken in a single pass without a branch per byte: whether it holds a quote or
-// a wider character, and a bit for each byte that is an ASCII letter, number or "_", 64 to a word,
-// so that its word runs are found a run at a time rather than a byte at a time.
+// Sixteen bytes of a line tested at once, each answer a byte of all ones or none.
+namespace builder_bytes {
+
+using Sixteen = unsigned char __attribute__((vector_size(16)));
+
+constexpr std::uint64_t tops = 0x8080808080808080;
+
+// The ASCII letters, numbers and "_".
+inline Sixteen wordBytes(Sixteen bytes)
+{
+    // Subtracting wraps below the range, so one unsigned comparison tests each range; "| 0x20"
+    // lower-cases the letters and sends no other byte into a..z.
+    return reinterpret_cast<Sixteen>((bytes - '0' < 10) | ((bytes | 0x20) - 'a' < 26) | (bytes == '_'));
+}
+
+inline Sixteen quoteBytes(Sixteen bytes)
+{
+    return reinterpret_cast<Sixteen>((bytes == '"') | (bytes == '\'') | (bytes == '`'));
+}
+
+// The top bits of eight bytes gathered into the low eight, the first byte's lowest.
+constexpr std::uint64_t gathered(std::uint64_t bytes)
+{
+    return (((bytes & tops) >> 7) * 0x0102040810204080) >> 56;
+}
+
+// The top bits of sixteen bytes gathered, the first byte's lowest.
+inline std::uint64_t gathered(Sixteen bytes)
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &bytes, sizeof halves);
+    return gathered(halves[0]) | gathered(halves[1]) << 8;
+}
+
+} // namespace builder_bytes
+
+// One line of a file taken in a single pass: whether it holds a quote or a wider character, and a
+// bit for each byte that is an ASCII letter, number or "_", 64 to a word, so that its word runs are
+// found a run at a time rather than a byte at a time.
 class BuilderLineBytes {
 public:
     std::uint8_t take(std::string_view line)
     {
+        using namespace builder_bytes;
         m_size = line.size();
         m_words.resize((line.size() + 63) / 64);
+        Sixteen quotes{};
+        Sixteen wide{};
         std::uint8_t seen = 0;
         for (std::size_t word = 0; word < m_words.size(); ++word) {
             const std::size_t from = word * 64;
             const std::size_t count = std::min<std::size_t>(64, line.size() - from);
             std::uint64_t bits = 0;
-            for (std::size_t at = 0; at < count; ++at) {
+            std::size_t at = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                for (; at + 16 <= count; at += 16) {
+                    Sixteen bytes;
+                    std::memcpy(&bytes, line.data() + from + at, sizeof bytes);
+                    bits |= gathered(wordBytes(bytes)) << at;
+                    quotes |= quoteBytes(bytes);
+                    wide |= bytes;
+                }
+            }
+            for (; at < count; ++at) {
                 const std::uint8_t part = builderByteParts[static_cast<unsigned char>(line[from + at])];
                 seen |= part;
                 bits |= static_cast<std::uint64_t>(part & builderWordByte) << at;
             }
             m_words[word] = bits;
         }
-        return seen;
+        return seen | (gathered(quotes) != 0 ? builderQuoteByte : 0) | (gathered(wide) != 0 ? builderWideByte : 0);
     }
 
     // Calls `visit` with the offset and length of every maximal run of set bits.
