@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -86,10 +87,13 @@ TarvikComponentKind kind(std::string_view path)
 {
     const std::string whole = tarvik::text::lowercased(path);
     const std::string name = tarvik::text::lowercased(fileNameOf(path));
-    const auto inDirectory = [&](std::initializer_list<std::string_view> words) {
-        return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
-            const std::string folder = std::string(word) + "/";
-            return whole.find("/" + folder) != std::string::npos || whole.starts_with(folder);
+    // A folder of the path: at its start or right after a "/".
+    const auto inDirectory = [&](std::initializer_list<std::string_view> folders) {
+        return std::any_of(folders.begin(), folders.end(), [&](std::string_view folder) {
+            for (std::size_t at = whole.find(folder); at != std::string::npos; at = whole.find(folder, at + 1))
+                if (at == 0 || whole[at - 1] == '/')
+                    return true;
+            return false;
         });
     };
     const auto named = [&](std::initializer_list<std::string_view> words) {
@@ -97,12 +101,12 @@ TarvikComponentKind kind(std::string_view path)
                            [&](std::string_view word) { return name.find(word) != std::string::npos; });
     };
     using Kind = TarvikComponentKind;
-    if (inDirectory({"views", "screens", "components", "ui", "pages"}) || named({"view", "screen", "page"}))
+    if (inDirectory({"views/", "screens/", "components/", "ui/", "pages/"}) || named({"view", "screen", "page"}))
         return Kind::ui;
-    if (inDirectory({"services", "network", "api", "clients"}) ||
+    if (inDirectory({"services/", "network/", "api/", "clients/"}) ||
         named({"service", "client", "manager", "repository", "store", "api"}))
         return Kind::service;
-    if (inDirectory({"data", "db", "database", "persistence"}) || named({"schema", "database", "migration"}))
+    if (inDirectory({"data/", "db/", "database/", "persistence/"}) || named({"schema", "database", "migration"}))
         return Kind::data;
     return Kind::model;
 }
@@ -294,25 +298,32 @@ bool isWordName(std::string_view name)
 }
 
 std::vector<TarvikComponent> components(const std::vector<const TarvikSourceFile*>& code,
-                                        const std::map<std::string, std::string>& fingerprints,
-                                        const std::string& sourceRef, const tarvik::Clock& clock)
+                                        const std::vector<std::string>& fingerprints, const std::string& sourceRef,
+                                        const tarvik::Clock& clock)
 {
-    std::vector<TarvikComponent> result;
-    result.reserve(code.size());
-    for (const TarvikSourceFile* file : code) {
+    std::vector<TarvikComponent> made;
+    made.reserve(code.size());
+    for (std::size_t index = 0; index < code.size(); ++index) {
+        const TarvikSourceFile* const file = code[index];
         const std::string_view fileName = fileNameOf(file->path);
         const std::string name(fileName.substr(0, fileName.find('.')));
-        result.push_back({file->path,
-                          name,
-                          kind(file->path),
-                          "",
-                          {file->path},
-                          {},
-                          {},
-                          derived(clock, sourceRef, fingerprints.at(file->path), {file->path})});
+        made.push_back({file->path,
+                        name,
+                        kind(file->path),
+                        "",
+                        {file->path},
+                        {},
+                        {},
+                        derived(clock, sourceRef, fingerprints[index], {file->path})});
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const TarvikComponent& a, const TarvikComponent& b) { return a.id < b.id; });
+    // Ordered by id, each record moved once.
+    std::vector<std::size_t> order(made.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return made[a].id < made[b].id; });
+    std::vector<TarvikComponent> result;
+    result.reserve(made.size());
+    for (const std::size_t index : order)
+        result.push_back(std::move(made[index]));
     return result;
 }
 
@@ -576,36 +587,41 @@ std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const Build
 
 std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
                               const std::vector<TarvikComponent>& components,
-                              const std::map<std::string, std::string>& fingerprints, const std::string& sourceRef,
+                              const std::vector<std::string>& fingerprints, const std::string& sourceRef,
                               const tarvik::Clock& clock)
 {
     const BuilderMentionTables tables(components);
     std::vector<std::vector<BuilderMention>> mentioned(code.size());
     builderInParallel(code.size(), [&](std::size_t index) { mentioned[index] = mentionsIn(*code[index], tables); });
 
-    // In the order of the files, so that of two files with one path the first
-    // stands.
-    std::map<std::string, TarvikEdge> found;
+    // An edge for every mention, in the order of the files, each with its id made once.
+    std::vector<TarvikEdge> all;
+    std::vector<std::string> ids;
     for (std::size_t index = 0; index < code.size(); ++index) {
         const std::string& path = code[index]->path;
-        for (const auto& [to, lineNumber] : mentioned[index])
-            found.emplace(path + "->" + *to, TarvikEdge{path,
-                                                        *to,
-                                                        TarvikEdgeKind::depends,
-                                                        {path + ":" + std::to_string(lineNumber)},
-                                                        derived(clock, sourceRef, fingerprints.at(path), {path})});
+        for (const auto& [to, lineNumber] : mentioned[index]) {
+            all.push_back({path,
+                           *to,
+                           TarvikEdgeKind::depends,
+                           {path + ":" + std::to_string(lineNumber)},
+                           derived(clock, sourceRef, fingerprints[index], {path})});
+            ids.push_back(all.back().id());
+        }
     }
-    // Sorted by each edge's id, made once per edge rather than once per
-    // comparison.
-    std::vector<std::pair<std::string, TarvikEdge>> byID;
-    byID.reserve(found.size());
-    for (auto& [key, edge] : found)
-        byID.emplace_back(edge.id(), std::move(edge));
-    std::stable_sort(byID.begin(), byID.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Ordered by id, the records staying where they are; of two files with one path the first
+    // stands.
+    std::vector<std::size_t> order(all.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
     std::vector<TarvikEdge> result;
-    result.reserve(byID.size());
-    for (auto& [id, edge] : byID)
-        result.push_back(std::move(edge));
+    result.reserve(all.size());
+    const std::string* previous = nullptr;
+    for (const std::size_t at : order) {
+        if (previous && *previous == ids[at])
+            continue;
+        previous = &ids[at];
+        result.push_back(std::move(all[at]));
+    }
     return result;
 }
 
@@ -711,14 +727,12 @@ TarvikBrain brain(const TarvikAppDocument& from, const Hashes& hashes, const tar
     for (const TarvikSourceFile& file : sources)
         if (file.language().isCode())
             code.push_back(&file);
-    // A file's fingerprint is the same for its component and every edge from it:
-    // made once.
-    std::vector<std::string> made(code.size());
-    builderInParallel(code.size(),
-                      [&](std::size_t index) { made[index] = TarvikFingerprint::of({code[index]->path}, hashes); });
-    std::map<std::string, std::string> fingerprints;
-    for (std::size_t index = 0; index < code.size(); ++index)
-        fingerprints.emplace(code[index]->path, std::move(made[index]));
+    // A file's fingerprint is the same for its component and every edge from it: made once, in the
+    // order of `code`.
+    std::vector<std::string> fingerprints(code.size());
+    builderInParallel(code.size(), [&](std::size_t index) {
+        fingerprints[index] = TarvikFingerprint::of({code[index]->path}, hashes);
+    });
 
     TarvikBrain result;
     result.projectID = projectID;
