@@ -498,34 +498,36 @@ public:
         return seen | (gathered(quotes) != 0 ? builderQuoteByte : 0) | (gathered(wide) != 0 ? builderWideByte : 0);
     }
 
-    // Calls `visit` with the offset and length of every maximal run of set bits.
+    // Calls `visit` with the offset and length of every maximal run of set bits. A word's first and
+    // last bits of runs are found at once; a run may go on into the next word.
     template <class Visit>
     void forEachRun(Visit&& visit) const
     {
-        for (std::size_t at = next(0, true); at < m_size;) {
-            const std::size_t end = next(at, false);
-            visit(at, end - at);
-            at = next(end, true);
+        std::size_t runStart = 0;
+        bool inRun = false;
+        for (std::size_t word = 0; word < m_words.size(); ++word) {
+            const std::uint64_t bits = m_words[word];
+            const std::uint64_t before = word > 0 ? m_words[word - 1] >> 63 : 0;
+            const std::uint64_t after = word + 1 < m_words.size() ? m_words[word + 1] << 63 : 0;
+            std::uint64_t firsts = bits & ~((bits << 1) | before);
+            std::uint64_t lasts = bits & ~((bits >> 1) | after);
+            while (firsts != 0 || lasts != 0) {
+                if (!inRun) {
+                    runStart = word * 64 + static_cast<std::size_t>(std::countr_zero(firsts));
+                    firsts &= firsts - 1;
+                    inRun = true;
+                }
+                if (lasts == 0)
+                    break;
+                const std::size_t end = word * 64 + static_cast<std::size_t>(std::countr_zero(lasts)) + 1;
+                lasts &= lasts - 1;
+                visit(runStart, end - runStart);
+                inRun = false;
+            }
         }
     }
 
 private:
-    // The first byte at or after `from` whose bit is `set`, or the line's length.
-    std::size_t next(std::size_t from, bool set) const
-    {
-        const std::uint64_t flip = set ? 0 : ~std::uint64_t{0};
-        std::size_t word = from / 64;
-        if (word >= m_words.size())
-            return m_size;
-        std::uint64_t bits = (m_words[word] ^ flip) & (~std::uint64_t{0} << (from % 64));
-        while (bits == 0) {
-            if (++word == m_words.size())
-                return m_size;
-            bits = m_words[word] ^ flip;
-        }
-        return std::min(m_size, word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-    }
-
     std::vector<std::uint64_t> m_words;
     std::size_t m_size = 0;
 };
