@@ -25,6 +25,17 @@ std::string lowerHex(const std::array<std::uint8_t, 32>& digest)
     throw std::runtime_error("SHA-256 is unavailable in the crypto library.");
 }
 
+// Fetched once: naming the algorithm at every digest makes the library look it up again, under a
+// lock that the threads hashing a folder's files then contend for.
+const EVP_MD* sha256Method()
+{
+    static const EVP_MD* const method = [] {
+        const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return fetched ? fetched : EVP_sha256();
+    }();
+    return method;
+}
+
 } // namespace
 
 std::uint64_t fnv1a64(std::string_view bytes)
@@ -49,7 +60,7 @@ std::array<std::uint8_t, 32> sha256(std::string_view bytes)
 {
     std::array<std::uint8_t, 32> digest{};
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, sha256Method(), nullptr) != 1 ||
         length != digest.size())
         sha256Unavailable();
     return digest;
@@ -66,7 +77,7 @@ struct Sha256::Context {
 
 Sha256::Sha256() : m_context(new Context)
 {
-    if (!m_context->digest || EVP_DigestInit_ex(m_context->digest, EVP_sha256(), nullptr) != 1) {
+    if (!m_context->digest || EVP_DigestInit_ex(m_context->digest, sha256Method(), nullptr) != 1) {
         EVP_MD_CTX_free(m_context->digest);
         delete m_context;
         sha256Unavailable();

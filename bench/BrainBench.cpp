@@ -141,11 +141,11 @@ void brainJsonThroughTheDocumentModel(benchmark::State& state)
 
 // 1: the project's own files (about 1,400); 3: three copies under other names, of which 4,000 are read;
 // 0: the JavaScript packages' files (about 1,560, 66 MB).
-BENCHMARK(walkAndRead)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(readSources)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(buildBrain)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(openFolder)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(walkAndRead)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(readSources)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(buildBrain)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(openFolder)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(openInTheWindow)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(brainJsonWriteAndRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(brainJsonThroughTheDocumentModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(brainJsonWriteAndRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(brainJsonThroughTheDocumentModel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_MAIN();

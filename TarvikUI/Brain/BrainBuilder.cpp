@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -84,10 +87,13 @@ TarvikComponentKind kind(std::string_view path)
 {
     const std::string whole = tarvik::text::lowercased(path);
     const std::string name = tarvik::text::lowercased(fileNameOf(path));
-    const auto inDirectory = [&](std::initializer_list<std::string_view> words) {
-        return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
-            const std::string folder = std::string(word) + "/";
-            return whole.find("/" + folder) != std::string::npos || whole.starts_with(folder);
+    // A folder of the path: at its start or right after a "/".
+    const auto inDirectory = [&](std::initializer_list<std::string_view> folders) {
+        return std::any_of(folders.begin(), folders.end(), [&](std::string_view folder) {
+            for (std::size_t at = whole.find(folder); at != std::string::npos; at = whole.find(folder, at + 1))
+                if (at == 0 || whole[at - 1] == '/')
+                    return true;
+            return false;
         });
     };
     const auto named = [&](std::initializer_list<std::string_view> words) {
@@ -95,12 +101,12 @@ TarvikComponentKind kind(std::string_view path)
                            [&](std::string_view word) { return name.find(word) != std::string::npos; });
     };
     using Kind = TarvikComponentKind;
-    if (inDirectory({"views", "screens", "components", "ui", "pages"}) || named({"view", "screen", "page"}))
+    if (inDirectory({"views/", "screens/", "components/", "ui/", "pages/"}) || named({"view", "screen", "page"}))
         return Kind::ui;
-    if (inDirectory({"services", "network", "api", "clients"}) ||
+    if (inDirectory({"services/", "network/", "api/", "clients/"}) ||
         named({"service", "client", "manager", "repository", "store", "api"}))
         return Kind::service;
-    if (inDirectory({"data", "db", "database", "persistence"}) || named({"schema", "database", "migration"}))
+    if (inDirectory({"data/", "db/", "database/", "persistence/"}) || named({"schema", "database", "migration"}))
         return Kind::data;
     return Kind::model;
 }
@@ -292,25 +298,32 @@ bool isWordName(std::string_view name)
 }
 
 std::vector<TarvikComponent> components(const std::vector<const TarvikSourceFile*>& code,
-                                        const std::map<std::string, std::string>& fingerprints,
-                                        const std::string& sourceRef, const tarvik::Clock& clock)
+                                        const std::vector<std::string>& fingerprints, const std::string& sourceRef,
+                                        const tarvik::Clock& clock)
 {
-    std::vector<TarvikComponent> result;
-    result.reserve(code.size());
-    for (const TarvikSourceFile* file : code) {
+    std::vector<TarvikComponent> made;
+    made.reserve(code.size());
+    for (std::size_t index = 0; index < code.size(); ++index) {
+        const TarvikSourceFile* const file = code[index];
         const std::string_view fileName = fileNameOf(file->path);
         const std::string name(fileName.substr(0, fileName.find('.')));
-        result.push_back({file->path,
-                          name,
-                          kind(file->path),
-                          "",
-                          {file->path},
-                          {},
-                          {},
-                          derived(clock, sourceRef, fingerprints.at(file->path), {file->path})});
+        made.push_back({file->path,
+                        name,
+                        kind(file->path),
+                        "",
+                        {file->path},
+                        {},
+                        {},
+                        derived(clock, sourceRef, fingerprints[index], {file->path})});
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const TarvikComponent& a, const TarvikComponent& b) { return a.id < b.id; });
+    // Ordered by id, each record moved once.
+    std::vector<std::size_t> order(made.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return made[a].id < made[b].id; });
+    std::vector<TarvikComponent> result;
+    result.reserve(made.size());
+    for (const std::size_t index : order)
+        result.push_back(std::move(made[index]));
     return result;
 }
 
@@ -412,6 +425,113 @@ struct BuilderMention {
     std::size_t lineNumber;
 };
 
+// Sixteen bytes of a line tested at once, each answer a byte of all ones or none.
+namespace builder_bytes {
+
+using Sixteen = unsigned char __attribute__((vector_size(16)));
+
+constexpr std::uint64_t tops = 0x8080808080808080;
+
+// The ASCII letters, numbers and "_".
+inline Sixteen wordBytes(Sixteen bytes)
+{
+    // Subtracting wraps below the range, so one unsigned comparison tests each range; "| 0x20"
+    // lower-cases the letters and sends no other byte into a..z.
+    return reinterpret_cast<Sixteen>((bytes - '0' < 10) | ((bytes | 0x20) - 'a' < 26) | (bytes == '_'));
+}
+
+inline Sixteen quoteBytes(Sixteen bytes)
+{
+    return reinterpret_cast<Sixteen>((bytes == '"') | (bytes == '\'') | (bytes == '`'));
+}
+
+// The top bits of eight bytes gathered into the low eight, the first byte's lowest.
+constexpr std::uint64_t gathered(std::uint64_t bytes)
+{
+    return (((bytes & tops) >> 7) * 0x0102040810204080) >> 56;
+}
+
+// The top bits of sixteen bytes gathered, the first byte's lowest.
+inline std::uint64_t gathered(Sixteen bytes)
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &bytes, sizeof halves);
+    return gathered(halves[0]) | gathered(halves[1]) << 8;
+}
+
+} // namespace builder_bytes
+
+// One line of a file taken in a single pass: whether it holds a quote or a wider character, and a
+// bit for each byte that is an ASCII letter, number or "_", 64 to a word, so that its word runs are
+// found a run at a time rather than a byte at a time.
+class BuilderLineBytes {
+public:
+    std::uint8_t take(std::string_view line)
+    {
+        using namespace builder_bytes;
+        m_size = line.size();
+        m_words.resize((line.size() + 63) / 64);
+        Sixteen quotes{};
+        Sixteen wide{};
+        std::uint8_t seen = 0;
+        for (std::size_t word = 0; word < m_words.size(); ++word) {
+            const std::size_t from = word * 64;
+            const std::size_t count = std::min<std::size_t>(64, line.size() - from);
+            std::uint64_t bits = 0;
+            std::size_t at = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                for (; at + 16 <= count; at += 16) {
+                    Sixteen bytes;
+                    std::memcpy(&bytes, line.data() + from + at, sizeof bytes);
+                    bits |= gathered(wordBytes(bytes)) << at;
+                    quotes |= quoteBytes(bytes);
+                    wide |= bytes;
+                }
+            }
+            for (; at < count; ++at) {
+                const std::uint8_t part = builderByteParts[static_cast<unsigned char>(line[from + at])];
+                seen |= part;
+                bits |= static_cast<std::uint64_t>(part & builderWordByte) << at;
+            }
+            m_words[word] = bits;
+        }
+        return seen | (gathered(quotes) != 0 ? builderQuoteByte : 0) | (gathered(wide) != 0 ? builderWideByte : 0);
+    }
+
+    // Calls `visit` with the offset and length of every maximal run of set bits. A word's first and
+    // last bits of runs are found at once; a run may go on into the next word.
+    template <class Visit>
+    void forEachRun(Visit&& visit) const
+    {
+        std::size_t runStart = 0;
+        bool inRun = false;
+        for (std::size_t word = 0; word < m_words.size(); ++word) {
+            const std::uint64_t bits = m_words[word];
+            const std::uint64_t before = word > 0 ? m_words[word - 1] >> 63 : 0;
+            const std::uint64_t after = word + 1 < m_words.size() ? m_words[word + 1] << 63 : 0;
+            std::uint64_t firsts = bits & ~((bits << 1) | before);
+            std::uint64_t lasts = bits & ~((bits >> 1) | after);
+            while (firsts != 0 || lasts != 0) {
+                if (!inRun) {
+                    runStart = word * 64 + static_cast<std::size_t>(std::countr_zero(firsts));
+                    firsts &= firsts - 1;
+                    inRun = true;
+                }
+                if (lasts == 0)
+                    break;
+                const std::size_t end = word * 64 + static_cast<std::size_t>(std::countr_zero(lasts)) + 1;
+                lasts &= lasts - 1;
+                visit(runStart, end - runStart);
+                inRun = false;
+            }
+        }
+    }
+
+private:
+    std::vector<std::uint64_t> m_words;
+    std::size_t m_size = 0;
+};
+
 // The ids the file's lines import or name, each once, in the order first found.
 std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const BuilderMentionTables& tables)
 {
@@ -439,34 +559,13 @@ std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const Build
     const std::string_view contents = file.contents;
     std::size_t lineNumber = 0;
     std::vector<std::size_t> candidates;
-    std::vector<std::string_view> runs;
+    BuilderLineBytes bytes;
     for (std::size_t start = 0; start <= contents.size();) {
-        // One pass over the line finds its end, whether it holds a quote or a wider
-        // character, and its ASCII word runs that may be names.
-        std::uint8_t seen = 0;
-        runs.clear();
-        std::size_t at = start;
-        std::size_t runStart = std::string_view::npos;
-        const auto endRun = [&] {
-            if (const auto run = contents.substr(runStart, at - runStart); tables.mayName(run))
-                runs.push_back(run);
-            runStart = std::string_view::npos;
-        };
-        for (; at < contents.size() && contents[at] != '\n'; ++at) {
-            const std::uint8_t part = builderByteParts[static_cast<unsigned char>(contents[at])];
-            seen |= part;
-            if (part == builderWordByte) {
-                if (runStart == std::string_view::npos)
-                    runStart = at;
-            } else if (runStart != std::string_view::npos) {
-                endRun();
-            }
-        }
-        if (runStart != std::string_view::npos)
-            endRun();
-        const std::string_view line = contents.substr(start, at - start);
-        start = at + 1;
+        const std::size_t end = std::min(contents.find('\n', start), contents.size());
+        const std::string_view line = contents.substr(start, end - start);
+        start = end + 1;
         ++lineNumber;
+        const std::uint8_t seen = bytes.take(line);
         if (seen & builderQuoteByte)
             if (const auto imported = importedPath(line, path, tables.known)) {
                 add(*tables.known.find(*imported), lineNumber);
@@ -479,8 +578,8 @@ std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const Build
         if (seen & builderWideByte)
             forEachWordRun(line, [&](std::string_view run) { lookUp(run, lineNumber, candidates); });
         else
-            for (const std::string_view run : runs)
-                lookUp(run, lineNumber, candidates);
+            bytes.forEachRun(
+                [&](std::size_t at, std::size_t length) { lookUp(line.substr(at, length), lineNumber, candidates); });
         for (const std::size_t candidate : candidates)
             if (const auto& [name, id] = tables.otherNames[candidate]; !linked.contains(id) && mentions(line, name))
                 add(id, lineNumber);
@@ -490,36 +589,41 @@ std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const Build
 
 std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
                               const std::vector<TarvikComponent>& components,
-                              const std::map<std::string, std::string>& fingerprints, const std::string& sourceRef,
+                              const std::vector<std::string>& fingerprints, const std::string& sourceRef,
                               const tarvik::Clock& clock)
 {
     const BuilderMentionTables tables(components);
     std::vector<std::vector<BuilderMention>> mentioned(code.size());
     builderInParallel(code.size(), [&](std::size_t index) { mentioned[index] = mentionsIn(*code[index], tables); });
 
-    // In the order of the files, so that of two files with one path the first
-    // stands.
-    std::map<std::string, TarvikEdge> found;
+    // An edge for every mention, in the order of the files, each with its id made once.
+    std::vector<TarvikEdge> all;
+    std::vector<std::string> ids;
     for (std::size_t index = 0; index < code.size(); ++index) {
         const std::string& path = code[index]->path;
-        for (const auto& [to, lineNumber] : mentioned[index])
-            found.emplace(path + "->" + *to, TarvikEdge{path,
-                                                        *to,
-                                                        TarvikEdgeKind::depends,
-                                                        {path + ":" + std::to_string(lineNumber)},
-                                                        derived(clock, sourceRef, fingerprints.at(path), {path})});
+        for (const auto& [to, lineNumber] : mentioned[index]) {
+            all.push_back({path,
+                           *to,
+                           TarvikEdgeKind::depends,
+                           {path + ":" + std::to_string(lineNumber)},
+                           derived(clock, sourceRef, fingerprints[index], {path})});
+            ids.push_back(all.back().id());
+        }
     }
-    // Sorted by each edge's id, made once per edge rather than once per
-    // comparison.
-    std::vector<std::pair<std::string, TarvikEdge>> byID;
-    byID.reserve(found.size());
-    for (auto& [key, edge] : found)
-        byID.emplace_back(edge.id(), std::move(edge));
-    std::stable_sort(byID.begin(), byID.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Ordered by id, the records staying where they are; of two files with one path the first
+    // stands.
+    std::vector<std::size_t> order(all.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
     std::vector<TarvikEdge> result;
-    result.reserve(byID.size());
-    for (auto& [id, edge] : byID)
-        result.push_back(std::move(edge));
+    result.reserve(all.size());
+    const std::string* previous = nullptr;
+    for (const std::size_t at : order) {
+        if (previous && *previous == ids[at])
+            continue;
+        previous = &ids[at];
+        result.push_back(std::move(all[at]));
+    }
     return result;
 }
 
@@ -625,14 +729,12 @@ TarvikBrain brain(const TarvikAppDocument& from, const Hashes& hashes, const tar
     for (const TarvikSourceFile& file : sources)
         if (file.language().isCode())
             code.push_back(&file);
-    // A file's fingerprint is the same for its component and every edge from it:
-    // made once.
-    std::vector<std::string> made(code.size());
-    builderInParallel(code.size(),
-                      [&](std::size_t index) { made[index] = TarvikFingerprint::of({code[index]->path}, hashes); });
-    std::map<std::string, std::string> fingerprints;
-    for (std::size_t index = 0; index < code.size(); ++index)
-        fingerprints.emplace(code[index]->path, std::move(made[index]));
+    // A file's fingerprint is the same for its component and every edge from it: made once, in the
+    // order of `code`.
+    std::vector<std::string> fingerprints(code.size());
+    builderInParallel(code.size(), [&](std::size_t index) {
+        fingerprints[index] = TarvikFingerprint::of({code[index]->path}, hashes);
+    });
 
     TarvikBrain result;
     result.projectID = projectID;
