@@ -34,6 +34,17 @@ using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
 struct TarvikSidebar::State {
+    // What the history rows act through: the owner's callbacks and the sidebar's dialogs. The
+    // sidebar keeps one in its node and brings it up to date at every evaluation, so that a row kept
+    // from an earlier evaluation still reaches the callbacks the owner gave last.
+    struct HistoryReach {
+        std::function<void(const TarvikHistoryEntry&)> onHistory;
+        std::function<void(const TarvikHistoryEntry&, const HistoryAction&)> onHistoryAction;
+        Binding<std::optional<TarvikHistoryEntry>> renameCandidate;
+        Binding<std::string> renameText;
+        Binding<std::optional<TarvikHistoryEntry>> deleteCandidate;
+    };
+
     Binding<bool> projectsExpanded;
     Binding<bool> showingMore;
     Binding<std::optional<TarvikHistoryEntry>> deleteCandidate;
@@ -46,6 +57,7 @@ struct TarvikSidebar::State {
     // What should set it is open; nothing does, so its alert stays hidden.
     Binding<std::optional<std::string>> unavailableReason;
     DynamicTypeSize dynamicTypeSize = DynamicTypeSize::large;
+    std::shared_ptr<const TarvikSidebar::State::HistoryReach> historyReach;
 };
 
 namespace {
@@ -133,18 +145,18 @@ View sidebarPinMark(double size, const ViewContext& context)
         .accessibilityHidden(true);
 }
 
-// What one history row needs, copied into the lazy rows so that they hold no reference to the
-// sidebar value that made them.
-struct SidebarHistoryRows {
-    std::function<void(const TarvikHistoryEntry&)> onHistory;
-    std::function<void(const TarvikHistoryEntry&, const HistoryAction&)> onHistoryAction;
-    Binding<std::optional<TarvikHistoryEntry>> renameCandidate;
-    Binding<std::string> renameText;
-    Binding<std::optional<TarvikHistoryEntry>> deleteCandidate;
+// One past chat's row. It compares by what it shows, so a row whose chat stays listed keeps its
+// evaluated views, their layout and their drawing while the search around it changes. Its actions
+// go through the sidebar's reach, which is as the sidebar was last evaluated.
+struct SidebarHistoryRow {
+    std::shared_ptr<const TarvikSidebar::State::HistoryReach> reach;
+    TarvikHistoryEntry entry;
     bool accessibilitySize = false;
     Color primary;
     Color secondary;
     Color separator;
+
+    friend bool operator==(const SidebarHistoryRow&, const SidebarHistoryRow&) = default;
 
     struct Action {
         std::string title;
@@ -153,30 +165,26 @@ struct SidebarHistoryRows {
         std::function<void()> perform;
     };
 
-    std::vector<Action> actions(const TarvikHistoryEntry& entry) const
+    std::vector<Action> actions() const
     {
-        const auto report = onHistoryAction;
-        const auto renameText = this->renameText;
-        const auto renameCandidate = this->renameCandidate;
-        const auto deleteCandidate = this->deleteCandidate;
         return {
             {TarvikL10n::s(entry.isPinned ? "sidebar.history.unpin" : "sidebar.history.pin"),
              entry.isPinned ? "pin.slash" : "pin", ButtonRole::none,
-             [report, entry] {
-                 if (report)
-                     report(entry, HistoryAction::pin());
+             [reach = reach, entry = entry] {
+                 if (reach->onHistoryAction)
+                     reach->onHistoryAction(entry, HistoryAction::pin());
              }},
             {TarvikL10n::s("sidebar.history.rename"), "pencil", ButtonRole::none,
-             [renameText, renameCandidate, entry] {
-                 renameText.set(entry.title);
-                 renameCandidate.set(entry);
+             [reach = reach, entry = entry] {
+                 reach->renameText.set(entry.title);
+                 reach->renameCandidate.set(entry);
              }},
             {TarvikL10n::s("sidebar.history.delete"), "trash", ButtonRole::destructive,
-             [deleteCandidate, entry] { deleteCandidate.set(entry); }},
+             [reach = reach, entry = entry] { reach->deleteCandidate.set(entry); }},
         };
     }
 
-    View title(const TarvikHistoryEntry& entry, int lineLimit) const
+    View title(int lineLimit) const
     {
         std::vector<View> parts;
         if (entry.isPinned)
@@ -192,17 +200,16 @@ struct SidebarHistoryRows {
             .frame({.maxWidth = infinity, .alignment = Alignment::leading});
     }
 
-    View row(const TarvikHistoryEntry& entry) const
+    View body() const
     {
-        const auto open = onHistory;
-        View label = accessibilityElementCombiningChildren(title(entry, accessibilitySize ? 3 : 2))
+        View label = accessibilityElementCombiningChildren(title(accessibilitySize ? 3 : 2))
                          .foregroundColor(primary)
                          .padding(EdgeInsets{.top = 4, .leading = 20, .bottom = 4, .trailing = 0})
                          .frame({.minHeight = 52})
                          .contentShape(Rectangle());
-        View main = sidebarRowButton([open, entry] { open(entry); }, label);
+        View main = sidebarRowButton([reach = reach, entry = entry] { reach->onHistory(entry); }, label);
         std::vector<View> items;
-        for (Action& action : actions(entry)) {
+        for (Action& action : actions()) {
             main = main.accessibilityAction(action.title, action.perform);
             items.push_back(sidebarMenuItem(action.title, action.symbol, action.role, action.perform));
         }
@@ -477,12 +484,9 @@ View TarvikSidebar::projectsBlock(const State& state, std::vector<TarvikProject>
 View TarvikSidebar::historyBlock(const State& state, std::vector<TarvikHistoryEntry> shown,
                                  const ViewContext& context) const
 {
-    SidebarHistoryRows rows{
-        .onHistory = onHistory,
-        .onHistoryAction = onHistoryAction,
-        .renameCandidate = state.renameCandidate,
-        .renameText = state.renameText,
-        .deleteCandidate = state.deleteCandidate,
+    SidebarHistoryRow shape{
+        .reach = state.historyReach,
+        .entry = TarvikHistoryEntry({}, "", "", false, TarvikPlatform::ios, std::nullopt),
         .accessibilitySize = isAccessibilitySize(state.dynamicTypeSize),
         .primary = tarvik::themed(context, Colors::textPrimary()),
         .secondary = tarvik::themed(context, Colors::textSecondary()),
@@ -497,7 +501,11 @@ View TarvikSidebar::historyBlock(const State& state, std::vector<TarvikHistoryEn
     View list = LazyVStack({.alignment = HorizontalAlignment::center, .spacing = 0},
                            {ForEachIndexed(
                                entries->size(), [entries](std::size_t index) { return (*entries)[index].id.string(); },
-                               [entries, rows](std::size_t index) { return rows.row((*entries)[index]); })});
+                               [entries, shape](std::size_t index) {
+                                   SidebarHistoryRow row = shape;
+                                   row.entry = (*entries)[index];
+                                   return View(std::move(row));
+                               })});
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {header, list});
 }
 
@@ -608,7 +616,7 @@ View TarvikSidebar::withDialogs(View frame, const State& state) const
 
 View TarvikSidebar::body(ViewContext& context) const
 {
-    const State state{
+    State state{
         .projectsExpanded = context.state<bool>("projectsExpanded", true),
         .showingMore = context.state<bool>("showingMore", false),
         .deleteCandidate = context.state<std::optional<TarvikHistoryEntry>>("deleteCandidate", std::nullopt),
@@ -620,7 +628,16 @@ View TarvikSidebar::body(ViewContext& context) const
         .searchText = context.state<std::string>("searchText", ""),
         .unavailableReason = context.state<std::optional<std::string>>("unavailableReason", std::nullopt),
         .dynamicTypeSize = context.env<DynamicTypeSizeKey>(),
+        .historyReach = nullptr,
     };
+    State::HistoryReach current{onHistory, onHistoryAction, state.renameCandidate, state.renameText,
+                                state.deleteCandidate};
+    const auto reach = context
+                           .lazyState<std::shared_ptr<State::HistoryReach>>(
+                               "historyReach", [&] { return std::make_shared<State::HistoryReach>(current); })
+                           .get();
+    *reach = std::move(current);
+    state.historyReach = reach;
     std::vector<View> middle{destinationsBlock(state, context)};
     if (!hasProjects()) {
         middle.push_back(emptyState(context));
