@@ -58,6 +58,9 @@ struct TarvikSidebar::State {
     Binding<std::optional<std::string>> unavailableReason;
     DynamicTypeSize dynamicTypeSize = DynamicTypeSize::large;
     std::shared_ptr<const TarvikSidebar::State::HistoryReach> historyReach;
+    // The history as the rows share it: a copy kept in the sidebar's node, made again only when the
+    // owner hands a different history, so that a keystroke copies no entry.
+    std::shared_ptr<const std::vector<TarvikHistoryEntry>> history;
 };
 
 namespace {
@@ -298,14 +301,23 @@ std::vector<TarvikProject> TarvikSidebar::filteredProjects(std::string_view sear
 
 std::vector<TarvikHistoryEntry> TarvikSidebar::filteredHistory(std::string_view searchText) const
 {
+    std::vector<TarvikHistoryEntry> kept;
+    for (const std::size_t index : filteredHistoryIndices(searchText))
+        kept.push_back(history[index]);
+    return kept;
+}
+
+std::vector<std::size_t> TarvikSidebar::filteredHistoryIndices(std::string_view searchText) const
+{
     const std::string query = sidebarQuery(searchText);
     // Prepared once for the whole list: a keystroke looks through thousands of titles.
     tarvik::text::LocalizedSearch search(query);
-    std::vector<TarvikHistoryEntry> kept;
-    for (const TarvikHistoryEntry& entry : history)
-        if (!entry.tool && search.foundIn(entry.title))
-            kept.push_back(entry);
-    return sidebarPinnedFirst(std::move(kept));
+    std::vector<std::size_t> kept;
+    for (std::size_t index = 0; index < history.size(); ++index)
+        if (!history[index].tool && search.foundIn(history[index].title))
+            kept.push_back(index);
+    std::stable_partition(kept.begin(), kept.end(), [&](std::size_t index) { return history[index].isPinned; });
+    return kept;
 }
 
 bool TarvikSidebar::hasProjects() const
@@ -481,8 +493,7 @@ View TarvikSidebar::projectsBlock(const State& state, std::vector<TarvikProject>
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(parts)).padding(Edge::bottom, 8);
 }
 
-View TarvikSidebar::historyBlock(const State& state, std::vector<TarvikHistoryEntry> shown,
-                                 const ViewContext& context) const
+View TarvikSidebar::historyBlock(const State& state, std::vector<std::size_t> shown, const ViewContext& context) const
 {
     SidebarHistoryRow shape{
         .reach = state.historyReach,
@@ -496,16 +507,20 @@ View TarvikSidebar::historyBlock(const State& state, std::vector<TarvikHistoryEn
                          {sidebarSectionTitle("sidebar.section.history", context), Spacer(0)})
                       .padding(Edge::horizontal, 20)
                       .padding(Edge::bottom, 2);
-    // The rows share the one filtered list: only the rows in view are built, and nothing copies it again.
-    const auto entries = std::make_shared<const std::vector<TarvikHistoryEntry>>(std::move(shown));
-    View list = LazyVStack({.alignment = HorizontalAlignment::center, .spacing = 0},
-                           {ForEachIndexed(
-                               entries->size(), [entries](std::size_t index) { return (*entries)[index].id.string(); },
-                               [entries, shape](std::size_t index) {
-                                   SidebarHistoryRow row = shape;
-                                   row.entry = (*entries)[index];
-                                   return View(std::move(row));
-                               })});
+    // The rows share the history and the one filtered list of its positions: only the rows in view
+    // are built, and nothing copies the entries again.
+    const auto entries = state.history;
+    const auto positions = std::make_shared<const std::vector<std::size_t>>(std::move(shown));
+    View list = LazyVStack(
+        {.alignment = HorizontalAlignment::center, .spacing = 0},
+        {ForEachIndexed(
+            positions->size(),
+            [entries, positions](std::size_t index) { return (*entries)[(*positions)[index]].id.string(); },
+            [entries, positions, shape](std::size_t index) {
+                SidebarHistoryRow row = shape;
+                row.entry = (*entries)[(*positions)[index]];
+                return View(std::move(row));
+            })});
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {header, list});
 }
 
@@ -629,6 +644,7 @@ View TarvikSidebar::body(ViewContext& context) const
         .unavailableReason = context.state<std::optional<std::string>>("unavailableReason", std::nullopt),
         .dynamicTypeSize = context.env<DynamicTypeSizeKey>(),
         .historyReach = nullptr,
+        .history = nullptr,
     };
     State::HistoryReach current{onHistory, onHistoryAction, state.renameCandidate, state.renameText,
                                 state.deleteCandidate};
@@ -638,6 +654,15 @@ View TarvikSidebar::body(ViewContext& context) const
                            .get();
     *reach = std::move(current);
     state.historyReach = reach;
+    using SharedHistory = std::shared_ptr<const std::vector<TarvikHistoryEntry>>;
+    // Held in a box that is refreshed in place: setting the state would evaluate the sidebar again.
+    const auto kept = context
+                          .lazyState<std::shared_ptr<SharedHistory>>("sharedHistory",
+                                                                     [] { return std::make_shared<SharedHistory>(); })
+                          .get();
+    if (!*kept || **kept != history)
+        *kept = std::make_shared<const std::vector<TarvikHistoryEntry>>(history);
+    state.history = *kept;
     std::vector<View> middle{destinationsBlock(state, context)};
     if (!hasProjects()) {
         middle.push_back(emptyState(context));
@@ -645,7 +670,7 @@ View TarvikSidebar::body(ViewContext& context) const
         // Each list is filtered once a keystroke; the no-results check reads the same lists.
         const std::string query = sidebarQuery(state.searchText.get());
         std::vector<TarvikProject> shownProjects = filteredProjects(query);
-        std::vector<TarvikHistoryEntry> shownHistory = filteredHistory(query);
+        std::vector<std::size_t> shownHistory = filteredHistoryIndices(query);
         if (!query.empty() && shownProjects.empty() && shownHistory.empty())
             middle.push_back(searchEmptyState(context));
         else
