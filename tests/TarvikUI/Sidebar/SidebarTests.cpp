@@ -123,16 +123,20 @@ TarvikSidebar loggedSidebar(const std::shared_ptr<SidebarLog>& log, std::vector<
     return sidebar;
 }
 
-// An owner whose callbacks change while the chats it lists stay the same.
+// An owner whose callbacks change while the chats it listed stay the same; the second owner lists
+// one chat more, at the end.
 struct SidebarChangingOwner {
     std::shared_ptr<SidebarLog> log;
     std::vector<TarvikHistoryEntry> history;
+    TarvikHistoryEntry added = sidebarChat("Chat the second owner adds");
 
     View body(ViewContext& context) const
     {
         const auto generation = context.state<int>("generation", 1);
         const std::string owner = "owner " + std::to_string(generation.get()) + ": ";
         TarvikSidebar sidebar{.history = history};
+        if (generation.get() > 1)
+            sidebar.history.push_back(added);
         sidebar.onHistory = [log = log, owner](const TarvikHistoryEntry& entry) {
             log->calls.push_back(owner + "open " + entry.title);
         };
@@ -354,7 +358,9 @@ TEST(TarvikSidebar, KeptHistoryRowsReachTheOwnersLatestCallbacks)
     TestHost host(
         View(SidebarChangingOwner{log, {sidebarChat("Coffee shop landing page"), sidebarChat("Chess clock")}}),
         {390, 900});
+    EXPECT_FALSE(host.contains(text("Chat the second owner adds")));
     host.find(text("Next owner")).tap();
+    EXPECT_TRUE(host.contains(text("Chat the second owner adds")));
     host.find(kind("TextField")).tap();
     host.type("c");
     sidebarElement(host, "Coffee shop landing page").tap();
