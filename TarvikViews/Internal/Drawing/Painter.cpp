@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -371,6 +372,11 @@ void blurImage(QImage& image, double radius)
     uchar* const pixels = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const int window = 2 * reach + 1;
+    // The average of a window as a multiplication rather than a division: with 48 bits below the
+    // point the quotient is exactly the division's for every sum of up to 255 per pixel in windows
+    // of up to a million pixels.
+    const std::uint64_t reciprocal = (std::uint64_t(1) << 48) / std::uint64_t(window) + 1;
+    const auto average = [reciprocal](int sum) { return uchar((std::uint64_t(sum) * reciprocal) >> 48); };
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < height; ++y) {
             uchar* row = pixels + y * stride;
@@ -382,7 +388,7 @@ void blurImage(QImage& image, double radius)
             }
             for (int x = 0; x < width; ++x) {
                 for (int c = 0; c < 4; ++c)
-                    row[x * 4 + c] = uchar(sum[c] / window);
+                    row[x * 4 + c] = average(sum[c]);
                 int out = x - reach, in = x + reach + 1;
                 for (int c = 0; c < 4; ++c) {
                     if (out >= 0)
@@ -404,7 +410,7 @@ void blurImage(QImage& image, double radius)
             for (int y = 0; y < height; ++y) {
                 uchar* pixel = column + y * stride;
                 for (int c = 0; c < 4; ++c)
-                    pixel[c] = uchar(sum[c] / window);
+                    pixel[c] = average(sum[c]);
                 int out = y - reach, in = y + reach + 1;
                 for (int c = 0; c < 4; ++c) {
                     if (out >= 0)
