@@ -14,13 +14,17 @@
 #include <unicode/ucol.h>
 #include <unicode/unistr.h>
 #include <unicode/usearch.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -695,6 +699,43 @@ icu::UnicodeString foldedUnicodeOf(std::string_view text)
     return unicode;
 }
 
+bool isPrintableAscii(char c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
+
+// Whether the collator, at the strength a search uses, tells every two printable ASCII characters
+// apart and ignores none of them, so that a search among them is a byte search once letters are
+// folded. The root order does; a locale that tailors one of them ("ch" as one letter in Czech,
+// the dotless i in Turkish), ignores punctuation or reads digits as numbers does not.
+bool bytesCollateAsThemselves(const UCollator* collator)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    if (ucol_getAttribute(collator, UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE ||
+        ucol_getAttribute(collator, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF || U_FAILURE(status))
+        return false;
+    struct CloseSet {
+        void operator()(USet* set) const { uset_close(set); }
+    };
+    const std::unique_ptr<USet, CloseSet> tailored(ucol_getTailoredSet(collator, &status));
+    if (U_FAILURE(status))
+        return false;
+    std::array<UChar, 64> string{};
+    for (int32_t item = 0; item < uset_getItemCount(tailored.get()); ++item) {
+        UChar32 start = 0, end = 0;
+        UErrorCode itemStatus = U_ZERO_ERROR;
+        const int32_t length = uset_getItem(tailored.get(), item, &start, &end, string.data(), int32_t(string.size()),
+                                            &itemStatus);
+        if (U_FAILURE(itemStatus))
+            return false;
+        if (length == 0 ? start <= 0x7E && end >= 0x20
+                        : std::any_of(string.begin(), string.begin() + length,
+                                      [](UChar unit) { return unit >= 0x20 && unit <= 0x7E; }))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool localizedCaseInsensitiveContains(std::string_view text, std::string_view query)
@@ -727,6 +768,23 @@ struct LocalizedSearch::Prepared {
     // Its own collator, so that a change of locale on this thread cannot pull it away.
     std::unique_ptr<UCollator, CloseCollator> collator;
     std::unique_ptr<UStringSearch, CloseSearch> search;
+    // The query in small letters when a byte search gives the collator's answers for printable
+    // ASCII texts; empty when every text goes through the collator.
+    std::string asciiPattern;
+    std::string asciiLowered;
+
+    // Whether `text` holds `asciiPattern`, or nothing when `text` is not all printable ASCII.
+    std::optional<bool> foundInAscii(std::string_view text)
+    {
+        asciiLowered.resize(text.size());
+        for (std::size_t index = 0; index < text.size(); ++index) {
+            const char c = text[index];
+            if (!isPrintableAscii(c))
+                return std::nullopt;
+            asciiLowered[index] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        }
+        return std::string_view(asciiLowered).find(asciiPattern) != std::string_view::npos;
+    }
 
     // `text` case-folded as foldedUnicodeOf does, in `folded`; its length.
     int32_t fold(std::string_view text)
@@ -773,6 +831,9 @@ LocalizedSearch::LocalizedSearch(std::string_view query)
                                                     static_cast<int32_t>(prepared->pattern.size()), placeholder, 1,
                                                     prepared->collator.get(), nullptr, &status));
     check(status, "searching text");
+    if (std::all_of(query.begin(), query.end(), isPrintableAscii) && bytesCollateAsThemselves(prepared->collator.get()))
+        std::transform(query.begin(), query.end(), std::back_inserter(prepared->asciiPattern),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
     m_prepared = std::move(prepared);
 }
 
@@ -784,6 +845,9 @@ bool LocalizedSearch::foundIn(std::string_view text)
         return true;
     if (text.empty())
         return false;
+    if (!m_prepared->asciiPattern.empty())
+        if (const auto found = m_prepared->foundInAscii(text))
+            return *found;
     const int32_t length = m_prepared->fold(text);
     UErrorCode status = U_ZERO_ERROR;
     usearch_setText(m_prepared->search.get(), m_prepared->folded.data(), length, &status);

@@ -34,6 +34,17 @@ using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
 struct TarvikSidebar::State {
+    // What the history rows act through: the owner's callbacks and the sidebar's dialogs. The
+    // sidebar keeps one in its node and brings it up to date at every evaluation, so that a row kept
+    // from an earlier evaluation still reaches the callbacks the owner gave last.
+    struct HistoryReach {
+        std::function<void(const TarvikHistoryEntry&)> onHistory;
+        std::function<void(const TarvikHistoryEntry&, const HistoryAction&)> onHistoryAction;
+        Binding<std::optional<TarvikHistoryEntry>> renameCandidate;
+        Binding<std::string> renameText;
+        Binding<std::optional<TarvikHistoryEntry>> deleteCandidate;
+    };
+
     Binding<bool> projectsExpanded;
     Binding<bool> showingMore;
     Binding<std::optional<TarvikHistoryEntry>> deleteCandidate;
@@ -46,6 +57,10 @@ struct TarvikSidebar::State {
     // What should set it is open; nothing does, so its alert stays hidden.
     Binding<std::optional<std::string>> unavailableReason;
     DynamicTypeSize dynamicTypeSize = DynamicTypeSize::large;
+    std::shared_ptr<const TarvikSidebar::State::HistoryReach> historyReach;
+    // The history as the rows share it: a copy kept in the sidebar's node, made again only when the
+    // owner hands a different history, so that a keystroke copies no entry.
+    std::shared_ptr<const std::vector<TarvikHistoryEntry>> history;
 };
 
 namespace {
@@ -133,18 +148,18 @@ View sidebarPinMark(double size, const ViewContext& context)
         .accessibilityHidden(true);
 }
 
-// What one history row needs, copied into the lazy rows so that they hold no reference to the
-// sidebar value that made them.
-struct SidebarHistoryRows {
-    std::function<void(const TarvikHistoryEntry&)> onHistory;
-    std::function<void(const TarvikHistoryEntry&, const HistoryAction&)> onHistoryAction;
-    Binding<std::optional<TarvikHistoryEntry>> renameCandidate;
-    Binding<std::string> renameText;
-    Binding<std::optional<TarvikHistoryEntry>> deleteCandidate;
+// One past chat's row. It compares by what it shows, so a row whose chat stays listed keeps its
+// evaluated views, their layout and their drawing while the search around it changes. Its actions
+// go through the sidebar's reach, which is as the sidebar was last evaluated.
+struct SidebarHistoryRow {
+    std::shared_ptr<const TarvikSidebar::State::HistoryReach> reach;
+    TarvikHistoryEntry entry;
     bool accessibilitySize = false;
     Color primary;
     Color secondary;
     Color separator;
+
+    friend bool operator==(const SidebarHistoryRow&, const SidebarHistoryRow&) = default;
 
     struct Action {
         std::string title;
@@ -153,30 +168,26 @@ struct SidebarHistoryRows {
         std::function<void()> perform;
     };
 
-    std::vector<Action> actions(const TarvikHistoryEntry& entry) const
+    std::vector<Action> actions() const
     {
-        const auto report = onHistoryAction;
-        const auto renameText = this->renameText;
-        const auto renameCandidate = this->renameCandidate;
-        const auto deleteCandidate = this->deleteCandidate;
         return {
             {TarvikL10n::s(entry.isPinned ? "sidebar.history.unpin" : "sidebar.history.pin"),
              entry.isPinned ? "pin.slash" : "pin", ButtonRole::none,
-             [report, entry] {
-                 if (report)
-                     report(entry, HistoryAction::pin());
+             [reach = reach, entry = entry] {
+                 if (reach->onHistoryAction)
+                     reach->onHistoryAction(entry, HistoryAction::pin());
              }},
             {TarvikL10n::s("sidebar.history.rename"), "pencil", ButtonRole::none,
-             [renameText, renameCandidate, entry] {
-                 renameText.set(entry.title);
-                 renameCandidate.set(entry);
+             [reach = reach, entry = entry] {
+                 reach->renameText.set(entry.title);
+                 reach->renameCandidate.set(entry);
              }},
             {TarvikL10n::s("sidebar.history.delete"), "trash", ButtonRole::destructive,
-             [deleteCandidate, entry] { deleteCandidate.set(entry); }},
+             [reach = reach, entry = entry] { reach->deleteCandidate.set(entry); }},
         };
     }
 
-    View title(const TarvikHistoryEntry& entry, int lineLimit) const
+    View title(int lineLimit) const
     {
         std::vector<View> parts;
         if (entry.isPinned)
@@ -192,17 +203,16 @@ struct SidebarHistoryRows {
             .frame({.maxWidth = infinity, .alignment = Alignment::leading});
     }
 
-    View row(const TarvikHistoryEntry& entry) const
+    View body() const
     {
-        const auto open = onHistory;
-        View label = accessibilityElementCombiningChildren(title(entry, accessibilitySize ? 3 : 2))
+        View label = accessibilityElementCombiningChildren(title(accessibilitySize ? 3 : 2))
                          .foregroundColor(primary)
                          .padding(EdgeInsets{.top = 4, .leading = 20, .bottom = 4, .trailing = 0})
                          .frame({.minHeight = 52})
                          .contentShape(Rectangle());
-        View main = sidebarRowButton([open, entry] { open(entry); }, label);
+        View main = sidebarRowButton([reach = reach, entry = entry] { reach->onHistory(entry); }, label);
         std::vector<View> items;
-        for (Action& action : actions(entry)) {
+        for (Action& action : actions()) {
             main = main.accessibilityAction(action.title, action.perform);
             items.push_back(sidebarMenuItem(action.title, action.symbol, action.role, action.perform));
         }
@@ -291,14 +301,23 @@ std::vector<TarvikProject> TarvikSidebar::filteredProjects(std::string_view sear
 
 std::vector<TarvikHistoryEntry> TarvikSidebar::filteredHistory(std::string_view searchText) const
 {
+    std::vector<TarvikHistoryEntry> kept;
+    for (const std::size_t index : filteredHistoryIndices(searchText))
+        kept.push_back(history[index]);
+    return kept;
+}
+
+std::vector<std::size_t> TarvikSidebar::filteredHistoryIndices(std::string_view searchText) const
+{
     const std::string query = sidebarQuery(searchText);
     // Prepared once for the whole list: a keystroke looks through thousands of titles.
     tarvik::text::LocalizedSearch search(query);
-    std::vector<TarvikHistoryEntry> kept;
-    for (const TarvikHistoryEntry& entry : history)
-        if (!entry.tool && search.foundIn(entry.title))
-            kept.push_back(entry);
-    return sidebarPinnedFirst(std::move(kept));
+    std::vector<std::size_t> kept;
+    for (std::size_t index = 0; index < history.size(); ++index)
+        if (!history[index].tool && search.foundIn(history[index].title))
+            kept.push_back(index);
+    std::stable_partition(kept.begin(), kept.end(), [&](std::size_t index) { return history[index].isPinned; });
+    return kept;
 }
 
 bool TarvikSidebar::hasProjects() const
@@ -474,15 +493,11 @@ View TarvikSidebar::projectsBlock(const State& state, std::vector<TarvikProject>
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(parts)).padding(Edge::bottom, 8);
 }
 
-View TarvikSidebar::historyBlock(const State& state, std::vector<TarvikHistoryEntry> shown,
-                                 const ViewContext& context) const
+View TarvikSidebar::historyBlock(const State& state, std::vector<std::size_t> shown, const ViewContext& context) const
 {
-    SidebarHistoryRows rows{
-        .onHistory = onHistory,
-        .onHistoryAction = onHistoryAction,
-        .renameCandidate = state.renameCandidate,
-        .renameText = state.renameText,
-        .deleteCandidate = state.deleteCandidate,
+    SidebarHistoryRow shape{
+        .reach = state.historyReach,
+        .entry = TarvikHistoryEntry({}, "", "", false, TarvikPlatform::ios, std::nullopt),
         .accessibilitySize = isAccessibilitySize(state.dynamicTypeSize),
         .primary = tarvik::themed(context, Colors::textPrimary()),
         .secondary = tarvik::themed(context, Colors::textSecondary()),
@@ -492,12 +507,20 @@ View TarvikSidebar::historyBlock(const State& state, std::vector<TarvikHistoryEn
                          {sidebarSectionTitle("sidebar.section.history", context), Spacer(0)})
                       .padding(Edge::horizontal, 20)
                       .padding(Edge::bottom, 2);
-    // The rows share the one filtered list: only the rows in view are built, and nothing copies it again.
-    const auto entries = std::make_shared<const std::vector<TarvikHistoryEntry>>(std::move(shown));
-    View list = LazyVStack({.alignment = HorizontalAlignment::center, .spacing = 0},
-                           {ForEachIndexed(
-                               entries->size(), [entries](std::size_t index) { return (*entries)[index].id.string(); },
-                               [entries, rows](std::size_t index) { return rows.row((*entries)[index]); })});
+    // The rows share the history and the one filtered list of its positions: only the rows in view
+    // are built, and nothing copies the entries again.
+    const auto entries = state.history;
+    const auto positions = std::make_shared<const std::vector<std::size_t>>(std::move(shown));
+    View list = LazyVStack(
+        {.alignment = HorizontalAlignment::center, .spacing = 0},
+        {ForEachIndexed(
+            positions->size(),
+            [entries, positions](std::size_t index) { return (*entries)[(*positions)[index]].id.string(); },
+            [entries, positions, shape](std::size_t index) {
+                SidebarHistoryRow row = shape;
+                row.entry = (*entries)[(*positions)[index]];
+                return View(std::move(row));
+            })});
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, {header, list});
 }
 
@@ -608,7 +631,7 @@ View TarvikSidebar::withDialogs(View frame, const State& state) const
 
 View TarvikSidebar::body(ViewContext& context) const
 {
-    const State state{
+    State state{
         .projectsExpanded = context.state<bool>("projectsExpanded", true),
         .showingMore = context.state<bool>("showingMore", false),
         .deleteCandidate = context.state<std::optional<TarvikHistoryEntry>>("deleteCandidate", std::nullopt),
@@ -620,7 +643,26 @@ View TarvikSidebar::body(ViewContext& context) const
         .searchText = context.state<std::string>("searchText", ""),
         .unavailableReason = context.state<std::optional<std::string>>("unavailableReason", std::nullopt),
         .dynamicTypeSize = context.env<DynamicTypeSizeKey>(),
+        .historyReach = nullptr,
+        .history = nullptr,
     };
+    State::HistoryReach current{onHistory, onHistoryAction, state.renameCandidate, state.renameText,
+                                state.deleteCandidate};
+    const auto reach = context
+                           .lazyState<std::shared_ptr<State::HistoryReach>>(
+                               "historyReach", [&] { return std::make_shared<State::HistoryReach>(current); })
+                           .get();
+    *reach = std::move(current);
+    state.historyReach = reach;
+    using SharedHistory = std::shared_ptr<const std::vector<TarvikHistoryEntry>>;
+    // Held in a box that is refreshed in place: setting the state would evaluate the sidebar again.
+    const auto kept = context
+                          .lazyState<std::shared_ptr<SharedHistory>>("sharedHistory",
+                                                                     [] { return std::make_shared<SharedHistory>(); })
+                          .get();
+    if (!*kept || **kept != history)
+        *kept = std::make_shared<const std::vector<TarvikHistoryEntry>>(history);
+    state.history = *kept;
     std::vector<View> middle{destinationsBlock(state, context)};
     if (!hasProjects()) {
         middle.push_back(emptyState(context));
@@ -628,7 +670,7 @@ View TarvikSidebar::body(ViewContext& context) const
         // Each list is filtered once a keystroke; the no-results check reads the same lists.
         const std::string query = sidebarQuery(state.searchText.get());
         std::vector<TarvikProject> shownProjects = filteredProjects(query);
-        std::vector<TarvikHistoryEntry> shownHistory = filteredHistory(query);
+        std::vector<std::size_t> shownHistory = filteredHistoryIndices(query);
         if (!query.empty() && shownProjects.empty() && shownHistory.empty())
             middle.push_back(searchEmptyState(context));
         else

@@ -6,6 +6,7 @@
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,7 +67,9 @@ private:
                                       const tarvik::views::ViewContext& context) const;
     tarvik::views::View projectRow(const TarvikUI::TarvikProject& project, const State& state,
                                    const tarvik::views::ViewContext& context) const;
-    tarvik::views::View historyBlock(const State& state, std::vector<TarvikHistoryEntry> shown,
+    // The positions in `history` of the chats the search lists, in the order it lists them.
+    std::vector<std::size_t> filteredHistoryIndices(std::string_view searchText) const;
+    tarvik::views::View historyBlock(const State& state, std::vector<std::size_t> shown,
                                      const tarvik::views::ViewContext& context) const;
     tarvik::views::View emptyState(const tarvik::views::ViewContext& context) const;
     tarvik::views::View searchEmptyState(const tarvik::views::ViewContext& context) const;

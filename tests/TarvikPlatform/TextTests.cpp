@@ -2,6 +2,7 @@
 #include "TarvikPlatform/Text.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <cstdint>
 #include <limits>
@@ -266,6 +267,55 @@ TEST(Text, ContainsIgnoringCaseButKeepingAccents)
         search.foundIn("Quarterly Résumé résumé");
         EXPECT_EQ(search.foundIn(text), contains) << text << " / " << query;
     }
+}
+
+// A filter over thousands of titles takes a byte search where that gives the collator's answers;
+// every answer must stay the collator's.
+TEST(Text, PreparedSearchAnswersAsTheCollatorDoes)
+{
+    const auto expectSameAnswers = [](const std::string& text, const std::string& query) {
+        tarvik::text::LocalizedSearch search(query);
+        EXPECT_EQ(search.foundIn(text), tarvik::text::localizedCaseInsensitiveContains(text, query))
+            << "\"" << text << "\" / \"" << query << "\"";
+    };
+    // Every printable ASCII character against every other, alone and between letters.
+    for (char query = 0x20; query <= 0x7E; ++query)
+        for (char text = 0x20; text <= 0x7E; ++text) {
+            expectSameAnswers(std::string(1, text), std::string(1, query));
+            expectSameAnswers(std::string("a") + text + "Z", std::string("A") + query + "z");
+        }
+    const std::vector<std::string> titles{
+        "Habit tracker chat number 12",
+        "habit  tracker",
+        "C++ / Qt: 100% done!",
+        "Quarterly R\xC3\xA9sum\xC3\xA9",
+        "Stra\xC3\x9F"
+        "e",
+        "cafe\xCC\x81 menu",
+        "tab\there",
+        "line\r\nbreak",
+        "nul\x01byte",
+        "\xE2\x84\xAA"
+        "elvin", // Kelvin sign
+    };
+    const std::vector<std::string> queries{"habit",  "HABIT TRACKER", "r  t",    "c++", "100%",
+                                           "resume", "STRASSE",       "cafe",    "caf", "kelvin",
+                                           "tab",    "line",          "nulbyte", "e",   "H"};
+    for (const std::string& title : titles)
+        for (const std::string& query : queries)
+            expectSameAnswers(title, query);
+
+    // Where a locale makes two letters one ("ch" in Czech), "c" is not in "chata"; the prepared search
+    // must see that too.
+    const icu::Locale saved = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("cs"), status);
+    for (const std::string& title : {std::string("Chata"), std::string("Dachau")})
+        for (const std::string& query : {std::string("c"), std::string("h"), std::string("ch")})
+            expectSameAnswers(title, query);
+    const bool czechSplitsNoLetter = !tarvik::text::LocalizedSearch("c").foundIn("chata");
+    icu::Locale::setDefault(saved, status);
+    EXPECT_TRUE(czechSplitsNoLetter);
 }
 
 TEST(Text, TellsLettersMarksAndNumbersFromTheRest)

@@ -82,6 +82,28 @@ TEST(Render, ClearBlendModeErasesWhateverLiesBelowInTheCanvas)
         near(tarvik::testing::pixelAt(image, 30, 20, 1), Qt::green)); // the bite shows what lies behind the canvas
 }
 
+// A blur spreads one dot evenly both ways along both axes, over an image wider than it is tall,
+// and reaches no farther than its radius allows.
+TEST(Render, BlurSpreadsADotEvenlyAlongBothAxes)
+{
+    QImage image(41, 17, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setPixelColor(20, 8, QColor(255, 255, 255));
+    tarvik::views::detail::blurImage(image, 4);
+    const auto alpha = [&](int x, int y) { return qAlpha(image.pixel(x, y)); };
+    EXPECT_GT(alpha(20, 8), 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_LE(alpha(x, y), alpha(20, 8));
+            EXPECT_EQ(alpha(x, y), alpha(40 - x, y));
+            EXPECT_EQ(alpha(x, y), alpha(x, 16 - y));
+            if (std::abs(x - 20) > 6 || std::abs(y - 8) > 6) {
+                EXPECT_EQ(alpha(x, y), 0);
+            }
+        }
+}
+
 TEST(Render, TrimDrawsOnlyThePartOfTheOutline)
 {
     // A circle's outline starts at its rightmost point and runs clockwise: the first quarter is the

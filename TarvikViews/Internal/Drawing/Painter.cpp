@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -365,22 +366,29 @@ void blurImage(QImage& image, double radius)
     double sigma = radius / 2;
     int box = std::max(1, int(std::round(std::sqrt(12 * sigma * sigma / 3 + 1))));
     int reach = box / 2;
-    std::vector<int> acc(4);
     std::vector<uchar> line(std::max(width, height) * 4);
+    // The pixels are reached through one pointer: asking the image for each line would check its
+    // sharing at every pixel of the vertical passes.
+    uchar* const pixels = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int window = 2 * reach + 1;
+    // The average of a window as a multiplication rather than a division: with 48 bits below the
+    // point the quotient is exactly the division's for every sum of up to 255 per pixel in windows
+    // of up to a million pixels.
+    const std::uint64_t reciprocal = (std::uint64_t(1) << 48) / std::uint64_t(window) + 1;
+    const auto average = [reciprocal](int sum) { return uchar((std::uint64_t(sum) * reciprocal) >> 48); };
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < height; ++y) {
-            uchar* row = image.scanLine(y);
+            uchar* row = pixels + y * stride;
             std::copy(row, row + width * 4, line.begin());
             int sum[4] = {0, 0, 0, 0};
-            for (int i = -reach; i <= reach; ++i) {
-                int column = std::clamp(i, 0, width - 1);
+            for (int i = 0; i <= reach && i < width; ++i) {
                 for (int c = 0; c < 4; ++c)
-                    sum[c] += (i >= 0 && i < width) ? line[column * 4 + c] : 0;
+                    sum[c] += line[i * 4 + c];
             }
-            int window = 2 * reach + 1;
             for (int x = 0; x < width; ++x) {
                 for (int c = 0; c < 4; ++c)
-                    row[x * 4 + c] = uchar(sum[c] / window);
+                    row[x * 4 + c] = average(sum[c]);
                 int out = x - reach, in = x + reach + 1;
                 for (int c = 0; c < 4; ++c) {
                     if (out >= 0)
@@ -391,18 +399,18 @@ void blurImage(QImage& image, double radius)
             }
         }
         for (int x = 0; x < width; ++x) {
+            uchar* column = pixels + x * 4;
             for (int y = 0; y < height; ++y)
-                std::copy(image.scanLine(y) + x * 4, image.scanLine(y) + x * 4 + 4, line.begin() + y * 4);
+                std::copy(column + y * stride, column + y * stride + 4, line.begin() + y * 4);
             int sum[4] = {0, 0, 0, 0};
-            for (int i = -reach; i <= reach; ++i) {
+            for (int i = 0; i <= reach && i < height; ++i) {
                 for (int c = 0; c < 4; ++c)
-                    sum[c] += (i >= 0 && i < height) ? line[i * 4 + c] : 0;
+                    sum[c] += line[i * 4 + c];
             }
-            int window = 2 * reach + 1;
             for (int y = 0; y < height; ++y) {
-                uchar* pixel = image.scanLine(y) + x * 4;
+                uchar* pixel = column + y * stride;
                 for (int c = 0; c < 4; ++c)
-                    pixel[c] = uchar(sum[c] / window);
+                    pixel[c] = average(sum[c]);
                 int out = y - reach, in = y + reach + 1;
                 for (int c = 0; c < 4; ++c) {
                     if (out >= 0)

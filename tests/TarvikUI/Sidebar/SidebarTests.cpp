@@ -123,6 +123,31 @@ TarvikSidebar loggedSidebar(const std::shared_ptr<SidebarLog>& log, std::vector<
     return sidebar;
 }
 
+// An owner whose callbacks change while the chats it listed stay the same; the second owner lists
+// one chat more, at the end.
+struct SidebarChangingOwner {
+    std::shared_ptr<SidebarLog> log;
+    std::vector<TarvikHistoryEntry> history;
+    TarvikHistoryEntry added = sidebarChat("Chat the second owner adds");
+
+    View body(ViewContext& context) const
+    {
+        const auto generation = context.state<int>("generation", 1);
+        const std::string owner = "owner " + std::to_string(generation.get()) + ": ";
+        TarvikSidebar sidebar{.history = history};
+        if (generation.get() > 1)
+            sidebar.history.push_back(added);
+        sidebar.onHistory = [log = log, owner](const TarvikHistoryEntry& entry) {
+            log->calls.push_back(owner + "open " + entry.title);
+        };
+        sidebar.onHistoryAction = [log = log, owner](const TarvikHistoryEntry& entry, const HistoryAction&) {
+            log->calls.push_back(owner + "act on " + entry.title);
+        };
+        return VStack(
+            {Button([generation] { generation.set(generation.get() + 1); }, Text("Next owner")), View(sidebar)});
+    }
+};
+
 } // namespace
 
 TEST(TarvikSidebar, SearchesTitlesAndNamesPinnedFirstAndNeverListsToolChats)
@@ -323,6 +348,27 @@ TEST(TarvikSidebar, HistoryRowsPinRenameAndDeleteThroughTheirActionsAndDialogs)
     EXPECT_EQ(log->calls, (std::vector<std::string>{"pin Pinned", "open Coffee shop landing page",
                                                     "rename Coffee shop landing page to [Cafe site]",
                                                     "delete Coffee shop landing page"}));
+}
+
+// Rows whose chat did not change are kept from an earlier evaluation; what they do must still
+// reach the callbacks the owner gave last.
+TEST(TarvikSidebar, KeptHistoryRowsReachTheOwnersLatestCallbacks)
+{
+    auto log = std::make_shared<SidebarLog>();
+    TestHost host(
+        View(SidebarChangingOwner{log, {sidebarChat("Coffee shop landing page"), sidebarChat("Chess clock")}}),
+        {390, 900});
+    EXPECT_FALSE(host.contains(text("Chat the second owner adds")));
+    host.find(text("Next owner")).tap();
+    EXPECT_TRUE(host.contains(text("Chat the second owner adds")));
+    host.find(kind("TextField")).tap();
+    host.type("c");
+    sidebarElement(host, "Coffee shop landing page").tap();
+    sidebarElement(host, "Chess clock").performAccessibilityAction(sidebarText("sidebar.history.pin"));
+    sidebarElement(host, "Chess clock").performAccessibilityAction(sidebarText("sidebar.history.delete"));
+    host.findAll(text(sidebarText("sidebar.history.delete"))).back().tap();
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"owner 2: open Coffee shop landing page",
+                                                    "owner 2: act on Chess clock", "owner 2: act on Chess clock"}));
 }
 
 TEST(TarvikSidebar, ProjectMenusRenameAndDeleteOnlyOnConfirmation)
