@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
 using namespace tarvik::views;
 using tarvik::testing::box;
 
@@ -40,6 +45,49 @@ struct FlowLayout final : Layout {
             line = std::max(line, size.height);
         }
         return {widest, y + line};
+    }
+};
+
+// Places its one child in its whole bounds and notes each placement under its name.
+struct NotingLayout final : Layout {
+    NotingLayout(std::string name, std::shared_ptr<std::vector<std::string>> log)
+        : name(std::move(name)), log(std::move(log))
+    {}
+    std::string name;
+    std::shared_ptr<std::vector<std::string>> log;
+    Size sizeThatFits(ProposedSize proposal, const LayoutSubviews& subviews) const override
+    {
+        return subviews.front().sizeThatFits(proposal);
+    }
+    void placeSubviews(Rect bounds, ProposedSize, const LayoutSubviews& subviews) const override
+    {
+        log->push_back(name);
+        subviews.front().place({bounds.x, bounds.y}, UnitPoint::topLeading(), {bounds.width, bounds.height});
+    }
+};
+
+// A row that reads its own text, so that a change of one text evaluates that row alone.
+struct NotedRow {
+    const Tracked<std::string>* text;
+    std::string name;
+    std::shared_ptr<std::vector<std::string>> log;
+    View body() const { return CustomLayout(std::make_shared<NotingLayout>(name, log), {Text(text->get()).id(name)}); }
+    friend bool operator==(const NotedRow&, const NotedRow&) = default;
+};
+
+struct NotedRows {
+    std::array<Tracked<std::string>, 4> texts{Tracked<std::string>("Row zero, the widest of them\nover two lines"),
+                                              Tracked<std::string>("One"), Tracked<std::string>("Two"),
+                                              Tracked<std::string>("Three")};
+    std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
+    // Kept in the top-left corner, so that a row moves only when the rows above it change.
+    View view() const
+    {
+        std::vector<View> rows;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            rows.push_back(View(NotedRow{&texts[i], "row " + std::to_string(i), log}));
+        return VStack({.alignment = HorizontalAlignment::leading, .spacing = 4}, std::move(rows))
+            .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading});
     }
 };
 
@@ -168,4 +216,37 @@ TEST(Layout, MiddleTruncationKeepsBothEnds)
                               .id("t")}),
                   {300, 100});
     EXPECT_LE(host.find(id("t")).frame().width, 80);
+}
+
+TEST(Layout, ALayoutPassPlacesAgainOnlyWhatChangedOrMoved)
+{
+    struct Case {
+        const char* name;
+        std::size_t row; // whose text changes; past the rows for no change
+        std::string text;
+        std::vector<std::string> placedAgain;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", 9, "", {}},
+        {"a row's text changes within its line", 1, "Uno", {"row 1"}},
+        {"a row grows: the rows below it move", 1, "One\nand\nmore", {"row 1", "row 2", "row 3"}},
+        {"the last row shrinks to nothing", 3, "", {"row 3"}},
+        {"the first row shrinks: all move up", 0, "Zero", {"row 0", "row 1", "row 2", "row 3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotedRows rows;
+        TestHost host(rows.view(), {400, 300});
+        rows.log->clear();
+        if (c.row < rows.texts.size())
+            rows.texts[c.row] = c.text;
+        host.advance(1.0 / 60);
+        EXPECT_EQ(*rows.log, c.placedAgain);
+        // Where everything ends up is where a layout from scratch puts it.
+        TestHost fresh(rows.view(), {400, 300});
+        for (std::size_t i = 0; i < rows.texts.size(); ++i) {
+            const Query row = id("row " + std::to_string(i));
+            EXPECT_EQ(host.find(row).frame(), fresh.find(row).frame()) << i;
+        }
+    }
 }

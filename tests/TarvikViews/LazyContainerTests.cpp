@@ -61,6 +61,13 @@ View cells(int count, std::set<int>* built, FrameOptions frame)
         });
 }
 
+// A bar as tall as `height`, evaluated alone when the height changes.
+struct Bar {
+    const Tracked<double>* height;
+    View body() const { return View(Color::blue).frame({.height = height->get()}); }
+    friend bool operator==(const Bar&, const Bar&) = default;
+};
+
 // The content under a reader whose proxy the test keeps to scroll with.
 View keepingProxy(std::optional<ScrollViewProxy>* proxy, View content)
 {
@@ -280,6 +287,21 @@ TEST(LazyVStack, ARowThatChangesSizeMovesTheRowsAfterIt)
     EXPECT_NEAR(host.find(id("2")).frame().height, taller[2], 1e-9);
     EXPECT_NEAR(host.find(id("4")).frame().y, fourth + 50, 1e-9);
     expectRowsInOrder(host, taller);
+}
+
+TEST(LazyVStack, AScrollViewGrownWhereItsRowsStayBuildsTheRowsItNowShows)
+{
+    // The bar below the rows shrinks: the scroll view grows downwards, its rows keep their frames.
+    Tracked<double> barHeight(500);
+    std::set<int> built;
+    TestHost host(VStack({.spacing = 0}, {ScrollView(LazyVStack({.spacing = 0}, {cells(100, &built, {.height = 20})})),
+                                          View(Bar{&barHeight})}),
+                  {300, 600});
+    ASSERT_FALSE(host.contains(id("24")));
+    barHeight = 100;
+    host.frame();
+    ASSERT_TRUE(host.contains(id("24")));
+    EXPECT_NEAR(host.find(id("24")).frame().y, 480, 1e-9);
 }
 
 TEST(LazyVStack, AWidthChangeMeasuresTheRowsAgain)

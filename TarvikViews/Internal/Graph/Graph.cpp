@@ -261,7 +261,11 @@ void Graph::layout(Size size)
     if (!m_root)
         return;
     Size fitted = m_root->sizeThatFits({size.width, size.height});
-    m_root->place({(size.width - fitted.width) / 2, (size.height - fitted.height) / 2, fitted.width, fitted.height});
+    const Rect rootFrame{(size.width - fitted.width) / 2, (size.height - fitted.height) / 2, fitted.width,
+                         fitted.height};
+    // Lazy rows outside any scroll view follow the root's frame, in the layers presented above it too.
+    placingInsideMoved = !m_root->placed || !(m_root->frame == rootFrame);
+    m_root->place(rootFrame);
     for (auto& presentation : m_presentations) {
         Node* content = presentation.content;
         if (!content)
@@ -285,6 +289,7 @@ void Graph::layout(Size size)
         presentation.frame = frame;
         content->place(frame);
     }
+    placingInsideMoved = false;
     runLifecycleQueue();
 }
 

@@ -168,6 +168,10 @@ public:
     // Counted up whenever a named coordinate space came, was renamed or moved: geometry readers
     // look for the spaces around them again only after it moved (or they did).
     std::uint64_t coordinateSpaceGeneration = 0;
+    // Set while the nodes inside a scroll view whose frame changed are placed (everything, when the
+    // root's frame changed): they are placed again even where their frames stay, since the rows of
+    // lazy stacks follow those frames.
+    bool placingInsideMoved = false;
 
 private:
     void runLifecycleQueue();

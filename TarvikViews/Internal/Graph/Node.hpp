@@ -3,6 +3,7 @@
 #include "TarvikViews/View.hpp"
 
 #include <cassert>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,10 @@ struct Primitive {
     // Layout: the size for a proposal, then placement in a frame (absolute, in points).
     virtual Size sizeThatFits(Node& node, ProposedSize proposal) const;
     virtual void place(Node& node, Rect frame) const;
+    // Whether what is inside is placed by where this view is, beyond the frames it gives them: a
+    // scroll view's frame is the window its lazy rows are built for. When its frame changes,
+    // everything inside is placed again.
+    virtual bool insidePlacedByFrame() const { return false; }
     // Explicit values of alignment guides (relative to the node's own top-left corner).
     virtual std::optional<double> horizontalGuide(Node& node, HorizontalAlignment guide, Size size) const;
     virtual std::optional<double> verticalGuide(Node& node, VerticalAlignment guide, Size size) const;
@@ -173,10 +178,18 @@ public:
     void place(Rect frame);
     double horizontalGuide(HorizontalAlignment guide, Size size);
     double verticalGuide(VerticalAlignment guide, Size size);
+    // Forgets the sizes measured here and above, and places this node and those above it again.
     void invalidateLayout();
+    // Places this node and those above it again at the next layout, keeping the sizes measured: what
+    // it places moved without changing its size (a scroll offset).
+    void invalidatePlacement();
     Rect frame;
     bool placed = false;
     std::vector<std::pair<ProposedSize, Size>> cache;
+    // Placing a node in the frame it already has is skipped unless something inside it changed
+    // since, or the named coordinate spaces it may measure itself in changed.
+    bool needsPlacement = true;
+    std::uint64_t placedInSpaces = 0;
 
     // The drawing recorded at the last draw; recorded again when `needsRedraw` is set or what the
     // node draws changed (frame, children, animated values, scale). Shared, so that its deleter comes

@@ -93,6 +93,9 @@ Size Node::sizeThatFits(ProposedSize proposal)
 
 void Node::place(Rect newFrame)
 {
+    const bool moved = !placed || !(newFrame == frame);
+    if (!moved && !needsPlacement && !graph.placingInsideMoved && placedInSpaces == graph.coordinateSpaceGeneration)
+        return;
     // A frame that changes while an animation is in effect moves there over time.
     if (placed && !(newFrame == frame) && (channels.count("x") || graph.hasAnimationInEffect())) {
         animated("x", newFrame.x, frame.x);
@@ -100,10 +103,19 @@ void Node::place(Rect newFrame)
         animated("w", newFrame.width, frame.width);
         animated("h", newFrame.height, frame.height);
     }
-    if (!placed || !(newFrame == frame))
+    if (moved)
         needsRedraw = true;
     frame = newFrame;
     placed = true;
+    // Cleared first: what is invalidated while the children are placed is placed at the next pass.
+    needsPlacement = false;
+    placedInSpaces = graph.coordinateSpaceGeneration;
+    struct InsideMoved {
+        bool& flag;
+        bool saved;
+        ~InsideMoved() { flag = saved; }
+    } insideMoved{graph.placingInsideMoved, graph.placingInsideMoved};
+    graph.placingInsideMoved = insideMoved.saved || (moved && desc->insidePlacedByFrame());
     desc->place(*this, newFrame);
 }
 
@@ -123,8 +135,16 @@ double Node::verticalGuide(VerticalAlignment guide, Size size)
 
 void Node::invalidateLayout()
 {
-    for (Node* ancestor = this; ancestor; ancestor = ancestor->parent)
+    for (Node* ancestor = this; ancestor; ancestor = ancestor->parent) {
         ancestor->cache.clear();
+        ancestor->needsPlacement = true;
+    }
+}
+
+void Node::invalidatePlacement()
+{
+    for (Node* ancestor = this; ancestor; ancestor = ancestor->parent)
+        ancestor->needsPlacement = true;
 }
 
 std::vector<Node*> drawingOrder(Node& node)

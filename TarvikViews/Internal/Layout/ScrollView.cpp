@@ -127,6 +127,7 @@ struct ScrollViewPrimitive final : Primitive {
                 break;
             if (pass == 3) {
                 // Still settling (the end moves as rows far down are measured): the next frame goes on.
+                node.invalidatePlacement();
                 node.graph.requestLayout();
                 break;
             }
@@ -199,6 +200,9 @@ struct ScrollViewPrimitive final : Primitive {
             if (scroll.keepsEnd || animation)
                 placeContent(node, frame, scroll);
         }
+        // An animated scroll moves the content at every frame until it arrives.
+        if (node.channels.contains(motionChannel))
+            node.invalidatePlacement();
         if (auto action = node.env.get<ScrollGeometryActionKey>()) {
             const double shown = shownOffset(node, scroll);
             ScrollGeometry geometry{vertical() ? Point{0, shown} : Point{shown, 0}, scroll.content, scroll.viewport};
@@ -210,6 +214,7 @@ struct ScrollViewPrimitive final : Primitive {
             }
         }
     }
+    bool insidePlacedByFrame() const override { return true; }
     bool clipsHitTesting(const Node&) const override { return true; }
     bool takesWheelEverywhere() const override { return true; }
     void draw(Node& node, Painter& painter) const override
@@ -236,6 +241,7 @@ struct ScrollViewPrimitive final : Primitive {
         // At the end, lazy content may still be finding its length: the wheel lays it out again.
         if (scroll.offset == before && !scroll.keepsEnd)
             return false;
+        node.invalidatePlacement();
         node.graph.requestFrame();
         return true;
     }
@@ -278,8 +284,10 @@ void requestScroll(Node& root, const std::string& id, std::optional<UnitPoint> a
     if (!transaction.disablesAnimations)
         animation = transaction.animation;
     forEachNode(root, [&](Node& candidate) {
-        if (dynamic_cast<const ScrollViewPrimitive*>(candidate.desc.get()))
+        if (dynamic_cast<const ScrollViewPrimitive*>(candidate.desc.get())) {
             candidate.extra<ScrollState>().pending = ScrollState::Request{id, anchor, animation};
+            candidate.invalidatePlacement();
+        }
     });
     root.graph.requestFrame();
 }
