@@ -144,6 +144,22 @@ int runAlone(int argc, char** argv, const tarvik::LaunchArguments& arguments,
     return status;
 }
 
+// For the start-up benchmark: once the window shows what it opened on (the sign-in gate or the
+// library's chats, not the placeholder shown while the kept sign-in and library are read), says so
+// once that frame is drawn and ends the run.
+void reportFirstFrame(const TarvikMacModel& model)
+{
+    if (model.restoring.peek()) {
+        QTimer::singleShot(1, [&model] { reportFirstFrame(model); });
+        return;
+    }
+    QTimer::singleShot(0, [] {
+        std::fputs("first frame\n", stdout);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+}
+
 // The application object: the central model, the window scene "ViruviRedaro" and its start-up task.
 class ViruviRedaroApplication {
 public:
@@ -166,13 +182,8 @@ public:
 private:
     void startupTask()
     {
-        // For the start-up benchmark: the first frame is being drawn now, so report it once drawn.
         if (std::getenv("TARVIK_EXIT_AFTER_FIRST_FRAME"))
-            QTimer::singleShot(0, [] {
-                std::fputs("first frame\n", stdout);
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
+            reportFirstFrame(m_model);
         TarvikMacModel* model = &m_model;
         tarvik::runStartupTask(
             m_arguments,

@@ -3,7 +3,8 @@
 // signed in over a library of 2,000 chats (with and without the shared library file of older
 // versions beside the account's), signed out, with no library, and a bare Qt program that opens an
 // empty window, in the same run. Each start is a fresh process: the figure counts
-// loading the program and its libraries, reading the library and drawing. Targets: under 300 ms
+// loading the program and its libraries, reading the library and drawing the first frame that shows
+// the chats (or the sign-in), not the placeholder shown while they are read. Targets: under 300 ms
 // to the first frame and under 150 MB resident.
 
 #include "BigLibrary.hpp"
@@ -199,9 +200,12 @@ int main(int argc, char** argv)
 
     // On a display when one is given (Xvfb, say), else off screen.
     const char* display = std::getenv("DISPLAY");
+    // A display that asks for authorisation (xvfb-run's does) refuses a client without its cookie.
+    const char* authority = std::getenv("XAUTHORITY");
     const auto environment = [&](const std::string& home) {
         return std::vector<std::string>{
             display ? "DISPLAY=" + std::string(display) : "QT_QPA_PLATFORM=offscreen",
+            display && authority ? "XAUTHORITY=" + std::string(authority) : "XAUTHORITY=",
             "TARVIK_HOME=" + (folder / home).string(),
             "TARVIK_SECRETS=file",
             "XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
