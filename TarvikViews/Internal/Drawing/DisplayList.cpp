@@ -850,6 +850,8 @@ void drawItem(QPainter& painter, const ImageItem& item)
             const QImage& drawn = shrunk.at(image, size);
             painter.save();
             painter.resetTransform();
+            // Copied pixel for pixel: with smoothing asked for, Qt would blend it span by span.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
             painter.drawImage(QPoint(qRound(device.x()), qRound(device.y())), drawn);
             painter.restore();
             return;
