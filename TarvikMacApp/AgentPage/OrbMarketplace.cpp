@@ -89,8 +89,12 @@ std::size_t TarvikOrbMarketplace::pageCount(std::size_t shownCount)
 
 std::vector<std::string> TarvikOrbMarketplace::onThisPage(const State& state) const
 {
-    const auto all = shown(state);
-    const std::size_t index = std::min(state.page.get(), pageCount(all.size()) - 1);
+    return onPage(shown(state), state.page.get());
+}
+
+std::vector<std::string> TarvikOrbMarketplace::onPage(const std::vector<std::string>& all, std::size_t page)
+{
+    const std::size_t index = std::min(page, pageCount(all.size()) - 1);
     const std::size_t start = std::min(index * perPage, all.size());
     const std::size_t end = std::min(start + perPage, all.size());
     return {all.begin() + static_cast<std::ptrdiff_t>(start), all.begin() + static_cast<std::ptrdiff_t>(end)};
@@ -230,17 +234,16 @@ View TarvikOrbMarketplace::grid(const State& state) const
     std::vector<View> content{LazyVGrid({GridItem{.size = GridItem::Size::adaptive(208, 260), .spacing = 14}},
                                         {.alignment = HorizontalAlignment::center, .spacing = 14},
                                         {ForEach(
-                                            onThisPage(state), [](const std::string& id) { return id; },
+                                            onPage(all, state.page.get()), [](const std::string& id) { return id; },
                                             [market, tab](const std::string& id) { return market.card(id, tab); })})
                                   .padding(EdgeInsets{.top = 0, .leading = 22, .bottom = 14, .trailing = 22})};
-    if (pageCount(all.size()) > 1)
-        content.push_back(pager(state).padding(Edge::bottom, 20));
+    if (const std::size_t pages = pageCount(all.size()); pages > 1)
+        content.push_back(pager(state, pages).padding(Edge::bottom, 20));
     return ScrollView(VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, std::move(content)));
 }
 
-View TarvikOrbMarketplace::pager(const State& state) const
+View TarvikOrbMarketplace::pager(const State& state, std::size_t count) const
 {
-    const std::size_t count = pageCount(shown(state).size());
     const std::size_t page = state.page.get();
     const auto step = [](const std::string& symbol, const std::string& name, bool enabled, std::function<void()> move) {
         return Button(std::move(move), SystemImage(symbol)

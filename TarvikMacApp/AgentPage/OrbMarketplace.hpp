@@ -41,13 +41,16 @@ struct TarvikOrbMarketplace {
     tarvik::views::View header(const State& state) const;
     tarvik::views::View filters(const State& state) const;
     tarvik::views::View grid(const State& state) const;
-    tarvik::views::View pager(const State& state) const;
+    // The page stepper under `pages` pages.
+    tarvik::views::View pager(const State& state, std::size_t pages) const;
     tarvik::views::View card(const std::string& id, Tab tab) const;
 
     // The ids the current choices show, in order, and the part of them on the shown page.
     std::vector<std::string> shown(const State& state) const;
     static std::size_t pageCount(std::size_t shownCount);
     std::vector<std::string> onThisPage(const State& state) const;
+    // The part of `all` on page `page`; a page past the end shows the last one.
+    static std::vector<std::string> onPage(const std::vector<std::string>& all, std::size_t page);
 
     static std::string label(Tab tab);
     // The chips' domains after "All", with their labels; the custom domain has none.
