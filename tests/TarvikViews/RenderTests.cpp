@@ -216,3 +216,23 @@ TEST(Render, ExampleTreeWritesPngAtScaleOneAndTwo)
         EXPECT_EQ(written.height(), int(160 * scale));
     }
 }
+
+// A label that fades in must not change weight when the fade ends: at full opacity a group is
+// drawn as it was just below it, since text smoothed onto its own layer and straight onto the page
+// come out with different ink.
+TEST(Render, AFadingGroupLooksTheSameAtFullOpacityAsJustBelowIt)
+{
+    const auto inkAt = [](double opacity) {
+        const QImage image = render(VStack({Text("Pressed label"), Text("and a second line")}).opacity(opacity),
+                                    {160, 50}, 2);
+        double ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += 255 - qGray(image.pixel(x, y));
+        return ink;
+    };
+    const double full = inkAt(1);
+    const double justBelow = inkAt(0.999);
+    ASSERT_GT(justBelow, 0);
+    EXPECT_NEAR(full / justBelow, 1.0, 0.01);
+}
