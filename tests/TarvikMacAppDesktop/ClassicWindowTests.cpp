@@ -1,5 +1,7 @@
-#include "ApplicationEnvironment.hpp"
 #include "DesktopScript.hpp"
+#include "ReplayBackend.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikUI/TarvikPairing/PairingModel.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -8,10 +10,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +74,41 @@ std::map<QString, std::vector<QString>> classicFoldersIn(const QTemporaryDir& fo
             titles.push_back(chat.toObject()["title"].toString());
     }
     return folders;
+}
+
+// Runs the steps in the classic window and gives its elements after the last one; nothing, and the
+// step that failed reported, when one cannot be done.
+std::optional<QJsonArray> driveClassic(const QProcess& application, const QStringList& steps)
+{
+    DesktopScript driver("drive_accessible_window.py",
+                         QStringList{QString::number(application.processId()), "ViruviRedaro"} + steps);
+    if (const auto after = driver.waitFor("after"))
+        return (*after)["after"].toArray();
+    if (const auto error = driver.waitFor("error"))
+        ADD_FAILURE() << (*error)["error"].toString().toStdString();
+    else
+        ADD_FAILURE() << driver.errors().toStdString();
+    return std::nullopt;
+}
+
+// The pairing code the window shows among its elements, as a person reads it off the screen.
+std::optional<QString> shownPairingCode(const QJsonArray& elements)
+{
+    const QRegularExpression code("^[A-Z0-9]{4}-[A-Z0-9]{4}$");
+    for (const auto& element : elements)
+        if (const QString name = element.toObject()["name"].toString(); code.match(name).hasMatch())
+            return name;
+    return std::nullopt;
+}
+
+// Runs the phone's queue until `done` holds or a minute has passed; whether it holds.
+template <class Condition>
+bool runPhoneUntil(tarvik::MainQueue& queue, Condition done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        queue.waitAndDrain(std::chrono::milliseconds(100));
+    return done();
 }
 
 } // namespace
@@ -181,6 +223,63 @@ TEST_F(ClassicWindow, TheConsoleBuildsANodeProjectAndShowsItsOutputAndClosingLin
                           "presslast=Build", "await=$ npm run build", "await=compiled 3 files",
                           QString::fromUtf8("await^=✓ finished in ")});
     EXPECT_TRUE(driver.waitFor("after")) << driver.errors().toStdString();
+    application.terminate();
+    EXPECT_TRUE(application.waitForFinished(60'000));
+}
+
+// A phone paired with the code the inspector shows, meeting this computer through the local
+// backend's relay: what the person says on it appears in the chat pane, and "Disconnect" leaves
+// the pairing panel idle.
+TEST_F(ClassicWindow, ATurnFromAPhonePairedWithTheShownCodeAppearsInTheChatPane)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ReplayBackend backend(folder);
+    ASSERT_FALSE(backend.address().isEmpty()) << "the local backend did not start";
+    QProcess application;
+    application.setProcessEnvironment(backend.environment(folder));
+    application.setProcessChannelMode(QProcess::ForwardedChannels);
+    application.start(TARVIK_VIRUVIREDARO, {"-classic"});
+    ASSERT_TRUE(application.waitForStarted());
+
+    const auto waiting = driveClassic(
+        application, {"await=Nothing paired yet.", "press=Pair a phone", "await^=Type this on your phone"});
+    ASSERT_TRUE(waiting);
+    const std::optional<QString> code = shownPairingCode(*waiting);
+    ASSERT_TRUE(code) << "no pairing code is shown";
+
+    // The phone's relay is the one at the address the application was given.
+    tarvik::MainQueue queue;
+    const QByteArray backendBefore = qgetenv("TARVIK_BACKEND_URL");
+    qputenv("TARVIK_BACKEND_URL", backend.address().toUtf8());
+    TarvikPairingModel phone("Ada's phone", queue);
+    if (backendBefore.isNull())
+        qunsetenv("TARVIK_BACKEND_URL");
+    else
+        qputenv("TARVIK_BACKEND_URL", backendBefore);
+    phone.code = code->toStdString();
+    phone.connect();
+    ASSERT_TRUE(runPhoneUntil(queue, [&] { return phone.state.peek().isConnected(); }))
+        << "the phone's link: " << phone.state.peek().text();
+    ASSERT_TRUE(driveClassic(application,
+                             {"await=Paired. Say something on your phone and it appears here.", "await=Disconnect"}));
+
+    const TarvikLinkTurn turn{.id = tarvik::Uuid::random(),
+                              .chat = tarvik::Uuid::random(),
+                              .chatTitle = "Garden",
+                              .author = TarvikLinkTurn::Author::person,
+                              .text = "Water the tomatoes on Friday",
+                              .at = tarvik::SystemClock::shared().now(),
+                              .agent = std::nullopt,
+                              .evidence = std::nullopt};
+    phone.mirror(turn);
+    const auto mirrored = driveClassic(application, {"await=Water the tomatoes on Friday"});
+    ASSERT_TRUE(mirrored);
+    EXPECT_TRUE(std::ranges::any_of(*mirrored, [](const auto& element) {
+        return element.toObject()["name"].toString() == "Garden";
+    })) << "the phone's chat is filed under its title";
+
+    EXPECT_TRUE(driveClassic(application, {"press=Disconnect", "await=Pair a phone", "absent=Disconnect"}));
     application.terminate();
     EXPECT_TRUE(application.waitForFinished(60'000));
 }
