@@ -54,7 +54,10 @@ View TarvikMacInspector::body(ViewContext& context) const
     }
     items.push_back(Spacer(0));
     items.push_back(pairing(settings, type).padding(EdgeInsets{.bottom = 18}));
+    // The stack spans the column, so that its texts keep to the inset even when no agent row is as
+    // wide as the column and the pairing panel's content narrows from one state to the next.
     const View column = VStack({.alignment = HorizontalAlignment::leading, .spacing = 12}, std::move(items))
+                            .frame({.maxWidth = infinity, .alignment = Alignment::leading})
                             .padding(EdgeInsets{.leading = 16, .trailing = 16})
                             .frame({.width = 250, .maxHeight = infinity});
     return TarvikMacPanel(settings, UnevenRoundedRectangle(14, 14, 0, 0)).apply(column);

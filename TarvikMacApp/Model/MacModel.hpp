@@ -368,15 +368,18 @@ public:
     // Starts the local host and the relay with `code`, or with a fresh code.
     void startPairing(std::optional<TarvikPairingCode> code);
     void stopPairing();
-    // The number of the pairing started or stopped last; each start and each stop counts one.
+    // The number of the pairing started or stopped last; each start and each stop counts one, and
+    // so does a code given up after too many wrong tries.
     std::uint64_t pairing() const
     {
         return m_pairings;
     }
-    // A state report of the links of pairing `number`: taken into `link` only while that pairing
-    // is the current one, since a report already on its way from links that were stopped or
-    // replaced would undo the stop or show the old pairing's outcome.
-    void linkReport(std::uint64_t number, const TarvikLinkState& state);
+    // The two ways a phone reaches this computer while pairing runs.
+    enum class PairingLink { host, relay };
+    // A state report of link `from` of pairing `number`: taken only while that pairing is the
+    // current one, since a report already on its way from links that were stopped or replaced
+    // would undo the stop or show the old pairing's outcome.
+    void linkReport(std::uint64_t number, PairingLink from, const TarvikLinkState& state);
     // The console keeps this much of a command's output, the end of it.
     static constexpr std::size_t consoleKept = 4 * 1024 * 1024;
     // The first line of a console that has let go of the start of its output.
@@ -520,6 +523,9 @@ private:
     std::uint64_t m_switches = 0;
     // Counts pairings started and stopped, so that late reports of an earlier one are dropped.
     std::uint64_t m_pairings = 0;
+    // The last report of each link of the current pairing; none before its first.
+    std::optional<TarvikLinkState> m_hostLink;
+    std::optional<TarvikLinkState> m_relayLink;
     // The local agent store, none until `store` is first used.
     tarvik::views::Tracked<std::shared_ptr<TarvikOrbStore>> m_store;
     // Lets work that outlives the model see that it is gone.

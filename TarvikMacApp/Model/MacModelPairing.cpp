@@ -5,15 +5,39 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/RequestLimits.hpp"
 
+namespace {
+
+// How far along a link is: a phone connected, then one connecting, then a code waiting for one,
+// then a failure.
+int macPairingProgress(const TarvikLinkState& state)
+{
+    switch (state.kind()) {
+    case TarvikLinkState::Kind::idle: return 0;
+    case TarvikLinkState::Kind::failed: return 1;
+    case TarvikLinkState::Kind::waiting: return 2;
+    case TarvikLinkState::Kind::connecting: return 3;
+    case TarvikLinkState::Kind::connected: return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
 void TarvikMacModel::startPairing(std::optional<TarvikPairingCode> code)
 {
     const std::string name = computerName().value_or("This computer");
     const TarvikPairingCode used = code ? *code : TarvikPairingCode::generate();
     pairingCode = used;
     const std::uint64_t number = ++m_pairings;
+    m_hostLink = std::nullopt;
+    m_relayLink = std::nullopt;
     // The links call back from their own threads, which may outlive the model's other parts.
-    const auto onState = [post = mainPoster(), number](TarvikLinkState state) {
-        post([state = std::move(state), number](TarvikMacModel& model) { model.linkReport(number, state); });
+    const auto onState = [post = mainPoster(), number](PairingLink from) {
+        return [post, number, from](TarvikLinkState state) {
+            post([state = std::move(state), number, from](TarvikMacModel& model) {
+                model.linkReport(number, from, state);
+            });
+        };
     };
     const auto onFrame = [post = mainPoster()](TarvikLinkFrame frame) {
         post([frame = std::move(frame)](TarvikMacModel& model) { model.received(frame); });
@@ -21,31 +45,39 @@ void TarvikMacModel::startPairing(std::optional<TarvikPairingCode> code)
     // One code, one allowance of guesses, whichever path each guess comes by.
     const auto guesses = std::make_shared<TarvikPairingGuesses>();
     try {
-        host.start(name, used, onState, onFrame, guesses);
+        host.start(name, used, onState(PairingLink::host), onFrame, guesses);
     } catch (const std::exception&) {
         // Pairing goes on through the relay alone.
     }
-    relay.start(TarvikLinkRole::host, used, name, onState, onFrame, guesses);
+    relay.start(TarvikLinkRole::host, used, name, onState(PairingLink::relay), onFrame, guesses);
 }
 
-void TarvikMacModel::linkReport(std::uint64_t number, const TarvikLinkState& state)
+void TarvikMacModel::linkReport(std::uint64_t number, PairingLink from, const TarvikLinkState& state)
 {
     if (number != m_pairings)
         return;
-    // One state for both links: a renewed wait on one does not hide a phone on the other.
-    if (state.kind() == TarvikLinkState::Kind::waiting && link.peek().isConnected())
-        return;
-    link = state;
     // A code that was guessed at too often is given up on both links; "Try again" makes a new one.
+    // The pairing ends with it, so that a report the other link still had on its way is dropped.
     if (state == TarvikLinkState::failed("too many attempts")) {
+        ++m_pairings;
         host.stop();
         relay.stop();
+        link = state;
+        return;
     }
+    (from == PairingLink::host ? m_hostLink : m_relayLink) = state;
+    const std::optional<TarvikLinkState>& other = from == PairingLink::host ? m_relayLink : m_hostLink;
+    // One state for both links, the one further along: a renewed wait or a failure on one hides
+    // neither a phone on the other nor the code the other still waits with, and a phone that left
+    // one link leaves the code shown while both wait again.
+    link = other && macPairingProgress(*other) > macPairingProgress(state) ? *other : state;
 }
 
 void TarvikMacModel::stopPairing()
 {
     ++m_pairings;
+    m_hostLink = std::nullopt;
+    m_relayLink = std::nullopt;
     host.stop();
     relay.stop();
     pairingCode = std::nullopt;

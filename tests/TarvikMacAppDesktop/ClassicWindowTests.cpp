@@ -1,5 +1,7 @@
-#include "ApplicationEnvironment.hpp"
 #include "DesktopScript.hpp"
+#include "ReplayBackend.hpp"
+#include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikUI/TarvikPairing/PairingModel.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -8,10 +10,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
+
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +76,71 @@ std::map<QString, std::vector<QString>> classicFoldersIn(const QTemporaryDir& fo
             titles.push_back(chat.toObject()["title"].toString());
     }
     return folders;
+}
+
+// Runs the steps in the classic window and gives its elements after the last one; nothing, and the
+// step that failed reported, when one cannot be done.
+std::optional<QJsonArray> driveClassic(const QProcess& application, const QStringList& steps)
+{
+    DesktopScript driver("drive_accessible_window.py",
+                         QStringList{QString::number(application.processId()), "ViruviRedaro"} + steps);
+    if (const auto after = driver.waitFor("after"))
+        return (*after)["after"].toArray();
+    if (const auto error = driver.waitFor("error"))
+        ADD_FAILURE() << (*error)["error"].toString().toStdString();
+    else
+        ADD_FAILURE() << driver.errors().toStdString();
+    return std::nullopt;
+}
+
+// The pairing code the window shows among its elements, as a person reads it off the screen.
+std::optional<QString> shownPairingCode(const QJsonArray& elements)
+{
+    const QRegularExpression code("^[A-Z0-9]{4}-[A-Z0-9]{4}$");
+    for (const auto& element : elements)
+        if (const QString name = element.toObject()["name"].toString(); code.match(name).hasMatch())
+            return name;
+    return std::nullopt;
+}
+
+// Runs the phone's queue until `done` holds or a minute has passed; whether it holds.
+template <class Condition>
+bool runPhoneUntil(tarvik::MainQueue& queue, Condition done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        queue.waitAndDrain(std::chrono::milliseconds(100));
+    return done();
+}
+
+// The TCP ports the process `pid` listens on where this computer's loopback reaches them, read
+// from the kernel's socket tables: the test's stand-in for the local network's service discovery,
+// which a test cannot hand to another process.
+std::set<std::uint16_t> loopbackListeners(qint64 pid)
+{
+    std::set<std::string> sockets;
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.starts_with("socket:[") && target.ends_with("]"))
+            sockets.insert(target.substr(8, target.size() - 9));
+    }
+    std::set<std::uint16_t> ports;
+    QFile table(QString::fromStdString("/proc/" + std::to_string(pid) + "/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return ports;
+    table.readLine();
+    while (!table.atEnd()) {
+        // Local address, remote address, state and, tenth, the socket's inode; "0A" is listening.
+        const QStringList fields = QString::fromLatin1(table.readLine()).simplified().split(' ');
+        if (fields.size() < 10 || fields[3] != "0A" || !sockets.contains(fields[9].toStdString()))
+            continue;
+        const QStringList local = fields[1].split(':');
+        if (local.size() == 2 && (local[0] == "0100007F" || local[0] == "00000000"))
+            ports.insert(static_cast<std::uint16_t>(local[1].toUInt(nullptr, 16)));
+    }
+    return ports;
 }
 
 } // namespace
@@ -183,4 +257,93 @@ TEST_F(ClassicWindow, TheConsoleBuildsANodeProjectAndShowsItsOutputAndClosingLin
     EXPECT_TRUE(driver.waitFor("after")) << driver.errors().toStdString();
     application.terminate();
     EXPECT_TRUE(application.waitForFinished(60'000));
+}
+
+// A phone paired with the code the inspector shows, once through the local backend's relay and
+// once on this computer's loopback while no relay can be reached: what the person says on it
+// appears in the chat pane. A phone that leaves leaves the code shown for the next one; "Stop" and
+// "Disconnect" leave the pairing panel idle.
+TEST_F(ClassicWindow, ATurnFromAPhonePairedWithTheShownCodeAppearsInTheChatPane)
+{
+    struct Case {
+        const char* name;
+        bool viaRelay;
+        // How the pairing ends: the phone leaves and the computer stops waiting, or the computer
+        // disconnects the phone.
+        bool phoneLeaves;
+    };
+    for (const Case& path : {Case{"the relay", true, true}, Case{"the loopback", false, false}}) {
+        SCOPED_TRACE(path.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        std::optional<ReplayBackend> backend;
+        if (path.viaRelay) {
+            backend.emplace(folder);
+            ASSERT_FALSE(backend->address().isEmpty()) << "the local backend did not start";
+        }
+        QProcess application;
+        application.setProcessEnvironment(backend ? backend->environment(folder) : applicationEnvironment(folder));
+        application.setProcessChannelMode(QProcess::ForwardedChannels);
+        application.start(TARVIK_VIRUVIREDARO, {"-classic"});
+        ASSERT_TRUE(application.waitForStarted());
+        ASSERT_TRUE(driveClassic(application, {"await=Nothing paired yet."}));
+        const std::set<std::uint16_t> listenedBefore = loopbackListeners(application.processId());
+
+        const auto waiting = driveClassic(application, {"press=Pair a phone", "await^=Type this on your phone"});
+        ASSERT_TRUE(waiting);
+        const std::optional<QString> code = shownPairingCode(*waiting);
+        ASSERT_TRUE(code) << "no pairing code is shown";
+
+        tarvik::MainQueue queue;
+        std::optional<TarvikPairingModel> phone;
+        if (backend) {
+            // The phone's relay is the one at the address the application was given.
+            const QByteArray backendBefore = qgetenv("TARVIK_BACKEND_URL");
+            qputenv("TARVIK_BACKEND_URL", backend->address().toUtf8());
+            phone.emplace("Ada's phone", queue);
+            if (backendBefore.isNull())
+                qunsetenv("TARVIK_BACKEND_URL");
+            else
+                qputenv("TARVIK_BACKEND_URL", backendBefore);
+        } else {
+            phone.emplace("Ada's phone", queue);
+            // The computer's host is the one listener that pairing opened.
+            std::vector<std::uint16_t> opened;
+            std::ranges::set_difference(loopbackListeners(application.processId()), listenedBefore,
+                                        std::back_inserter(opened));
+            ASSERT_EQ(opened.size(), 1u) << "pairing opened no listener reachable here, or more than one";
+            phone->chosen = TarvikLinkPeer{"This computer", {"127.0.0.1", opened[0]}};
+        }
+        phone->code = code->toStdString();
+        phone->connect();
+        ASSERT_TRUE(runPhoneUntil(queue, [&] { return phone->state.peek().isConnected(); }))
+            << "the phone's link: " << phone->state.peek().text();
+        ASSERT_TRUE(driveClassic(application, {"await=Paired. Say something on your phone and it appears here.",
+                                               "await=Ada's phone", "await=Disconnect"}));
+
+        const TarvikLinkTurn turn{.id = tarvik::Uuid::random(),
+                                  .chat = tarvik::Uuid::random(),
+                                  .chatTitle = "Garden",
+                                  .author = TarvikLinkTurn::Author::person,
+                                  .text = "Water the tomatoes on Friday",
+                                  .at = tarvik::SystemClock::shared().now(),
+                                  .agent = std::nullopt,
+                                  .evidence = std::nullopt};
+        phone->mirror(turn);
+        const auto mirrored = driveClassic(application, {"await=Water the tomatoes on Friday"});
+        ASSERT_TRUE(mirrored);
+        EXPECT_TRUE(std::ranges::any_of(*mirrored, [](const auto& element) {
+            return element.toObject()["name"].toString() == "Garden";
+        })) << "the phone's chat is filed under its title";
+
+        if (path.phoneLeaves) {
+            phone->disconnect();
+            EXPECT_TRUE(driveClassic(application, {"absent=Disconnect", "await=" + *code}));
+            EXPECT_TRUE(driveClassic(application, {"press=Stop", "await=Pair a phone"}));
+        } else {
+            EXPECT_TRUE(driveClassic(application, {"press=Disconnect", "await=Pair a phone", "absent=Disconnect"}));
+        }
+        application.terminate();
+        EXPECT_TRUE(application.waitForFinished(60'000));
+    }
 }

@@ -53,6 +53,21 @@ TEST_F(MacInspectorTest, ThePairingPanelShowsEachStateWithItsOneAction)
     }
 }
 
+// With no agent rows to fill the column, a narrow pairing state must not pull the texts towards
+// its middle: the headings stay put as the state changes.
+TEST_F(MacInspectorTest, TheTextsKeepToTheLeadingInsetInEveryPairingState)
+{
+    ASSERT_TRUE(model->team.peek()->members.peek().empty());
+    const auto host = inspector();
+    for (const auto& state : {TarvikLinkState::idle(), TarvikLinkState::waiting("ABCD-EFGH"),
+                              TarvikLinkState::connecting(), TarvikLinkState::connected("Ada's phone")}) {
+        model->link = state;
+        host->frame();
+        for (const char* heading : {"TEAM", "YOUR PHONE"})
+            EXPECT_EQ(host->find(views::text(heading)).frame().x, 16) << state.text() << ": " << heading;
+    }
+}
+
 TEST_F(MacInspectorTest, StopShowsIdleAtOnceAndTryAgainStartsWithANewCode)
 {
     const auto host = inspector();

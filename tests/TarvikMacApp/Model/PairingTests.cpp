@@ -20,6 +20,7 @@ namespace {
 
 using LinkFrame = TarvikLinkFrame;
 using LinkState = TarvikLinkState;
+using Link = TarvikMacModel::PairingLink;
 
 // The central model pairing through the real backend's relay with a phone-side relay link.
 class PairingTest : public HostedClientFixture {
@@ -79,7 +80,7 @@ TEST_F(PairingTest, ReportsOfAStoppedOrReplacedPairingAreDropped)
     // "Stop": a wait already on its way from the stopped links does not undo it.
     const std::uint64_t stopped = model->pairing();
     model->stopPairing();
-    model->linkReport(stopped, LinkState::waiting("ABCD-EFGH"));
+    model->linkReport(stopped, Link::host, LinkState::waiting("ABCD-EFGH"));
     EXPECT_EQ(model->link.peek(), LinkState::idle());
 
     // "Try again": the old pairing's failure arriving late is not shown over the new one.
@@ -89,13 +90,59 @@ TEST_F(PairingTest, ReportsOfAStoppedOrReplacedPairingAreDropped)
     const std::string fresh = model->pairingCode.peek()->display();
     EXPECT_NE(fresh, "ABCD-EFGH") << "a new start makes a new code";
     ASSERT_TRUE(settle([&] { return model->link.peek() == LinkState::waiting(fresh); }));
-    model->linkReport(replaced, LinkState::failed("too many attempts"));
-    model->linkReport(replaced, LinkState::waiting("ABCD-EFGH"));
+    model->linkReport(replaced, Link::host, LinkState::failed("too many attempts"));
+    model->linkReport(replaced, Link::relay, LinkState::waiting("ABCD-EFGH"));
     EXPECT_EQ(model->link.peek(), LinkState::waiting(fresh));
     // The current pairing's own reports still count.
-    model->linkReport(model->pairing(), LinkState::failed(""));
-    EXPECT_EQ(model->link.peek(), LinkState::failed(""));
+    model->linkReport(model->pairing(), Link::relay, LinkState::connected("Ada's phone"));
+    EXPECT_EQ(model->link.peek(), LinkState::connected("Ada's phone"));
     model->stopPairing();
+}
+
+// Both links report into one state: the panel shows the one further along (a phone connected,
+// then one connecting, then a code waiting, then a failure), so that neither link's news hides
+// what the other still offers.
+TEST_F(PairingTest, ThePairingStateFollowsTheLinkFurthestAlong)
+{
+    struct Report {
+        Link from;
+        LinkState state;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Report> reports;
+        LinkState shown;
+    };
+    const LinkState code = LinkState::waiting("ABCD-EFGH");
+    const LinkState phone = LinkState::connected("Ada's phone");
+    const LinkState spent = LinkState::failed("too many attempts");
+    const Case cases[] = {
+        {"a renewed wait on the relay keeps the phone on the local network",
+         {{Link::host, code}, {Link::relay, code}, {Link::host, phone}, {Link::relay, code}},
+         phone},
+        {"a phone that left the local network leaves the code shown",
+         {{Link::host, code}, {Link::relay, code}, {Link::host, phone}, {Link::host, code}},
+         code},
+        {"a phone that left the relay leaves the code shown",
+         {{Link::host, code}, {Link::relay, code}, {Link::relay, phone}, {Link::relay, code}},
+         code},
+        {"a relay out of reach leaves the local network waiting",
+         {{Link::host, code}, {Link::relay, code}, {Link::relay, LinkState::failed("connection refused")}},
+         code},
+        {"with no local listener the relay's failure shows",
+         {{Link::relay, code}, {Link::relay, LinkState::failed("connection refused")}},
+         LinkState::failed("connection refused")},
+        {"a spent code ends both links, and a late wait of the other does not bring it back",
+         {{Link::host, code}, {Link::relay, code}, {Link::host, spent}, {Link::relay, code}},
+         spent},
+    };
+    for (const auto& entry : cases) {
+        model->stopPairing();
+        const std::uint64_t number = model->pairing();
+        for (const auto& report : entry.reports)
+            model->linkReport(number, report.from, report.state);
+        EXPECT_EQ(model->link.peek(), entry.shown) << entry.name;
+    }
 }
 
 // A brain with a stamped component and edge, so that a copy equal to it has kept every field.
@@ -155,10 +202,10 @@ TEST_F(PairingTest, APhonePairsAndIsAnsweredWhileTheModelKeepsOneStateForBothLin
                                            "is 257 KB."}}));
     EXPECT_EQ(model->turns.peek().back().id, claimed.id) << "nothing more was filed";
 
-    // The phone leaving makes the relay wait again, which does not hide the phone that was shown.
+    // The phone leaving makes the relay wait again, and the code is shown for the next phone.
     relay->stop();
-    queue.waitAndDrain(std::chrono::milliseconds(300));
-    EXPECT_EQ(model->link.peek(), LinkState::connected("Ada's phone"));
+    EXPECT_TRUE(settle([&] { return model->link.peek() == LinkState::waiting("ABCD-EFGH"); }))
+        << "still shown: " << model->link.peek().text();
 
     model->stopPairing();
     EXPECT_EQ(model->link.peek(), LinkState::idle());
