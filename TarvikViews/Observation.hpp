@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -43,11 +44,16 @@ private:
 // Remembers which view nodes read a value and re-renders them when it changes.
 class ObservationRegistrar {
 public:
+    ObservationRegistrar();
     void access() const;
     void notify() const;
+    // Taken afresh at every notification from one count shared by all registrars, so no two
+    // states of any observed values share it.
+    std::uint64_t revision() const { return m_revision; }
 
 private:
     mutable std::vector<std::weak_ptr<detail::Observer>> m_observers;
+    mutable std::uint64_t m_revision;
 };
 
 // A field of an observable model. Reading it in a view body makes that view depend on it; a
@@ -71,6 +77,9 @@ public:
     operator const T&() const { return get(); }
     // Reads without recording a dependency.
     const T& peek() const { return m_value; }
+    // Changes whenever the value may have changed and is never the same for two tracked values:
+    // what is worked out from the value stays good while this stays the same.
+    std::uint64_t revision() const { return m_registrar.revision(); }
 
     void set(T value)
     {

@@ -404,6 +404,9 @@ public:
     // the Menu key or Shift-F10 opens it below the view while the view, or one inside or around
     // it, has focus. The arrows move through the items, Return chooses, Escape closes.
     View contextMenu(std::vector<View> items) const;
+    // The same menu with its items made by `makeItems` only while the menu is shown, so a view
+    // drawn often and opened rarely pays nothing for a long menu.
+    View contextMenu(std::function<std::vector<View>()> makeItems) const;
     // A dialog of choices over the window; any choice closes it, and a Cancel choice is added
     // when none has the cancel role.
     View confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<AlertButton> actions,

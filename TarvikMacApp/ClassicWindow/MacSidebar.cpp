@@ -19,38 +19,142 @@ using namespace tarvik::views;
 
 namespace {
 
-bool sidebarHolds(const std::string& text, const std::string& query)
+bool holds(const std::string& lowercased, const std::string& query)
 {
-    return tarvik::text::lowercased(text).find(query) != std::string::npos;
+    return lowercased.find(query) != std::string::npos;
+}
+
+std::string searchQuery(const std::string& search)
+{
+    return tarvik::text::lowercased(tarvik::text::trimmingWhitespaceAndNewlines(search));
+}
+
+// Every folder with all its chats: what an empty search shows.
+std::vector<TarvikMacSidebar::SearchIndex::Match> everyFolder(const std::vector<TarvikMacFolder>& folders)
+{
+    std::vector<TarvikMacSidebar::SearchIndex::Match> all;
+    all.reserve(folders.size());
+    for (std::size_t folder = 0; folder < folders.size(); ++folder) {
+        std::vector<std::size_t> chats(folders[folder].chats.size());
+        for (std::size_t chat = 0; chat < chats.size(); ++chat)
+            chats[chat] = chat;
+        all.push_back({folder, std::move(chats)});
+    }
+    return all;
+}
+
+// The library as the list last read it, kept by the column from one change of the library to
+// the next so that keystrokes in the search reuse it: a copy of the folders the rows are made
+// from, and the search index, made at the first search after the change.
+struct LibrarySnapshot {
+    std::uint64_t revision = 0;
+    std::shared_ptr<const std::vector<TarvikMacFolder>> folders;
+    std::shared_ptr<const TarvikMacSidebar::SearchIndex> index;
+};
+
+// One chat's row. It compares by what it shows, so a row whose chat did not change keeps its
+// views and their layout while the search or the library changes around it. Its menu is made
+// when it opens, from the folders of that moment.
+struct ChatRow {
+    TarvikMacModel* model = nullptr;
+    TarvikMacSettings settings;
+    tarvik::Uuid id;
+    std::string title;
+    std::optional<std::string> repoName;
+    std::string symbol;
+    tarvik::Uuid folder;
+    bool open = false;
+
+    View body() const;
+    friend bool operator==(const ChatRow&, const ChatRow&) = default;
+};
+
+View ChatRow::body() const
+{
+    TarvikMacModel* const owner = model;
+    const tarvik::Uuid chat = id;
+    const tarvik::Uuid shownIn = folder;
+    const Shape shape = RoundedRectangle(8);
+    std::vector<View> lines{macText(title, settings, 13, Font::Weight::medium, TarvikMacTone::primary).lineLimit(1)};
+    if (repoName)
+        lines.push_back(macText(*repoName, settings, 11, Font::Weight::regular, TarvikMacTone::tertiary).lineLimit(1));
+    const View label = HStack({.alignment = VerticalAlignment::center, .spacing = 7},
+                              {SystemImage(symbol)
+                                   .font(Font::system(10, Font::Weight::medium))
+                                   .foregroundColor(macTone(TarvikMacTone::tertiary, settings.theme))
+                                   .frame({.width = 13}),
+                               VStack({.alignment = HorizontalAlignment::leading, .spacing = 1}, std::move(lines)),
+                               Spacer(0)})
+                           .padding(EdgeInsets{.top = 5, .leading = 8, .bottom = 5, .trailing = 8})
+                           .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                           .contentShape(shape);
+    // This desktop's context menus hold no submenus: "Move to" heads the folders it offers, each
+    // item titled with the folder's name as it is.
+    const auto menu = [owner, chat, shownIn] {
+        std::vector<View> items{Button("Open", [owner, chat] { owner->open(chat); }),
+                                Button("Move to", [] {}).disabled(true)};
+        for (const auto& folder : owner->library.get().folders) {
+            if (folder.id == shownIn)
+                continue;
+            const tarvik::Uuid to = folder.id;
+            items.push_back(Button(folder.name, [owner, chat, to] { owner->move(chat, to); }));
+        }
+        items.push_back(Divider());
+        items.push_back(Button("Delete chat", ButtonRole::destructive, [owner, chat] { owner->deleteChat(chat); }));
+        return items;
+    };
+    return Button([owner, chat] { owner->open(chat); }, macSelection(label, open, settings, shape))
+        .buttonStyle(TarvikMacButtonStyle{})
+        .contextMenu(menu)
+        .id(chat.string());
 }
 
 } // namespace
 
+TarvikMacSidebar::SearchIndex::SearchIndex(const std::vector<TarvikMacFolder>& folders)
+{
+    m_folders.reserve(folders.size());
+    for (const auto& folder : folders) {
+        Folder keys{tarvik::text::lowercased(folder.name), {}};
+        keys.chats.reserve(folder.chats.size());
+        for (const auto& chat : folder.chats) {
+            const auto repo = chat.repoName();
+            keys.chats.push_back({tarvik::text::lowercased(chat.title),
+                                  repo ? std::optional<std::string>(tarvik::text::lowercased(*repo)) : std::nullopt});
+        }
+        m_folders.push_back(std::move(keys));
+    }
+}
+
+std::vector<TarvikMacSidebar::SearchIndex::Match> TarvikMacSidebar::SearchIndex::find(const std::string& search) const
+{
+    const std::string query = searchQuery(search);
+    std::vector<Match> shown;
+    for (std::size_t folder = 0; folder < m_folders.size(); ++folder) {
+        const Folder& keys = m_folders[folder];
+        Match match{folder, {}};
+        const bool whole = holds(keys.name, query);
+        for (std::size_t chat = 0; chat < keys.chats.size(); ++chat) {
+            const Chat& chatKeys = keys.chats[chat];
+            if (whole || holds(chatKeys.title, query) || (chatKeys.repoName && holds(*chatKeys.repoName, query)))
+                match.chats.push_back(chat);
+        }
+        if (whole || !match.chats.empty())
+            shown.push_back(std::move(match));
+    }
+    return shown;
+}
+
 std::vector<TarvikMacFolder> TarvikMacSidebar::visibleFolders(const std::vector<TarvikMacFolder>& folders,
                                                               const std::string& search)
 {
-    const std::string query = tarvik::text::lowercased(tarvik::text::trimmingWhitespaceAndNewlines(search));
-    if (query.empty())
-        return folders;
+    const auto matches = searchQuery(search).empty() ? everyFolder(folders) : SearchIndex(folders).find(search);
     std::vector<TarvikMacFolder> shown;
-    for (const auto& folder : folders) {
-        if (sidebarHolds(folder.name, query)) {
-            shown.push_back(folder);
-            continue;
-        }
-        std::vector<TarvikMacChat> found;
-        for (const auto& chat : folder.chats) {
-            const auto repo = chat.repoName();
-            if (sidebarHolds(chat.title, query) || (repo && sidebarHolds(*repo, query)))
-                found.push_back(chat);
-        }
-        if (found.empty())
-            continue;
-        TarvikMacFolder copy;
-        copy.id = folder.id;
-        copy.name = folder.name;
-        copy.isExpanded = folder.isExpanded;
-        copy.chats = std::move(found);
+    for (const auto& match : matches) {
+        const TarvikMacFolder& folder = folders[match.folder];
+        TarvikMacFolder copy{folder.id, folder.name, {}, folder.isExpanded};
+        for (const std::size_t chat : match.chats)
+            copy.chats.push_back(folder.chats[chat]);
         shown.push_back(std::move(copy));
     }
     return shown;
@@ -79,8 +183,8 @@ View TarvikMacSidebar::body(ViewContext& context) const
                 View(TarvikMacField{.placeholder = "Search", .text = local.search, .symbol = "magnifyingglass"})
                     .padding(EdgeInsets{.leading = 14, .bottom = 8, .trailing = 14})
                     .id("search"),
-                list(settings, local), Divider().overlay(View(macTone(TarvikMacTone::hairline, settings.theme))),
-                profileRow(settings)})
+                list(context, settings, local),
+                Divider().overlay(View(macTone(TarvikMacTone::hairline, settings.theme))), profileRow(settings)})
             .frame({.width = 264});
     return TarvikMacPanel(settings, UnevenRoundedRectangle(0, 0, 14, 14)).apply(column);
 }
@@ -118,53 +222,66 @@ View TarvikMacSidebar::newChatButton(const TarvikMacSettings& settings) const
         .padding(EdgeInsets{.leading = 14, .bottom = 8, .trailing = 14});
 }
 
-View TarvikMacSidebar::list(const TarvikMacSettings& settings, const Local& local) const
+View TarvikMacSidebar::list(ViewContext& context, const TarvikMacSettings& settings, const Local& local) const
 {
-    const auto& folders = model->library.get().folders;
-    if (folders.empty())
+    if (model->library.get().folders.empty())
         return emptyState(settings);
+    const auto snapshot = context
+                              .lazyState<std::shared_ptr<LibrarySnapshot>>(
+                                  "library", [] { return std::make_shared<LibrarySnapshot>(); })
+                              .get();
+    if (!snapshot->folders || snapshot->revision != model->library.revision())
+        *snapshot = {model->library.revision(),
+                     std::make_shared<const std::vector<TarvikMacFolder>>(model->library.peek().folders), nullptr};
+    const std::shared_ptr<const std::vector<TarvikMacFolder>> folders = snapshot->folders;
     const std::string search = local.search.get();
-    const auto shown = std::make_shared<const std::vector<TarvikMacFolder>>(visibleFolders(folders, search));
-    if (shown->empty())
+    const bool queryActive = !searchQuery(search).empty();
+    if (queryActive && !snapshot->index)
+        snapshot->index = std::make_shared<const SearchIndex>(*folders);
+    const auto shown = queryActive ? snapshot->index->find(search) : everyFolder(*folders);
+    if (shown.empty())
         return noResults(settings, search);
-    const bool queryActive = !tarvik::text::trimmingWhitespaceAndNewlines(search).empty();
     // Each folder header and each chat is a row of its own, so that the lazy stack builds only the
     // rows in view however many chats a folder holds. A header row stands for its folder: `chat` is
-    // npos.
+    // npos, and `count` is the number of its chats shown.
     struct Line {
         std::size_t folder;
         std::size_t chat;
+        std::size_t count;
     };
     constexpr std::size_t header = std::string::npos;
     auto lines = std::make_shared<std::vector<Line>>();
-    for (std::size_t folder = 0; folder < shown->size(); ++folder) {
-        lines->push_back({folder, header});
-        if ((*shown)[folder].isExpanded || queryActive)
-            for (std::size_t chat = 0; chat < (*shown)[folder].chats.size(); ++chat)
-                lines->push_back({folder, chat});
+    for (const auto& match : shown) {
+        lines->push_back({match.folder, header, match.chats.size()});
+        if ((*folders)[match.folder].isExpanded || queryActive)
+            for (const std::size_t chat : match.chats)
+                lines->push_back({match.folder, chat, 0});
     }
     const TarvikMacSidebar sidebar = *this;
-    return ScrollView({.axis = Axis::vertical, .showsIndicators = true},
-                      LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
-                                 {ForEachIndexed(
-                                     lines->size(),
-                                     [shown, lines](std::size_t index) {
-                                         const Line line = (*lines)[index];
-                                         const TarvikMacFolder& folder = (*shown)[line.folder];
-                                         return line.chat == header ? "folder." + folder.id.string()
-                                                                    : folder.chats[line.chat].id.string();
-                                     },
-                                     [sidebar, settings, local, queryActive, shown, lines](std::size_t index) {
-                                         const Line line = (*lines)[index];
-                                         const TarvikMacFolder& folder = (*shown)[line.folder];
-                                         if (line.chat != header)
-                                             return sidebar.chatRow(settings, folder.chats[line.chat], folder)
-                                                 .id(folder.chats[line.chat].id.string());
-                                         return sidebar
-                                             .folderHeader(settings, local, folder, folder.isExpanded || queryActive)
-                                             .padding(EdgeInsets{.top = 6});
-                                     })})
-                          .padding(EdgeInsets{.leading = 8, .bottom = 12, .trailing = 8}));
+    const std::optional<tarvik::Uuid> openChat = model->openChatID.get();
+    return ScrollView(
+        {.axis = Axis::vertical, .showsIndicators = true},
+        LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
+                   {ForEachIndexed(
+                       lines->size(),
+                       [folders, lines](std::size_t index) {
+                           const Line line = (*lines)[index];
+                           const TarvikMacFolder& folder = (*folders)[line.folder];
+                           return line.chat == header ? "folder." + folder.id.string()
+                                                      : folder.chats[line.chat].id.string();
+                       },
+                       [sidebar, settings, local, queryActive, folders, lines, openChat](std::size_t index) {
+                           const Line line = (*lines)[index];
+                           const TarvikMacFolder& folder = (*folders)[line.folder];
+                           if (line.chat == header)
+                               return sidebar
+                                   .folderHeader(settings, local, folder, line.count, folder.isExpanded || queryActive)
+                                   .padding(EdgeInsets{.top = 6});
+                           const TarvikMacChat& chat = folder.chats[line.chat];
+                           return View(ChatRow{sidebar.model, settings, chat.id, chat.title, chat.repoName(),
+                                               std::string(chat.run.symbol()), folder.id, openChat == chat.id});
+                       })})
+            .padding(EdgeInsets{.leading = 8, .bottom = 12, .trailing = 8}));
 }
 
 View TarvikMacSidebar::emptyState(const TarvikMacSettings& settings) const
@@ -192,7 +309,7 @@ View TarvikMacSidebar::noResults(const TarvikMacSettings& settings, const std::s
 }
 
 View TarvikMacSidebar::folderHeader(const TarvikMacSettings& settings, const Local& local,
-                                    const TarvikMacFolder& folder, bool expanded) const
+                                    const TarvikMacFolder& folder, std::size_t shownChats, bool expanded) const
 {
     TarvikMacModel* const owner = model;
     const tarvik::Uuid id = folder.id;
@@ -221,8 +338,7 @@ View TarvikMacSidebar::folderHeader(const TarvikMacSettings& settings, const Loc
                        .foregroundColor(macTone(TarvikMacTone::tertiary, settings.theme))
                        .rotationEffect(Angle::degrees(expanded ? 90 : 0)),
                    title, Spacer(0),
-                   macText(std::to_string(folder.chats.size()), settings, 11, Font::Weight::regular,
-                           TarvikMacTone::tertiary)
+                   macText(std::to_string(shownChats), settings, 11, Font::Weight::regular, TarvikMacTone::tertiary)
                        .monospacedDigit()})
         .padding(EdgeInsets{.leading = 8, .trailing = 8})
         .frame({.height = 26})
@@ -238,44 +354,6 @@ View TarvikMacSidebar::folderHeader(const TarvikMacSettings& settings, const Loc
                       Button("Delete folder", ButtonRole::destructive, [owner, id] { owner->deleteFolder(id); })
                           .disabled(holdsChats)})
         .id("folder." + id.string());
-}
-
-View TarvikMacSidebar::chatRow(const TarvikMacSettings& settings, const TarvikMacChat& chat,
-                               const TarvikMacFolder& shownIn) const
-{
-    TarvikMacModel* const owner = model;
-    const tarvik::Uuid id = chat.id;
-    const bool open = model->openChatID.get() == id;
-    const Shape shape = RoundedRectangle(8);
-    std::vector<View> lines{
-        macText(chat.title, settings, 13, Font::Weight::medium, TarvikMacTone::primary).lineLimit(1)};
-    if (const auto repo = chat.repoName())
-        lines.push_back(macText(*repo, settings, 11, Font::Weight::regular, TarvikMacTone::tertiary).lineLimit(1));
-    const View label = HStack({.alignment = VerticalAlignment::center, .spacing = 7},
-                              {SystemImage(std::string(chat.run.symbol()))
-                                   .font(Font::system(10, Font::Weight::medium))
-                                   .foregroundColor(macTone(TarvikMacTone::tertiary, settings.theme))
-                                   .frame({.width = 13}),
-                               VStack({.alignment = HorizontalAlignment::leading, .spacing = 1}, std::move(lines)),
-                               Spacer(0)})
-                           .padding(EdgeInsets{.top = 5, .leading = 8, .bottom = 5, .trailing = 8})
-                           .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-                           .contentShape(shape);
-
-    // This desktop's context menus hold no submenus: "Move to" heads the folders it offers, each
-    // item titled with the folder's name as it is.
-    std::vector<View> items{Button("Open", [owner, id] { owner->open(id); }), Button("Move to", [] {}).disabled(true)};
-    for (const auto& folder : model->library.get().folders) {
-        if (folder.id == shownIn.id)
-            continue;
-        const tarvik::Uuid to = folder.id;
-        items.push_back(Button(folder.name, [owner, id, to] { owner->move(id, to); }));
-    }
-    items.push_back(Divider());
-    items.push_back(Button("Delete chat", ButtonRole::destructive, [owner, id] { owner->deleteChat(id); }));
-    return Button([owner, id] { owner->open(id); }, macSelection(label, open, settings, shape))
-        .buttonStyle(TarvikMacButtonStyle{})
-        .contextMenu(std::move(items));
 }
 
 View TarvikMacSidebar::profileRow(const TarvikMacSettings& settings) const

@@ -30,6 +30,32 @@ struct TarvikMacSidebar {
     static void commitRename(TarvikMacModel& model, const tarvik::Uuid& folder, const std::string& draftName,
                              tarvik::views::Binding<std::optional<tarvik::Uuid>> renaming);
 
+    // The library as the search reads it: every folder name, chat title and repository name
+    // lower-cased once, so that a keystroke only looks for the query in them.
+    class SearchIndex {
+    public:
+        explicit SearchIndex(const std::vector<TarvikMacFolder>& folders);
+        // A folder as shown for a query: its place in the library and the places of the chats
+        // shown in it, in library order.
+        struct Match {
+            std::size_t folder;
+            std::vector<std::size_t> chats;
+        };
+        // The folders `visibleFolders` shows for `search`, as places in the indexed library.
+        std::vector<Match> find(const std::string& search) const;
+
+    private:
+        struct Chat {
+            std::string title;
+            std::optional<std::string> repoName;
+        };
+        struct Folder {
+            std::string name;
+            std::vector<Chat> chats;
+        };
+        std::vector<Folder> m_folders;
+    };
+
 private:
     struct Local {
         tarvik::views::Binding<std::string> search;
@@ -40,12 +66,11 @@ private:
 
     tarvik::views::View header(const TarvikMacSettings& settings) const;
     tarvik::views::View newChatButton(const TarvikMacSettings& settings) const;
-    tarvik::views::View list(const TarvikMacSettings& settings, const Local& local) const;
+    tarvik::views::View list(tarvik::views::ViewContext& context, const TarvikMacSettings& settings,
+                             const Local& local) const;
     tarvik::views::View emptyState(const TarvikMacSettings& settings) const;
     tarvik::views::View noResults(const TarvikMacSettings& settings, const std::string& search) const;
     tarvik::views::View folderHeader(const TarvikMacSettings& settings, const Local& local,
-                                     const TarvikMacFolder& folder, bool expanded) const;
-    tarvik::views::View chatRow(const TarvikMacSettings& settings, const TarvikMacChat& chat,
-                                const TarvikMacFolder& shownIn) const;
+                                     const TarvikMacFolder& folder, std::size_t shownChats, bool expanded) const;
     tarvik::views::View profileRow(const TarvikMacSettings& settings) const;
 };

@@ -103,6 +103,40 @@ TEST(ContextMenu, ASecondaryClickOpensTheMenuWhereTheClickWasAndAChoiceClosesIt)
     EXPECT_FALSE(host.contains(text("Rename")));
 }
 
+TEST(ContextMenu, ItemsMadeOnDemandAreMadeOnlyWhenTheMenuOpensFromWhatHoldsThen)
+{
+    std::vector<std::string> folders{"Work"};
+    std::vector<std::string> log;
+    int made = 0;
+    TestHost host(VStack({Text("Chat one").padding(20).focusable().contextMenu([&] {
+                              ++made;
+                              std::vector<View> items;
+                              for (const std::string& folder : folders)
+                                  items.push_back(Button(folder, [&log, folder] { log.push_back(folder); }));
+                              return items;
+                          }),
+                          Text("Elsewhere")}),
+                  {400, 300});
+    host.frame();
+    EXPECT_EQ(made, 0);
+
+    // The items are those of the moment the menu opens, and choosing one acts and closes it.
+    folders.push_back("Home");
+    Rect row = host.find(text("Chat one")).frame();
+    host.secondaryClick({row.x + 10, row.y + 5});
+    EXPECT_GT(made, 0);
+    ASSERT_TRUE(host.contains(text("Home")));
+    host.find(text("Home")).tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"Home"}));
+    EXPECT_FALSE(host.contains(text("Work")));
+
+    // The keyboard opens and works it the same way.
+    host.press(Key::tab);
+    host.press(Key::menu);
+    host.press(Key::returnKey);
+    EXPECT_EQ(log, (std::vector<std::string>{"Home", "Work"}));
+}
+
 TEST(ContextMenu, TheMenuKeyOrShiftF10OpensTheFocusedViewsMenuWhichTheKeyboardWorks)
 {
     std::vector<std::string> log;

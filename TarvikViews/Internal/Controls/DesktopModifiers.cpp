@@ -165,7 +165,7 @@ View contextMenuContent(const std::vector<View>& items, Binding<bool> isOpen, Bi
 // A view with a context menu; the menu hangs from an empty anchor placed where the click was.
 struct ContextMenuView {
     View content;
-    std::vector<View> items;
+    std::function<std::vector<View>()> makeItems;
     View body(ViewContext& context) const
     {
         Binding<bool> isOpen = context.state<bool>("open", false);
@@ -178,8 +178,8 @@ struct ContextMenuView {
         View anchor = presentationView(
             View(Color::clear).frame({.width = 0, .height = 0}), Presentation::Kind::menu,
             [isOpen] { return isOpen.get(); }, nullptr, [isOpen] { isOpen.set(false); },
-            [items = items, isOpen, highlighted, takesFocus, accent] {
-                return contextMenuContent(items, isOpen, highlighted, takesFocus, accent);
+            [makeItems = makeItems, isOpen, highlighted, takesFocus, accent] {
+                return contextMenuContent(makeItems(), isOpen, highlighted, takesFocus, accent);
             });
         auto primitive = std::make_shared<ContextMenuPrimitive>();
         primitive->open = [isOpen, at, fromKeyboard, highlighted](Point point, bool keyboard) {
@@ -273,7 +273,12 @@ View View::keyboardShortcut(KeyboardShortcut shortcut) const
 
 View View::contextMenu(std::vector<View> items) const
 {
-    return detail::ContextMenuView{*this, std::move(items)};
+    return detail::ContextMenuView{*this, [items = std::move(items)] { return items; }};
+}
+
+View View::contextMenu(std::function<std::vector<View>()> makeItems) const
+{
+    return detail::ContextMenuView{*this, std::move(makeItems)};
 }
 
 View View::confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<AlertButton> actions,

@@ -51,6 +51,19 @@ ObserverScope::~ObserverScope()
 
 } // namespace detail
 
+namespace {
+
+std::uint64_t nextRevision()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
+ObservationRegistrar::ObservationRegistrar() : m_revision(nextRevision())
+{}
+
 void ObservationRegistrar::access() const
 {
     auto& current = detail::t_observer;
@@ -67,6 +80,7 @@ void ObservationRegistrar::access() const
 
 void ObservationRegistrar::notify() const
 {
+    m_revision = nextRevision();
     auto observers = std::move(m_observers);
     m_observers.clear();
     for (auto& weak : observers) {

@@ -71,6 +71,30 @@ TEST_F(MacSidebarTest, SearchKeepsMatchingFoldersWholeAndMatchingChatsWithCaseFo
     EXPECT_TRUE(host->contains(views::text("No chats yet"))) << "an empty library says so whatever is searched";
 }
 
+TEST_F(MacSidebarTest, ASearchAsTypedFollowsEveryChangeOfTheLibrary)
+{
+    file({folder("Work", {chat("Notes"), chat("Alpha launch")}), folder("Home", {chat("Garden")})});
+    const auto host = sidebar();
+    host->find(views::kind("TextField")).tap();
+    host->type("alpha");
+    EXPECT_TRUE(host->contains(views::text("Alpha launch")));
+    EXPECT_FALSE(host->contains(views::text("Notes")));
+
+    // A change in place and a whole new library are both searched at once, the count of the
+    // chats shown in the folder's header with them.
+    model->library.mutate([](TarvikMacLibrary& library) { library.folders[0].chats[0].title = "Alpha notes"; });
+    host->frame();
+    EXPECT_TRUE(host->contains(views::text("Alpha notes")));
+    EXPECT_TRUE(host->contains(views::text("2")));
+    TarvikMacLibrary moved = model->library.peek();
+    moved.folders[1].chats.push_back(chat("ALPHA garden"));
+    model->library = std::move(moved);
+    host->frame();
+    EXPECT_TRUE(host->contains(views::text("ALPHA garden")));
+    EXPECT_TRUE(host->contains(views::text("HOME")));
+    EXPECT_FALSE(host->contains(views::text("Garden")));
+}
+
 TEST_F(MacSidebarTest, FoldersAreRenamedInPlaceTrimmedAndNeverBlank)
 {
     file({folder("Work", {chat("Notes")}), folder("Home")});
