@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Account/OrbWallet.hpp"
+#include "TarvikMacApp/AccountStore/OrbWallet.hpp"
 
 #include "TarvikKit/Usage/TokenCount.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"

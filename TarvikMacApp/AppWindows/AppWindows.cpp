@@ -1,8 +1,8 @@
-#include "TarvikMacApp/Entry/AppWindows.hpp"
+#include "TarvikMacApp/AppWindows/AppWindows.hpp"
 
-#include "TarvikMacApp/Entry/AppWindowSheets.hpp"
-#include "TarvikMacApp/Entry/PlayAppWindow.hpp"
-#include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
+#include "TarvikMacApp/AppWindows/AppWindowSheets.hpp"
+#include "TarvikMacApp/AppWindows/DesktopAppearance.hpp"
+#include "TarvikMacApp/AppWindows/PlayAppWindow.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/MainQueue.hpp"

@@ -1,4 +1,4 @@
-#include "TarvikMacApp/AgentTools/OrbComputerPanel.hpp"
+#include "TarvikMacApp/OrbWindow/OrbComputerPanel.hpp"
 
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"

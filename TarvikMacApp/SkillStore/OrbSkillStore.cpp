@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Skills/OrbSkillStore.hpp"
+#include "TarvikMacApp/SkillStore/OrbSkillStore.hpp"
 
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Json.hpp"

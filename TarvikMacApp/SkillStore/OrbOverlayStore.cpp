@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Skills/OrbOverlayStore.hpp"
+#include "TarvikMacApp/SkillStore/OrbOverlayStore.hpp"
 
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikPlatform/FileError.hpp"

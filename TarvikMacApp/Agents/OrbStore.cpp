@@ -1,4 +1,4 @@
-#include "TarvikMacApp/AgentPage/OrbStore.hpp"
+#include "TarvikMacApp/Agents/OrbStore.hpp"
 
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileError.hpp"

@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Http.hpp"

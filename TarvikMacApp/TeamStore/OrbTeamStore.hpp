@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikMacApp/Library/AccountStoreFile.hpp"
-#include "TarvikMacApp/Teams/OrbTeam.hpp"
+#include "TarvikMacApp/TeamStore/OrbTeam.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikViews/Observation.hpp"
 

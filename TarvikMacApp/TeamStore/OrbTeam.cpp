@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Teams/OrbTeam.hpp"
+#include "TarvikMacApp/TeamStore/OrbTeam.hpp"
 
 #include "TarvikPlatform/Json.hpp"
 

@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+#include "TarvikMacApp/Entry/GallerySwitches.hpp"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "TarvikMacApp/ClassicWindow/MacAvatar.hpp"
+#include "TarvikMacApp/MacChrome/MacAvatar.hpp"
 
+#include "TarvikMacApp/AgentArt/OrbInitials.hpp"
 #include "TarvikMacApp/AgentArt/PictureFiles.hpp"
-#include "TarvikMacApp/ClassicWindow/MacPalette.hpp"
-#include "TarvikMacApp/OrbSidebar/OrbInitials.hpp"
+#include "TarvikMacApp/MacChrome/MacPalette.hpp"
 #include "TarvikViews/LoadedImage.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"

@@ -1,4 +1,4 @@
-#include "TarvikMacApp/OrbSidebar/OrbInitials.hpp"
+#include "TarvikMacApp/AgentArt/OrbInitials.hpp"
 
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikPlatform/Text.hpp"

@@ -1,4 +1,4 @@
-#include "TarvikMacApp/OrbWindow/OrbModelList.hpp"
+#include "TarvikMacApp/OrbTheme/OrbModelList.hpp"
 
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"

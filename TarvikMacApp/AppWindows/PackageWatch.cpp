@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Entry/PackageWatch.hpp"
+#include "TarvikMacApp/AppWindows/PackageWatch.hpp"
 
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileError.hpp"

@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Teams/TeamFace.hpp"
+#include "TarvikMacApp/AgentArt/TeamFace.hpp"
 
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"

@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
+#include "TarvikMacApp/Pipeline/OrbBuilderReader.hpp"
 
 #include "TarvikKit/Link/LinkTurn.hpp"
 #include "TarvikKit/Work/Phrasebook.hpp"

@@ -1,6 +1,6 @@
-#include "TarvikMacApp/Entry/AppWindowSheets.hpp"
+#include "TarvikMacApp/AppWindows/AppWindowSheets.hpp"
 
-#include "TarvikMacApp/Entry/AppWindows.hpp"
+#include "TarvikMacApp/AppWindows/AppWindows.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/Sharing/RunOnDeviceSheet.hpp"

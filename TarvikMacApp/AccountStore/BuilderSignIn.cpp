@@ -1,6 +1,6 @@
-#include "TarvikMacApp/Account/BuilderSignIn.hpp"
+#include "TarvikMacApp/AccountStore/BuilderSignIn.hpp"
 
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "TarvikMacApp/AgentPage/OrbShare.hpp"
+#include "TarvikMacApp/Agents/OrbShare.hpp"
 
 #include "TarvikKit/Agent/DomainPacks.hpp"
 #include "TarvikKit/AgentStore/Store.hpp"
