@@ -97,7 +97,7 @@ std::optional<std::pair<std::string, std::string>> TarvikOrbWindow::message() co
         return std::nullopt;
     std::string tags;
     for (const auto& agent : mentioned.get())
-        tags += (tags.empty() ? "@" : " @") + mentionWord(agent);
+        tags += (tags.empty() ? "@" : " @") + TarvikOrbCopy::mentionWord(agent);
     const std::string body = tags.empty() ? text : tags + " " + text;
     return std::make_pair(TarvikOrbAttachments::append(body, attached.get()), addressee());
 }
