@@ -1,10 +1,10 @@
 // The process entry of ViruviRedaro: one central model for the life of the process, one window
 // over it, and the start-up task that reads the launch arguments.
 
-#include "TarvikMacApp/AgentPage/OrbShare.hpp"
+#include "TarvikMacApp/Agents/OrbShare.hpp"
+#include "TarvikMacApp/AppWindows/AppWindows.hpp"
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Diagnostics/ProbeTasks.hpp"
-#include "TarvikMacApp/Entry/AppWindows.hpp"
 #include "TarvikMacApp/Entry/BrainLaunch.hpp"
 #include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
 #include "TarvikMacApp/Entry/BuildSimLaunch.hpp"
@@ -13,6 +13,7 @@
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
 #include "TarvikMacApp/Entry/MakeToolLaunch.hpp"
+#include "TarvikMacApp/Entry/MissionLaunch.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 #include "TarvikMacApp/Entry/ProviderKeyLaunch.hpp"
 #include "TarvikMacApp/Entry/RoomLaunch.hpp"
@@ -22,7 +23,6 @@
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikMacApp/Making/MakingWindow.hpp"
 #include "TarvikMacApp/MenuBar/MenuBar.hpp"
-#include "TarvikMacApp/Missions/MissionLaunch.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Publishing/AppStoreWindow.hpp"
 #include "TarvikMacApp/Publishing/DeadControlsLaunch.hpp"

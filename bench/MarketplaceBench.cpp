@@ -4,7 +4,7 @@
 // drawing and the filter alone.
 
 #include "TarvikMacApp/AgentPage/OrbMarketplace.hpp"
-#include "TarvikMacApp/AgentPage/OrbStore.hpp"
+#include "TarvikMacApp/Agents/OrbStore.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"

@@ -5,7 +5,7 @@
 #include "TarvikKit/Model/Credentials.hpp"
 #include "TarvikKit/Model/Transport.hpp"
 #include "TarvikKit/Team/AgentGrant.hpp"
-#include "TarvikMacApp/Missions/MissionLaunch.hpp"
+#include "TarvikMacApp/Entry/MissionLaunch.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 #include "TarvikMacApp/Missions/MissionTools.hpp"
 #include "TarvikPlatform/Http.hpp"

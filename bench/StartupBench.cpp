@@ -8,7 +8,7 @@
 // to the first frame and under 150 MB resident.
 
 #include "BigLibrary.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"

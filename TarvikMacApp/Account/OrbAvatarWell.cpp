@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Account/OrbAvatarWell.hpp"
 
+#include "TarvikMacApp/AgentArt/OrbInitials.hpp"
 #include "TarvikMacApp/AgentArt/PictureFiles.hpp"
-#include "TarvikMacApp/OrbSidebar/OrbInitials.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikViews/LoadedImage.hpp"
 #include "TarvikViews/Shape.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Account/OrbSignIn.hpp"
 
 #include "TarvikMacApp/Account/CodeField.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikViews/Controls.hpp"

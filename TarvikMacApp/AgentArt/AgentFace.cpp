@@ -1,9 +1,9 @@
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"
 
 #include "TarvikMacApp/AgentArt/AgentArt.hpp"
+#include "TarvikMacApp/AgentArt/OrbInitials.hpp"
+#include "TarvikMacApp/AgentArt/TeamFace.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
-#include "TarvikMacApp/OrbSidebar/OrbInitials.hpp"
-#include "TarvikMacApp/Teams/TeamFace.hpp"
 #include "TarvikPlatform/SafeName.hpp"
 #include "TarvikUI/DesignSystem/OrbAgents.hpp"
 #include "TarvikUI/DesignSystem/OrbAvatar.hpp"

@@ -1,8 +1,8 @@
 #include "TarvikMacApp/AgentBuilder/AgentBuilder.hpp"
 
 #include "TarvikKit/Agent/DomainPacks.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
 #include "TarvikMacApp/Account/OrbSheetHeader.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"

@@ -2,7 +2,7 @@
 
 #include "TarvikKit/Agent/AgentDefinition.hpp"
 #include "TarvikMacApp/AgentBuilder/SkillImport.hpp"
-#include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
+#include "TarvikMacApp/Pipeline/OrbBuilderReader.hpp"
 #include "TarvikUI/Skills/GitHubReader.hpp"
 #include "TarvikViews/View.hpp"
 

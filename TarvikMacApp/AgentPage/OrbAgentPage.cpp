@@ -1,13 +1,12 @@
 #include "TarvikMacApp/AgentPage/OrbAgentPage.hpp"
 
-#include "TarvikMacApp/AgentPage/OrbShare.hpp"
+#include "TarvikMacApp/Agents/OrbShare.hpp"
 
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/OrbTheme/OrbFlow.hpp"
-#include "TarvikMacApp/OrbWindow/OrbWindow.hpp"
 #include "TarvikMacApp/Skills/OrbSkillDetail.hpp"
 #include "TarvikMacApp/Skills/OrbSkillIntake.hpp"
 #include "TarvikMacApp/Skills/OrbSkillLibrary.hpp"
@@ -96,7 +95,7 @@ View TarvikOrbAgentPage::header() const
     std::vector<View> rows{
         View(TarvikAgentFace{.id = id, .size = 96, .teams = {}}),
         HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(titleRow)),
-        Text("@" + TarvikOrbWindow::mentionWord(id)).font(Dad::Font::mono).foregroundColor(Dad::inkTertiary),
+        Text("@" + TarvikOrbCopy::mentionWord(id)).font(Dad::Font::mono).foregroundColor(Dad::inkTertiary),
         Text(TarvikOrbCopy::detail(id))
             .font(Font::system(13.5))
             .foregroundColor(Dad::inkSecondary)

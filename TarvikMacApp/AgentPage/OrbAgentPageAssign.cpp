@@ -1,7 +1,7 @@
 #include "TarvikMacApp/AgentPage/OrbAgentPage.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
-#include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
+#include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikViews/Controls.hpp"

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/AgentPage/OrbAgentPage.hpp"
-#include "TarvikMacApp/AgentPage/OrbShare.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/Agents/OrbShare.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikViews/Controls.hpp"

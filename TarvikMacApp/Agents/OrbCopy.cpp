@@ -162,6 +162,18 @@ std::string TarvikOrbCopy::name(std::string_view id)
     return nameDerived(id);
 }
 
+std::string TarvikOrbCopy::mentionWord(std::string_view id)
+{
+    std::string word;
+    for (char character : tarvik::text::lowercased(name(id))) {
+        if (character == ' ')
+            word += '-';
+        else if (character != '.')
+            word += character;
+    }
+    return word;
+}
+
 std::string TarvikOrbCopy::summary(std::string_view id)
 {
     if (const auto* entry = kitEntry(id))

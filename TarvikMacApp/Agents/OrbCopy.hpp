@@ -32,6 +32,8 @@ struct TarvikOrbCopy {
     static std::map<std::string, std::vector<SkillOverlay>, std::less<>>& overlays();
 
     static std::string name(std::string_view id);
+    // The display name in lower case, spaces as "-", dots dropped; "@" before it is the agent's tag.
+    static std::string mentionWord(std::string_view id);
     static std::string summary(std::string_view id);
     static std::string role(std::string_view id);
     static std::vector<std::string> skills(std::string_view id);

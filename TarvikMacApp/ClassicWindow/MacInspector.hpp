@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikMacApp/Library/MacSettings.hpp"
-#include "TarvikMacApp/MacChrome/MacType.hpp"
+#include "TarvikMacApp/Library/MacType.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>

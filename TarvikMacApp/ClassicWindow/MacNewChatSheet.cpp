@@ -1,8 +1,8 @@
 #include "TarvikMacApp/ClassicWindow/MacNewChatSheet.hpp"
 
-#include "TarvikMacApp/ClassicWindow/FlowRow.hpp"
-#include "TarvikMacApp/ClassicWindow/MacPalette.hpp"
+#include "TarvikMacApp/MacChrome/FlowRow.hpp"
 #include "TarvikMacApp/MacChrome/MacControls.hpp"
+#include "TarvikMacApp/MacChrome/MacPalette.hpp"
 #include "TarvikMacApp/MacChrome/MacSurfaces.hpp"
 #include "TarvikMacApp/MacChrome/MacTones.hpp"
 #include "TarvikPlatform/Text.hpp"

@@ -1,9 +1,9 @@
 #include "TarvikMacApp/ClassicWindow/MacSidebar.hpp"
 
-#include "TarvikMacApp/ClassicWindow/MacAvatar.hpp"
-#include "TarvikMacApp/ClassicWindow/MacPalette.hpp"
 #include "TarvikMacApp/Library/MacEnvironment.hpp"
+#include "TarvikMacApp/MacChrome/MacAvatar.hpp"
 #include "TarvikMacApp/MacChrome/MacControls.hpp"
+#include "TarvikMacApp/MacChrome/MacPalette.hpp"
 #include "TarvikMacApp/MacChrome/MacSurfaces.hpp"
 #include "TarvikMacApp/MacChrome/MacTones.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"

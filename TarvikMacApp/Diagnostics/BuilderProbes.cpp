@@ -2,7 +2,7 @@
 
 #include "TarvikKit/Agent/AgentDefinition.hpp"
 #include "TarvikKit/Link/LinkTurn.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
+#include "TarvikMacApp/Pipeline/OrbBuilderReader.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
 #include "TarvikUI/Skills/GitHubReader.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/AgentTools/ComputerClient.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"

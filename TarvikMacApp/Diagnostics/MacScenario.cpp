@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
 
 #include <algorithm>

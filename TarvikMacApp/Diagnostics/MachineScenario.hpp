@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/Diagnostics/ScenarioScript.hpp"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Diagnostics/ScenarioTurns.hpp"
 
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/AgentTools/ComputerUse.hpp"
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Pipeline/MacReply.hpp"

@@ -1,8 +1,8 @@
 #include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
 
+#include "TarvikMacApp/AppWindows/PackageWatch.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/LaunchSignIn.hpp"
-#include "TarvikMacApp/Entry/PackageWatch.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"

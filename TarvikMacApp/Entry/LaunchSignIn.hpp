@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TarvikMacApp/Account/BuilderSignIn.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/BuilderSignIn.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 
 // The desktop sign-in, restored for the builder agent of a launch without a window of its own and

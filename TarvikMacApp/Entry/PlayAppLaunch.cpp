@@ -1,10 +1,10 @@
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 
-#include "TarvikMacApp/Entry/AppWindowSheets.hpp"
-#include "TarvikMacApp/Entry/AppWindows.hpp"
+#include "TarvikMacApp/AppWindows/AppWindowSheets.hpp"
+#include "TarvikMacApp/AppWindows/AppWindows.hpp"
+#include "TarvikMacApp/AppWindows/PlayAppWindow.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/LaunchSignIn.hpp"
-#include "TarvikMacApp/Entry/PlayAppWindow.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Overloaded.hpp"

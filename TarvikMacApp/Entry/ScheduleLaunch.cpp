@@ -1,10 +1,10 @@
 #include "TarvikMacApp/Entry/ScheduleLaunch.hpp"
 
 #include "TarvikKit/Team/AgentGrant.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/LaunchFile.hpp"
-#include "TarvikMacApp/Missions/MissionLaunch.hpp"
+#include "TarvikMacApp/Entry/MissionLaunch.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Calendar.hpp"

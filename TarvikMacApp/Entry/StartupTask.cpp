@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 
-#include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+#include "TarvikMacApp/Entry/GallerySwitches.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
 
 #include "TarvikKit/Team/PromptBuilder.hpp"
-#include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
+#include "TarvikMacApp/AppWindows/DesktopAppearance.hpp"
 #include "TarvikMacApp/Gallery/DiffDemo.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Gallery/ComposerDemo.hpp"
 
-#include "TarvikMacApp/Entry/AppWindows.hpp"
+#include "TarvikMacApp/AppWindows/AppWindows.hpp"
 #include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
 #include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"

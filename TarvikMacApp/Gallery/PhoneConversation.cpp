@@ -8,7 +8,7 @@
 #include "TarvikMacApp/Gallery/PickedImage.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
-#include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
+#include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/FileError.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Gallery/PhoneDemo.hpp"
 
-#include "TarvikMacApp/Entry/AppWindowSheets.hpp"
-#include "TarvikMacApp/Entry/AppWindows.hpp"
+#include "TarvikMacApp/AppWindows/AppWindowSheets.hpp"
+#include "TarvikMacApp/AppWindows/AppWindows.hpp"
 #include "TarvikMacApp/Gallery/GalleryHistory.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
 #include "TarvikMacApp/Gallery/PhoneConversation.hpp"

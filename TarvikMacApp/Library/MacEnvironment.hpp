@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikMacApp/Library/MacSettings.hpp"
-#include "TarvikMacApp/MacChrome/MacType.hpp"
+#include "TarvikMacApp/Library/MacType.hpp"
 #include "TarvikViews/Environment.hpp"
 
 // The settings record the Mac views draw with. Where nothing was placed, views see the default

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 
 #include "TarvikPlatform/AccountFile.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"

@@ -1,5 +1,5 @@
-#include "TarvikMacApp/ClassicWindow/MacPalette.hpp"
 #include "TarvikMacApp/MacChrome/MacControls.hpp"
+#include "TarvikMacApp/MacChrome/MacPalette.hpp"
 #include "TarvikMacApp/MacChrome/MacSurfaces.hpp"
 #include "TarvikMacApp/MacIntegrations/MacIntegrationsPage.hpp"
 #include "TarvikPlatform/Text.hpp"

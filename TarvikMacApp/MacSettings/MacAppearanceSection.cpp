@@ -1,8 +1,8 @@
 #include "TarvikMacApp/MacSettings/MacAppearanceSection.hpp"
 
 #include "TarvikMacApp/AgentArt/PictureFiles.hpp"
-#include "TarvikMacApp/ClassicWindow/MacPalette.hpp"
 #include "TarvikMacApp/MacChrome/MacControls.hpp"
+#include "TarvikMacApp/MacChrome/MacPalette.hpp"
 #include "TarvikMacApp/MacChrome/MacSurfaces.hpp"
 #include "TarvikMacApp/MacChrome/MacTones.hpp"
 #include "TarvikMacApp/MacSettings/MacFontPicker.hpp"

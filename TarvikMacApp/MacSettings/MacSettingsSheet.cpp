@@ -1,8 +1,8 @@
 #include "TarvikMacApp/MacSettings/MacSettingsSheet.hpp"
 
 #include "TarvikKit/Team/Handle.hpp"
-#include "TarvikMacApp/ClassicWindow/MacAvatar.hpp"
 #include "TarvikMacApp/Library/MacEnvironment.hpp"
+#include "TarvikMacApp/MacChrome/MacAvatar.hpp"
 #include "TarvikMacApp/MacChrome/MacControls.hpp"
 #include "TarvikMacApp/MacChrome/MacSurfaces.hpp"
 #include "TarvikMacApp/MacChrome/MacTones.hpp"

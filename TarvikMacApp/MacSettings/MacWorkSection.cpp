@@ -1,4 +1,4 @@
-#include "TarvikMacApp/ClassicWindow/FlowRow.hpp"
+#include "TarvikMacApp/MacChrome/FlowRow.hpp"
 #include "TarvikMacApp/MacChrome/MacControls.hpp"
 #include "TarvikMacApp/MacChrome/MacSurfaces.hpp"
 #include "TarvikMacApp/MacChrome/MacTones.hpp"

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Making/MakingWindow.hpp"
 
-#include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
+#include "TarvikMacApp/AppWindows/DesktopAppearance.hpp"
 #include "TarvikMacApp/Making/KieSession.hpp"
 #include "TarvikMacApp/Making/Making.hpp"
 #include "TarvikMacApp/Making/MakingScreen.hpp"

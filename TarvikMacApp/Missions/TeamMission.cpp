@@ -9,7 +9,7 @@
 #include "TarvikMacApp/Missions/MissionVerifier.hpp"
 #include "TarvikMacApp/Missions/TeamDriver.hpp"
 #include "TarvikMacApp/Pipeline/FunctionTransport.hpp"
-#include "TarvikMacApp/Teams/OrbTeam.hpp"
+#include "TarvikMacApp/TeamStore/OrbTeam.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 
-#include "TarvikMacApp/AgentPage/OrbShare.hpp"
+#include "TarvikMacApp/Agents/OrbShare.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikUI/Creation/InviteClient.hpp"

@@ -1,8 +1,8 @@
 #include "TarvikMacApp/OrbChart/OrbChartView.hpp"
 
 #include "TarvikMacApp/OrbChart/OrbChartCurve.hpp"
+#include "TarvikMacApp/OrbChart/OrbFormula.hpp"
 #include "TarvikMacApp/OrbChart/OrbSlider.hpp"
-#include "TarvikMacApp/OrbMarkdown/OrbFormula.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikViews/Views.hpp"
 

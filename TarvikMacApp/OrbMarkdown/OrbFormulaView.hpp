@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikMacApp/OrbMarkdown/OrbFormula.hpp"
+#include "TarvikMacApp/OrbChart/OrbFormula.hpp"
 #include "TarvikViews/View.hpp"
 
 // A formula drawn in two dimensions: fractions with a bar, raised and lowered scripts, radicals

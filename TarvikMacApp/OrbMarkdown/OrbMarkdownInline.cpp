@@ -1,4 +1,4 @@
-#include "TarvikMacApp/OrbMarkdown/OrbFormula.hpp"
+#include "TarvikMacApp/OrbChart/OrbFormula.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikPlatform/Text.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikMacApp/Library/MacLibrary.hpp"
-#include "TarvikMacApp/Teams/OrbTeam.hpp"
+#include "TarvikMacApp/TeamStore/OrbTeam.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 

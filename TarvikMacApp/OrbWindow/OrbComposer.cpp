@@ -1,11 +1,11 @@
-#include "TarvikMacApp/AgentTools/OrbComputerPanel.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
+#include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikMacApp/OrbTheme/OrbFlow.hpp"
+#include "TarvikMacApp/OrbTheme/OrbModelList.hpp"
 #include "TarvikMacApp/OrbWindow/OrbAgentPicker.hpp"
-#include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
-#include "TarvikMacApp/OrbWindow/OrbModelList.hpp"
+#include "TarvikMacApp/OrbWindow/OrbComputerPanel.hpp"
 #include "TarvikMacApp/OrbWindow/OrbWindow.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/DesignSystem/TypingBox.hpp"
@@ -97,7 +97,7 @@ std::optional<std::pair<std::string, std::string>> TarvikOrbWindow::message() co
         return std::nullopt;
     std::string tags;
     for (const auto& agent : mentioned.get())
-        tags += (tags.empty() ? "@" : " @") + mentionWord(agent);
+        tags += (tags.empty() ? "@" : " @") + TarvikOrbCopy::mentionWord(agent);
     const std::string body = tags.empty() ? text : tags + " " + text;
     return std::make_pair(TarvikOrbAttachments::append(body, attached.get()), addressee());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikMacApp/Model/MacModel.hpp"
-#include "TarvikMacApp/Teams/OrbTeam.hpp"
+#include "TarvikMacApp/TeamStore/OrbTeam.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>

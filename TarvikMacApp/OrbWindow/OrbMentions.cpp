@@ -15,18 +15,6 @@
 
 using namespace tarvik::views;
 
-std::string TarvikOrbWindow::mentionWord(std::string_view agent)
-{
-    std::string word;
-    for (char character : tarvik::text::lowercased(TarvikOrbCopy::name(agent))) {
-        if (character == ' ')
-            word += '-';
-        else if (character != '.')
-            word += character;
-    }
-    return word;
-}
-
 std::optional<std::string> TarvikOrbWindow::mentionQuery(std::string_view draft)
 {
     const auto at = draft.rfind('@');
@@ -49,7 +37,7 @@ std::vector<std::string> TarvikOrbWindow::mentionMatches(std::optional<std::stri
     candidates.insert(candidates.end(), hired.begin(), hired.end());
     std::vector<std::string> matches;
     std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(matches), [&](const std::string& id) {
-        return mentionWord(id).find(*query) != std::string::npos ||
+        return TarvikOrbCopy::mentionWord(id).find(*query) != std::string::npos ||
                tarvik::text::lowercased(TarvikOrbCopy::name(id)).find(*query) != std::string::npos;
     });
     return matches;
@@ -87,11 +75,12 @@ View TarvikOrbWindow::mentionList() const
         matches, [](const std::string& id) { return id; },
         [window](const std::string& id) -> View {
             View label =
-                HStack({.alignment = VerticalAlignment::center, .spacing = 8},
-                       {View(TarvikAgentFace{.id = id, .size = 22, .teams = {}}).frame({.width = 22, .height = 22}),
-                        Text(TarvikOrbCopy::name(id)).font(Dad::Font::row).foregroundColor(Dad::ink),
-                        Text("@" + mentionWord(id)).font(Dad::Font::mono).foregroundColor(Dad::inkTertiary),
-                        Spacer(10)})
+                HStack(
+                    {.alignment = VerticalAlignment::center, .spacing = 8},
+                    {View(TarvikAgentFace{.id = id, .size = 22, .teams = {}}).frame({.width = 22, .height = 22}),
+                     Text(TarvikOrbCopy::name(id)).font(Dad::Font::row).foregroundColor(Dad::ink),
+                     Text("@" + TarvikOrbCopy::mentionWord(id)).font(Dad::Font::mono).foregroundColor(Dad::inkTertiary),
+                     Spacer(10)})
                     .padding(Edge::horizontal, 9)
                     .frame({.height = 32})
                     .contentShape(Rectangle());

@@ -6,7 +6,7 @@
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
-#include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
+#include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikPlatform/DateFormat.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Shape.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Link/LinkTurn.hpp"
-#include "TarvikMacApp/Teams/OrbTeam.hpp"
+#include "TarvikMacApp/TeamStore/OrbTeam.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikViews/View.hpp"
 

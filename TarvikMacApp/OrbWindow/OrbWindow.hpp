@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikMacApp/Teams/OrbTeam.hpp"
+#include "TarvikMacApp/TeamStore/OrbTeam.hpp"
 #include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
@@ -136,8 +136,6 @@ struct TarvikOrbWindow {
     void accept(const std::string& mention) const;
     tarvik::views::View mentionList() const;
     tarvik::views::View mentionChips() const;
-    // An agent's display name in lower case, spaces as "-", dots dropped; "@" before it is its tag.
-    static std::string mentionWord(std::string_view agent);
     static std::optional<std::string> mentionQuery(std::string_view draft);
     static std::vector<std::string> mentionMatches(std::optional<std::string> query,
                                                    const std::vector<std::string>& hired);

@@ -2,8 +2,8 @@
 
 #include "TarvikKit/Link/LinkTurn.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
-#include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/Pipeline/OrbBuilderReader.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
 

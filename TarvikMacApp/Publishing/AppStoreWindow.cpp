@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Publishing/AppStoreWindow.hpp"
 
-#include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
+#include "TarvikMacApp/AppWindows/DesktopAppearance.hpp"
 #include "TarvikMacApp/Publishing/PageFetcher.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikUI/Publishing/AppStoreScreen.hpp"

@@ -1,8 +1,8 @@
 #include "TarvikMacApp/Skills/OrbSkillIntake.hpp"
 
 #include "TarvikKit/Link/LinkTurn.hpp"
-#include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
 #include "TarvikMacApp/Pipeline/MacReply.hpp"
+#include "TarvikMacApp/Pipeline/OrbBuilderReader.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikMacApp/Teams/OrbTeam.hpp"
+#include "TarvikMacApp/TeamStore/OrbTeam.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 

@@ -3,7 +3,7 @@
 #include "DesktopScript.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "Support/NoisePicture.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikUI/Connectors/Connector.hpp"

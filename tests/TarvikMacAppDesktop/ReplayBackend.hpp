@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ApplicationEnvironment.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 

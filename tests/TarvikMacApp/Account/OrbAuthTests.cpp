@@ -1,7 +1,7 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "Support/UnansweringKeyring.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikPlatform/SecretStore.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"

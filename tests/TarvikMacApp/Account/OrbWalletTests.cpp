@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Account/OrbWallet.hpp"
+#include "TarvikMacApp/AccountStore/OrbWallet.hpp"
 
 #include "BackendSupport/BackendFixture.hpp"
 #include "HostedSupport/StandInBackend.hpp"

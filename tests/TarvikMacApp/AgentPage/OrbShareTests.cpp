@@ -1,5 +1,5 @@
 #include "TarvikKit/AgentStore/Store.hpp"
-#include "TarvikMacApp/AgentPage/OrbShare.hpp"
+#include "TarvikMacApp/Agents/OrbShare.hpp"
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Json.hpp"
 

@@ -1,7 +1,7 @@
 #include "Support/KeptAside.hpp"
 #include "Support/SettledWrites.hpp"
 #include "Support/TarvikHome.hpp"
-#include "TarvikMacApp/AgentPage/OrbStore.hpp"
+#include "TarvikMacApp/Agents/OrbStore.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <gtest/gtest.h>

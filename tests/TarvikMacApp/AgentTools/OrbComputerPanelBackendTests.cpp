@@ -1,5 +1,5 @@
-#include "TarvikMacApp/AgentTools/OrbComputerPanel.hpp"
 #include "TarvikMacApp/Model/ComputerTesting.hpp"
+#include "TarvikMacApp/OrbWindow/OrbComputerPanel.hpp"
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"

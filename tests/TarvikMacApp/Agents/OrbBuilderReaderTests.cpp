@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
+#include "TarvikMacApp/Pipeline/OrbBuilderReader.hpp"
 
 #include "Support/ErrorOf.hpp"
 #include "Support/RecordedStream.hpp"

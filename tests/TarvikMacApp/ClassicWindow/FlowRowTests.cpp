@@ -1,4 +1,4 @@
-#include "TarvikMacApp/ClassicWindow/FlowRow.hpp"
+#include "TarvikMacApp/MacChrome/FlowRow.hpp"
 
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"

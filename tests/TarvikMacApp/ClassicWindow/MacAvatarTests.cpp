@@ -1,7 +1,7 @@
 #include "Support/TempFolder.hpp"
-#include "TarvikMacApp/ClassicWindow/MacAvatar.hpp"
-#include "TarvikMacApp/ClassicWindow/MacPalette.hpp"
-#include "TarvikMacApp/OrbSidebar/OrbInitials.hpp"
+#include "TarvikMacApp/AgentArt/OrbInitials.hpp"
+#include "TarvikMacApp/MacChrome/MacAvatar.hpp"
+#include "TarvikMacApp/MacChrome/MacPalette.hpp"
 
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"

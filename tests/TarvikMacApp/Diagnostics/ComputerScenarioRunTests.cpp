@@ -1,7 +1,7 @@
 #include "Support/TempFolder.hpp"
 #include "TarvikMacApp/Agents/OrbCustomAgents.hpp"
 #include "TarvikMacApp/Diagnostics/DiagnosticRunFixture.hpp"
-#include "TarvikMacApp/Skills/OrbOverlayStore.hpp"
+#include "TarvikMacApp/SkillStore/OrbOverlayStore.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Base64.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/TempFolder.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/MainQueue.hpp"

@@ -1,5 +1,5 @@
 #include "Support/TarvikHome.hpp"
-#include "TarvikMacApp/Entry/PlayAppWindow.hpp"
+#include "TarvikMacApp/AppWindows/PlayAppWindow.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikViews/TestHost.hpp"
 

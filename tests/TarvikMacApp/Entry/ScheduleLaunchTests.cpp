@@ -2,7 +2,7 @@
 #include "Support/LoopbackServer.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikKit/Schedule/Schedule.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/Entry/ScheduleLaunch.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"

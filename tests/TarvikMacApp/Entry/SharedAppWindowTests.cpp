@@ -1,6 +1,6 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/XServer.hpp"
-#include "TarvikMacApp/Entry/AppWindowSheets.hpp"
+#include "TarvikMacApp/AppWindows/AppWindowSheets.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/MainQueue.hpp"

@@ -1,6 +1,6 @@
 #include "Support/TarvikHome.hpp"
-#include "TarvikMacApp/Entry/PackageWatch.hpp"
-#include "TarvikMacApp/Entry/PlayAppWindow.hpp"
+#include "TarvikMacApp/AppWindows/PackageWatch.hpp"
+#include "TarvikMacApp/AppWindows/PlayAppWindow.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"

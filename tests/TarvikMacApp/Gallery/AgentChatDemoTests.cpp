@@ -1,6 +1,6 @@
 #include "Support/SettledWrites.hpp"
+#include "TarvikMacApp/Entry/GallerySwitches.hpp"
 #include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
-#include "TarvikMacApp/Gallery/GallerySwitches.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Model/ModelTesting.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"

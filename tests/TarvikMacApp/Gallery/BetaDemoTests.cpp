@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Gallery/BetaDemo.hpp"
 
-#include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+#include "TarvikMacApp/Entry/GallerySwitches.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"

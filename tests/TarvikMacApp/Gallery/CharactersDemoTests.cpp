@@ -1,5 +1,5 @@
+#include "TarvikMacApp/Entry/GallerySwitches.hpp"
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
-#include "TarvikMacApp/Gallery/GallerySwitches.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 
 #include <gtest/gtest.h>

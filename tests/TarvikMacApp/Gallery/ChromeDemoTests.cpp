@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Gallery/ChromeDemo.hpp"
 
-#include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+#include "TarvikMacApp/Entry/GallerySwitches.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Gallery/GalleryArguments.hpp"
 #include "TarvikUI/Sharing/Preview.hpp"

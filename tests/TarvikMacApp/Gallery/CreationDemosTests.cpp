@@ -1,5 +1,5 @@
 #include "Support/TempFolder.hpp"
-#include "TarvikMacApp/Gallery/GallerySwitches.hpp"
+#include "TarvikMacApp/Entry/GallerySwitches.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
 #include "TarvikMacApp/Gallery/NewTeamDemo.hpp"
 #include "TarvikMacApp/Gallery/PickedImage.hpp"

@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Gallery/DesktopAppearance.hpp"
+#include "TarvikMacApp/AppWindows/DesktopAppearance.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/PrivateSessionBus.hpp"
 #include "Support/SettledWrites.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"

@@ -1,6 +1,6 @@
 #include "Support/TempFolder.hpp"
+#include "TarvikMacApp/Entry/GallerySwitches.hpp"
 #include "TarvikMacApp/Entry/StartupTask.hpp"
-#include "TarvikMacApp/Gallery/GallerySwitches.hpp"
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
 #include "TarvikMacApp/Gallery/PhoneConversation.hpp"
 #include "TarvikMacApp/Gallery/PhoneDemo.hpp"

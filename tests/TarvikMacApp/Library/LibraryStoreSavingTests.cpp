@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Json.hpp"

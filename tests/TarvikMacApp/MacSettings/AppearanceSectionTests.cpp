@@ -1,6 +1,6 @@
 #include "../OrbWindow/ChosenFiles.hpp"
 #include "Support/TempFolder.hpp"
-#include "TarvikMacApp/ClassicWindow/MacPalette.hpp"
+#include "TarvikMacApp/MacChrome/MacPalette.hpp"
 #include "TarvikMacApp/MacChrome/MacSurfaces.hpp"
 #include "TarvikMacApp/MacChrome/MacTones.hpp"
 #include "TarvikMacApp/MacSettings/MacAppearanceSection.hpp"

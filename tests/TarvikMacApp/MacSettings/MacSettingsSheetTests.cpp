@@ -1,6 +1,6 @@
 #include "Support/TempFolder.hpp"
-#include "TarvikMacApp/ClassicWindow/FlowRow.hpp"
 #include "TarvikMacApp/Library/ComputerName.hpp"
+#include "TarvikMacApp/MacChrome/FlowRow.hpp"
 #include "TarvikMacApp/MacSettings/MacSettingsSheet.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 

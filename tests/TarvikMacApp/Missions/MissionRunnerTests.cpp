@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Missions/MissionLaunch.hpp"
+#include "TarvikMacApp/Entry/MissionLaunch.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 #include "TarvikMacApp/Missions/MissionTools.hpp"
 
@@ -8,7 +8,7 @@
 #include "Support/LoopbackServer.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikKit/Team/AgentGrant.hpp"
-#include "TarvikMacApp/Account/OrbAuth.hpp"
+#include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"

@@ -3,7 +3,7 @@
 #include "Support/FixedUuid.hpp"
 #include "Support/TempFolder.hpp"
 #include "TarvikKit/Model/Credentials.hpp"
-#include "TarvikMacApp/Missions/MissionLaunch.hpp"
+#include "TarvikMacApp/Entry/MissionLaunch.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "TarvikKit/Team/AgentGrant.hpp"
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
-#include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
-#include "TarvikMacApp/Missions/MissionLaunch.hpp"
+#include "TarvikMacApp/Entry/MissionLaunch.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
+#include "TarvikMacApp/Pipeline/OrbBuilderReader.hpp"
 #include "TarvikMacApp/Skills/OrbSkillIntake.hpp"
 
 #include "BackendSupport/BackendFixture.hpp"

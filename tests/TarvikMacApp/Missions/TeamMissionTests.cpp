@@ -6,9 +6,9 @@
 #include "TarvikKit/Kernel/Kernel.hpp"
 #include "TarvikKit/Team/IdentityGuard.hpp"
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
-#include "TarvikMacApp/Missions/MissionLaunch.hpp"
+#include "TarvikMacApp/Entry/MissionLaunch.hpp"
 #include "TarvikMacApp/Missions/TeamDriver.hpp"
-#include "TarvikMacApp/Teams/OrbTeam.hpp"
+#include "TarvikMacApp/TeamStore/OrbTeam.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Text.hpp"
 

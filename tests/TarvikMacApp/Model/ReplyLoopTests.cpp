@@ -7,7 +7,7 @@
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikMacApp/OrbPet/OrbPetWindow.hpp"
-#include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
+#include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Supabase/ServerCredits.hpp"

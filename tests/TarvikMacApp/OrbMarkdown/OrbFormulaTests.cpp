@@ -1,4 +1,4 @@
-#include "TarvikMacApp/OrbMarkdown/OrbFormula.hpp"
+#include "TarvikMacApp/OrbChart/OrbFormula.hpp"
 
 #include <gtest/gtest.h>
 

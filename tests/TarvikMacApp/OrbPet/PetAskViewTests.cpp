@@ -1,7 +1,7 @@
 #include "../OrbWindow/ChosenFiles.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/OrbPet/PetAskView.hpp"
-#include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
+#include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikViews/FilePanels.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"

@@ -1,6 +1,6 @@
 #include "Support/TarvikHome.hpp"
+#include "TarvikMacApp/AgentArt/OrbInitials.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
-#include "TarvikMacApp/OrbSidebar/OrbInitials.hpp"
 #include "TarvikMacApp/OrbSidebar/OrbProfileBar.hpp"
 
 #include "TarvikViews/TestHost.hpp"

@@ -1,7 +1,7 @@
 #include "OrbWindowTesting.hpp"
 
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
-#include "TarvikMacApp/OrbWindow/OrbAttachments.hpp"
+#include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/FilePanels.hpp"
 

@@ -57,7 +57,7 @@ TEST(OrbMentions, TheQueryIsTheLastWordWhenItStartsWithAnAtSign)
 TEST(OrbMentions, MentionWordsAreLowerCaseWithHyphensAndNoDots)
 {
     const MentionedExtraAgent extra;
-    EXPECT_EQ(TarvikOrbWindow::mentionWord("qa-lead"), "qa-lead");
-    EXPECT_EQ(TarvikOrbWindow::mentionWord("nova"), "tech-researcher");
-    EXPECT_EQ(TarvikOrbWindow::mentionWord("orb"), "ambrel");
+    EXPECT_EQ(TarvikOrbCopy::mentionWord("qa-lead"), "qa-lead");
+    EXPECT_EQ(TarvikOrbCopy::mentionWord("nova"), "tech-researcher");
+    EXPECT_EQ(TarvikOrbCopy::mentionWord("orb"), "ambrel");
 }

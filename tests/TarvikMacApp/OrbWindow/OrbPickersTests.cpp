@@ -1,5 +1,5 @@
+#include "TarvikMacApp/OrbTheme/OrbModelList.hpp"
 #include "TarvikMacApp/OrbWindow/OrbAgentPicker.hpp"
-#include "TarvikMacApp/OrbWindow/OrbModelList.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 
 #include "TarvikViews/PixelTesting.hpp"

@@ -1,7 +1,7 @@
 #include "OrbWindowTesting.hpp"
 
-#include "TarvikMacApp/AgentPage/OrbShare.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/Agents/OrbShare.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Folders.hpp"

@@ -1,8 +1,8 @@
 #include "TarvikMacApp/Pipeline/Routing.hpp"
 
 #include "TarvikBackend/Replays.hpp"
-#include "TarvikMacApp/Agents/OrbBuilderReader.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/Pipeline/OrbBuilderReader.hpp"
 #include "TarvikMacApp/Pipeline/ProviderBackend.hpp"
 #include "TarvikPlatform/Text.hpp"
 

@@ -1,4 +1,4 @@
-#include "TarvikMacApp/Teams/OrbTeamStore.hpp"
+#include "TarvikMacApp/TeamStore/OrbTeamStore.hpp"
 
 #include "Support/KeptAside.hpp"
 #include "Support/SettledWrites.hpp"

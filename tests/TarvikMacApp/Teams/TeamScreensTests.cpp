@@ -1,9 +1,9 @@
 #include "Support/SettledWrites.hpp"
+#include "TarvikMacApp/AgentArt/TeamFace.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/OrbWindow/OrbWindowTesting.hpp"
 #include "TarvikMacApp/Teams/OrbPicker.hpp"
 #include "TarvikMacApp/Teams/OrbTeamsSheet.hpp"
-#include "TarvikMacApp/Teams/TeamFace.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 
 namespace tarvik::testing {

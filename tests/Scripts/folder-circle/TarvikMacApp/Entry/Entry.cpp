@@ -1,0 +1,2 @@
+#include "TarvikMacApp/Screens/Screen.hpp"
+#include "TarvikMacApp/Store/Store.hpp"

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "TarvikMacApp/Store/Store.hpp"
