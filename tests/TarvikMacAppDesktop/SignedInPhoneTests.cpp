@@ -222,10 +222,12 @@ TEST_F(SignedInPhone, ALibraryChatOpensFromTheSidebarAndGoesOnThroughTheReplyLoo
     EXPECT_TRUE(drive({"await=Run it in a playground."}, "ViruviRedaro")) << "the main window shows it too";
 
     const auto answered = drive({"click=Message", "type=Say it again", "press=Send",
-                                 "await^=This is a replayed answer from the local server", "presslast=Copy"});
+                                 "await^=This is a replayed answer from the local server", "absent=Stop",
+                                 "presslast=Copy"});
     ASSERT_TRUE(answered);
     const QRegularExpression reply("^This is a replayed answer from the local server");
-    EXPECT_TRUE(reply.match(clipboardMatching(reply)).hasMatch());
+    const QString copied = clipboardMatching(reply);
+    EXPECT_TRUE(reply.match(copied).hasMatch()) << copied.toStdString();
 }
 
 // "-demoPhone=docs" opens a new conversation that makes documents: a request is answered from the

@@ -2,7 +2,8 @@
 
 Arguments: the application's process id, the window's name, then steps, each one of
   "await=NAME"  wait until the window shows an element named NAME,
-  "press=NAME"  wait for the element named NAME, then press it through its accessible action,
+  "press=NAME"  wait for an element named NAME that can be pressed, then press it through its
+                accessible action,
   "presslast=NAME" the same with the last element of that name (a control named as a tab before it),
   "await^=TEXT" wait until the window shows an element whose name begins with TEXT,
   "absent=NAME" wait until the window shows no element named NAME,
@@ -28,6 +29,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 from accessible_windows import PATIENCE_SECONDS, report, window_of
 
@@ -54,6 +56,20 @@ def describe(element):
                                             ("busy", pyatspi.STATE_BUSY))
                    if states.contains(state)],
     }
+
+
+def described_elements(window):
+    # An element can go between being listed and being described when the window is drawn anew
+    # meanwhile (a button's label that changes once pressed): the window is read again until one
+    # reading holds.
+    deadline = time.monotonic() + PATIENCE_SECONDS
+    while True:
+        try:
+            return [describe(element) for element in elements_of(window)]
+        except GLib.GError:
+            if time.monotonic() >= deadline:
+                raise
+            time.sleep(0.1)
 
 
 def action_names(element):
@@ -84,7 +100,7 @@ def main():
     if window is None:
         report(error="no window named %r of process %d on the accessibility bus" % (window_name, process_id))
         return 1
-    report(tree=[describe(element) for element in elements_of(window)])
+    report(tree=described_elements(window))
     for step in steps:
         verb, _, name = step.partition("=")
         if verb == "gone":
@@ -126,13 +142,20 @@ def main():
                 return element.name == name and element.getState().contains(pyatspi.STATE_BUSY)
             if verb == "act":
                 return element.name == name and action_name in action_names(element)
+            if verb in ("press", "presslast"):
+                # A control drawn anew can show its name a moment before it offers its action.
+                return element.name == name and "Press" in action_names(element)
             return element.name == name
 
         def named():
             shown = window_of(process_id, window_name)
             if shown is None:
                 return None
-            found = [element for element in elements_of(shown) if matching(element)]
+            try:
+                found = [element for element in elements_of(shown) if matching(element)]
+            except GLib.GError:
+                # An element went while the window was read: read it again.
+                return None
             if not found:
                 return None
             return found[-1] if verb == "presslast" else found[0]
@@ -162,7 +185,7 @@ def main():
                            check=True)
         report(done=step)
     window = window_of(process_id, window_name)
-    report(after=None if window is None else [describe(element) for element in elements_of(window)])
+    report(after=None if window is None else described_elements(window))
     return 0
 
 
