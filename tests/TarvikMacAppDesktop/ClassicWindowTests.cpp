@@ -78,21 +78,6 @@ std::map<QString, std::vector<QString>> classicFoldersIn(const QTemporaryDir& fo
     return folders;
 }
 
-// Runs the steps in the classic window and gives its elements after the last one; nothing, and the
-// step that failed reported, when one cannot be done.
-std::optional<QJsonArray> driveClassic(const QProcess& application, const QStringList& steps)
-{
-    DesktopScript driver("drive_accessible_window.py",
-                         QStringList{QString::number(application.processId()), "ViruviRedaro"} + steps);
-    if (const auto after = driver.waitFor("after"))
-        return (*after)["after"].toArray();
-    if (const auto error = driver.waitFor("error"))
-        ADD_FAILURE() << (*error)["error"].toString().toStdString();
-    else
-        ADD_FAILURE() << driver.errors().toStdString();
-    return std::nullopt;
-}
-
 // The pairing code the window shows among its elements, as a person reads it off the screen.
 std::optional<QString> shownPairingCode(const QJsonArray& elements)
 {
@@ -286,10 +271,11 @@ TEST_F(ClassicWindow, ATurnFromAPhonePairedWithTheShownCodeAppearsInTheChatPane)
         application.setProcessChannelMode(QProcess::ForwardedChannels);
         application.start(TARVIK_VIRUVIREDARO, {"-classic"});
         ASSERT_TRUE(application.waitForStarted());
-        ASSERT_TRUE(driveClassic(application, {"await=Nothing paired yet."}));
+        ASSERT_TRUE(driveWindow(application, "ViruviRedaro", {"await=Nothing paired yet."}));
         const std::set<std::uint16_t> listenedBefore = loopbackListeners(application.processId());
 
-        const auto waiting = driveClassic(application, {"press=Pair a phone", "await^=Type this on your phone"});
+        const auto waiting = driveWindow(application, "ViruviRedaro",
+                                         {"press=Pair a phone", "await^=Type this on your phone"});
         ASSERT_TRUE(waiting);
         const std::optional<QString> code = shownPairingCode(*waiting);
         ASSERT_TRUE(code) << "no pairing code is shown";
@@ -318,8 +304,9 @@ TEST_F(ClassicWindow, ATurnFromAPhonePairedWithTheShownCodeAppearsInTheChatPane)
         phone->connect();
         ASSERT_TRUE(runPhoneUntil(queue, [&] { return phone->state.peek().isConnected(); }))
             << "the phone's link: " << phone->state.peek().text();
-        ASSERT_TRUE(driveClassic(application, {"await=Paired. Say something on your phone and it appears here.",
-                                               "await=Ada's phone", "await=Disconnect"}));
+        ASSERT_TRUE(driveWindow(application, "ViruviRedaro",
+                                {"await=Paired. Say something on your phone and it appears here.", "await=Ada's phone",
+                                 "await=Disconnect"}));
 
         const TarvikLinkTurn turn{.id = tarvik::Uuid::random(),
                                   .chat = tarvik::Uuid::random(),
@@ -330,7 +317,7 @@ TEST_F(ClassicWindow, ATurnFromAPhonePairedWithTheShownCodeAppearsInTheChatPane)
                                   .agent = std::nullopt,
                                   .evidence = std::nullopt};
         phone->mirror(turn);
-        const auto mirrored = driveClassic(application, {"await=Water the tomatoes on Friday"});
+        const auto mirrored = driveWindow(application, "ViruviRedaro", {"await=Water the tomatoes on Friday"});
         ASSERT_TRUE(mirrored);
         EXPECT_TRUE(std::ranges::any_of(*mirrored, [](const auto& element) {
             return element.toObject()["name"].toString() == "Garden";
@@ -338,10 +325,11 @@ TEST_F(ClassicWindow, ATurnFromAPhonePairedWithTheShownCodeAppearsInTheChatPane)
 
         if (path.phoneLeaves) {
             phone->disconnect();
-            EXPECT_TRUE(driveClassic(application, {"absent=Disconnect", "await=" + *code}));
-            EXPECT_TRUE(driveClassic(application, {"press=Stop", "await=Pair a phone"}));
+            EXPECT_TRUE(driveWindow(application, "ViruviRedaro", {"absent=Disconnect", "await=" + *code}));
+            EXPECT_TRUE(driveWindow(application, "ViruviRedaro", {"press=Stop", "await=Pair a phone"}));
         } else {
-            EXPECT_TRUE(driveClassic(application, {"press=Disconnect", "await=Pair a phone", "absent=Disconnect"}));
+            EXPECT_TRUE(driveWindow(application, "ViruviRedaro",
+                                    {"press=Disconnect", "await=Pair a phone", "absent=Disconnect"}));
         }
         application.terminate();
         EXPECT_TRUE(application.waitForFinished(60'000));

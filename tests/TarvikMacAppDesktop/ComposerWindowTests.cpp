@@ -48,21 +48,6 @@ bool libraryHolds(const QTemporaryDir& folder, const QByteArray& text)
     return false;
 }
 
-// Runs the driver over the window named `window` of `application`: the window's elements after
-// the last step, or nothing (the failure added) when a step could not be done.
-std::optional<QJsonArray> drive(const QProcess& application, const QString& window, const QStringList& steps)
-{
-    DesktopScript driver("drive_accessible_window.py",
-                         QStringList{QString::number(application.processId()), window} + steps);
-    if (const auto after = driver.waitFor("after"))
-        return (*after)["after"].toArray();
-    if (const auto error = driver.waitFor("error"))
-        ADD_FAILURE() << window.toStdString() << ": " << (*error)["error"].toString().toStdString();
-    else
-        ADD_FAILURE() << window.toStdString() << ": " << driver.errors().toStdString();
-    return std::nullopt;
-}
-
 // The events of one of the backend's shipped recordings, each with the blank line that ends it.
 std::vector<std::string> shippedEvents(const std::filesystem::path& relative)
 {
@@ -201,23 +186,23 @@ TEST_F(ComposerWindowSignedIn, AMentionASkillAndATagTypedInReachTheBuildPastTheM
 {
     QProcess application;
     ASSERT_NO_FATAL_FAILURE(launch(application, {"-demoComposer", "-demoNewProject"}));
-    EXPECT_TRUE(drive(application, "New project",
-                      {"press=Create project", "click=Project name", "type=Orbit", "keys=Return", "absent=Project name",
-                       "await=Orbit"}));
-    const auto composed = drive(application, "Composer",
-                                {"click=Message", "type=make @Or", "await=Mentions", "press=Orbit", "absent=Mentions",
-                                 "type=/", "await=Steel-man the other side", "press=Pre-mortem",
-                                 "absent=Steel-man the other side", "type= #stri", "await=Connectors", "press=Stripe",
-                                 "absent=Connectors"});
+    EXPECT_TRUE(driveWindow(application, "New project",
+                            {"press=Create project", "click=Project name", "type=Orbit", "keys=Return",
+                             "absent=Project name", "await=Orbit"}));
+    const auto composed = driveWindow(application, "Composer",
+                                      {"click=Message", "type=make @Or", "await=Mentions", "press=Orbit",
+                                       "absent=Mentions", "type=/", "await=Steel-man the other side",
+                                       "press=Pre-mortem", "absent=Steel-man the other side", "type= #stri",
+                                       "await=Connectors", "press=Stripe", "absent=Connectors"});
     ASSERT_TRUE(composed);
     EXPECT_TRUE(names(*composed, "Pre-mortem")) << "the picked skill shows as a chip";
-    const auto made = drive(application, "Composer",
-                            {"press=Attach a photo", "act=Mode|Decrease", "presslast=Close", "absent=Add",
-                             "click=Message", "keys=ctrl+End", "type=build it", "keys=ctrl+Return",
-                             "await=Switch to Build?", "await=Stay in Plan", "press=Switch to Build",
-                             "absent=Switch to Build?", "await=Made: playing in the preview window"});
+    const auto made = driveWindow(application, "Composer",
+                                  {"press=Attach a photo", "act=Mode|Decrease", "presslast=Close", "absent=Add",
+                                   "click=Message", "keys=ctrl+End", "type=build it", "keys=ctrl+Return",
+                                   "await=Switch to Build?", "await=Stay in Plan", "press=Switch to Build",
+                                   "absent=Switch to Build?", "await=Made: playing in the preview window"});
     EXPECT_TRUE(made);
-    EXPECT_TRUE(drive(application, "Pampered Paws", {})) << "the made app plays in a window of its own";
+    EXPECT_TRUE(driveWindow(application, "Pampered Paws", {})) << "the made app plays in a window of its own";
     application.terminate();
     EXPECT_TRUE(application.waitForFinished(60'000));
 
@@ -251,11 +236,11 @@ TEST_F(ComposerWindowSignedIn, APictureOverTheBuildsBoundIsRefusedBeforeAnyCall)
 
     QProcess application;
     ASSERT_NO_FATAL_FAILURE(launch(application, {"-demoComposer"}));
-    EXPECT_TRUE(drive(application, "Composer", {"press=Attach a photo", "act=Attach|Photos"}));
-    EXPECT_TRUE(drive(application, "Open", {"type=" + picture, "keys=Return", "gone"}));
-    const auto refused = drive(application, "Composer",
-                               {"await=big.png", "click=Message", "type=a gallery of these", "keys=ctrl+Return",
-                                "await^=The pictures come to "});
+    EXPECT_TRUE(driveWindow(application, "Composer", {"press=Attach a photo", "act=Attach|Photos"}));
+    EXPECT_TRUE(driveWindow(application, "Open", {"type=" + picture, "keys=Return", "gone"}));
+    const auto refused = driveWindow(application, "Composer",
+                                     {"await=big.png", "click=Message", "type=a gallery of these", "keys=ctrl+Return",
+                                      "await^=The pictures come to "});
     application.terminate();
     EXPECT_TRUE(application.waitForFinished(60'000));
     ASSERT_TRUE(refused);

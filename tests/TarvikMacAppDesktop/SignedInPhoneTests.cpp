@@ -51,15 +51,7 @@ protected:
     // step that failed reported, when one cannot be done.
     std::optional<QJsonArray> drive(const QStringList& steps, const QString& window = "Phone")
     {
-        DesktopScript driver("drive_accessible_window.py",
-                             QStringList{QString::number(application.processId()), window} + steps);
-        if (const auto after = driver.waitFor("after"))
-            return (*after)["after"].toArray();
-        if (const auto error = driver.waitFor("error"))
-            ADD_FAILURE() << (*error)["error"].toString().toStdString();
-        else
-            ADD_FAILURE() << driver.errors().toStdString();
-        return std::nullopt;
+        return driveWindow(application, window, steps);
     }
 
     // One past chat in the library the application keeps for nobody in particular, marked as Ada's,

@@ -104,3 +104,16 @@ std::vector<std::string> trayMenuEntries(const QJsonObject& menuReport)
     }
     return entries;
 }
+
+std::optional<QJsonArray> driveWindow(const QProcess& application, const QString& window, const QStringList& steps)
+{
+    DesktopScript driver("drive_accessible_window.py",
+                         QStringList{QString::number(application.processId()), window} + steps);
+    if (const auto after = driver.waitFor("after"))
+        return (*after)["after"].toArray();
+    if (const auto error = driver.waitFor("error"))
+        ADD_FAILURE() << window.toStdString() << ": " << (*error)["error"].toString().toStdString();
+    else
+        ADD_FAILURE() << window.toStdString() << ": " << driver.errors().toStdString();
+    return std::nullopt;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -43,6 +44,10 @@ private:
     std::vector<QJsonObject> m_reports;
     QByteArray m_partialLine;
 };
+
+// Runs the accessibility driver over the window named `window` of `application`: the window's
+// elements after the last step, or nothing (the failure added) when a step could not be done.
+std::optional<QJsonArray> driveWindow(const QProcess& application, const QString& window, const QStringList& steps);
 
 // The entries of a tray menu as the watcher reported them: each label, "—" for a separator.
 std::vector<std::string> trayMenuEntries(const QJsonObject& menuReport);
