@@ -213,9 +213,10 @@ TEST_F(SignedInPhone, ALibraryChatOpensFromTheSidebarAndGoesOnThroughTheReplyLoo
         showsInOrder(*opened, {"Show me a greeting", "Here it is:", "print(\"Hello\")", "Run it in a playground."}));
     EXPECT_TRUE(drive({"await=Run it in a playground."}, "ViruviRedaro")) << "the main window shows it too";
 
+    // The reply's own copy control is the third, after the earlier answer's and its code card's.
     const auto answered = drive({"click=Message", "type=Say it again", "press=Send",
                                  "await^=This is a replayed answer from the local server", "absent=Stop",
-                                 "presslast=Copy"});
+                                 "count=3|Copy", "presslast=Copy"});
     ASSERT_TRUE(answered);
     const QRegularExpression reply("^This is a replayed answer from the local server");
     const QString copied = clipboardMatching(reply);
