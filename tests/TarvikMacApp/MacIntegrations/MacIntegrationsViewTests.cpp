@@ -185,6 +185,8 @@ TEST_F(MacIntegrationsViewTest, TheSheetsIntegrationsSectionReadsAfreshAndCollap
     host.find(text("Profile")).tap();
     host.find(text("Integrations")).tap();
     waitFor(host, text("2 projects"));
+    // Cursor's reading wraps its card's blurb and moves the cards below; let it land before drawing.
+    waitFor(host, text("Not on this computer"));
     EXPECT_FALSE(host.contains(text("Second chat"))) << "every project starts collapsed";
 
     settings.mutate([](TarvikMacSettings& changed) { changed.theme = TarvikMacTheme::Case::black; });
