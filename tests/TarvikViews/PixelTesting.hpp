@@ -43,15 +43,20 @@ inline int inkWithin(const QImage& image, views::Rect frame, double scale)
     return count;
 }
 
-// Each text is drawn where the layout put it (at scale 2): there is ink inside its frame.
+// Each text is drawn where the layout put it (at scale 2): there is ink inside its frame. The
+// texts are found before drawing and their frames read after it, so work that lands while the
+// host updates cannot move them between the picture and the frames.
 inline void expectTextsDrawn(views::TestHost& host, const std::vector<std::string>& texts)
 {
+    std::vector<views::Element> found;
+    for (const std::string& text : texts)
+        found.push_back(host.find(views::text(text)));
     const double previousScale = host.scale();
     host.setScale(2);
     const QImage image = host.render();
     host.setScale(previousScale);
-    for (const std::string& text : texts)
-        EXPECT_GT(inkWithin(image, host.find(views::text(text)).frame(), 2), 10) << text;
+    for (std::size_t index = 0; index < texts.size(); ++index)
+        EXPECT_GT(inkWithin(image, found[index].frame(), 2), 10) << texts[index];
 }
 
 // Writes a picture `width` by `height` pixels in one colour as `file` (the format follows the

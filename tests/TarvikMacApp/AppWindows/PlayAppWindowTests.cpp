@@ -196,13 +196,15 @@ protected:
                " >/dev/null &\napp=$!\nwindow=$(xdotool search --sync --all --onlyvisible --pid \"$app\" --name '^" +
                title + "$' | head -n 1)\nsleep 1.5\n";
     }
-    // Takes a picture of the window once it has stopped changing: on a loaded machine the app may
-    // still be coming in when the window shows.
+    // Takes a picture of the window once it has stopped changing for a second and a half: on a
+    // loaded machine the app may still be coming in when the window shows, and a stalled frame
+    // looks unchanged for a moment.
     static std::string settledShot(const std::string& file)
     {
-        return "previous=\"\"\nfor attempt in $(seq 1 100); do\n"
+        return "previous=\"\"\nsame=0\nfor attempt in $(seq 1 150); do\n"
                "  now=$(import -window \"$window\" -depth 8 rgba:- | md5sum)\n"
-               "  [ \"$now\" = \"$previous\" ] && break\n  previous=$now\n  sleep 0.3\ndone\n"
+               "  if [ \"$now\" = \"$previous\" ]; then same=$((same + 1)); else same=0; fi\n"
+               "  [ $same -ge 5 ] && break\n  previous=$now\n  sleep 0.3\ndone\n"
                "import -window \"$window\" \"" +
                file + "\"\n";
     }
