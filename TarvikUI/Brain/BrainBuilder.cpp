@@ -32,8 +32,10 @@ class BuilderPool {
 public:
     static BuilderPool& shared()
     {
-        static BuilderPool pool;
-        return pool;
+        // Never destroyed: a build still running on another thread as the process ends goes on
+        // using it.
+        static BuilderPool* const pool = new BuilderPool;
+        return *pool;
     }
 
     // Runs `drain` on the caller and on every helper free to join, and returns once none is in it.
@@ -62,14 +64,15 @@ private:
     {
         const std::size_t helpers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1;
         for (std::size_t helper = 0; helper < helpers; ++helper)
-            m_helpers.emplace_back([this](std::stop_token stop) { help(stop); });
+            std::thread([this] { help(); }).detach();
     }
 
-    void help(std::stop_token stop)
+    void help()
     {
         std::uint64_t joined = 0;
         std::unique_lock lock(m_mutex);
-        while (m_wake.wait(lock, stop, [&] { return m_drain && m_pass != joined; })) {
+        while (true) {
+            m_wake.wait(lock, [&] { return m_drain && m_pass != joined; });
             joined = m_pass;
             const std::function<void()>& drain = *m_drain;
             ++m_inPass;
@@ -83,13 +86,11 @@ private:
 
     std::mutex m_passMutex;
     std::mutex m_mutex;
-    std::condition_variable_any m_wake;
+    std::condition_variable m_wake;
     std::condition_variable m_done;
     const std::function<void()>* m_drain = nullptr;
     std::uint64_t m_pass = 0;
     std::size_t m_inPass = 0;
-    // Last, so that the helpers are stopped and joined before what they use goes.
-    std::vector<std::jthread> m_helpers;
 };
 
 // Calls `work` with every index below `count`, spread over the pool's threads that each take the
