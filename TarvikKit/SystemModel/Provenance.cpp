@@ -24,6 +24,20 @@ TarvikBrainState TarvikProvenance::state(const TarvikFileView& view) const
 
 namespace TarvikFingerprint {
 
+namespace {
+
+// A path and its file's hash as the digest takes them, each ended by a zero byte.
+void addPair(tarvik::Sha256& digest, std::string_view path, std::string_view hash)
+{
+    static constexpr char zero[1] = {'\0'};
+    digest.update(path);
+    digest.update({zero, 1});
+    digest.update(hash);
+    digest.update({zero, 1});
+}
+
+} // namespace
+
 std::string of(std::vector<std::pair<std::string, std::string>> pairs)
 {
     // Ordered by the normalised path, so that the same name typed composed or decomposed sorts alike;
@@ -38,18 +52,21 @@ std::string of(std::vector<std::pair<std::string, std::string>> pairs)
     }
     std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     tarvik::Sha256 digest;
-    static constexpr char zero[1] = {'\0'};
-    for (const auto& [key, index] : keys) {
-        digest.update(pairs[index].first);
-        digest.update({zero, 1});
-        digest.update(pairs[index].second);
-        digest.update({zero, 1});
-    }
+    for (const auto& [key, index] : keys)
+        addPair(digest, pairs[index].first, pairs[index].second);
     return "sha256:" + digest.finishHex();
 }
 
 std::string of(const std::vector<std::string>& inputs, const std::map<std::string, std::string>& hashes)
 {
+    // Most facts come from one file, and a folder's thousands of them are each fingerprinted when
+    // built and again when checked: one pair needs no order and no copies.
+    if (inputs.size() == 1) {
+        const auto found = hashes.find(inputs.front());
+        tarvik::Sha256 digest;
+        addPair(digest, inputs.front(), found == hashes.end() ? std::string_view() : found->second);
+        return "sha256:" + digest.finishHex();
+    }
     std::vector<std::pair<std::string, std::string>> pairs;
     pairs.reserve(inputs.size());
     for (const std::string& path : inputs) {

@@ -8,9 +8,11 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -23,18 +25,84 @@ namespace {
 
 using Hashes = std::map<std::string, std::string>;
 
-// Calls `work` with every index below `count`, spread over a few threads that
-// each take the next index left; a folder's thousands of files are hashed and
-// scanned independently of one another. The first failure is thrown here.
+// Helper threads started once for every build: each pass of a build over a folder's thousands of
+// files would otherwise start and stop its own, and on a busy computer starting them costs as much as
+// a pass. One pass runs at a time; a second caller waits for it.
+class BuilderPool {
+public:
+    static BuilderPool& shared()
+    {
+        // Never destroyed: a build still running on another thread as the process ends goes on
+        // using it.
+        static BuilderPool* const pool = new BuilderPool;
+        return *pool;
+    }
+
+    // Runs `drain` on the caller and on every helper free to join, and returns once none is in it.
+    // `drain` takes work until none is left, so a helper that comes late finds none and the caller
+    // alone may do it all.
+    void run(const std::function<void()>& drain)
+    {
+        const std::lock_guard onePass(m_passMutex);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_drain = &drain;
+            ++m_pass;
+        }
+        m_wake.notify_all();
+        drain();
+        std::unique_lock lock(m_mutex);
+        m_drain = nullptr;
+        m_done.wait(lock, [&] { return m_inPass == 0; });
+    }
+
+    BuilderPool(const BuilderPool&) = delete;
+    BuilderPool& operator=(const BuilderPool&) = delete;
+
+private:
+    BuilderPool()
+    {
+        const std::size_t helpers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1;
+        for (std::size_t helper = 0; helper < helpers; ++helper)
+            std::thread([this] { help(); }).detach();
+    }
+
+    void help()
+    {
+        std::uint64_t joined = 0;
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_wake.wait(lock, [&] { return m_drain && m_pass != joined; });
+            joined = m_pass;
+            const std::function<void()>& drain = *m_drain;
+            ++m_inPass;
+            lock.unlock();
+            drain();
+            lock.lock();
+            if (--m_inPass == 0)
+                m_done.notify_all();
+        }
+    }
+
+    std::mutex m_passMutex;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    const std::function<void()>* m_drain = nullptr;
+    std::uint64_t m_pass = 0;
+    std::size_t m_inPass = 0;
+};
+
+// Calls `work` with every index below `count`, spread over the pool's threads that each take the
+// next index left; a folder's thousands of files are hashed and scanned independently of one
+// another. The first failure is thrown here.
 template <class Work>
 void builderInParallel(std::size_t count, const Work& work)
 {
-    const std::size_t threads = std::min<std::size_t>(
-        {std::max(1u, std::thread::hardware_concurrency()), std::size_t{8}, count});
     std::atomic<std::size_t> next{0};
     std::mutex failureMutex;
     std::exception_ptr failure;
-    const auto drain = [&] {
+    const std::function<void()> drain = [&] {
         try {
             for (std::size_t index = next++; index < count; index = next++)
                 work(index);
@@ -45,12 +113,10 @@ void builderInParallel(std::size_t count, const Work& work)
             next = count;
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t helper = 1; helper < threads; ++helper)
-            helpers.emplace_back(drain);
+    if (count > 1)
+        BuilderPool::shared().run(drain);
+    else
         drain();
-    }
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -62,10 +128,17 @@ std::string_view fileNameOf(std::string_view path)
     return pieces.empty() ? path : pieces.back();
 }
 
-TarvikProvenance derived(const tarvik::Clock& clock, const std::string& sourceRef, std::string fingerprint,
+TarvikProvenance derived(tarvik::Date at, const std::string& sourceRef, std::string fingerprint,
                          std::vector<std::string> inputs)
 {
-    return {TarvikProvenanceKind::derived, clock.now(), sourceRef, std::move(fingerprint), std::move(inputs)};
+    return {TarvikProvenanceKind::derived, at, sourceRef, std::move(fingerprint), std::move(inputs)};
+}
+
+// A code file's component name: its file name up to the first ".".
+std::string_view componentName(std::string_view path)
+{
+    const std::string_view fileName = fileNameOf(path);
+    return fileName.substr(0, fileName.find('.'));
 }
 
 TarvikDNA dna(const TarvikAppDocument& document, const tarvik::Clock& clock)
@@ -297,36 +370,6 @@ bool isWordName(std::string_view name)
     return std::all_of(characters.begin(), characters.end(), isWordCharacter);
 }
 
-std::vector<TarvikComponent> components(const std::vector<const TarvikSourceFile*>& code,
-                                        const std::vector<std::string>& fingerprints, const std::string& sourceRef,
-                                        const tarvik::Clock& clock)
-{
-    std::vector<TarvikComponent> made;
-    made.reserve(code.size());
-    for (std::size_t index = 0; index < code.size(); ++index) {
-        const TarvikSourceFile* const file = code[index];
-        const std::string_view fileName = fileNameOf(file->path);
-        const std::string name(fileName.substr(0, fileName.find('.')));
-        made.push_back({file->path,
-                        name,
-                        kind(file->path),
-                        "",
-                        {file->path},
-                        {},
-                        {},
-                        derived(clock, sourceRef, fingerprints[index], {file->path})});
-    }
-    // Ordered by id, each record moved once.
-    std::vector<std::size_t> order(made.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return made[a].id < made[b].id; });
-    std::vector<TarvikComponent> result;
-    result.reserve(made.size());
-    for (const std::size_t index : order)
-        result.push_back(std::move(made[index]));
-    return result;
-}
-
 // What a word run of a line may stand for: a name made of word characters alone,
 // and the names with other characters whose longest word run it is. Such a name
 // occurs in a line only where the line holds each of its word runs as a whole
@@ -368,11 +411,12 @@ struct BuilderMentionTables {
     BuilderMentionTables(const BuilderMentionTables&) = delete;
     BuilderMentionTables& operator=(const BuilderMentionTables&) = delete;
 
-    explicit BuilderMentionTables(const std::vector<TarvikComponent>& components)
+    // Every code file is a component, its path the id.
+    explicit BuilderMentionTables(const std::vector<const TarvikSourceFile*>& code)
     {
-        for (const TarvikComponent& component : components) {
-            known.insert(component.id);
-            idsByName[component.name].push_back(component.id);
+        for (const TarvikSourceFile* file : code) {
+            known.insert(file->path);
+            idsByName[std::string(componentName(file->path))].push_back(file->path);
         }
         for (const auto& [name, ids] : idsByName) {
             if (ids.size() != 1 || name.empty())
@@ -565,14 +609,18 @@ std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const Build
         const std::string_view line = contents.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
+        // A comment is read for an import alone, which needs no pass over its bytes first.
+        if (isComment(line)) {
+            if (const auto imported = importedPath(line, path, tables.known))
+                add(*tables.known.find(*imported), lineNumber);
+            continue;
+        }
         const std::uint8_t seen = bytes.take(line);
         if (seen & builderQuoteByte)
             if (const auto imported = importedPath(line, path, tables.known)) {
                 add(*tables.known.find(*imported), lineNumber);
                 continue;
             }
-        if (isComment(line))
-            continue;
         candidates.assign(tables.runlessNames.begin(), tables.runlessNames.end());
         // A line with wider characters is taken in whole characters instead.
         if (seen & builderWideByte)
@@ -587,44 +635,101 @@ std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const Build
     return result;
 }
 
-std::vector<TarvikEdge> edges(const std::vector<const TarvikSourceFile*>& code,
-                              const std::vector<TarvikComponent>& components,
-                              const std::vector<std::string>& fingerprints, const std::string& sourceRef,
-                              const tarvik::Clock& clock)
-{
-    const BuilderMentionTables tables(components);
-    std::vector<std::vector<BuilderMention>> mentioned(code.size());
-    builderInParallel(code.size(), [&](std::size_t index) { mentioned[index] = mentionsIn(*code[index], tables); });
+// The facts one code file gives: its component and an edge to each file it imports or names, in
+// the order first found.
+struct BuilderFileFacts {
+    TarvikComponent component;
+    std::vector<TarvikEdge> edges;
+};
 
-    // An edge for every mention, in the order of the files, each with its id made once.
-    std::vector<TarvikEdge> all;
-    std::vector<std::string> ids;
-    for (std::size_t index = 0; index < code.size(); ++index) {
-        const std::string& path = code[index]->path;
-        for (const auto& [to, lineNumber] : mentioned[index]) {
-            all.push_back({path,
-                           *to,
-                           TarvikEdgeKind::depends,
-                           {path + ":" + std::to_string(lineNumber)},
-                           derived(clock, sourceRef, fingerprints[index], {path})});
-            ids.push_back(all.back().id());
+BuilderFileFacts factsOf(const TarvikSourceFile& file, const BuilderMentionTables& tables, const Hashes& hashes,
+                         tarvik::Date at, const std::string& sourceRef)
+{
+    const std::string& path = file.path;
+    // The same for the component and every edge from it.
+    const std::string fingerprint = TarvikFingerprint::of({path}, hashes);
+    BuilderFileFacts facts{{path,
+                            std::string(componentName(path)),
+                            kind(path),
+                            "",
+                            {path},
+                            {},
+                            {},
+                            derived(at, sourceRef, fingerprint, {path})},
+                           {}};
+    const auto mentioned = mentionsIn(file, tables);
+    facts.edges.reserve(mentioned.size());
+    for (const auto& [to, lineNumber] : mentioned) {
+        // Filled in place: a record built from braces copies each of its lists' strings once more.
+        TarvikEdge& edge = facts.edges.emplace_back();
+        edge.from = path;
+        edge.to = *to;
+        edge.kind = TarvikEdgeKind::depends;
+        std::string& evidence = edge.evidence.emplace_back();
+        const std::string line = std::to_string(lineNumber);
+        evidence.reserve(path.size() + 1 + line.size());
+        evidence.append(path).append(":").append(line);
+        edge.provenance = derived(at, sourceRef, fingerprint, {path});
+    }
+    return facts;
+}
+
+// The order of edge ids ("from->to:kind") found without making them: most edges of a large folder
+// share long paths, and making each id costs more than comparing the pieces in place.
+int compareIds(const TarvikEdge& left, const TarvikEdge& right)
+{
+    const std::array<std::string_view, 5> a{left.from, "->", left.to, ":", tarvik::rawName(left.kind)};
+    const std::array<std::string_view, 5> b{right.from, "->", right.to, ":", tarvik::rawName(right.kind)};
+    std::size_t pieceA = 0, pieceB = 0, atA = 0, atB = 0;
+    while (true) {
+        while (pieceA < a.size() && atA == a[pieceA].size()) {
+            ++pieceA;
+            atA = 0;
         }
+        while (pieceB < b.size() && atB == b[pieceB].size()) {
+            ++pieceB;
+            atB = 0;
+        }
+        if (pieceA == a.size() || pieceB == b.size())
+            return (pieceA == a.size() ? 0 : 1) - (pieceB == b.size() ? 0 : 1);
+        const std::size_t length = std::min(a[pieceA].size() - atA, b[pieceB].size() - atB);
+        if (const int order = a[pieceA].substr(atA, length).compare(b[pieceB].substr(atB, length)); order != 0)
+            return order;
+        atA += length;
+        atB += length;
     }
-    // Ordered by id, the records staying where they are; of two files with one path the first
-    // stands.
-    std::vector<std::size_t> order(all.size());
+}
+
+// Every code file's facts, made in one pass over the files, then ordered by id.
+void codeSystem(const std::vector<const TarvikSourceFile*>& code, const Hashes& hashes, tarvik::Date at,
+                const std::string& sourceRef, std::vector<TarvikComponent>& components, std::vector<TarvikEdge>& edges)
+{
+    const BuilderMentionTables tables(code);
+    std::vector<BuilderFileFacts> facts(code.size());
+    builderInParallel(code.size(),
+                      [&](std::size_t index) { facts[index] = factsOf(*code[index], tables, hashes, at, sourceRef); });
+
+    // Ordered by id, each record moved once.
+    std::vector<std::size_t> order(facts.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
-    std::vector<TarvikEdge> result;
-    result.reserve(all.size());
-    const std::string* previous = nullptr;
-    for (const std::size_t at : order) {
-        if (previous && *previous == ids[at])
-            continue;
-        previous = &ids[at];
-        result.push_back(std::move(all[at]));
-    }
-    return result;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return facts[a].component.id < facts[b].component.id; });
+    components.reserve(facts.size());
+    for (const std::size_t index : order)
+        components.push_back(std::move(facts[index].component));
+
+    // In the order of the files and then of their mentions, so that of two files with one path the
+    // first's edge stands.
+    std::vector<TarvikEdge*> all;
+    for (BuilderFileFacts& file : facts)
+        for (TarvikEdge& edge : file.edges)
+            all.push_back(&edge);
+    std::stable_sort(all.begin(), all.end(),
+                     [](const TarvikEdge* a, const TarvikEdge* b) { return compareIds(*a, *b) < 0; });
+    edges.reserve(all.size());
+    for (TarvikEdge* const edge : all)
+        if (edges.empty() || compareIds(edges.back(), *edge) != 0)
+            edges.push_back(std::move(*edge));
 }
 
 void collectionsIn(const tarvik::json::Value& value, const std::set<std::string>& names, std::set<std::string>& found)
@@ -665,7 +770,7 @@ void documentSystem(const TarvikAppDocument& document, const std::string& source
                               {path},
                               {},
                               {},
-                              derived(clock, sourceRef, documentHash, {path})});
+                              derived(clock.now(), sourceRef, documentHash, {path})});
     }
     for (const TarvikScreenDoc& screen : document.screens) {
         const std::string path = "screens/" + screen.id;
@@ -676,7 +781,7 @@ void documentSystem(const TarvikAppDocument& document, const std::string& source
                               {path},
                               {},
                               {},
-                              derived(clock, sourceRef, documentHash, {path})});
+                              derived(clock.now(), sourceRef, documentHash, {path})});
         std::set<std::string> referenced;
         try {
             // Through text and back, as the element tree would travel, so the walk
@@ -691,7 +796,7 @@ void documentSystem(const TarvikAppDocument& document, const std::string& source
                              "data/" + collection,
                              TarvikEdgeKind::reads,
                              {path},
-                             derived(clock, sourceRef, documentHash, {path})});
+                             derived(clock.now(), sourceRef, documentHash, {path})});
     }
     std::stable_sort(components.begin(), components.end(),
                      [](const TarvikComponent& a, const TarvikComponent& b) { return a.id < b.id; });
@@ -729,19 +834,11 @@ TarvikBrain brain(const TarvikAppDocument& from, const Hashes& hashes, const tar
     for (const TarvikSourceFile& file : sources)
         if (file.language().isCode())
             code.push_back(&file);
-    // A file's fingerprint is the same for its component and every edge from it: made once, in the
-    // order of `code`.
-    std::vector<std::string> fingerprints(code.size());
-    builderInParallel(code.size(), [&](std::size_t index) {
-        fingerprints[index] = TarvikFingerprint::of({code[index]->path}, hashes);
-    });
-
     TarvikBrain result;
     result.projectID = projectID;
     result.name = from.name;
     result.sourceRef = sourceRef;
-    result.components = components(code, fingerprints, sourceRef, clock);
-    result.edges = edges(code, result.components, fingerprints, sourceRef, clock);
+    codeSystem(code, hashes, clock.now(), sourceRef, result.components, result.edges);
     if (result.components.empty()) {
         result.edges.clear();
         documentSystem(from, sourceRef, clock, result.components, result.edges);

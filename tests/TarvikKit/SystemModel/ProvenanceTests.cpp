@@ -14,7 +14,8 @@ using State = TarvikBrainState;
 // Digests computed outside this code base (Python's hashlib) over the bytes the format prescribes.
 constexpr const char* emptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 constexpr const char* a1b2Digest =
-    "37664b19301f46515688d5a22cb9ee1852e0b6443e28c7f36340a13962f0c4f7"; // a\0 1\0 b\0 2\0
+    "37664b19301f46515688d5a22cb9ee1852e0b6443e28c7f36340a13962f0c4f7";                              // a\0 1\0 b\0 2\0
+constexpr const char* a1Digest = "8bf19097aa1a235b67bc19aeb90770185deaaf102d9fdf4a1d43ed63f5fa42d3"; // a\0 1\0
 constexpr const char* aMissingDigest = "ea6fde9e840d240a4f5df3d85b5ad6183060057bd18dff9c453ba4061117f83b"; // a\0 \0
 
 TEST(FingerprintTest, HashesSortedPathsAndHashesWithZeroBytesBetween)
@@ -24,6 +25,8 @@ TEST(FingerprintTest, HashesSortedPathsAndHashesWithZeroBytesBetween)
               std::string("sha256:") + emptyDigest);
     EXPECT_EQ(TarvikFingerprint::of({{"b", "2"}, {"a", "1"}}), std::string("sha256:") + a1b2Digest);
     EXPECT_EQ(TarvikFingerprint::of({{"a", "1"}, {"b", "2"}}), std::string("sha256:") + a1b2Digest);
+    EXPECT_EQ(TarvikFingerprint::of(std::vector<std::string>{"a"}, {{"a", "1"}, {"b", "2"}}),
+              std::string("sha256:") + a1Digest);
     EXPECT_EQ(TarvikFingerprint::of(std::vector<std::string>{"a"}, {{"b", "2"}}),
               std::string("sha256:") + aMissingDigest)
         << "a path missing from the map counts with the empty hash";

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <set>
+#include <thread>
 
 // Named, so that its helpers stay apart from other test files built in the same unit.
 namespace brain_builder_tests {
@@ -168,6 +169,35 @@ TEST(BrainBuilderTest, AFileWithNoCodeBuildsFromTheDocumentInstead)
         EXPECT_EQ(component.provenance.fingerprint, documentHash);
     EXPECT_EQ(brain.edges.front().kind, TarvikEdgeKind::reads);
     EXPECT_EQ(brain.edges.front().provenance.inputs, std::vector<std::string>{"screens/home"});
+}
+
+TEST(BrainBuilderTest, BrainsBuiltAtOnceOnTwoThreadsAreEachTheBrainBuiltAlone)
+{
+    // Two folders whose files name one another in different patterns, each large enough that the
+    // builds share the helper threads while both run.
+    const auto folder = [](const std::string& prefix, std::size_t step) {
+        std::vector<TarvikSourceFile> files;
+        for (std::size_t at = 0; at < 300; ++at) {
+            std::string text;
+            for (std::size_t line = 0; line < 20; ++line)
+                text += "let v = " + prefix + std::to_string((at * step + line) % 300) + ".value;\n";
+            files.emplace_back("src/" + prefix + std::to_string(at) + ".ts", text);
+        }
+        return files;
+    };
+    const auto first = folder("Order", 7);
+    const auto second = folder("Invoice", 3);
+    const TarvikBrain firstAlone = build(first);
+    const TarvikBrain secondAlone = build(second);
+    bool secondAlwaysSame = true;
+    std::thread other([&] {
+        for (int round = 0; round < 5; ++round)
+            secondAlwaysSame = secondAlwaysSame && build(second) == secondAlone;
+    });
+    for (int round = 0; round < 5; ++round)
+        EXPECT_EQ(build(first), firstAlone);
+    other.join();
+    EXPECT_TRUE(secondAlwaysSame);
 }
 
 // The mention rule read literally: every unique name searched in every line that is not a comment,
