@@ -550,6 +550,49 @@ bool samePicture(const PictureKey& first, const PictureKey& second)
     return true;
 }
 
+// The middle of a picture that is all one colour, opaque or clear (a card's face inside its rounded
+// corners, the inside of an outline): copying the picture is then a fill there, or nothing, and
+// copies of the bands around it. Blending each of those pixels over the target cost more than the
+// rest of the frame.
+struct Interior {
+    QRect area; // in the picture's pixels; empty when there is none worth the split
+    QRgb colour = 0;
+};
+
+Interior interiorOf(const QImage& picture)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    if (picture.format() != QImage::Format_ARGB32_Premultiplied || width < 3 || height < 3)
+        return {};
+    const auto row = [&](int y) { return reinterpret_cast<const QRgb*>(picture.constScanLine(y)); };
+    const int middleX = width / 2;
+    const int middleY = height / 2;
+    const QRgb colour = row(middleY)[middleX];
+    if (qAlpha(colour) != 0 && qAlpha(colour) != 255)
+        return {};
+    int left = middleX;
+    int right = middleX;
+    while (left > 0 && row(middleY)[left - 1] == colour)
+        --left;
+    while (right + 1 < width && row(middleY)[right + 1] == colour)
+        ++right;
+    const auto uniform = [&](int y) {
+        return std::all_of(row(y) + left, row(y) + right + 1, [&](QRgb pixel) { return pixel == colour; });
+    };
+    int top = middleY;
+    int bottom = middleY;
+    while (top > 0 && uniform(top - 1))
+        --top;
+    while (bottom + 1 < height && uniform(bottom + 1))
+        ++bottom;
+    const QRect area(QPoint(left, top), QPoint(right, bottom));
+    // A small middle saves less than the extra copies cost.
+    if (2 * qint64(area.width()) * area.height() < qint64(width) * height)
+        return {};
+    return {area, colour};
+}
+
 // Drawings made again as they were (a canvas that did not change, one shape repeated in many
 // places as a grid of like tiles, a shape under a rounded clip) kept as the pixels they came to:
 // drawing them again path by path costs far more than copying, and under a shaped clip Qt shares
@@ -560,6 +603,7 @@ public:
     struct Entry {
         PictureKey key;
         QImage picture; // null while the drawing has been seen only once
+        Interior interior;
     };
     // The entry for what `key` describes, made the most recent; null when there is none.
     Entry* find(const PictureKey& key)
@@ -572,15 +616,17 @@ public:
         }
         return nullptr;
     }
-    void keep(PictureKey key, QImage picture)
+    Entry& keep(PictureKey key, QImage picture)
     {
-        m_kept.push_front({std::move(key), {}});
+        m_kept.push_front({std::move(key), {}, {}});
         show(m_kept.front(), std::move(picture));
+        return m_kept.front();
     }
     // Gives the most recent entry its picture.
     void show(Entry& entry, QImage picture)
     {
         m_bytes += picture.sizeInBytes() - entry.picture.sizeInBytes();
+        entry.interior = interiorOf(picture);
         entry.picture = std::move(picture);
         while (m_kept.size() > 1 && (m_kept.size() > maximumCount || m_bytes > maximumBytes)) {
             m_bytes -= m_kept.back().picture.sizeInBytes();
@@ -618,7 +664,7 @@ QImage clippedPicture(const QImage& picture, const std::vector<QPainterPath>& cl
 
 // Copies a picture to `at` (device pixels) under the rectangle clips.
 void blit(QPainter& painter, const QImage& picture, QPoint at, const DeviceClips& clips, double opacity,
-          QPainter::CompositionMode composition)
+          QPainter::CompositionMode composition, const Interior& interior = {})
 {
     painter.resetTransform();
     if (clips.rectangles.empty())
@@ -630,7 +676,25 @@ void blit(QPainter& painter, const QImage& picture, QPoint at, const DeviceClips
     // Nothing is sampled on whole pixels; with smoothing asked for, Qt would blend the picture
     // span by span instead of row by row.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(at, picture);
+    // Over the target unfaded, an opaque pixel replaces what lies below and a clear one leaves it.
+    const QRect& middle = interior.area;
+    if (middle.isEmpty() || opacity != 1 || composition != QPainter::CompositionMode_SourceOver) {
+        painter.drawImage(at, picture);
+        return;
+    }
+    const QPoint last(picture.width() - 1, picture.height() - 1);
+    const QRect bands[] = {
+        QRect(QPoint(0, 0), QPoint(last.x(), middle.top() - 1)),
+        QRect(QPoint(0, middle.bottom() + 1), last),
+        QRect(QPoint(0, middle.top()), QPoint(middle.left() - 1, middle.bottom())),
+        QRect(QPoint(middle.right() + 1, middle.top()), QPoint(last.x(), middle.bottom())),
+    };
+    for (const QRect& band : bands) {
+        if (!band.isEmpty())
+            painter.drawImage(at + band.topLeft(), picture, band);
+    }
+    if (qAlpha(interior.colour) == 255)
+        painter.fillRect(middle.translated(at), QColor::fromRgb(interior.colour));
 }
 
 std::vector<QPainterPath> inPicture(const std::vector<QPainterPath>& shapes, QPoint origin)
@@ -696,15 +760,18 @@ void replayLayer(const std::shared_ptr<const Layer>& shared, const PaintState& s
         const DeviceClips clips = deviceClips(state, entry);
         PictureKey key{area.size(), inner.base, inPicture(clips.shapes, area.topLeft()), shared, std::nullopt, {}};
         const Pictures::Entry* found = keepable ? pictures().find(key) : nullptr;
-        QImage picture;
+        const double opacity = entry.opacity * state.opacity * fx.opacity;
         if (found && !found->picture.isNull()) {
-            picture = found->picture;
-        } else {
-            picture = clippedPicture(layerPicture(layer, target, inner, area), key.clips, state.hints);
-            if (keepable)
-                pictures().keep(std::move(key), picture);
+            blit(painter, found->picture, area.topLeft(), clips, opacity, composition, found->interior);
+            return;
         }
-        blit(painter, picture, area.topLeft(), clips, entry.opacity * state.opacity * fx.opacity, composition);
+        QImage picture = clippedPicture(layerPicture(layer, target, inner, area), key.clips, state.hints);
+        if (!keepable) {
+            blit(painter, picture, area.topLeft(), clips, opacity, composition);
+            return;
+        }
+        const Pictures::Entry& kept = pictures().keep(std::move(key), std::move(picture));
+        blit(painter, kept.picture, area.topLeft(), clips, opacity, composition, kept.interior);
         return;
     }
     const QImage layerImage = layerPicture(layer, target, inner, area);
@@ -775,17 +842,17 @@ bool drawnFromPicture(const PathItem& item, const PaintState& state, const Repla
         painter.end();
         return picture;
     };
-    QImage picture;
+    const double opacity = entry.opacity * state.opacity;
     if (Pictures::Entry* found = pictures().find(key)) {
         if (found->picture.isNull())
             pictures().show(*found, draw(found->key));
-        picture = found->picture;
+        blit(target.painter, found->picture, area.topLeft(), clips, opacity, QPainter::CompositionMode_SourceOver,
+             found->interior);
     } else {
-        picture = draw(key);
+        const QImage picture = draw(key);
         pictures().keep(std::move(key), {});
+        blit(target.painter, picture, area.topLeft(), clips, opacity, QPainter::CompositionMode_SourceOver);
     }
-    blit(target.painter, picture, area.topLeft(), clips, entry.opacity * state.opacity,
-         QPainter::CompositionMode_SourceOver);
     return true;
 }
 
