@@ -569,7 +569,7 @@ Interior interiorOf(const QImage& picture)
     const int middleX = width / 2;
     const int middleY = height / 2;
     const QRgb colour = row(middleY)[middleX];
-    if (qAlpha(colour) != 0 && qAlpha(colour) != 255)
+    if (colour != 0 && qAlpha(colour) != 255)
         return {};
     int left = middleX;
     int right = middleX;
