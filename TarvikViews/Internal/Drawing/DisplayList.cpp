@@ -3,6 +3,7 @@
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 
 #include <QPaintDevice>
+#include <QRegion>
 #include <QTextItem>
 #include <QTextLayout>
 
@@ -552,10 +553,12 @@ bool samePicture(const PictureKey& first, const PictureKey& second)
 
 // The middle of a picture that is all one colour, opaque or clear (a card's face inside its rounded
 // corners, the inside of an outline): copying the picture is then a fill there, or nothing, and
-// copies of the bands around it. Blending each of those pixels over the target cost more than the
-// rest of the frame.
+// copies of the edges around it. Blending each of those pixels over the target cost more than the
+// rest of the frame. The middle is a cross of the widest band through the centre row and the
+// tallest through the centre column, so that rounded corners leave only their own squares to copy.
 struct Interior {
-    QRect area; // in the picture's pixels; empty when there is none worth the split
+    std::vector<QRect> middle; // in the picture's pixels, all `colour`; empty when no split is worth it
+    std::vector<QRect> edges;  // the rest of the picture
     QRgb colour = 0;
 };
 
@@ -565,32 +568,52 @@ Interior interiorOf(const QImage& picture)
     const int height = picture.height();
     if (picture.format() != QImage::Format_ARGB32_Premultiplied || width < 3 || height < 3)
         return {};
-    const auto row = [&](int y) { return reinterpret_cast<const QRgb*>(picture.constScanLine(y)); };
+    const uchar* const bits = picture.constBits();
+    const qsizetype stride = picture.bytesPerLine();
+    const auto at = [&](int x, int y) { return reinterpret_cast<const QRgb*>(bits + y * stride)[x]; };
     const int middleX = width / 2;
     const int middleY = height / 2;
-    const QRgb colour = row(middleY)[middleX];
+    const QRgb colour = at(middleX, middleY);
     if (colour != 0 && qAlpha(colour) != 255)
         return {};
-    int left = middleX;
-    int right = middleX;
-    while (left > 0 && row(middleY)[left - 1] == colour)
-        --left;
-    while (right + 1 < width && row(middleY)[right + 1] == colour)
-        ++right;
-    const auto uniform = [&](int y) {
-        return std::all_of(row(y) + left, row(y) + right + 1, [&](QRgb pixel) { return pixel == colour; });
+    // The longest run of `colour` through the centre along one axis, then as far across the other
+    // as every line of that run holds only `colour`.
+    const auto band = [&](bool across) {
+        const auto pixel = [&](int along, int side) { return across ? at(along, side) : at(side, along); };
+        const int length = across ? width : height;
+        const int breadth = across ? height : width;
+        const int centre = across ? middleX : middleY;
+        const int side = across ? middleY : middleX;
+        int first = centre;
+        int last = centre;
+        while (first > 0 && pixel(first - 1, side) == colour)
+            --first;
+        while (last + 1 < length && pixel(last + 1, side) == colour)
+            ++last;
+        const auto plain = [&](int line) {
+            for (int along = first; along <= last; ++along) {
+                if (pixel(along, line) != colour)
+                    return false;
+            }
+            return true;
+        };
+        int low = side;
+        int high = side;
+        while (low > 0 && plain(low - 1))
+            --low;
+        while (high + 1 < breadth && plain(high + 1))
+            ++high;
+        return across ? QRect(QPoint(first, low), QPoint(last, high)) : QRect(QPoint(low, first), QPoint(high, last));
     };
-    int top = middleY;
-    int bottom = middleY;
-    while (top > 0 && uniform(top - 1))
-        --top;
-    while (bottom + 1 < height && uniform(bottom + 1))
-        ++bottom;
-    const QRect area(QPoint(left, top), QPoint(right, bottom));
+    const QRegion middle = QRegion(band(true)).united(band(false));
+    qint64 area = 0;
+    for (const QRect& part : middle)
+        area += qint64(part.width()) * part.height();
     // A small middle saves less than the extra copies cost.
-    if (2 * qint64(area.width()) * area.height() < qint64(width) * height)
+    if (2 * area < qint64(width) * height)
         return {};
-    return {area, colour};
+    const QRegion edges = QRegion(picture.rect()).subtracted(middle);
+    return {{middle.begin(), middle.end()}, {edges.begin(), edges.end()}, colour};
 }
 
 // Drawings made again as they were (a canvas that did not change, one shape repeated in many
@@ -677,24 +700,16 @@ void blit(QPainter& painter, const QImage& picture, QPoint at, const DeviceClips
     // span by span instead of row by row.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     // Over the target unfaded, an opaque pixel replaces what lies below and a clear one leaves it.
-    const QRect& middle = interior.area;
-    if (middle.isEmpty() || opacity != 1 || composition != QPainter::CompositionMode_SourceOver) {
+    if (interior.middle.empty() || opacity != 1 || composition != QPainter::CompositionMode_SourceOver) {
         painter.drawImage(at, picture);
         return;
     }
-    const QPoint last(picture.width() - 1, picture.height() - 1);
-    const QRect bands[] = {
-        QRect(QPoint(0, 0), QPoint(last.x(), middle.top() - 1)),
-        QRect(QPoint(0, middle.bottom() + 1), last),
-        QRect(QPoint(0, middle.top()), QPoint(middle.left() - 1, middle.bottom())),
-        QRect(QPoint(middle.right() + 1, middle.top()), QPoint(last.x(), middle.bottom())),
-    };
-    for (const QRect& band : bands) {
-        if (!band.isEmpty())
-            painter.drawImage(at + band.topLeft(), picture, band);
+    for (const QRect& edge : interior.edges)
+        painter.drawImage(at + edge.topLeft(), picture, edge);
+    if (qAlpha(interior.colour) == 255) {
+        for (const QRect& part : interior.middle)
+            painter.fillRect(part.translated(at), QColor::fromRgb(interior.colour));
     }
-    if (qAlpha(interior.colour) == 255)
-        painter.fillRect(middle.translated(at), QColor::fromRgb(interior.colour));
 }
 
 std::vector<QPainterPath> inPicture(const std::vector<QPainterPath>& shapes, QPoint origin)
