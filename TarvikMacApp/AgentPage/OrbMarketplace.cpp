@@ -301,9 +301,9 @@ View TarvikOrbMarketplace::card(const std::string& id, Tab tab) const
     const bool statusShown = hired || onPublic;
 
     std::vector<View> face{area,
+                           // Unshown, the row holds only its spacer: it takes no height and draws nothing.
                            HStack({.alignment = VerticalAlignment::center, .spacing = 6}, std::move(status))
                                .frame({.height = statusShown ? 16.0 : 0.0})
-                               .opacity(statusShown ? 1 : 0)
                                .padding(Edge::top, statusShown ? 10 : 0),
                            Text(TarvikOrbCopy::name(id))
                                .font(Font::system(14.5, Font::Weight::semibold))

@@ -343,3 +343,39 @@ TEST(Repaint, AKeptPictureIsShownOnlyForTheSameDrawingInTheSamePlaceWithinAPixel
     EXPECT_GT(differingPixels(tileAt(image, 110), tileAt(image, 10)), 0);
     EXPECT_EQ(differingPixels(tileAt(image, 211), tileAt(image, 10)), 0);
 }
+
+// A kept picture whose middle is one opaque colour is copied as a fill there, and one whose middle
+// is clear as nothing there; either way the frame shows what drawing the picture whole would. The
+// backdrop changes colour across the shape, so a middle wrongly filled or cleared shows.
+TEST(Repaint, AKeptPictureShowsItsMiddleAndWhatLiesBehindItAsDrawnWhole)
+{
+    const View backdrop(LinearGradient{
+        {{{Color::hex(0xf4c02a), 0}, {Color::hex(0x2af4a0), 1}}}, UnitPoint::leading(), UnitPoint::trailing()});
+    const struct {
+        const char* name;
+        View shape;
+    } cases[] = {
+        {"an opaque middle", RoundedRectangle(12).fill(Color::hex(0x2a6df4))},
+        {"a clear middle", RoundedRectangle(4).stroke(Color::hex(0x2a6df5), 1)},
+        {"a middle that changes colour down the shape",
+         RoundedRectangle(12).fill(LinearGradient{{{{Color::red, 0}, {Color::blue, 1}}}})},
+        {"an opaque middle with a hole above its centre",
+         CustomShape([](Rect area) {
+             Path path = Path::roundedRect(area, 12);
+             path.addEllipse({area.x + area.width / 2 - 8, area.y + 12, 16, 12});
+             return path;
+         }).fill(Color::hex(0x2a6df7), FillStyle{.eoFill = true})},
+        {"a see-through middle", RoundedRectangle(12).fill(Color::hex(0x2a6df6).opacity(0.5))},
+    };
+    for (const auto& [name, shape] : cases) {
+        SCOPED_TRACE(name);
+        // The first frame draws the shape whole; the second keeps its picture; the third copies it.
+        std::vector<QImage> frames;
+        for (int frame = 0; frame < 3; ++frame) {
+            ImageHost host(ZStack({backdrop, shape.frame({.width = 120, .height = 72})}), {160, 100}, 2);
+            frames.push_back(host.render());
+        }
+        EXPECT_EQ(differingPixels(frames[1], frames[0]), 0);
+        EXPECT_EQ(differingPixels(frames[2], frames[0]), 0);
+    }
+}

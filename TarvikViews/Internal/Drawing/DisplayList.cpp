@@ -3,6 +3,7 @@
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 
 #include <QPaintDevice>
+#include <QRegion>
 #include <QTextItem>
 #include <QTextLayout>
 
@@ -550,6 +551,71 @@ bool samePicture(const PictureKey& first, const PictureKey& second)
     return true;
 }
 
+// The middle of a picture that is all one colour, opaque or clear (a card's face inside its rounded
+// corners, the inside of an outline): copying the picture is then a fill there, or nothing, and
+// copies of the edges around it. Blending each of those pixels over the target cost more than the
+// rest of the frame. The middle is a cross of the widest band through the centre row and the
+// tallest through the centre column, so that rounded corners leave only their own squares to copy.
+struct Interior {
+    std::vector<QRect> middle; // in the picture's pixels, all `colour`; empty when no split is worth it
+    std::vector<QRect> edges;  // the rest of the picture
+    QRgb colour = 0;
+};
+
+Interior interiorOf(const QImage& picture)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    if (picture.format() != QImage::Format_ARGB32_Premultiplied || width < 3 || height < 3)
+        return {};
+    const uchar* const bits = picture.constBits();
+    const qsizetype stride = picture.bytesPerLine();
+    const auto at = [&](int x, int y) { return reinterpret_cast<const QRgb*>(bits + y * stride)[x]; };
+    const int middleX = width / 2;
+    const int middleY = height / 2;
+    const QRgb colour = at(middleX, middleY);
+    if (colour != 0 && qAlpha(colour) != 255)
+        return {};
+    // The longest run of `colour` through the centre along one axis, then as far across the other
+    // as every line of that run holds only `colour`.
+    const auto band = [&](bool across) {
+        const auto pixel = [&](int along, int side) { return across ? at(along, side) : at(side, along); };
+        const int length = across ? width : height;
+        const int breadth = across ? height : width;
+        const int centre = across ? middleX : middleY;
+        const int side = across ? middleY : middleX;
+        int first = centre;
+        int last = centre;
+        while (first > 0 && pixel(first - 1, side) == colour)
+            --first;
+        while (last + 1 < length && pixel(last + 1, side) == colour)
+            ++last;
+        const auto plain = [&](int line) {
+            for (int along = first; along <= last; ++along) {
+                if (pixel(along, line) != colour)
+                    return false;
+            }
+            return true;
+        };
+        int low = side;
+        int high = side;
+        while (low > 0 && plain(low - 1))
+            --low;
+        while (high + 1 < breadth && plain(high + 1))
+            ++high;
+        return across ? QRect(QPoint(first, low), QPoint(last, high)) : QRect(QPoint(low, first), QPoint(high, last));
+    };
+    const QRegion middle = QRegion(band(true)).united(band(false));
+    qint64 area = 0;
+    for (const QRect& part : middle)
+        area += qint64(part.width()) * part.height();
+    // A small middle saves less than the extra copies cost.
+    if (2 * area < qint64(width) * height)
+        return {};
+    const QRegion edges = QRegion(picture.rect()).subtracted(middle);
+    return {{middle.begin(), middle.end()}, {edges.begin(), edges.end()}, colour};
+}
+
 // Drawings made again as they were (a canvas that did not change, one shape repeated in many
 // places as a grid of like tiles, a shape under a rounded clip) kept as the pixels they came to:
 // drawing them again path by path costs far more than copying, and under a shaped clip Qt shares
@@ -560,6 +626,7 @@ public:
     struct Entry {
         PictureKey key;
         QImage picture; // null while the drawing has been seen only once
+        Interior interior;
     };
     // The entry for what `key` describes, made the most recent; null when there is none.
     Entry* find(const PictureKey& key)
@@ -572,15 +639,17 @@ public:
         }
         return nullptr;
     }
-    void keep(PictureKey key, QImage picture)
+    Entry& keep(PictureKey key, QImage picture)
     {
-        m_kept.push_front({std::move(key), {}});
+        m_kept.push_front({std::move(key), {}, {}});
         show(m_kept.front(), std::move(picture));
+        return m_kept.front();
     }
     // Gives the most recent entry its picture.
     void show(Entry& entry, QImage picture)
     {
         m_bytes += picture.sizeInBytes() - entry.picture.sizeInBytes();
+        entry.interior = interiorOf(picture);
         entry.picture = std::move(picture);
         while (m_kept.size() > 1 && (m_kept.size() > maximumCount || m_bytes > maximumBytes)) {
             m_bytes -= m_kept.back().picture.sizeInBytes();
@@ -618,7 +687,7 @@ QImage clippedPicture(const QImage& picture, const std::vector<QPainterPath>& cl
 
 // Copies a picture to `at` (device pixels) under the rectangle clips.
 void blit(QPainter& painter, const QImage& picture, QPoint at, const DeviceClips& clips, double opacity,
-          QPainter::CompositionMode composition)
+          QPainter::CompositionMode composition, const Interior& interior = {})
 {
     painter.resetTransform();
     if (clips.rectangles.empty())
@@ -630,7 +699,17 @@ void blit(QPainter& painter, const QImage& picture, QPoint at, const DeviceClips
     // Nothing is sampled on whole pixels; with smoothing asked for, Qt would blend the picture
     // span by span instead of row by row.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(at, picture);
+    // Over the target unfaded, an opaque pixel replaces what lies below and a clear one leaves it.
+    if (interior.middle.empty() || opacity != 1 || composition != QPainter::CompositionMode_SourceOver) {
+        painter.drawImage(at, picture);
+        return;
+    }
+    for (const QRect& edge : interior.edges)
+        painter.drawImage(at + edge.topLeft(), picture, edge);
+    if (qAlpha(interior.colour) == 255) {
+        for (const QRect& part : interior.middle)
+            painter.fillRect(part.translated(at), QColor::fromRgb(interior.colour));
+    }
 }
 
 std::vector<QPainterPath> inPicture(const std::vector<QPainterPath>& shapes, QPoint origin)
@@ -696,15 +775,18 @@ void replayLayer(const std::shared_ptr<const Layer>& shared, const PaintState& s
         const DeviceClips clips = deviceClips(state, entry);
         PictureKey key{area.size(), inner.base, inPicture(clips.shapes, area.topLeft()), shared, std::nullopt, {}};
         const Pictures::Entry* found = keepable ? pictures().find(key) : nullptr;
-        QImage picture;
+        const double opacity = entry.opacity * state.opacity * fx.opacity;
         if (found && !found->picture.isNull()) {
-            picture = found->picture;
-        } else {
-            picture = clippedPicture(layerPicture(layer, target, inner, area), key.clips, state.hints);
-            if (keepable)
-                pictures().keep(std::move(key), picture);
+            blit(painter, found->picture, area.topLeft(), clips, opacity, composition, found->interior);
+            return;
         }
-        blit(painter, picture, area.topLeft(), clips, entry.opacity * state.opacity * fx.opacity, composition);
+        QImage picture = clippedPicture(layerPicture(layer, target, inner, area), key.clips, state.hints);
+        if (!keepable) {
+            blit(painter, picture, area.topLeft(), clips, opacity, composition);
+            return;
+        }
+        const Pictures::Entry& kept = pictures().keep(std::move(key), std::move(picture));
+        blit(painter, kept.picture, area.topLeft(), clips, opacity, composition, kept.interior);
         return;
     }
     const QImage layerImage = layerPicture(layer, target, inner, area);
@@ -775,17 +857,17 @@ bool drawnFromPicture(const PathItem& item, const PaintState& state, const Repla
         painter.end();
         return picture;
     };
-    QImage picture;
+    const double opacity = entry.opacity * state.opacity;
     if (Pictures::Entry* found = pictures().find(key)) {
         if (found->picture.isNull())
             pictures().show(*found, draw(found->key));
-        picture = found->picture;
+        blit(target.painter, found->picture, area.topLeft(), clips, opacity, QPainter::CompositionMode_SourceOver,
+             found->interior);
     } else {
-        picture = draw(key);
+        const QImage picture = draw(key);
         pictures().keep(std::move(key), {});
+        blit(target.painter, picture, area.topLeft(), clips, opacity, QPainter::CompositionMode_SourceOver);
     }
-    blit(target.painter, picture, area.topLeft(), clips, entry.opacity * state.opacity,
-         QPainter::CompositionMode_SourceOver);
     return true;
 }
 
