@@ -15,14 +15,13 @@
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Toolbar.hpp"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 using namespace tarvik::views;
 
 namespace {
-
-bool holds(const std::string& lowercased, const std::string& query)
-{
-    return lowercased.find(query) != std::string::npos;
-}
 
 std::string searchQuery(const std::string& search)
 {
@@ -43,12 +42,33 @@ std::vector<TarvikMacSidebar::SearchIndex::Match> everyFolder(const std::vector<
     return all;
 }
 
+// The folders the rows are made from, with each row's key in the list: a folder header's and
+// each chat's, by their places in `folders`.
+struct ListedLibrary {
+    std::vector<TarvikMacFolder> folders;
+    std::vector<std::string> folderKeys;
+    std::vector<std::vector<std::string>> chatKeys;
+
+    explicit ListedLibrary(std::vector<TarvikMacFolder> library) : folders(std::move(library))
+    {
+        folderKeys.reserve(folders.size());
+        chatKeys.reserve(folders.size());
+        for (const auto& folder : folders) {
+            folderKeys.push_back("folder." + folder.id.string());
+            std::vector<std::string>& keys = chatKeys.emplace_back();
+            keys.reserve(folder.chats.size());
+            for (const auto& chat : folder.chats)
+                keys.push_back(chat.id.string());
+        }
+    }
+};
+
 // The library as the list last read it, kept by the column from one change of the library to
-// the next so that keystrokes in the search reuse it: a copy of the folders the rows are made
-// from, and the search index, made at the first search after the change.
+// the next so that keystrokes in the search reuse it: a copy of the folders with the rows' keys,
+// and the search index, made at the first search after the change.
 struct LibrarySnapshot {
     std::uint64_t revision = 0;
-    std::shared_ptr<const std::vector<TarvikMacFolder>> folders;
+    std::shared_ptr<const ListedLibrary> library;
     std::shared_ptr<const TarvikMacSidebar::SearchIndex> index;
 };
 
@@ -75,19 +95,18 @@ View ChatRow::body() const
     const tarvik::Uuid chat = id;
     const tarvik::Uuid shownIn = folder;
     const Shape shape = RoundedRectangle(8);
-    std::vector<View> lines{macText(title, settings, 13, Font::Weight::medium, TarvikMacTone::primary).lineLimit(1)};
+    std::vector<View> lines{macText(title, settings, 13, Font::Weight::medium, TarvikMacTone::primary)};
     if (repoName)
-        lines.push_back(macText(*repoName, settings, 11, Font::Weight::regular, TarvikMacTone::tertiary).lineLimit(1));
-    const View label = HStack({.alignment = VerticalAlignment::center, .spacing = 7},
-                              {SystemImage(symbol)
-                                   .font(Font::system(10, Font::Weight::medium))
-                                   .foregroundColor(macTone(TarvikMacTone::tertiary, settings.theme))
-                                   .frame({.width = 13}),
-                               VStack({.alignment = HorizontalAlignment::leading, .spacing = 1}, std::move(lines)),
-                               Spacer(0)})
-                           .padding(EdgeInsets{.top = 5, .leading = 8, .bottom = 5, .trailing = 8})
-                           .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-                           .contentShape(shape);
+        lines.push_back(macText(*repoName, settings, 11, Font::Weight::regular, TarvikMacTone::tertiary));
+    const View label =
+        HStack({.alignment = VerticalAlignment::center, .spacing = 7},
+               {SystemImage(symbol)
+                    .font(Font::system(10, Font::Weight::medium))
+                    .foregroundColor(macTone(TarvikMacTone::tertiary, settings.theme))
+                    .frame({.width = 13}),
+                VStack({.alignment = HorizontalAlignment::leading, .spacing = 1}, std::move(lines)).lineLimit(1)})
+            .padding(EdgeInsets{.top = 5, .leading = 8, .bottom = 5, .trailing = 8})
+            .frame({.maxWidth = infinity, .alignment = Alignment::leading});
     // This desktop's context menus hold no submenus: "Move to" heads the folders it offers, each
     // item titled with the folder's name as it is.
     const auto menu = [owner, chat, shownIn] {
@@ -113,34 +132,81 @@ View ChatRow::body() const
 
 TarvikMacSidebar::SearchIndex::SearchIndex(const std::vector<TarvikMacFolder>& folders)
 {
-    m_folders.reserve(folders.size());
-    for (const auto& folder : folders) {
-        Folder keys{tarvik::text::lowercased(folder.name), {}};
-        keys.chats.reserve(folder.chats.size());
-        for (const auto& chat : folder.chats) {
-            const auto repo = chat.repoName();
-            keys.chats.push_back({tarvik::text::lowercased(chat.title),
-                                  repo ? std::optional<std::string>(tarvik::text::lowercased(*repo)) : std::nullopt});
+    const auto add = [this](const std::string& name, std::size_t folder, std::size_t chat) {
+        m_text += tarvik::text::lowercased(name);
+        m_text += '\0';
+        m_names.push_back({m_text.size() - 1, folder, chat});
+    };
+    for (std::size_t folder = 0; folder < folders.size(); ++folder) {
+        add(folders[folder].name, folder, std::string::npos);
+        const auto& chats = folders[folder].chats;
+        for (std::size_t chat = 0; chat < chats.size(); ++chat) {
+            add(chats[chat].title, folder, chat);
+            if (const auto repo = chats[chat].repoName())
+                add(*repo, folder, chat);
         }
-        m_folders.push_back(std::move(keys));
+        m_chatCounts.push_back(chats.size());
     }
+}
+
+std::vector<std::size_t> TarvikMacSidebar::SearchIndex::namesHolding(const std::string& query) const
+{
+    while (!m_recent.empty() && !query.starts_with(m_recent.back().first))
+        m_recent.pop_back();
+    if (!m_recent.empty() && m_recent.back().first == query)
+        return m_recent.back().second;
+    std::vector<std::size_t> holding;
+    if (!m_recent.empty()) {
+        const std::string_view text(m_text);
+        for (const std::size_t name : m_recent.back().second) {
+            const std::size_t start = name == 0 ? 0 : m_names[name - 1].end + 1;
+            if (text.substr(start, m_names[name].end - start).find(query) != std::string_view::npos)
+                holding.push_back(name);
+        }
+    } else {
+        std::size_t from = 0;
+        while (from < m_text.size()) {
+            const void* hit = ::memmem(m_text.data() + from, m_text.size() - from, query.data(), query.size());
+            if (!hit)
+                break;
+            const auto position = std::size_t(static_cast<const char*>(hit) - m_text.data());
+            const auto name = std::lower_bound(m_names.begin(), m_names.end(), position,
+                                               [](const Name& each, std::size_t at) { return each.end < at; });
+            from = name->end + 1;
+            // A query holding a NUL could run across two names: it holds in neither.
+            if (position + query.size() > name->end)
+                from = position + 1;
+            else
+                holding.push_back(std::size_t(name - m_names.begin()));
+        }
+    }
+    if (m_recent.size() == recentQueries)
+        m_recent.erase(m_recent.begin());
+    m_recent.emplace_back(query, holding);
+    return holding;
 }
 
 std::vector<TarvikMacSidebar::SearchIndex::Match> TarvikMacSidebar::SearchIndex::find(const std::string& search) const
 {
-    const std::string query = searchQuery(search);
     std::vector<Match> shown;
-    for (std::size_t folder = 0; folder < m_folders.size(); ++folder) {
-        const Folder& keys = m_folders[folder];
-        Match match{folder, {}};
-        const bool whole = holds(keys.name, query);
-        for (std::size_t chat = 0; chat < keys.chats.size(); ++chat) {
-            const Chat& chatKeys = keys.chats[chat];
-            if (whole || holds(chatKeys.title, query) || (chatKeys.repoName && holds(*chatKeys.repoName, query)))
-                match.chats.push_back(chat);
+    // A folder whose name holds the query shows every chat; the names after it in the folder only
+    // repeat that.
+    bool whole = false;
+    for (const std::size_t place : namesHolding(searchQuery(search))) {
+        const Name& name = m_names[place];
+        if (shown.empty() || shown.back().folder != name.folder) {
+            whole = false;
+            shown.push_back({name.folder, {}});
         }
-        if (whole || !match.chats.empty())
-            shown.push_back(std::move(match));
+        std::vector<std::size_t>& chats = shown.back().chats;
+        if (name.chat == std::string::npos) {
+            whole = true;
+            chats.resize(m_chatCounts[name.folder]);
+            for (std::size_t chat = 0; chat < chats.size(); ++chat)
+                chats[chat] = chat;
+        } else if (!whole && (chats.empty() || chats.back() != name.chat)) {
+            chats.push_back(name.chat);
+        }
     }
     return shown;
 }
@@ -230,15 +296,15 @@ View TarvikMacSidebar::list(ViewContext& context, const TarvikMacSettings& setti
                               .lazyState<std::shared_ptr<LibrarySnapshot>>(
                                   "library", [] { return std::make_shared<LibrarySnapshot>(); })
                               .get();
-    if (!snapshot->folders || snapshot->revision != model->library.revision())
-        *snapshot = {model->library.revision(),
-                     std::make_shared<const std::vector<TarvikMacFolder>>(model->library.peek().folders), nullptr};
-    const std::shared_ptr<const std::vector<TarvikMacFolder>> folders = snapshot->folders;
+    if (!snapshot->library || snapshot->revision != model->library.revision())
+        *snapshot = {model->library.revision(), std::make_shared<const ListedLibrary>(model->library.peek().folders),
+                     nullptr};
+    const std::shared_ptr<const ListedLibrary> library = snapshot->library;
     const std::string search = local.search.get();
     const bool queryActive = !searchQuery(search).empty();
     if (queryActive && !snapshot->index)
-        snapshot->index = std::make_shared<const SearchIndex>(*folders);
-    const auto shown = queryActive ? snapshot->index->find(search) : everyFolder(*folders);
+        snapshot->index = std::make_shared<const SearchIndex>(library->folders);
+    const auto shown = queryActive ? snapshot->index->find(search) : everyFolder(library->folders);
     if (shown.empty())
         return noResults(settings, search);
     // Each folder header and each chat is a row of its own, so that the lazy stack builds only the
@@ -253,7 +319,7 @@ View TarvikMacSidebar::list(ViewContext& context, const TarvikMacSettings& setti
     auto lines = std::make_shared<std::vector<Line>>();
     for (const auto& match : shown) {
         lines->push_back({match.folder, header, match.chats.size()});
-        if ((*folders)[match.folder].isExpanded || queryActive)
+        if (library->folders[match.folder].isExpanded || queryActive)
             for (const std::size_t chat : match.chats)
                 lines->push_back({match.folder, chat, 0});
     }
@@ -264,15 +330,14 @@ View TarvikMacSidebar::list(ViewContext& context, const TarvikMacSettings& setti
         LazyVStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
                    {ForEachIndexed(
                        lines->size(),
-                       [folders, lines](std::size_t index) {
+                       [library, lines](std::size_t index) {
                            const Line line = (*lines)[index];
-                           const TarvikMacFolder& folder = (*folders)[line.folder];
-                           return line.chat == header ? "folder." + folder.id.string()
-                                                      : folder.chats[line.chat].id.string();
+                           return line.chat == header ? library->folderKeys[line.folder]
+                                                      : library->chatKeys[line.folder][line.chat];
                        },
-                       [sidebar, settings, local, queryActive, folders, lines, openChat](std::size_t index) {
+                       [sidebar, settings, local, queryActive, library, lines, openChat](std::size_t index) {
                            const Line line = (*lines)[index];
-                           const TarvikMacFolder& folder = (*folders)[line.folder];
+                           const TarvikMacFolder& folder = library->folders[line.folder];
                            if (line.chat == header)
                                return sidebar
                                    .folderHeader(settings, local, folder, line.count, folder.isExpanded || queryActive)

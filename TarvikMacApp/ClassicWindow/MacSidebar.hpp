@@ -45,15 +45,25 @@ struct TarvikMacSidebar {
         std::vector<Match> find(const std::string& search) const;
 
     private:
-        struct Chat {
-            std::string title;
-            std::optional<std::string> repoName;
+        // Every folder name, then its chats' titles and repository names, lower-cased, one after
+        // another in library order and each ended by a NUL, so that a keystroke searches one text.
+        std::string m_text;
+        // Where each of those names ends in `m_text`, and what it names: a folder's own name
+        // (`chat` is npos) or a title or repository name of the chat at `chat` in `folder`.
+        struct Name {
+            std::size_t end;
+            std::size_t folder;
+            std::size_t chat;
         };
-        struct Folder {
-            std::string name;
-            std::vector<Chat> chats;
-        };
-        std::vector<Folder> m_folders;
+        std::vector<Name> m_names;
+        std::vector<std::size_t> m_chatCounts;
+        // The places in `m_names` of the names holding each recent query, each query beginning the
+        // next: a query typed on from one is looked for only in what it found, and one deleted back
+        // to is not looked for again. At most `recentQueries` are kept.
+        static constexpr std::size_t recentQueries = 32;
+        mutable std::vector<std::pair<std::string, std::vector<std::size_t>>> m_recent;
+
+        std::vector<std::size_t> namesHolding(const std::string& query) const;
     };
 
 private:

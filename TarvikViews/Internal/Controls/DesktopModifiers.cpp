@@ -162,7 +162,8 @@ View contextMenuContent(const std::vector<View>& items, Binding<bool> isOpen, Bi
     return wrapContent(menuContent(marked, isOpen), keyboard);
 }
 
-// A view with a context menu; the menu hangs from an empty anchor placed where the click was.
+// A view with a context menu; the menu hangs from an empty anchor placed where the click was. The
+// anchor is there only while the menu is open: a list of thousands of rows with menus builds none.
 struct ContextMenuView {
     View content;
     std::function<std::vector<View>()> makeItems;
@@ -172,6 +173,17 @@ struct ContextMenuView {
         Binding<Point> at = context.state<Point>("at", {});
         Binding<bool> fromKeyboard = context.state<bool>("fromKeyboard", false);
         Binding<int> highlighted = context.state<int>("highlighted", -1);
+        auto primitive = std::make_shared<ContextMenuPrimitive>();
+        primitive->open = [isOpen, at, fromKeyboard, highlighted](Point point, bool keyboard) {
+            at.set(point);
+            fromKeyboard.set(keyboard);
+            // From the keyboard the first item is highlighted at once, ready for Return.
+            highlighted.set(keyboard ? 0 : -1);
+            isOpen.set(true);
+        };
+        // The content keeps its place below the overlay whether the menu is open or not.
+        if (!isOpen.get())
+            return wrapContent(content.overlay(EmptyView(), Alignment::topLeading), primitive);
         // The menu is built only while it is shown, not at every update of the view it belongs to.
         const bool takesFocus = fromKeyboard.get();
         const Color accent = accentColor(context.environment());
@@ -181,14 +193,6 @@ struct ContextMenuView {
             [makeItems = makeItems, isOpen, highlighted, takesFocus, accent] {
                 return contextMenuContent(makeItems(), isOpen, highlighted, takesFocus, accent);
             });
-        auto primitive = std::make_shared<ContextMenuPrimitive>();
-        primitive->open = [isOpen, at, fromKeyboard, highlighted](Point point, bool keyboard) {
-            at.set(point);
-            fromKeyboard.set(keyboard);
-            // From the keyboard the first item is highlighted at once, ready for Return.
-            highlighted.set(keyboard ? 0 : -1);
-            isOpen.set(true);
-        };
         Point point = at.get();
         return wrapContent(
             content.overlay(anchor.offset(point.x, point.y).allowsHitTesting(false), Alignment::topLeading), primitive);

@@ -333,15 +333,14 @@ std::optional<double> finiteLength(std::optional<double> length)
     return length && std::isfinite(*length) ? length : std::nullopt;
 }
 
-} // namespace
-
-std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
-                                                   std::optional<double> proposedWidth,
-                                                   std::optional<double> proposedHeight)
+// `layoutText` for runs whose content key is `content`.
+std::shared_ptr<const TextLayoutResult> layoutKeyedText(const QString& content, const std::vector<TextRun>& runs,
+                                                        const EnvironmentValues& env,
+                                                        std::optional<double> proposedWidth,
+                                                        std::optional<double> proposedHeight)
 {
     const std::optional<double> width = finiteLength(proposedWidth);
     const std::optional<double> height = finiteLength(proposedHeight);
-    const QString content = contentKey(runs, env);
     auto limits = env.get<LineLimitKey>();
     TextAlignment alignment = env.get<MultilineTextAlignmentKey>();
     TruncationMode truncation = env.get<TruncationModeKey>();
@@ -489,6 +488,14 @@ std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& r
     return result;
 }
 
+} // namespace
+
+std::shared_ptr<const TextLayoutResult> layoutText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
+                                                   std::optional<double> width, std::optional<double> height)
+{
+    return layoutKeyedText(contentKey(runs, env), runs, env, width, height);
+}
+
 namespace {
 
 bool sameLook(const TextRun& a, const TextRun& b)
@@ -589,11 +596,13 @@ std::optional<PrefixLayout> layoutPrefix(const std::vector<TextRun>& runs, const
     return prefix;
 }
 
-Size measureSqueezedText(const std::vector<TextRun>& runs, const EnvironmentValues& env,
-                         std::optional<double> proposedHeight)
+namespace {
+
+// `measureSqueezedText` for runs whose content key is `content`.
+Size measureSqueezedKeyedText(const QString& content, const std::vector<TextRun>& runs, const EnvironmentValues& env,
+                              std::optional<double> proposedHeight)
 {
     const std::optional<double> height = finiteLength(proposedHeight);
-    const QString content = contentKey(runs, env);
     const QString fullKey = layoutKey(content, 0.0, height, env);
     TextLayoutCache& layouts = cache();
     if (auto found = layouts.find(fullKey))
@@ -617,6 +626,13 @@ Size measureSqueezedText(const std::vector<TextRun>& runs, const EnvironmentValu
     }
     layouts.insert(key, result);
     return result->size;
+}
+
+} // namespace
+
+Size measureSqueezedText(const std::vector<TextRun>& runs, const EnvironmentValues& env, std::optional<double> height)
+{
+    return measureSqueezedKeyedText(contentKey(runs, env), runs, env, height);
 }
 
 namespace {
@@ -733,11 +749,16 @@ struct TextPrimitive final : Primitive {
     }
     Size sizeThatFits(Node& node, ProposedSize proposal) const override
     {
-        if (proposal.width == 0.0)
-            return measureSqueezedText(runs, node.env, proposal.height);
+        if (proposal.width == 0.0) {
+            Measured& known = measuredIn(node.env);
+            const std::optional<double> height = finiteLength(proposal.height);
+            if (!known.squeezed || known.squeezed->first != height)
+                known.squeezed = {height, measureSqueezedKeyedText(contentOf(known), runs, node.env, height)};
+            return known.squeezed->second;
+        }
         if (const auto prefix = prefixLayout(node, proposal))
             return prefix->size;
-        return layoutText(runs, node.env, proposal.width, proposal.height)->size;
+        return laidOut(node, proposal)->size;
     }
     void place(Node&, Rect) const override {}
     std::optional<double> verticalGuide(Node& node, VerticalAlignment guide, Size size) const override
@@ -746,8 +767,45 @@ struct TextPrimitive final : Primitive {
             return std::nullopt;
         if (const auto prefix = prefixLayout(node, {size.width, size.height}))
             return guide.id == 3 ? prefix->firstBaseline : prefix->lastBaseline;
-        auto layout = layoutText(runs, node.env, size.width, size.height);
+        auto layout = laidOut(node, {size.width, size.height});
         return guide.id == 3 ? layout->firstBaseline : layout->lastBaseline;
+    }
+    // What this text measured in the environment it was last measured in: its key in the shared
+    // cache, its layout offered any size, which serves every proposal at least as wide as the cache
+    // would without a key built to find it there, and its height offered no width. Stacks ask a new
+    // row's text for several proposals, nearly all of them answered by its one line.
+    struct Measured {
+        std::optional<EnvironmentValues> env;
+        std::optional<QString> content;
+        std::shared_ptr<const TextLayoutResult> ideal;
+        std::optional<std::pair<std::optional<double>, Size>> squeezed;
+    };
+    mutable Measured measured;
+    Measured& measuredIn(const EnvironmentValues& env) const
+    {
+        if (!measured.env || !measured.env->sameStorage(env))
+            measured = {env, std::nullopt, nullptr, std::nullopt};
+        return measured;
+    }
+    const QString& contentOf(Measured& known) const
+    {
+        if (!known.content)
+            known.content = contentKey(runs, *known.env);
+        return *known.content;
+    }
+    std::shared_ptr<const TextLayoutResult> laidOut(const Node& node, ProposedSize proposal) const
+    {
+        Measured& known = measuredIn(node.env);
+        const std::optional<double> width = finiteLength(proposal.width);
+        const std::optional<double> height = finiteLength(proposal.height);
+        const auto& ideal = known.ideal;
+        const bool oneLine = ideal && (!ideal->layout || ideal->layout->lineCount() == 1);
+        if (ideal && !ideal->tail && (!width || *width >= ideal->size.width) && (!height || oneLine))
+            return ideal;
+        auto result = layoutKeyedText(contentOf(known), runs, node.env, width, height);
+        if (!width && !height)
+            known.ideal = result;
+        return result;
     }
     std::optional<PrefixLayout> prefixLayout(const Node& node, ProposedSize proposal) const
     {
@@ -766,8 +824,7 @@ struct TextPrimitive final : Primitive {
     }
     std::shared_ptr<const TextLayoutResult> shownLayout(const Node& node) const
     {
-        const ProposedSize used = usedProposal(node);
-        return layoutText(runs, node.env, used.width, used.height);
+        return laidOut(node, usedProposal(node));
     }
     void draw(Node& node, Painter& painter) const override
     {

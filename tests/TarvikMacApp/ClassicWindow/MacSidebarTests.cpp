@@ -71,6 +71,46 @@ TEST_F(MacSidebarTest, SearchKeepsMatchingFoldersWholeAndMatchingChatsWithCaseFo
     EXPECT_TRUE(host->contains(views::text("No chats yet"))) << "an empty library says so whatever is searched";
 }
 
+TEST_F(MacSidebarTest, ASearchTypedOnOrDeletedBackFindsWhatAFreshSearchFinds)
+{
+    const std::vector<TarvikMacFolder> folders{
+        folder("Alpha Team", {chat("one"), chat("two")}),
+        folder("Work",
+               {chat("Notes"), chat("ALPHA launch"), chat("Plan", TarvikRunLocation::thisMac(), "/src/alphabet")}),
+        folder("Greek", {chat("\u039f\u0394\u039f\u03a3"), chat("\u039f\u0394\u039f\u03a3\u0391")}),
+    };
+    const auto shownFor = [&](const std::vector<TarvikMacSidebar::SearchIndex::Match>& matches) {
+        std::vector<TarvikMacFolder> shown;
+        for (const auto& match : matches) {
+            shown.push_back({folders[match.folder].id, folders[match.folder].name, {}, true});
+            for (const std::size_t chat : match.chats)
+                shown.back().chats.push_back(folders[match.folder].chats[chat]);
+        }
+        return classic_sidebar_tests::names(shown);
+    };
+    struct Step {
+        std::string search;
+        std::vector<std::string> shown;
+    };
+    // One index through a person's typing: on from a query, back to one, and on again where the
+    // lower-cased query no longer begins with the last one (a final sigma turns medial). A query
+    // never runs from one name into the next.
+    const Step steps[] = {
+        {"al", {"Alpha Team: one two", "Work: ALPHA launch Plan"}},
+        {"alphab", {"Work: Plan"}},
+        {"alpha", {"Alpha Team: one two", "Work: ALPHA launch Plan"}},
+        {"alpha t", {"Alpha Team: one two"}},
+        {"\u03bf\u03b4\u03bf", {"Greek: \u039f\u0394\u039f\u03a3 \u039f\u0394\u039f\u03a3\u0391"}},
+        {"\u039f\u0394\u039f\u03a3", {"Greek: \u039f\u0394\u039f\u03a3"}},
+        {"\u039f\u0394\u039f\u03a3\u0391", {"Greek: \u039f\u0394\u039f\u03a3\u0391"}},
+        {"notes", {"Work: Notes"}},
+        {std::string("o\0w", 3), {}},
+    };
+    const TarvikMacSidebar::SearchIndex index(folders);
+    for (const auto& step : steps)
+        EXPECT_EQ(shownFor(index.find(step.search)), step.shown) << "search \"" << step.search << "\"";
+}
+
 TEST_F(MacSidebarTest, ASearchAsTypedFollowsEveryChangeOfTheLibrary)
 {
     file({folder("Work", {chat("Notes"), chat("Alpha launch")}), folder("Home", {chat("Garden")})});
