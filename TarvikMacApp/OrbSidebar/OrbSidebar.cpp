@@ -83,11 +83,18 @@ View TarvikOrbSidebar::disclosure(const std::string& key, bool open, bool withTo
     return withTooltip ? button.help(open ? "Hide chats" : "Show chats") : button;
 }
 
-View TarvikOrbSidebar::chatRow(const TarvikMacChat& chat, const Local& local) const
+View TarvikOrbSidebar::chatRows(std::vector<TarvikMacChat> chats, const Local& local, const RowMarks& marks) const
+{
+    return ForEach(
+        chats, [](const TarvikMacChat& chat) { return chat.id.string(); },
+        [sidebar = *this, local, marks](const TarvikMacChat& chat) { return sidebar.chatRow(chat, local, marks); });
+}
+
+View TarvikOrbSidebar::chatRow(const TarvikMacChat& chat, const Local& local, const RowMarks& marks) const
 {
     TarvikMacModel* owner = model;
     const tarvik::Uuid id = chat.id;
-    if (local.renaming.get() == id) {
+    if (marks.renaming == id) {
         const auto draft = local.draft;
         const auto renaming = local.renaming;
         return HStack({.alignment = VerticalAlignment::center, .spacing = 8},
@@ -115,14 +122,14 @@ View TarvikOrbSidebar::chatRow(const TarvikMacChat& chat, const Local& local) co
     };
     const auto askDelete = [local, chat] { local.confirmingDelete.set(chat); };
     std::vector<View> trailing{OrbCountBadge{chat.unread}};
-    if (local.hoveredChat.get() == id) {
+    if (marks.hovered == id) {
         trailing.push_back(rowButton("pencil", "Rename", startRename));
         trailing.push_back(rowButton("trash", "Delete", askDelete));
     }
     const auto hoveredChat = local.hoveredChat;
     return View(OrbSidebarRow{.leading = OrbChatDot{chat.unread > 0},
                               .title = chat.title,
-                              .selected = model->openChatID.get() == id,
+                              .selected = marks.open == id,
                               .leadingWidth = 34,
                               .action =
                                   [showChat = showChat, owner, id] {
@@ -143,12 +150,12 @@ View TarvikOrbSidebar::chatRow(const TarvikMacChat& chat, const Local& local) co
         .id(id.string());
 }
 
-View TarvikOrbSidebar::agentBlock(const std::string& id, const Local& local) const
+std::vector<View> TarvikOrbSidebar::agentBlock(const std::string& id, const Local& local, const RowMarks& marks) const
 {
     const bool open = local.expanded.get().contains(id);
     const std::vector<TarvikMacChat> chats = model->chats(id);
     const std::string name = TarvikOrbCopy::name(id);
-    std::vector<View> rows{
+    View header =
         View(OrbSidebarRow{.leading = TarvikAgentFace{id, 34, {}},
                            .title = name,
                            .selected = headerSelected(id, chats),
@@ -161,26 +168,25 @@ View TarvikOrbSidebar::agentBlock(const std::string& id, const Local& local) con
                                    selected.set(id);
                                    page.set(id);
                                }})
-            .id("header:" + id)};
-    if (open && chats.empty()) {
-        TarvikMacModel* owner = model;
-        rows.push_back(Button(
-                           [showChat = showChat, selected = selectedAgent, owner, id, name] {
-                               showChat();
-                               selected.set(id);
-                               owner->startChat(id, name);
-                           },
-                           sidebarGroupCaption("Start a chat").contentShape(Rectangle()))
-                           .buttonStyle(PlainButtonStyle{})
-                           .id("start:" + id));
-    } else if (open) {
-        for (const auto& chat : chats)
-            rows.push_back(chatRow(chat, local));
-    }
-    return Group(std::move(rows));
+            .id("header:" + id);
+    if (!open)
+        return {std::move(header), Group({})};
+    if (!chats.empty())
+        return {std::move(header), chatRows(chats, local, marks)};
+    TarvikMacModel* owner = model;
+    return {std::move(header), Button(
+                                   [showChat = showChat, selected = selectedAgent, owner, id, name] {
+                                       showChat();
+                                       selected.set(id);
+                                       owner->startChat(id, name);
+                                   },
+                                   sidebarGroupCaption("Start a chat").contentShape(Rectangle()))
+                                   .buttonStyle(PlainButtonStyle{})
+                                   .id("start:" + id)};
 }
 
-View TarvikOrbSidebar::teamBlock(const TarvikOrbTeam& team, const Local& local) const
+std::vector<View> TarvikOrbSidebar::teamBlock(const TarvikOrbTeam& team, const Local& local,
+                                              const RowMarks& marks) const
 {
     const std::string key = "team:" + team.id.string();
     const bool open = local.expanded.get().contains(key);
@@ -189,34 +195,33 @@ View TarvikOrbSidebar::teamBlock(const TarvikOrbTeam& team, const Local& local) 
     std::optional<tarvik::Uuid> firstChat;
     if (!chats.empty())
         firstChat = chats.front().id;
-    std::vector<View> rows{View(OrbSidebarRow{.leading = TarvikTeamFace{team.members, 34},
-                                              .title = team.name,
-                                              .selected = headerSelected(key, chats),
-                                              .leadingWidth = 34,
-                                              .height = 44,
-                                              .trailing = HStack({.alignment = VerticalAlignment::center, .spacing = 6},
-                                                                 {OrbCountBadge{model->waiting(key)},
-                                                                  disclosure(key, open, false, local)}),
-                                              .action =
-                                                  [selected = selectedAgent, showChat = showChat, owner, key,
-                                                   name = team.name, firstChat, expanded = local.expanded] {
-                                                      selected.set(key);
-                                                      showChat();
-                                                      if (firstChat)
-                                                          owner->open(*firstChat);
-                                                      else
-                                                          owner->startChat(key, name);
-                                                      std::set<std::string> keys = expanded.get();
-                                                      keys.insert(key);
-                                                      expanded.set(std::move(keys));
-                                                  }})
-                               .id("header:" + key)};
-    if (open && chats.empty())
-        rows.push_back(sidebarGroupCaption("No chats yet").id("none:" + key));
-    else if (open)
-        for (const auto& chat : chats)
-            rows.push_back(chatRow(chat, local));
-    return Group(std::move(rows));
+    View header = View(OrbSidebarRow{.leading = TarvikTeamFace{team.members, 34},
+                                     .title = team.name,
+                                     .selected = headerSelected(key, chats),
+                                     .leadingWidth = 34,
+                                     .height = 44,
+                                     .trailing = HStack(
+                                         {.alignment = VerticalAlignment::center, .spacing = 6},
+                                         {OrbCountBadge{model->waiting(key)}, disclosure(key, open, false, local)}),
+                                     .action =
+                                         [selected = selectedAgent, showChat = showChat, owner, key, name = team.name,
+                                          firstChat, expanded = local.expanded] {
+                                             selected.set(key);
+                                             showChat();
+                                             if (firstChat)
+                                                 owner->open(*firstChat);
+                                             else
+                                                 owner->startChat(key, name);
+                                             std::set<std::string> keys = expanded.get();
+                                             keys.insert(key);
+                                             expanded.set(std::move(keys));
+                                         }})
+                      .id("header:" + key);
+    if (!open)
+        return {std::move(header), Group({})};
+    if (chats.empty())
+        return {std::move(header), sidebarGroupCaption("No chats yet").id("none:" + key)};
+    return {std::move(header), chatRows(chats, local, marks)};
 }
 
 View TarvikOrbSidebar::header() const
@@ -252,15 +257,18 @@ View TarvikOrbSidebar::actions() const
 
 View TarvikOrbSidebar::list(const Local& local) const
 {
-    std::vector<View> rows{OrbSectionLabel{"Chats"}, agentBlock("orb", local)};
+    const RowMarks marks{local.renaming.get(), local.hoveredChat.get(), model->openChatID.get()};
+    // Each group gives two entries, so that opening one leaves the entries after it where they were.
+    std::vector<View> rows{OrbSectionLabel{"Chats"}};
+    const auto append = [&rows](std::vector<View> block) { std::ranges::move(block, std::back_inserter(rows)); };
+    append(agentBlock("orb", local, marks));
     for (const auto& team : model->teamStore.teams()) {
-        const std::string key = "team:" + team.id.string();
-        rows.push_back(sidebarSeparator(key));
-        rows.push_back(teamBlock(team, local));
+        rows.push_back(sidebarSeparator("team:" + team.id.string()));
+        append(teamBlock(team, local, marks));
     }
     for (const auto& id : model->hiredTeam()) {
         rows.push_back(sidebarSeparator(id));
-        rows.push_back(agentBlock(id, local));
+        append(agentBlock(id, local, marks));
     }
     return ScrollView({.showsIndicators = true},
                       LazyVStack({.alignment = HorizontalAlignment::center, .spacing = 2}, std::move(rows))

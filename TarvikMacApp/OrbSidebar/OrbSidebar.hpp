@@ -41,13 +41,24 @@ private:
         // The rename field takes the keyboard when it appears, so the new name can be typed at once.
         tarvik::views::Binding<bool> renameFocused;
     };
+    // What chat rows show besides their chat, read while the sidebar's body runs so that it is
+    // drawn anew when one changes, though each row is made only once it scrolls into view.
+    struct RowMarks {
+        std::optional<tarvik::Uuid> renaming;
+        std::optional<tarvik::Uuid> hovered;
+        std::optional<tarvik::Uuid> open;
+    };
 
     tarvik::views::View header() const;
     tarvik::views::View actions() const;
     tarvik::views::View list(const Local& local) const;
-    tarvik::views::View agentBlock(const std::string& id, const Local& local) const;
-    tarvik::views::View teamBlock(const TarvikOrbTeam& team, const Local& local) const;
-    tarvik::views::View chatRow(const TarvikMacChat& chat, const Local& local) const;
+    // A group's header and what shows under it: its chat rows (made as they scroll into view), a
+    // caption when it has none, or nothing while it is closed.
+    std::vector<tarvik::views::View> agentBlock(const std::string& id, const Local& local, const RowMarks& marks) const;
+    std::vector<tarvik::views::View> teamBlock(const TarvikOrbTeam& team, const Local& local,
+                                               const RowMarks& marks) const;
+    tarvik::views::View chatRows(std::vector<TarvikMacChat> chats, const Local& local, const RowMarks& marks) const;
+    tarvik::views::View chatRow(const TarvikMacChat& chat, const Local& local, const RowMarks& marks) const;
     tarvik::views::View disclosure(const std::string& key, bool open, bool withTooltip, const Local& local) const;
     // Whether a group's header is highlighted: it is the selected group and none of its chats is open.
     bool headerSelected(const std::string& key, const std::vector<TarvikMacChat>& chats) const;

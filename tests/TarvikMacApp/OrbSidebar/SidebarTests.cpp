@@ -192,6 +192,31 @@ TEST_F(SidebarFixture, HoverButtonsFollowThePointerFromRowToRow)
     EXPECT_EQ(host.tooltip(), std::nullopt);
 }
 
+TEST_F(SidebarFixture, AGroupOfManyChatsMakesOnlyTheRowsInViewAndTheLastOneScrolledToWorksAsAnyOther)
+{
+    std::vector<TarvikMacChat> chats;
+    for (int index = 0; index < 400; ++index)
+        chats.push_back(sidebarChat("Chat " + std::to_string(index), "orb", 400.0 - index));
+    const tarvik::Uuid last = chats.back().id;
+    file(std::move(chats));
+    TestHost host(sidebar(), {244, 700});
+    EXPECT_TRUE(host.contains(views::text("Chat 0")));
+    EXPECT_FALSE(host.contains(views::text("Chat 399")));
+    EXPECT_LT(host.findAll(views::kind("Button")).size(), 80U) << "rows far below the view are not made";
+
+    for (int step = 0; step < 200 && !host.contains(views::text("Chat 399")); ++step)
+        host.scroll({122, 500}, 0, 800);
+    host.scroll({122, 500}, 0, 2000);
+    // A row made only now follows the pointer and the open chat as the first ones do.
+    const Rect row = host.find(views::id(last.string())).frame();
+    host.hover({row.x + 40, row.midY()});
+    host.hover({row.maxX() - 18, row.midY()});
+    EXPECT_EQ(host.tooltip(), "Delete");
+    host.find(views::text("Chat 399")).tap();
+    EXPECT_EQ(model->openChatID.peek(), last);
+    EXPECT_EQ(chatShown, 1);
+}
+
 TEST_F(SidebarFixture, DeleteAsksFirstAndLeavesNoChatOpenWhenTheOpenOneGoes)
 {
     const TarvikMacChat open = sidebarChat("Open one", "orb", 5);
