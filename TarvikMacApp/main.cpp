@@ -188,9 +188,13 @@ private:
         tarvik::runStartupTask(
             m_arguments,
             {
+                // The tray's icon is drawn after the window's first frame, which does not need it.
                 .installMenuBar =
                     [model] {
-                        TarvikMenuBar::shared().show([] {}, [model] { model->petEnabled = !model->petEnabled.peek(); });
+                        QTimer::singleShot(0, [model] {
+                            TarvikMenuBar::shared().show([] {},
+                                                         [model] { model->petEnabled = !model->petEnabled.peek(); });
+                        });
                     },
                 .enablePet = [model] { model->petEnabled = true; },
                 .startPairing =
