@@ -126,13 +126,6 @@ QPainter::CompositionMode toComposition(BlendMode mode)
 
 namespace {
 
-struct FontFamilies {
-    QString sans = "Inter";
-    QString mono = "DejaVu Sans Mono";
-    QString rounded = "Quicksand";
-    QString serif = "DejaVu Serif";
-};
-
 // Registers the font files of one face; the family they declare, or `fallback` when none loads.
 QString registerFaces(const QString& folder, const std::vector<QString>& files, const QString& fallback)
 {
@@ -148,29 +141,46 @@ QString registerFaces(const QString& folder, const std::vector<QString>& files, 
     return family;
 }
 
-const FontFamilies& families()
+// Each design's family, its faces registered the first time a font of that design is made: every
+// face read costs the first frame a few milliseconds, and most windows draw only the sans one.
+const QString& sansFamily()
 {
-    static FontFamilies found = [] {
-        FontFamilies out;
-        std::vector<QString> interFiles;
+    static const QString family = [] {
+        std::vector<QString> files;
         for (const char* weight : {"Thin", "ExtraLight", "Light", "Regular", "Medium", "SemiBold", "Bold", "ExtraBold",
                                    "Black", "Italic", "MediumItalic", "SemiBoldItalic", "BoldItalic"})
-            interFiles.push_back(QString("Inter-%1.otf").arg(weight));
-        out.sans = registerFaces("/usr/share/fonts/opentype/inter/", interFiles, out.sans);
-        const QString dejavu = "/usr/share/fonts/truetype/dejavu/";
-        out.mono = registerFaces(
-            dejavu, {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf"}, out.mono);
-        // Rounded and serif designs draw with faces of their own, so a document's typeface shows.
-        out.rounded = registerFaces(
-            "/usr/share/fonts/truetype/quicksand/",
-            {"Quicksand-Light.ttf", "Quicksand-Regular.ttf", "Quicksand-Medium.ttf", "Quicksand-Bold.ttf"},
-            out.rounded);
-        out.serif = registerFaces(
-            dejavu, {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"},
-            out.serif);
-        return out;
+            files.push_back(QString("Inter-%1.otf").arg(weight));
+        return registerFaces("/usr/share/fonts/opentype/inter/", files, "Inter");
     }();
-    return found;
+    return family;
+}
+
+constexpr const char* dejavuFolder = "/usr/share/fonts/truetype/dejavu/";
+
+const QString& monoFamily()
+{
+    static const QString family = registerFaces(
+        dejavuFolder, {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf"},
+        "DejaVu Sans Mono");
+    return family;
+}
+
+// Rounded and serif designs draw with faces of their own, so a document's typeface shows.
+const QString& roundedFamily()
+{
+    static const QString family = registerFaces(
+        "/usr/share/fonts/truetype/quicksand/",
+        {"Quicksand-Light.ttf", "Quicksand-Regular.ttf", "Quicksand-Medium.ttf", "Quicksand-Bold.ttf"}, "Quicksand");
+    return family;
+}
+
+const QString& serifFamily()
+{
+    static const QString family = registerFaces(
+        dejavuFolder,
+        {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"},
+        "DejaVu Serif");
+    return family;
 }
 
 int qtWeight(Font::Weight weight)
@@ -193,17 +203,16 @@ int qtWeight(Font::Weight weight)
 
 QFont toQFont(const Font& font)
 {
-    const FontFamilies& fontFamilies = families();
     QFont qtFont;
     if (font.family) {
         qtFont.setFamilies(
-            {installedFamily(font.family, font.design).value_or(QString::fromUtf8(font.family)), fontFamilies.sans});
+            {installedFamily(font.family, font.design).value_or(QString::fromUtf8(font.family)), sansFamily()});
     } else {
         switch (font.design) {
-        case Font::Design::monospaced: qtFont.setFamily(fontFamilies.mono); break;
-        case Font::Design::rounded: qtFont.setFamilies({fontFamilies.rounded, fontFamilies.sans}); break;
-        case Font::Design::serif: qtFont.setFamilies({fontFamilies.serif, fontFamilies.sans}); break;
-        case Font::Design::defaultDesign: qtFont.setFamily(fontFamilies.sans); break;
+        case Font::Design::monospaced: qtFont.setFamily(monoFamily()); break;
+        case Font::Design::rounded: qtFont.setFamilies({roundedFamily(), sansFamily()}); break;
+        case Font::Design::serif: qtFont.setFamilies({serifFamily(), sansFamily()}); break;
+        case Font::Design::defaultDesign: qtFont.setFamily(sansFamily()); break;
         }
     }
     qtFont.setPixelSize(1); // replaced below; pixel sizes must be integers, point sizes need not be
