@@ -3,6 +3,7 @@
 
 #include "PixelTesting.hpp"
 #include "Support/LoopbackServer.hpp"
+#include "Support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,35 @@ TEST(LoadedImage, ShrunkPictureFillsItsFrameAcrossFrames)
             EXPECT_EQ(tarvik::testing::pixelAt(drawn, at - 2, 30, scale), QColor(Qt::white));
             EXPECT_EQ(tarvik::testing::pixelAt(drawn, at + 42, 30, scale), QColor(Qt::white));
             EXPECT_EQ(tarvik::testing::pixelAt(drawn, at + 20, 8, scale), QColor(Qt::white));
+        }
+    }
+}
+
+TEST(LoadedImage, AFileIsReadWhateverItsExtensionSays)
+{
+    tarvik::testing::TempFolder folder;
+    QImage picture(6, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    const std::string bytes(png.constData(), std::size_t(png.size()));
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool reads;
+    } cases[] = {
+        {"named.png", bytes, true},
+        {"misnamed.jpg", bytes, true},
+        {"unnamed", bytes, true},
+        {"broken.png", bytes.substr(0, 20), false},
+        {"text.png", "not a picture", false},
+    };
+    for (const auto& file : cases) {
+        const auto image = LoadedImage::fromFile(folder.write(file.name, file.bytes), 2);
+        ASSERT_EQ(image.has_value(), file.reads) << file.name;
+        if (file.reads) {
+            EXPECT_EQ(image->size(), (Size{3, 2})) << file.name;
         }
     }
 }

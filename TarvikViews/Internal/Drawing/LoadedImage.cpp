@@ -3,7 +3,9 @@
 #include "TarvikViews/Internal/Drawing/Painter.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 
 namespace tarvik::views {
 
@@ -39,8 +41,14 @@ LoadedImage::LoadedImage(std::shared_ptr<const QImage> image, double scale)
 
 std::optional<LoadedImage> LoadedImage::fromFile(const std::filesystem::path& file, double scale)
 {
-    auto image = std::make_shared<QImage>();
-    if (!image->load(QString::fromStdString(file.string())))
+    const QString name = QString::fromStdString(file.string());
+    // Read first as the format its extension names: left to guess, Qt loads every image plugin to
+    // ask each whether it reads the file, even for the PNGs it reads itself, and a window's first
+    // frame waits for that. A file its extension misnames is then read as Qt guesses.
+    QImageReader named(name, QFileInfo(name).suffix().toLatin1());
+    named.setAutoDetectImageFormat(false);
+    auto image = std::make_shared<QImage>(named.read());
+    if (image->isNull() && !image->load(name))
         return std::nullopt;
     return LoadedImage(std::move(image), scale);
 }
