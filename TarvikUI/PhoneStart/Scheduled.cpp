@@ -220,7 +220,8 @@ View scheduledHeader(const ViewContext& context)
 
 // The rows' identities as last written: a row is known by its task's id, and a repeated id gets
 // its occurrence added, so that two tasks the owner gave one id still stand as two rows. A pause or
-// an edit leaves every id where it was, and the identities then need not be written out again.
+// an edit leaves every id where it was: the list keeps the identities it wrote, and the lazy stack
+// given that same list again knows its rows without reading their ids.
 struct ScheduledRowIdentities {
     std::vector<tarvik::Uuid> ids;
     std::shared_ptr<const std::vector<std::string>> identities = std::make_shared<const std::vector<std::string>>();
@@ -491,7 +492,7 @@ View TarvikScheduledScreen::body(ViewContext& context) const
                 {.spacing = 0},
                 {scheduledHeader(context),
                  ForEachIndexed(
-                     tasks.size(), [rowIDs](std::size_t index) { return (*rowIDs)[index]; },
+                     rowIDs,
                      [scheme, tasks, toggle, candidate](std::size_t index) {
                          return View(ScheduledRow{scheme, tasks[index], index + 1 < tasks.size(), toggle, candidate});
                      })})
