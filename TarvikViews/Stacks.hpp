@@ -48,6 +48,10 @@ View If(bool condition, View then, View otherwise = EmptyView());
 // only build what they show.
 View ForEachIndexed(std::size_t count, std::function<std::string(std::size_t)> idOf,
                     std::function<View(std::size_t)> make);
+// One child per id of a list that is not changed once made. A lazy stack given the very list it
+// was given last time knows its rows are the same ones without asking for each id again, so a
+// change to one row of a long list costs only the rows it builds.
+View ForEachIndexed(std::shared_ptr<const std::vector<std::string>> ids, std::function<View(std::size_t)> make);
 
 template <class C, class IdOf, class Make>
 View ForEach(const C& items, IdOf idOf, Make make)

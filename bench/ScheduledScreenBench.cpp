@@ -27,7 +27,7 @@ namespace {
 using namespace tarvik::views;
 
 // The owner's list, observed as an owner's state is.
-using BenchTasks = std::shared_ptr<Tracked<std::vector<TarvikSchedule>>>;
+using BenchTasks = std::shared_ptr<Tracked<TarvikSchedules>>;
 
 BenchTasks benchTasks(int count)
 {
@@ -38,13 +38,13 @@ BenchTasks benchTasks(int count)
             ids[std::size_t(index)], "Summarise what changed in the project, number " + std::to_string(index),
             index % 3 == 0 ? TarvikSchedule::DestinationKind::chat : TarvikSchedule::DestinationKind::project,
             "Habit Tracker", TarvikSchedule::Cadence::weekdays, index % 24, index % 60, index % 7 == 0);
-    return std::make_shared<Tracked<std::vector<TarvikSchedule>>>(std::move(made));
+    return std::make_shared<Tracked<TarvikSchedules>>(std::move(made));
 }
 
 View benchScreen(const BenchTasks& tasks)
 {
     return View(TarvikScheduledScreen{
-        .schedules = Binding<std::vector<TarvikSchedule>>(*tasks),
+        .schedules = Binding<TarvikSchedules>(*tasks),
         .projects = {},
         .chats = {},
         .onBack = [] {},

@@ -15,7 +15,7 @@ struct ScheduledPage {
     View body(ViewContext&) const
     {
         return View(TarvikScheduledScreen{
-            .schedules = Binding<std::vector<TarvikSchedule>>(TarvikScheduledDemo::runTasks()),
+            .schedules = Binding<TarvikSchedules>(TarvikScheduledDemo::runTasks()),
             .projects = TarvikGalleryProjects::shared().projects.get(),
             .chats = TarvikGalleryHistory::entries(central->library.get(), {}),
             .onBack = close,
@@ -25,9 +25,9 @@ struct ScheduledPage {
 
 } // namespace
 
-Tracked<std::vector<TarvikSchedule>>& TarvikScheduledDemo::runTasks()
+Tracked<TarvikSchedules>& TarvikScheduledDemo::runTasks()
 {
-    static Tracked<std::vector<TarvikSchedule>> tasks;
+    static Tracked<TarvikSchedules> tasks;
     return tasks;
 }
 

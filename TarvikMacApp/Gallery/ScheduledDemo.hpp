@@ -5,7 +5,6 @@
 #include "TarvikViews/View.hpp"
 
 #include <functional>
-#include <vector>
 
 class TarvikMacModel;
 
@@ -14,7 +13,7 @@ class TarvikMacModel;
 // scheduled agent work is a different record.
 struct TarvikScheduledDemo {
     // The tasks made in this run's windows.
-    static tarvik::views::Tracked<std::vector<TarvikSchedule>>& runTasks();
+    static tarvik::views::Tracked<TarvikSchedules>& runTasks();
 
     static tarvik::views::View make(TarvikMacModel& model, std::function<void()> close);
 };

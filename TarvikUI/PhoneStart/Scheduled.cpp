@@ -220,12 +220,13 @@ View scheduledHeader(const ViewContext& context)
 
 // The rows' identities as last written: a row is known by its task's id, and a repeated id gets
 // its occurrence added, so that two tasks the owner gave one id still stand as two rows. A pause or
-// an edit leaves every id where it was, and the identities then need not be written out again.
+// an edit leaves every id where it was: the list keeps the identities it wrote, and the lazy stack
+// given that same list again knows its rows without reading their ids.
 struct ScheduledRowIdentities {
     std::vector<tarvik::Uuid> ids;
     std::shared_ptr<const std::vector<std::string>> identities = std::make_shared<const std::vector<std::string>>();
 
-    std::shared_ptr<const std::vector<std::string>> of(const std::vector<TarvikSchedule>& tasks)
+    std::shared_ptr<const std::vector<std::string>> of(const TarvikSchedules& tasks)
     {
         if (std::equal(ids.begin(), ids.end(), tasks.begin(), tasks.end(),
                        [](const tarvik::Uuid& id, const TarvikSchedule& task) { return id == task.id; }))
@@ -427,16 +428,17 @@ View TarvikScheduledScreen::body(ViewContext& context) const
         context.state<std::optional<TarvikSchedule>>("deleteCandidate", std::nullopt),
         context.state<bool>("taskFocused", false),
     };
-    const auto tasks = std::make_shared<const std::vector<TarvikSchedule>>(schedules.get());
+    // Shares the owner's storage: reading the list copies no task.
+    const TarvikSchedules tasks = schedules.get();
     const auto list = schedules;
-    const TarvikScheduledScreen screen = *this;
+    const DestinationKind startKind = projects.empty() && !chats.empty() ? DestinationKind::chat
+                                                                         : DestinationKind::project;
+    const std::string startDestination = scheduledDefaultDestination(*this, startKind);
 
-    const auto startComposing = [draft, screen] {
+    const auto startComposing = [draft, startKind, startDestination] {
         draft.task.set(std::string());
-        const DestinationKind kind = screen.projects.empty() && !screen.chats.empty() ? DestinationKind::chat
-                                                                                      : DestinationKind::project;
-        draft.kind.set(kind);
-        draft.destination.set(scheduledDefaultDestination(screen, kind));
+        draft.kind.set(startKind);
+        draft.destination.set(startDestination);
         draft.cadence.set(Cadence::daily);
         draft.hour.set(9);
         draft.minute.set(0);
@@ -445,33 +447,37 @@ View TarvikScheduledScreen::body(ViewContext& context) const
     const auto create = [draft, list] {
         if (!scheduledCanCreate(draft))
             return;
-        std::vector<TarvikSchedule> changed = list.get();
-        changed.emplace_back(tarvik::Uuid::random(), std::string(tarvik::text::trimmingSpacesAndTabs(draft.task.get())),
-                             draft.kind.get(), draft.destination.get(), draft.cadence.get(), draft.hour.get(),
-                             draft.minute.get(), false, std::nullopt);
+        TarvikSchedules changed = list.get();
+        changed.push_back(TarvikSchedule(tarvik::Uuid::random(),
+                                         std::string(tarvik::text::trimmingSpacesAndTabs(draft.task.get())),
+                                         draft.kind.get(), draft.destination.get(), draft.cadence.get(),
+                                         draft.hour.get(), draft.minute.get(), false, std::nullopt));
         list.set(std::move(changed));
         draft.composing.set(false);
     };
     const auto toggle = [list](const TarvikSchedule& task) {
-        std::vector<TarvikSchedule> changed = list.get();
+        TarvikSchedules changed = list.get();
         const auto found = std::find_if(changed.begin(), changed.end(),
                                         [&task](const TarvikSchedule& each) { return each.id == task.id; });
         if (found == changed.end())
             return;
-        found->isPaused = !found->isPaused;
+        // Taken before the change: it copies the tasks, and `found` points into the shared ones.
+        const auto index = std::size_t(found - changed.begin());
+        TarvikSchedule& flipped = changed.edit()[index];
+        flipped.isPaused = !flipped.isPaused;
         list.set(std::move(changed));
     };
 
     std::vector<View> column{View(TarvikTopBar{
         .pill = TarvikBarPill::none(),
-        .rightGlyph = tasks->empty() ? std::nullopt : std::optional<std::string>("calendar.badge.plus"),
+        .rightGlyph = tasks.empty() ? std::nullopt : std::optional<std::string>("calendar.badge.plus"),
         .overContent = false,
         .leadingGlyph = TarvikIconGlyph::system("xmark"),
         .onMenu = onBack,
         .onPill = [] {},
         .onRight = startComposing,
     })};
-    if (tasks->empty()) {
+    if (tasks.empty()) {
         column.push_back(scheduledEmptyState(context, startComposing));
     } else {
         const auto candidate = draft.deleteCandidate;
@@ -479,16 +485,17 @@ View TarvikScheduledScreen::body(ViewContext& context) const
         const auto rowIDs =
             context.state<std::shared_ptr<ScheduledRowIdentities>>("rowIDs", std::make_shared<ScheduledRowIdentities>())
                 .get()
-                ->of(*tasks);
+                ->of(tasks);
         column.push_back(ScrollView(
             {.axis = Axis::vertical, .showsIndicators = true},
-            LazyVStack({.spacing = 0}, {scheduledHeader(context),
-                                        ForEachIndexed(
-                                            tasks->size(), [rowIDs](std::size_t index) { return (*rowIDs)[index]; },
-                                            [scheme, tasks, toggle, candidate](std::size_t index) {
-                                                return View(ScheduledRow{scheme, (*tasks)[index],
-                                                                         index + 1 < tasks->size(), toggle, candidate});
-                                            })})
+            LazyVStack(
+                {.spacing = 0},
+                {scheduledHeader(context),
+                 ForEachIndexed(
+                     rowIDs,
+                     [scheme, tasks, toggle, candidate](std::size_t index) {
+                         return View(ScheduledRow{scheme, tasks[index], index + 1 < tasks.size(), toggle, candidate});
+                     })})
                 .padding(EdgeInsets{.top = 8, .bottom = 48})));
     }
 
@@ -510,10 +517,11 @@ View TarvikScheduledScreen::body(ViewContext& context) const
                                                            [doomed, candidate, list] {
                                                                if (!doomed)
                                                                    return;
-                                                               std::vector<TarvikSchedule> kept = list.get();
-                                                               std::erase_if(kept, [&doomed](const TarvikSchedule& t) {
-                                                                   return t.id == doomed->id;
-                                                               });
+                                                               TarvikSchedules kept = list.get();
+                                                               std::erase_if(kept.edit(),
+                                                                             [&doomed](const TarvikSchedule& t) {
+                                                                                 return t.id == doomed->id;
+                                                                             });
                                                                list.set(std::move(kept));
                                                                candidate.set(std::nullopt);
                                                            }},
@@ -521,5 +529,5 @@ View TarvikScheduledScreen::body(ViewContext& context) const
                                                            [candidate] { candidate.set(std::nullopt); }}},
                                               {}, Visibility::visible);
     return tarvikSheet(page, draft.composing, TarvikL10n::s("scheduled.new"), PresentationDetent::large(),
-                       scheduledComposer(context, screen, draft, create));
+                       scheduledComposer(context, *this, draft, create));
 }

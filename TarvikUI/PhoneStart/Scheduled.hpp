@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/SharedVector.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/Creation/Project.hpp"
 #include "TarvikUI/Sidebar/HistoryEntry.hpp"
@@ -46,6 +47,10 @@ struct TarvikSchedule {
     friend bool operator==(const TarvikSchedule&, const TarvikSchedule&) = default;
 };
 
+// The person's tasks in their order. Copies share the tasks until one of them changes, so the owner,
+// the screen and each evaluation hold one list, and a pause copies it once.
+using TarvikSchedules = tarvik::SharedVector<TarvikSchedule>;
+
 namespace TarvikScheduleCadence {
 inline constexpr std::array<TarvikSchedule::Cadence, 3> allCases{
     TarvikSchedule::Cadence::daily, TarvikSchedule::Cadence::weekdays, TarvikSchedule::Cadence::weekly};
@@ -80,7 +85,7 @@ struct tarvik::json::Coding<TarvikSchedule::Cadence> {
 // sheet that composes a new one. The tasks are the owner's: the screen changes the bound list and
 // keeps only what is being composed; the projects and chats only give the destination names.
 struct TarvikScheduledScreen {
-    tarvik::views::Binding<std::vector<TarvikSchedule>> schedules;
+    tarvik::views::Binding<TarvikSchedules> schedules;
     std::vector<TarvikUI::TarvikProject> projects;
     std::vector<TarvikHistoryEntry> chats;
     std::function<void()> onBack = [] {};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 using namespace tarvik::views;
@@ -505,4 +506,60 @@ TEST(LazyVStack, ARowKeepsItsViewStateWhileItsIdentityStaysInTheList)
         scroll.scroll(0, -1e9);
         EXPECT_TRUE(host.contains(text("row1 open")));
     }
+}
+
+namespace {
+
+// Rows over one id list, shown with a word that changes while the list stays the very same one.
+struct SharedIdRowsModel {
+    Tracked<std::shared_ptr<const std::vector<std::string>>> ids;
+    Tracked<std::string> word;
+};
+
+struct SharedIdRows {
+    SharedIdRowsModel* model;
+    View body() const
+    {
+        const auto ids = model->ids.get();
+        const std::string word = model->word.get();
+        return ScrollView(LazyVStack(
+            {.spacing = 4}, {Text("header " + word), ForEachIndexed(ids, [ids, word](std::size_t index) -> View {
+                                 return Text((*ids)[index] + " " + word).frame({.height = 40}).id((*ids)[index]);
+                             })}));
+    }
+};
+
+} // namespace
+
+TEST(LazyVStack, RowsOverTheSameIdListShowTheViewsOfTheLatestEvaluation)
+{
+    SharedIdRowsModel model;
+    model.ids = std::make_shared<const std::vector<std::string>>(closingRowNames(300));
+    model.word = "a";
+    TestHost host(SharedIdRows{&model}, {300, 400});
+    Element scroll = host.find(kind("ScrollView"));
+    ASSERT_TRUE(host.contains(text("row1 a")));
+
+    // The same list with another word: the header, the rows in view and the rows built only later
+    // all show it.
+    model.word = "b";
+    host.frame();
+    EXPECT_TRUE(host.contains(text("header b")));
+    EXPECT_TRUE(host.contains(text("row1 b")));
+    scroll.scroll(0, 6000);
+    std::string later;
+    for (int row = 100; row < 200 && later.empty(); ++row)
+        if (host.contains(id("row" + std::to_string(row))))
+            later = "row" + std::to_string(row);
+    ASSERT_FALSE(later.empty());
+    EXPECT_TRUE(host.contains(text(later + " b")));
+
+    // Another list, one id fewer: the rows follow it.
+    std::vector<std::string> fewer = closingRowNames(300);
+    fewer.erase(fewer.begin() + 1);
+    model.ids = std::make_shared<const std::vector<std::string>>(std::move(fewer));
+    host.frame();
+    scroll.scroll(0, -1e9);
+    EXPECT_FALSE(host.contains(id("row1")));
+    EXPECT_TRUE(host.contains(text("row2 b")));
 }

@@ -153,7 +153,10 @@ std::vector<Node*> drawingOrder(Node& node)
     out.reserve(node.children.size());
     for (auto& child : node.children)
         out.push_back(child.get());
-    if (std::any_of(out.begin(), out.end(), [](Node* child) { return child->desc->zIndex(*child) != 0; })) {
+    // A lone child has its place whatever its index: asking would walk down its chain of modifiers
+    // at every level of it.
+    if (out.size() > 1 &&
+        std::any_of(out.begin(), out.end(), [](Node* child) { return child->desc->zIndex(*child) != 0; })) {
         std::stable_sort(out.begin(), out.end(), [](Node* left, Node* right) {
             return left->desc->zIndex(*left) < right->desc->zIndex(*right);
         });
@@ -368,6 +371,16 @@ View ForEachIndexed(std::size_t count, std::function<std::string(std::size_t)> i
     primitive->count = count;
     primitive->idOf = std::move(idOf);
     primitive->make = std::move(make);
+    return View(primitive);
+}
+
+View ForEachIndexed(std::shared_ptr<const std::vector<std::string>> ids, std::function<View(std::size_t)> make)
+{
+    auto primitive = std::make_shared<ForEachPrimitive>();
+    primitive->count = ids->size();
+    primitive->idOf = [ids](std::size_t index) { return (*ids)[index]; };
+    primitive->make = std::move(make);
+    primitive->ids = std::move(ids);
     return View(primitive);
 }
 

@@ -17,6 +17,8 @@ struct ForEachPrimitive final : Primitive {
     std::size_t count = 0;
     std::function<std::string(std::size_t)> idOf;
     std::function<View(std::size_t)> make;
+    // The ids when given as one list, which then stands for them all; null when `idOf` works each out.
+    std::shared_ptr<const std::vector<std::string>> ids;
     const char* kind() const override { return "ForEach"; }
     std::vector<ChildSpec> children(Node&) const override;
 };

@@ -35,6 +35,9 @@ struct CellMemory;
 struct LazyState {
     StackEnvironment environment;
     std::vector<LazyEntry> entries;
+    // For each view the entries were expanded from, the id list it gave as a ForEach of one; null
+    // for the others.
+    std::vector<std::shared_ptr<const std::vector<std::string>>> idLists;
     // The extent along the axis each entry had when it was last built, aligned with `entries` and
     // carried over by key when they change; NaN for entries never measured. Entries off screen keep
     // their last extent until they are built again, and are measured anew then.
@@ -218,10 +221,55 @@ struct LazyPrimitive : Primitive {
     }
     double gap() const { return spacing.value_or(defaultSpacing); }
 
+    // When the views give the entries they gave last time (each ForEach the very id list it gave
+    // then, every other view the same keys), the entries keep their keys and take the new views.
+    bool rebind(LazyState& state) const
+    {
+        if (state.idLists.size() != views.size())
+            return false;
+        std::vector<std::pair<std::size_t, std::shared_ptr<const ForEachPrimitive>>> runs;
+        std::vector<std::pair<std::size_t, View>> others;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            if (auto each = std::dynamic_pointer_cast<const ForEachPrimitive>(views[i].primitive())) {
+                if (!each->ids || each->ids != state.idLists[i])
+                    return false;
+                runs.emplace_back(at, each);
+                at += each->count;
+                continue;
+            }
+            if (state.idLists[i])
+                return false;
+            for (auto& spec : expand({views[i]})) {
+                if (at >= state.entries.size() || state.entries[at].key != std::to_string(i) + "." + spec.key)
+                    return false;
+                others.emplace_back(at++, std::move(spec.view));
+            }
+        }
+        if (at != state.entries.size())
+            return false;
+        for (const auto& [start, each] : runs)
+            for (std::size_t j = 0; j < each->count; ++j)
+                state.entries[start + j].each = each;
+        for (auto& [index, view] : others)
+            state.entries[index].view = std::move(view);
+        return true;
+    }
+
     std::vector<ChildSpec> children(Node& node) const override
     {
         auto& state = node.extra<LazyState>();
-        std::vector<LazyEntry> previous = std::exchange(state.entries, expandLazily(views));
+        const bool sameEntries = rebind(state);
+        std::vector<LazyEntry> replaced;
+        if (!sameEntries) {
+            replaced = std::exchange(state.entries, expandLazily(views));
+            state.idLists.clear();
+            for (const View& view : views) {
+                auto each = std::dynamic_pointer_cast<const ForEachPrimitive>(view.primitive());
+                state.idLists.push_back(each ? each->ids : nullptr);
+            }
+        }
+        const std::vector<LazyEntry>& previous = sameEntries ? state.entries : replaced;
         std::vector<double> previousMeasured = std::exchange(state.measured, {});
         state.measured.assign(state.entries.size(), notMeasured);
         state.linesPerLine = 0;
@@ -230,7 +278,7 @@ struct LazyPrimitive : Primitive {
         bool builtRun = state.firstBuilt + node.children.size() <= previous.size();
         for (std::size_t k = 0; builtRun && k < node.children.size(); ++k)
             builtRun = node.children[k]->key == previous[state.firstBuilt + k].key;
-        if (builtRun && sameKeys(previous, state.entries)) {
+        if (builtRun && (sameEntries || sameKeys(previous, state.entries))) {
             state.measured = std::move(previousMeasured);
             for (std::size_t i = state.firstBuilt; i < state.firstBuilt + node.children.size(); ++i)
                 out.push_back(ChildSpec{state.entries[i].key, state.entries[i].make()});

@@ -43,8 +43,7 @@ TarvikHistoryEntry chat(std::string title)
 // The owner's list, observed as an owner's state is, and the screen over it, with the closes and
 // the writes counted.
 struct Owner {
-    std::shared_ptr<views::Tracked<std::vector<TarvikSchedule>>> list =
-        std::make_shared<views::Tracked<std::vector<TarvikSchedule>>>();
+    std::shared_ptr<views::Tracked<TarvikSchedules>> list = std::make_shared<views::Tracked<TarvikSchedules>>();
     std::shared_ptr<int> closed = std::make_shared<int>(0);
     std::shared_ptr<int> writes = std::make_shared<int>(0);
 
@@ -57,11 +56,11 @@ struct Owner {
         auto counted = writes;
         auto closes = closed;
         return View(TarvikScheduledScreen{
-            .schedules = views::Binding<std::vector<TarvikSchedule>>([kept] { return kept->get(); },
-                                                                     [kept, counted](std::vector<TarvikSchedule> v) {
-                                                                         kept->set(std::move(v));
-                                                                         ++*counted;
-                                                                     }),
+            .schedules = views::Binding<TarvikSchedules>([kept] { return kept->get(); },
+                                                         [kept, counted](TarvikSchedules v) {
+                                                             kept->set(std::move(v));
+                                                             ++*counted;
+                                                         }),
             .projects = std::move(projects),
             .chats = std::move(chats),
             .onBack = [closes] { ++*closes; },
@@ -281,10 +280,13 @@ TEST(TarvikScheduledScreen, PauseFlipsTheFirstOfAnIdAndDeleteRemovesEveryOne)
         writeRender(shown, colorScheme == views::ColorScheme::dark ? "scheduled-list-dark" : "scheduled-list-light");
     }
 
+    // The list as the owner gave it, sharing its tasks with the screen's reads.
+    const TarvikSchedules given = owner.list->peek();
     host.findAll(label(TarvikL10n::s("scheduled.pause"))).front().tap();
     host.advance(1);
     EXPECT_TRUE(owner.tasks()[0].isPaused);
     EXPECT_FALSE(owner.tasks()[2].isPaused) << "only the first task of that id";
+    EXPECT_FALSE(given[0].isPaused) << "a pause writes a new list and leaves the shared one as it was";
     host.find(label(TarvikL10n::s("scheduled.resume"))).tap(); // the first row's own button comes first
     host.advance(1);
     EXPECT_EQ(*owner.writes, 2);
