@@ -117,10 +117,12 @@ std::optional<TarvikMacModel::FolderContents> TarvikMacModel::readFolder(const s
     auto hashes = TarvikBrainBuilder::fileHashes(sources);
     if (stop.stop_requested())
         return std::nullopt;
-    read.brain = TarvikBrainBuilder::brain(read.document, hashes, tarvik::Uuid::random(), "", "working copy", clock);
+    auto built = TarvikBrainBuilder::brainWithStates(read.document, hashes, tarvik::Uuid::random(), "", "working copy",
+                                                     clock);
     if (stop.stop_requested())
         return std::nullopt;
-    read.states = read.brain->states(TarvikFileView::known(std::move(hashes)));
+    read.brain = std::move(built.brain);
+    read.states = std::move(built.states);
     return read;
 }
 

@@ -640,6 +640,9 @@ std::vector<BuilderMention> mentionsIn(const TarvikSourceFile& file, const Build
 struct BuilderFileFacts {
     TarvikComponent component;
     std::vector<TarvikEdge> edges;
+    // The component's state against the hashes it was fingerprinted from: checking it would make the
+    // same fingerprint from the same hash again, so it is verified wherever the file has a hash.
+    TarvikBrainState state = TarvikBrainState::verified;
 };
 
 BuilderFileFacts factsOf(const TarvikSourceFile& file, const BuilderMentionTables& tables, const Hashes& hashes,
@@ -656,7 +659,8 @@ BuilderFileFacts factsOf(const TarvikSourceFile& file, const BuilderMentionTable
                             {},
                             {},
                             derived(at, sourceRef, fingerprint, {path})},
-                           {}};
+                           {},
+                           hashes.contains(path) ? TarvikBrainState::verified : TarvikBrainState::orphaned};
     const auto mentioned = mentionsIn(file, tables);
     facts.edges.reserve(mentioned.size());
     for (const auto& [to, lineNumber] : mentioned) {
@@ -700,9 +704,11 @@ int compareIds(const TarvikEdge& left, const TarvikEdge& right)
     }
 }
 
-// Every code file's facts, made in one pass over the files, then ordered by id.
+// Every code file's facts, made in one pass over the files, then ordered by id; with `states`, each
+// component's state against `hashes` too.
 void codeSystem(const std::vector<const TarvikSourceFile*>& code, const Hashes& hashes, tarvik::Date at,
-                const std::string& sourceRef, std::vector<TarvikComponent>& components, std::vector<TarvikEdge>& edges)
+                const std::string& sourceRef, std::vector<TarvikComponent>& components, std::vector<TarvikEdge>& edges,
+                std::map<std::string, TarvikBrainState>* states)
 {
     const BuilderMentionTables tables(code);
     std::vector<BuilderFileFacts> facts(code.size());
@@ -715,8 +721,12 @@ void codeSystem(const std::vector<const TarvikSourceFile*>& code, const Hashes& 
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return facts[a].component.id < facts[b].component.id; });
     components.reserve(facts.size());
-    for (const std::size_t index : order)
+    for (const std::size_t index : order) {
+        // In id order, each goes in at the end without a search; of two with one id the later stands.
+        if (states)
+            states->insert_or_assign(states->end(), facts[index].component.id, facts[index].state);
         components.push_back(std::move(facts[index].component));
+    }
 
     // In the order of the files and then of their mentions, so that of two files with one path the
     // first's edge stands.
@@ -825,8 +835,13 @@ TarvikBrain brain(const TarvikAppDocument& from, const tarvik::Uuid& projectID, 
     return brain(from, from.sources ? fileHashes(*from.sources) : Hashes{}, projectID, brief, sourceRef, clock);
 }
 
-TarvikBrain brain(const TarvikAppDocument& from, const Hashes& hashes, const tarvik::Uuid& projectID,
-                  const std::string& brief, const std::string& sourceRef, const tarvik::Clock& clock)
+} // namespace TarvikBrainBuilder
+
+namespace {
+
+TarvikBrain built(const TarvikAppDocument& from, const Hashes& hashes, const tarvik::Uuid& projectID,
+                  const std::string& brief, const std::string& sourceRef, const tarvik::Clock& clock,
+                  std::map<std::string, TarvikBrainState>* states)
 {
     static const std::vector<TarvikSourceFile> none;
     const auto& sources = from.sources ? *from.sources : none;
@@ -838,15 +853,36 @@ TarvikBrain brain(const TarvikAppDocument& from, const Hashes& hashes, const tar
     result.projectID = projectID;
     result.name = from.name;
     result.sourceRef = sourceRef;
-    codeSystem(code, hashes, clock.now(), sourceRef, result.components, result.edges);
+    codeSystem(code, hashes, clock.now(), sourceRef, result.components, result.edges, states);
     if (result.components.empty()) {
         result.edges.clear();
         documentSystem(from, sourceRef, clock, result.components, result.edges);
+        // Fingerprinted from the document, not from the files' hashes: checked as any other brain.
+        if (states)
+            *states = result.states(TarvikFileView::known(hashes));
     }
     const tarvik::Date now = clock.now();
     result.updatedAt = now;
     result.intent = {brief, "", "", {}, TarvikProvenance::stated(now, sourceRef)};
     result.dna = dna(from, clock);
+    return result;
+}
+
+} // namespace
+
+namespace TarvikBrainBuilder {
+
+TarvikBrain brain(const TarvikAppDocument& from, const Hashes& hashes, const tarvik::Uuid& projectID,
+                  const std::string& brief, const std::string& sourceRef, const tarvik::Clock& clock)
+{
+    return built(from, hashes, projectID, brief, sourceRef, clock, nullptr);
+}
+
+TarvikBuiltBrain brainWithStates(const TarvikAppDocument& from, const Hashes& hashes, const tarvik::Uuid& projectID,
+                                 const std::string& brief, const std::string& sourceRef, const tarvik::Clock& clock)
+{
+    TarvikBuiltBrain result;
+    result.brain = built(from, hashes, projectID, brief, sourceRef, clock, &result.states);
     return result;
 }
 

@@ -22,6 +22,17 @@ TarvikBrain brain(const TarvikAppDocument& from, const tarvik::Uuid& projectID, 
 TarvikBrain brain(const TarvikAppDocument& from, const std::map<std::string, std::string>& hashes,
                   const tarvik::Uuid& projectID, const std::string& brief, const std::string& sourceRef,
                   const tarvik::Clock& clock = tarvik::SystemClock::shared());
+// A brain with each of its components' states against the files it was built from.
+struct TarvikBuiltBrain {
+    TarvikBrain brain;
+    std::map<std::string, TarvikBrainState> states;
+};
+// The same as `brain(from, hashes, …)` with `brain.states(TarvikFileView::known(hashes))`, as opening
+// a folder shows them; what the build has just fingerprinted from `hashes` is not fingerprinted
+// again to be checked against them.
+TarvikBuiltBrain brainWithStates(const TarvikAppDocument& from, const std::map<std::string, std::string>& hashes,
+                                 const tarvik::Uuid& projectID, const std::string& brief, const std::string& sourceRef,
+                                 const tarvik::Clock& clock = tarvik::SystemClock::shared());
 // The content hash of every file by path; the first of two files with one path stands.
 std::map<std::string, std::string> fileHashes(const std::vector<TarvikSourceFile>& of);
 

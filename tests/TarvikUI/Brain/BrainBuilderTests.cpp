@@ -200,6 +200,36 @@ TEST(BrainBuilderTest, BrainsBuiltAtOnceOnTwoThreadsAreEachTheBrainBuiltAlone)
     EXPECT_TRUE(secondAlwaysSame);
 }
 
+TEST(BrainBuilderTest, StatesThatComeWithTheBuildAreTheBrainsOwnAgainstTheSameHashes)
+{
+    std::vector<TarvikSourceFile> files;
+    for (std::size_t at = 0; at < 40; ++at)
+        files.emplace_back("src/f" + std::to_string(at) + ".ts", "let x = f" + std::to_string(at + 1) + ";\n");
+    // Two files with one path, and hashes that are not those of the files read, or of fewer files.
+    files.emplace_back("src/f7.ts", "other");
+    auto hashes = TarvikBrainBuilder::fileHashes(files);
+    hashes["src/f1.ts"] = TarvikFingerprint::ofContents("changed");
+    hashes.erase("src/f2.ts");
+    hashes.erase("src/f7.ts");
+    const tarvik::ManualClock clock(tarvik::Date{100});
+    const auto built = TarvikBrainBuilder::brainWithStates(documentOf(files), hashes, tarvik::Uuid(), "brief",
+                                                           "working copy", clock);
+    EXPECT_EQ(built.brain,
+              TarvikBrainBuilder::brain(documentOf(files), hashes, tarvik::Uuid(), "brief", "working copy", clock));
+    EXPECT_EQ(built.states, built.brain.states(TarvikFileView::known(hashes)));
+    EXPECT_EQ(built.states.at("src/f1.ts"), TarvikBrainState::verified);
+    EXPECT_EQ(built.states.at("src/f2.ts"), TarvikBrainState::orphaned);
+    EXPECT_EQ(built.states.at("src/f7.ts"), TarvikBrainState::orphaned);
+
+    // Without code the brain comes from the document, whose facts the files' hashes do not cover.
+    TarvikAppDocument document = documentOf({{"README.md", "# atlas"}});
+    document.collections.push_back({.name = "Order", .shared = false});
+    const auto fromDocument = TarvikBrainBuilder::brainWithStates(document, hashes, tarvik::Uuid(), "", "working copy",
+                                                                  clock);
+    ASSERT_FALSE(fromDocument.states.empty());
+    EXPECT_EQ(fromDocument.states, fromDocument.brain.states(TarvikFileView::known(hashes)));
+}
+
 // The mention rule read literally: every unique name searched in every line that is not a comment,
 // then tested as a whole word character by character. Its files hold no import line.
 std::set<std::string> literalMentions(const std::vector<TarvikSourceFile>& files, const TarvikBrain& brain)
