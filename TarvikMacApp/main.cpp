@@ -188,7 +188,8 @@ private:
         tarvik::runStartupTask(
             m_arguments,
             {
-                // The tray's icon is drawn after the window's first frame, which does not need it.
+                // The tray's icon waits for the next turn of the event loop, so that drawing it does
+                // not hold up the window's first frame, which does not need it.
                 .installMenuBar =
                     [model] {
                         QTimer::singleShot(0, [model] {

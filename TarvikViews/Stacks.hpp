@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvik::views {
@@ -54,9 +55,9 @@ View ForEachIndexed(std::size_t count, std::function<std::string(std::size_t)> i
 View ForEachIndexed(std::shared_ptr<const std::vector<std::string>> ids, std::function<View(std::size_t)> make);
 
 template <class C, class IdOf, class Make>
-View ForEach(const C& items, IdOf idOf, Make make)
+View ForEach(C items, IdOf idOf, Make make)
 {
-    auto shared = std::make_shared<const C>(items);
+    auto shared = std::make_shared<const C>(std::move(items));
     return ForEachIndexed(
         shared->size(),
         [shared, idOf](std::size_t i) -> std::string {

@@ -86,7 +86,7 @@ View TarvikOrbSidebar::disclosure(const std::string& key, bool open, bool withTo
 View TarvikOrbSidebar::chatRows(std::vector<TarvikMacChat> chats, const Local& local, const RowMarks& marks) const
 {
     return ForEach(
-        chats, [](const TarvikMacChat& chat) { return chat.id.string(); },
+        std::move(chats), [](const TarvikMacChat& chat) { return chat.id.string(); },
         [sidebar = *this, local, marks](const TarvikMacChat& chat) { return sidebar.chatRow(chat, local, marks); });
 }
 
@@ -153,7 +153,7 @@ View TarvikOrbSidebar::chatRow(const TarvikMacChat& chat, const Local& local, co
 std::vector<View> TarvikOrbSidebar::agentBlock(const std::string& id, const Local& local, const RowMarks& marks) const
 {
     const bool open = local.expanded.get().contains(id);
-    const std::vector<TarvikMacChat> chats = model->chats(id);
+    std::vector<TarvikMacChat> chats = model->chats(id);
     const std::string name = TarvikOrbCopy::name(id);
     View header =
         View(OrbSidebarRow{.leading = TarvikAgentFace{id, 34, {}},
@@ -172,7 +172,7 @@ std::vector<View> TarvikOrbSidebar::agentBlock(const std::string& id, const Loca
     if (!open)
         return {std::move(header), Group({})};
     if (!chats.empty())
-        return {std::move(header), chatRows(chats, local, marks)};
+        return {std::move(header), chatRows(std::move(chats), local, marks)};
     TarvikMacModel* owner = model;
     return {std::move(header), Button(
                                    [showChat = showChat, selected = selectedAgent, owner, id, name] {
@@ -190,7 +190,7 @@ std::vector<View> TarvikOrbSidebar::teamBlock(const TarvikOrbTeam& team, const L
 {
     const std::string key = "team:" + team.id.string();
     const bool open = local.expanded.get().contains(key);
-    const std::vector<TarvikMacChat> chats = model->chats(key);
+    std::vector<TarvikMacChat> chats = model->chats(key);
     TarvikMacModel* owner = model;
     std::optional<tarvik::Uuid> firstChat;
     if (!chats.empty())
@@ -221,7 +221,7 @@ std::vector<View> TarvikOrbSidebar::teamBlock(const TarvikOrbTeam& team, const L
         return {std::move(header), Group({})};
     if (chats.empty())
         return {std::move(header), sidebarGroupCaption("No chats yet").id("none:" + key)};
-    return {std::move(header), chatRows(chats, local, marks)};
+    return {std::move(header), chatRows(std::move(chats), local, marks)};
 }
 
 View TarvikOrbSidebar::header() const

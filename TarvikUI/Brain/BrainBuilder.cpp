@@ -27,7 +27,7 @@ using Hashes = std::map<std::string, std::string>;
 
 // Helper threads started once for every build: each pass of a build over a folder's thousands of
 // files would otherwise start and stop its own, and on a busy computer starting them costs as much as
-// a pass. One pass runs at a time; a second caller waits for it.
+// a pass. One pass at a time has them; another runs on its caller alone.
 class BuilderPool {
 public:
     static BuilderPool& shared()
@@ -40,10 +40,16 @@ public:
 
     // Runs `drain` on the caller and on every helper free to join, and returns once none is in it.
     // `drain` takes work until none is left, so a helper that comes late finds none and the caller
-    // alone may do it all.
+    // alone may do it all. While another pass holds the helpers (a second build, or one whose
+    // opening was given up and is still finishing its pass), the caller does its own pass alone
+    // rather than wait for that one.
     void run(const std::function<void()>& drain)
     {
-        const std::lock_guard onePass(m_passMutex);
+        const std::unique_lock onePass(m_passMutex, std::try_to_lock);
+        if (!onePass) {
+            drain();
+            return;
+        }
         {
             const std::lock_guard lock(m_mutex);
             m_drain = &drain;
@@ -513,7 +519,6 @@ public:
     std::uint8_t take(std::string_view line)
     {
         using namespace builder_bytes;
-        m_size = line.size();
         m_words.resize((line.size() + 63) / 64);
         Sixteen quotes{};
         Sixteen wide{};
@@ -573,7 +578,6 @@ public:
 
 private:
     std::vector<std::uint64_t> m_words;
-    std::size_t m_size = 0;
 };
 
 // The ids the file's lines import or name, each once, in the order first found.

@@ -333,6 +333,15 @@ std::optional<double> finiteLength(std::optional<double> length)
     return length && std::isfinite(*length) ? length : std::nullopt;
 }
 
+// Whether `ideal`, the text laid out with no width offered (and, when `anyHeight`, no height
+// either), shows as the text laid out at `width` would: text offered at least its ideal width lays
+// out as it does unconstrained, and a single line shows the same at any offered height.
+bool idealServes(const TextLayoutResult& ideal, std::optional<double> width, bool anyHeight)
+{
+    const bool singleLine = !ideal.layout || ideal.layout->lineCount() == 1;
+    return !ideal.tail && (!width || *width >= ideal.size.width) && (!anyHeight || singleLine);
+}
+
 // `layoutText` for runs whose content key is `content`.
 std::shared_ptr<const TextLayoutResult> layoutKeyedText(const QString& content, const std::vector<TextRun>& runs,
                                                         const EnvironmentValues& env,
@@ -350,16 +359,15 @@ std::shared_ptr<const TextLayoutResult> layoutKeyedText(const QString& content, 
     if (auto found = layouts.find(key))
         return found;
     if (width || height) {
-        // Text offered at least its ideal width lays out as it does unconstrained: reuse that layout
-        // rather than shape the text again. A single line shows the same at any offered height.
+        // The layout offered no width, where it serves this proposal: reuse it rather than shape
+        // the text again.
         auto ideal = layouts.find(layoutKey(content, std::nullopt, height, env));
         bool anyHeight = false;
         if (!ideal && height) {
             ideal = layouts.find(layoutKey(content, std::nullopt, std::nullopt, env));
             anyHeight = true;
         }
-        const bool singleLine = ideal && (!ideal->layout || ideal->layout->lineCount() == 1);
-        if (ideal && !ideal->tail && (!width || *width >= ideal->size.width) && (!anyHeight || singleLine)) {
+        if (ideal && idealServes(*ideal, width, anyHeight)) {
             layouts.insert(key, ideal);
             return ideal;
         }
@@ -798,10 +806,8 @@ struct TextPrimitive final : Primitive {
         Measured& known = measuredIn(node.env);
         const std::optional<double> width = finiteLength(proposal.width);
         const std::optional<double> height = finiteLength(proposal.height);
-        const auto& ideal = known.ideal;
-        const bool oneLine = ideal && (!ideal->layout || ideal->layout->lineCount() == 1);
-        if (ideal && !ideal->tail && (!width || *width >= ideal->size.width) && (!height || oneLine))
-            return ideal;
+        if (known.ideal && idealServes(*known.ideal, width, height.has_value()))
+            return known.ideal;
         auto result = layoutKeyedText(contentOf(known), runs, node.env, width, height);
         if (!width && !height)
             known.ideal = result;
