@@ -199,32 +199,22 @@ int qtWeight(Font::Weight weight)
     return QFont::Normal;
 }
 
-// The family `design` draws with, its faces registered the first time it is asked for.
-const QString& designFamily(Font::Design design)
-{
-    switch (design) {
-    case Font::Design::monospaced: return monoFamily();
-    case Font::Design::rounded: return roundedFamily();
-    case Font::Design::serif: return serifFamily();
-    case Font::Design::defaultDesign: break;
-    }
-    return sansFamily();
-}
-
 } // namespace
 
 QFont toQFont(const Font& font)
 {
-    // Registered before a named family is looked up, since the lookup's answer is kept.
-    const QString& sans = sansFamily();
-    const QString& designed = designFamily(font.design);
     QFont qtFont;
-    if (font.family)
-        qtFont.setFamilies({installedFamily(font.family, font.design).value_or(QString::fromUtf8(font.family)), sans});
-    else if (font.design == Font::Design::rounded || font.design == Font::Design::serif)
-        qtFont.setFamilies({designed, sans});
-    else
-        qtFont.setFamily(designed);
+    if (font.family) {
+        qtFont.setFamilies(
+            {installedFamily(font.family, font.design).value_or(QString::fromUtf8(font.family)), sansFamily()});
+    } else {
+        switch (font.design) {
+        case Font::Design::monospaced: qtFont.setFamily(monoFamily()); break;
+        case Font::Design::rounded: qtFont.setFamilies({roundedFamily(), sansFamily()}); break;
+        case Font::Design::serif: qtFont.setFamilies({serifFamily(), sansFamily()}); break;
+        case Font::Design::defaultDesign: qtFont.setFamily(sansFamily()); break;
+        }
+    }
     qtFont.setPixelSize(1); // replaced below; pixel sizes must be integers, point sizes need not be
     qtFont.setPointSizeF(font.size * 72.0 / 96.0);
     qtFont.setWeight(QFont::Weight(qtWeight(font.weight)));
