@@ -142,7 +142,7 @@ def main():
                 return element.name == name and element.getState().contains(pyatspi.STATE_BUSY)
             if verb == "act":
                 return element.name == name and action_name in action_names(element)
-            if verb in ("press", "presslast"):
+            if verb == "press":
                 # A control drawn anew can show its name a moment before it offers its action.
                 return element.name == name and "Press" in action_names(element)
             return element.name == name
@@ -153,12 +153,16 @@ def main():
                 return None
             try:
                 found = [element for element in elements_of(shown) if matching(element)]
+                if not found:
+                    return None
+                if verb == "presslast":
+                    # The last one is awaited until it offers its action: passing over it to an
+                    # earlier control that already does would press the wrong one.
+                    return found[-1] if "Press" in action_names(found[-1]) else None
+                return found[0]
             except GLib.GError:
                 # An element went while the window was read: read it again.
                 return None
-            if not found:
-                return None
-            return found[-1] if verb == "presslast" else found[0]
 
         if verb == "absent":
             if wait_for(lambda: True if named() is None else None) is None:
