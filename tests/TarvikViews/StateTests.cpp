@@ -115,6 +115,46 @@ TEST(State, ExplicitIdsKeepStateWhenRowsMove)
     EXPECT_LT(host.find(text("z:0")).frame().y, host.find(text("y:1")).frame().y);
 }
 
+// Rows given one id apart from each other keep their own state, in a short list and in one long
+// enough to be matched through a table.
+TEST(State, RowsSharingAnIdKeepTheirOwnStateAcrossEvaluations)
+{
+    for (const std::size_t length : {3u, 20u}) {
+        struct Row {
+            std::string id;
+            std::string label;
+            bool operator==(const Row&) const = default;
+        };
+        struct List {
+            Tracked<std::vector<Row>>* rows;
+            View body() const
+            {
+                return VStack({ForEach(
+                    rows->get(), [](const Row& row) { return row.id; },
+                    [](const Row& row) -> View { return Counter{row.label}; })});
+            }
+        };
+        std::vector<Row> rows{{"a", "first"}, {"b", "second"}, {"a", "third"}};
+        for (std::size_t filler = rows.size(); filler < length; ++filler)
+            rows.push_back({"f" + std::to_string(filler), "filler" + std::to_string(filler)});
+        Tracked<std::vector<Row>> tracked{rows};
+        TestHost host(List{&tracked});
+        host.find(text("third:0")).tap();
+        host.find(text("third:1")).tap();
+        host.find(text("first:0")).tap();
+        rows[1].label = "renamed"; // the same ids in the same order
+        tracked = rows;
+        EXPECT_TRUE(host.contains(text("first:1"))) << length;
+        EXPECT_TRUE(host.contains(text("renamed:0"))) << length;
+        EXPECT_TRUE(host.contains(text("third:2"))) << length;
+        rows.push_back({"a", "fourth"}); // one more row, sharing the id again
+        tracked = rows;
+        EXPECT_TRUE(host.contains(text("first:1"))) << length;
+        EXPECT_TRUE(host.contains(text("third:2"))) << length;
+        EXPECT_TRUE(host.contains(text("fourth:0"))) << length;
+    }
+}
+
 TEST(State, DerivedFieldBindingsWriteThroughToTheWhole)
 {
     struct Form {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <string_view>
 #include <unordered_map>
 
 namespace tarvik::views {
@@ -338,24 +339,70 @@ void Graph::reconcileChildren(Node& node, std::vector<ChildSpec> specs)
     reconcileList(node, node.children, std::move(specs));
 }
 
+namespace {
+
+// A key given to more than one child names each one after the first apart: the second "k" becomes
+// "k#2", the third "k#3". Short lists, the most common by far, are compared pairwise rather than
+// through a table.
+void nameRepeatedKeysApart(std::vector<ChildSpec>& specs)
+{
+    constexpr std::size_t pairwiseUpTo = 16;
+    std::vector<int> occurrence(specs.size(), 1);
+    bool repeated = false;
+    if (specs.size() <= pairwiseUpTo) {
+        for (std::size_t i = 1; i < specs.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (specs[j].key == specs[i].key) {
+                    occurrence[i] = occurrence[j] + 1;
+                    repeated = true;
+                }
+    } else {
+        std::unordered_map<std::string_view, int> seen;
+        seen.reserve(specs.size());
+        for (std::size_t i = 0; i < specs.size(); ++i) {
+            occurrence[i] = ++seen[specs[i].key];
+            repeated = repeated || occurrence[i] > 1;
+        }
+    }
+    if (!repeated)
+        return;
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        if (occurrence[i] > 1)
+            specs[i].key += "#" + std::to_string(occurrence[i]);
+}
+
+bool sameKeysInOrder(const std::vector<std::unique_ptr<Node>>& list, const std::vector<ChildSpec>& specs)
+{
+    return std::equal(list.begin(), list.end(), specs.begin(), specs.end(),
+                      [](const std::unique_ptr<Node>& child, const ChildSpec& spec) { return child->key == spec.key; });
+}
+
+} // namespace
+
 void Graph::reconcileList(Node& node, std::vector<std::unique_ptr<Node>>& list, std::vector<ChildSpec> specs)
 {
+    nameRepeatedKeysApart(specs);
+    // Most lists keep their children as they were, or are new: neither needs the children looked
+    // up by key.
+    if (list.empty() || sameKeysInOrder(list, specs)) {
+        std::vector<std::unique_ptr<Node>> kept = std::exchange(list, {});
+        list.reserve(specs.size());
+        for (std::size_t index = 0; index < specs.size(); ++index)
+            materialize(node, list, specs[index], kept.empty() ? nullptr : std::move(kept[index]));
+        return;
+    }
     // Each child kept with its place in the old order.
-    std::unordered_map<std::string, std::pair<std::size_t, std::unique_ptr<Node>>> old;
+    std::unordered_map<std::string_view, std::pair<std::size_t, std::unique_ptr<Node>>> old;
     old.reserve(list.size());
     for (std::size_t index = 0; index < list.size(); ++index) {
-        std::string childKey = list[index]->key;
-        old.emplace(std::move(childKey), std::pair(index, std::move(list[index])));
+        const std::string_view key = list[index]->key;
+        old.emplace(key, std::pair(index, std::move(list[index])));
     }
     list.clear();
     list.reserve(specs.size());
-    std::unordered_map<std::string, int> seen;
     std::size_t reusedUpTo = 0;
     bool reordered = false;
-    for (auto& spec : specs) {
-        int& count = seen[spec.key];
-        if (count++ > 0)
-            spec.key += "#" + std::to_string(count);
+    for (const auto& spec : specs) {
         std::unique_ptr<Node> reuse;
         if (auto it = old.find(spec.key); it != old.end()) {
             reordered = reordered || it->second.first < reusedUpTo;
@@ -368,8 +415,8 @@ void Graph::reconcileList(Node& node, std::vector<std::unique_ptr<Node>>& list, 
     // Values published inside moved children now merge in another order.
     if (reordered)
         ++preferenceGeneration;
-    for (auto& [k, n] : old)
-        retire(std::move(n.second));
+    for (auto& [key, kept] : old)
+        retire(std::move(kept.second));
 }
 
 Node& Graph::materialize(Node& parent, std::vector<std::unique_ptr<Node>>& into, const ChildSpec& spec,
