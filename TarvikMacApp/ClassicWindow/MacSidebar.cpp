@@ -409,15 +409,18 @@ View TarvikMacSidebar::folderHeader(const TarvikMacSettings& settings, const Loc
         .frame({.height = 26})
         .contentShape(Rectangle())
         .onTapGesture([owner, id] { owner->toggle(id); })
-        .contextMenu({Button("Rename",
-                             [renaming, id, name] {
-                                 renaming.draftName.set(name);
-                                 renaming.renaming.set(id);
-                                 renaming.renameFocused.set(true);
-                             }),
-                      Button("New chat here", [owner, id] { owner->beginNewChat(id); }), Divider(),
-                      Button("Delete folder", ButtonRole::destructive, [owner, id] { owner->deleteFolder(id); })
-                          .disabled(holdsChats)})
+        .contextMenu([renaming, owner, id, name, holdsChats] {
+            return std::vector<View>{
+                Button("Rename",
+                       [renaming, id, name] {
+                           renaming.draftName.set(name);
+                           renaming.renaming.set(id);
+                           renaming.renameFocused.set(true);
+                       }),
+                Button("New chat here", [owner, id] { owner->beginNewChat(id); }), Divider(),
+                Button("Delete folder", ButtonRole::destructive, [owner, id] { owner->deleteFolder(id); })
+                    .disabled(holdsChats)};
+        })
         .id("folder." + id.string());
 }
 

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tarvik::views {
 
@@ -105,17 +106,16 @@ Node::Node(Graph& owner, Node* parentNode, std::string nodeKey)
       parent(parentNode),
       key(std::move(nodeKey)),
       depth(parentNode ? parentNode->depth + 1 : 0),
-      observer(std::make_shared<NodeObserver>()),
-      evaluation(std::make_shared<NodeObserver>())
+      observer(std::make_shared<NodeObserver>())
 {
     observer->node = this;
-    evaluation->node = this;
 }
 
 Node::~Node()
 {
     observer->node = nullptr;
-    evaluation->node = nullptr;
+    if (evaluation)
+        evaluation->node = nullptr;
 }
 
 std::string Node::path() const
@@ -325,7 +325,8 @@ void Graph::reconcile(Node& node, const std::shared_ptr<const Primitive>& desc, 
     {
         auto token = std::make_shared<NodeObserver>();
         token->node = &node;
-        node.evaluation->node = nullptr;
+        if (node.evaluation)
+            node.evaluation->node = nullptr;
         node.evaluation = token;
         ObserverScope scope(std::move(token));
         specs = desc->children(node);
@@ -342,33 +343,28 @@ void Graph::reconcileChildren(Node& node, std::vector<ChildSpec> specs)
 namespace {
 
 // A key given to more than one child names each one after the first apart: the second "k" becomes
-// "k#2", the third "k#3". Short lists, the most common by far, are compared pairwise rather than
-// through a table.
+// "k#2", the third "k#3". Repeats are rare: short lists, the most common by far, are looked over
+// pairwise without a table.
 void nameRepeatedKeysApart(std::vector<ChildSpec>& specs)
 {
     constexpr std::size_t pairwiseUpTo = 16;
-    std::vector<int> occurrence(specs.size(), 1);
     bool repeated = false;
     if (specs.size() <= pairwiseUpTo) {
-        for (std::size_t i = 1; i < specs.size(); ++i)
-            for (std::size_t j = 0; j < i; ++j)
-                if (specs[j].key == specs[i].key) {
-                    occurrence[i] = occurrence[j] + 1;
-                    repeated = true;
-                }
+        for (std::size_t i = 1; i < specs.size() && !repeated; ++i)
+            for (std::size_t j = 0; j < i && !repeated; ++j)
+                repeated = specs[j].key == specs[i].key;
     } else {
-        std::unordered_map<std::string_view, int> seen;
+        std::unordered_set<std::string_view> seen;
         seen.reserve(specs.size());
-        for (std::size_t i = 0; i < specs.size(); ++i) {
-            occurrence[i] = ++seen[specs[i].key];
-            repeated = repeated || occurrence[i] > 1;
-        }
+        for (std::size_t i = 0; i < specs.size() && !repeated; ++i)
+            repeated = !seen.insert(specs[i].key).second;
     }
     if (!repeated)
         return;
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        if (occurrence[i] > 1)
-            specs[i].key += "#" + std::to_string(occurrence[i]);
+    std::unordered_map<std::string, int> seen;
+    for (auto& spec : specs)
+        if (const int occurrence = ++seen[spec.key]; occurrence > 1)
+            spec.key += "#" + std::to_string(occurrence);
 }
 
 bool sameKeysInOrder(const std::vector<std::unique_ptr<Node>>& list, const std::vector<ChildSpec>& specs)

@@ -169,7 +169,7 @@ public:
 
     std::unordered_map<std::string, StateSlotData> state;
     std::shared_ptr<NodeObserver> observer;   // stable for the node's life (state owner)
-    std::shared_ptr<NodeObserver> evaluation; // renewed at each body evaluation (reads)
+    std::shared_ptr<NodeObserver> evaluation; // renewed at each body evaluation (reads); null before the first
     bool needsEvaluation = true;
     bool appeared = false;
 

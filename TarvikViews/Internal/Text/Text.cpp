@@ -314,10 +314,18 @@ TextLayoutCache& cache()
     return shared;
 }
 
+// The characters a layout key adds to its content: two lengths, the line spacing, the line limit and
+// the alignment, and one to spare for a key kept apart from it.
+constexpr qsizetype layoutKeyTail = 4 + 4 + 4 + 2 + 2 + 1;
+
 QString layoutKey(const QString& content, std::optional<double> width, std::optional<double> height,
                   const EnvironmentValues& env)
 {
-    QString key = content;
+    // Made once at its full length: a key grown by appending to a copy of the content is copied
+    // again as it grows.
+    QString key;
+    key.reserve(content.size() + layoutKeyTail);
+    key += content;
     appendKeyBits(key, width ? *width : -1.0);
     appendKeyBits(key, height ? *height : -1.0);
     appendKeyBits(key, env.get<LineSpacingKey>());
@@ -611,14 +619,17 @@ Size measureSqueezedKeyedText(const QString& content, const std::vector<TextRun>
                               std::optional<double> proposedHeight)
 {
     const std::optional<double> height = finiteLength(proposedHeight);
-    const QString fullKey = layoutKey(content, 0.0, height, env);
+    // Kept apart from the full layout for the same proposal, which is drawn from; either gives the
+    // size.
+    QString key = layoutKey(content, 0.0, height, env);
+    key += QChar(0x1d);
     TextLayoutCache& layouts = cache();
-    if (auto found = layouts.find(fullKey))
-        return found->size;
-    // Kept apart from the full layout for the same proposal, which is drawn from.
-    const QString key = fullKey + QChar(0x1d);
     if (auto found = layouts.find(key))
         return found->size;
+    key.chop(1);
+    if (auto found = layouts.find(key))
+        return found->size;
+    key += QChar(0x1d);
     auto result = std::make_shared<TextLayoutResult>();
     const auto resolved = resolve(runs, env);
     if (!hasNoText(resolved)) {
