@@ -321,31 +321,38 @@ struct LazyPrimitive : Primitive {
         return node.extra<LazyState>().environment.of(env, vertical() ? 2 : 1);
     }
 
-    // Brings the line starts up to date for `perLine` entries a line.
+    // Brings the line starts up to date for `perLine` entries a line. It runs after every change
+    // of what the built cells measure, over every entry: it keeps no scratch list of its own.
     void updateLines(LazyState& state, std::size_t perLine) const
     {
         if (perLine == 0 || state.linesPerLine == perLine)
             return;
-        const std::size_t lineCount = (state.entries.size() + perLine - 1) / perLine;
-        std::vector<double> extents(lineCount, notMeasured);
+        const std::size_t count = state.entries.size();
+        const std::size_t lineCount = (count + perLine - 1) / perLine;
+        // The largest extent measured among a line's entries; NaN when none of them is measured.
+        const auto measuredExtent = [&state, count, perLine](std::size_t line) {
+            double extent = notMeasured;
+            for (std::size_t i = line * perLine; i < std::min(count, (line + 1) * perLine); ++i) {
+                if (!std::isnan(state.measured[i]))
+                    extent = std::isnan(extent) ? state.measured[i] : std::max(extent, state.measured[i]);
+            }
+            return extent;
+        };
         double sum = 0;
         std::size_t measuredLines = 0;
         for (std::size_t line = 0; line < lineCount; ++line) {
-            for (std::size_t i = line * perLine; i < std::min(state.entries.size(), (line + 1) * perLine); ++i) {
-                if (!std::isnan(state.measured[i]))
-                    extents[line] = std::isnan(extents[line]) ? state.measured[i]
-                                                              : std::max(extents[line], state.measured[i]);
-            }
-            if (!std::isnan(extents[line])) {
-                sum += extents[line];
+            if (const double extent = measuredExtent(line); !std::isnan(extent)) {
+                sum += extent;
                 ++measuredLines;
             }
         }
         const double estimate = measuredLines ? sum / double(measuredLines) : firstEstimate;
-        state.lineStarts.assign(lineCount + 1, 0);
+        const double spacing = gap();
+        state.lineStarts.resize(lineCount + 1);
+        state.lineStarts[0] = 0;
         for (std::size_t line = 0; line < lineCount; ++line) {
-            const double extent = std::isnan(extents[line]) ? estimate : extents[line];
-            state.lineStarts[line + 1] = state.lineStarts[line] + extent + gap();
+            const double extent = measuredExtent(line);
+            state.lineStarts[line + 1] = state.lineStarts[line] + (std::isnan(extent) ? estimate : extent) + spacing;
         }
         state.linesPerLine = perLine;
     }
