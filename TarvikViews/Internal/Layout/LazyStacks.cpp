@@ -77,11 +77,18 @@ struct CellMemory {
 
 bool isLazy(const Node& node);
 
+// The keys from just below `cell` down to `node`, each ended by "/". Made for every node of every
+// cell built or dropped while scrolling: written once at its length rather than grown from the front.
 std::string pathBelow(const Node& cell, const Node& node)
 {
-    std::string path;
+    std::size_t length = 0;
     for (const Node* step = &node; step && step != &cell; step = step->parent)
-        path.insert(0, step->key + "/");
+        length += step->key.size() + 1;
+    std::string path(length, '/');
+    for (const Node* step = &node; step && step != &cell; step = step->parent) {
+        length -= step->key.size() + 1;
+        std::copy(step->key.begin(), step->key.end(), path.begin() + std::ptrdiff_t(length));
+    }
     return path;
 }
 
@@ -174,12 +181,15 @@ void buildCell(Node& container, const LazyEntry& entry, CellMemory* memory)
     } adopting{graph, std::exchange(graph.adoptState, nullptr)};
     if (memory && !memory->states.empty()) {
         graph.adoptState = [&container, memory](Node& fresh) {
-            std::string path;
-            const Node* step = &fresh;
-            for (; step && step->parent != &container; step = step->parent)
-                path.insert(0, step->key + "/");
-            auto found = memory->states.find(path);
-            if (!step || found == memory->states.end())
+            if (memory->states.empty())
+                return;
+            const Node* cell = &fresh;
+            while (cell && cell->parent != &container)
+                cell = cell->parent;
+            if (!cell)
+                return;
+            auto found = memory->states.find(pathBelow(*cell, fresh));
+            if (found == memory->states.end())
                 return;
             for (auto& [name, slot] : found->second)
                 fresh.state.insert_or_assign(name, StateSlotData{slot.box, fresh.observer});
@@ -285,10 +295,15 @@ struct LazyPrimitive : Primitive {
             return out;
         }
         if (!state.dropped.empty()) {
-            std::unordered_set<std::string_view> keys;
+            // The dropped cells are few and the entries many: the entries are looked up among them.
+            std::unordered_set<std::string_view> gone;
+            for (const auto& memory : state.dropped)
+                gone.insert(memory.first);
             for (const LazyEntry& entry : state.entries)
-                keys.insert(entry.key);
-            std::erase_if(state.dropped, [&](const auto& memory) { return !keys.contains(memory.first); });
+                if (gone.erase(entry.key) && gone.empty())
+                    break;
+            for (const std::string_view key : gone)
+                state.dropped.erase(std::string(key));
         }
         struct Kept {
             double measured = notMeasured;
