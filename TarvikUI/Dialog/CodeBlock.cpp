@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace tarvik::views;
 using Colors = TarvikTokens::Colors;
@@ -123,13 +124,21 @@ bool codeBlockStartsWithFolded(std::string_view text, std::string_view word)
 
 bool codeBlockIsKeyword(std::string_view core)
 {
-    // Every keyword is two to six small letters; most pieces are turned away before any comparing.
-    if (core.size() < 2 || core.size() > 6 || core[0] < 'a' || core[0] > 'z')
+    // Every keyword is two to six small letters; most pieces are turned away before any comparing,
+    // and the rest are compared only with the keywords of their length.
+    constexpr std::size_t longest = 6;
+    if (core.size() < 2 || core.size() > longest || core[0] < 'a' || core[0] > 'z')
         return false;
-    return std::any_of(TarvikCodeBlock::keywords.begin(), TarvikCodeBlock::keywords.end(),
-                       [core](std::string_view keyword) {
-                           return keyword.size() == core.size() && keyword[0] == core[0] && keyword == core;
-                       });
+    static const auto byLength = [] {
+        std::array<std::vector<std::string_view>, longest + 1> table;
+        for (const std::string_view keyword : TarvikCodeBlock::keywords)
+            table[keyword.size()].push_back(keyword);
+        return table;
+    }();
+    const auto& sameLength = byLength[core.size()];
+    return std::any_of(sameLength.begin(), sameLength.end(), [core](std::string_view keyword) {
+        return keyword[0] == core[0] && std::memcmp(keyword.data(), core.data(), core.size()) == 0;
+    });
 }
 
 locale_t codeBlockCLocale()
@@ -153,9 +162,26 @@ bool codeBlockMayReadAsNumber(std::string_view text)
            (folded == 'n' && codeBlockStartsWithFolded(text, "nan"));
 }
 
+// `TarvikCodeBlock::core` of `piece`, found without decoding where the bytes it passes over are
+// ASCII, as they nearly always are in code.
+std::string_view codeBlockCore(std::string_view piece)
+{
+    std::size_t start = 0;
+    std::size_t end = piece.size();
+    while (start < end && static_cast<unsigned char>(piece[start]) < 0x80 &&
+           !codeBlockIsAsciiAlphanumeric(static_cast<unsigned char>(piece[start])))
+        ++start;
+    while (end > start && static_cast<unsigned char>(piece[end - 1]) < 0x80 &&
+           !codeBlockIsAsciiAlphanumeric(static_cast<unsigned char>(piece[end - 1])))
+        --end;
+    const bool passedOnlyAscii = (start == end || static_cast<unsigned char>(piece[start]) < 0x80) &&
+                                 (end == start || static_cast<unsigned char>(piece[end - 1]) < 0x80);
+    return passedOnlyAscii ? piece.substr(start, end - start) : TarvikCodeBlock::core(piece);
+}
+
 TarvikCodeTone codeBlockToneOf(std::string_view piece)
 {
-    const std::string_view core = TarvikCodeBlock::core(piece);
+    const std::string_view core = codeBlockCore(piece);
     if (codeBlockIsKeyword(core))
         return TarvikCodeTone::strong;
     if (piece.starts_with('"') || (codeBlockMayReadAsNumber(core) && TarvikCodeBlock::readsAsNumber(core)))
@@ -230,8 +256,10 @@ std::vector<TarvikCodeBlock::Run> TarvikCodeBlock::runs(std::string_view source)
     for (std::size_t at = 0; at < source.size(); ++at) {
         if (source[at] != ' ')
             continue;
-        result.push_back(Run{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(at + 1 - start),
-                             codeBlockToneOf(source.substr(start, at - start))});
+        // A space after a space (indentation, mostly) is a plain run of its own.
+        const TarvikCodeTone tone =
+            at == start ? TarvikCodeTone::plain : codeBlockToneOf(source.substr(start, at - start));
+        result.push_back(Run{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(at + 1 - start), tone});
         start = at + 1;
     }
     result.push_back(Run{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(source.size() - start),

@@ -66,6 +66,12 @@ TEST(TarvikCodeBlock, ColoursEachSpaceSeparatedPieceByItsCore)
           {" ", CodeBlockTone::plain},
           {"let", CodeBlockTone::strong}}},
         {"}\nfunc", {{"}\nfunc", CodeBlockTone::strong}}},
+        // Punctuation beyond ASCII around a word is trimmed as ASCII punctuation is.
+        {"«if» —return; «42» éif",
+         {{"«if» ", CodeBlockTone::strong},
+          {"—return; ", CodeBlockTone::strong},
+          {"«42» ", CodeBlockTone::quiet},
+          {"éif", CodeBlockTone::plain}}},
         {"", {{"", CodeBlockTone::plain}}},
     };
     for (const auto& testCase : cases) {
