@@ -410,16 +410,16 @@ View TarvikMacSidebar::folderHeader(const TarvikMacSettings& settings, const Loc
         .contentShape(Rectangle())
         .onTapGesture([owner, id] { owner->toggle(id); })
         .contextMenu([renaming, owner, id, name, holdsChats] {
-            return std::vector<View>{
-                Button("Rename",
-                       [renaming, id, name] {
-                           renaming.draftName.set(name);
-                           renaming.renaming.set(id);
-                           renaming.renameFocused.set(true);
-                       }),
-                Button("New chat here", [owner, id] { owner->beginNewChat(id); }), Divider(),
-                Button("Delete folder", ButtonRole::destructive, [owner, id] { owner->deleteFolder(id); })
-                    .disabled(holdsChats)};
+            return std::vector<View>{Button("Rename",
+                                            [renaming, id, name] {
+                                                renaming.draftName.set(name);
+                                                renaming.renaming.set(id);
+                                                renaming.renameFocused.set(true);
+                                            }),
+                                     Button("New chat here", [owner, id] { owner->beginNewChat(id); }), Divider(),
+                                     Button("Delete folder", ButtonRole::destructive, [owner, id] {
+                                         owner->deleteFolder(id);
+                                     }).disabled(holdsChats)};
         })
         .id("folder." + id.string());
 }

@@ -257,8 +257,8 @@ std::vector<TarvikCodeBlock::Run> TarvikCodeBlock::runs(std::string_view source)
         if (source[at] != ' ')
             continue;
         // A space after a space (indentation, mostly) is a plain run of its own.
-        const TarvikCodeTone tone =
-            at == start ? TarvikCodeTone::plain : codeBlockToneOf(source.substr(start, at - start));
+        const TarvikCodeTone tone = at == start ? TarvikCodeTone::plain
+                                                : codeBlockToneOf(source.substr(start, at - start));
         result.push_back(Run{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(at + 1 - start), tone});
         start = at + 1;
     }

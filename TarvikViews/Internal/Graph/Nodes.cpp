@@ -301,7 +301,8 @@ std::vector<LazyEntry> expandLazily(const std::vector<View>& views)
             out.reserve(out.size() + each->count);
             // A list of ids is read in place, rather than through a copy of each.
             for (std::size_t j = 0; j < each->count; ++j)
-                out.push_back(LazyEntry{each->ids ? "@" + (*each->ids)[j] : "@" + each->idOf(j), each, j, std::nullopt});
+                out.push_back(
+                    LazyEntry{each->ids ? "@" + (*each->ids)[j] : "@" + each->idOf(j), each, j, std::nullopt});
         } else {
             for (auto& spec : expand({views[i]}))
                 out.push_back(LazyEntry{std::to_string(i) + "." + spec.key, nullptr, 0, std::move(spec.view)});
