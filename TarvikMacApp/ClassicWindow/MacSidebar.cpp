@@ -42,6 +42,12 @@ std::vector<TarvikMacSidebar::SearchIndex::Match> everyFolder(const std::vector<
     return all;
 }
 
+// A folder header row's identity, in the list and as the row's own id.
+std::string folderRowKey(const tarvik::Uuid& folder)
+{
+    return "folder." + folder.string();
+}
+
 // The folders the rows are made from, with each row's key in the list: a folder header's and
 // each chat's, by their places in `folders`.
 struct ListedLibrary {
@@ -54,7 +60,7 @@ struct ListedLibrary {
         folderKeys.reserve(folders.size());
         chatKeys.reserve(folders.size());
         for (const auto& folder : folders) {
-            folderKeys.push_back("folder." + folder.id.string());
+            folderKeys.push_back(folderRowKey(folder.id));
             std::vector<std::string>& keys = chatKeys.emplace_back();
             keys.reserve(folder.chats.size());
             for (const auto& chat : folder.chats)
@@ -149,7 +155,7 @@ TarvikMacSidebar::SearchIndex::SearchIndex(const std::vector<TarvikMacFolder>& f
     }
 }
 
-std::vector<std::size_t> TarvikMacSidebar::SearchIndex::namesHolding(const std::string& query) const
+const std::vector<std::size_t>& TarvikMacSidebar::SearchIndex::namesHolding(const std::string& query) const
 {
     while (!m_recent.empty() && !query.starts_with(m_recent.back().first))
         m_recent.pop_back();
@@ -182,8 +188,7 @@ std::vector<std::size_t> TarvikMacSidebar::SearchIndex::namesHolding(const std::
     }
     if (m_recent.size() == recentQueries)
         m_recent.erase(m_recent.begin());
-    m_recent.emplace_back(query, holding);
-    return holding;
+    return m_recent.emplace_back(query, std::move(holding)).second;
 }
 
 std::vector<TarvikMacSidebar::SearchIndex::Match> TarvikMacSidebar::SearchIndex::find(const std::string& search) const
@@ -421,7 +426,7 @@ View TarvikMacSidebar::folderHeader(const TarvikMacSettings& settings, const Loc
                                          owner->deleteFolder(id);
                                      }).disabled(holdsChats)};
         })
-        .id("folder." + id.string());
+        .id(folderRowKey(id));
 }
 
 View TarvikMacSidebar::profileRow(const TarvikMacSettings& settings) const

@@ -63,7 +63,8 @@ struct TarvikMacSidebar {
         static constexpr std::size_t recentQueries = 32;
         mutable std::vector<std::pair<std::string, std::vector<std::size_t>>> m_recent;
 
-        std::vector<std::size_t> namesHolding(const std::string& query) const;
+        // The places of the names holding `query`, kept among the recent queries until the next call.
+        const std::vector<std::size_t>& namesHolding(const std::string& query) const;
     };
 
 private:

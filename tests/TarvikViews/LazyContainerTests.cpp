@@ -563,3 +563,25 @@ TEST(LazyVStack, RowsOverTheSameIdListShowTheViewsOfTheLatestEvaluation)
     EXPECT_FALSE(host.contains(id("row1")));
     EXPECT_TRUE(host.contains(text("row2 b")));
 }
+
+// Rows that stay while the stack's spacing changes move to the new spacing, and a scroll bar's
+// length follows it too.
+TEST(LazyVStack, RowsThatStayTakeANewSpacing)
+{
+    Tracked<double> spacing{2};
+    struct Spaced {
+        Tracked<double>* spacing;
+        View body() const
+        {
+            const auto ids = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"a", "b", "c"});
+            return topLeading(ScrollView(
+                LazyVStack({.spacing = spacing->get()},
+                           {ForEachIndexed(ids, [ids](std::size_t index) { return fill(20, (*ids)[index]); })})));
+        }
+    };
+    TestHost host(Spaced{&spacing}, {100, 400});
+    expectFrame(host, "c", {0, 44, 100, 20});
+    spacing = 10;
+    expectFrame(host, "b", {0, 30, 100, 20});
+    expectFrame(host, "c", {0, 60, 100, 20});
+}

@@ -48,6 +48,7 @@ struct LazyState {
     // measured ones; the last value is where a line after the last would start.
     std::vector<double> lineStarts;
     std::size_t linesPerLine = 0; // entries per line `lineStarts` was computed for; 0 when stale
+    double linesGap = 0;          // the spacing between lines `lineStarts` was computed with
     // The first entry of the built cells: they are the entries from here on, in order.
     std::size_t firstBuilt = 0;
     // What dropped cells leave behind, by the cell's key, while the key stays in `entries`: the view
@@ -280,20 +281,20 @@ struct LazyPrimitive : Primitive {
             }
         }
         const std::vector<LazyEntry>& previous = sameEntries ? state.entries : replaced;
-        std::vector<double> previousMeasured = std::exchange(state.measured, {});
-        state.measured.assign(state.entries.size(), notMeasured);
-        state.linesPerLine = 0;
         // Keep the cells that are built; new ones come in at layout as they scroll into view.
         std::vector<ChildSpec> out;
         bool builtRun = state.firstBuilt + node.children.size() <= previous.size();
         for (std::size_t k = 0; builtRun && k < node.children.size(); ++k)
             builtRun = node.children[k]->key == previous[state.firstBuilt + k].key;
         if (builtRun && (sameEntries || sameKeys(previous, state.entries))) {
-            state.measured = std::move(previousMeasured);
+            // Every entry keeps its place: what each measured, and so where the lines start, stay.
             for (std::size_t i = state.firstBuilt; i < state.firstBuilt + node.children.size(); ++i)
                 out.push_back(ChildSpec{state.entries[i].key, state.entries[i].make()});
             return out;
         }
+        std::vector<double> previousMeasured = std::exchange(state.measured, {});
+        state.measured.assign(state.entries.size(), notMeasured);
+        state.linesPerLine = 0;
         if (!state.dropped.empty()) {
             // The dropped cells are few and the entries many: the entries are looked up among them.
             std::unordered_set<std::string_view> gone;
@@ -340,7 +341,8 @@ struct LazyPrimitive : Primitive {
     // of what the built cells measure, over every entry: it keeps no scratch list of its own.
     void updateLines(LazyState& state, std::size_t perLine) const
     {
-        if (perLine == 0 || state.linesPerLine == perLine)
+        const double spacing = gap();
+        if (perLine == 0 || (state.linesPerLine == perLine && state.linesGap == spacing))
             return;
         const std::size_t count = state.entries.size();
         const std::size_t lineCount = (count + perLine - 1) / perLine;
@@ -362,7 +364,6 @@ struct LazyPrimitive : Primitive {
             }
         }
         const double estimate = measuredLines ? sum / double(measuredLines) : firstEstimate;
-        const double spacing = gap();
         state.lineStarts.resize(lineCount + 1);
         state.lineStarts[0] = 0;
         for (std::size_t line = 0; line < lineCount; ++line) {
@@ -370,6 +371,7 @@ struct LazyPrimitive : Primitive {
             state.lineStarts[line + 1] = state.lineStarts[line] + (std::isnan(extent) ? estimate : extent) + spacing;
         }
         state.linesPerLine = perLine;
+        state.linesGap = spacing;
     }
     double lineExtent(const LazyState& state, std::size_t line) const
     {
