@@ -379,3 +379,48 @@ TEST(Repaint, AKeptPictureShowsItsMiddleAndWhatLiesBehindItAsDrawnWhole)
         EXPECT_EQ(differingPixels(frames[2], frames[0]), 0);
     }
 }
+
+// Rectangles on pixel edges are filled as rectangles rather than traced as paths: each keeps what
+// a path fill gives under the painter's state (colour, opacity, blending, scale).
+TEST(Repaint, ARectangleOnPixelEdgesFillsAsItsPathWould)
+{
+    struct Case {
+        const char* name;
+        std::function<View(View)> style;
+        Color colour;
+        double opacity;
+        QPainter::CompositionMode composition;
+    };
+    const Color orange = Color::hex(0xf08a24);
+    const std::vector<Case> cases = {
+        {"opaque", [](View v) { return v; }, orange, 1, QPainter::CompositionMode_SourceOver},
+        {"translucent colour", [](View v) { return v; }, orange.opacity(0.4), 1, QPainter::CompositionMode_SourceOver},
+        {"faded", [](View v) { return v.opacity(0.5); }, orange, 0.5, QPainter::CompositionMode_SourceOver},
+        {"multiplied", [](View v) { return v.blendMode(BlendMode::multiply); }, orange, 1,
+         QPainter::CompositionMode_Multiply},
+    };
+    const QRectF square(10.5, 6, 24, 13.5);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const Color colour = each.colour;
+        const View filled =
+            each.style(Rectangle().fill(colour).frame({.width = square.width(), .height = square.height()}))
+                .offset(square.x(), square.y());
+        TestHost host(ZStack({.alignment = Alignment::topLeading}, {Color::hex(0x3070c0), filled}), {60, 40});
+        host.setScale(2);
+        const QImage drawn = host.render();
+
+        QImage expected(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(detail::toQColor(Color::hex(0x3070c0)));
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(2, 2);
+        painter.setOpacity(each.opacity);
+        painter.setCompositionMode(each.composition);
+        QPainterPath path;
+        path.addRect(square);
+        painter.fillPath(path, detail::toQColor(colour));
+        painter.end();
+        EXPECT_EQ(differingPixels(drawn, expected), 0);
+    }
+}

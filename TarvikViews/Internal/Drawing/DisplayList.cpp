@@ -873,6 +873,16 @@ bool drawnFromPicture(const PathItem& item, const PaintState& state, const Repla
 
 void drawItem(QPainter& painter, const PathItem& item)
 {
+    // A plain rectangle on pixel edges is filled as a rectangle: as a path, Qt traces every row of it
+    // through the antialiasing rasteriser, even where the clip keeps a few (a window's background
+    // behind one changed row).
+    if (painter.pen().style() == Qt::NoPen && painter.brush().style() == Qt::SolidPattern) {
+        if (const std::optional<QRectF> rectangle = rectangleOf(item.path);
+            rectangle && pixelAlignedRectangle(painter.combinedTransform(), item.path)) {
+            painter.fillRect(*rectangle, painter.brush());
+            return;
+        }
+    }
     painter.drawPath(item.path);
 }
 
