@@ -163,9 +163,10 @@ void reportFirstFrame(const TarvikMacModel& model)
 // The application object: the central model, the window scene "ViruviRedaro" and its start-up task.
 class ViruviRedaroApplication {
 public:
-    explicit ViruviRedaroApplication(tarvik::LaunchArguments arguments)
+    ViruviRedaroApplication(tarvik::LaunchArguments arguments, TarvikMacModel::EarlyRestoration restoration)
         : m_arguments(std::move(arguments)),
-          m_model(TarvikMacLibraryStore::url(), std::nullopt),
+          m_model(TarvikMacLibraryStore::url(), std::nullopt, TarvikMacModel::Services::standard(),
+                  std::move(restoration)),
           m_window(tarvik::views::View(
                        TarvikMacWindowContent{&m_model, [this] { startupTask(); }, m_arguments.has("-classic")}),
                    {.title = "ViruviRedaro", .defaultSize = {1240, 800}, .minimumSize = {900, 600}})
@@ -327,12 +328,15 @@ int main(int argc, char** argv)
                    stderr);
     // Whether a keyring answers is found out on a worker while the rest starts.
     TarvikKeychain::prepare();
+    // The kept sign-in and its library, which the window's first frame waits for, are read while the
+    // toolkit starts.
+    auto restoration = TarvikMacModel::restoreEarly(TarvikMacLibraryStore::url());
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName("ViruviRedaro");
     QSocketNotifier quitSignals(quitSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&quitSignals, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
 
-    ViruviRedaroApplication application(std::move(arguments));
+    ViruviRedaroApplication application(std::move(arguments), std::move(restoration));
     TarvikMacModel& model = application.model();
     // Links go to the window, which tells share links from sign-in answers; one that arrives before
     // the window shows goes to the sign-in, which takes only the answer to its own waiting sign-in.

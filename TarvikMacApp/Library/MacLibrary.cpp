@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -350,7 +354,7 @@ private:
         TarvikMacFolder folder;
         folder.id = uuid(fields[0]);
         folder.name = string(fields[1]);
-        folder.chats = array<TarvikMacChat>(need(fields[2]), [&](Element chat) { return this->chat(chat); });
+        folder.chats = chats(need(fields[2]));
         bool expanded = true;
         if (need(fields[3]).get(expanded))
             throw Unclean();
@@ -358,7 +362,53 @@ private:
         return folder;
     }
 
-    TarvikMacChat chat(Element element)
+    // A folder's chats. Thousands of them are decoded on a few threads: a start waits for them, and
+    // the time goes mostly to the memory their turns' texts take, which threads claim side by side.
+    std::vector<TarvikMacChat> chats(Element element) const
+    {
+        simdjson::dom::array elements;
+        if (element.get(elements))
+            throw Unclean();
+        const std::vector<Element> items(elements.begin(), elements.end());
+        std::vector<std::optional<TarvikMacChat>> decoded(items.size());
+        std::atomic<std::size_t> next{0};
+        std::mutex failureMutex;
+        std::exception_ptr failure;
+        const auto decodeRest = [&] {
+            try {
+                for (std::size_t index = next++; index < items.size(); index = next++)
+                    decoded[index].emplace(chat(items[index]));
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next = items.size();
+            }
+        };
+        {
+            // More threads than this only contend for the memory map.
+            constexpr std::size_t mostThreads = 4;
+            const std::size_t threads = std::min({mostThreads,
+                                                  std::size_t(std::max(1u, std::thread::hardware_concurrency())),
+                                                  (items.size() + chatsPerThread - 1) / chatsPerThread});
+            std::vector<std::jthread> helpers;
+            for (std::size_t helper = 1; helper < threads; ++helper)
+                helpers.emplace_back(decodeRest);
+            decodeRest();
+        }
+        // A chat that does not read fails the folder, as it would read in turn.
+        if (failure)
+            std::rethrow_exception(failure);
+        std::vector<TarvikMacChat> chats;
+        chats.reserve(decoded.size());
+        for (auto& chat : decoded)
+            chats.push_back(std::move(*chat));
+        return chats;
+    }
+    // Below this many chats a thread costs more to start than it saves.
+    static constexpr std::size_t chatsPerThread = 64;
+
+    TarvikMacChat chat(Element element) const
     {
         const auto fields = members<10>(
             element, {"id", "title", "repoPath", "remote", "run", "model", "created", "lastActive", "turns", "unread"});
@@ -379,7 +429,7 @@ private:
         return chat;
     }
 
-    TarvikLinkTurn turn(Element element)
+    TarvikLinkTurn turn(Element element) const
     {
         const auto fields = members<8>(element,
                                        {"id", "chat", "chatTitle", "author", "text", "at", "agent", "evidence"});

@@ -39,8 +39,29 @@ TarvikMacModel::Services TarvikMacModel::Services::standard()
     return {&tarvik::MainQueue::shared(), connection.client, &tarvik::SystemClock::shared(), connection};
 }
 
+TarvikMacModel::Restoration TarvikMacModel::readRestoration(const std::filesystem::path& start)
+{
+    auto secrets = TarvikKeychain::store();
+    auto kept = TarvikOrbAuth::keptSignIn();
+    auto file = start;
+    if (kept && file == TarvikMacLibraryStore::url()) {
+        auto own = TarvikMacLibraryStore::url(*kept);
+        std::error_code ignored;
+        if (std::filesystem::exists(own, ignored))
+            file = std::move(own);
+    }
+    auto opening = TarvikMacLibraryStore::prepare(file, *secrets);
+    return {std::move(secrets), std::move(kept), std::move(opening)};
+}
+
+TarvikMacModel::EarlyRestoration TarvikMacModel::restoreEarly(std::filesystem::path libraryURL)
+{
+    return std::make_shared<std::future<Restoration>>(
+        std::async(std::launch::async, [start = std::move(libraryURL)] { return readRestoration(start); }));
+}
+
 TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<std::filesystem::path> scratchRoot,
-                               Services services)
+                               Services services, EarlyRestoration early)
     : teamStore(macModelStoreFile(scratchRoot, "teams")),
       customAgentStore(scratchRoot ? *scratchRoot / "custom-agents.json"
                                    : TarvikOrbCustomAgentStore::url(std::nullopt)),
@@ -69,19 +90,9 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
     // slowly or never; the window shows at once meanwhile.
     if (!scratchRoot) {
         restoring = true;
-        m_handoff.start([this, start = this->libraryURL.peek()](std::stop_token) -> tarvik::WorkHandoff::Job {
-            auto secrets = TarvikKeychain::store();
-            const auto kept = TarvikOrbAuth::keptSignIn();
-            auto file = start;
-            if (kept && file == TarvikMacLibraryStore::url()) {
-                auto own = TarvikMacLibraryStore::url(*kept);
-                std::error_code ignored;
-                if (std::filesystem::exists(own, ignored))
-                    file = std::move(own);
-            }
-            auto opening = std::make_shared<TarvikMacLibraryStore::Opening>(
-                TarvikMacLibraryStore::prepare(file, *secrets));
-            return [this, secrets, kept, opening] { finishRestoring(secrets, kept, std::move(*opening)); };
+        m_handoff.start([this, early, start = this->libraryURL.peek()](std::stop_token) -> tarvik::WorkHandoff::Job {
+            auto restored = std::make_shared<Restoration>(early ? early->get() : readRestoration(start));
+            return [this, restored] { finishRestoring(std::move(*restored)); };
         });
     } else {
         makeLibraryStore(TarvikKeychain::store());
@@ -142,17 +153,16 @@ void TarvikMacModel::makeLibraryStore(std::shared_ptr<tarvik::SecretStore> secre
     };
 }
 
-void TarvikMacModel::finishRestoring(std::shared_ptr<tarvik::SecretStore> secrets,
-                                     const std::optional<std::string>& kept, TarvikMacLibraryStore::Opening opening)
+void TarvikMacModel::finishRestoring(Restoration restored)
 {
-    makeLibraryStore(std::move(secrets));
-    libraryURL = opening.file;
+    makeLibraryStore(std::move(restored.secrets));
+    libraryURL = restored.opening.file;
     // What was just read is what the file holds: it is not written back.
-    auto reading = m_libraryStore->open(std::move(opening));
+    auto reading = m_libraryStore->open(std::move(restored.opening));
     m_openingLibrary = true;
     library = std::move(reading.library);
     m_openingLibrary = false;
-    auth.restore(kept);
+    auth.restore(restored.kept);
     restoring = false;
 }
 

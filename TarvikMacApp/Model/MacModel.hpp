@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <list>
 #include <map>
 #include <memory>
@@ -106,10 +107,24 @@ public:
         static Services standard();
     };
 
+    // What a start reads before the window can show the person's chats: the sign-in kept from an
+    // earlier run and the library file it names, with the keyring they were read from.
+    struct Restoration {
+        std::shared_ptr<tarvik::SecretStore> secrets;
+        std::optional<std::string> kept;
+        TarvikMacLibraryStore::Opening opening;
+    };
+    using EarlyRestoration = std::shared_ptr<std::future<Restoration>>;
+    // Starts reading what the application's model restores (over `libraryURL`, the default
+    // library) on a thread of its own: the first frame waits for it, so it may begin before the
+    // toolkit does and be handed to the model once that is made.
+    static EarlyRestoration restoreEarly(std::filesystem::path libraryURL);
+
     // The model of the application, or a scratch one when `scratchRoot` is given: its library,
-    // teams, agents and skills then all live in that folder.
+    // teams, agents and skills then all live in that folder. The application's model takes up
+    // `early` when given, or reads what it restores itself.
     TarvikMacModel(std::filesystem::path libraryURL, std::optional<std::filesystem::path> scratchRoot,
-                   Services services = Services::standard());
+                   Services services = Services::standard(), EarlyRestoration early = nullptr);
     ~TarvikMacModel();
     TarvikMacModel(const TarvikMacModel&) = delete;
     TarvikMacModel& operator=(const TarvikMacModel&) = delete;
@@ -464,9 +479,10 @@ private:
     void adoptOpenLibrary(const std::string& account);
     // Makes the library store over `secrets`, reporting its problems to this model.
     void makeLibraryStore(std::shared_ptr<tarvik::SecretStore> secrets);
+    // Reads the kept sign-in and the library it names, from `start` on; on a worker.
+    static Restoration readRestoration(const std::filesystem::path& start);
     // Ends restoring with what the worker found: the kept sign-in and the library read for it.
-    void finishRestoring(std::shared_ptr<tarvik::SecretStore> secrets, const std::optional<std::string>& kept,
-                         TarvikMacLibraryStore::Opening opening);
+    void finishRestoring(Restoration restored);
 
     // Chats and turn filing.
     void file(const TarvikLinkTurn& turn);

@@ -194,6 +194,30 @@ TEST(MacLibrary, FilesWrittenHereAndFilesThatNeedMendingReadAlike)
     }
 }
 
+TEST(MacLibrary, AFolderOfManyChatsReadsInOrderAndOneThatNeedsMendingSendsItAllTheLenientWay)
+{
+    // Enough chats to be read on several threads.
+    const tarvik::Date now{123};
+    std::vector<TarvikMacChat> many;
+    for (unsigned id = 100; id < 700; ++id)
+        many.push_back(chat(id, id));
+    const TarvikMacLibrary document{{folder(1, "Work", many), folder(2, "Home", {chat(12)})}, {}};
+    const auto text = tarvik::json::dump(tarvik::json::encode(document));
+    EXPECT_EQ(TarvikMacLibrary::read(text, now), document);
+
+    // A repeated key in one chat near the end: the lenient reader takes the last value, and the
+    // fast way must give up on the chats it has read rather than keep any of them.
+    auto repeated = text;
+    const std::string lateTitle = "\"title\":\"Chat 650\"";
+    const auto titleAt = repeated.find(lateTitle);
+    ASSERT_NE(titleAt, std::string::npos);
+    repeated.insert(titleAt + lateTitle.size(), ",\"title\":\"Renamed\"");
+    const auto read = TarvikMacLibrary::read(repeated, now);
+    EXPECT_EQ(read, TarvikMacLibrary::read("{\"folders\": {}," + repeated.substr(1), now));
+    ASSERT_EQ(read.folders.at(0).chats.size(), many.size());
+    EXPECT_EQ(read.folders[0].chats[550].title, "Renamed");
+}
+
 TEST(MacLibrary, LenientReadingTakesDefaultsAndNotesLosses)
 {
     const tarvik::Date now{777};
