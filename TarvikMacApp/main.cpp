@@ -37,8 +37,10 @@
 #include "TarvikViews/WindowHost.hpp"
 
 #include <QApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -146,19 +148,44 @@ int runAlone(int argc, char** argv, const tarvik::LaunchArguments& arguments,
 
 // For the start-up benchmark: once the window shows what it opened on (the sign-in gate or the
 // library's chats, not the placeholder shown while the kept sign-in and library are read), says so
-// once that frame is drawn and ends the run.
-void reportFirstFrame(const TarvikMacModel& model)
-{
-    if (model.restoring.peek()) {
-        QTimer::singleShot(1, [&model] { reportFirstFrame(model); });
-        return;
+// once that frame is drawn and ends the run. The window is asked for a frame once restoring is
+// over; drawing it brings the window up to date, and a window already up to date draws nothing new.
+class FirstFrameReport final : public QObject {
+public:
+    FirstFrameReport(const TarvikMacModel& model, QWindow& window) : QObject(&window), m_model(model), m_window(window)
+    {
+        waitForRestoring();
     }
-    QTimer::singleShot(0, [] {
-        std::fputs("first frame\n", stdout);
-        std::fflush(stdout);
-        QCoreApplication::quit();
-    });
-}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && !std::exchange(m_reported, true)) {
+            // After the event, and so after the frame it draws.
+            QTimer::singleShot(0, [] {
+                std::fputs("first frame\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    void waitForRestoring()
+    {
+        if (m_model.restoring.peek()) {
+            QTimer::singleShot(1, this, [this] { waitForRestoring(); });
+            return;
+        }
+        m_window.installEventFilter(this);
+        m_window.requestUpdate();
+    }
+
+    const TarvikMacModel& m_model;
+    QWindow& m_window;
+    bool m_reported = false;
+};
 
 // The application object: the central model, the window scene "ViruviRedaro" and its start-up task.
 class ViruviRedaroApplication {
@@ -184,7 +211,7 @@ private:
     void startupTask()
     {
         if (std::getenv("TARVIK_EXIT_AFTER_FIRST_FRAME"))
-            reportFirstFrame(m_model);
+            new FirstFrameReport(m_model, *m_window.window());
         TarvikMacModel* model = &m_model;
         tarvik::runStartupTask(
             m_arguments,
