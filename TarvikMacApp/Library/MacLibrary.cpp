@@ -305,10 +305,11 @@ private:
     std::vector<Frame> m_frames;
 };
 
-// The fast reading of a library file as this application writes it: simdjson parses the text into
-// its flat tape and the records are taken from there, with no JSON value built per turn. Anything
-// the lenient rules would have to mend (a missing, null or mistyped key, a repeated key, a turn that
-// does not read) makes it give up, and the file is read again by LibraryReader, which knows those
+// The fast reading of a library file as this application writes it: simdjson finds the library's
+// outline, then parses each chat into its flat tape, where the records are taken from, with no JSON
+// value built per turn. Anything the lenient rules would have to mend (a missing, null or mistyped
+// key, a repeated key, a turn that does not read) or that this application does not write (a key it
+// does not know) makes it give up, and the file is read again by LibraryReader, which knows those
 // rules; so both readings give the same library for every file.
 class LibraryCleanReader {
 public:
@@ -318,24 +319,30 @@ public:
 
     std::optional<TarvikMacLibrary> read(std::string_view text, ReadLosses* losses, std::size_t readableBeyond)
     {
-        simdjson::dom::parser parser;
-        if (parser.allocate(text.size(), tarvik::json::maximumDepth))
-            return std::nullopt;
-        Element root;
-        const bool padded = readableBeyond >= simdjson::SIMDJSON_PADDING;
-        if (parser.parse(text.data(), text.size(), !padded).get(root) || !root.is_object())
-            return std::nullopt;
+        // The parsers read a little past the end of what they parse.
+        const bool needsCopy = readableBeyond < simdjson::SIMDJSON_PADDING;
+        const simdjson::padded_string copied = needsCopy ? simdjson::padded_string(text) : simdjson::padded_string();
+        const simdjson::padded_string_view padded = needsCopy
+                                                        ? simdjson::padded_string_view(copied)
+                                                        : simdjson::padded_string_view(text.data(), text.size(),
+                                                                                       text.size() + readableBeyond);
         try {
-            const auto fields = members<2>(root, {"folders", "settings"});
-            if (!fields[0])
+            simdjson::ondemand::parser outlineParser;
+            if (outlineParser.allocate(padded.size(), tarvik::json::maximumDepth))
                 return std::nullopt;
+            Outline found = outline(outlineParser, padded);
             TarvikMacLibrary library;
-            library.folders = array<TarvikMacFolder>(*fields[0], [&](Element folder) { return this->folder(folder); });
-            if (fields[1] && !fields[1]->is_null()) {
-                if (!fields[1]->is_object())
+            library.folders = decodeChats(std::move(found.folders));
+            if (found.settings) {
+                simdjson::dom::parser parser;
+                if (parser.allocate(found.settings->size(), tarvik::json::maximumDepth))
+                    return std::nullopt;
+                Element settings;
+                // Inside the padded text: what follows it may be read past its end.
+                if (parser.parse(found.settings->data(), found.settings->size(), false).get(settings))
                     return std::nullopt;
                 const Path root;
-                library.settings = TarvikMacSettings::read(value(*fields[1]), root.child("settings"), losses);
+                library.settings = TarvikMacSettings::read(value(settings), root.child("settings"), losses);
             }
             return library;
         } catch (const Unclean&) {
@@ -348,41 +355,127 @@ public:
 private:
     struct Unclean {};
 
-    TarvikMacFolder folder(Element element)
-    {
-        const auto fields = members<4>(element, {"id", "name", "chats", "isExpanded"});
+    // The library's outline: its folders without their chats, where each chat's text lies, and
+    // where the settings' text lies. Read in one pass that copies nothing but the folders' own
+    // fields; the chats, nearly all of the text, are parsed afterwards, a chat at a time. Parsing
+    // the whole text into one document wrote its strings into tens of megabytes of fresh memory,
+    // faulting on every page of it, which was most of a start's wait for its library.
+    struct OutlinedFolder {
         TarvikMacFolder folder;
-        folder.id = uuid(fields[0]);
-        folder.name = string(fields[1]);
-        folder.chats = chats(need(fields[2]));
-        bool expanded = true;
-        if (need(fields[3]).get(expanded))
+        std::vector<std::string_view> chats;
+    };
+    struct Outline {
+        std::vector<OutlinedFolder> folders;
+        std::optional<std::string_view> settings;
+    };
+
+    template <class T>
+    static T got(simdjson::simdjson_result<T> result)
+    {
+        T value;
+        if (std::move(result).get(value))
             throw Unclean();
-        folder.isExpanded = expanded;
-        return folder;
+        return value;
     }
 
-    // A folder's chats. Thousands of them are decoded on a few threads: a start waits for them, and
-    // the time goes mostly to the memory their turns' texts take, which threads claim side by side.
-    std::vector<TarvikMacChat> chats(Element element) const
+    // A key seen again is not clean.
+    static void once(bool& seen)
     {
-        simdjson::dom::array elements;
-        if (element.get(elements))
+        if (std::exchange(seen, true))
             throw Unclean();
-        const std::vector<Element> items(elements.begin(), elements.end());
-        std::vector<std::optional<TarvikMacChat>> decoded(items.size());
+    }
+
+    static Outline outline(simdjson::ondemand::parser& parser, simdjson::padded_string_view text)
+    {
+        simdjson::ondemand::document document = got(parser.iterate(text));
+        Outline found;
+        bool seenFolders = false;
+        bool seenSettings = false;
+        for (auto member : got(document.get_object())) {
+            simdjson::ondemand::field field = got(std::move(member));
+            const std::string_view key = got(field.unescaped_key());
+            if (key == "folders") {
+                once(seenFolders);
+                for (auto folder : got(field.value().get_array()))
+                    found.folders.push_back(outlinedFolder(got(got(std::move(folder)).get_object())));
+            } else if (key == "settings") {
+                once(seenSettings);
+                simdjson::ondemand::value settings = field.value();
+                if (!got(settings.is_null()))
+                    found.settings = got(got(settings.get_object()).raw_json());
+            } else {
+                // Keys this application does not write are for the lenient reader.
+                throw Unclean();
+            }
+        }
+        // Nothing may follow the outermost object.
+        if (!seenFolders || !document.current_location().error())
+            throw Unclean();
+        return found;
+    }
+
+    static OutlinedFolder outlinedFolder(simdjson::ondemand::object object)
+    {
+        OutlinedFolder found;
+        std::array<bool, 4> seen{};
+        for (auto member : object) {
+            simdjson::ondemand::field field = got(std::move(member));
+            const std::string_view key = got(field.unescaped_key());
+            if (key == "id") {
+                once(seen[0]);
+                const auto id = Uuid::parse(got(field.value().get_string()));
+                if (!id)
+                    throw Unclean();
+                found.folder.id = *id;
+            } else if (key == "name") {
+                once(seen[1]);
+                found.folder.name = std::string(got(field.value().get_string()));
+            } else if (key == "chats") {
+                once(seen[2]);
+                for (auto chat : got(field.value().get_array()))
+                    found.chats.push_back(got(got(got(std::move(chat)).get_object()).raw_json()));
+            } else if (key == "isExpanded") {
+                once(seen[3]);
+                found.folder.isExpanded = got(field.value().get_bool());
+            } else {
+                throw Unclean();
+            }
+        }
+        if (!std::all_of(seen.begin(), seen.end(), [](bool one) { return one; }))
+            throw Unclean();
+        return found;
+    }
+
+    // Every folder's chats, each parsed from its own text and decoded. A large library's thousands
+    // of chats are shared among a few threads, each parsing into buffers it reuses.
+    std::vector<TarvikMacFolder> decodeChats(std::vector<OutlinedFolder> outlined) const
+    {
+        std::vector<std::pair<std::size_t, std::string_view>> texts;
+        for (std::size_t folder = 0; folder < outlined.size(); ++folder)
+            for (const std::string_view text : outlined[folder].chats)
+                texts.emplace_back(folder, text);
+        std::vector<std::optional<TarvikMacChat>> decoded(texts.size());
         std::atomic<std::size_t> next{0};
         std::mutex failureMutex;
         std::exception_ptr failure;
         const auto decodeRest = [&] {
             try {
-                for (std::size_t index = next++; index < items.size(); index = next++)
-                    decoded[index].emplace(chat(items[index]));
+                simdjson::dom::parser parser;
+                if (parser.allocate(0, tarvik::json::maximumDepth))
+                    throw Unclean();
+                for (std::size_t index = next++; index < texts.size(); index = next++) {
+                    const std::string_view text = texts[index].second;
+                    Element element;
+                    // Inside the padded text: what follows a chat may be read past its end.
+                    if (parser.parse(text.data(), text.size(), false).get(element))
+                        throw Unclean();
+                    decoded[index].emplace(chat(element));
+                }
             } catch (...) {
                 const std::lock_guard lock(failureMutex);
                 if (!failure)
                     failure = std::current_exception();
-                next = items.size();
+                next = texts.size();
             }
         };
         {
@@ -390,20 +483,22 @@ private:
             constexpr std::size_t mostThreads = 4;
             const std::size_t threads = std::min({mostThreads,
                                                   std::size_t(std::max(1u, std::thread::hardware_concurrency())),
-                                                  (items.size() + chatsPerThread - 1) / chatsPerThread});
+                                                  (texts.size() + chatsPerThread - 1) / chatsPerThread});
             std::vector<std::jthread> helpers;
             for (std::size_t helper = 1; helper < threads; ++helper)
                 helpers.emplace_back(decodeRest);
             decodeRest();
         }
-        // A chat that does not read fails the folder, as it would read in turn.
+        // A chat that does not read fails the library, as it would read in turn.
         if (failure)
             std::rethrow_exception(failure);
-        std::vector<TarvikMacChat> chats;
-        chats.reserve(decoded.size());
-        for (auto& chat : decoded)
-            chats.push_back(std::move(*chat));
-        return chats;
+        std::vector<TarvikMacFolder> folders;
+        folders.reserve(outlined.size());
+        for (auto& each : outlined)
+            folders.push_back(std::move(each.folder));
+        for (std::size_t index = 0; index < texts.size(); ++index)
+            folders[texts[index].first].chats.push_back(std::move(*decoded[index]));
+        return folders;
     }
     // Below this many chats a thread costs more to start than it saves.
     static constexpr std::size_t chatsPerThread = 64;

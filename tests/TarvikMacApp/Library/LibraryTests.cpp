@@ -287,8 +287,12 @@ TEST(MacLibrary, LenientReadingTakesDefaultsAndNotesLosses)
 
 TEST(MacLibrary, TextThatIsNotJsonFailsAsParsingItWholeDoes)
 {
+    const auto written = tarvik::json::dump(tarvik::json::encode(workAndHome()));
+    auto badChat = written;
+    badChat.replace(badChat.find("\"unread\":0"), 10, "\"unread\":0,}");
     for (const std::string& text :
-         std::vector<std::string>{"{\"folders\": [", "{\"folders\": [1e999]}", "{} {}", std::string(600, '[')}) {
+         std::vector<std::string>{"{\"folders\": [", "{\"folders\": [1e999]}", "{} {}", std::string(600, '['),
+                                  written + " {}", written + "]", badChat}) {
         const auto whole = tarvik::testing::errorOf<tarvik::json::DecodeError>([&] { tarvik::json::parse(text); });
         const auto streamed = tarvik::testing::errorOf<tarvik::json::DecodeError>(
             [&] { TarvikMacLibrary::read(text, tarvik::Date{0}); });
