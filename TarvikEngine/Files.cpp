@@ -6,6 +6,7 @@
 #include "TarvikPlatform/Beneath.hpp"
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Regex.hpp"
+#include "TarvikPlatform/SharedWork.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Trash.hpp"
 
@@ -13,14 +14,12 @@
 #include <atomic>
 #include <cstring>
 #include <dirent.h>
-#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -543,18 +542,20 @@ std::vector<TarvikSearchHit> TarvikFiles::search(std::string_view query, const T
     // them in turn would find. Once the files done hold `limit` hits, no further file is taken;
     // every file before the last taken is done by then, so the first `limit` hits are all there.
     std::vector<std::vector<TarvikSearchHit>> hitsByFile(files.size());
-    std::atomic<std::size_t> nextFile = 0;
+    tarvik::SharedIndexes fileIndexes(files.size());
     std::atomic<std::size_t> hitsFound = 0;
-    const auto searchFiles = [&](std::optional<tarvik::text::Regex> ownExpression) {
+    tarvik::onThreads(tarvik::threadsFor(files.size(), 64, searchThreadLimit), [&] {
         SearchReader reader(workspace);
         std::vector<FoundLine> found;
-        while (hitsFound.load() < wanted) {
-            const std::size_t index = nextFile.fetch_add(1);
-            if (index >= files.size())
+        std::optional<tarvik::text::Regex> ownExpression = expression;
+        fileIndexes.drain([&](std::size_t index) {
+            if (hitsFound.load() >= wanted) {
+                fileIndexes.stop();
                 return;
+            }
             const std::optional<std::string_view> contents = reader.read(files[index]);
             if (!contents)
-                continue;
+                return;
             found.clear();
             if (ownExpression)
                 searchExpression(*contents, *ownExpression, wanted, found);
@@ -562,33 +563,9 @@ std::vector<TarvikSearchHit> TarvikFiles::search(std::string_view query, const T
                 searchLiteral(*contents, query, wanted, found);
             addHits(files[index].path, *contents, found, hitsByFile[index]);
             hitsFound += found.size();
-        }
-    };
-    const std::size_t workers = std::clamp<std::size_t>(
-        std::min<std::size_t>({std::thread::hardware_concurrency(), searchThreadLimit, (files.size() + 63) / 64}), 1,
-        searchThreadLimit);
-    std::vector<std::exception_ptr> failures(workers);
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t worker = 1; worker < workers; ++worker)
-            helpers.emplace_back([&, worker] {
-                try {
-                    searchFiles(expression);
-                } catch (...) {
-                    failures[worker] = std::current_exception();
-                    nextFile = files.size();
-                }
-            });
-        try {
-            searchFiles(expression);
-        } catch (...) {
-            failures[0] = std::current_exception();
-            nextFile = files.size();
-        }
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+        });
+    });
+    fileIndexes.rethrowFailure();
     std::vector<TarvikSearchHit> hits;
     for (std::vector<TarvikSearchHit>& fileHits : hitsByFile) {
         for (TarvikSearchHit& hit : fileHits) {

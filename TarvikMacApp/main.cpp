@@ -156,6 +156,8 @@ public:
     {
         waitForRestoring();
     }
+    // Kept by reference: the model must outlive the report, as the application's does its window.
+    FirstFrameReport(const TarvikMacModel&&, QWindow&) = delete;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -357,7 +359,7 @@ int main(int argc, char** argv)
     TarvikKeychain::prepare();
     // The kept sign-in and its library, which the window's first frame waits for, are read while the
     // toolkit starts.
-    auto restoration = TarvikMacModel::restoreEarly(TarvikMacLibraryStore::url());
+    auto restoration = TarvikMacModel::restoreEarly();
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName("ViruviRedaro");
     QSocketNotifier quitSignals(quitSignalPipe[0], QSocketNotifier::Read);

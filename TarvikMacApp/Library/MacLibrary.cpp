@@ -2,17 +2,14 @@
 
 #include "TarvikKit/HashCombine.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/SharedWork.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <simdjson.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <exception>
-#include <mutex>
 #include <set>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -378,6 +375,12 @@ private:
         return value;
     }
 
+    // The text of an object, which must be one.
+    static std::string_view objectText(simdjson::ondemand::value value)
+    {
+        return got(got(value.get_object()).raw_json());
+    }
+
     // A key seen again is not clean.
     static void once(bool& seen)
     {
@@ -402,7 +405,7 @@ private:
                 once(seenSettings);
                 simdjson::ondemand::value settings = field.value();
                 if (!got(settings.is_null()))
-                    found.settings = got(got(settings.get_object()).raw_json());
+                    found.settings = objectText(settings);
             } else {
                 // Keys this application does not write are for the lenient reader.
                 throw Unclean();
@@ -433,7 +436,7 @@ private:
             } else if (key == "chats") {
                 once(seen[2]);
                 for (auto chat : got(field.value().get_array()))
-                    found.chats.push_back(got(got(got(std::move(chat)).get_object()).raw_json()));
+                    found.chats.push_back(objectText(got(std::move(chat))));
             } else if (key == "isExpanded") {
                 once(seen[3]);
                 found.folder.isExpanded = got(field.value().get_bool());
@@ -455,43 +458,25 @@ private:
             for (const std::string_view text : outlined[folder].chats)
                 texts.emplace_back(folder, text);
         std::vector<std::optional<TarvikMacChat>> decoded(texts.size());
-        std::atomic<std::size_t> next{0};
-        std::mutex failureMutex;
-        std::exception_ptr failure;
-        const auto decodeRest = [&] {
-            try {
-                simdjson::dom::parser parser;
-                if (parser.allocate(0, tarvik::json::maximumDepth))
-                    throw Unclean();
-                for (std::size_t index = next++; index < texts.size(); index = next++) {
-                    const std::string_view text = texts[index].second;
-                    Element element;
-                    // Inside the padded text: what follows a chat may be read past its end.
-                    if (parser.parse(text.data(), text.size(), false).get(element))
-                        throw Unclean();
-                    decoded[index].emplace(chat(element));
-                }
-            } catch (...) {
-                const std::lock_guard lock(failureMutex);
-                if (!failure)
-                    failure = std::current_exception();
-                next = texts.size();
+        tarvik::SharedIndexes indexes(texts.size());
+        // More threads than four only contend for the memory map.
+        tarvik::onThreads(tarvik::threadsFor(texts.size(), 64, 4), [&] {
+            simdjson::dom::parser parser;
+            if (parser.allocate(0, tarvik::json::maximumDepth)) {
+                indexes.fail(std::make_exception_ptr(Unclean()));
+                return;
             }
-        };
-        {
-            // More threads than this only contend for the memory map.
-            constexpr std::size_t mostThreads = 4;
-            const std::size_t threads = std::min({mostThreads,
-                                                  std::size_t(std::max(1u, std::thread::hardware_concurrency())),
-                                                  (texts.size() + chatsPerThread - 1) / chatsPerThread});
-            std::vector<std::jthread> helpers;
-            for (std::size_t helper = 1; helper < threads; ++helper)
-                helpers.emplace_back(decodeRest);
-            decodeRest();
-        }
+            indexes.drain([&](std::size_t index) {
+                const std::string_view text = texts[index].second;
+                Element element;
+                // Inside the padded text: what follows a chat may be read past its end.
+                if (parser.parse(text.data(), text.size(), false).get(element))
+                    throw Unclean();
+                decoded[index].emplace(chat(element));
+            });
+        });
         // A chat that does not read fails the library, as it would read in turn.
-        if (failure)
-            std::rethrow_exception(failure);
+        indexes.rethrowFailure();
         std::vector<TarvikMacFolder> folders;
         folders.reserve(outlined.size());
         for (auto& each : outlined)
@@ -500,9 +485,6 @@ private:
             folders[texts[index].first].chats.push_back(std::move(*decoded[index]));
         return folders;
     }
-    // Below this many chats a thread costs more to start than it saves.
-    static constexpr std::size_t chatsPerThread = 64;
-
     TarvikMacChat chat(Element element) const
     {
         const auto fields = members<10>(

@@ -54,10 +54,10 @@ TarvikMacModel::Restoration TarvikMacModel::readRestoration(const std::filesyste
     return {std::move(secrets), std::move(kept), std::move(opening)};
 }
 
-TarvikMacModel::EarlyRestoration TarvikMacModel::restoreEarly(std::filesystem::path libraryURL)
+TarvikMacModel::EarlyRestoration TarvikMacModel::restoreEarly()
 {
     return std::make_shared<std::future<Restoration>>(
-        std::async(std::launch::async, [start = std::move(libraryURL)] { return readRestoration(start); }));
+        std::async(std::launch::async, [] { return readRestoration(TarvikMacLibraryStore::url()); }));
 }
 
 TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<std::filesystem::path> scratchRoot,

@@ -115,10 +115,10 @@ public:
         TarvikMacLibraryStore::Opening opening;
     };
     using EarlyRestoration = std::shared_ptr<std::future<Restoration>>;
-    // Starts reading what the application's model restores (over `libraryURL`, the default
-    // library) on a thread of its own: the first frame waits for it, so it may begin before the
-    // toolkit does and be handed to the model once that is made.
-    static EarlyRestoration restoreEarly(std::filesystem::path libraryURL);
+    // Starts reading what the application's model restores over the default library on a thread
+    // of its own: the first frame waits for it, so it may begin before the toolkit does and be
+    // handed to the model once that is made.
+    static EarlyRestoration restoreEarly();
 
     // The model of the application, or a scratch one when `scratchRoot` is given: its library,
     // teams, agents and skills then all live in that folder. The application's model takes up

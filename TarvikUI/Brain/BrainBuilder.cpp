@@ -1,12 +1,12 @@
 #include "TarvikUI/Brain/BrainBuilder.hpp"
 
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/SharedWork.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -105,26 +105,13 @@ private:
 template <class Work>
 void builderInParallel(std::size_t count, const Work& work)
 {
-    std::atomic<std::size_t> next{0};
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    const std::function<void()> drain = [&] {
-        try {
-            for (std::size_t index = next++; index < count; index = next++)
-                work(index);
-        } catch (...) {
-            const std::lock_guard lock(failureMutex);
-            if (!failure)
-                failure = std::current_exception();
-            next = count;
-        }
-    };
+    tarvik::SharedIndexes indexes(count);
+    const std::function<void()> drain = [&] { indexes.drain(work); };
     if (count > 1)
         BuilderPool::shared().run(drain);
     else
         drain();
-    if (failure)
-        std::rethrow_exception(failure);
+    indexes.rethrowFailure();
 }
 
 // The last non-empty piece of a "/"-separated path.

@@ -361,16 +361,12 @@ std::optional<QRectF> rectangleOf(const QPainterPath& path)
     return bounds;
 }
 
-// The device pixels a rectangular clip keeps, when its edges fall between pixels: such a clip is
-// set as a rectangle, which keeps exactly the pixels the path would at a fraction of the cost.
-std::optional<QRect> pixelAlignedRectangle(const QTransform& transform, const QPainterPath& path)
+// The device pixels `rectangle` covers whole, when `transform` puts its edges between pixels.
+std::optional<QRect> pixelsCovered(const QTransform& transform, const QRectF& rectangle)
 {
     if (transform.type() > QTransform::TxScale)
         return std::nullopt;
-    const std::optional<QRectF> rectangle = rectangleOf(path);
-    if (!rectangle)
-        return std::nullopt;
-    const QRectF mapped = transform.mapRect(*rectangle);
+    const QRectF mapped = transform.mapRect(rectangle);
     const QRect rounded = mapped.toRect();
     const double tolerance = 1e-6;
     if (std::abs(mapped.left() - rounded.left()) > tolerance || std::abs(mapped.top() - rounded.top()) > tolerance ||
@@ -378,6 +374,14 @@ std::optional<QRect> pixelAlignedRectangle(const QTransform& transform, const QP
         std::abs(mapped.bottom() - (rounded.bottom() + 1)) > tolerance)
         return std::nullopt;
     return rounded;
+}
+
+// The device pixels a rectangular clip keeps, when its edges fall between pixels: such a clip is
+// set as a rectangle, which keeps exactly the pixels the path would at a fraction of the cost.
+std::optional<QRect> pixelAlignedRectangle(const QTransform& transform, const QPainterPath& path)
+{
+    const std::optional<QRectF> rectangle = rectangleOf(path);
+    return rectangle ? pixelsCovered(transform, *rectangle) : std::nullopt;
 }
 
 void applyClip(QPainter& painter, const PaintState& state, const ReplayEntry& entry)
@@ -878,7 +882,7 @@ void drawItem(QPainter& painter, const PathItem& item)
     // behind one changed row).
     if (painter.pen().style() == Qt::NoPen && painter.brush().style() == Qt::SolidPattern) {
         if (const std::optional<QRectF> rectangle = rectangleOf(item.path);
-            rectangle && pixelAlignedRectangle(painter.combinedTransform(), item.path)) {
+            rectangle && pixelsCovered(painter.combinedTransform(), *rectangle)) {
             painter.fillRect(*rectangle, painter.brush());
             return;
         }
