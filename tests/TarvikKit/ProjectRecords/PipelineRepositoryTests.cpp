@@ -104,6 +104,9 @@ TEST_F(RepositoryClockTest, ASlowPollerStillEndsOnTheFinalState)
     Collected<BuildState> seen;
     auto states = repository.states(made.id);
     seen.listen(states);
+    // The poller's first reading comes before the clock moves: on a busy machine it could otherwise
+    // first read the build a stage on.
+    ASSERT_TRUE(seen.untilCount(1));
     ASSERT_TRUE(stepUntil(seen, [&] { return seen.finished; }));
     EXPECT_LT(seen.values.size(), 6u);
     EXPECT_EQ(seen.values.front(), BuildState::queued());
