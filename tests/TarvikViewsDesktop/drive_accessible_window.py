@@ -157,8 +157,13 @@ def main():
                     return None
                 if verb == "presslast":
                     # The last one is awaited until it offers its action: passing over it to an
-                    # earlier control that already does would press the wrong one.
-                    return found[-1] if "Press" in action_names(found[-1]) else None
+                    # earlier control that already does would press the wrong one. A reading taken
+                    # while the window is drawn anew can miss its last elements, so the last one
+                    # counts only when a second reading ends on the same elements.
+                    if "Press" not in action_names(found[-1]):
+                        return None
+                    again = [element for element in elements_of(shown) if matching(element)]
+                    return found[-1] if len(again) == len(found) and again[-1] == found[-1] else None
                 return found[0]
             except GLib.GError:
                 # An element went while the window was read: read it again.
