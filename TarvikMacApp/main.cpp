@@ -148,45 +148,39 @@ int runAlone(int argc, char** argv, const tarvik::LaunchArguments& arguments,
 
 // For the start-up benchmark: once the window shows what it opened on (the sign-in gate or the
 // library's chats, not the placeholder shown while the kept sign-in and library are read), says so
-// once that frame is drawn and ends the run. The window is asked for a frame once restoring is
-// over; drawing it brings the window up to date, and a window already up to date draws nothing new.
+// once that frame is drawn and ends the run. Restoring ends at the latest in the frame that takes
+// up what was read, before that frame evaluates the window, so the first frame drawn after
+// restoring is over shows it.
 class FirstFrameReport final : public QObject {
 public:
-    FirstFrameReport(const TarvikMacModel& model, QWindow& window) : QObject(&window), m_model(model), m_window(window)
+    FirstFrameReport(const TarvikMacModel& model, QWindow& window) : QObject(&window), m_model(model)
     {
-        waitForRestoring();
+        window.installEventFilter(this);
     }
     // Kept by reference: the model must outlive the report, as the application's does its window.
     FirstFrameReport(const TarvikMacModel&&, QWindow&) = delete;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::UpdateRequest && !std::exchange(m_reported, true)) {
-            // After the event, and so after the frame it draws.
-            QTimer::singleShot(0, [] {
-                std::fputs("first frame\n", stdout);
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
+        if (event->type() != QEvent::Paint)
+            return false;
+        // The frame is drawn here, so that what it showed is known before a later frame is drawn
+        // (one asked for while this one was drawn follows at once).
+        watched->removeEventFilter(this);
+        watched->event(event);
+        if (m_model.restoring.peek()) {
+            watched->installEventFilter(this);
+            return true;
         }
-        return false;
+        std::fputs("first frame\n", stdout);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+        return true;
     }
 
 private:
-    void waitForRestoring()
-    {
-        if (m_model.restoring.peek()) {
-            QTimer::singleShot(1, this, [this] { waitForRestoring(); });
-            return;
-        }
-        m_window.installEventFilter(this);
-        m_window.requestUpdate();
-    }
-
     const TarvikMacModel& m_model;
-    QWindow& m_window;
-    bool m_reported = false;
 };
 
 // The application object: the central model, the window scene "ViruviRedaro" and its start-up task.
