@@ -36,6 +36,15 @@ struct TarvikMacChat {
     friend bool operator==(const TarvikMacChat&, const TarvikMacChat&) = default;
 };
 
+// What a list of chats shows of one: reading a chat's turns and places is left to whoever opens it.
+struct TarvikMacChatSummary {
+    tarvik::Uuid id;
+    std::string title;
+    std::int64_t unread = 0;
+
+    friend bool operator==(const TarvikMacChatSummary&, const TarvikMacChatSummary&) = default;
+};
+
 struct TarvikMacFolder {
     tarvik::Uuid id;
     std::string name;

@@ -270,7 +270,9 @@ public:
     void startChat(const std::string& agentKey, const std::string& name);
     void beginNewChat(const std::optional<tarvik::Uuid>& folder);
     void create(const TarvikMacDraft& draft);
-    std::vector<TarvikMacChat> chats(std::string_view agentKey) const;
+    // The chats with an agent or team, as the sidebar lists them: summaries, since a long library
+    // holds thousands and the window's first frame waits for this list.
+    std::vector<TarvikMacChatSummary> chats(std::string_view agentKey) const;
     std::int64_t waiting(std::string_view agentKey) const;
     void markRead(const tarvik::Uuid& chat);
     void move(const tarvik::Uuid& chat, const tarvik::Uuid& folder);

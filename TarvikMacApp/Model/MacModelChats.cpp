@@ -193,11 +193,12 @@ void TarvikMacModel::create(const TarvikMacDraft& draft)
     open(id);
 }
 
-std::vector<TarvikMacChat> TarvikMacModel::chats(std::string_view agentKey) const
+std::vector<TarvikMacChatSummary> TarvikMacModel::chats(std::string_view agentKey) const
 {
-    std::vector<TarvikMacChat> found;
-    macChatsVisit(pendingChat.get(), library.get(), agentKey,
-                  [&](const TarvikMacChat& chat) { found.push_back(chat); });
+    std::vector<TarvikMacChatSummary> found;
+    macChatsVisit(pendingChat.get(), library.get(), agentKey, [&](const TarvikMacChat& chat) {
+        found.push_back({chat.id, chat.title, chat.unread});
+    });
     return found;
 }
 

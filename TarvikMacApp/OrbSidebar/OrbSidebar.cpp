@@ -51,12 +51,13 @@ void TarvikOrbSidebar::toggle(const std::string& key, const Local& local)
     local.expanded.set(std::move(expanded));
 }
 
-bool TarvikOrbSidebar::headerSelected(const std::string& key, const std::vector<TarvikMacChat>& chats) const
+bool TarvikOrbSidebar::headerSelected(const std::string& key, const std::vector<TarvikMacChatSummary>& chats) const
 {
     if (selectedAgent.get() != key)
         return false;
     const std::optional<tarvik::Uuid> open = model->openChatID.get();
-    return std::none_of(chats.begin(), chats.end(), [&open](const TarvikMacChat& chat) { return chat.id == open; });
+    return std::none_of(chats.begin(), chats.end(),
+                        [&open](const TarvikMacChatSummary& chat) { return chat.id == open; });
 }
 
 View TarvikOrbSidebar::rowButton(const std::string& symbol, const std::string& tooltip, std::function<void()> action)
@@ -83,14 +84,17 @@ View TarvikOrbSidebar::disclosure(const std::string& key, bool open, bool withTo
     return withTooltip ? button.help(open ? "Hide chats" : "Show chats") : button;
 }
 
-View TarvikOrbSidebar::chatRows(std::vector<TarvikMacChat> chats, const Local& local, const RowMarks& marks) const
+View TarvikOrbSidebar::chatRows(std::vector<TarvikMacChatSummary> chats, const Local& local,
+                                const RowMarks& marks) const
 {
     return ForEach(
-        std::move(chats), [](const TarvikMacChat& chat) { return chat.id.string(); },
-        [sidebar = *this, local, marks](const TarvikMacChat& chat) { return sidebar.chatRow(chat, local, marks); });
+        std::move(chats), [](const TarvikMacChatSummary& chat) { return chat.id.string(); },
+        [sidebar = *this, local, marks](const TarvikMacChatSummary& chat) {
+            return sidebar.chatRow(chat, local, marks);
+        });
 }
 
-View TarvikOrbSidebar::chatRow(const TarvikMacChat& chat, const Local& local, const RowMarks& marks) const
+View TarvikOrbSidebar::chatRow(const TarvikMacChatSummary& chat, const Local& local, const RowMarks& marks) const
 {
     TarvikMacModel* owner = model;
     const tarvik::Uuid id = chat.id;
@@ -153,7 +157,7 @@ View TarvikOrbSidebar::chatRow(const TarvikMacChat& chat, const Local& local, co
 std::vector<View> TarvikOrbSidebar::agentBlock(const std::string& id, const Local& local, const RowMarks& marks) const
 {
     const bool open = local.expanded.get().contains(id);
-    std::vector<TarvikMacChat> chats = model->chats(id);
+    std::vector<TarvikMacChatSummary> chats = model->chats(id);
     const std::string name = TarvikOrbCopy::name(id);
     View header =
         View(OrbSidebarRow{.leading = TarvikAgentFace{id, 34, {}},
@@ -190,7 +194,7 @@ std::vector<View> TarvikOrbSidebar::teamBlock(const TarvikOrbTeam& team, const L
 {
     const std::string key = "team:" + team.id.string();
     const bool open = local.expanded.get().contains(key);
-    std::vector<TarvikMacChat> chats = model->chats(key);
+    std::vector<TarvikMacChatSummary> chats = model->chats(key);
     TarvikMacModel* owner = model;
     std::optional<tarvik::Uuid> firstChat;
     if (!chats.empty())
@@ -280,11 +284,11 @@ View TarvikOrbSidebar::body(ViewContext& context) const
     const Local local{context.state<std::set<std::string>>("expanded", {"orb"}),
                       context.state<std::optional<tarvik::Uuid>>("renaming", std::nullopt),
                       context.state<std::string>("draft", ""),
-                      context.state<std::optional<TarvikMacChat>>("confirmingDelete", std::nullopt),
+                      context.state<std::optional<TarvikMacChatSummary>>("confirmingDelete", std::nullopt),
                       context.state<std::optional<tarvik::Uuid>>("hoveredChat", std::nullopt),
                       context.state<bool>("renameFocused", false)};
 
-    const std::optional<TarvikMacChat> doomed = local.confirmingDelete.get();
+    const std::optional<TarvikMacChatSummary> doomed = local.confirmingDelete.get();
     const auto confirming = local.confirmingDelete;
     TarvikMacModel* owner = model;
     std::vector<AlertButton> buttons{{"Cancel", ButtonRole::cancel, {}}};

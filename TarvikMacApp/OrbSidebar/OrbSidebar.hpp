@@ -36,7 +36,7 @@ private:
         tarvik::views::Binding<std::set<std::string>> expanded;
         tarvik::views::Binding<std::optional<tarvik::Uuid>> renaming;
         tarvik::views::Binding<std::string> draft;
-        tarvik::views::Binding<std::optional<TarvikMacChat>> confirmingDelete;
+        tarvik::views::Binding<std::optional<TarvikMacChatSummary>> confirmingDelete;
         tarvik::views::Binding<std::optional<tarvik::Uuid>> hoveredChat;
         // The rename field takes the keyboard when it appears, so the new name can be typed at once.
         tarvik::views::Binding<bool> renameFocused;
@@ -57,11 +57,12 @@ private:
     std::vector<tarvik::views::View> agentBlock(const std::string& id, const Local& local, const RowMarks& marks) const;
     std::vector<tarvik::views::View> teamBlock(const TarvikOrbTeam& team, const Local& local,
                                                const RowMarks& marks) const;
-    tarvik::views::View chatRows(std::vector<TarvikMacChat> chats, const Local& local, const RowMarks& marks) const;
-    tarvik::views::View chatRow(const TarvikMacChat& chat, const Local& local, const RowMarks& marks) const;
+    tarvik::views::View chatRows(std::vector<TarvikMacChatSummary> chats, const Local& local,
+                                 const RowMarks& marks) const;
+    tarvik::views::View chatRow(const TarvikMacChatSummary& chat, const Local& local, const RowMarks& marks) const;
     tarvik::views::View disclosure(const std::string& key, bool open, bool withTooltip, const Local& local) const;
     // Whether a group's header is highlighted: it is the selected group and none of its chats is open.
-    bool headerSelected(const std::string& key, const std::vector<TarvikMacChat>& chats) const;
+    bool headerSelected(const std::string& key, const std::vector<TarvikMacChatSummary>& chats) const;
 
     static tarvik::views::View rowButton(const std::string& symbol, const std::string& tooltip,
                                          std::function<void()> action);
