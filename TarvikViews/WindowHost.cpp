@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace tarvik::views {
 
@@ -167,6 +168,11 @@ public:
         applyPanelOptions(*this, options);
         detail::exportAccessibility(*this, m_graph);
         m_transparent = options.transparentBackground;
+        m_firstImage = std::async(std::launch::async, [pixels = pixelSize(devicePixelRatio())] {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        });
         m_timer.setInterval(16);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
         m_graph.onNeedsFrame = [this] { update(); };
@@ -189,9 +195,13 @@ protected:
         frame();
         // The scene keeps its own image between frames, so a change repaints only what it touched.
         double scale = devicePixelRatio();
-        QSize pixels(int(std::ceil(width() * scale)), int(std::ceil(height() * scale)));
-        if (m_image.size() != pixels)
-            m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        const QSize pixels = pixelSize(scale);
+        if (m_image.size() != pixels) {
+            if (m_firstImage.valid())
+                m_image = m_firstImage.get();
+            if (m_image.size() != pixels)
+                m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        }
         m_renderer.render(m_graph, m_image, scale);
         QPainter painter(this);
         if (m_transparent)
@@ -284,6 +294,7 @@ protected:
 
 private:
     static Point point(QPointF position) { return {position.x(), position.y()}; }
+    QSize pixelSize(double scale) const { return {int(std::ceil(width() * scale)), int(std::ceil(height() * scale))}; }
 
     void frame()
     {
@@ -337,6 +348,10 @@ private:
     bool m_wasAnimating = false;
     detail::SceneRenderer m_renderer;
     QImage m_image;
+    // The image of the first frame, made and filled on a thread of its own while the window is set
+    // up and shown: on some machines the first touch of megabytes of fresh memory costs the first
+    // frame more than drawing it.
+    std::future<QImage> m_firstImage;
     QTimer m_timer;
     QElapsedTimer m_clock;
     TooltipPopup m_tooltip;
