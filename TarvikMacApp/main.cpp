@@ -193,7 +193,11 @@ public:
           m_window(tarvik::views::View(
                        TarvikMacWindowContent{&m_model, [this] { startupTask(); }, m_arguments.has("-classic")}),
                    {.title = "ViruviRedaro", .defaultSize = {1240, 800}, .minimumSize = {900, 600}})
-    {}
+    {
+        // Made before the window first draws, so that it watches every frame, the first included.
+        if (std::getenv("TARVIK_EXIT_AFTER_FIRST_FRAME"))
+            new FirstFrameReport(m_model, *m_window.window());
+    }
 
     // The tray item is the view layer's too: it goes with the application, never after it.
     ~ViruviRedaroApplication() { TarvikMenuBar::shared().remove(); }
@@ -206,8 +210,6 @@ public:
 private:
     void startupTask()
     {
-        if (std::getenv("TARVIK_EXIT_AFTER_FIRST_FRAME"))
-            new FirstFrameReport(m_model, *m_window.window());
         TarvikMacModel* model = &m_model;
         tarvik::runStartupTask(
             m_arguments,
