@@ -301,6 +301,33 @@ View ScheduledRow::body() const
     return row;
 }
 
+// The bar over the screen. It compares by what it shows, so a pause or a deletion in the list keeps
+// the bar's evaluated views, their layout and their drawing; its buttons go through the screen's
+// actions, which each evaluation of the screen refreshes in place.
+struct ScheduledTopBar {
+    struct Actions {
+        std::function<void()> back;
+        std::function<void()> compose;
+    };
+    std::shared_ptr<const Actions> actions;
+    bool offersCompose;
+
+    friend bool operator==(const ScheduledTopBar&, const ScheduledTopBar&) = default;
+
+    View body() const
+    {
+        return View(TarvikTopBar{
+            .pill = TarvikBarPill::none(),
+            .rightGlyph = offersCompose ? std::optional<std::string>("calendar.badge.plus") : std::nullopt,
+            .overContent = false,
+            .leadingGlyph = TarvikIconGlyph::system("xmark"),
+            .onMenu = [actions = actions] { actions->back(); },
+            .onPill = [] {},
+            .onRight = [actions = actions] { actions->compose(); },
+        });
+    }
+};
+
 View scheduledEmptyState(const ViewContext& context, const std::function<void()>& startComposing)
 {
     const Color primary = themed(context, Colors::textPrimary());
@@ -468,15 +495,12 @@ View TarvikScheduledScreen::body(ViewContext& context) const
         list.set(std::move(changed));
     };
 
-    std::vector<View> column{View(TarvikTopBar{
-        .pill = TarvikBarPill::none(),
-        .rightGlyph = tasks.empty() ? std::nullopt : std::optional<std::string>("calendar.badge.plus"),
-        .overContent = false,
-        .leadingGlyph = TarvikIconGlyph::system("xmark"),
-        .onMenu = onBack,
-        .onPill = [] {},
-        .onRight = startComposing,
-    })};
+    const auto barActions = context
+                                .lazyState<std::shared_ptr<ScheduledTopBar::Actions>>(
+                                    "barActions", [] { return std::make_shared<ScheduledTopBar::Actions>(); })
+                                .get();
+    *barActions = {onBack, startComposing};
+    std::vector<View> column{View(ScheduledTopBar{barActions, !tasks.empty()})};
     if (tasks.empty()) {
         column.push_back(scheduledEmptyState(context, startComposing));
     } else {

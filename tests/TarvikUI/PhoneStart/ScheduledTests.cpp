@@ -319,17 +319,43 @@ TEST(TarvikScheduledScreen, PauseFlipsTheFirstOfAnIdAndDeleteRemovesEveryOne)
     EXPECT_FALSE(host.contains(text(TarvikL10n::s("scheduled.title"))));
 }
 
-// What a row's title was last evaluated from and drawn with: both stay while the row is kept.
-struct RowTitle {
+// What a view was last evaluated from and drawn with: both stay while the view is kept.
+struct KeptView {
     const void* view;
     const void* drawing;
 };
 
-RowTitle rowTitle(TestHost& host, const std::string& title)
+KeptView keptView(TestHost& host, const views::Query& query)
 {
-    views::detail::Node* node = host.find(text(title)).node();
+    views::detail::Node* node = host.find(query).node();
     return {node->desc.get(), node->drawing ? node->drawing->list.get() : nullptr};
 }
+
+KeptView rowTitle(TestHost& host, const std::string& title)
+{
+    return keptView(host, text(title));
+}
+
+// An owner whose back action and projects change with each press of "Next owner", over one list.
+struct ChangingOwner {
+    Owner owner;
+    std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
+
+    View body(views::ViewContext& context) const
+    {
+        const auto generation = context.state<int>("generation", 1);
+        TarvikScheduledScreen screen{
+            .schedules = views::Binding<TarvikSchedules>(*owner.list),
+            .projects = {project(generation.get() > 1 ? "Atlas" : "Orbit")},
+            .chats = {},
+            .onBack = [calls = calls,
+                       number = generation.get()] { calls->push_back("back to owner " + std::to_string(number)); },
+        };
+        return views::VStack(
+            {views::Button([generation] { generation.set(generation.get() + 1); }, views::Text("Next owner")),
+             View(std::move(screen))});
+    }
+};
 
 TEST(TarvikScheduledScreen, OnlyARowWhoseTaskChangedIsEvaluatedAndDrawnAgain)
 {
@@ -338,19 +364,23 @@ TEST(TarvikScheduledScreen, OnlyARowWhoseTaskChangedIsEvaluatedAndDrawnAgain)
                 task("Third", "Orbit", Cadence::weekdays, 18, 30)});
     TestHost host(owner.screen({}, {}), {390, 844});
     host.render();
-    const RowTitle first = rowTitle(host, "First");
-    const RowTitle second = rowTitle(host, "Second");
+    const KeptView first = rowTitle(host, "First");
+    const KeptView second = rowTitle(host, "Second");
     ASSERT_NE(second.drawing, nullptr);
+    const views::Query close = label(TarvikL10n::s("common.close"));
+    const KeptView bar = keptView(host, close);
 
     host.findAll(label(TarvikL10n::s("scheduled.pause"))).front().tap();
     host.advance(1);
     host.render();
     ASSERT_TRUE(owner.tasks()[0].isPaused);
-    const RowTitle firstPaused = rowTitle(host, "First");
+    const KeptView firstPaused = rowTitle(host, "First");
     EXPECT_NE(firstPaused.view, first.view);
     EXPECT_NE(firstPaused.drawing, first.drawing) << "a paused title is drawn in the secondary colour";
     EXPECT_EQ(rowTitle(host, "Second").view, second.view);
     EXPECT_EQ(rowTitle(host, "Second").drawing, second.drawing);
+    EXPECT_EQ(keptView(host, close).view, bar.view) << "the bar shows what it showed";
+    EXPECT_EQ(keptView(host, close).drawing, bar.drawing);
 
     // The owner renames the third task: that row follows, the second is still the one kept.
     std::vector<TarvikSchedule> renamed = owner.tasks();
@@ -374,6 +404,31 @@ TEST(TarvikScheduledScreen, OnlyARowWhoseTaskChangedIsEvaluatedAndDrawnAgain)
     host.advance(1);
     ASSERT_EQ(owner.tasks().size(), 2u);
     EXPECT_EQ(owner.tasks()[1].task, "Second");
+}
+
+TEST(TarvikScheduledScreen, AKeptBarActsForTheOwnerAsItIsNow)
+{
+    const ChangingOwner changing;
+    changing.owner.give({task("First", "Orbit", Cadence::daily, 9, 0)});
+    TestHost host(changing, {390, 844});
+    host.render();
+    const views::Query close = label(TarvikL10n::s("common.close"));
+    const KeptView bar = keptView(host, close);
+
+    host.find(text("Next owner")).tap();
+    host.advance(1);
+    host.render();
+    ASSERT_EQ(keptView(host, close).view, bar.view) << "the bar shows what it showed";
+    host.find(close).tap();
+    EXPECT_EQ(*changing.calls, (std::vector<std::string>{"back to owner 2"}));
+
+    // Composing from the kept bar starts with the projects the owner gives now.
+    tapTopBarRight(host);
+    typeTask(host, "Check the numbers");
+    host.find(views::id("scheduled.create")).tap();
+    host.advance(1);
+    ASSERT_EQ(changing.owner.tasks().size(), 2u);
+    EXPECT_EQ(changing.owner.tasks().back().destinationName, "Atlas");
 }
 
 } // namespace tarvik::testing
