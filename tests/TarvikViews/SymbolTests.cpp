@@ -74,3 +74,45 @@ TEST(Symbols, AFilledFormInksMoreThanItsOutline)
     ImageHost down(SystemImage("hand.thumbsdown.fill").font(Font::system(20)), {30, 30}, 2);
     EXPECT_NE(up.render(), down.render());
 }
+
+TEST(Symbols, AGlyphSitsInTheMiddleOfItsBoxAtEverySizeAndPlace)
+{
+    // A dot is as wide as it is high, so its ink's centre is the glyph's.
+    const struct {
+        double size;
+        double scale;
+        double offset;
+    } cases[] = {{13, 1, 0}, {13, 2, 0.3}, {22, 2, 0}, {22, 1, 0.5}, {34, 2, 7.25}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.size);
+        const double side = 80;
+        ImageHost host(
+            View(Color::white)
+                .overlay(SystemImage("circle.fill").font(Font::system(each.size)).offset(each.offset, each.offset)),
+            {side, side}, each.scale);
+        const QImage image = host.render();
+        double sumX = 0, sumY = 0;
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).lightness() < 128) {
+                    sumX += x + 0.5;
+                    sumY += y + 0.5;
+                    ++inked;
+                }
+            }
+        }
+        ASSERT_GT(inked, 0);
+        const double middle = (side / 2 + each.offset) * each.scale;
+        EXPECT_NEAR(sumX / inked, middle, each.scale);
+        EXPECT_NEAR(sumY / inked, middle, each.scale);
+    }
+    // One glyph at two sizes is shaped at each.
+    auto ink = [](double size) {
+        ImageHost host(View(Color::white).overlay(SystemImage("circle.fill").font(Font::system(size))), {80, 80}, 2);
+        return inkedPixels(host.render());
+    };
+    const int small = ink(13);
+    EXPECT_GT(ink(22), small * 2);
+    EXPECT_EQ(ink(13), small);
+}

@@ -6,8 +6,10 @@
 
 #include <QFontDatabase>
 #include <QImageReader>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 namespace tarvik::views {
@@ -281,6 +283,34 @@ QString iconFamily()
     return family;
 }
 
+// One icon glyph shaped at a pixel size, laid out as a line of text whose top left is the origin.
+struct ShapedIcon {
+    QGlyphRun run;
+    QSizeF line; // the line's natural width and its height, each rounded up to a whole pixel
+};
+
+// Shaping a glyph costs far more than drawing it, and icons come in few sizes: each is shaped once
+// per thread. The table is emptied when it grows past any set of sizes a screen uses.
+const ShapedIcon& shapedIcon(char16_t codepoint, int pixelSize)
+{
+    static thread_local std::unordered_map<std::uint64_t, ShapedIcon> shaped;
+    const std::uint64_t key = (std::uint64_t(codepoint) << 32) | std::uint32_t(pixelSize);
+    if (auto found = shaped.find(key); found != shaped.end())
+        return found->second;
+    if (shaped.size() >= 4096)
+        shaped.clear();
+    QFont font(iconFamily());
+    font.setPixelSize(pixelSize);
+    QTextLayout layout(QString(QChar(codepoint)), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const auto runs = layout.glyphRuns();
+    ShapedIcon icon{runs.isEmpty() ? QGlyphRun() : runs.front(),
+                    QSizeF(std::ceil(line.naturalTextWidth()), std::ceil(line.height()))};
+    return shaped.emplace(key, std::move(icon)).first->second;
+}
+
 // Drawn on the icon font's grid: 24 units a side, outlines 2 units wide, 3 units in from the edge.
 void drawSymbolPath(QPainter& qt, DrawnSymbol symbol, QRectF square, const QBrush& brush)
 {
@@ -394,11 +424,12 @@ struct SymbolPrimitive final : Primitive {
         QTransform transform = qt.transform();
         qt.resetTransform();
         QRectF device = transform.mapRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height));
-        QFont font(iconFamily());
-        font.setPixelSize(std::max(1, int(std::lround(device.height()))));
-        qt.setFont(font);
+        const ShapedIcon& icon = shapedIcon(it->second.codepoint, std::max(1, int(std::lround(device.height()))));
         qt.setPen(QPen(brush, 1));
-        qt.drawText(device, Qt::AlignCenter, QString(QChar(it->second.codepoint)));
+        // Centred in the box as a line of text is.
+        painter.drawGlyphRun(QPointF(device.x() + (device.width() - icon.line.width()) / 2,
+                                     device.y() + (device.height() - icon.line.height()) / 2),
+                             icon.run);
         qt.restore();
         if (it->second.drawn == DrawnSymbol::slashedGlyph)
             drawSymbolPath(qt, it->second.drawn, QRectF(bounds.x, bounds.y, bounds.width, bounds.height), brush);
