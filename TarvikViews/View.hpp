@@ -483,6 +483,12 @@ public:
     // runs only when the storage is created, not at every evaluation of the body.
     template <class T, std::invocable F>
     Binding<T> lazyState(std::string_view name, F makeInitial);
+    // `value` in a box that lives as long as this view's identity and that each evaluation fills
+    // anew, without evaluating the view again. A child that compares by what it shows keeps one box
+    // across evaluations, and reaches through it what the latest evaluation handed in (its owner's
+    // callbacks, say).
+    template <class T>
+    std::shared_ptr<const T> latest(std::string_view name, T value);
 
     const EnvironmentValues& environment() const;
     template <class K>
@@ -594,6 +600,19 @@ Binding<T> ViewContext::lazyState(std::string_view name, F makeInitial)
                           if (auto observer = owner.lock())
                               observer->invalidate();
                       });
+}
+
+template <class T>
+std::shared_ptr<const T> ViewContext::latest(std::string_view name, T value)
+{
+    bool made = false;
+    const auto box = lazyState<std::shared_ptr<T>>(name, [&] {
+                         made = true;
+                         return std::make_shared<T>(std::move(value));
+                     }).get();
+    if (!made)
+        *box = std::move(value);
+    return box;
 }
 
 template <class K>

@@ -495,12 +495,8 @@ View TarvikScheduledScreen::body(ViewContext& context) const
         list.set(std::move(changed));
     };
 
-    const auto barActions = context
-                                .lazyState<std::shared_ptr<ScheduledTopBar::Actions>>(
-                                    "barActions", [] { return std::make_shared<ScheduledTopBar::Actions>(); })
-                                .get();
-    *barActions = {onBack, startComposing};
-    std::vector<View> column{View(ScheduledTopBar{barActions, !tasks.empty()})};
+    std::vector<View> column{View(ScheduledTopBar{
+        context.latest("barActions", ScheduledTopBar::Actions{onBack, startComposing}), !tasks.empty()})};
     if (tasks.empty()) {
         column.push_back(scheduledEmptyState(context, startComposing));
     } else {

@@ -646,14 +646,9 @@ View TarvikSidebar::body(ViewContext& context) const
         .historyReach = nullptr,
         .history = nullptr,
     };
-    State::HistoryReach current{onHistory, onHistoryAction, state.renameCandidate, state.renameText,
-                                state.deleteCandidate};
-    const auto reach = context
-                           .lazyState<std::shared_ptr<State::HistoryReach>>(
-                               "historyReach", [&] { return std::make_shared<State::HistoryReach>(current); })
-                           .get();
-    *reach = std::move(current);
-    state.historyReach = reach;
+    state.historyReach = context.latest("historyReach",
+                                        State::HistoryReach{onHistory, onHistoryAction, state.renameCandidate,
+                                                            state.renameText, state.deleteCandidate});
     using SharedHistory = std::shared_ptr<const std::vector<TarvikHistoryEntry>>;
     // Held in a box that is refreshed in place: setting the state would evaluate the sidebar again.
     const auto kept = context

@@ -93,6 +93,46 @@ TEST(State, ALazyFirstValueIsFoundOnlyWhenTheStorageIsMade)
     EXPECT_EQ(lookups, 1) << "the body ran three times; the first value was looked up once";
 }
 
+namespace {
+// A button that compares by its box alone, so it is kept across its parent's evaluations; it says
+// what the box holds when pressed.
+struct LatestReader {
+    std::shared_ptr<const std::string> box;
+    std::shared_ptr<std::vector<std::string>> said;
+    int* evaluations;
+    friend bool operator==(const LatestReader& left, const LatestReader& right) { return left.box == right.box; }
+    View body() const
+    {
+        ++*evaluations;
+        return Button([box = box, said = said] { said->push_back(*box); }, Text("say"));
+    }
+};
+} // namespace
+
+TEST(State, TheLatestValueReachesAKeptChildWithoutEvaluatingIt)
+{
+    struct Parent {
+        std::shared_ptr<std::vector<std::string>> said;
+        int* evaluations;
+        View body(ViewContext& ctx) const
+        {
+            auto round = ctx.state<int>("round", 1);
+            const std::string value = "round " + std::to_string(round.get());
+            return VStack({Button([round] { round.set(round.get() + 1); }, Text("next")),
+                           View(LatestReader{ctx.latest("value", value), said, evaluations})});
+        }
+    };
+    auto said = std::make_shared<std::vector<std::string>>();
+    int evaluations = 0;
+    TestHost host(Parent{said, &evaluations});
+    host.find(text("say")).tap();
+    host.find(text("next")).tap();
+    host.find(text("next")).tap();
+    host.find(text("say")).tap();
+    EXPECT_EQ(*said, (std::vector<std::string>{"round 1", "round 3"}));
+    EXPECT_EQ(evaluations, 1) << "one box for the view's life, so the child was kept";
+}
+
 TEST(State, ExplicitIdsKeepStateWhenRowsMove)
 {
     Model model;
