@@ -126,6 +126,22 @@ TEST(ProgressView, TheBarFillsItsShareOfTheWidthInTheTint)
     EXPECT_NE(tarvik::testing::pixelAt(rendered, 80, 13, 2), QColor(Qt::red));
 }
 
+TEST(BorderedButtonStyle, ItsLabelStandsOutFromItsFaceInEitherScheme)
+{
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        ImageHost image(Button([] {}, Text("Cancel").frame({.width = 80})).buttonStyle(BorderedButtonStyle{}),
+                        {100, 30}, 2, EnvironmentValues().with<ColorSchemeKey>(scheme));
+        const QImage rendered = image.render();
+        // Inside the face, left of the label: the face alone.
+        const int face = tarvik::testing::pixelAt(rendered, 5, 15, 2).lightness();
+        int farthest = 0;
+        for (int x = 20; x < 80; ++x)
+            farthest = std::max(farthest, std::abs(tarvik::testing::pixelAt(rendered, x, 15, 2).lightness() - face));
+        EXPECT_GT(farthest, 120);
+    }
+}
+
 TEST(Picker, EveryInPlaceStyleSelectsTheTappedOptionAndMarksTheSelectedOne)
 {
     for (PickerStyle style : {PickerStyle::segmented, PickerStyle::inlined, PickerStyle::radioGroup}) {

@@ -495,12 +495,31 @@ View PlainButtonStyle::makeBody(const ButtonConfiguration& configuration) const
     return configuration.label;
 }
 
+namespace {
+
+// A bordered button's face follows the colour scheme, as its label's colour does: light labels on a
+// light face could not be read.
+struct BorderedButtonFace {
+    View label;
+    bool isPressed;
+    bool isEnabled;
+
+    View body(ViewContext& context) const
+    {
+        const bool dark = context.env<ColorSchemeKey>() == ColorScheme::dark;
+        const Color fill = dark ? Color::grey(isPressed ? 0.4 : 0.3) : Color::grey(isPressed ? 0.82 : 0.92);
+        return label.padding(EdgeInsets{4, 10, 4, 10})
+            .background(RoundedRectangle(6).fill(fill))
+            .overlay(RoundedRectangle(6).strokeBorder(Color::grey(dark ? 0.45 : 0.75), 0.5))
+            .opacity(isEnabled ? 1 : 0.5);
+    }
+};
+
+} // namespace
+
 View BorderedButtonStyle::makeBody(const ButtonConfiguration& configuration) const
 {
-    return configuration.label.padding(EdgeInsets{4, 10, 4, 10})
-        .background(RoundedRectangle(6).fill(Color::grey(configuration.isPressed ? 0.82 : 0.92)))
-        .overlay(RoundedRectangle(6).strokeBorder(Color::grey(0.75), 0.5))
-        .opacity(configuration.isEnabled ? 1 : 0.5);
+    return View(BorderedButtonFace{configuration.label, configuration.isPressed, configuration.isEnabled});
 }
 
 View TextField(std::string placeholder, Binding<std::string> text, Axis axis)
