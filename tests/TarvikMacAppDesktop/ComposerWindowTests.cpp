@@ -1,6 +1,7 @@
 #include "ApplicationEnvironment.hpp"
 #include "BackendSupport/BackendFixture.hpp"
 #include "DesktopScript.hpp"
+#include "Support/FolderEvents.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "Support/NoisePicture.hpp"
 #include "TarvikMacApp/AccountStore/OrbAuth.hpp"
@@ -16,7 +17,6 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <filesystem>
 #include <fstream>
@@ -164,8 +164,7 @@ TEST_F(ComposerWindow, TheModelSheetChangesTheSettingsModel)
             ADD_FAILURE() << driver.errors().toStdString();
     }
     // The library is written a moment after the change.
-    for (int round = 0; round < 100 && !libraryHolds(folder, "\"Grok 4.3\""); ++round)
-        QThread::msleep(100);
+    tarvik::testing::waitForChangeIn(folder.path().toStdString(), [&] { return libraryHolds(folder, "\"Grok 4.3\""); });
     application.terminate();
     EXPECT_TRUE(application.waitForFinished(60'000));
     ASSERT_TRUE(tree);

@@ -6,6 +6,7 @@
 #include "TarvikViews/WindowHost.hpp"
 
 #include "PixelTesting.hpp"
+#include "Support/FolderEvents.hpp"
 
 #include <QImage>
 #include <QWindow>
@@ -22,7 +23,6 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace tarvik::views;
@@ -379,8 +379,7 @@ TEST(UrlOpener, LeavesNoThreadBehindForAnOpenerStillRunning)
     {
         XdgUrlOpener opener(script.string());
         ASSERT_TRUE(opener.openReportingFailure("https://example.com/", [&reported] { reported.set_value(); }));
-        for (int tries = 0; tries < 1000 && !std::filesystem::exists(pidFile); ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        tarvik::testing::waitForChangeIn(folder, [&] { return std::filesystem::exists(pidFile); });
         std::ifstream(pidFile) >> child;
     }
     EXPECT_LE(threadsOfThisProcess(), before) << "the watching thread ended with the opener";

@@ -1,3 +1,4 @@
+#include "Support/FolderEvents.hpp"
 #include "TarvikMacApp/Diagnostics/DiagnosticRunFixture.hpp"
 #include "TarvikMacApp/Diagnostics/GitHubScenario.hpp"
 #include "TarvikMacApp/Diagnostics/KeyConnectorsScenario.hpp"
@@ -14,7 +15,6 @@
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tarvik::testing {
@@ -248,9 +248,8 @@ TEST_F(ConnectorScenarioRunTest, KeyConnectorsTakeTheirKeysAwayWhenAnotherProbeE
         changed.notify_all();
         // Well inside the 25 s a GitHub request waits, after which the scenario's own step would
         // take the key away.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (held("connector.github") && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tarvik::testing::waitForChangeIn(
+            secrets.file().parent_path(), [&] { return !held("connector.github"); }, std::chrono::seconds(20));
         goneMidSearch = !held("connector.github");
         return jsonReply(R"({"message":"Bad credentials"})", 401);
     });
@@ -279,9 +278,7 @@ TEST_F(ConnectorScenarioRunTest, KeyConnectorsTakeTheirKeysAwayWhenTheRunIsInter
     std::stop_source interrupt;
     services.handle("/github/user/repos", [&](const LoopbackRequest&) {
         interrupt.request_stop();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (held("connector.github") && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tarvik::testing::waitForChangeIn(secrets.file().parent_path(), [&] { return !held("connector.github"); });
         return jsonReply(R"({"message":"Bad credentials"})", 401);
     });
 

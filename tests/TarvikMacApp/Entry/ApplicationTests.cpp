@@ -1,3 +1,4 @@
+#include "Support/FolderEvents.hpp"
 #include "Support/SilentBus.hpp"
 #include "Support/TempFolder.hpp"
 #include "Support/XServer.hpp"
@@ -9,10 +10,6 @@
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
-
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -76,21 +73,8 @@ protected:
     {
         std::filesystem::create_directories(socket().parent_path());
         std::filesystem::permissions(socket().parent_path(), std::filesystem::perms::owner_all);
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        if (watch < 0 || ::inotify_add_watch(watch, socket().parent_path().c_str(), IN_MOVED_TO | IN_CREATE) < 0)
-            return false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool answered = TarvikInstanceLink::handOff(socket(), {});
-        while (!answered && std::chrono::steady_clock::now() < deadline) {
-            pollfd watched{watch, POLLIN, 0};
-            if (::poll(&watched, 1, 60'000) <= 0)
-                break;
-            char events[4096];
-            static_cast<void>(::read(watch, events, sizeof events));
-            answered = TarvikInstanceLink::handOff(socket(), {});
-        }
-        ::close(watch);
-        return answered;
+        return tarvik::testing::waitForChangeIn(socket().parent_path(),
+                                                [&] { return TarvikInstanceLink::handOff(socket(), {}); });
     }
 
     TempFolder home;
