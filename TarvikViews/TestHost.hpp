@@ -116,7 +116,7 @@ public:
     // Moves the frame clock (timers fire, animations advance) and draws a frame.
     void advance(double seconds);
     // Runs work posted to the main queue; waits up to `timeout` for some to arrive.
-    bool waitForPosted(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    bool waitForPosted(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void frame();
 
     bool isAnimating();

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,16 +78,65 @@ inline std::string renderPath(const std::string& name, double scale = 2)
     return "renders/" + name + "@" + std::to_string(int(scale)) + "x.png";
 }
 
-// Writes what `host` shows at scale 2 as the render `name`.
-inline void writeRender(views::TestHost& host, const std::string& name)
+// `image` as it looks laid on a white page: a render without a background is transparent, and its
+// text is ink only in its alpha.
+inline QImage onWhite(const QImage& image)
 {
-    EXPECT_TRUE(host.writePng(renderPath(name), 2)) << name;
+    QImage page(image.size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.drawImage(0, 0, image);
+    return page;
 }
 
-// Writes what `host` shows at its own scale as the render `name`.
+// Pixels that differ clearly from the top-left one, below which a picture counts as blank.
+inline constexpr int blankPictureInk = 50;
+
+// Writes what `host` shows at scale 2 as the render `name`. A render kept for a look must show
+// what the tree holds, so the test fails when the picture is blank, or when none of the texts laid
+// out inside the picture left ink where it stands (some may lie under a sheet or an overlay, not
+// all of them).
+inline void writeRender(views::TestHost& host, const std::string& name)
+{
+    const views::Rect bounds{0, 0, host.size().width, host.size().height};
+    std::vector<views::Element> texts;
+    for (views::Element& element : host.findAll(views::kind("Text"))) {
+        const std::optional<std::string> shown = element.text();
+        if (shown && shown->find_first_not_of(" \t\n") != std::string::npos)
+            texts.push_back(element);
+    }
+    const double previousScale = host.scale();
+    host.setScale(2);
+    const QImage image = host.render();
+    host.setScale(previousScale);
+    EXPECT_TRUE(image.save(QString::fromStdString(renderPath(name)), "PNG")) << name;
+    const QImage seen = onWhite(image);
+    EXPECT_GT(inkWithin(seen, bounds, 2), blankPictureInk) << name << " is blank";
+
+    int inside = 0, drawn = 0;
+    std::string undrawn;
+    for (const views::Element& element : texts) {
+        const views::Rect frame = element.frame();
+        if (frame.width < 1 || frame.height < 1 || frame.x < 0 || frame.y < 0 || frame.maxX() > bounds.width ||
+            frame.maxY() > bounds.height)
+            continue;
+        ++inside;
+        if (inkWithin(seen, frame, 2) > 0)
+            ++drawn;
+        else
+            undrawn += " \"" + element.text().value_or("") + "\" at " + std::to_string(frame.x) + "," +
+                       std::to_string(frame.y) + " " + std::to_string(frame.width) + "x" + std::to_string(frame.height);
+    }
+    EXPECT_TRUE(inside == 0 || drawn > 0) << name << ": none of its " << inside << " texts was drawn:" << undrawn;
+}
+
+// Writes what `host` shows at its own scale as the render `name`, failing on a blank picture.
 inline void writeRender(views::ImageHost& host, const std::string& name)
 {
-    EXPECT_TRUE(host.writePng(renderPath(name, host.scale()))) << name;
+    const QImage image = host.render();
+    EXPECT_TRUE(image.save(QString::fromStdString(renderPath(name, host.scale())), "PNG")) << name;
+    EXPECT_GT(inkWithin(onWhite(image), {0, 0, host.size().width, host.size().height}, host.scale()), blankPictureInk)
+        << name << " is blank";
 }
 
 } // namespace tarvik::testing

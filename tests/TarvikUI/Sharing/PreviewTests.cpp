@@ -217,6 +217,8 @@ TEST(PreviewCard, TheAppsTabBarKeepsEachTitleOnOneLine)
     auto store = std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon());
     TestHost host(View(TarvikPreviewCard{"Salon", TarvikPreviewShape::app, false, store, [] {}, [] {}, [] {}}),
                   {390, 420});
+    // The app fades in over the first frames after the card appears.
+    host.advance(0.05);
     host.advance(1);
     const auto tabs = store->document.peek().tabScreens();
     ASSERT_GE(tabs.size(), 2u);
