@@ -4,6 +4,22 @@
 #include "TarvikKit/Work/WorkTransition.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+namespace {
+
+// A copy of the record kept under `id`, or nothing: callers hold no reference into the kernel's maps.
+template <class Record>
+std::optional<Record> kernelCopy(const std::unordered_map<tarvik::Uuid, Record>& records, const tarvik::Uuid& id)
+{
+    const auto found = records.find(id);
+    if (found == records.end())
+        return std::nullopt;
+    return found->second;
+}
+
+} // namespace
 
 TarvikKernel::TarvikKernel(Limits limits, const tarvik::Clock& clock) : m_limits(limits), m_clock(clock)
 {}
@@ -43,10 +59,7 @@ void TarvikKernel::register_(TarvikAgentInstance instance)
 std::optional<TarvikAgentInstance> TarvikKernel::agent(const tarvik::Uuid& id) const
 {
     std::scoped_lock lock(m_mutex);
-    auto found = m_agents.find(id);
-    if (found == m_agents.end())
-        return std::nullopt;
-    return found->second;
+    return kernelCopy(m_agents, id);
 }
 
 std::int64_t TarvikKernel::liveAgentCount() const
@@ -106,10 +119,7 @@ void TarvikKernel::add(TarvikWorkItem item)
 std::optional<TarvikWorkItem> TarvikKernel::item(const tarvik::Uuid& id) const
 {
     std::scoped_lock lock(m_mutex);
-    auto found = m_work.find(id);
-    if (found == m_work.end())
-        return std::nullopt;
-    return found->second;
+    return kernelCopy(m_work, id);
 }
 
 bool TarvikKernel::move(const tarvik::Uuid& work, const TarvikWorkState& to)
