@@ -46,7 +46,7 @@ struct TarvikOrbKeychainWrites::Shared {
 TarvikOrbKeychainWrites::TarvikOrbKeychainWrites() : m_shared(std::make_shared<Shared>())
 {
     // The thread keeps what it shares, so it may outlive this object when the keyring never answers.
-    std::thread([shared = m_shared] {
+    m_writer = std::thread([shared = m_shared] {
         std::unique_lock lock(shared->mutex);
         while (true) {
             shared->changed.wait(lock, [&] { return !shared->waiting.empty() || shared->ending; });
@@ -61,7 +61,7 @@ TarvikOrbKeychainWrites::TarvikOrbKeychainWrites() : m_shared(std::make_shared<S
             shared->writing = false;
             shared->changed.notify_all();
         }
-    }).detach();
+    });
 }
 
 TarvikOrbKeychainWrites::~TarvikOrbKeychainWrites()
@@ -71,8 +71,12 @@ TarvikOrbKeychainWrites::~TarvikOrbKeychainWrites()
         m_shared->ending = true;
     }
     m_shared->changed.notify_all();
-    if (!await(atEnd))
-        std::fprintf(stderr, "The keyring did not answer; your sign-in may not be kept on this computer.\n");
+    if (await(atEnd)) {
+        m_writer.join();
+        return;
+    }
+    std::fprintf(stderr, "The keyring did not answer; your sign-in may not be kept on this computer.\n");
+    m_writer.detach();
 }
 
 void TarvikOrbKeychainWrites::post(std::function<void()> write)

@@ -17,6 +17,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace tarvik::http {
 class Client;
@@ -30,7 +31,8 @@ struct Response;
 class TarvikOrbKeychainWrites {
 public:
     TarvikOrbKeychainWrites();
-    // Waits up to `atEnd` for what is pending, then leaves a keyring that never answers behind.
+    // Waits up to `atEnd` for what is pending and joins the writer; only a writer stuck in a keyring
+    // that never answers is left behind.
     ~TarvikOrbKeychainWrites();
     TarvikOrbKeychainWrites(const TarvikOrbKeychainWrites&) = delete;
     TarvikOrbKeychainWrites& operator=(const TarvikOrbKeychainWrites&) = delete;
@@ -47,6 +49,7 @@ public:
 private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;
+    std::thread m_writer;
 };
 
 // The Mac application's one sign-in object: whether the person is signed in to the backend, and

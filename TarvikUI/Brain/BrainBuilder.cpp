@@ -20,6 +20,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -32,10 +33,20 @@ class BuilderPool {
 public:
     static BuilderPool& shared()
     {
-        // Never destroyed: a build still running on another thread as the process ends goes on
-        // using it.
-        static BuilderPool* const pool = new BuilderPool;
-        return *pool;
+        static BuilderPool pool;
+        return pool;
+    }
+
+    // The helpers finish the pass they are in, then end and are joined as the process ends.
+    ~BuilderPool()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& helper : m_helpers)
+            helper.join();
     }
 
     // Runs `drain` on the caller and on every helper free to join, and returns once none is in it.
@@ -69,8 +80,9 @@ private:
     BuilderPool()
     {
         const std::size_t helpers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1;
+        m_helpers.reserve(helpers);
         for (std::size_t helper = 0; helper < helpers; ++helper)
-            std::thread([this] { help(); }).detach();
+            m_helpers.emplace_back([this] { help(); });
     }
 
     void help()
@@ -78,7 +90,9 @@ private:
         std::uint64_t joined = 0;
         std::unique_lock lock(m_mutex);
         while (true) {
-            m_wake.wait(lock, [&] { return m_drain && m_pass != joined; });
+            m_wake.wait(lock, [&] { return m_ending || (m_drain && m_pass != joined); });
+            if (m_ending)
+                return;
             joined = m_pass;
             const std::function<void()>& drain = *m_drain;
             ++m_inPass;
@@ -97,6 +111,8 @@ private:
     const std::function<void()>* m_drain = nullptr;
     std::uint64_t m_pass = 0;
     std::size_t m_inPass = 0;
+    bool m_ending = false;
+    std::vector<std::thread> m_helpers;
 };
 
 // Calls `work` with every index below `count`, spread over the pool's threads that each take the
