@@ -358,12 +358,8 @@ void modelAnswers(std::string_view input)
     TarvikMacChatRun::envelope(*object);
     for (const std::string_view model : {"claude", "gpt", "grok", "gemini"}) {
         const TarvikMacChatRun::Shape shape(model);
-        shape.delta(*object);
         shape.text(*object);
         shape.usage(*object);
-        TarvikMacTooling::Collector collector;
-        collector.read(*object, shape.kind());
-        collector.read(*object, shape.kind());
     }
 }
 

@@ -1,6 +1,5 @@
 #include "TarvikMacApp/Pipeline/Shape.hpp"
 
-#include "TarvikKit/Model/StreamDecoder.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikPlatform/Json.hpp"
 
@@ -105,22 +104,6 @@ std::optional<std::pair<std::int64_t, std::int64_t>> Shape::usage(const Value& a
     if (!input || !output)
         return std::nullopt;
     return std::pair{*input, *output};
-}
-
-Shape::Delta Shape::delta(const Value& event) const
-{
-    Delta delta;
-    for (const TarvikStreamEvent& read : tarvik::wire::decoderOf(m_kind).events(tarvik::json::dump(event))) {
-        if (const auto* text = std::get_if<TarvikStreamEvent::Text>(&read.value)) {
-            delta.text = delta.text.value_or("") + text->text;
-        } else if (const auto* usage = std::get_if<TarvikStreamEvent::Usage>(&read.value)) {
-            if (usage->input)
-                delta.input = usage->input;
-            if (usage->output)
-                delta.output = usage->output;
-        }
-    }
-    return delta;
 }
 
 } // namespace TarvikMacChatRun

@@ -19,14 +19,6 @@ class Shape {
 public:
     using Kind = TarvikWireShape;
 
-    // What one streamed event adds.
-    struct Delta {
-        std::optional<std::string> text;
-        std::optional<std::int64_t> input;
-        std::optional<std::int64_t> output;
-        friend bool operator==(const Delta&, const Delta&) = default;
-    };
-
     explicit Shape(std::string_view model);
 
     Kind kind() const { return m_kind; }
@@ -35,8 +27,6 @@ public:
     std::string text(const tarvik::json::Value& answer) const;
     // The (input, output) token counts of a whole answer, both or none.
     std::optional<std::pair<std::int64_t, std::int64_t>> usage(const tarvik::json::Value& answer) const;
-    // Read by the provider's stream decoder, as the streamed reply is.
-    Delta delta(const tarvik::json::Value& event) const;
 
 private:
     Kind m_kind;

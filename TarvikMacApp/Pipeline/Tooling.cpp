@@ -1,6 +1,5 @@
 #include "TarvikMacApp/Pipeline/Tooling.hpp"
 
-#include "TarvikKit/Model/StreamDecoder.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikPlatform/Text.hpp"
 
@@ -63,21 +62,6 @@ Tool runCommandHere(std::string_view folder)
 TarvikToolSchema Tool::schema() const
 {
     return {name, purpose, tarvik::json::dump(arguments)};
-}
-
-void Collector::read(const Value& event, Kind kind)
-{
-    using E = TarvikStreamEvent;
-    for (const TarvikStreamEvent& read : tarvik::wire::decoderOf(kind).events(tarvik::json::dump(event))) {
-        if (const auto* began = std::get_if<E::ToolBegan>(&read.value)) {
-            name = began->tool;
-            arguments.clear();
-        } else if (const auto* fragment = std::get_if<E::ToolArguments>(&read.value)) {
-            arguments += fragment->fragment;
-        } else if (const auto* ended = std::get_if<E::ToolEnded>(&read.value); ended && arguments.empty()) {
-            arguments = ended->arguments;
-        }
-    }
 }
 
 std::optional<std::string> Call::command() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "TarvikKit/Model/ToolSchema.hpp"
-#include "TarvikMacApp/Pipeline/Shape.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <optional>
@@ -9,12 +8,9 @@
 #include <string_view>
 #include <vector>
 
-// Tools on the way to a model and back: what is offered, and how one tool call is gathered from a
-// streamed answer. Nothing here fails: input of an unexpected form
-// is passed over unchanged.
+// Tools on the way to a model and back: what is offered, and the command one tool call carries.
+// Nothing here fails: input of an unexpected form is passed over unchanged.
 namespace TarvikMacTooling {
-
-using Kind = TarvikMacChatRun::Shape::Kind;
 
 // A tool offered to the model; `arguments` is the JSON Schema object of its arguments.
 struct Tool {
@@ -37,16 +33,6 @@ struct Call {
     std::optional<std::string> command() const;
 
     friend bool operator==(const Call&, const Call&) = default;
-};
-
-// One tool call being assembled from the events of one stream.
-struct Collector {
-    std::optional<std::string> name;
-    std::string arguments;
-
-    void read(const tarvik::json::Value& event, Kind kind);
-
-    friend bool operator==(const Collector&, const Collector&) = default;
 };
 
 // Runs a command on the cloud computer reserved for the conversation.
