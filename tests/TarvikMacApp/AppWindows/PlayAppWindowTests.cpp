@@ -28,6 +28,8 @@ using namespace tarvik::views;
 using tarvik::Process;
 
 constexpr TarvikPreviewDevice phone = TarvikPreviewDevice::phone;
+// How far the phone screen's rounded corners reach down from its top and up from its bottom.
+constexpr int phoneCorner = 60;
 
 // What a person does in a phone's preview window, written as xdotool commands for the shell that
 // runs the window ("$window" names it): each click lands where the same preview, shown in a test
@@ -117,7 +119,7 @@ double differingShare(const QImage& window, const QImage& drawn)
     if (shown.size() != drawn.size())
         return 1;
     const int margin = int(TarvikPlayAppPreview::margin);
-    const int corner = 60;
+    const int corner = phoneCorner;
     long long differing = 0;
     long long compared = 0;
     for (int y = margin + corner; y < shown.height() - margin - corner; ++y)
@@ -196,17 +198,29 @@ protected:
                " >/dev/null &\napp=$!\nwindow=$(xdotool search --sync --all --onlyvisible --pid \"$app\" --name '^" +
                title + "$' | head -n 1)\nsleep 1.5\n";
     }
-    // Takes a picture of the window once it has stopped changing for a second and a half: on a
-    // loaded machine the app may still be coming in when the window shows, and a stalled frame
-    // looks unchanged for a moment.
-    static std::string settledShot(const std::string& file)
+    // Takes a picture of the window once it shows `expected` (a picture of the same size), or after a
+    // minute of trying: on a loaded machine the app may still be coming in when the window shows, and
+    // a stalled frame can look settled for seconds. ImageMagick's check is near `differingShare`,
+    // which the test then applies to the picture taken.
+    static std::string matchingShot(const std::string& file, const std::filesystem::path& expected)
     {
-        return "previous=\"\"\nsame=0\nfor attempt in $(seq 1 150); do\n"
-               "  now=$(import -window \"$window\" -depth 8 rgba:- | md5sum)\n"
-               "  if [ \"$now\" = \"$previous\" ]; then same=$((same + 1)); else same=0; fi\n"
-               "  [ $same -ge 5 ] && break\n  previous=$now\n  sleep 0.3\ndone\n"
-               "import -window \"$window\" \"" +
-               file + "\"\n";
+        const QImage drawn(QString::fromStdString(expected.string()));
+        const int margin = int(TarvikPlayAppPreview::margin);
+        const std::string region = std::to_string(drawn.width() - 2 * margin) + "x" +
+                                   std::to_string(drawn.height() - 2 * (margin + phoneCorner)) + "+" +
+                                   std::to_string(margin) + "+" + std::to_string(margin + phoneCorner);
+        const std::string crop = " -crop " + region + " +repage ";
+        return "convert \"" + expected.string() + "\"" + crop + "\"$2/expected-region.png\"\n" +
+               "deadline=$(($(date +%s) + 60))\nwhile [ \"$(date +%s)\" -lt \"$deadline\" ]; do\n"
+               "  import -window \"$window\" \"" +
+               file + "\"\n  convert \"" + file + "\"" + crop +
+               "\"$2/shown-region.png\" || continue\n"
+               "  differing=$(compare -metric AE -fuzz 19% \"$2/shown-region.png\" \"$2/expected-region.png\" null: "
+               "2>&1)\n"
+               "  awk -v d=\"$differing\" -v all=" +
+               std::to_string((drawn.width() - 2 * margin) * (drawn.height() - 2 * (margin + phoneCorner))) +
+               " 'BEGIN { exit !(d ~ /^[0-9.e+]+$/ && d + 0 < all / 100) }' && break\n"
+               "  sleep 0.3\ndone\n";
     }
     // Ends the application as closing its window does, and waits for it.
     static std::string close() { return "kill -TERM \"$app\"\nwait \"$app\" || exit 1\n"; }
@@ -225,9 +239,12 @@ TEST_F(PlayAppWindowTest, ASalonVisitBookedInTheWindowOutlivesItUntilTheAppIsEra
 
     const auto shots = home / "shots";
     std::filesystem::create_directories(shots);
+    const auto expected = shots / "expected.png";
+    const QImage drawn = previewOf(std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon()));
+    ASSERT_TRUE(drawn.save(QString::fromStdString(expected.string())));
     const std::string salon = "-playapp example:groomingSalon";
     const auto booked = onDesktop(open(salon, "Pampered Paws") + booking.commands() + close() +
-                                      open(salon, "Pampered Paws") + settledShot("$2/kept.png") + close(),
+                                      open(salon, "Pampered Paws") + matchingShot("$2/kept.png", expected) + close(),
                                   {shots.string()});
     ASSERT_EQ(booked.exitCode, 0) << booked.output;
 
@@ -240,17 +257,15 @@ TEST_F(PlayAppWindowTest, ASalonVisitBookedInTheWindowOutlivesItUntilTheAppIsEra
         EXPECT_EQ(savedField(home.path(), "Pampered Paws", "appointments", field), planned) << field;
     }
     const QImage kept(QString::fromStdString((shots / "kept.png").string()));
-    EXPECT_LT(differingShare(kept, previewOf(std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon()))),
-              0.01);
+    EXPECT_LT(differingShare(kept, drawn), 0.01);
 
     // Erased, the app starts again from the document's own rows, and shows them.
-    const auto erased = onDesktop(open(salon + " -erase", "Pampered Paws") + settledShot("$2/erased.png") + close(),
-                                  {shots.string()});
+    const auto erased = onDesktop(
+        open(salon + " -erase", "Pampered Paws") + matchingShot("$2/erased.png", expected) + close(), {shots.string()});
     ASSERT_EQ(erased.exitCode, 0) << erased.output;
     EXPECT_EQ(savedField(home.path(), "Pampered Paws", "appointments", "service"), std::vector<std::string>{});
     const QImage fresh(QString::fromStdString((shots / "erased.png").string()));
-    EXPECT_LT(differingShare(fresh, previewOf(std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon()))),
-              0.01);
+    EXPECT_LT(differingShare(fresh, drawn), 0.01);
 }
 
 TEST_F(PlayAppWindowTest, TwoWindowsOfOnePackageSeeEachOthersRowsThroughTheShare)
