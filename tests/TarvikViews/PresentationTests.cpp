@@ -406,3 +406,38 @@ TEST(Presentation, DragIndicatorShowsAtTheTopCentreWhenAsked)
         EXPECT_EQ(grabber != QColor(Qt::white), c.shown) << int(c.visibility) << " " << c.detents.size();
     }
 }
+
+// A window may set its scheme below the root, as the application does from the person's theme: a
+// popover's and a menu's surface follow the scheme their content is drawn in, or light text would
+// stand on a light surface.
+TEST(Presentation, PopoverAndMenuSurfacesFollowTheSchemeSetBelowTheRoot)
+{
+    struct Case {
+        const char* name;
+        std::function<View(Binding<bool>)> anchor;
+        const char* opener;
+    };
+    const Case cases[] = {
+        {"popover",
+         [](Binding<bool> open) {
+             return Button("Open", [open] { open.set(true); }).popover(open, [] { return Text("Inside").padding(30); });
+         },
+         "Open"},
+        {"menu", [](Binding<bool>) { return Menu(Text("Choose"), {Button("Inside", [] {})}); }, "Choose"},
+    };
+    for (const auto& entry : cases) {
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            SCOPED_TRACE(std::string(entry.name) + (scheme == ColorScheme::dark ? " dark" : " light"));
+            Tracked<bool> open{false};
+            TestHost host(VStack({entry.anchor(Binding<bool>(open)), Spacer()})
+                              .frame({.width = 400, .height = 400})
+                              .environment<ColorSchemeKey>(scheme),
+                          {400, 400}, EnvironmentValues().with<ColorSchemeKey>(ColorScheme::light));
+            host.find(text(entry.opener)).tap();
+            // Beside the entry's text, inside its surface.
+            const Rect inside = host.find(text("Inside")).frame();
+            const QColor surface = host.render().pixelColor(int(inside.maxX() + 3), int(inside.midY()));
+            EXPECT_EQ(surface.lightness() < 128, scheme == ColorScheme::dark) << surface.name().toStdString();
+        }
+    }
+}

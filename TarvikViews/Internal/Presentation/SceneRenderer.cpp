@@ -14,10 +14,9 @@ void recordScene(Graph& graph, DisplayList& scene, double scale)
     Painter painter(scene, scale);
     if (graph.root())
         painter.drawNode(*graph.root());
-    bool dark = graph.environment().get<ColorSchemeKey>() == ColorScheme::dark;
     for (auto& presentation : graph.presentations()) {
         if (presentation.content)
-            drawPresentation(painter, presentation, graph.size(), dark);
+            drawPresentation(painter, presentation, graph.size());
     }
 }
 

@@ -29,9 +29,11 @@ bool showsDragIndicator(const PresentationOptions& options)
 
 } // namespace
 
-void drawPresentation(Painter& painter, const Presentation& presentation, Size scene, bool dark)
+void drawPresentation(Painter& painter, const Presentation& presentation, Size scene)
 {
     QPainter& qt = painter.qt();
+    // The surface follows the scheme its content is drawn in, which a window may set below the root.
+    const bool dark = presentation.content->env.get<ColorSchemeKey>() == ColorScheme::dark;
     const PresentationOptions& options = presentation.options;
     if (presentation.kind == Presentation::Kind::sheet || presentation.kind == Presentation::Kind::alert)
         qt.fillRect(QRectF(0, 0, scene.width, scene.height), QColor(0, 0, 0, 50));

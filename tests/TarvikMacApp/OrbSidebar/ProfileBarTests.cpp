@@ -2,7 +2,9 @@
 #include "TarvikMacApp/AgentArt/OrbInitials.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbSidebar/OrbProfileBar.hpp"
+#include "TarvikMacApp/OrbTheme/Dad.hpp"
 
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -72,4 +74,20 @@ TEST(TarvikOrbProfileBar, CreditLineIsPlainDigitsAndEmptyBeforeTheFirstRead)
     EXPECT_EQ(TarvikOrbProfileBar::creditLine(1), "1 credit(s)");
     EXPECT_EQ(TarvikOrbProfileBar::creditLine(1500), "1500 credit(s)");
     EXPECT_EQ(TarvikOrbProfileBar::creditLine(-20), "-20 credit(s)");
+}
+
+// The account menu in each theme, its scheme set below the root as the window sets it, kept for a
+// look: its surface must follow the theme its light or dark text is drawn for.
+TEST_F(ProfileBarFixture, TheAccountMenuRendersInTheLightAndDarkThemes)
+{
+    for (const TarvikMacTheme theme : {TarvikMacTheme::Case::light, TarvikMacTheme::Case::dark}) {
+        Dad::usePalette(theme, model->library.peek().settings.font);
+        TestHost host(View(TarvikOrbProfileBar{model.get()})
+                          .frame({.width = 244})
+                          .environment<ColorSchemeKey>(theme.isDark() ? ColorScheme::dark : ColorScheme::light),
+                      {400, 600});
+        host.find(views::text("Your account")).tap();
+        tarvik::testing::writeRender(host, "account-menu-" + std::string(theme.rawValue()));
+    }
+    Dad::usePalette(TarvikMacTheme::Case::light, model->library.peek().settings.font);
 }
