@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikKit/Sharing/ShareCodes.hpp"
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -48,9 +49,8 @@ private:
 struct TarvikShareClient {
     TarvikShareClient() = delete;
 
-    // The 32 symbols of a short code: digits and upper-case letters without I, L, O and U.
-    static constexpr std::string_view alphabet = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
-    static constexpr std::size_t codeLength = 8;
+    static constexpr std::string_view alphabet = tarvik::shareCodes::shortCodeAlphabet;
+    static constexpr std::size_t codeLength = tarvik::shareCodes::shortCodeLength;
     // A fetched row is outside input: its answer is read no further than this.
     static constexpr std::size_t maxFetchBytes = std::size_t(8) << 20;
 
