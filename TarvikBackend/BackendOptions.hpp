@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikBackend/Computer/ComputerSettings.hpp"
+#include "TarvikBackend/Tables.hpp"
 #include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikPlatform/Time.hpp"
 
@@ -123,6 +124,8 @@ struct BackendOptions {
     std::int64_t inviteCredits = 0;
     // How many apps one client address may share in an hour.
     std::size_t sharedAppInsertsPerHour = 120;
+    // The pages of the tables' answers, and what shares, accounts and clients may write.
+    TableLimits tables;
 
     int threads = 4;
     std::size_t maxBodyBytes = http::maxRequestBodyBytes;
@@ -131,6 +134,12 @@ struct BackendOptions {
     std::size_t maxBuildBodyBytes = std::size_t(32) << 20;
     std::size_t maxHeaderBytes = 16 << 10;
     std::chrono::milliseconds readTimeout{15'000};
+    // The bytes of every answer written but not yet taken by its client, all connections together;
+    // past it an answer is refused with 503 until clients take theirs or are cut off.
+    std::size_t answerBytesInFlight = std::size_t(64) << 20;
+    // A client that has not taken an answer, or a piece of a streamed one, within this time is cut
+    // off, so one that never reads holds nothing for long.
+    std::chrono::seconds writeTimeout{60};
     std::chrono::seconds accessTokenLifetime{3600};
 
     const Clock* clock = &SystemClock::shared();

@@ -86,7 +86,9 @@ struct BackendServer::Running {
                 {"/rest/v1/shared_apps", std::max(options.maxBodyBytes, SharedApps::maxRequestBytes)}},
                options.maxHeaderBytes,
                options.readTimeout,
-               connectionsWithinDescriptorLimit()},
+               connectionsWithinDescriptorLimit(),
+               options.answerBytesInFlight,
+               options.writeTimeout},
               [this](ServerRequest request, ResponderPointer responder) {
                   asio::post(requests,
                              [this, request = std::move(request), responder = std::move(responder)]() mutable {

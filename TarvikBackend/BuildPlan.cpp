@@ -4,6 +4,7 @@
 #include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace tarvik::backend {
 namespace {
@@ -99,29 +100,14 @@ std::variant<BuildEnvelope, std::string> readEnvelope(std::string_view text)
     envelope.body = *body;
     if (const auto asked = envelope.body.find("stream"); asked != envelope.body.end() && *asked == true)
         envelope.stream = true;
-    const auto shape = wireShapeOfBody(envelope.body);
+    const auto shape = wireShapeOfBody(envelope.body, envelope.model);
     if (!shape)
         return std::string("The provider body is in no provider's shape: it needs \"messages\", \"input\" or "
-                           "\"contents\".");
+                           "\"contents\", and not the keys of two shapes at once.");
     if (auto refused = shapeRefusal(envelope.model, *shape))
         return std::move(*refused);
     envelope.shape = *shape;
     return envelope;
-}
-
-std::optional<WireShape> wireShapeOfBody(const json::Value& body)
-{
-    if (!body.is_object())
-        return std::nullopt;
-    if (body.contains("contents"))
-        return WireShape::geminiContents;
-    if (body.contains("input"))
-        return WireShape::openAIResponses;
-    if (!body.contains("messages"))
-        return std::nullopt;
-    if (body.contains("system") || body.contains("max_tokens"))
-        return WireShape::anthropicMessages;
-    return WireShape::chatCompletions;
 }
 
 namespace {
@@ -144,6 +130,97 @@ ModelFamily familyOf(std::string_view model)
         return ModelFamily::google;
     return ModelFamily::ownServer;
 }
+
+bool containsAny(const json::Value& object, std::initializer_list<std::string_view> keys)
+{
+    return std::any_of(keys.begin(), keys.end(), [&](std::string_view key) { return object.contains(key); });
+}
+
+bool oneOf(const json::Value& object, std::string_view key, std::initializer_list<std::string_view> values)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() &&
+           std::find(values.begin(), values.end(), found->get_ref<const std::string&>()) != values.end();
+}
+
+// What the body holds that only one of the two "messages" shapes may: Anthropic's top-level
+// system text, stop sequences, top_k and thinking, its content blocks of tool use, tool results,
+// sources and thoughts, and tools with an input schema; or chat completions' system, developer
+// and tool turns, tool calls, image addresses, and the fields only that interface takes. Keys both
+// take ("max_tokens", "temperature", "tools", "stream") tell nothing.
+struct ShapeMarks {
+    bool anthropic = false;
+    bool chat = false;
+};
+
+ShapeMarks shapeMarksOf(const json::Value& body)
+{
+    ShapeMarks marks;
+    marks.anthropic = containsAny(body, {"system", "stop_sequences", "top_k", "thinking"});
+    marks.chat = containsAny(body, {"max_completion_tokens", "n", "frequency_penalty", "presence_penalty", "logprobs",
+                                    "top_logprobs", "logit_bias", "response_format", "seed", "stream_options",
+                                    "functions", "function_call", "reasoning_effort", "parallel_tool_calls",
+                                    "modalities", "web_search_options"});
+    const auto markPart = [&](const json::Value& part) {
+        if (!part.is_object())
+            return;
+        if (oneOf(part, "type", {"tool_use", "tool_result", "thinking", "redacted_thinking", "document"}) ||
+            (part.contains("source") && oneOf(part, "type", {"image"})))
+            marks.anthropic = true;
+        if (oneOf(part, "type", {"image_url", "input_audio"}))
+            marks.chat = true;
+    };
+    if (const auto messages = body.find("messages"); messages != body.end() && messages->is_array()) {
+        for (const json::Value& message : *messages) {
+            if (!message.is_object())
+                continue;
+            if (oneOf(message, "role", {"system", "developer", "tool", "function"}) ||
+                containsAny(message, {"tool_calls", "tool_call_id", "function_call"}))
+                marks.chat = true;
+            if (const auto content = message.find("content"); content != message.end() && content->is_array()) {
+                for (const json::Value& part : *content)
+                    markPart(part);
+            }
+        }
+    }
+    if (const auto tools = body.find("tools"); tools != body.end() && tools->is_array()) {
+        for (const json::Value& tool : *tools) {
+            if (tool.is_object() && tool.contains("input_schema"))
+                marks.anthropic = true;
+            if (tool.is_object() && tool.contains("function"))
+                marks.chat = true;
+        }
+    }
+    return marks;
+}
+
+} // namespace
+
+std::optional<WireShape> wireShapeOfBody(const json::Value& body, std::string_view model)
+{
+    if (!body.is_object())
+        return std::nullopt;
+    if (body.contains("contents"))
+        return WireShape::geminiContents;
+    if (body.contains("input"))
+        return WireShape::openAIResponses;
+    if (!body.contains("messages"))
+        return std::nullopt;
+    const ShapeMarks marks = shapeMarksOf(body);
+    if (marks.anthropic && marks.chat)
+        return std::nullopt;
+    if (marks.anthropic)
+        return WireShape::anthropicMessages;
+    if (marks.chat)
+        return WireShape::chatCompletions;
+    // Nothing of either shape's own: an Anthropic body always holds "max_tokens", so with it the
+    // body is taken as the model's provider writes it.
+    if (body.contains("max_tokens") && familyOf(model) == ModelFamily::anthropic)
+        return WireShape::anthropicMessages;
+    return WireShape::chatCompletions;
+}
+
+namespace {
 
 std::string_view shapeName(WireShape shape)
 {

@@ -18,9 +18,10 @@ using WireShape = TarvikWireShape;
 // The shape a model id is written in: the wire code's rule, which the application writes by too.
 WireShape wireShapeOf(std::string_view model);
 // The shape a provider body is written in, told from its keys: "contents" Gemini, "input"
-// Responses, "messages" with "system" or "max_tokens" Anthropic, other "messages" chat
-// completions; nothing for a body in none of them.
-std::optional<WireShape> wireShapeOfBody(const json::Value& body);
+// Responses, and "messages" either shape whose own keys it holds. A "messages" body with nothing
+// of either's own is Anthropic only when it holds "max_tokens" and the model is Claude. Nothing
+// for a body in no shape, or holding the own keys of both.
+std::optional<WireShape> wireShapeOfBody(const json::Value& body, std::string_view model);
 // Why the model cannot be sent in that shape (its provider has no such endpoint); nothing when it can.
 std::optional<std::string> shapeRefusal(std::string_view model, WireShape shape);
 // The folder name of a shape's recordings.

@@ -1,8 +1,10 @@
 #include "TarvikBackend/CollectionRows.hpp"
 
+#include "TarvikBackend/Pages.hpp"
 #include "TarvikBackend/Refusal.hpp"
 #include "TarvikBackend/Store.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 
 #include <algorithm>
@@ -65,7 +67,7 @@ ShareFilters shareFiltersOf(const ServerRequest& request, bool reading)
     std::optional<std::string> shareID;
     ShareFilters filters;
     for (const auto& [key, value] : request.query) {
-        if (reading && key == "select")
+        if (reading && (key == "select" || key == "limit" || key == "offset"))
             continue;
         const bool known = key == "share_id" || key == "row_id" || key == "deleted";
         if (!known)
@@ -114,33 +116,73 @@ std::vector<std::string_view> shareRowsSelected(const ServerRequest& request)
     return names;
 }
 
-json::Value shareRowCell(std::string_view column, const SqlValue& value)
+// A column's value as JSON text. The fields are this server's own writing of an object it checked
+// on the way in, so they go out as stored: reading them back and writing them again would only
+// cost more.
+void appendShareRowCell(std::string& text, std::string_view column, const SqlValue& value)
 {
     if (column == "deleted")
-        return std::get<std::int64_t>(value) != 0;
-    if (column == "fields")
-        return json::parse(std::get<std::string>(value));
-    return std::get<std::string>(value);
+        text += std::get<std::int64_t>(value) != 0 ? "true" : "false";
+    else if (column == "fields")
+        text += std::get<std::string>(value);
+    else
+        text += json::dump(json::Value(std::get<std::string>(value)));
 }
 
-ServerResponse readShareRows(Store& store, const ServerRequest& request)
+bool countAsked(const ServerRequest& request)
+{
+    return std::any_of(request.headers.begin(), request.headers.end(), [](const http::Header& header) {
+        return http::sameHeaderName(header.name, "prefer") &&
+               (header.value.find("count=exact") != std::string::npos ||
+                header.value.find("count=planned") != std::string::npos ||
+                header.value.find("count=estimated") != std::string::npos);
+    });
+}
+
+// One page of the share's rows in the order they were added (the order a shared list shows them
+// in), written as they are read: an answer never holds more than a page, however large the share.
+ServerResponse readShareRows(Store& store, const ServerRequest& request, const PageLimits& page)
 {
     const ShareFilters filters = shareFiltersOf(request, true);
     const auto names = shareRowsSelected(request);
+    const RowWindow window = requestedRows(request);
     std::string list;
     for (std::string_view name : names)
         list += (list.empty() ? "" : ", ") + std::string(name);
     std::vector<SqlValue> parameters;
     const std::string where = filters.where(parameters);
-    json::Value rows = json::Value::array();
-    for (const SqlRow& row :
-         store.query("SELECT " + list + " FROM collection_rows" + where + " ORDER BY rowid", parameters)) {
-        json::Value object = json::Value::object();
-        for (std::size_t index = 0; index < names.size(); ++index)
-            object[std::string(names[index])] = shareRowCell(names[index], row[index]);
-        rows.push_back(std::move(object));
+    std::optional<std::int64_t> total;
+    if (countAsked(request)) {
+        total = std::get<std::int64_t>(
+            store.query("SELECT count(*) FROM collection_rows" + where, parameters).at(0).at(0));
+        if (window.first > *total)
+            throw Refusal{416,
+                          "PGRST103",
+                          "Requested range not satisfiable",
+                          "An offset of " + std::to_string(window.first) + " was requested, but there are only " +
+                              std::to_string(*total) + " rows.",
+                          {{"Content-Range", "*/" + std::to_string(*total)}}};
     }
-    return ServerResponse::json(200, rows);
+    const auto most = static_cast<std::int64_t>(page.rows);
+    parameters.emplace_back(std::min(window.count.value_or(most), most));
+    parameters.emplace_back(window.first);
+    PageText text(page.bytes);
+    std::string object;
+    store.each("SELECT " + list + " FROM collection_rows" + where + " ORDER BY rowid LIMIT ? OFFSET ?", parameters,
+               [&](SqlRow& row) {
+                   object = "{";
+                   for (std::size_t index = 0; index < names.size(); ++index) {
+                       object += (index > 0 ? ",\"" : "\"") + std::string(names[index]) + "\":";
+                       appendShareRowCell(object, names[index], row[index]);
+                   }
+                   object += "}";
+                   return text.add(object);
+               });
+    const std::size_t rows = text.rows();
+    const bool partial = total && static_cast<std::int64_t>(rows) < *total;
+    return {partial ? 206 : 200,
+            {{"content-type", "application/json"}, {"Content-Range", contentRange(window.first, rows, total)}},
+            std::move(text).finish()};
 }
 
 json::Value shareRowBody(const ServerRequest& request)
@@ -184,21 +226,47 @@ bool shareFlagOf(const json::Value& value)
     return value.get<bool>();
 }
 
-// Run inside the write's transaction, so a write that would pass the bound is undone.
-void refuseOverfullShare(Store& store, const std::string& shareID)
+// What one share's rows hold, as the database keeps it on every write.
+struct ShareHolds {
+    std::int64_t rows = 0;
+    std::int64_t liveRows = 0;
+    std::int64_t bytes = 0;
+};
+
+ShareHolds shareHolds(Store& store, const std::string& shareID)
 {
-    const SqlRow counts =
-        store
-            .query("SELECT count(*), count(*) FILTER (WHERE deleted = 0) FROM collection_rows WHERE share_id = ?",
-                   {shareID})
-            .at(0);
-    if (static_cast<std::size_t>(std::get<std::int64_t>(counts.at(1))) > CollectionRows::maxLiveRows)
-        throw Refusal{413, "54000", "A share holds at most 10,000 live rows."};
-    if (static_cast<std::size_t>(std::get<std::int64_t>(counts.at(0))) > CollectionRows::maxRowsInAll)
-        throw Refusal{413, "54000", "A share holds at most 20,000 rows, deleted ones counted."};
+    const auto rows = store.query("SELECT rows, live_rows, bytes FROM share_sizes WHERE share_id = ?", {shareID});
+    if (rows.empty())
+        return {};
+    return {std::get<std::int64_t>(rows[0][0]), std::get<std::int64_t>(rows[0][1]), std::get<std::int64_t>(rows[0][2])};
 }
 
-ServerResponse insertShareRow(Store& store, const ServerRequest& request)
+// Run inside the write's transaction, so a write that takes the share past a bound is undone. A
+// write that makes the share no larger always passes, so a share already past a lowered bound
+// still takes its rows' changes.
+void refuseOverfullShare(Store& store, const std::string& shareID, const ShareHolds& before, const TableLimits& limits)
+{
+    const ShareHolds after = shareHolds(store, shareID);
+    const auto past = [](std::int64_t was, std::int64_t is, std::size_t most) {
+        return is > was && static_cast<std::uint64_t>(is) > most;
+    };
+    if (past(before.liveRows, after.liveRows, limits.shareRows))
+        throw Refusal{413, "54000",
+                      "The share's row limit was met: a share holds at most " + std::to_string(limits.shareRows) +
+                          " live rows."};
+    // Deleted rows stay (only marked so), so they are bounded too, or marking rows deleted would
+    // fill a share without end.
+    if (past(before.rows, after.rows, 2 * limits.shareRows))
+        throw Refusal{413, "54000",
+                      "The share's row limit was met: a share holds at most " + std::to_string(2 * limits.shareRows) +
+                          " rows, deleted ones counted."};
+    if (past(before.bytes, after.bytes, limits.shareBytes))
+        throw Refusal{413, "54000",
+                      "The share's byte limit was met: a share's rows hold at most " +
+                          std::to_string(limits.shareBytes) + " bytes."};
+}
+
+ServerResponse insertShareRow(Store& store, const ServerRequest& request, const TableLimits& limits)
 {
     if (!request.query.empty())
         throw shareRowsParseError("A new row takes no query items.");
@@ -225,6 +293,7 @@ ServerResponse insertShareRow(Store& store, const ServerRequest& request)
             merge = true;
     }
     store.transaction([&] {
+        const ShareHolds before = shareHolds(store, shareID);
         const auto written = store.query(
             "INSERT INTO collection_rows(share_id, row_id, fields, deleted, updated_at) VALUES(?, ?, ?, ?, ?) "
             "ON CONFLICT(share_id, row_id) DO " +
@@ -235,14 +304,20 @@ ServerResponse insertShareRow(Store& store, const ServerRequest& request)
             {shareID, rowID, fields, std::int64_t{deleted ? 1 : 0}, updatedAt});
         if (written.empty())
             throw Refusal{409, "23505", "duplicate key value violates unique constraint \"collection_rows_pkey\""};
-        refuseOverfullShare(store, shareID);
+        refuseOverfullShare(store, shareID, before, limits);
     });
     return {201, {}, {}};
 }
 
-ServerResponse updateShareRows(Store& store, const ServerRequest& request)
+// The application changes one row at a time; a change of a whole share would rewrite every row of
+// it in one request, holding the database for everyone else meanwhile.
+ServerResponse updateShareRow(Store& store, const ServerRequest& request, const TableLimits& limits)
 {
     const ShareFilters filters = shareFiltersOf(request, false);
+    if (!filters.rowID)
+        throw Refusal{400, "21000",
+                      "A change of " + std::string(CollectionRows::table) +
+                          " is limited to one row: it names its row with row_id=eq.<uuid>."};
     const json::Value body = shareRowBody(request);
     std::string assignments;
     std::vector<SqlValue> parameters;
@@ -260,8 +335,9 @@ ServerResponse updateShareRows(Store& store, const ServerRequest& request)
     if (!assignments.empty()) {
         const std::string where = filters.where(parameters);
         store.transaction([&] {
+            const ShareHolds before = shareHolds(store, filters.shareID);
             store.execute("UPDATE collection_rows SET " + assignments + where, parameters);
-            refuseOverfullShare(store, filters.shareID);
+            refuseOverfullShare(store, filters.shareID, before, limits);
         });
     }
     return {204, {}, {}};
@@ -273,16 +349,47 @@ ServerResponse CollectionRows::handle(const ServerRequest& request)
 {
     try {
         if (request.method == "GET")
-            return readShareRows(m_store, request);
+            return readShareRows(m_store, request, m_limits.page);
+        if (request.method != "POST" && request.method != "PATCH")
+            // Rows are never removed: a deleted row is one marked so.
+            throw Refusal{405, "PGRST117", "Unsupported HTTP method: " + request.method};
+        if (auto refused = countWrite(request.clientAddress, request.body.size()))
+            throw std::move(*refused);
         if (request.method == "POST")
-            return insertShareRow(m_store, request);
-        if (request.method == "PATCH")
-            return updateShareRows(m_store, request);
-        // Rows are never removed: a deleted row is one marked so.
-        throw Refusal{405, "PGRST117", "Unsupported HTTP method: " + request.method};
+            return insertShareRow(m_store, request, m_limits);
+        return updateShareRow(m_store, request, m_limits);
     } catch (const Refusal& refused) {
         return refusalAnswer(refused);
     }
+}
+
+std::optional<Refusal> CollectionRows::countWrite(const std::string& client, std::size_t bytes)
+{
+    constexpr double hour = 3600;
+    const double now = m_clock.now().unixSeconds();
+    std::lock_guard lock(m_mutex);
+    // The counts of clients whose hour is over go, so the table holds only this hour's clients.
+    if (m_writes.size() >= 4096)
+        std::erase_if(m_writes, [&](const auto& entry) { return now - entry.second.since >= hour; });
+    WriteCount& count = m_writes.try_emplace(client, WriteCount{now, 0, 0}).first->second;
+    if (now - count.since >= hour)
+        count = {now, 0, 0};
+    const auto refusal = [&](const std::string& what) {
+        const auto wait = static_cast<long long>(count.since + hour - now) + 1;
+        return Refusal{429,
+                       "53400",
+                       "The write limit was met: one client writes at most " + what +
+                           " of shared rows an hour. Try again later.",
+                       {},
+                       {{"Retry-After", std::to_string(wait)}}};
+    };
+    if (count.writes >= m_limits.shareWritesPerHour)
+        return refusal(std::to_string(m_limits.shareWritesPerHour) + " rows");
+    if (bytes > m_limits.shareWriteBytesPerHour - std::min(count.bytes, m_limits.shareWriteBytesPerHour))
+        return refusal(std::to_string(m_limits.shareWriteBytesPerHour) + " bytes");
+    ++count.writes;
+    count.bytes += bytes;
+    return std::nullopt;
 }
 
 } // namespace tarvik::backend

@@ -4,7 +4,25 @@
 
 #include "TarvikPlatform/Json.hpp"
 
+#include <boost/asio/ip/address.hpp>
+
+#include <algorithm>
+
 namespace tarvik::backend {
+
+std::string clientKeyOf(const std::string& address)
+{
+    boost::system::error_code error;
+    const auto parsed = boost::asio::ip::make_address(address, error);
+    if (error || !parsed.is_v6())
+        return address;
+    const auto version6 = parsed.to_v6();
+    if (version6.is_v4_mapped())
+        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, version6).to_string();
+    auto bytes = version6.to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return boost::asio::ip::address_v6(bytes).to_string() + "/64";
+}
 
 std::optional<std::string> ServerRequest::header(std::string_view name) const
 {

@@ -19,7 +19,7 @@ struct ServerRequest {
     std::vector<std::pair<std::string, std::string>> query;
     std::vector<http::Header> headers;
     std::string body;
-    // The address the connection came from, as text ("127.0.0.1"); per-client limits count by it.
+    // The client the connection came from, as clientKeyOf gives it; per-client limits count by it.
     std::string clientAddress;
 
     std::optional<std::string> header(std::string_view name) const;
@@ -54,6 +54,12 @@ public:
 };
 
 using ResponderPointer = std::shared_ptr<Responder>;
+
+// The client an address stands for, as per-client limits count it: an IPv4 address as it is (an
+// IPv4 address written as IPv6 too), and an IPv6 address by its /64, which one client holds whole
+// ("2001:db8:1:2::/64"): counted by their whole address, its 2^64 addresses would each have a
+// budget of their own. Text that is no address stays as it is.
+std::string clientKeyOf(const std::string& address);
 
 // Text made safe to place in an HTML page, in an element or a quoted attribute.
 std::string escapedHTML(std::string_view text);

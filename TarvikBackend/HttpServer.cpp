@@ -68,17 +68,54 @@ std::string_view pathOf(std::string_view target)
 // Named rather than anonymous: the listener, a member of the public class, holds these.
 namespace serving {
 
-// A client that stops reading a stream for this long is given up.
-constexpr std::chrono::seconds writeTimeout{60};
 // How long accepting pauses when the process has no descriptor left.
 constexpr std::chrono::milliseconds descriptorBackOff{100};
 
 class Session;
 
-// The open connections, oldest first, so the server can stay under its descriptor limit.
-class Connections {
+class Connections;
+
+// The bytes of one answer on their way to the client, given back to the budget when the answer is
+// written or its connection fails.
+class HeldAnswer {
 public:
-    Connections(std::size_t most, std::function<void()> onEnded) : m_most(most), m_onEnded(std::move(onEnded)) {}
+    HeldAnswer(std::shared_ptr<Connections> connections, std::size_t bytes)
+        : m_connections(std::move(connections)), m_bytes(bytes)
+    {}
+    ~HeldAnswer();
+    HeldAnswer(const HeldAnswer&) = delete;
+    HeldAnswer& operator=(const HeldAnswer&) = delete;
+
+private:
+    std::shared_ptr<Connections> m_connections;
+    std::size_t m_bytes;
+};
+
+// The open connections, oldest first, so the server can stay under its descriptor limit; and the
+// bytes of the answers they hold for their clients, within one budget, so that clients that do not
+// read cannot make the server hold their answers without end.
+class Connections : public std::enable_shared_from_this<Connections> {
+public:
+    Connections(std::size_t most, std::size_t answerBudget, std::function<void()> onEnded)
+        : m_most(most), m_answerBudget(answerBudget), m_onEnded(std::move(onEnded))
+    {}
+
+    // Nothing when the answer does not fit in what the budget has left.
+    std::shared_ptr<HeldAnswer> hold(std::size_t bytes)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (bytes > m_answerBudget - m_answersHeld)
+                return nullptr;
+            m_answersHeld += bytes;
+        }
+        return std::make_shared<HeldAnswer>(shared_from_this(), bytes);
+    }
+    void release(std::size_t bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        m_answersHeld -= bytes;
+    }
 
     std::uint64_t add(const std::shared_ptr<Session>& session)
     {
@@ -104,6 +141,8 @@ public:
 
 private:
     std::size_t m_most;
+    std::size_t m_answerBudget;
+    std::size_t m_answersHeld = 0;
     std::function<void()> m_onEnded;
     mutable std::mutex m_mutex;
     std::map<std::uint64_t, std::weak_ptr<Session>> m_open;
@@ -152,6 +191,15 @@ public:
     {
         if (!safeHeaders(response.headers))
             response = refusedHeaders();
+        auto held = m_connections->hold(response.body.size());
+        if (!held) {
+            if (m_log)
+                m_log("An answer of " + std::to_string(response.body.size()) +
+                      " bytes was refused: the answers not yet taken by their clients fill the server's budget.");
+            m_keepAlive = false;
+            response = ServerResponse::error(503, "The server is busy sending other answers. Try again shortly.");
+            response.headers.push_back({"Retry-After", "5"});
+        }
         auto message = std::make_shared<web::response<web::string_body>>();
         message->version(11);
         message->result(static_cast<unsigned>(response.status));
@@ -160,7 +208,12 @@ public:
         message->keep_alive(m_keepAlive);
         message->body() = std::move(response.body);
         message->prepare_payload();
-        enqueue([this, message](auto done) { web::async_write(m_stream, *message, std::move(done)); }, finishing());
+        enqueue(
+            [this, message, held = std::move(held)](auto done) {
+                m_stream.expires_after(m_limits.writeTimeout);
+                web::async_write(m_stream, *message, std::move(done));
+            },
+            finishing());
     }
 
     void beginStream(int status, std::vector<http::Header> headers)
@@ -180,7 +233,7 @@ public:
         auto serializer = std::make_shared<web::response_serializer<web::empty_body>>(*message);
         enqueue(
             [this, message, serializer](auto done) {
-                m_stream.expires_after(writeTimeout);
+                m_stream.expires_after(m_limits.writeTimeout);
                 web::async_write_header(m_stream, *serializer, std::move(done));
             },
             {});
@@ -196,7 +249,7 @@ public:
         auto data = std::make_shared<std::string>(std::move(piece));
         enqueue(
             [this, data](auto done) {
-                m_stream.expires_after(writeTimeout);
+                m_stream.expires_after(m_limits.writeTimeout);
                 asio::async_write(m_stream, web::make_chunk(asio::buffer(*data)), std::move(done));
             },
             std::move(written));
@@ -208,7 +261,7 @@ public:
             return;
         enqueue(
             [this](auto done) {
-                m_stream.expires_after(writeTimeout);
+                m_stream.expires_after(m_limits.writeTimeout);
                 asio::async_write(m_stream, web::make_chunk_last(), std::move(done));
             },
             finishing());
@@ -355,7 +408,7 @@ private:
             request.headers.push_back({std::string(field.name_string()), std::string(field.value())});
         request.body = std::move(message.body());
         error_code ignored;
-        request.clientAddress = m_stream.socket().remote_endpoint(ignored).address().to_string();
+        request.clientAddress = clientKeyOf(m_stream.socket().remote_endpoint(ignored).address().to_string());
         m_answered = false;
         m_clientGone = false;
         m_onClientGone.clear();
@@ -526,6 +579,11 @@ ResponderPointer Session::makeResponder()
     return std::make_shared<SessionResponder>(shared_from_this());
 }
 
+HeldAnswer::~HeldAnswer()
+{
+    m_connections->release(m_bytes);
+}
+
 bool Connections::closeOldestIdle()
 {
     // The sessions looked at are let go only after the lock: the last hold on one ends it, and
@@ -568,10 +626,11 @@ public:
     std::uint16_t open(const std::string& host, std::uint16_t port)
     {
         // Sessions tell the listener when they end, so that a paused accept goes on.
-        m_connections = std::make_shared<Connections>(m_limits.maxConnections, [weak = weak_from_this()] {
-            if (auto self = weak.lock())
-                asio::post(self->m_acceptor.get_executor(), [self] { self->resume(); });
-        });
+        m_connections = std::make_shared<Connections>(
+            m_limits.maxConnections, m_limits.answerBytesInFlight, [weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    asio::post(self->m_acceptor.get_executor(), [self] { self->resume(); });
+            });
         error_code error;
         const auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, error);
         if (error)

@@ -27,6 +27,11 @@ struct ServerLimits {
     // The most connections open at once; past it the oldest idle ones are closed, and new ones
     // wait to be accepted until one ends.
     std::size_t maxConnections;
+    // The bytes of all answers written but not yet taken by their clients; an answer that would
+    // pass it is replaced by a 503 refusal.
+    std::size_t answerBytesInFlight;
+    // A client that has not taken an answer, or a piece of a stream, within this time is cut off.
+    std::chrono::seconds writeTimeout;
 };
 
 // The most connections a server may keep open under the process's descriptor limit, leaving

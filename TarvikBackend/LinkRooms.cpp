@@ -508,7 +508,8 @@ Upgrades LinkRooms::upgrades()
                     return state->refuse(upgrade, web::status::bad_request,
                                          "A link needs a room of four code characters and a side, host or guest.");
                 error_code unknown;
-                const std::string client = upgrade->stream.socket().remote_endpoint(unknown).address().to_string();
+                const std::string client = clientKeyOf(
+                    upgrade->stream.socket().remote_endpoint(unknown).address().to_string());
 
                 std::shared_ptr<Side> side;
                 std::shared_ptr<Side> replaced;

@@ -2,6 +2,7 @@
 
 #include "TarvikBackend/Refusal.hpp"
 #include "TarvikBackend/Store.hpp"
+#include "TarvikKit/Sharing/ShareCodes.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
@@ -140,6 +141,13 @@ ServerResponse SharedApps::insert(const ServerRequest& request)
     if (codeMember == body->end() || !codeMember->is_string() || documentMember == body->end())
         throw Refusal{400, "23502", "A shared app has a short_code text and a document."};
     const std::string code = sharedAppCode(codeMember->get_ref<const std::string&>());
+    // A web name is stored only in the one form the application writes it in: any other (other
+    // code points for the same letters, invisible, direction or separator characters, a path)
+    // would be a look-alike of a name, or a page of its own beside it.
+    if (!shareCodes::isStorableCode(code))
+        throw Refusal{400, "23514",
+                      "short_code is neither a share code nor a web name as the application writes it: 3 to 32 "
+                      "lower-case letters, digits and inner hyphens, in NFC, not a reserved name."};
     if (!documentMember->is_object())
         throw Refusal{400, "22P02", "document must be a JSON object."};
     const std::string document = json::dump(*documentMember);

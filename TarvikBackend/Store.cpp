@@ -64,6 +64,70 @@ const char* const migrations[] = {
                         used_by INTEGER);
     CREATE INDEX routes_by_user ON routes(user_id, message_hash);
     )sql",
+    // What each share and each account holds, kept by the database itself on every write, so a
+    // bound is checked without reading every row again; and a share's rows, and its live rows, in
+    // the order they were added, which is the order a page walks them, found without reading the
+    // rows' fields.
+    R"sql(
+    CREATE INDEX collection_rows_by_share ON collection_rows(share_id);
+    CREATE INDEX collection_rows_live ON collection_rows(share_id, deleted);
+    CREATE TABLE share_sizes(share_id TEXT PRIMARY KEY, rows INTEGER NOT NULL, live_rows INTEGER NOT NULL,
+                             bytes INTEGER NOT NULL) WITHOUT ROWID;
+    INSERT INTO share_sizes
+        SELECT share_id, count(*), sum(deleted = 0),
+               sum(length(CAST(fields AS BLOB)) + length(CAST(updated_at AS BLOB))) FROM collection_rows
+        GROUP BY share_id;
+    CREATE TRIGGER collection_rows_added AFTER INSERT ON collection_rows BEGIN
+        INSERT OR IGNORE INTO share_sizes VALUES(new.share_id, 0, 0, 0);
+        UPDATE share_sizes SET rows = rows + 1, live_rows = live_rows + (new.deleted = 0),
+                               bytes = bytes + length(CAST(new.fields AS BLOB)) + length(CAST(new.updated_at AS BLOB))
+            WHERE share_id = new.share_id;
+    END;
+    CREATE TRIGGER collection_rows_changed AFTER UPDATE ON collection_rows BEGIN
+        UPDATE share_sizes SET live_rows = live_rows + (new.deleted = 0) - (old.deleted = 0),
+                               bytes = bytes + length(CAST(new.fields AS BLOB)) + length(CAST(new.updated_at AS BLOB))
+                                             - length(CAST(old.fields AS BLOB)) - length(CAST(old.updated_at AS BLOB))
+            WHERE share_id = new.share_id;
+    END;
+    CREATE TABLE account_sizes(user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+                               rows INTEGER NOT NULL, bytes INTEGER NOT NULL) WITHOUT ROWID;
+    INSERT INTO account_sizes
+        SELECT user_id, count(*),
+               sum(length(CAST(id AS BLOB)) + length(CAST(title AS BLOB)) + length(CAST(time_label AS BLOB)) +
+                     length(CAST(platform AS BLOB)) + ifnull(length(CAST(updated_at AS BLOB)), 0) +
+                     ifnull(length(CAST(tool AS BLOB)), 0) + ifnull(length(CAST(transcript AS BLOB)), 0) +
+                     ifnull(length(CAST(document AS BLOB)), 0)) FROM chats
+        GROUP BY user_id;
+    CREATE TRIGGER chats_added AFTER INSERT ON chats BEGIN
+        INSERT OR IGNORE INTO account_sizes VALUES(new.user_id, 0, 0);
+        UPDATE account_sizes SET rows = rows + 1,
+            bytes = bytes + length(CAST(new.id AS BLOB)) + length(CAST(new.title AS BLOB)) +
+                    length(CAST(new.time_label AS BLOB)) + length(CAST(new.platform AS BLOB)) +
+                    ifnull(length(CAST(new.updated_at AS BLOB)), 0) + ifnull(length(CAST(new.tool AS BLOB)), 0) +
+                    ifnull(length(CAST(new.transcript AS BLOB)), 0) + ifnull(length(CAST(new.document AS BLOB)), 0)
+            WHERE user_id = new.user_id;
+    END;
+    CREATE TRIGGER chats_changed AFTER UPDATE ON chats BEGIN
+        UPDATE account_sizes SET
+            bytes = bytes + length(CAST(new.id AS BLOB)) + length(CAST(new.title AS BLOB)) +
+                    length(CAST(new.time_label AS BLOB)) + length(CAST(new.platform AS BLOB)) +
+                    ifnull(length(CAST(new.updated_at AS BLOB)), 0) + ifnull(length(CAST(new.tool AS BLOB)), 0) +
+                    ifnull(length(CAST(new.transcript AS BLOB)), 0) + ifnull(length(CAST(new.document AS BLOB)), 0)
+                  - length(CAST(old.id AS BLOB)) - length(CAST(old.title AS BLOB)) -
+                    length(CAST(old.time_label AS BLOB)) - length(CAST(old.platform AS BLOB)) -
+                    ifnull(length(CAST(old.updated_at AS BLOB)), 0) - ifnull(length(CAST(old.tool AS BLOB)), 0) -
+                    ifnull(length(CAST(old.transcript AS BLOB)), 0) - ifnull(length(CAST(old.document AS BLOB)), 0)
+            WHERE user_id = new.user_id;
+    END;
+    CREATE TRIGGER chats_removed AFTER DELETE ON chats BEGIN
+        UPDATE account_sizes SET rows = rows - 1,
+            bytes = bytes - length(CAST(old.id AS BLOB)) - length(CAST(old.title AS BLOB)) -
+                    length(CAST(old.time_label AS BLOB)) - length(CAST(old.platform AS BLOB)) -
+                    ifnull(length(CAST(old.updated_at AS BLOB)), 0) - ifnull(length(CAST(old.tool AS BLOB)), 0) -
+                    ifnull(length(CAST(old.transcript AS BLOB)), 0) - ifnull(length(CAST(old.document AS BLOB)), 0)
+            WHERE user_id = old.user_id;
+    END;
+    )sql",
 };
 // A migration added without its schema number would never run.
 static_assert(std::size(migrations) == Store::schemaVersion);
@@ -148,8 +212,17 @@ void Store::migrate()
 std::vector<SqlRow> Store::query(const std::string& sql, const std::vector<SqlValue>& parameters)
 {
     std::vector<SqlRow> rows;
-    run(sql, parameters, &rows);
+    run(sql, parameters, [&](SqlRow& row) {
+        rows.push_back(std::move(row));
+        return true;
+    });
     return rows;
+}
+
+void Store::each(const std::string& sql, const std::vector<SqlValue>& parameters,
+                 const std::function<bool(SqlRow&)>& visit)
+{
+    run(sql, parameters, visit);
 }
 
 std::int64_t Store::execute(const std::string& sql, const std::vector<SqlValue>& parameters)
@@ -170,7 +243,8 @@ void Store::transaction(const std::function<void()>& work)
     execute("COMMIT");
 }
 
-std::int64_t Store::run(const std::string& sql, const std::vector<SqlValue>& parameters, std::vector<SqlRow>* rows)
+std::int64_t Store::run(const std::string& sql, const std::vector<SqlValue>& parameters,
+                        const std::function<bool(SqlRow&)>& visit)
 {
     std::lock_guard lock(m_mutex);
     sqlite3_stmt* statement = nullptr;
@@ -185,11 +259,12 @@ std::int64_t Store::run(const std::string& sql, const std::vector<SqlValue>& par
             break;
         if (result != SQLITE_ROW)
             throw StoreError(std::string("A statement failed: ") + sqlite3_errmsg(m_database));
-        if (rows) {
+        if (visit) {
             SqlRow row;
             for (int index = 0; index < sqlite3_column_count(statement); ++index)
                 row.push_back(column(statement, index));
-            rows->push_back(std::move(row));
+            if (!visit(row))
+                break;
         }
     }
     return sqlite3_changes64(m_database);

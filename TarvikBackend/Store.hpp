@@ -29,7 +29,7 @@ public:
 // ever written by this module. One connection, used one statement at a time.
 class Store {
 public:
-    static constexpr int schemaVersion = 7;
+    static constexpr int schemaVersion = 8;
 
     explicit Store(const std::filesystem::path& file);
     ~Store();
@@ -38,6 +38,10 @@ public:
 
     // Runs a statement; returns the rows it yields.
     std::vector<SqlRow> query(const std::string& sql, const std::vector<SqlValue>& parameters = {});
+    // Runs a query and hands each row to `visit` as it is read, until `visit` answers false: a long
+    // answer is never held whole. `visit` must not use the store.
+    void each(const std::string& sql, const std::vector<SqlValue>& parameters,
+              const std::function<bool(SqlRow&)>& visit);
     // Runs a statement; returns the number of rows it changed.
     std::int64_t execute(const std::string& sql, const std::vector<SqlValue>& parameters = {});
     // Runs `work` inside one transaction, rolled back when it throws.
@@ -45,7 +49,8 @@ public:
 
 private:
     void migrate();
-    std::int64_t run(const std::string& sql, const std::vector<SqlValue>& parameters, std::vector<SqlRow>* rows);
+    std::int64_t run(const std::string& sql, const std::vector<SqlValue>& parameters,
+                     const std::function<bool(SqlRow&)>& visit);
 
     std::recursive_mutex m_mutex;
     sqlite3* m_database = nullptr;

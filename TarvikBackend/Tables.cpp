@@ -1,5 +1,6 @@
 #include "TarvikBackend/Tables.hpp"
 
+#include "TarvikBackend/Pages.hpp"
 #include "TarvikBackend/Refusal.hpp"
 #include "TarvikBackend/Store.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <limits>
 #include <optional>
 #include <span>
 
@@ -108,15 +108,6 @@ std::vector<std::string_view> separated(std::string_view text, char separator)
         start = end + 1;
     }
     return parts;
-}
-
-std::optional<std::int64_t> wholeNumber(std::string_view text)
-{
-    std::int64_t number = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() || number < 0)
-        return std::nullopt;
-    return number;
 }
 
 SqlValue parameterFor(const Column& column, std::string_view text)
@@ -462,15 +453,19 @@ std::string columnList(const std::vector<SelectedColumn>& columns)
     return list;
 }
 
+json::Value rowFor(const std::vector<SelectedColumn>& columns, const SqlRow& row)
+{
+    json::Value object = json::Value::object();
+    for (std::size_t index = 0; index < columns.size(); ++index)
+        object[columns[index].key] = jsonFor(*columns[index].column, row[index]);
+    return object;
+}
+
 json::Value rowsFor(const std::vector<SelectedColumn>& columns, const std::vector<SqlRow>& rows)
 {
     json::Value result = json::Value::array();
-    for (const SqlRow& row : rows) {
-        json::Value object = json::Value::object();
-        for (std::size_t index = 0; index < columns.size(); ++index)
-            object[columns[index].key] = jsonFor(*columns[index].column, row[index]);
-        result.push_back(std::move(object));
-    }
+    for (const SqlRow& row : rows)
+        result.push_back(rowFor(columns, row));
     return result;
 }
 
@@ -499,65 +494,6 @@ std::string orderClause(const TableShape& table, const ServerRequest& request)
                  (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
     }
     return " ORDER BY " + terms;
-}
-
-// The rows asked for: a "Range: <first>-[<last>]" header (in rows), narrowed by the "offset" and
-// "limit" query items.
-struct Window {
-    std::int64_t first = 0;
-    std::optional<std::int64_t> count;
-};
-
-Window windowOf(const ServerRequest& request)
-{
-    std::int64_t first = 0;
-    std::optional<std::int64_t> last;
-    const auto unit = request.header("range-unit");
-    if (const auto range = request.header("range"); range && (!unit || *unit == "items")) {
-        // Any other form of the header is ignored, as HTTP lets a server do.
-        const auto dash = range->find('-');
-        const auto from = dash == std::string::npos ? std::nullopt : wholeNumber(range->substr(0, dash));
-        const auto to = from ? wholeNumber(range->substr(dash + 1)) : std::nullopt;
-        if (from && (to || dash + 1 == range->size())) {
-            if (to && *to < *from)
-                throw Refusal{416,
-                              "PGRST103",
-                              "Requested range not satisfiable",
-                              "The range " + *range + " ends before it starts.",
-                              {{"Content-Range", "*/*"}}};
-            first = *from;
-            last = to;
-        }
-    }
-    const auto item = [&](const char* name) -> std::optional<std::int64_t> {
-        const auto text = request.queryItem(name);
-        if (!text)
-            return std::nullopt;
-        const auto number = wholeNumber(*text);
-        if (!number)
-            throw parseError("failed to parse " + std::string(name) + " (" + *text + ")",
-                             "It must be a whole number, 0 or more.");
-        return number;
-    };
-    if (const auto offset = item("offset"))
-        first = std::max(first, *offset);
-    if (const auto limit = item("limit")) {
-        if (*limit == 0)
-            return {first, 0};
-        if (*limit - 1 <= std::numeric_limits<std::int64_t>::max() - first)
-            last = std::min(last.value_or(std::numeric_limits<std::int64_t>::max()), first + *limit - 1);
-    }
-    if (!last)
-        return {first, std::nullopt};
-    return {first, std::max<std::int64_t>(0, *last - first + 1)};
-}
-
-// "<first>-<last>/<total>", with "*" for an empty range or a total that was not counted.
-std::string contentRange(std::int64_t first, std::size_t rows, std::optional<std::int64_t> total)
-{
-    const std::string range =
-        rows > 0 ? std::to_string(first) + "-" + std::to_string(first + static_cast<std::int64_t>(rows) - 1) : "*";
-    return range + "/" + (total ? std::to_string(*total) : "*");
 }
 
 // The values of the "Prefer" headers, by name: "return=representation", "count=exact", …
@@ -607,14 +543,21 @@ ServerResponse rowsAnswer(int status, const json::Value& rows, bool singular)
     return {status, {{"content-type", "application/vnd.pgrst.object+json; charset=utf-8"}}, json::dump(rows[0])};
 }
 
-ServerResponse read(Store& store, const TableShape& table, const ServerRequest& request, const std::string& userID)
+// The rows are written into the answer as they are read, and no more than a page: one answer never
+// holds more than the page's bytes, however many rows the account has.
+ServerResponse read(Store& store, const TableShape& table, const ServerRequest& request, const std::string& userID,
+                    const PageLimits& page)
 {
     const Reply reply = replyFor(request);
     const auto selected = selectedColumns(table, request);
     std::vector<SqlValue> parameters;
     const std::string from = " FROM " + std::string(table.name) + whereClause(table, request, userID, parameters);
-    const std::string order = orderClause(table, request);
-    const Window window = windowOf(request);
+    // Pages are only followed to the end when the order of the rows is the same for every page:
+    // rows the order leaves equal are kept in the order of their ids (a wallet, one row, has none).
+    std::string ordered = orderClause(table, request);
+    if (findColumn(table, "id"))
+        ordered += (ordered.empty() ? " ORDER BY " : ", ") + std::string("id");
+    const RowWindow window = requestedRows(request);
     std::optional<std::int64_t> total;
     if (reply.counted) {
         total = std::get<std::int64_t>(store.query("SELECT count(*)" + from, parameters).at(0).at(0));
@@ -626,14 +569,31 @@ ServerResponse read(Store& store, const TableShape& table, const ServerRequest& 
                               std::to_string(*total) + " rows.",
                           {{"Content-Range", "*/" + std::to_string(*total)}}};
     }
-    parameters.emplace_back(window.count.value_or(-1));
+    // A single object is two rows at most: the second only shows that there is more than one.
+    const auto most = static_cast<std::int64_t>(reply.singular ? 2 : page.rows);
+    parameters.emplace_back(std::min(window.count.value_or(most), most));
     parameters.emplace_back(window.first);
-    const json::Value rows = rowsFor(
-        selected, store.query("SELECT " + columnList(selected) + from + order + " LIMIT ? OFFSET ?", parameters));
-    const bool partial = total && static_cast<std::int64_t>(rows.size()) < *total;
-    ServerResponse response = rowsAnswer(partial ? 206 : 200, rows, reply.singular);
-    response.headers.push_back({"Content-Range", contentRange(window.first, rows.size(), total)});
-    return response;
+    const std::string statement = "SELECT " + columnList(selected) + from + ordered + " LIMIT ? OFFSET ?";
+    if (reply.singular) {
+        const json::Value rows = rowsFor(selected, store.query(statement, parameters));
+        if (rows.size() > 1) {
+            // The refusal says how many rows matched, as a client reads it: counted, not read.
+            parameters[parameters.size() - 2] = window.count.value_or(-1);
+            const auto matched =
+                store.query("SELECT count(*) FROM (SELECT 1" + from + " LIMIT ? OFFSET ?)", parameters).at(0).at(0);
+            throw notSingular(static_cast<std::size_t>(std::get<std::int64_t>(matched)));
+        }
+        ServerResponse response = rowsAnswer(200, rows, true);
+        response.headers.push_back({"Content-Range", contentRange(window.first, rows.size(), total)});
+        return response;
+    }
+    PageText text(page.bytes);
+    store.each(statement, parameters, [&](SqlRow& row) { return text.add(json::dump(rowFor(selected, row))); });
+    const std::size_t rows = text.rows();
+    const bool partial = total && static_cast<std::int64_t>(rows) < *total;
+    return {partial ? 206 : 200,
+            {{"content-type", "application/json"}, {"Content-Range", contentRange(window.first, rows, total)}},
+            std::move(text).finish()};
 }
 
 // The answer to a write: the written rows when asked for, else nothing.
@@ -676,7 +636,39 @@ std::optional<std::vector<std::string>> listedColumns(const TableShape& table, c
     return names;
 }
 
-ServerResponse insert(Store& store, const TableShape& table, const ServerRequest& request, const std::string& userID)
+// What one account's rows hold, as the database keeps it on every write.
+struct AccountHolds {
+    std::int64_t rows = 0;
+    std::int64_t bytes = 0;
+};
+
+AccountHolds accountHolds(Store& store, const std::string& userID)
+{
+    const auto rows = store.query("SELECT rows, bytes FROM account_sizes WHERE user_id = ?", {userID});
+    if (rows.empty())
+        return {};
+    return {std::get<std::int64_t>(rows[0][0]), std::get<std::int64_t>(rows[0][1])};
+}
+
+// Run inside a write's transaction, so a write that takes the account past a bound is undone. A
+// write that makes the account no larger always passes, so an account already past a lowered
+// bound can still be cleared.
+void refuseOverfullAccount(Store& store, const std::string& userID, const AccountHolds& before,
+                           const TableLimits& limits)
+{
+    const AccountHolds after = accountHolds(store, userID);
+    if (after.rows > before.rows && static_cast<std::uint64_t>(after.rows) > limits.accountRows)
+        throw Refusal{413, "54000",
+                      "The account's row limit was met: an account holds at most " +
+                          std::to_string(limits.accountRows) + " chats."};
+    if (after.bytes > before.bytes && static_cast<std::uint64_t>(after.bytes) > limits.accountBytes)
+        throw Refusal{413, "54000",
+                      "The account's byte limit was met: an account's chats hold at most " +
+                          std::to_string(limits.accountBytes) + " bytes."};
+}
+
+ServerResponse insert(Store& store, const TableShape& table, const ServerRequest& request, const std::string& userID,
+                      const TableLimits& limits)
 {
     json::Value body = bodyOf(request);
     if (body.is_object())
@@ -694,6 +686,7 @@ ServerResponse insert(Store& store, const TableShape& table, const ServerRequest
     const auto selected = selectedColumns(table, request);
     json::Value written = json::Value::array();
     store.transaction([&] {
+        const AccountHolds before = accountHolds(store, userID);
         for (const json::Value& row : body) {
             if (!row.is_object())
                 throw Refusal{400, "PGRST102", "Every row must be a JSON object."};
@@ -728,13 +721,15 @@ ServerResponse insert(Store& store, const TableShape& table, const ServerRequest
             for (json::Value& object : rowsFor(selected, rows))
                 written.push_back(std::move(object));
         }
+        refuseOverfullAccount(store, userID, before, limits);
         if (reply.singular && written.size() != 1)
             throw notSingular(written.size());
     });
     return writeAnswer(reply, written, 201);
 }
 
-ServerResponse update(Store& store, const TableShape& table, const ServerRequest& request, const std::string& userID)
+ServerResponse update(Store& store, const TableShape& table, const ServerRequest& request, const std::string& userID,
+                      const TableLimits& limits)
 {
     const json::Value body = bodyOf(request);
     if (!body.is_object())
@@ -773,10 +768,13 @@ ServerResponse update(Store& store, const TableShape& table, const ServerRequest
                               "Key (id)=(" + *newID + ") already exists."};
         }
         // An empty update changes nothing and answers no rows.
-        if (!assignments.empty())
+        if (!assignments.empty()) {
+            const AccountHolds before = accountHolds(store, userID);
             written = rowsFor(selected, store.query("UPDATE " + std::string(table.name) + " SET " + assignments +
                                                         where + " RETURNING " + columnList(selected),
                                                     parameters));
+            refuseOverfullAccount(store, userID, before, limits);
+        }
         if (reply.singular && written.size() != 1)
             throw notSingular(written.size());
     });
@@ -811,9 +809,9 @@ ServerResponse Tables::handle(const ServerRequest& request, const std::string& t
         if (table == shapes.end())
             throw Refusal{404, "PGRST205", "Could not find the table 'public." + tableName + "' in the schema cache"};
         if (request.method == "GET")
-            return read(m_store, *table, request, userID);
+            return read(m_store, *table, request, userID, m_limits.page);
         if (request.method == "HEAD") {
-            ServerResponse response = read(m_store, *table, request, userID);
+            ServerResponse response = read(m_store, *table, request, userID, m_limits.page);
             response.body.clear();
             return response;
         }
@@ -822,9 +820,9 @@ ServerResponse Tables::handle(const ServerRequest& request, const std::string& t
         if (!table->writable)
             throw Refusal{403, "42501", "permission denied for table " + tableName};
         if (request.method == "POST")
-            return insert(m_store, *table, request, userID);
+            return insert(m_store, *table, request, userID, m_limits);
         if (request.method == "PATCH")
-            return update(m_store, *table, request, userID);
+            return update(m_store, *table, request, userID, m_limits);
         return remove(m_store, *table, request, userID);
     } catch (const Refusal& refused) {
         return refusalAnswer(refused);

@@ -1,74 +1,9 @@
 #include "TarvikUI/Sharing/PublishName.hpp"
 
+#include "TarvikKit/Sharing/ShareCodes.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
-
-#include <unicode/uchar.h>
-#include <unicode/uidna.h>
-#include <unicode/utf8.h>
-
-#include <algorithm>
-#include <array>
-#include <memory>
-
-namespace {
-
-constexpr std::array<std::string_view, 16> reservedNames{"www",    "api",    "app",    "admin", "mail", "docs",
-                                                         "help",   "status", "tarvik", "a",     "cdn",  "assets",
-                                                         "static", "dev",    "test",   "beta"};
-
-// The character's code points; a character may be one or several.
-std::vector<UChar32> codePointsOf(std::string_view character)
-{
-    std::vector<UChar32> points;
-    const auto length = static_cast<std::int32_t>(character.size());
-    for (std::int32_t offset = 0; offset < length;) {
-        UChar32 point = 0;
-        U8_NEXT(character.data(), offset, length, point);
-        points.push_back(point);
-    }
-    return points;
-}
-
-UChar32 firstCodePoint(std::string_view character)
-{
-    const auto points = codePointsOf(character);
-    return points.empty() ? -1 : points.front();
-}
-
-bool isNameLetter(std::string_view character)
-{
-    const UChar32 first = firstCodePoint(character);
-    return first >= 0 && u_hasBinaryProperty(first, UCHAR_ALPHABETIC);
-}
-
-// Decimal digits of every script, and other numbers such as "½".
-bool isNameNumber(std::string_view character)
-{
-    const UChar32 first = firstCodePoint(character);
-    return first >= 0 && u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
-}
-
-bool isLowerCaseLetter(std::string_view character)
-{
-    if (!isNameLetter(character))
-        return false;
-    const auto points = codePointsOf(character);
-    if (points.size() == 1 && u_hasBinaryProperty(points.front(), UCHAR_LOWERCASE))
-        return true;
-    if (tarvik::text::lowercased(character) != character)
-        return false;
-    const bool cased = (points.size() == 1 && u_hasBinaryProperty(points.front(), UCHAR_CASED)) ||
-                       tarvik::text::uppercased(character) != character;
-    return cased;
-}
-
-struct IdnaDeleter {
-    void operator()(UIDNA* idna) const { uidna_close(idna); }
-};
-
-} // namespace
 
 std::string TarvikPublishName::suffix()
 {
@@ -82,75 +17,17 @@ std::string TarvikPublishName::servedSuffix()
 
 std::string TarvikPublishName::normalise(std::string_view text)
 {
-    const std::string lower = tarvik::text::lowercased(text);
-    std::string output;
-    std::size_t count = 0;
-    for (const std::string_view character : tarvik::text::graphemes(lower)) {
-        if (count == maxLength)
-            break;
-        if (isNameLetter(character) || isNameNumber(character)) {
-            output += character;
-            ++count;
-        } else if (character == "-" || character == " " || character == "_") {
-            if (output.ends_with('-'))
-                continue;
-            output += '-';
-            ++count;
-        }
-    }
-    return output;
+    return tarvik::shareCodes::normalisedName(text);
 }
 
 std::optional<std::string> TarvikPublishName::asciiLabel(std::string_view name)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UIDNA, IdnaDeleter> idna(uidna_openUTS46(
-        UIDNA_USE_STD3_RULES | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status));
-    if (U_FAILURE(status))
-        return std::nullopt;
-    std::array<char, 256> ascii{};
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const std::int32_t length = uidna_nameToASCII_UTF8(idna.get(), name.data(), static_cast<std::int32_t>(name.size()),
-                                                       ascii.data(), static_cast<std::int32_t>(ascii.size()), &info,
-                                                       &status);
-    // Hyphens are judged by the name's own rule, which allows them inside a name in any number.
-    const std::uint32_t hyphens = UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-    if (U_FAILURE(status) || (info.errors & ~hyphens) != 0 || length <= 0)
-        return std::nullopt;
-    std::string label(ascii.data(), static_cast<std::size_t>(length));
-    if (label.size() > maxHostLabelBytes || label.find('.') != std::string::npos)
-        return std::nullopt;
-    // The host must name the name itself, not what it maps to ("½" maps to "1⁄2").
-    std::array<char, 512> back{};
-    UIDNAInfo backInfo = UIDNA_INFO_INITIALIZER;
-    const std::int32_t backLength = uidna_nameToUnicodeUTF8(idna.get(), label.data(),
-                                                            static_cast<std::int32_t>(label.size()), back.data(),
-                                                            static_cast<std::int32_t>(back.size()), &backInfo, &status);
-    if (U_FAILURE(status) || backLength <= 0 ||
-        std::string_view(back.data(), static_cast<std::size_t>(backLength)) != tarvik::text::nfc(name))
-        return std::nullopt;
-    return label;
+    return tarvik::shareCodes::asciiLabel(name);
 }
 
 std::optional<TarvikPublishName::Problem> TarvikPublishName::problem(std::string_view name)
 {
-    const auto characters = tarvik::text::graphemes(name);
-    if (characters.size() < minLength)
-        return Problem::tooShort;
-    if (characters.size() > maxLength)
-        return Problem::tooLong;
-    if (characters.front() == "-" || characters.back() == "-")
-        return Problem::edgeHyphen;
-    for (const std::string_view character : characters) {
-        if (character != "-" && !isLowerCaseLetter(character) && !isNameNumber(character))
-            return Problem::badCharacter;
-    }
-    if (std::find(reservedNames.begin(), reservedNames.end(), name) != reservedNames.end())
-        return Problem::reserved;
-    // A name is part of an address, so it must have a host-name form.
-    if (!asciiLabel(name))
-        return Problem::badCharacter;
-    return std::nullopt;
+    return tarvik::shareCodes::nameProblem(name);
 }
 
 std::string TarvikPublishName::suggestion(std::string_view documentName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarvikKit/Sharing/ShareCodes.hpp"
+
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -12,12 +14,12 @@
 struct TarvikPublishName {
     TarvikPublishName() = delete;
 
-    static constexpr std::size_t minLength = 3;
-    static constexpr std::size_t maxLength = 32;
-    // The longest label a host name may hold, in bytes of its ASCII form.
-    static constexpr std::size_t maxHostLabelBytes = 63;
+    // The rule itself is the backend's too (ShareCodes.hpp), so the two always agree.
+    static constexpr std::size_t minLength = tarvik::shareCodes::minNameLength;
+    static constexpr std::size_t maxLength = tarvik::shareCodes::maxNameLength;
+    static constexpr std::size_t maxHostLabelBytes = tarvik::shareCodes::maxHostLabelBytes;
 
-    enum class Problem { tooShort, tooLong, badCharacter, edgeHyphen, reserved };
+    using Problem = tarvik::shareCodes::NameProblem;
 
     // The maker's web domain.
     static std::string suffix();

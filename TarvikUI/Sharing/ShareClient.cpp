@@ -6,6 +6,7 @@
 #include "TarvikPlatform/Random.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Url.hpp"
+#include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Builder/DocumentRepair.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
@@ -183,12 +184,28 @@ std::optional<std::string> TarvikShareClient::secretRefusal(const TarvikAppDocum
     return secretInTexts(tarvik::json::encode(document), "");
 }
 
-std::string TarvikShareClient::publish(const TarvikAppDocument& document, std::stop_token stop)
+TarvikAppDocument TarvikShareClient::webCopy(const TarvikAppDocument& document)
 {
-    return publish(document, shortCode(codeLength), std::move(stop));
+    TarvikAppDocument copy = document;
+    for (TarvikCollectionDoc& collection : copy.collections) {
+        if (collection.shared)
+            collection.shareID = tarvik::Uuid::random().string();
+    }
+    return copy;
 }
 
-std::string TarvikShareClient::publish(const TarvikAppDocument& document, const std::string& code, std::stop_token stop)
+std::string TarvikShareClient::publish(const TarvikAppDocument& document, std::stop_token stop)
+{
+    return storeUnder(document, shortCode(codeLength), std::move(stop));
+}
+
+std::string TarvikShareClient::publish(const TarvikAppDocument& document, const std::string& name, std::stop_token stop)
+{
+    return storeUnder(webCopy(document), name, std::move(stop));
+}
+
+std::string TarvikShareClient::storeUnder(const TarvikAppDocument& document, const std::string& code,
+                                          std::stop_token stop)
 {
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)

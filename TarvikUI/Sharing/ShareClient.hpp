@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikKit/Sharing/ShareCodes.hpp"
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -48,9 +49,8 @@ private:
 struct TarvikShareClient {
     TarvikShareClient() = delete;
 
-    // The 32 symbols of a short code: digits and upper-case letters without I, L, O and U.
-    static constexpr std::string_view alphabet = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
-    static constexpr std::size_t codeLength = 8;
+    static constexpr std::string_view alphabet = tarvik::shareCodes::shortCodeAlphabet;
+    static constexpr std::size_t codeLength = tarvik::shareCodes::shortCodeLength;
     // A fetched row is outside input: its answer is read no further than this.
     static constexpr std::size_t maxFetchBytes = std::size_t(8) << 20;
 
@@ -64,11 +64,18 @@ struct TarvikShareClient {
     static std::string shareURL(std::string_view code);
     static std::string shortCode(std::size_t length);
 
-    // Stores the document under a new code and answers its link. Throws TarvikShareError
-    // (`secret` before any request), tarvik::http::Error for a failed transfer, and the
-    // document's encoding error.
+    // Stores the document under a new short code and answers its link: shared with the people
+    // given the link, its shared collections keep their share ids, so they all write the same rows.
+    // Throws TarvikShareError (`secret` before any request), tarvik::http::Error for a failed
+    // transfer, and the document's encoding error.
     static std::string publish(const TarvikAppDocument& document, std::stop_token stop = {});
-    static std::string publish(const TarvikAppDocument& document, const std::string& code, std::stop_token stop = {});
+    // Publishes the document under a web name, which anyone may read: what is stored is
+    // `webCopy(document)`. Throws as above.
+    static std::string publish(const TarvikAppDocument& document, const std::string& name, std::stop_token stop = {});
+    // The document as published on the web: every shared collection with a share id of its own, so
+    // that the copy's visitors share rows among themselves while the ids that write the rows of the
+    // people the app was shared with stay unpublished.
+    static TarvikAppDocument webCopy(const TarvikAppDocument& document);
     // The document stored under the code. Throws TarvikShareError, tarvik::http::Error, and
     // tarvik::json::DecodeError for an answer or a stored document that cannot be read.
     static TarvikAppDocument fetch(const std::string& code, std::stop_token stop = {});
@@ -87,4 +94,7 @@ struct TarvikShareClient {
     // The sentence refusing a document that holds what looks like a credential in a source file
     // or in any of its texts; none when it holds none.
     static std::optional<std::string> secretRefusal(const TarvikAppDocument& document);
+
+private:
+    static std::string storeUnder(const TarvikAppDocument& document, const std::string& code, std::stop_token stop);
 };

@@ -6,6 +6,8 @@
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
+#include <string_view>
+
 namespace {
 
 constexpr std::string_view collectionRowsPath = "/rest/v1/collection_rows";
@@ -52,38 +54,56 @@ std::vector<TarvikSharedCollectionSync::PulledRow> TarvikSharedCollectionSync::p
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
         return {};
-    const auto read = publicTableRequest(
-        *key, "GET",
-        tarvik::hosted::address(collectionRowsPath,
-                                {{"share_id", "eq." + shareID}, {"deleted", "eq.false"}, {"select", "row_id,fields"}}));
-    std::string body;
-    tarvik::http::BodyHandler collect;
-    collect.onChunk = [&](std::string_view chunk) {
-        if (chunk.size() > maxPullBytes - body.size())
-            throw tarvik::http::Error(tarvik::http::Error::Kind::other, "The shared rows were larger than 8 MiB.");
-        body.append(chunk);
-    };
-    const auto head = tarvik::hosted::sharedSession()->stream(read, collect, std::move(stop));
-    if (!tarvik::hosted::isSuccess(head.status))
-        return {};
-    const auto parsed = tarvik::json::parse(body);
-    if (!parsed.is_array())
-        return {};
     std::vector<PulledRow> rows;
-    for (const auto& object : parsed) {
-        if (!object.is_object())
+    std::size_t pulledBytes = 0;
+    // Each page after the first asks for the rows from the one after the last row so far; the
+    // backend says in "Content-Range" which rows it gave and, asked to count, how many there are.
+    for (std::size_t first = 0;;) {
+        tarvik::hosted::QueryItems query{
+            {"share_id", "eq." + shareID}, {"deleted", "eq.false"}, {"select", "row_id,fields"}};
+        if (first > 0)
+            query.emplace_back("offset", std::to_string(first));
+        const auto read = publicTableRequest(*key, "GET", tarvik::hosted::address(collectionRowsPath, query),
+                                             {{"Prefer", "count=exact"}});
+        std::string body;
+        tarvik::http::BodyHandler collect;
+        collect.onChunk = [&](std::string_view chunk) {
+            if (chunk.size() > maxPageBytes - body.size() || chunk.size() > maxPullBytes - pulledBytes)
+                throw tarvik::http::Error(tarvik::http::Error::Kind::other,
+                                          "The shared rows were larger than a pull reads.");
+            body.append(chunk);
+            pulledBytes += chunk.size();
+        };
+        const auto head = tarvik::hosted::sharedSession()->stream(read, collect, stop);
+        // A page that cannot be read leaves nothing to take over: part of the rows would read as
+        // the others having gone.
+        if (!tarvik::hosted::isSuccess(head.status))
             return {};
-    }
-    for (const auto& object : parsed) {
-        const auto fields = object.find("fields");
-        if (fields == object.end() || !fields->is_object())
-            continue;
-        if (rows.size() == maxPullRows)
+        const auto parsed = tarvik::json::parse(body);
+        if (!parsed.is_array())
+            return {};
+        for (const auto& object : parsed) {
+            if (!object.is_object())
+                return {};
+        }
+        const auto range = tarvik::hosted::pageRangeOf(head);
+        // A later page that does not start where it was asked to repeats or skips rows.
+        if (first > 0 && (!range || range->first != first))
             break;
-        PulledRow row{tarvik::hosted::text(object, "row_id").value_or(""), {}};
-        for (const auto& [name, value] : fields->items())
-            row.fields.insert_or_assign(name, pulledCell(value));
-        rows.push_back(std::move(row));
+        for (const auto& object : parsed) {
+            const auto fields = object.find("fields");
+            if (fields == object.end() || !fields->is_object())
+                continue;
+            if (rows.size() == maxPullRows)
+                return rows;
+            PulledRow row{tarvik::hosted::text(object, "row_id").value_or(""), {}};
+            for (const auto& [name, value] : fields->items())
+                row.fields.insert_or_assign(name, pulledCell(value));
+            rows.push_back(std::move(row));
+        }
+        if (!range || !range->total || range->last + 1 >= *range->total)
+            break;
+        first = range->last + 1;
     }
     return rows;
 }

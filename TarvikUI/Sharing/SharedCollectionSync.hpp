@@ -14,8 +14,10 @@
 // Without a publishable key no request is made: a pull brings nothing, writes do nothing.
 class TarvikSharedCollectionSync {
 public:
-    // A pull reads no more than this: the answer is outside input.
-    static constexpr std::size_t maxPullBytes = std::size_t(8) << 20;
+    // The backend answers a share a page at a time; a pull follows the pages, and reads no more
+    // than these of them: the answers are outside input.
+    static constexpr std::size_t maxPageBytes = std::size_t(8) << 20;
+    static constexpr std::size_t maxPullBytes = std::size_t(64) << 20;
     static constexpr std::size_t maxPullRows = 10'000;
 
     // One live row of a share: its "row_id" as the backend holds it, and its fields.
@@ -31,9 +33,10 @@ public:
     static bool isShareID(const std::optional<std::string>& shareID);
     // A shared collection without a share id that can name a share gets a fresh UUID text.
     static void ensureShareID(TarvikCollectionDoc& collection);
-    // The live rows of the share, in the order answered; none for a refusal or an answer of
-    // another shape. Throws tarvik::http::Error for a failed transfer or an answer larger than
-    // `maxPullBytes`, tarvik::json::DecodeError for an answer that is not JSON.
+    // The live rows of the share, every page of them, in the order answered; none for a refusal or
+    // an answer of another shape on any page. Throws tarvik::http::Error for a failed transfer or
+    // a page larger than `maxPageBytes` or pages larger than `maxPullBytes` together,
+    // tarvik::json::DecodeError for an answer that is not JSON.
     static std::vector<PulledRow> pull(const std::string& shareID, std::stop_token stop = {});
     // Writes the row (merged with the one already there), live again. Never fails.
     static void upsert(const std::string& shareID, const tarvik::Uuid& rowID, const TarvikRow& fields,

@@ -98,24 +98,38 @@ bool TarvikChatSync::deleteChat(const tarvik::Uuid& id, std::stop_token stop) co
 
 std::vector<TarvikSyncedChat> TarvikChatSync::pull(std::stop_token stop) const
 {
-    const std::string body = request("GET", {{"select", "*"}, {"order", "updated_at.desc"}}, std::nullopt, {}, stop);
-    // A successful answer that is not a list of rows is a fault, not an empty table: reading it as
-    // "no chats" would let a caller drop every local chat.
-    const auto parsed = tarvik::hosted::rowsOrNothing(body);
-    if (!parsed)
-        throw TarvikChatSyncError::message(TarvikL10n::s("sync.failed"));
     std::vector<TarvikSyncedChat> chats;
-    for (const auto& row : *parsed) {
-        if (auto chat = chatOf(row))
-            chats.push_back(std::move(*chat));
+    // The backend answers a page at a time: each page after the first asks for the rows after the
+    // last so far, until the count the backend gives is reached.
+    for (std::size_t first = 0;;) {
+        QueryItems query{{"select", "*"}, {"order", "updated_at.desc"}};
+        if (first > 0)
+            query.emplace_back("offset", std::to_string(first));
+        const auto answer = request("GET", query, std::nullopt, {{"Prefer", "count=exact"}}, stop);
+        // A successful answer that is not a list of rows is a fault, not an empty table: reading it
+        // as "no chats" would let a caller drop every local chat.
+        const auto parsed = tarvik::hosted::rowsOrNothing(answer.body);
+        if (!parsed)
+            throw TarvikChatSyncError::message(TarvikL10n::s("sync.failed"));
+        const auto range = tarvik::hosted::pageRangeOf(answer);
+        // So is a later page that does not start where it was asked to: rows would be repeated or
+        // missed.
+        if (first > 0 && (!range || range->first != first))
+            throw TarvikChatSyncError::message(TarvikL10n::s("sync.failed"));
+        for (const auto& row : *parsed) {
+            if (auto chat = chatOf(row))
+                chats.push_back(std::move(*chat));
+        }
+        if (!range || !range->total || range->last + 1 >= *range->total)
+            return chats;
+        first = range->last + 1;
     }
-    return chats;
 }
 
-std::string TarvikChatSync::request(const std::string& method, const QueryItems& query,
-                                    const std::optional<std::string>& body,
-                                    const std::vector<std::pair<std::string, std::string>>& headers,
-                                    std::stop_token stop) const
+tarvik::http::Response TarvikChatSync::request(const std::string& method, const QueryItems& query,
+                                               const std::optional<std::string>& body,
+                                               const std::vector<std::pair<std::string, std::string>>& headers,
+                                               std::stop_token stop) const
 {
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
@@ -143,7 +157,7 @@ std::string TarvikChatSync::request(const std::string& method, const QueryItems&
             throw TarvikChatSyncError::signedOut();
     }
     if (tarvik::hosted::isSuccess(answer.status))
-        return answer.body;
+        return answer;
     const auto reason = tarvik::hosted::text(tarvik::hosted::objectOrEmpty(answer.body), "message");
     throw TarvikChatSyncError::message(reason.value_or(TarvikL10n::s("sync.failed")));
 }

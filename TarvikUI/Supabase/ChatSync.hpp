@@ -14,7 +14,8 @@
 
 namespace tarvik::http {
 class Client;
-}
+struct Response;
+} // namespace tarvik::http
 
 // One chat as the backend's chat table holds it.
 struct TarvikSyncedChat {
@@ -50,14 +51,16 @@ public:
     bool push(const TarvikSyncedChat& chat, std::stop_token stop = {}) const;
     // `delete` of the table: the row with this id.
     bool deleteChat(const tarvik::Uuid& id, std::stop_token stop = {}) const;
-    // Every row the person may see, newest change first. Throws TarvikChatSyncError or
-    // tarvik::http::Error.
+    // Every row the person may see, newest change first, every page of them. Throws
+    // TarvikChatSyncError or tarvik::http::Error.
     std::vector<TarvikSyncedChat> pull(std::stop_token stop = {}) const;
 
 private:
     using QueryItems = std::vector<std::pair<std::string, std::string>>;
-    std::string request(const std::string& method, const QueryItems& query, const std::optional<std::string>& body,
-                        const std::vector<std::pair<std::string, std::string>>& headers, std::stop_token stop) const;
+    tarvik::http::Response request(const std::string& method, const QueryItems& query,
+                                   const std::optional<std::string>& body,
+                                   const std::vector<std::pair<std::string, std::string>>& headers,
+                                   std::stop_token stop) const;
 
     std::shared_ptr<tarvik::http::Client> m_session;
 };

@@ -6,6 +6,7 @@
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 namespace tarvik::hosted {
@@ -43,6 +44,36 @@ std::shared_ptr<http::Client> sharedSession()
 bool isSuccess(int status)
 {
     return status >= 200 && status <= 299;
+}
+
+namespace {
+
+std::optional<std::size_t> rangeNumber(std::string_view text)
+{
+    std::size_t number = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || failure != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+std::optional<PageRange> pageRangeOf(const http::Response& answer)
+{
+    const auto header = answer.header("content-range");
+    if (!header)
+        return std::nullopt;
+    const std::string_view text = *header;
+    const auto slash = text.find('/');
+    const auto dash = text.substr(0, slash).find('-');
+    if (slash == std::string_view::npos || dash == std::string_view::npos)
+        return std::nullopt;
+    const auto first = rangeNumber(text.substr(0, dash));
+    const auto last = rangeNumber(text.substr(dash + 1, slash - dash - 1));
+    if (!first || !last || *last < *first)
+        return std::nullopt;
+    return PageRange{*first, *last, rangeNumber(text.substr(slash + 1))};
 }
 
 json::Value objectOrEmpty(std::string_view body)

@@ -3,6 +3,7 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,17 @@ json::Value objectOrEmpty(std::string_view body);
 
 // The body read as table rows: a JSON array of objects; anything else reads as nothing.
 std::optional<json::Value> rowsOrNothing(std::string_view body);
+
+// The rows one page of a table's answer holds, by its "Content-Range: <first>-<last>/<total>"
+// header: the backend answers at most a page at a time, and the next page is asked for with
+// "offset=<last + 1>". Nothing for an empty page or an answer without such a header.
+struct PageRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    // Every row there is, when the request asked for a count ("Prefer: count=exact").
+    std::optional<std::size_t> total;
+};
+std::optional<PageRange> pageRangeOf(const http::Response& answer);
 
 // The member's text when it is one.
 std::optional<std::string> text(const json::Value& object, std::string_view key);

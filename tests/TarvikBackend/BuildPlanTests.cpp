@@ -27,7 +27,7 @@ std::string headerValue(const ProviderCall& call, std::string_view name)
 std::variant<ProviderCall, std::string> planFor(BuildEnvelope envelope, const ProviderKeys& keys,
                                                 const ProviderEndpoints& endpoints)
 {
-    envelope.shape = wireShapeOfBody(envelope.body).value_or(wireShapeOf(envelope.model));
+    envelope.shape = wireShapeOfBody(envelope.body, envelope.model).value_or(wireShapeOf(envelope.model));
     return planProviderCall(envelope, keys, endpoints);
 }
 
@@ -220,6 +220,72 @@ TEST(BuildPlan, TheBodyTellsItsShapeAndWhetherTheAnswerStreams)
                     allKeys(), {}))
             .body);
     EXPECT_EQ(chat.at("reasoning_effort"), "high");
+}
+
+// Bodies as each provider's own clients write them. "max_tokens" is a field of chat completions
+// too, so a body holding it is Anthropic's only when nothing in it is chat completions' own.
+TEST(BuildPlan, ABodysShapeIsToldByWhatOnlyThatShapeMayHold)
+{
+    const struct {
+        const char* name;
+        std::string model;
+        std::string body;
+        std::optional<WireShape> shape; // nothing: refused
+    } cases[] = {
+        {"chat completions with max_tokens for a model of one's own", "llama-3-local",
+         R"({"messages":[{"role":"user","content":"hi"}],"max_tokens":256,"temperature":0.7})",
+         WireShape::chatCompletions},
+        {"chat completions with a system turn", "gpt-4o",
+         R"({"messages":[{"role":"system","content":"Be brief."},{"role":"user","content":"hi"}],"max_tokens":100,)"
+         R"("stream":true})",
+         WireShape::chatCompletions},
+        {"chat completions with max_completion_tokens", "gpt-5",
+         R"({"messages":[{"role":"developer","content":"Be brief."},{"role":"user","content":"hi"}],)"
+         R"("max_completion_tokens":100,"stream_options":{"include_usage":true}})",
+         WireShape::chatCompletions},
+        {"chat completions with an image", "kimi-k2.5",
+         R"({"messages":[{"role":"user","content":[{"type":"text","text":"what is it?"},)"
+         R"({"type":"image_url","image_url":{"url":"data:image/png;base64,AAAA"}}]}],"max_tokens":50})",
+         WireShape::chatCompletions},
+        {"chat completions with a tool's answer", "grok-4",
+         R"({"messages":[{"role":"assistant","content":null,"tool_calls":[{"id":"c1","type":"function",)"
+         R"("function":{"name":"add","arguments":"{}"}}]},{"role":"tool","tool_call_id":"c1","content":"42"}],)"
+         R"("tools":[{"type":"function","function":{"name":"add","parameters":{}}}],"max_tokens":10})",
+         WireShape::chatCompletions},
+        {"Anthropic with a system text", "claude-opus-5",
+         R"({"model":"claude-opus-5","max_tokens":1024,"system":"Be brief.","messages":[{"role":"user","content":"hi"}]})",
+         WireShape::anthropicMessages},
+        {"Anthropic with nothing but max_tokens", "claude-opus-5",
+         R"({"max_tokens":1024,"messages":[{"role":"user","content":"hi"}]})", WireShape::anthropicMessages},
+        {"Anthropic with a tool's use and result", "claude-opus-5",
+         R"({"max_tokens":1024,"messages":[{"role":"assistant","content":[{"type":"tool_use","id":"t1","name":"add",)"
+         R"("input":{}}]},{"role":"user","content":[{"type":"tool_result","tool_use_id":"t1","content":"42"}]}],)"
+         R"("tools":[{"name":"add","input_schema":{"type":"object"}}]})",
+         WireShape::anthropicMessages},
+        {"Anthropic for a model no Anthropic provider serves", "llama-3-local",
+         R"({"max_tokens":1024,"system":"Be brief.","messages":[{"role":"user","content":"hi"}]})", std::nullopt},
+        {"chat completions for Claude", "claude-opus-5",
+         R"({"messages":[{"role":"system","content":"Be brief."},{"role":"user","content":"hi"}],"max_tokens":10})",
+         std::nullopt},
+        {"the own keys of both shapes", "gpt-5",
+         R"({"system":"Be brief.","messages":[{"role":"tool","tool_call_id":"c1","content":"42"}]})", std::nullopt},
+        {"Responses with max_output_tokens", "gpt-5.3-codex",
+         R"({"input":[{"role":"user","content":"hi"}],"instructions":"Be brief.","max_output_tokens":100})",
+         WireShape::openAIResponses},
+        {"Gemini with its generation settings", "gemini-3-8-flash",
+         R"({"contents":[{"role":"user","parts":[{"text":"hi"}]}],"generationConfig":{"maxOutputTokens":100}})",
+         WireShape::geminiContents},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = readEnvelope(R"({"model":")" + c.model + R"(","body":)" + c.body + "}");
+        if (!c.shape) {
+            EXPECT_TRUE(std::holds_alternative<std::string>(read));
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<BuildEnvelope>(read)) << std::get<std::string>(read);
+        EXPECT_EQ(std::get<BuildEnvelope>(read).shape, *c.shape);
+    }
 }
 
 } // namespace

@@ -1,7 +1,16 @@
 #include "BackendSupport/BackendFixture.hpp"
+#include "RawConnection.hpp"
 #include "TarvikBackend/Store.hpp"
+#include "TarvikPlatform/Uuid.hpp"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace tarvik::testing {
 namespace {
@@ -18,6 +27,42 @@ json::Value row(const std::string& shareID, const std::string& rowID, const json
             {"fields", fields},
             {"deleted", false},
             {"updated_at", "2026-12-15T10:00:00Z"}};
+}
+
+// The id of the share's row number `index`, in the order rows are added by seedShare.
+std::string seededRowID(int index)
+{
+    char id[37];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", index);
+    return id;
+}
+
+// The bytes of every file under the folder.
+std::uintmax_t folderBytes(const std::filesystem::path& folder)
+{
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            bytes += entry.file_size();
+    }
+    return bytes;
+}
+
+// The highest resident memory of this process (the server runs in it) since the last
+// resetPeakMemory, in bytes.
+std::size_t peakMemory()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:"))
+            return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 class CollectionRowsTest : public BackendFixture {
@@ -40,6 +85,23 @@ protected:
         const auto answer = send("GET", "?share_id=eq." + shareID + "&deleted=eq.false&select=row_id,fields");
         EXPECT_EQ(answer.status, 200) << answer.body;
         return json::parse(answer.body);
+    }
+    // Fills a share straight in the server's database, rows of `fieldBytes` each: thousands of
+    // requests would only be slow.
+    void seedShare(const std::string& shareID, int rows, std::size_t fieldBytes = 0)
+    {
+        backend::Store store(home / "backend" / "backend.sqlite3");
+        const std::string fields = fieldBytes == 0 ? "{}" : json::dump({{"note", std::string(fieldBytes, 'x')}});
+        store.transaction([&] {
+            for (int index = 0; index < rows; ++index)
+                store.execute("INSERT INTO collection_rows(share_id, row_id, fields) VALUES(?, ?, ?)",
+                              {shareID, seededRowID(index), fields});
+        });
+    }
+    void restart(const std::function<void(backend::BackendOptions&)>& configure)
+    {
+        server.reset();
+        start(configure);
     }
 };
 
@@ -101,7 +163,10 @@ TEST_F(CollectionRowsTest, RequestsThatReachPastOneShareAreRefused)
         {"a row under a guessable share id", "POST", "", row("family-groceries", rowA, json::Value::object()), 400},
         {"a row under a guessable row id", "POST", "", row(share, "milk", json::Value::object()), 400},
         {"an update that moves a row to another share", "PATCH", "?" + ownShare, {{"share_id", otherShare}}, 400},
+        {"an update of a whole share", "PATCH", "?" + ownShare, mark, 400},
+        {"an update of a share's live rows", "PATCH", "?" + ownShare + "&deleted=eq.false", mark, 400},
         {"a delete", "DELETE", "?" + ownShare, nullptr, 405},
+        {"a delete of one row", "DELETE", "?" + ownShare + "&row_id=eq." + rowA, nullptr, 405},
         {"a row of 65 KiB", "POST", "", large, 413},
         {"fields that are not an object", "POST", "", row(share, rowB, "milk"), 400},
     };
@@ -160,6 +225,250 @@ TEST_F(CollectionRowsTest, AShareHoldsAtMostTenThousandLiveRows)
                   .status,
               413)
         << "bringing a deleted row back counts too";
+}
+
+TEST_F(CollectionRowsTest, AReadAnswersOnePageWithinItsRowsAndBytesWhereverTheRangeAsks)
+{
+    constexpr std::size_t pageBytes = 100 << 10;
+    restart([](backend::BackendOptions& options) { options.tables.page = {4, pageBytes}; });
+    seedShare(share, 10);
+    // Rows of 40 KiB: two fill a page.
+    seedShare(otherShare, 5, 40 << 10);
+    struct Case {
+        const char* name;
+        std::string shareID;
+        std::string items;
+        std::vector<http::Header> headers;
+        int status;
+        std::string contentRange;
+    } cases[] = {
+        {"the first page by default", share, "", {}, 200, "0-3/*"},
+        {"a limit past the page", share, "&limit=1000000", {}, 200, "0-3/*"},
+        {"an offset and a limit", share, "&offset=3&limit=2", {}, 200, "3-4/*"},
+        {"an open range", share, "", {{"Range", "5-"}}, 200, "5-8/*"},
+        {"a range past the page", share, "", {{"Range-Unit", "items"}, {"Range", "7-20"}}, 200, "7-9/*"},
+        {"a counted page", share, "", {{"Prefer", "count=exact"}}, 206, "0-3/10"},
+        {"the counted last page", share, "", {{"Range", "8-"}, {"Prefer", "count=exact"}}, 206, "8-9/10"},
+        {"past the end", share, "&offset=20", {}, 200, "*/*"},
+        {"past the counted end", share, "&offset=20", {{"Prefer", "count=exact"}}, 416, "*/10"},
+        {"a range that ends before it starts", share, "", {{"Range", "5-2"}}, 416, "*/*"},
+        {"a negative offset", share, "&offset=-1", {}, 400, ""},
+        {"large rows, cut by bytes", otherShare, "", {}, 200, "0-1/*"},
+        {"the last large row", otherShare, "", {{"Range", "4-"}}, 200, "4-4/*"},
+    };
+    for (const Case& read : cases) {
+        SCOPED_TRACE(read.name);
+        const auto answer = send("GET", "?share_id=eq." + read.shareID + "&select=row_id,fields" + read.items, nullptr,
+                                 read.headers);
+        EXPECT_EQ(answer.status, read.status) << answer.body;
+        EXPECT_EQ(answer.header("Content-Range").value_or(""), read.contentRange);
+        if (answer.status != 200 && answer.status != 206)
+            continue;
+        EXPECT_LE(answer.body.size(), pageBytes);
+        const json::Value rows = json::parse(answer.body);
+        const auto dash = read.contentRange.find('-');
+        if (dash == std::string::npos) {
+            EXPECT_TRUE(rows.empty());
+            continue;
+        }
+        const int first = std::stoi(read.contentRange.substr(0, dash));
+        const int last = std::stoi(read.contentRange.substr(dash + 1));
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(last - first + 1));
+        for (int index = first; index <= last; ++index)
+            EXPECT_EQ(rows[static_cast<std::size_t>(index - first)].at("row_id"), seededRowID(index));
+    }
+}
+
+// Eight readers of a large share, then a hundred clients that ask for a 4 MiB shared app and never
+// read: before, each reader cost the server four times the share, and each non-reader its answer
+// for as long as it stayed.
+TEST_F(CollectionRowsTest, ReadersOfALargeShareAndClientsThatNeverReadStayWithinTheServersMemory)
+{
+    restart([](backend::BackendOptions& options) { options.writeTimeout = std::chrono::seconds(2); });
+    seedShare(share, 10'000, 8 << 10);
+    const std::string document = json::dump({{"name", "Big"}, {"blob", std::string((4 << 20) - 1024, 'b')}});
+    ASSERT_EQ(call("POST", "/rest/v1/shared_apps", R"({"short_code":"big-app","document":)" + document + "}",
+                   server->publishableKey())
+                  .status,
+              201);
+    resetPeakMemory();
+    const std::size_t before = peakMemory();
+
+    std::vector<std::thread> readers;
+    std::atomic<int> pages = 0;
+    for (int reader = 0; reader < 8; ++reader) {
+        readers.emplace_back([&] {
+            http::CurlHttpClient own;
+            std::size_t bytes = 0;
+            http::BodyHandler discard;
+            discard.onChunk = [&](std::string_view chunk) { bytes += chunk.size(); };
+            const auto head = own.stream({.method = "GET",
+                                          .url = server->url() + "/rest/v1/collection_rows?share_id=eq." + share,
+                                          .headers = {{"apikey", server->publishableKey()},
+                                                      {"Authorization", "Bearer " + server->publishableKey()}}},
+                                         discard);
+            if (head.status == 200 && bytes <= backend::PageLimits{}.bytes)
+                ++pages;
+        });
+    }
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(pages, 8) << "each reader gets one bounded page";
+
+    const std::string request = "GET /rest/v1/shared_apps?short_code=eq.big-app&select=document HTTP/1.1\r\n"
+                                "Host: 127.0.0.1\r\napikey: " +
+                                server->publishableKey() + "\r\nAuthorization: Bearer " + server->publishableKey() +
+                                "\r\n\r\n";
+    std::vector<int> nonReaders;
+    for (int client = 0; client < 100; ++client) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int smallWindow = 4096;
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &smallWindow, sizeof smallWindow);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server->port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::send(socket, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        nonReaders.push_back(socket);
+    }
+    // The answers the non-readers hold go back to the budget only when they are cut off; until
+    // then a reader of the same app is refused.
+    int refusals = 0;
+    for (;;) {
+        const auto answer = call("GET", "/rest/v1/shared_apps?short_code=eq.big-app&select=document", {},
+                                 server->publishableKey());
+        if (answer.status == 200)
+            break;
+        ASSERT_EQ(answer.status, 503) << answer.body;
+        ASSERT_LT(++refusals, 100'000);
+    }
+    EXPECT_LT(peakMemory() - before, std::size_t(250) << 20);
+
+    int refusedNonReaders = 0;
+    for (const int socket : nonReaders) {
+        const timeval wait{30, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        std::string received;
+        char buffer[65536];
+        ssize_t count = 0;
+        while ((count = ::recv(socket, buffer, sizeof buffer, 0)) > 0)
+            received.append(buffer, static_cast<std::size_t>(count));
+        EXPECT_TRUE(count == 0 || errno == ECONNRESET) << "the server closed the connection";
+        EXPECT_LT(received.size(), document.size()) << "no non-reader was sent its whole answer";
+        refusedNonReaders += received.starts_with("HTTP/1.1 503");
+        ::close(socket);
+    }
+    EXPECT_GE(refusedNonReaders, 100 - 16) << "at most 16 answers of 4 MiB fit in the budget of 64 MiB";
+}
+
+TEST_F(CollectionRowsTest, AShareIsBoundedInRowsAndBytesAndEachRefusalNamesItsLimit)
+{
+    restart([](backend::BackendOptions& options) {
+        options.tables.shareRows = 2;
+        options.tables.shareBytes = 10 << 10;
+    });
+    const std::string rowC = "CCCCCCCC-CCCC-4CCC-8CCC-CCCCCCCCCCCC";
+    const json::Value small = {{"item", "milk"}};
+    const json::Value large = {{"note", std::string(6 << 10, 'n')}};
+    const std::string ownRow = std::string("?share_id=eq.") + otherShare + "&row_id=eq.";
+    struct Case {
+        const char* name;
+        std::string method;
+        std::string query;
+        json::Value body;
+        int status;
+        std::string limit; // in the refusal's message
+    } cases[] = {
+        {"a first row", "POST", "", row(share, rowA, small), 201, ""},
+        {"a second row", "POST", "", row(share, rowB, small), 201, ""},
+        {"a third live row", "POST", "", row(share, rowC, small), 413, "row limit"},
+        {"a change of a row", "POST", "", row(share, rowB, {{"item", "eggs"}}), 201, ""},
+        {"a large row", "POST", "", row(otherShare, rowA, large), 201, ""},
+        {"a second large row", "POST", "", row(otherShare, rowB, large), 413, "byte limit"},
+        {"a small row beside it", "POST", "", row(otherShare, rowB, small), 201, ""},
+        {"a row made large", "PATCH", ownRow + rowB, {{"fields", large}}, 413, "byte limit"},
+        {"a large row made smaller", "PATCH", ownRow + rowA, {{"fields", small}}, 204, ""},
+        {"then a large row fits", "PATCH", ownRow + rowB, {{"fields", large}}, 204, ""},
+    };
+    for (const Case& write : cases) {
+        SCOPED_TRACE(write.name);
+        const auto answer = write.method == "POST" ? upsert(write.body) : send("PATCH", write.query, write.body);
+        EXPECT_EQ(answer.status, write.status) << answer.body;
+        if (!write.limit.empty()) {
+            EXPECT_NE(json::parse(answer.body).value("message", "").find(write.limit), std::string::npos)
+                << answer.body;
+        }
+    }
+    EXPECT_EQ(live(share).size(), 2u);
+    const json::Value rows = live(otherShare);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("fields"), small);
+    EXPECT_EQ(rows[1].at("fields"), large);
+}
+
+http::Response postFrom(int port, const char* from, const std::string& key, const json::Value& written)
+{
+    RawConnection connection(port, from);
+    const std::string body = json::dump(written);
+    connection.send("POST /rest/v1/collection_rows HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + key +
+                    "\r\nAuthorization: Bearer " + key +
+                    "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string answer = connection.readToEnd();
+    http::Response response;
+    response.status = answer.size() > 12 ? std::stoi(answer.substr(9, 3)) : 0;
+    response.body = answer.substr(std::min(answer.size(), answer.find("\r\n\r\n") + 4));
+    return response;
+}
+
+TEST_F(CollectionRowsTest, EachClientsWritesAreBoundedInAnHourWhileOthersWriteOn)
+{
+    restart([](backend::BackendOptions& options) { options.tables.shareWritesPerHour = 3; });
+    const std::string& key = server->publishableKey();
+    const auto write = [&](const char* from) {
+        return postFrom(server->port(), from, key, row(share, Uuid::random().string(), {{"item", "x"}}));
+    };
+    for (int index = 0; index < 3; ++index)
+        ASSERT_EQ(write("127.0.0.1").status, 201);
+    const auto refused = write("127.0.0.1");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_NE(refused.body.find("write limit"), std::string::npos) << refused.body;
+    EXPECT_EQ(write("127.0.0.2").status, 201) << "another client writes on";
+    clock.advance(3600);
+    EXPECT_EQ(write("127.0.0.1").status, 201) << "a new hour";
+}
+
+// Eight threads writing 60 KiB rows into ever new shares, as the attacker did: before, every
+// write was kept.
+TEST_F(CollectionRowsTest, AFloodOfWritesIntoNewSharesStopsAtTheClientsBytesOnDisk)
+{
+    restart([](backend::BackendOptions& options) { options.tables.shareWriteBytesPerHour = 1 << 20; });
+    const std::uintmax_t before = folderBytes(home / "backend");
+    std::atomic<int> stored = 0;
+    std::atomic<int> limited = 0;
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < 8; ++writer) {
+        writers.emplace_back([&] {
+            http::CurlHttpClient own;
+            for (int index = 0; index < 40; ++index) {
+                const auto answer = own.send({.method = "POST",
+                                              .url = server->url() + "/rest/v1/collection_rows",
+                                              .headers = {{"apikey", server->publishableKey()},
+                                                          {"Authorization", "Bearer " + server->publishableKey()},
+                                                          {"Content-Type", "application/json"}},
+                                              .body = json::dump(row(Uuid::random().string(), Uuid::random().string(),
+                                                                     {{"note", std::string(60 << 10, 'x')}}))});
+                stored += answer.status == 201;
+                limited += answer.status == 429;
+            }
+        });
+    }
+    for (auto& writer : writers)
+        writer.join();
+    EXPECT_LE(stored, 17) << "1 MiB of 60 KiB rows";
+    EXPECT_EQ(stored + limited, 8 * 40);
+    EXPECT_LT(folderBytes(home / "backend") - before, std::uintmax_t(8) << 20);
 }
 
 } // namespace

@@ -123,21 +123,44 @@ TEST_F(ServerTest, TheWelcomeNoticeIsRecordedWithoutAKey)
     EXPECT_EQ(client.send({.method = "POST", .url = server->url() + "/api/welcome", .body = "{}"}).status, 400);
 }
 
+// A client with an IPv6 address holds its whole /64: counted by the whole address, it would have
+// 2^64 budgets of every per-client limit.
+TEST(ClientKeys, AnIPv6ClientIsCountedByItsSlash64AndAnIPv4ClientByItsAddress)
+{
+    const struct {
+        const char* address;
+        const char* key;
+    } cases[] = {
+        {"192.0.2.7", "192.0.2.7"},
+        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:eeee:dddd:cccc", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"fe80::1%lo", "fe80::/64"},
+        {"::1", "::/64"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(backend::clientKeyOf(c.address), c.key) << c.address;
+}
+
 TEST(HttpServerHeaders, AnAnswerWhoseHeaderHoldsALineBreakOrNulIsRefusedWhole)
 {
     // Whatever a route puts in a header, the server never writes a CR, LF or NUL into one.
     boost::asio::io_context context;
-    backend::HttpServer server(context, "127.0.0.1", 0, {4096, {}, 4096, std::chrono::seconds(10), 64},
-                               [](backend::ServerRequest request, backend::ResponderPointer responder) {
-                                   const std::string value = request.queryItem("value").value_or("");
-                                   if (request.path == "/stream") {
-                                       responder->beginStream(200, {{"x-echo", value}});
-                                       responder->write("piece", {});
-                                       return responder->endStream();
-                                   }
-                                   responder->respond({200, {{"x-echo", value}}, "whole"});
-                               },
-                               {});
+    backend::HttpServer server(
+        context, "127.0.0.1", 0,
+        {4096, {}, 4096, std::chrono::seconds(10), 64, std::size_t(1) << 20, std::chrono::seconds(10)},
+        [](backend::ServerRequest request, backend::ResponderPointer responder) {
+            const std::string value = request.queryItem("value").value_or("");
+            if (request.path == "/stream") {
+                responder->beginStream(200, {{"x-echo", value}});
+                responder->write("piece", {});
+                return responder->endStream();
+            }
+            responder->respond({200, {{"x-echo", value}}, "whole"});
+        },
+        {});
     std::thread serving([&] { context.run(); });
     http::CurlHttpClient client;
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());

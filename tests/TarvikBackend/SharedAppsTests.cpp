@@ -1,4 +1,5 @@
 #include "BackendSupport/BackendFixture.hpp"
+#include "Support/LookAlikeNames.hpp"
 
 #include "TarvikPlatform/Http.hpp"
 
@@ -89,16 +90,40 @@ TEST_F(SharedAppsTest, NothingListsChangesReplacesOrRemovesASharedApp)
          json::dump(sharedApp(std::string(65, 'A'), json::Value::object())),
          {},
          400},
-        {"a document of 5 MiB", "POST", "", json::dump(sharedApp("BIG", large)), {}, 413},
+        {"a code of 64 characters",
+         "POST",
+         "",
+         json::dump(sharedApp(std::string(64, 'A'), json::Value::object())),
+         {},
+         400},
+        {"a document of 5 MiB", "POST", "", json::dump(sharedApp("big-one", large)), {}, 413},
     };
     for (const Case& attempt : cases) {
         const auto answer = send(attempt.method, attempt.query, attempt.body, attempt.headers);
         EXPECT_EQ(answer.status, attempt.status) << attempt.name << ": " << answer.body;
     }
     EXPECT_EQ(read("K7M2Q9XA")[0].at("document").at("name"), "Grocer");
-    for (const char* code : {"T1", "T2", "BIG"})
+    for (const char* code : {"T1", "T2", "big-one"})
         EXPECT_EQ(read(code), json::Value::array()) << code;
-    EXPECT_EQ(insert(sharedApp(std::string(64, 'A'), json::Value::object())).status, 201) << "64 characters are a code";
+    EXPECT_EQ(insert(sharedApp(std::string(32, 'a'), json::Value::object())).status, 201) << "32 letters are a name";
+}
+
+// Beside two published names, an attacker publishes their look-alikes and paths, each of which
+// would have had a page of its own.
+TEST_F(SharedAppsTest, AWebNameIsStoredOnlyInTheOneFormTheApplicationWritesIt)
+{
+    for (const std::string_view taken : takenWebNames)
+        ASSERT_EQ(insert(sharedApp(std::string(taken), {{"name", "Real"}})).status, 201) << taken;
+    for (const std::string_view lookAlike : lookAlikeWebNames) {
+        const std::string code(lookAlike);
+        EXPECT_EQ(insert(sharedApp(code, {{"name", "Fake"}})).status, 400) << code;
+        EXPECT_EQ(read(code), json::Value::array()) << code;
+        // No page of its own ("/a/.." is the server's root, which a client resolves it to).
+        EXPECT_NE(client.send({.method = "GET", .url = server->url() + "/a/" + http::escapePathSegment(code)}).status,
+                  200)
+            << code;
+    }
+    EXPECT_EQ(insert(sharedApp("K7M2Q9XA", {{"name", "Shared by link"}})).status, 201) << "a short code";
 }
 
 TEST_F(SharedAppsTest, TheTableIsReachedWithThePublishableKeyAsTheBearerAndAddsAreBoundedPerAddress)
@@ -111,11 +136,11 @@ TEST_F(SharedAppsTest, TheTableIsReachedWithThePublishableKeyAsTheBearerAndAddsA
 
     // Five fit in the hour (the bound this server was started with).
     for (int index = 0; index < 5; ++index)
-        ASSERT_EQ(insert(sharedApp("CODE" + std::to_string(index), json::Value::object())).status, 201) << index;
-    const auto limited = insert(sharedApp("CODE5", json::Value::object()));
+        ASSERT_EQ(insert(sharedApp("code-" + std::to_string(index), json::Value::object())).status, 201) << index;
+    const auto limited = insert(sharedApp("code-5", json::Value::object()));
     EXPECT_EQ(limited.status, 429) << limited.body;
     clock.advance(3601);
-    EXPECT_EQ(insert(sharedApp("CODE5", json::Value::object())).status, 201) << "the bound is per hour";
+    EXPECT_EQ(insert(sharedApp("code-5", json::Value::object())).status, 201) << "the bound is per hour";
 }
 
 TEST_F(SharedAppsTest, TheLinkPageNamesTheAppEscapedAndLinksToTheApplication)

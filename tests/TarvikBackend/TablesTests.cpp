@@ -3,8 +3,10 @@
 #include "TarvikBackend/Wallets.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikPlatform/Uuid.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -19,6 +21,12 @@ json::Value chatRow(const std::string& id, const std::string& title, const std::
     return {{"id", id},           {"title", title},        {"time_label", "now"},
             {"is_pinned", false}, {"platform", "ios"},     {"updated_at", updated},
             {"tool", nullptr},    {"transcript", nullptr}, {"document", nullptr}};
+}
+
+std::vector<std::string> sorted(std::vector<std::string> values)
+{
+    std::sort(values.begin(), values.end());
+    return values;
 }
 
 class TablesTest : public BackendFixture {
@@ -179,6 +187,105 @@ TEST_F(TablesTest, DeletingTheAccountRemovesItsRowsAndSessions)
     EXPECT_EQ(call("GET", "/rest/v1/wallets?select=credits", {}, again.access).header("X-Tarvik-Credits"), "50");
 }
 
+TEST_F(TablesTest, AnAccountsChatsAreBoundedInRowsAndBytesAndEachRefusalNamesItsLimit)
+{
+    server.reset();
+    start([](backend::BackendOptions& options) {
+        options.tables.accountRows = 2;
+        options.tables.accountBytes = 20 << 10;
+    });
+    const auto chat = [](int number, std::size_t transcriptBytes = 0) {
+        char id[37];
+        std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", number);
+        json::Value row = chatRow(id, "chat " + std::to_string(number), "2025-03-01T10:00:00Z");
+        if (transcriptBytes > 0)
+            row["transcript"] = std::string(transcriptBytes, 't');
+        return row;
+    };
+    const auto grow = [&](int number, std::size_t transcriptBytes) {
+        return call("PATCH", "/rest/v1/chats?id=eq." + chat(number).at("id").get<std::string>(),
+                    json::dump({{"transcript", std::string(transcriptBytes, 't')}}), ada.access);
+    };
+    const auto refusedFor = [](const http::Response& answer, const std::string& limit) {
+        EXPECT_EQ(answer.status, 413) << answer.body;
+        EXPECT_NE(json::parse(answer.body).value("message", "").find(limit), std::string::npos) << answer.body;
+    };
+    ASSERT_EQ(push(ada, chat(1)).status, 201);
+    ASSERT_EQ(push(ada, chat(2, 12 << 10)).status, 201);
+    refusedFor(push(ada, chat(3)), "row limit");
+    EXPECT_EQ(push(bob, chat(3)).status, 201) << "the bounds are each account's own";
+    refusedFor(grow(1, 10 << 10), "byte limit");
+    EXPECT_TRUE(pull(ada, "?id=eq." + chat(1).at("id").get<std::string>())[0].at("transcript").is_null())
+        << "the refused change was undone";
+    EXPECT_EQ(grow(2, 1 << 10).status, 204) << "a change that makes the account smaller passes";
+    EXPECT_EQ(grow(1, 10 << 10).status, 204) << "and makes room";
+    EXPECT_EQ(call("DELETE", "/rest/v1/chats?id=eq." + chat(2).at("id").get<std::string>(), {}, ada.access).status,
+              204);
+    EXPECT_EQ(push(ada, chat(3)).status, 201) << "a removed chat gives its place back";
+}
+
+// One account posting large chats for as long as it likes, as the attacker did: before, every one
+// was kept.
+TEST_F(TablesTest, OneAccountFillingItsChatsStopsAtItsBytesOnDisk)
+{
+    server.reset();
+    start([](backend::BackendOptions& options) { options.tables.accountBytes = 1 << 20; });
+    const std::filesystem::path data = home / "backend";
+    const auto folderBytes = [&] {
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+            if (entry.is_regular_file())
+                bytes += entry.file_size();
+        }
+        return bytes;
+    };
+    const std::uintmax_t before = folderBytes();
+    int stored = 0;
+    for (int index = 0; index < 40; ++index) {
+        json::Value row = chatRow(Uuid::random().string(), "large", "2025-03-01T10:00:00Z");
+        row["transcript"] = std::string(200 << 10, 't');
+        const int status = push(ada, row).status;
+        ASSERT_TRUE(status == 201 || status == 413) << status;
+        stored += status == 201;
+    }
+    EXPECT_EQ(stored, 5);
+    EXPECT_LT(folderBytes() - before, std::uintmax_t(4) << 20);
+}
+
+TEST_F(TablesTest, ChatsAreReadInBoundedPagesThatFollowedGiveEveryRowOnce)
+{
+    constexpr std::size_t pageBytes = 16 << 10;
+    server.reset();
+    start([](backend::BackendOptions& options) { options.tables.page = {3, pageBytes}; });
+    // Ties in the order asked for: only a fixed order among equals keeps pages from repeating or
+    // missing rows.
+    std::vector<std::string> ids;
+    for (int index = 0; index < 8; ++index) {
+        json::Value row = chatRow(Uuid::random().string(), "chat", index % 2 ? "2025-03-01" : "2025-03-02");
+        if (index < 3)
+            row["transcript"] = std::string(6 << 10, 't');
+        ASSERT_EQ(push(ada, row).status, 201);
+        ids.push_back(text::lowercased(row.at("id").get<std::string>()));
+    }
+    std::vector<std::string> read;
+    std::size_t first = 0;
+    for (int page = 0; page < 20 && read.size() < ids.size(); ++page) {
+        const auto answer = call("GET", "/rest/v1/chats?select=*&order=updated_at.desc", {}, ada.access,
+                                 {{"Range", std::to_string(first) + "-"}, {"Prefer", "count=exact"}});
+        ASSERT_TRUE(answer.status == 200 || answer.status == 206) << answer.body;
+        EXPECT_LE(answer.body.size(), pageBytes);
+        const json::Value rows = json::parse(answer.body);
+        ASSERT_FALSE(rows.empty());
+        ASSERT_LE(rows.size(), 3u);
+        EXPECT_EQ(answer.header("Content-Range"),
+                  std::to_string(first) + "-" + std::to_string(first + rows.size() - 1) + "/8");
+        for (const json::Value& row : rows)
+            read.push_back(row.at("id").get<std::string>());
+        first += rows.size();
+    }
+    EXPECT_EQ(sorted(read), sorted(ids));
+}
+
 // The query forms of the public protocol a generic client sends, on four chats of Ada's and one of
 // Bob's that shares a title with hers.
 class TableQueryTest : public TablesTest {
@@ -231,11 +338,6 @@ protected:
         for (const json::Value& row : json::parse(body))
             result.push_back(row.at("title").get<std::string>());
         return result;
-    }
-    static std::vector<std::string> sorted(std::vector<std::string> values)
-    {
-        std::sort(values.begin(), values.end());
-        return values;
     }
 
     json::Value row(const SignedIn& who, const char* id)

@@ -101,6 +101,32 @@ TEST_F(SharedCollectionTest, TheClientWritesReadsAndSoftDeletesRowsOfOneShare)
     EXPECT_TRUE(TarvikSharedCollectionSync::pull("6F1C2D3E-4A5B-4C6D-8E7F-0A1B2C3D4E5F").empty());
 }
 
+// The backend answers three rows a page here.
+class PagedSharedCollectionTest : public SharedCollectionTest {
+protected:
+    PagedSharedCollectionTest()
+    {
+        configureBackend = [](backend::BackendOptions& options) { options.tables.page.rows = 3; };
+    }
+};
+
+TEST_F(PagedSharedCollectionTest, APullFollowsThePagesToTheLastRowInTheOrderRowsWereAdded)
+{
+    std::vector<std::string> added;
+    for (int index = 0; index < 7; ++index) {
+        const auto id = Uuid::random();
+        TarvikSharedCollectionSync::upsert(shareID, id, {{"item", TarvikValue::text(std::to_string(index))}});
+        added.push_back(id.string());
+    }
+    const auto doomed = Uuid::parse(added[4]);
+    TarvikSharedCollectionSync::softDelete(shareID, *doomed);
+    added.erase(added.begin() + 4);
+    std::vector<std::string> pulled;
+    for (const auto& row : TarvikSharedCollectionSync::pull(shareID))
+        pulled.push_back(row.rowID);
+    EXPECT_EQ(pulled, added);
+}
+
 TEST_F(SharedCollectionTest, StoresOnOneShareSeeEachOthersRowsAndChangeThemInPlace)
 {
     TarvikAppStore ada(groceries(), "tarvik.app.ada", queue);

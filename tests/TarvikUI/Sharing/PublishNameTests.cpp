@@ -1,3 +1,5 @@
+#include "Support/LookAlikeNames.hpp"
+#include "TarvikKit/Sharing/ShareCodes.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Sharing/PublishName.hpp"
 
@@ -17,7 +19,7 @@ TEST(PublishName, TypedTextIsNormalisedToACandidate)
         {"My Cool App", "my-cool-app"},
         {" hello", "-hello"},
         {"Café!", "café"},
-        {"Cafe\u0301", "cafe\u0301"}, // an accent written as a combining mark stays with its letter
+        {"Cafe\u0301", "caf\u00E9"}, // an accent written as a combining mark joins its letter as one code point
         {"a__b  c", "a-b-c"},
         {"x--", "x-"},
         {"ÄRGER", "ärger"},
@@ -53,6 +55,7 @@ TEST(PublishName, TheFirstProblemOfACandidateIsReported)
         {"admin", Problem::reserved},
         {"admins", none},
         {"café", none},
+        {"cafe\u0301", Problem::badCharacter},
         {"123", none},
         {"漢字漢字", Problem::badCharacter},
         {"my app", Problem::badCharacter},
@@ -64,6 +67,22 @@ TEST(PublishName, TheFirstProblemOfACandidateIsReported)
         EXPECT_EQ(TarvikPublishName::problem(attempt.name), attempt.problem) << attempt.name;
     EXPECT_EQ(TarvikPublishName::message(Problem::tooShort), TarvikL10n::s("publish.name.short", {3}));
     EXPECT_NE(TarvikPublishName::message(Problem::tooShort).find('3'), std::string::npos);
+}
+
+// The backend stores a web name by the same rule, so what the one refuses the other does too.
+TEST(PublishName, TheLookAlikesOfATakenNameOrAPathAreNoNameTheBackendWouldStore)
+{
+    for (const std::string_view taken : takenWebNames) {
+        EXPECT_EQ(TarvikPublishName::normalise(taken), taken);
+        EXPECT_FALSE(TarvikPublishName::problem(taken)) << taken;
+        EXPECT_TRUE(shareCodes::isStorableCode(taken)) << taken;
+    }
+    for (const std::string_view lookAlike : lookAlikeWebNames) {
+        EXPECT_TRUE(TarvikPublishName::normalise(lookAlike) != lookAlike || TarvikPublishName::problem(lookAlike))
+            << lookAlike;
+        EXPECT_FALSE(shareCodes::isStorableCode(lookAlike)) << lookAlike;
+    }
+    EXPECT_EQ(TarvikPublishName::normalise("Cafe\u0301"), takenWebNames[1]) << "typed, it names the taken one";
 }
 
 TEST(PublishName, ADocumentNameSuggestsANameAndANameItsHost)

@@ -6,6 +6,7 @@
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
+#include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
@@ -33,6 +34,30 @@ bool isShortCode(const std::string& code)
 }
 
 class ShareClientBackendTest : public HostedClientFixture {};
+
+// Whoever reads the app published under a web name, as anyone may, finds no share id that writes
+// the rows of the people the app was shared with by link; those people still share theirs.
+TEST_F(ShareClientBackendTest, AnAppPublishedUnderAWebNameCarriesNoShareIDOfTheRowsSharedByLink)
+{
+    const std::string privateShare = "3D5A6B7C-8D9E-4F0A-9B1C-2D3E4F5A6B7C";
+    TarvikAppDocument document = shareSample();
+    document.collections = {{"items", {{"item", "text"}}, std::vector<TarvikRow>{}, true, privateShare},
+                            {"notes", {{"note", "text"}}, std::vector<TarvikRow>{}, false, std::nullopt}};
+    const auto code = TarvikShareClient::code(TarvikShareClient::publish(document));
+    ASSERT_TRUE(code);
+    EXPECT_EQ(TarvikShareClient::fetch(*code).collections[0].shareID, privateShare) << "shared by link";
+
+    TarvikShareClient::publish(document, "groceries");
+    const auto published = call("GET", "/rest/v1/shared_apps?short_code=eq.groceries&select=document", {},
+                                server->publishableKey());
+    ASSERT_EQ(published.status, 200);
+    EXPECT_EQ(published.body.find(privateShare), std::string::npos) << published.body;
+    const TarvikAppDocument onTheWeb = TarvikShareClient::fetch("groceries");
+    ASSERT_EQ(onTheWeb.collections.size(), 2u);
+    EXPECT_TRUE(onTheWeb.collections[0].shareID && Uuid::parse(*onTheWeb.collections[0].shareID))
+        << "the published copy's visitors share rows of their own";
+    EXPECT_FALSE(onTheWeb.collections[1].shareID);
+}
 
 TEST_F(ShareClientBackendTest, APublishedAppIsFetchedByTheCodeItsLinkCarries)
 {

@@ -8,6 +8,8 @@
 #include "TarvikUI/Supabase/ChatSyncError.hpp"
 #include "TarvikUI/Supabase/SupabaseSession.hpp"
 
+#include <algorithm>
+
 namespace tarvik::testing {
 
 class ChatSyncTest : public HostedClientFixture {
@@ -43,6 +45,27 @@ TEST_F(ChatSyncTest, EachPersonPushesAndPullsOnlyTheirOwnChats)
     EXPECT_EQ(sync.pull().size(), 2u) << "Bob could not delete Ada's chat";
     ASSERT_TRUE(sync.deleteChat(older.id));
     EXPECT_EQ(sync.pull(), std::vector{newer});
+}
+
+// The backend answers two chats a page here.
+class PagedChatSyncTest : public ChatSyncTest {
+protected:
+    PagedChatSyncTest()
+    {
+        configureBackend = [](backend::BackendOptions& options) { options.tables.page.rows = 2; };
+    }
+};
+
+TEST_F(PagedChatSyncTest, APullFollowsThePagesToTheLastChatNewestFirst)
+{
+    storeSession("ada@example.org");
+    std::vector<TarvikSyncedChat> pushed;
+    for (int index = 0; index < 5; ++index) {
+        pushed.push_back(chat("Chat " + std::to_string(index), 1'765'000'000 + index));
+        ASSERT_TRUE(sync.push(pushed.back()));
+    }
+    std::reverse(pushed.begin(), pushed.end());
+    EXPECT_EQ(sync.pull(), pushed);
 }
 
 TEST_F(ChatSyncTest, AnExpiredTokenIsRenewedOnceAndTheRequestRepeated)
