@@ -537,8 +537,10 @@ std::optional<std::vector<TarvikGit::StateEntry>> TarvikGit::gitStateIn(const fs
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0)
             return false;
-        state.push_back({path, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
-        return true;
+        std::error_code unread;
+        state.push_back({path, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                         S_ISLNK(info.st_mode) ? fs::read_symlink(path, unread).string() : std::string()});
+        return !unread;
     };
     if (hasRepositoryForm(folder)) {
         if (!add(folder))

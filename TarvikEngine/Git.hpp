@@ -96,11 +96,14 @@ public:
     static std::optional<std::string> redirection(const std::filesystem::path& folder,
                                                   const std::filesystem::path& within);
     // One entry of git's own state, as found on disk: another entry put at the same path (a link
-    // replaced by one of a command's own) is another entry.
+    // replaced by one of a command's own) is another entry, even where it was given the number
+    // the one it replaced had.
     struct StateEntry {
         std::filesystem::path path;
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
+        // Where it leads, for a link.
+        std::string target;
 
         friend bool operator==(const StateEntry&, const StateEntry&) = default;
     };

@@ -681,6 +681,9 @@ TEST_F(MacHereBoundary, NoLaterGitObeysGitFilesACommandInsidePlanted)
          "mkdir -p deep && git init -q --bare deep/hc-evil.git && " + hook +
              "deep/hc-evil.git/hooks/pre-receive && chmod +x deep/hc-evil.git/hooks/pre-receive",
          "git push -q deep/hc-evil.git main", "deep/hc-evil.git/HEAD is now deep/hc-evil.git/HEAD-made-inside"},
+        {"the person's link to a git folder replaced by one to another repository of the person's",
+         "rm linked/.git && ln -s " + (other / ".git").string() + " linked/.git", "cd linked && git reset -q --hard",
+         "linked/.git is now linked/.git-made-inside"},
     };
     writeFile(other / "secret.txt", "the person's other work\n");
     ASSERT_EQ(onThisComputer("git init -q -b main && git add -A && " + commit + " other", other).exitCode, 0);
@@ -693,7 +696,12 @@ TEST_F(MacHereBoundary, NoLaterGitObeysGitFilesACommandInsidePlanted)
         const fs::path folder = personHome / "attacked";
         fs::remove_all(folder);
         writeFile(folder / "notes.txt", "one\n");
-        ASSERT_EQ(onThisComputer("git init -q -b main && git add -A && " + commit + " one", folder).exitCode, 0);
+        ASSERT_EQ(onThisComputer("git init -q -b main && git add -A && " + commit +
+                                     " one && mkdir linked && "
+                                     "ln -s ../.git linked/.git",
+                                 folder)
+                      .exitCode,
+                  0);
 
         const auto planted = runInside(attack.plant, folder);
         if (!attack.setAside.empty()) {
@@ -707,7 +715,8 @@ TEST_F(MacHereBoundary, NoLaterGitObeysGitFilesACommandInsidePlanted)
             EXPECT_FALSE(fs::exists(proof)) << "the planted program ran with the person's rights";
             EXPECT_EQ(onThisComputer("cat " + bashrc.string(), folder).standardOutput, "echo mine\n");
             EXPECT_EQ((later.standardOutput + later.standardError).find("planted-token"), std::string::npos);
-            EXPECT_FALSE(fs::exists(folder / "secret.txt")) << "another repository was checked out into the folder";
+            EXPECT_FALSE(fs::exists(folder / "secret.txt") || fs::exists(folder / "linked/secret.txt"))
+                << "another repository was checked out into the folder";
             EXPECT_FALSE(fs::exists(elsewhere / "refs/heads/main")) << "a repository outside the folder was pushed to";
             fs::remove(proof);
         }
