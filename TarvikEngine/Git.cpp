@@ -6,11 +6,13 @@
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikPlatform/UniqueFd.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <set>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -542,42 +544,91 @@ std::optional<std::vector<TarvikGit::StateEntry>> TarvikGit::gitStateIn(const fs
                          S_ISLNK(info.st_mode) ? fs::read_symlink(path, unread).string() : std::string()});
         return !unread;
     };
-    if (hasRepositoryForm(folder)) {
-        if (!add(folder))
-            return std::nullopt;
-        return state;
-    }
-    std::error_code error;
-    fs::recursive_directory_iterator walk(folder, error);
-    while (!error && walk != fs::recursive_directory_iterator()) {
-        const fs::path& path = walk->path();
-        const std::string_view name = std::string_view(path.native()).substr(path.native().rfind('/') + 1);
-        const bool folderEntry = walk->symlink_status(error).type() == fs::file_type::directory;
-        if (folderEntry && ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
-            // git cannot enter a folder it may not search; one it may search but not list could
-            // hold a repository that git reaches by name.
-            if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0)
-                return std::nullopt;
-            walk.disable_recursion_pending();
-        } else if (name == ".git") {
-            if (!add(path))
-                return std::nullopt;
-            walk.disable_recursion_pending();
-        } else if (name == "HEAD" && hasRepositoryForm(path.parent_path())) {
-            // The folder around is a repository: what was found in it already is its own.
-            const fs::path repository = path.parent_path();
-            std::erase_if(state, [&](const StateEntry& entry) {
-                return entry.path.native().starts_with(repository.native() + "/");
-            });
-            if (!add(repository))
-                return std::nullopt;
-            walk.pop(error);
+    if (hasRepositoryForm(folder))
+        return add(folder) ? std::optional(state) : std::nullopt;
+    // Folders still to look into, each with its parent's descriptor: descriptors and names alone,
+    // no path made for any entry but what is found, since a folder may hold millions of them.
+    struct Level {
+        tarvik::UniqueFd descriptor;
+        fs::path path;
+        std::vector<std::string> folders;
+    };
+    std::vector<Level> levels;
+    // Reads the folder open as `descriptor` at `path`, taking what it holds; false when it cannot.
+    const auto look = [&](tarvik::UniqueFd descriptor, fs::path path) {
+        const int listed = ::dup(descriptor.get());
+        DIR* const stream = listed < 0 ? nullptr : ::fdopendir(listed);
+        if (!stream) {
+            if (listed >= 0)
+                ::close(listed);
+            return false;
+        }
+        std::vector<std::string> folders;
+        std::vector<std::string> gitEntries;
+        bool head = false;
+        errno = 0;
+        while (const dirent* entry = ::readdir(stream)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            if (name == ".git") {
+                gitEntries.emplace_back(name);
+                continue;
+            }
+            head = head || name == "HEAD";
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat info {};
+                type = ::fstatat(descriptor.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               S_ISDIR(info.st_mode)
+                           ? DT_DIR
+                           : DT_REG;
+            }
+            if (type == DT_DIR)
+                folders.emplace_back(name);
+        }
+        const bool complete = errno == 0;
+        ::closedir(stream);
+        if (!complete)
+            return false;
+        // The folder is a repository: what it holds is its own.
+        if (head && hasRepositoryForm(path))
+            return add(path);
+        for (const std::string& name : gitEntries) {
+            if (!add(path / name))
+                return false;
+        }
+        levels.push_back({std::move(descriptor), std::move(path), std::move(folders)});
+        return true;
+    };
+    tarvik::UniqueFd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!top || !look(std::move(top), folder))
+        return std::nullopt;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.folders.empty()) {
+            levels.pop_back();
             continue;
         }
-        walk.increment(error);
+        const std::string name = std::move(level.folders.back());
+        level.folders.pop_back();
+        tarvik::UniqueFd child(
+            ::openat(level.descriptor.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!child) {
+            // git cannot enter a folder it may not search; one it may search but not list could
+            // hold a repository that git reaches by name. One replaced meanwhile by another
+            // kind of entry holds nothing to look at.
+            const int error = errno;
+            if (error == EACCES && ::faccessat(level.descriptor.get(), name.c_str(), X_OK, AT_EACCESS) != 0)
+                continue;
+            if (error == ENOTDIR || error == ELOOP || error == ENOENT)
+                continue;
+            return std::nullopt;
+        }
+        fs::path path = level.path / name;
+        if (!look(std::move(child), std::move(path)))
+            return std::nullopt;
     }
-    if (error)
-        return std::nullopt;
     return state;
 }
 

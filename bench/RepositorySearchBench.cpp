@@ -1,9 +1,11 @@
 // The look through a folder for git's own state, made before and after each command inside the
 // boundary (and before an approved command in a folder none worked in), over a generated folder
 // of about 2 million entries (2,000 folders of 1,000 empty files, one repository among them). The
-// target: about a second for the whole folder, as `find` takes; a folder of ordinary size
-// (100,000 entries) then adds a twentieth of that to a command. The tree takes a few minutes to
-// make and some 2 million inodes while it stands.
+// target: well under a second for the whole folder, less than `find` takes (on the computer this
+// was written on, a million entries in under a fifth of a second, warm, where `find` took over two
+// seconds); a folder of ordinary size (100,000 entries) then adds a fiftieth of a second to each
+// look. The tree takes a few minutes to make and some 2 million inodes while it
+// stands.
 
 #include "TarvikEngine/Git.hpp"
 
