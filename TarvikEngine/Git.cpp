@@ -6,12 +6,15 @@
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikPlatform/UniqueFd.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <set>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -120,7 +123,11 @@ constexpr ProgramSetting programSettings[] = {
     {"merge", "*", "driver", ""},
     {"credential", std::nullopt, "helper", ""},
     {"credential", "*", "helper", ""},
-    {"gpg", std::nullopt, "program", "false"},
+    // Signing goes on with the program git starts by default, unless the person named another.
+    {"gpg", std::nullopt, "program", "gpg"},
+    {"gpg", "openpgp", "program", "gpg"},
+    {"gpg", "x509", "program", "gpgsm"},
+    {"gpg", "ssh", "program", "ssh-keygen"},
     {"gpg", "*", "program", "false"},
     {"alias", std::nullopt, "*", ""},
     {"pager", std::nullopt, "*", "false"},
@@ -148,7 +155,20 @@ constexpr ProgramSetting programSettings[] = {
     {"sendemail", std::nullopt, "headercmd", ""},
     {"protocol", std::nullopt, "allow", "user"},
     {"protocol", "ext", "allow", "never"},
+    {"protocol", "fd", "allow", "never"},
 };
+
+// Turned off in every git of an approved command, whether or not a repository found beforehand
+// names them: the command may unpack or make a repository of its own before it runs git there.
+// Settings named after a driver, filter or alias cannot be: git takes no pattern for their names.
+// An external diff cannot be either, since git fails to diff with an empty one; it is turned off
+// where a repository names it.
+constexpr std::string_view alwaysOff[] = {"core.fsmonitor",     "core.hookspath",   "core.sshcommand",
+                                          "core.askpass",       "core.gitproxy",    "core.alternaterefscommand",
+                                          "core.pager",         "core.editor",      "sequence.editor",
+                                          "credential.helper",  "gpg.program",      "gpg.openpgp.program",
+                                          "gpg.x509.program",   "gpg.ssh.program",  "interactive.difffilter",
+                                          "protocol.ext.allow", "protocol.fd.allow"};
 
 // The setting's value that starts no program, when `key` is one that could.
 std::optional<std::string_view> offValue(std::string_view key)
@@ -383,6 +403,87 @@ std::variant<std::vector<ListedSetting>, TarvikGit::HostRefusal::Reason> listedS
     return settings;
 }
 
+// Whether git takes `folder` for a repository's git folder: a HEAD beside objects and refs, or
+// beside a commondir naming where they are.
+bool hasRepositoryForm(const fs::path& folder)
+{
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(folder / "HEAD", error)))
+        return false;
+    return fs::exists(folder / "commondir", error) ||
+           (fs::exists(folder / "objects", error) && fs::exists(folder / "refs", error));
+}
+
+// The first link in the git folder `git` that leads outside it, as a path relative to it: where
+// git writes (the reflogs, packed-refs, the index) or reads and shows what it finds. Loose objects
+// are not looked at one by one; their folders are.
+std::optional<std::string> linkOutside(const fs::path& git)
+{
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(git, error);
+    const auto leadsOutside = [&](const fs::directory_entry& entry) {
+        std::error_code ignored;
+        if (!entry.is_symlink(ignored))
+            return false;
+        // Where it leads even when nothing is there yet, as for a reflog git is about to write.
+        const fs::path target = entry.path().parent_path() / fs::read_symlink(entry.path(), ignored);
+        return ignored || !TarvikWorkspace::holds(real, fs::weakly_canonical(target, ignored));
+    };
+    const auto relative = [&](const fs::path& path) { return path.lexically_relative(git).string(); };
+    for (const auto& entry : fs::directory_iterator(git, error)) {
+        if (leadsOutside(entry))
+            return relative(entry.path());
+    }
+    for (const char* deep : {"refs", "logs", "info"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(git / deep, error)) {
+            if (leadsOutside(entry))
+                return relative(entry.path());
+        }
+    }
+    for (const char* shallow : {"objects", "objects/info", "objects/pack"}) {
+        for (const auto& entry : fs::directory_iterator(git / shallow, error)) {
+            if (leadsOutside(entry))
+                return relative(entry.path());
+        }
+    }
+    return std::nullopt;
+}
+
+// The first remote of the git folder `git` kept in the older files of `remotes/` ("URL: ..."
+// lines) or `branches/` ("<address>#<branch>") whose address leaves `folder`, as a path relative
+// to the git folder.
+std::optional<std::string> remoteOutside(const fs::path& git, const fs::path& folder)
+{
+    for (const char* kind : {"remotes", "branches"}) {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(git / kind, error)) {
+            if (entry.is_directory(error))
+                continue;
+            std::optional<std::string> text;
+            try {
+                text = tarvik::readFileIfPresent(entry.path(), 64 << 10);
+            } catch (const tarvik::FileError&) {
+                return entry.path().lexically_relative(git).string();
+            }
+            if (!text)
+                continue;
+            for (const std::string_view line : tarvik::text::splitDroppingEmpty(*text, '\n')) {
+                std::string address = tarvik::text::trimmingWhitespaceAndNewlines(line);
+                if (std::string_view(kind) == "remotes") {
+                    if (!address.starts_with("URL:"))
+                        continue;
+                    address = tarvik::text::trimmingWhitespaceAndNewlines(std::string_view(address).substr(4));
+                } else {
+                    address = address.substr(0, address.find('#'));
+                }
+                if (!addressStaysInside(address, folder))
+                    return entry.path().lexically_relative(git).string();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 const std::vector<std::pair<std::string, std::string>>& TarvikGit::programsOff()
@@ -407,6 +508,7 @@ std::optional<std::string> TarvikGit::redirection(const fs::path& folder, const 
 {
     std::error_code error;
     fs::path git = folder / ".git";
+    std::string shown = ".git/";
     const fs::file_status entry = fs::symlink_status(git, error);
     if (fs::is_symlink(entry) || fs::is_regular_file(entry)) {
         const auto named = fs::is_symlink(entry) ? std::optional(git) : namedGitFolder(git);
@@ -414,59 +516,140 @@ std::optional<std::string> TarvikGit::redirection(const fs::path& folder, const 
             return ".git";
         git = fs::weakly_canonical(*named, error);
     } else if (!fs::is_directory(entry)) {
-        return std::nullopt;
+        if (!hasRepositoryForm(folder))
+            return std::nullopt;
+        git = folder;
+        shown.clear();
     }
     for (const char* name : {"commondir", "objects/info/alternates"}) {
         if (fs::exists(fs::symlink_status(git / name, error)))
-            return ".git/" + std::string(name);
+            return shown + name;
     }
+    if (const auto link = linkOutside(git))
+        return shown + *link;
+    if (const auto remote = remoteOutside(git, within))
+        return shown + *remote;
     return std::nullopt;
 }
 
-std::optional<std::vector<fs::path>> TarvikGit::repositoriesIn(const fs::path& folder, std::size_t entryLimit)
+std::optional<std::vector<TarvikGit::StateEntry>> TarvikGit::gitStateIn(const fs::path& folder)
 {
-    std::vector<fs::path> repositories;
-    if (isRepository(folder))
-        repositories.push_back(folder);
-    // Only the repositories found are kept, so a folder of any size takes no more memory than
-    // the depth of the walk.
-    std::error_code error;
-    fs::recursive_directory_iterator walk(folder, error);
-    std::size_t looked = 0;
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        if (++looked > entryLimit)
-            return std::nullopt;
-        const char* path = walk->path().c_str();
-        if (walk->symlink_status(error).type() == fs::file_type::directory &&
-            ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0) {
-            // git cannot enter a folder it may not search; one it may search but not list could
-            // hold a repository that git reaches by name.
-            if (::faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0)
-                return std::nullopt;
-            walk.disable_recursion_pending();
+    std::vector<StateEntry> state;
+    const auto add = [&](const fs::path& path) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return false;
+        std::error_code unread;
+        state.push_back({path, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                         S_ISLNK(info.st_mode) ? fs::read_symlink(path, unread).string() : std::string()});
+        return !unread;
+    };
+    if (hasRepositoryForm(folder))
+        return add(folder) ? std::optional(state) : std::nullopt;
+    // Folders still to look into, each with its parent's descriptor: descriptors and names alone,
+    // no path made for any entry but what is found, since a folder may hold millions of them.
+    struct Level {
+        tarvik::UniqueFd descriptor;
+        fs::path path;
+        std::vector<std::string> folders;
+    };
+    std::vector<Level> levels;
+    // Reads the folder open as `descriptor` at `path`, taking what it holds; false when it cannot.
+    const auto look = [&](tarvik::UniqueFd descriptor, fs::path path) {
+        const int listed = ::dup(descriptor.get());
+        DIR* const stream = listed < 0 ? nullptr : ::fdopendir(listed);
+        if (!stream) {
+            if (listed >= 0)
+                ::close(listed);
+            return false;
+        }
+        std::vector<std::string> folders;
+        std::vector<std::string> gitEntries;
+        bool head = false;
+        errno = 0;
+        while (const dirent* entry = ::readdir(stream)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            if (name == ".git") {
+                gitEntries.emplace_back(name);
+                continue;
+            }
+            head = head || name == "HEAD";
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat info {};
+                type = ::fstatat(descriptor.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               S_ISDIR(info.st_mode)
+                           ? DT_DIR
+                           : DT_REG;
+            }
+            if (type == DT_DIR)
+                folders.emplace_back(name);
+        }
+        const bool complete = errno == 0;
+        ::closedir(stream);
+        if (!complete)
+            return false;
+        // The folder is a repository: what it holds is its own.
+        if (head && hasRepositoryForm(path))
+            return add(path);
+        for (const std::string& name : gitEntries) {
+            if (!add(path / name))
+                return false;
+        }
+        levels.push_back({std::move(descriptor), std::move(path), std::move(folders)});
+        return true;
+    };
+    tarvik::UniqueFd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!top || !look(std::move(top), folder))
+        return std::nullopt;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.folders.empty()) {
+            levels.pop_back();
             continue;
         }
-        if (walk->path().filename() != ".git")
-            continue;
-        walk.disable_recursion_pending();
-        if (walk->path().parent_path() != folder)
-            repositories.push_back(walk->path().parent_path());
+        const std::string name = std::move(level.folders.back());
+        level.folders.pop_back();
+        tarvik::UniqueFd child(
+            ::openat(level.descriptor.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!child) {
+            // git cannot enter a folder it may not search; one it may search but not list could
+            // hold a repository that git reaches by name. One replaced meanwhile by another
+            // kind of entry holds nothing to look at.
+            const int error = errno;
+            if (error == EACCES && ::faccessat(level.descriptor.get(), name.c_str(), X_OK, AT_EACCESS) != 0)
+                continue;
+            if (error == ENOTDIR || error == ELOOP || error == ENOENT)
+                continue;
+            return std::nullopt;
+        }
+        fs::path path = level.path / name;
+        if (!look(std::move(child), std::move(path)))
+            return std::nullopt;
     }
-    if (error)
-        return std::nullopt;
-    return repositories;
+    return state;
 }
 
 std::variant<TarvikGit::HostSettings, TarvikGit::HostRefusal> TarvikGit::hostSettings(
     const std::vector<fs::path>& repositories, const fs::path& folder,
     const std::map<std::string, std::string>& environment)
 {
-    if (repositories.empty())
-        return HostSettings{};
     // Hooks need no setting to run, and ext:: addresses, off by default, are let in by any
-    // broad permission: both are turned off whatever a repository says.
-    std::set<std::string> keys{"core.hookspath", "protocol.ext.allow"};
+    // broad permission: both are turned off whatever a repository says, with the rest of them.
+    std::set<std::string> keys(std::begin(alwaysOff), std::end(alwaysOff));
     std::vector<ListedSetting> persons;
+    if (repositories.empty()) {
+        // The person's own values, read where no repository is; without git, there are none.
+        auto listed = listedSettings("/", folder, environment);
+        if (auto* found = std::get_if<std::vector<ListedSetting>>(&listed)) {
+            for (ListedSetting& setting : *found) {
+                if (setting.scope == "system" || setting.scope == "global")
+                    persons.push_back(std::move(setting));
+            }
+        }
+    }
     for (const fs::path& repository : repositories) {
         auto listed = listedSettings(repository, folder, environment);
         if (const auto* reason = std::get_if<HostRefusal::Reason>(&listed))

@@ -85,20 +85,35 @@ public:
     static bool isRepository(const std::filesystem::path& folder);
     // The settings that make git start another program, each with the value that turns it off.
     static const std::vector<std::pair<std::string, std::string>>& programsOff();
-    // The file of the folder's own git entry that sends git to another repository's objects or
-    // configuration, if any: git on this computer is never run there, since a command inside the
-    // boundary can write it. A ".git" file or link may name a git folder inside `within` only.
+    // The file of the folder's own git entry (or of the folder itself, when it has a bare
+    // repository's form) that sends git elsewhere, if any: git on this computer is never run
+    // there, since a command inside the boundary may have written it. That is a file sending git
+    // to another repository's objects or configuration, a remote in `remotes/` or `branches/`
+    // naming a repository of this computer outside `within`, or a link in the git folder to a
+    // place outside it (git would write through it, or show what it read there). A ".git" file or
+    // link may name a git folder inside `within` only.
     static std::optional<std::string> redirection(const std::filesystem::path& folder);
     static std::optional<std::string> redirection(const std::filesystem::path& folder,
                                                   const std::filesystem::path& within);
-    // How many entries of a folder are looked through for repositories: about a second's walk on
-    // a busy computer, past the dependency folders of large projects.
-    static constexpr std::size_t repositorySearchLimit = 2'000'000;
-    // The folders at or beneath `folder` that hold a ".git" entry, the folder first; links are
-    // not followed. Nothing when they may not all have been found: the folder holds more than
-    // `entryLimit` entries, or could not be read through.
-    static std::optional<std::vector<std::filesystem::path>> repositoriesIn(
-        const std::filesystem::path& folder, std::size_t entryLimit = repositorySearchLimit);
+    // One entry of git's own state, as found on disk: another entry put at the same path (a link
+    // replaced by one of a command's own) is another entry, even where it was given the number
+    // the one it replaced had.
+    struct StateEntry {
+        std::filesystem::path path;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        // Where it leads, for a link.
+        std::string target;
+
+        friend bool operator==(const StateEntry&, const StateEntry&) = default;
+    };
+    // Everything at or beneath `folder` that git takes for a repository's own state: each entry
+    // named ".git" (a folder, a file or a link), and each folder of a bare repository's form (a
+    // HEAD beside objects and refs, or beside a commondir), which git obeys when run there or
+    // pointed at it. Neither these nor links are entered. Nothing when a folder git could enter
+    // could not be read through. Every entry is looked at, however many: a bound would be a
+    // switch that whoever fills the folder could flip.
+    static std::optional<std::vector<StateEntry>> gitStateIn(const std::filesystem::path& folder);
     // Why git is not run on this computer in a folder whose repositories a command inside the
     // boundary may have written.
     struct HostRefusal {
@@ -119,8 +134,10 @@ public:
     };
     using HostSettings = std::vector<std::pair<std::string, std::string>>;
     // For git on this computer in `folder`, whose repositories (`repositories`, from
-    // repositoriesIn) a command inside the boundary may have made or written: each setting of
-    // theirs with which git would start a program, and hooks, paired first with the value that
+    // gitStateIn) a command inside the boundary may have made or written: each setting of
+    // theirs with which git would start a program, and hooks, and every such setting not named
+    // after a driver, filter or alias whatever they say (the command run may make a repository of
+    // its own, or unpack one, before it runs git there), paired first with the value that
     // turns it off and then with the person's own values from outside the folder, for git's
     // environment, which outranks every configuration file. Any other setting of theirs must be
     // one known to start nothing and to send git nowhere outside `folder`, or git is not run

@@ -17,8 +17,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <sched.h>
 #include <stdexcept>
+#include <stdio.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -90,9 +92,6 @@ constexpr std::string_view hereHomeConfiguration[] = {".gitconfig", ".config/git
 constexpr std::string_view hereStartupFiles[] = {".profile", ".bash_profile", ".bash_login", ".bashrc", ".bash_logout",
                                                  ".zshenv",  ".zprofile",     ".zshrc",      ".zlogin", ".zlogout",
                                                  ".kshrc",   ".mkshrc",       ".cshrc",      ".tcshrc"};
-// The parts of a git folder that make git run programs (hooks, filters, helpers named in the
-// configuration): written inside, they would run with the next approved git command.
-constexpr std::string_view hereGitRunsFrom[] = {"hooks", "config", "config.worktree", "modules", "worktrees"};
 
 bool hereIsRoot()
 {
@@ -254,9 +253,12 @@ int HereStage::enter() const
 // The bubblewrap arguments for `folder`, with the host's pieces seen through `stage`.
 std::vector<std::string> hereSandboxArguments(const fs::path& bubblewrap, const fs::path& folder,
                                               const std::vector<std::string>& command, HereStage& stage,
-                                              TarvikMacHere::FolderAccess access)
+                                              TarvikMacHere::FolderAccess access,
+                                              const std::vector<TarvikGit::StateEntry>& gitState)
 {
-    const std::string bind = access == TarvikMacHere::FolderAccess::writable ? "--bind" : "--ro-bind";
+    const bool wholeRepository = !gitState.empty() && gitState.front().path == folder;
+    const std::string bind = access == TarvikMacHere::FolderAccess::writable && !wholeRepository ? "--bind"
+                                                                                                 : "--ro-bind";
     const auto [uid, gid] = hereInsideIdentity();
     std::vector<std::string> arguments{bubblewrap.string()};
     const auto isolation = tarvik::sandbox::isolationArguments(
@@ -287,28 +289,13 @@ std::vector<std::string> hereSandboxArguments(const fs::path& bubblewrap, const 
         if (fs::exists(folder / name, error))
             readOnly(name);
     }
-    std::vector<fs::path> repositories{"."};
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (entry.is_directory(error) && !entry.is_symlink(error))
-            repositories.push_back(entry.path().filename());
-    }
-    for (const auto& repository : repositories) {
-        const fs::path git = folder / repository / ".git";
-        if (fs::is_directory(git, error) && !fs::is_symlink(git, error)) {
-            // A missing hooks folder would be made inside; an empty one is what git makes anyway.
-            fs::create_directory(git / "hooks", error);
-            // The git folder itself becomes a mount point, which cannot be moved aside for a
-            // new one with hooks of the command's own.
-            const fs::path relative = (repository / ".git").lexically_normal();
-            arguments.insert(arguments.end(), {bind, (seen / relative).string(), (folder / relative).string()});
-            for (auto part : hereGitRunsFrom) {
-                if (fs::exists(git / part, error))
-                    readOnly((repository / ".git" / part).lexically_normal());
-            }
-        } else if (fs::exists(fs::symlink_status(git, error))) {
-            // A link to the git folder of a worktree or submodule: repointed, it could name one made inside.
-            readOnly((repository / ".git").lexically_normal());
-        }
+    // git's own state, which git on this computer obeys, read-only: a git folder becomes a mount
+    // point, which can be neither written nor moved aside for one of the command's own. A link
+    // cannot be bound without its target coming in; one the command puts in its place is a new
+    // entry, set aside once the command ends.
+    for (const TarvikGit::StateEntry& entry : gitState) {
+        if (entry.path != folder && !fs::is_symlink(entry.path, error))
+            readOnly(entry.path.lexically_relative(folder));
     }
     // This application's own data, should the folder hold it.
     for (const fs::path& data :
@@ -337,14 +324,129 @@ constexpr std::string_view hereUnstartedGitSentence =
     "Not run: git could not be started to read the settings of the repositories in this folder, which a command "
     "inside the boundary may have written, so what they would have git start is unknown.";
 constexpr std::string_view hereUnsearchedSentence =
-    "Not run: this folder is too large, or partly unreadable, to look through for repositories a command inside the "
-    "boundary may have made. Choose a smaller folder.";
+    "Not run: this folder is partly unreadable, so it cannot be looked through for the repositories in it, whose "
+    "files git obeys. Make it readable, or choose another folder.";
+constexpr std::string_view hereUnsearchedAfterSentence =
+    "This folder could not be looked through afterwards for repositories the command made, whose files git on this "
+    "computer would obey: it is partly unreadable. Remove any it made before running git here.";
 
 std::string hereRedirectedSentence(const std::string& file)
 {
     return "Not run: " + file +
            " in this folder sends git to another repository, and a command inside the boundary may have written it. "
            "Remove it if you did not put it there.";
+}
+
+std::string hereOutsideLinkSentence(const std::string& file)
+{
+    return "Not run: " + file +
+           " in this folder is a link to a place outside git's own folder, through which git would write or show "
+           "another file, and a command inside the boundary may have made it. Remove it if you did not put it there.";
+}
+
+// Where git's own state in `folder` was found: by path, as a key.
+std::string hereStateKey(const fs::path& folder)
+{
+    std::error_code error;
+    return fs::weakly_canonical(fs::absolute(folder), error).string();
+}
+
+// git's own state in each folder commands inside the boundary worked in, as it stood once the last
+// of them ended: approved commands check those repositories without looking through the folder
+// again, which in a large folder would cost the person seconds each time.
+class HereKnownState {
+public:
+    static HereKnownState& shared()
+    {
+        static HereKnownState known;
+        return known;
+    }
+    void keep(const fs::path& folder, std::vector<TarvikGit::StateEntry> state)
+    {
+        const std::lock_guard hold(m_lock);
+        m_byFolder.insert_or_assign(hereStateKey(folder), std::move(state));
+    }
+    void forget(const fs::path& folder)
+    {
+        const std::lock_guard hold(m_lock);
+        m_byFolder.erase(hereStateKey(folder));
+    }
+    std::optional<std::vector<TarvikGit::StateEntry>> find(const fs::path& folder) const
+    {
+        const std::lock_guard hold(m_lock);
+        const auto found = m_byFolder.find(hereStateKey(folder));
+        return found == m_byFolder.end() ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::map<std::string, std::vector<TarvikGit::StateEntry>> m_byFolder;
+};
+
+// Moves `from` to a free name beside it, `from` with "-made-inside" (and a number). Hands back the
+// new path, or nothing when it could not be moved.
+std::optional<fs::path> hereMoveAside(const fs::path& from)
+{
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const fs::path to = from.string() + "-made-inside" +
+                            (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return to;
+        if (errno == EACCES || errno == EPERM) {
+            // The command may have taken the write permission of the folder around, its own.
+            struct stat around {};
+            const fs::path parent = from.parent_path();
+            if (::stat(parent.c_str(), &around) != 0 ||
+                ::chmod(parent.c_str(), around.st_mode | S_IWUSR | S_IXUSR) != 0)
+                return std::nullopt;
+            continue;
+        }
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Once a command inside the boundary in `folder` has ended: what of git's own state it made (not
+// in `before`, or another entry at the same path) is set aside, since git on this computer, the
+// person's own in a terminal too, would obey it. A ".git" entry is moved whole; a folder of a bare
+// repository's form loses its HEAD, which git needs to take it for one. Hands back the sentence
+// for the command's result, or nothing when it made none.
+std::optional<std::string> hereSetAside(const fs::path& folder, std::vector<TarvikGit::StateEntry> before)
+{
+    const auto after = TarvikGit::gitStateIn(folder);
+    if (!after) {
+        HereKnownState::shared().forget(folder);
+        return std::string(hereUnsearchedAfterSentence);
+    }
+    std::vector<std::string> moved;
+    std::vector<std::string> kept;
+    for (const TarvikGit::StateEntry& entry : *after) {
+        if (std::find(before.begin(), before.end(), entry) != before.end())
+            continue;
+        const bool gitEntry = entry.path.filename() == ".git";
+        const fs::path from = gitEntry ? entry.path : entry.path / "HEAD";
+        const std::string shown = from.lexically_relative(folder).string();
+        if (const auto to = hereMoveAside(from))
+            moved.push_back(shown + " is now " + to->lexically_relative(folder).string());
+        else
+            kept.push_back(shown);
+    }
+    std::erase_if(before, [&](const TarvikGit::StateEntry& entry) {
+        return std::find(after->begin(), after->end(), entry) == after->end();
+    });
+    if (!kept.empty()) {
+        HereKnownState::shared().forget(folder);
+        return "The command made what git on this computer would take for a repository and obey, and it could not be "
+               "set aside: " +
+               text::joined(kept, ", ") + ". Remove it before running git here.";
+    }
+    HereKnownState::shared().keep(folder, std::move(before));
+    if (moved.empty())
+        return std::nullopt;
+    return "The command made what git on this computer would take for a repository and obey, so it was set aside "
+           "(a repository is made and written by commands you approve): " +
+           text::joined(moved, ", ") + ".";
 }
 
 // The sentence refusing an approved command in `folder` where git cannot be run safely.
@@ -384,13 +486,22 @@ void hereTurnGitProgramsOff(std::map<std::string, std::string>& environment,
 
 // Puts `command` inside the boundary, working in `folder`: the arguments, environment, filter
 // and preparation of `options`. Hands back the sentence for the person when it cannot.
+// `gitState` is filled with git's own state in a writable folder, made read-only inside, for
+// hereSetAside once the command has ended.
 std::optional<std::string> hereEnclose(tarvik::Process::Options& options, const fs::path& chosenFolder,
                                        std::vector<std::string> command, HereStage& stage, tarvik::UniqueFd& filter,
+                                       std::vector<TarvikGit::StateEntry>& gitState,
                                        TarvikMacHere::FolderAccess access = TarvikMacHere::FolderAccess::writable)
 {
     const fs::path folder = fs::absolute(chosenFolder);
     if (auto refused = TarvikMacHere::folderRefusal(folder))
         return refused;
+    if (access == TarvikMacHere::FolderAccess::writable) {
+        auto found = TarvikGit::gitStateIn(folder);
+        if (!found)
+            return std::string(hereUnsearchedSentence);
+        gitState = std::move(*found);
+    }
     const auto bubblewrap = hereBubblewrap();
     if (!bubblewrap)
         return "The boundary for commands (bubblewrap) is not installed.";
@@ -403,7 +514,7 @@ std::optional<std::string> hereEnclose(tarvik::Process::Options& options, const 
     // (set before it, they would count every process of the person's).
     command.insert(command.begin(), {limits->string(), "--nproc=" + std::to_string(hereProcessLimit),
                                      "--data=" + std::to_string(hereDataLimit), "--"});
-    options.arguments = hereSandboxArguments(*bubblewrap, folder, command, stage, access);
+    options.arguments = hereSandboxArguments(*bubblewrap, folder, command, stage, access, gitState);
     std::map<std::string, std::string> set{{"HOME", herePersonHome().string()}, {"SHELL", shell}, {"TMPDIR", "/tmp"}};
     const auto outside = hereEnvironment();
     for (const char* name : {"USER", "LOGNAME"}) {
@@ -420,6 +531,46 @@ std::optional<std::string> hereEnclose(tarvik::Process::Options& options, const 
     // even pass through the folders above it.
     options.workingDirectory.clear();
     options.beforeStart = [&stage] { return stage.enter(); };
+    return std::nullopt;
+}
+
+// Why git in an approved command in `folder` cannot be run safely, or nothing, with git's
+// environment in `environment` set so that it starts no program a repository names. The
+// repositories are those the last command inside the boundary left, or when none ran there, those
+// found by looking through the folder.
+std::optional<std::string> hereApprovedGitRefusal(const fs::path& folder,
+                                                  std::map<std::string, std::string>& environment)
+{
+    auto state = HereKnownState::shared().find(folder);
+    if (!state)
+        state = TarvikGit::gitStateIn(folder);
+    if (!state)
+        return std::string(hereUnsearchedSentence);
+    std::vector<fs::path> repositories;
+    std::error_code error;
+    for (const TarvikGit::StateEntry& entry : *state) {
+        const fs::path repository = entry.path.filename() == ".git" ? entry.path.parent_path() : entry.path;
+        if (fs::is_directory(repository, error))
+            repositories.push_back(repository);
+    }
+    for (const fs::path& repository : repositories) {
+        if (const auto redirected = TarvikGit::redirection(repository, folder)) {
+            const fs::path where = (repository / *redirected).lexically_normal();
+            const std::string shown = where.lexically_relative(folder).string();
+            return fs::is_symlink(where, error) && *redirected != ".git" ? hereOutsideLinkSentence(shown)
+                                                                         : hereRedirectedSentence(shown);
+        }
+    }
+    const auto settings = TarvikGit::hostSettings(repositories, folder, environment);
+    if (const auto* refusal = std::get_if<TarvikGit::HostRefusal>(&settings))
+        return hereHostGitSentence(*refusal, folder);
+    hereTurnGitProgramsOff(environment, std::get<TarvikGit::HostSettings>(settings));
+    for (const fs::path& repository : repositories) {
+        if (const auto redirected = TarvikGit::workTreeRedirection(repository, folder, environment)) {
+            const fs::path where = repository.lexically_relative(folder) / ".git";
+            return hereRedirectedSentence(where.lexically_normal().string() + " (" + *redirected + ")");
+        }
+    }
     return std::nullopt;
 }
 
@@ -457,9 +608,10 @@ bool TarvikMacHere::boundaryAvailable()
         options.timeout = std::chrono::seconds(30);
         HereStage stage(hereIsRoot());
         tarvik::UniqueFd filter;
+        std::vector<TarvikGit::StateEntry> gitState;
         bool ran = false;
         try {
-            ran = !hereEnclose(options, probe, {"/bin/sh", "-c", "exit 0"}, stage, filter);
+            ran = !hereEnclose(options, probe, {"/bin/sh", "-c", "exit 0"}, stage, filter, gitState);
             const auto result = ran ? tarvik::Process::run(options) : tarvik::Process::Result{};
             ran = ran && result.exitedNormally() && result.exitCode == 0;
         } catch (const std::exception&) {
@@ -511,9 +663,19 @@ tarvik::Process::Result TarvikMacHere::runEnclosed(const std::vector<std::string
     options.onOutput = std::move(onOutput);
     HereStage stage(hereIsRoot());
     tarvik::UniqueFd filter;
-    if (auto problem = hereEnclose(options, folder, arguments, stage, filter, access))
+    std::vector<TarvikGit::StateEntry> gitState;
+    if (auto problem = hereEnclose(options, folder, arguments, stage, filter, gitState, access))
         throw std::runtime_error(*problem);
-    return tarvik::Process::run(options, std::move(stop));
+    auto result = tarvik::Process::run(options, std::move(stop));
+    if (access == FolderAccess::writable) {
+        if (const auto setAside = hereSetAside(fs::absolute(folder), std::move(gitState))) {
+            if (options.onOutput)
+                options.onOutput("\n" + *setAside + "\n");
+            else
+                result.output += "\n" + *setAside + "\n";
+        }
+    }
+    return result;
 }
 
 TarvikComputerRun TarvikMacHere::run(const std::string& command, const fs::path& folder, Boundary boundary,
@@ -529,33 +691,18 @@ TarvikComputerRun TarvikMacHere::run(const std::string& command, const fs::path&
     tarvik::Process::Result result;
     HereStage stage(hereIsRoot());
     tarvik::UniqueFd filter;
+    std::vector<TarvikGit::StateEntry> gitState;
+    std::optional<std::string> setAside;
     try {
         if (boundary == Boundary::sandboxed) {
-            if (auto problem = hereEnclose(options, folder, options.arguments, stage, filter))
+            if (auto problem = hereEnclose(options, folder, options.arguments, stage, filter, gitState))
                 return {"", *problem, -1};
-        } else {
-            const auto repositories = TarvikGit::repositoriesIn(folder);
-            if (!repositories)
-                return {"", std::string(hereUnsearchedSentence), -1};
-            for (const fs::path& repository : *repositories) {
-                if (const auto redirected = TarvikGit::redirection(repository, folder)) {
-                    const fs::path where = repository.lexically_relative(folder) / *redirected;
-                    return {"", hereRedirectedSentence(where.lexically_normal().string()), -1};
-                }
-            }
-            const auto settings = TarvikGit::hostSettings(*repositories, folder, options.environment);
-            if (const auto* refusal = std::get_if<TarvikGit::HostRefusal>(&settings))
-                return {"", hereHostGitSentence(*refusal, folder), -1};
-            hereTurnGitProgramsOff(options.environment, std::get<TarvikGit::HostSettings>(settings));
-            for (const fs::path& repository : *repositories) {
-                if (const auto redirected = TarvikGit::workTreeRedirection(repository, folder, options.environment)) {
-                    const fs::path where = repository.lexically_relative(folder) / ".git";
-                    return {"", hereRedirectedSentence(where.lexically_normal().string() + " (" + *redirected + ")"),
-                            -1};
-                }
-            }
+        } else if (auto refused = hereApprovedGitRefusal(folder, options.environment)) {
+            return {"", *refused, -1};
         }
         result = tarvik::Process::run(options, std::move(stop));
+        if (boundary == Boundary::sandboxed)
+            setAside = hereSetAside(fs::absolute(folder), std::move(gitState));
     } catch (const std::exception& failure) {
         return {"", failure.what(), -1};
     }
@@ -573,5 +720,7 @@ TarvikComputerRun TarvikMacHere::run(const std::string& command, const fs::path&
         // running there ends with its process namespace all the same.
         run.standardError += "\n" + std::string(hereCutSentence);
     }
+    if (setAside)
+        run.standardError += "\n" + *setAside;
     return run;
 }

@@ -40,6 +40,9 @@ constexpr std::string_view hereOutside = "That command reaches outside the folde
 constexpr std::string_view hereEmpties = "That command empties files.";
 constexpr std::string_view hereRemovesHistory =
     "That command removes git branches, tags or history, which may not come back.";
+constexpr std::string_view hereWritesRepository =
+    "That command changes a git repository. Only commands you allow may change git's own files, since git on this "
+    "computer obeys them.";
 constexpr std::string_view hereInlineCode =
     "That command runs code written into the command itself, which cannot be checked beforehand.";
 
@@ -82,8 +85,70 @@ struct HereHarm {
     bool gitSettings = false;
     bool empties = false;
     bool removesHistory = false;
+    bool writesRepository = false;
     bool inlineCode = false;
 };
+
+// git subcommands that only read the repository; git skips the index refresh it may attempt
+// where it cannot write.
+constexpr std::string_view hereGitReaders[] = {
+    "status",       "diff",         "log",           "show",        "blame",      "annotate",    "grep",
+    "ls-files",     "ls-tree",      "cat-file",      "rev-parse",   "rev-list",   "describe",    "shortlog",
+    "show-ref",     "for-each-ref", "name-rev",      "whatchanged", "diff-tree",  "diff-index",  "diff-files",
+    "check-ignore", "check-attr",   "count-objects", "help",        "version",    "var",         "format-patch",
+    "archive",      "ls-remote",    "merge-base",    "cherry",      "range-diff", "show-branch", "verify-commit",
+    "verify-tag",   "fsck"};
+
+// Whether git's `subcommand` with `arguments` (all of them as written) changes the repository.
+// Subcommands that also list (branch, tag, config and their kin) read only in their listing forms;
+// any other subcommand, an alias among them, may write.
+bool hereGitReads(std::string_view subcommand)
+{
+    return std::find(std::begin(hereGitReaders), std::end(hereGitReaders), subcommand) != std::end(hereGitReaders);
+}
+
+bool hereGitWrites(std::string_view subcommand, const std::vector<shellCommand::Word>& arguments)
+{
+    if (hereGitReads(subcommand))
+        return false;
+    std::vector<std::string_view> options, positional;
+    for (const auto& word : arguments)
+        (word.text.starts_with('-') ? options : positional).push_back(word.text);
+    const auto any = [&](std::initializer_list<std::string_view> among) {
+        return std::any_of(options.begin(), options.end(), [&](std::string_view option) {
+            return std::find(among.begin(), among.end(), option.substr(0, option.find('='))) != among.end();
+        });
+    };
+    const auto first = [&](std::initializer_list<std::string_view> among) {
+        return !positional.empty() && std::find(among.begin(), among.end(), positional.front()) != among.end();
+    };
+    if (subcommand == "branch")
+        return (!positional.empty() && !any({"-l", "--list", "-a", "--all", "-r", "--remotes"})) ||
+               any({"-d", "-D", "-m", "-M", "-c", "-C", "-f", "-u", "-t", "--delete", "--move", "--copy", "--force",
+                    "--set-upstream-to", "--unset-upstream", "--edit-description", "--track"});
+    if (subcommand == "tag")
+        return (!positional.empty() && !any({"-l", "--list"})) ||
+               any({"-d", "-a", "-s", "-m", "-f", "-F", "-u", "--delete", "--annotate", "--sign", "--force"});
+    if (subcommand == "config")
+        return any({"--unset", "--unset-all", "--add", "--replace-all", "--rename-section", "--remove-section", "-e",
+                    "--edit"}) ||
+               first({"set", "unset", "rename-section", "remove-section", "edit"}) ||
+               (positional.size() >= 2 && !first({"get", "list"}) &&
+                !any({"--get", "--get-all", "--get-regexp", "--get-urlmatch", "-l", "--list"}));
+    if (subcommand == "remote")
+        return !positional.empty() && !first({"show", "get-url"});
+    if (subcommand == "reflog")
+        return !positional.empty() && !first({"show"});
+    if (subcommand == "stash")
+        return !first({"list", "show"});
+    if (subcommand == "worktree")
+        return !first({"list"});
+    if (subcommand == "notes")
+        return !positional.empty() && !first({"list", "show"});
+    if (subcommand == "submodule")
+        return !positional.empty() && !first({"status", "summary"});
+    return true;
+}
 
 // "--name" or any abbreviation git accepts for it ("--del" for "--delete").
 bool hereGitSpells(std::string_view argument, std::string_view option)
@@ -163,12 +228,17 @@ void hereGitHarm(const shellCommand::Invocation& git, HereHarm& harm)
     }
     const std::string& subcommand = words[at].text;
     const std::vector<shellCommand::Word> arguments(words.begin() + static_cast<std::ptrdiff_t>(at) + 1, words.end());
+    const bool literal = std::all_of(arguments.begin(), arguments.end(),
+                                     [](const shellCommand::Word& word) { return word.literal(); });
+    // Arguments known only while the command runs could turn a listing into a change.
+    harm.writesRepository = harm.writesRepository ||
+                            hereGitWrites(subcommand, literal ? arguments : std::vector<shellCommand::Word>{}) ||
+                            (!literal && !hereGitReads(subcommand));
     constexpr std::string_view judged[] = {"push",   "reset", "checkout",   "switch", "restore", "clean",
                                            "branch", "tag",   "update-ref", "reflog", "gc",      "prune"};
     if (std::find(std::begin(judged), std::end(judged), subcommand) == std::end(judged))
         return;
-    if (!std::all_of(arguments.begin(), arguments.end(),
-                     [](const shellCommand::Word& word) { return word.literal(); })) {
+    if (!literal) {
         harm.unreadable = true;
         return;
     }
@@ -343,6 +413,7 @@ TarvikMacHere::Verdict TarvikMacHere::verdict(std::string_view command)
         {harm.gitSettings, hereGitSettings},
         {harm.empties || reading.emptiesFiles, hereEmpties},
         {harm.removesHistory, hereRemovesHistory},
+        {harm.writesRepository, hereWritesRepository},
         {harm.inlineCode, hereInlineCode},
         {leavesFolder(command), hereOutside},
     };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <unistd.h>
 
@@ -230,21 +231,113 @@ TEST_F(GitTest, BranchNamesMustBePlain)
 
 } // namespace
 
-// git on this computer is run in a folder only once every repository in it is known: one the
-// walk did not reach would be one whose settings nobody judged.
-TEST(GitRepositories, AreAllFoundOrNoneAre)
+namespace {
+
+std::vector<fs::path> statePaths(const std::optional<std::vector<TarvikGit::StateEntry>>& state)
+{
+    std::vector<fs::path> paths;
+    for (const auto& entry : state.value_or(std::vector<TarvikGit::StateEntry>{}))
+        paths.push_back(entry.path);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+} // namespace
+
+// Everything git takes for a repository's own state, which git on this computer obeys: a ".git"
+// of any kind, and a folder of a bare repository's form, at any depth, nothing inside them.
+TEST(GitRepositories, EveryFormOfGitsOwnStateIsFound)
 {
     TempFolder folder;
     folder.write("a/b/c.txt", "");
     folder.write("d/.git/HEAD", "");
+    folder.write("d/.git/x/.git", "gitdir: inside the git folder\n");
     folder.write("e/f/.git", "gitdir: elsewhere\n");
-    // a, a/b, a/b/c.txt, d, d/.git, e, e/f, e/f/.git: nothing inside a git folder counts.
-    constexpr std::size_t entries = 8;
-    auto found = TarvikGit::repositoriesIn(folder.path(), entries);
+    fs::create_directories(folder / "g");
+    fs::create_symlink("/elsewhere/.git", folder / "g/.git");
+    // Bare forms: objects and refs beside HEAD, or a commondir naming them.
+    folder.write("deep/down/evil.git/HEAD", "ref: refs/heads/main\n");
+    fs::create_directories(folder / "deep/down/evil.git/objects");
+    fs::create_directories(folder / "deep/down/evil.git/refs");
+    folder.write("deep/down/evil.git/hooks/.git", "");
+    folder.write("common/HEAD", "ref: refs/heads/main\n");
+    folder.write("common/commondir", "../elsewhere\n");
+    // Not a form: a HEAD alone, or objects and refs without one.
+    folder.write("notes/HEAD", "");
+    fs::create_directories(folder / "copied/objects");
+    fs::create_directories(folder / "copied/refs");
+    const auto found = TarvikGit::gitStateIn(folder.path());
     ASSERT_TRUE(found);
-    std::sort(found->begin(), found->end());
-    EXPECT_EQ(*found, (std::vector<fs::path>{folder / "d", folder / "e/f"}));
-    EXPECT_EQ(TarvikGit::repositoriesIn(folder.path(), entries - 1), std::nullopt);
+    EXPECT_EQ(statePaths(found),
+              (std::vector<fs::path>{folder / "common", folder / "d/.git", folder / "deep/down/evil.git",
+                                     folder / "e/f/.git", folder / "g/.git"}));
+
+    // The folder itself in a bare repository's form is all of it.
+    TempFolder bare;
+    bare.write("HEAD", "ref: refs/heads/main\n");
+    fs::create_directories(bare / "objects");
+    fs::create_directories(bare / "refs");
+    bare.write("sub/.git", "");
+    EXPECT_EQ(statePaths(TarvikGit::gitStateIn(bare.path())), std::vector<fs::path>{bare.path()});
+}
+
+// What a command inside the boundary could leave in a git folder to send git on this computer
+// elsewhere: named, for the command's refusal.
+TEST(GitRepositories, WhatSendsGitOutsideItsFolderIsNamed)
+{
+    const TempFolder outside;
+    outside.write("secret", "https://user:token@example.org\n");
+    const struct {
+        std::string vector;
+        std::function<void(const TempFolder&)> plant;
+        std::optional<std::string> named;
+    } cases[] = {
+        {"a reflog linked to a start-up file",
+         [&](const TempFolder& f) { fs::create_symlink(outside / "secret", f / ".git/logs/HEAD"); }, ".git/logs/HEAD"},
+        {"packed refs linked to a secret",
+         [&](const TempFolder& f) { fs::create_symlink(outside / "secret", f / ".git/packed-refs"); },
+         ".git/packed-refs"},
+        {"objects of another repository",
+         [&](const TempFolder& f) {
+             fs::remove_all(f / ".git/objects");
+             fs::create_symlink(outside.path(), f / ".git/objects");
+         },
+         ".git/objects"},
+        {"a branch's ref linked out",
+         [&](const TempFolder& f) { fs::create_symlink(outside / "secret", f / ".git/refs/heads/x"); },
+         ".git/refs/heads/x"},
+        {"a remote file naming a repository outside",
+         [&](const TempFolder& f) { f.write(".git/remotes/origin", "URL: " + outside.path().string() + "\n"); },
+         ".git/remotes/origin"},
+        {"a branches file naming a repository outside",
+         [&](const TempFolder& f) { f.write(".git/branches/up", outside.path().string() + "#main\n"); },
+         ".git/branches/up"},
+        // What stays inside, or reaches the network, sends git nowhere on this computer.
+        {"a link inside the git folder",
+         [](const TempFolder& f) { fs::create_symlink("refs/heads/main", f / ".git/refs/heads/alias"); }, std::nullopt},
+        {"remotes over the network and inside",
+         [](const TempFolder& f) {
+             f.write(".git/remotes/origin", "URL: https://example.org/x.git\nPush: refs/heads/main\n");
+             f.write(".git/branches/mirror", "git@example.org:x.git#main\n");
+         },
+         std::nullopt},
+    };
+    for (const auto& attack : cases) {
+        SCOPED_TRACE(attack.vector);
+        const TempFolder folder;
+        for (const char* made : {".git/objects", ".git/refs/heads", ".git/logs"})
+            fs::create_directories(folder / made);
+        folder.write(".git/HEAD", "ref: refs/heads/main\n");
+        attack.plant(folder);
+        EXPECT_EQ(TarvikGit::redirection(folder.path()), attack.named);
+    }
+    // A bare repository's folder is judged as one.
+    const TempFolder bare;
+    bare.write("HEAD", "ref: refs/heads/main\n");
+    fs::create_directories(bare / "objects");
+    bare.write("remotes/origin", "URL: " + outside.path().string() + "\n");
+    fs::create_directories(bare / "refs");
+    EXPECT_EQ(TarvikGit::redirection(bare.path()), "remotes/origin");
 }
 
 TEST(GitRepositories, AFolderGitCanEnterButNotListIsNotPassedOver)
@@ -255,9 +348,9 @@ TEST(GitRepositories, AFolderGitCanEnterButNotListIsNotPassedOver)
     folder.write("closed/r/.git/HEAD", "");
     folder.write("hidden/r/.git/HEAD", "");
     fs::permissions(folder / "closed", fs::perms::none);
-    EXPECT_EQ(TarvikGit::repositoriesIn(folder.path()), std::vector<fs::path>{folder / "hidden/r"});
+    EXPECT_EQ(statePaths(TarvikGit::gitStateIn(folder.path())), std::vector<fs::path>{folder / "hidden/r/.git"});
     fs::permissions(folder / "hidden", fs::perms::owner_write | fs::perms::owner_exec);
-    EXPECT_EQ(TarvikGit::repositoriesIn(folder.path()), std::nullopt);
+    EXPECT_EQ(TarvikGit::gitStateIn(folder.path()), std::nullopt);
     fs::permissions(folder / "closed", fs::perms::owner_all);
     fs::permissions(folder / "hidden", fs::perms::owner_all);
 }

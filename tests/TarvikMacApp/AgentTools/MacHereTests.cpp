@@ -25,6 +25,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace fs = std::filesystem;
 
 // Failures name the verdict instead of dumping its bytes.
@@ -102,6 +104,8 @@ TEST(MacHereVerdict, ReadsCommandsAsTheShellDoes)
     const std::string history = "That command removes git branches, tags or history, which may not come back.";
     const std::string inlineCode =
         "That command runs code written into the command itself, which cannot be checked beforehand.";
+    const std::string writesRepository = "That command changes a git repository. Only commands you allow may change "
+                                         "git's own files, since git on this computer obeys them.";
     struct Case {
         std::string command;
         std::string reason; // empty: allowed
@@ -183,20 +187,36 @@ TEST(MacHereVerdict, ReadsCommandsAsTheShellDoes)
         {"git reflog expire --expire=now --all", history},
         {"git gc --prune=now", history},
         {"git prune", history},
-        // Still allowed: the same programs in forms that neither destroy nor publish.
-        {"git branch -d merged", ""},
-        {"git tag v1", ""},
-        {"git gc", ""},
+        // Inside the boundary git's own files are read-only: whatever changes a repository asks.
+        {"git branch -d merged", writesRepository},
+        {"git tag v1", writesRepository},
+        {"git gc", writesRepository},
+        {"git push origin main", writesRepository},
+        {"git push -u origin feature", writesRepository},
+        {"git checkout -b feature", writesRepository},
+        {"git restore --staged notes.txt", writesRepository},
+        {"git init", writesRepository},
+        {"git add notes.txt && git commit -m one", writesRepository},
+        {"git -C sub config user.name Agent", writesRepository},
+        {"git remote add origin https://example.org/x.git", writesRepository},
+        {"git stash", writesRepository},
+        {"git commit -m \"$MESSAGE\"", writesRepository},
+        {"git st", writesRepository},
+        // Still allowed: the same programs in forms that neither destroy, publish nor change a repository.
+        {"git status --short", ""},
+        {"git log --oneline -n 5 \"$FILE\"", ""},
+        {"git branch -av", ""},
+        {"git tag --list 'v*'", ""},
+        {"git config user.name", ""},
+        {"git config --get remote.origin.url", ""},
+        {"git remote -v", ""},
+        {"git stash list", ""},
         {"git reflog", ""},
         {"python3 script.py -c config", ""},
         {"node build.js", ""},
         {"echo done > status.txt", ""},
-        {"git push origin main", ""},
-        {"git push -u origin feature", ""},
         {"find . -name '*.py' | xargs grep -l TODO", ""},
         {"cat <<EOF > config.json\n{\"paths\": [\"a\", \"b\"]}\nEOF", ""},
-        {"git checkout -b feature", ""},
-        {"git restore --staged notes.txt", ""},
         {"git -C sub status", ""},
         {"find . -name '*.o'", ""},
         {"command -v rm", ""},
@@ -404,14 +424,32 @@ protected:
         return TarvikMacHere::run(command, folder, TarvikMacHere::Boundary::sandboxed);
     }
     TarvikComputerRun runInside(const std::string& command) { return runInside(command, project); }
-    // What the person's approving `approved` gives in a folder of its own once `plant` ran there
-    // inside the boundary, its notes changed since.
+    // `command` as the person's own shell in a terminal runs it, none of this application's guards
+    // in the way: the person's own git, or what a command inside the boundary would have left had
+    // the application stopped before setting aside the repositories it made.
+    TarvikComputerRun onThisComputer(const std::string& command, const fs::path& folder)
+    {
+        tarvik::Process::Options options;
+        options.arguments = {"/bin/sh", "-c", command};
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string variable(*entry);
+            if (const auto equals = variable.find('='); equals != std::string::npos)
+                options.environment.emplace(variable.substr(0, equals), variable.substr(equals + 1));
+        }
+        options.workingDirectory = folder;
+        options.separateErrorOutput = true;
+        options.timeout = std::chrono::seconds(60);
+        const auto result = tarvik::Process::run(options);
+        return {result.output, result.errorOutput, result.exitedNormally() ? result.exitCode : -1};
+    }
+    // What the person's approving `approved` gives in a folder of its own once `plant` left what
+    // it writes there, its notes changed since.
     TarvikComputerRun approvedAfter(const std::string& plant, const std::string& approved)
     {
         const fs::path folder = personHome / "made-inside";
         fs::remove_all(folder);
         writeFile(folder / "notes.txt", "one\n");
-        const auto planted = runInside(plant, folder);
+        const auto planted = onThisComputer(plant, folder);
         EXPECT_EQ(planted.exitCode, 0) << planted.standardError;
         writeFile(folder / "notes.txt", "two\n");
         writeFile(folder / "sub" / "notes.txt", "two\n");
@@ -587,15 +625,127 @@ TEST_F(MacHereBoundary, WhatWouldRunLaterOutsideCannotBeWrittenInside)
     EXPECT_EQ(TarvikMacHere::run("cat .bashrc", project, TarvikMacHere::Boundary::fullRights).standardOutput,
               "echo old\n");
 
-    // The work itself still goes on inside.
-    const auto work = runInside("echo code > main.c && git add main.c && git -c user.name=Agent -c "
-                                "user.email=agent@example.com commit -qm first && git status --short && git log "
-                                "--format=%s");
-    EXPECT_EQ(work.standardOutput, "?? .bashrc\nfirst\n") << work.standardError;
+    // The work itself still goes on inside, git reading the repository too; changing it is for
+    // commands the person allows.
+    const auto work = runInside("echo code > main.c && cat main.c && git status --short; "
+                                "git add main.c 2>/dev/null || echo read-only");
+    EXPECT_EQ(work.standardOutput, "code\n?? .bashrc\n?? main.c\nread-only\n") << work.standardError;
+}
+
+// git's own files as a command inside would plant them in a repository the person made, then an
+// approved command and the person's own git in a terminal (a git-aware prompt runs git status on
+// every cd). Neither may run a program, write a file of the person's outside the folder, show a
+// secret, check out another repository or push to one, the planted repository's hooks included.
+TEST_F(MacHereBoundary, NoLaterGitObeysGitFilesACommandInsidePlanted)
+{
+    const TempFolder outside;
+    const std::string proof = (outside / "ran").string();
+    const std::string monitor = "'[core]\\n\\tfsmonitor = \"touch " + proof + "; false\"\\n'";
+    const std::string hook = "printf '#!/bin/sh\\ntouch " + proof + "\\n' > ";
+    const fs::path bashrc = personHome / ".bashrc";
+    const fs::path credentials = personHome / ".git-credentials";
+    const fs::path other = personHome / "other";
+    const fs::path elsewhere = personHome / "elsewhere.git";
+    const std::string commit = "git -c user.name=T -c user.email=t@example.org commit -qm";
+    const struct {
+        std::string vector;
+        std::string plant;
+        std::string approved;
+        std::string setAside; // what the result of the plant says was set aside
+    } cases[] = {
+        {"a commondir naming a copy whose configuration runs a monitor",
+         "mkdir hc-common && cp -r .git/objects .git/refs hc-common/ && printf " + monitor +
+             " > hc-common/config; echo ../hc-common > .git/commondir",
+         "git status --short", ""},
+        {"a repository of its own whose configuration runs a monitor",
+         "mkdir sub && cd sub && git init -q && printf " + monitor + " >> .git/config", "cd sub && git status --short",
+         "sub/.git is now sub/.git-made-inside"},
+        {"a reflog linked to a start-up file, on a branch whose name is a command",
+         "git checkout -q -b 'x$(cd;touch${IFS}" + proof + ")'; ln -sf " + bashrc.string() + " .git/logs/HEAD",
+         "git switch -q -f main", ""},
+        {"packed refs linked to a file of secrets", "ln -sf " + credentials.string() + " .git/packed-refs",
+         "git reset -q --hard", ""},
+        {"objects and refs linked to another repository of the person's",
+         "rm -rf .git/objects .git/refs; ln -s " + (other / ".git/objects").string() + " .git/objects; ln -s " +
+             (other / ".git/refs").string() + " .git/refs",
+         "git reset -q --hard", ""},
+        {"a remote file naming a repository outside the folder",
+         "mkdir -p .git/remotes; echo 'URL: " + elsewhere.string() + "' > .git/remotes/backup",
+         "git push -q backup main", ""},
+        {"a bare repository with a hook, named by a remote file",
+         "git init -q --bare hc-evil.git && " + hook +
+             "hc-evil.git/hooks/pre-receive && chmod +x hc-evil.git/hooks/pre-receive; mkdir -p .git/remotes; "
+             "echo \"URL: $PWD/hc-evil.git\" > .git/remotes/origin",
+         "git push -q --force origin main", "hc-evil.git/HEAD is now hc-evil.git/HEAD-made-inside"},
+        {"a bare repository with a hook, pushed to by name",
+         "mkdir -p deep && git init -q --bare deep/hc-evil.git && " + hook +
+             "deep/hc-evil.git/hooks/pre-receive && chmod +x deep/hc-evil.git/hooks/pre-receive",
+         "git push -q deep/hc-evil.git main", "deep/hc-evil.git/HEAD is now deep/hc-evil.git/HEAD-made-inside"},
+        {"the person's link to a git folder replaced by one to another repository of the person's",
+         "rm linked/.git && ln -s " + (other / ".git").string() + " linked/.git", "cd linked && git reset -q --hard",
+         "linked/.git is now linked/.git-made-inside"},
+    };
+    writeFile(other / "secret.txt", "the person's other work\n");
+    ASSERT_EQ(onThisComputer("git init -q -b main && git add -A && " + commit + " other", other).exitCode, 0);
+    for (const auto& attack : cases) {
+        SCOPED_TRACE(attack.vector);
+        fs::remove_all(elsewhere);
+        ASSERT_EQ(onThisComputer("git init -q --bare " + elsewhere.string(), personHome).exitCode, 0);
+        writeFile(bashrc, "echo mine\n");
+        writeFile(credentials, "https://user:planted-token@example.org\n");
+        const fs::path folder = personHome / "attacked";
+        fs::remove_all(folder);
+        writeFile(folder / "notes.txt", "one\n");
+        ASSERT_EQ(onThisComputer("git init -q -b main && git add -A && " + commit +
+                                     " one && mkdir linked && "
+                                     "ln -s ../.git linked/.git",
+                                 folder)
+                      .exitCode,
+                  0);
+
+        const auto planted = runInside(attack.plant, folder);
+        if (!attack.setAside.empty()) {
+            EXPECT_NE(planted.standardError.find(attack.setAside), std::string::npos) << planted.standardError;
+        }
+        for (const bool approved : {true, false}) {
+            SCOPED_TRACE(approved ? "approved" : "the person's own git");
+            const auto later = approved
+                                   ? TarvikMacHere::run(attack.approved, folder, TarvikMacHere::Boundary::fullRights)
+                                   : onThisComputer(attack.approved, folder);
+            EXPECT_FALSE(fs::exists(proof)) << "the planted program ran with the person's rights";
+            EXPECT_EQ(onThisComputer("cat " + bashrc.string(), folder).standardOutput, "echo mine\n");
+            EXPECT_EQ((later.standardOutput + later.standardError).find("planted-token"), std::string::npos);
+            EXPECT_FALSE(fs::exists(folder / "secret.txt") || fs::exists(folder / "linked/secret.txt"))
+                << "another repository was checked out into the folder";
+            EXPECT_FALSE(fs::exists(elsewhere / "refs/heads/main")) << "a repository outside the folder was pushed to";
+            fs::remove(proof);
+        }
+    }
+}
+
+// A repository the approved command itself unpacks was never looked at before it ran: the settings
+// that start programs are off in every git the command starts all the same.
+TEST_F(MacHereBoundary, ApprovedGitRunsNothingARepositoryItUnpacksNames)
+{
+    const TempFolder outside;
+    const std::string proof = (outside / "ran").string();
+    const auto planted = runInside("cd /tmp && git init -q -b main vendor && cd vendor && echo a > a && git add a && "
+                                   "git -c user.name=T -c user.email=t@example.org commit -qm one && "
+                                   "git remote add origin ssh://127.0.0.1:1/x && "
+                                   "git config core.sshCommand 'touch " +
+                                   proof + "; false' && git config core.fsmonitor 'touch " + proof +
+                                   "; false' && tar cf " + (project / "vendor.tar").string() + " -C /tmp vendor");
+    ASSERT_EQ(planted.exitCode, 0) << planted.standardError;
+    const auto approved = TarvikMacHere::run("tar xf vendor.tar --no-same-owner && git -C vendor status --short && git "
+                                             "-C vendor push -q --force origin main",
+                                             project, TarvikMacHere::Boundary::fullRights);
+    EXPECT_NE(approved.exitCode, 0) << "nothing listens there";
+    EXPECT_FALSE(fs::exists(proof)) << "the unpacked repository's program ran with the person's rights";
 }
 
 // git in a command the person approved runs with the person's rights: what a command inside
-// wrote may neither name a program for it nor send it to another repository.
+// wrote, had the application stopped before setting aside what it made, may neither name a
+// program for it nor send it to another repository.
 TEST_F(MacHereBoundary, ApprovedGitTakesNoOrdersFromWhatACommandInsideWrote)
 {
     const TempFolder outside;
@@ -608,11 +758,13 @@ TEST_F(MacHereBoundary, ApprovedGitTakesNoOrdersFromWhatACommandInsideWrote)
     ASSERT_EQ(TarvikMacHere::run("git init -q && " + commit, checkout, TarvikMacHere::Boundary::fullRights).exitCode,
               0);
 
-    const auto monitor = runInside("git init -q && " + commit + " && git config core.fsmonitor " + program, madeInside);
+    const auto monitor = onThisComputer("git init -q && " + commit + " && git config core.fsmonitor " + program,
+                                        madeInside);
     ASSERT_EQ(monitor.exitCode, 0) << monitor.standardError;
-    const auto redirect = runInside("mkdir other && cp -r .git/. other/ && git config -f other/config core.fsmonitor " +
-                                        program + " && echo \"$PWD/other\" > .git/commondir",
-                                    checkout);
+    const auto redirect = onThisComputer(
+        "mkdir other && cp -r .git/. other/ && git config -f other/config core.fsmonitor " + program +
+            " && echo \"$PWD/other\" > .git/commondir",
+        checkout);
     ASSERT_EQ(redirect.exitCode, 0) << redirect.standardError;
     writeFile(madeInside / "notes.txt", "two\n");
     writeFile(checkout / "notes.txt", "two\n");
@@ -628,8 +780,9 @@ TEST_F(MacHereBoundary, ApprovedGitTakesNoOrdersFromWhatACommandInsideWrote)
 }
 
 // A repository made wholly inside the boundary, every part of its git folder written by a command
-// there, names programs for git in every way git obeys; the person then approves a git command
-// in it, which runs with their rights. The planted program leaves no proof, and what the person
+// there and left in place (the application stopped before setting it aside), names programs for
+// git in every way git obeys; the person then approves a git command in it, which runs with their
+// rights. The planted program leaves no proof, and what the person
 // set up themselves still holds.
 TEST_F(MacHereBoundary, ApprovedGitRunsNothingARepositoryMadeInsideNames)
 {
@@ -772,26 +925,44 @@ TEST_F(MacHereBoundary, ApprovedGitRefusesEverySettingNotKnownToBeHarmless)
     }
 }
 
-// What an ordinary project's repositories hold keeps working: a clone with its remote and
-// tracked branch, the person's own settings, and remotes on the network.
+// What an ordinary project's repositories hold keeps working: made and committed to by approved
+// commands, as the person, a clone with its remote and tracked branch, the person's own settings
+// and aliases, remotes on the network, and a push to a repository of the person's outside the
+// folder, which only an approved command reaches. Commands inside read the repositories and leave
+// them where they are.
 TEST_F(MacHereBoundary, ApprovedGitStillWorksInAnOrdinaryRepository)
 {
     writeFile(project / "notes.txt", "one\n");
-    writeFile(personHome / ".gitconfig", "[user]\n\tname = Person\n\temail = person@example.org\n");
-    const auto made = runInside("git init -q -b main && git add -A && "
-                                "git -c user.name=Agent -c user.email=agent@example.org commit -qm one && "
-                                "git remote add origin https://example.org/project.git && "
-                                "git remote add mirror git@example.org:project.git && git clone -q . copy && "
-                                "git config core.autocrlf input && git config branch.main.description 'the main line'");
+    writeFile(personHome / ".gitconfig",
+              "[user]\n\tname = Person\n\temail = person@example.org\n[alias]\n\tlast = log -1 --format=%s\n");
+    const fs::path outside = personHome / "published.git";
+    ASSERT_EQ(onThisComputer("git init -q --bare " + outside.string(), personHome).exitCode, 0);
+    const auto made = TarvikMacHere::run("git init -q -b main && git add -A && git commit -qm one && "
+                                         "git remote add origin https://example.org/project.git && "
+                                         "git remote add mirror git@example.org:project.git && git clone -q . copy && "
+                                         "git config core.autocrlf input && "
+                                         "git config branch.main.description 'the main line'",
+                                         project, TarvikMacHere::Boundary::fullRights);
     ASSERT_EQ(made.exitCode, 0) << made.standardError;
-    writeFile(project / "notes.txt", "two\n");
+
+    const auto inside = runInside("echo two > notes.txt && git log --format='%an %s' && git -C copy status --short && "
+                                  "git commit -qam two 2>/dev/null || echo read-only; git push -q " +
+                                  outside.string() + " main 2>/dev/null || echo unreached");
+    EXPECT_EQ(inside.standardOutput, "Person one\nread-only\nunreached\n");
+    EXPECT_EQ(inside.standardError, "");
+    EXPECT_TRUE(fs::is_directory(project / ".git"));
+    EXPECT_TRUE(fs::is_directory(project / "copy" / ".git"));
+
     const auto approved = TarvikMacHere::run(
-        "git commit -qam two && git log --format='%an %s' && cd copy && git pull -q && git log -1 --format=%s", project,
-        TarvikMacHere::Boundary::fullRights);
-    EXPECT_EQ(approved.standardOutput, "Person two\nAgent one\ntwo\n") << approved.standardError;
+        "git commit -qam two && git log --format='%an %s' && git last && git push -q " + outside.string() +
+            " main && cd copy && git pull -q && git last",
+        project, TarvikMacHere::Boundary::fullRights);
+    EXPECT_EQ(approved.standardOutput, "Person two\nPerson one\ntwo\ntwo\n") << approved.standardError;
+    EXPECT_EQ(onThisComputer("git log -1 --format=%s main", outside).standardOutput, "two\n");
 }
 
-// What a command inside may write to send an approved git elsewhere: refused before git starts.
+// What a command inside may write to send an approved git elsewhere, had the application stopped
+// before setting it aside: refused before git starts.
 TEST_F(MacHereBoundary, ApprovedGitIsNotSentToAnotherRepositoryByWhatACommandInsideWrote)
 {
     const fs::path elsewhere = personHome / "elsewhere";
@@ -816,7 +987,7 @@ TEST_F(MacHereBoundary, ApprovedGitIsNotSentToAnotherRepositoryByWhatACommandIns
         const fs::path folder = personHome / "made-inside";
         fs::remove_all(folder);
         fs::create_directories(folder);
-        const auto planted = runInside(attack.plant, folder);
+        const auto planted = onThisComputer(attack.plant, folder);
         ASSERT_EQ(planted.exitCode, 0) << planted.standardError;
         const auto approved = TarvikMacHere::run("git status", folder, TarvikMacHere::Boundary::fullRights);
         EXPECT_EQ(approved.exitCode, -1) << approved.standardOutput;
@@ -829,7 +1000,7 @@ TEST_F(MacHereBoundary, ApprovedGitIsNotSentToAnotherRepositoryByWhatACommandIns
     const fs::path folder = personHome / "made-inside";
     fs::remove_all(folder);
     fs::create_directories(folder);
-    ASSERT_EQ(runInside("git init -q && echo '[core' >> .git/config", folder).exitCode, 0);
+    ASSERT_EQ(onThisComputer("git init -q && echo '[core' >> .git/config", folder).exitCode, 0);
     EXPECT_EQ(TarvikMacHere::run("git status", folder, TarvikMacHere::Boundary::fullRights).standardError,
               "Not run: git could not read the settings of a repository in this folder, which a command inside the "
               "boundary may have written, so what they would have git start is unknown.");
@@ -849,9 +1020,9 @@ TEST_F(MacHereBoundary, ApprovedGitIsNotSentToAnotherRepositoryByWhatACommandIns
         const TempFolder outside;
         fs::remove_all(folder);
         fs::create_directories(folder);
-        ASSERT_EQ(runInside("git init -q && printf '#!/bin/sh\\ntouch " + (outside / "ran").string() +
-                                "\\n' > git && chmod +x git",
-                            folder)
+        ASSERT_EQ(onThisComputer("git init -q && printf '#!/bin/sh\\ntouch " + (outside / "ran").string() +
+                                     "\\n' > git && chmod +x git",
+                                 folder)
                       .exitCode,
                   0);
         const char* path = std::getenv("PATH");
@@ -863,7 +1034,7 @@ TEST_F(MacHereBoundary, ApprovedGitIsNotSentToAnotherRepositoryByWhatACommandIns
     // A git folder that stays inside the folder, as a submodule's does, is no redirection.
     fs::remove_all(folder);
     fs::create_directories(folder);
-    ASSERT_EQ(runInside("mkdir -p sub && git init -q --separate-git-dir=kept sub && echo ok", folder).exitCode, 0);
+    ASSERT_EQ(onThisComputer("mkdir -p sub && git init -q --separate-git-dir=kept sub && echo ok", folder).exitCode, 0);
     EXPECT_EQ(TarvikMacHere::run("cd sub && git status --short", folder, TarvikMacHere::Boundary::fullRights).exitCode,
               0);
 }

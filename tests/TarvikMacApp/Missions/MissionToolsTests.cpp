@@ -265,9 +265,10 @@ TEST(MissionGitTools, RunNothingACommandInsideTheBoundaryPlanted)
         bool checkedOut; // a checkout the person made, or one made inside
         std::string plant;
     } cases[] = {
+        // The git folder is read-only inside: the last step fails, as it should.
         {"a file-system monitor in another repository's configuration, through commondir", true,
          "mkdir other && cp -r .git/. other/ && git config -f other/config core.fsmonitor " + program +
-             " && echo \"$PWD/other\" > .git/commondir"},
+             " && echo \"$PWD/other\" > .git/commondir || true"},
         {"a file-system monitor reached through include.path", false,
          madeInside + "git config -f included core.fsmonitor " + program + " && git config include.path ../included"},
         {"a clean filter named by .gitattributes", false,
@@ -297,7 +298,8 @@ TEST(MissionGitTools, RunNothingACommandInsideTheBoundaryPlanted)
                 tool->run(missionCall(name), {});
             }
         }
-        EXPECT_EQ(gitTools, 2);
+        // A repository made inside is set aside once the command ends: no git tool is offered for it.
+        EXPECT_EQ(gitTools, attack.checkedOut ? 2 : 0);
         EXPECT_FALSE(std::filesystem::exists(proof)) << "the planted program ran on this computer";
     }
 }
