@@ -13,6 +13,97 @@
 
 namespace {
 
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Whether a NUL at `at` would read back as an escaped byte.
+bool nulReadsAsEscape(std::string_view text, std::size_t at)
+{
+    return at + 2 < text.size() && isHexDigit(text[at + 1]) && isHexDigit(text[at + 2]);
+}
+
+// A file's name need not be UTF-8, and a JSON document holds only UTF-8. So in the document each
+// byte that does not decode is a NUL and the byte's two hexadecimal digits, which no name holds (a
+// name has no NUL) and which read back as that byte; a NUL of the text that two hexadecimal digits
+// follow is written as a NUL and "00" so that it reads back as itself. Every other text is
+// written as it is.
+std::string escapedNames(std::string_view text)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size() + 8);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '\0') {
+            escaped.push_back('\0');
+            if (nulReadsAsEscape(text, at))
+                escaped += "00";
+            ++at;
+            continue;
+        }
+        // The longest well-formed sequence here, if any.
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (length > 0 && at + length <= text.size() && simdjson::validate_utf8(text.data() + at, length)) {
+            escaped.append(text.substr(at, length));
+            at += length;
+            continue;
+        }
+        escaped.push_back('\0');
+        escaped.push_back(digits[lead >> 4]);
+        escaped.push_back(digits[lead & 0xF]);
+        ++at;
+    }
+    return escaped;
+}
+
+// The text a document's string stands for: escapedNames undone.
+std::string restoredNames(std::string_view text)
+{
+    if (text.find('\0') == std::string_view::npos)
+        return std::string(text);
+    std::string restored;
+    restored.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\0' || !nulReadsAsEscape(text, at)) {
+            restored.push_back(text[at]);
+            continue;
+        }
+        unsigned value = 0;
+        std::from_chars(text.data() + at + 1, text.data() + at + 3, value, 16);
+        restored.push_back(static_cast<char>(value));
+        at += 2;
+    }
+    return restored;
+}
+
+// Every string of a document the shared coding reads, keys included, as restoredNames gives it.
+void restoreNames(tarvik::json::Value& value)
+{
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (text.find('\0') != std::string::npos)
+            value = restoredNames(text);
+    } else if (value.is_array()) {
+        for (auto& each : value)
+            restoreNames(each);
+    } else if (value.is_object()) {
+        bool escapedKey = false;
+        for (auto& [key, each] : value.items()) {
+            restoreNames(each);
+            escapedKey = escapedKey || key.find('\0') != std::string::npos;
+        }
+        if (!escapedKey)
+            return;
+        tarvik::json::Value restored = tarvik::json::Value::object();
+        for (auto& [key, each] : value.items())
+            restored[restoredNames(key)] = std::move(each);
+        value = std::move(restored);
+    }
+}
+
 // Writes the brain straight into one string, in the shared coding's key order and number format,
 // so that a document read by either reader and written by either writer is the same text.
 class BrainWriter {
@@ -81,14 +172,25 @@ private:
     void raw(std::string_view text) { m_out.append(text); }
 
     // Escaped as the shared writer escapes: the quote, the backslash and control characters only,
-    // the short forms where JSON has them. Text that is not UTF-8 is left to the shared writer,
-    // which replaces what does not decode.
+    // the short forms where JSON has them. Text that is not UTF-8 is written with its names escaped
+    // (see escapedNames).
     void text(std::string_view value)
     {
         const std::size_t start = m_out.size();
+        if (!plainText(value)) {
+            m_out.resize(start);
+            plainText(escapedNames(value));
+        }
+    }
+
+    // Writes the text as it is; false when it cannot stand as it is: it is not UTF-8, or a NUL in
+    // it would read back as an escape.
+    bool plainText(std::string_view value)
+    {
         m_out.push_back('"');
         std::size_t copied = 0;
         bool wide = false;
+        bool readsAsEscape = false;
         for (std::size_t index = 0; index < value.size(); ++index) {
             const auto byte = static_cast<unsigned char>(value[index]);
             if (byte >= 0x80) {
@@ -97,16 +199,14 @@ private:
             }
             if (byte >= 0x20 && byte != '"' && byte != '\\')
                 continue;
+            readsAsEscape = readsAsEscape || (byte == 0 && nulReadsAsEscape(value, index));
             m_out.append(value.substr(copied, index - copied));
             copied = index + 1;
             escape(byte);
         }
         m_out.append(value.substr(copied));
         m_out.push_back('"');
-        if (wide && !simdjson::validate_utf8(value.data(), value.size())) {
-            m_out.resize(start);
-            m_out += tarvik::json::dump(tarvik::json::Value(std::string(value)));
-        }
+        return !readsAsEscape && (!wide || simdjson::validate_utf8(value.data(), value.size()));
     }
 
     void escape(unsigned char byte)
@@ -447,7 +547,7 @@ private:
             throw GiveUp();
         TarvikDNA dna;
         for (const simdjson::dom::key_value_pair entry : stack)
-            if (!dna.stack.emplace(std::string(entry.key), string(entry.value)).second)
+            if (!dna.stack.emplace(restoredNames(entry.key), string(entry.value)).second)
                 throw GiveUp();
         dna.rules = strings(fields[1]);
         dna.rejected = strings(fields[2]);
@@ -569,7 +669,7 @@ private:
         std::string_view value;
         if (need(element).get(value))
             throw GiveUp();
-        return std::string(value);
+        return restoredNames(value);
     }
 
     static std::optional<std::string> optionalString(std::optional<Element> element)
@@ -671,7 +771,9 @@ TarvikBrain read(std::string_view text)
 {
     if (auto brain = readWritten(text))
         return std::move(*brain);
-    return tarvik::json::decode<TarvikBrain>(tarvik::json::parse(text));
+    tarvik::json::Value document = tarvik::json::parse(text);
+    restoreNames(document);
+    return tarvik::json::decode<TarvikBrain>(document);
 }
 
 } // namespace TarvikBrainText

@@ -11,11 +11,13 @@
 // the files it came from.
 namespace TarvikBrainText {
 
-// Compact JSON, byte for byte what the shared coding writes for the same brain.
+// Compact JSON, byte for byte what the shared coding writes for the same brain, but that a text
+// which is not UTF-8 (a file's name may not be) is written so that it reads back as it was: each
+// byte that does not decode as a NUL and its two hexadecimal digits, which no name can hold.
 std::string write(const TarvikBrain& brain);
 
 // Reads a brain document exactly as the shared coding does, with its errors (DecodeError with the
-// key path).
+// key path), and every text that `write` escaped as it was.
 TarvikBrain read(std::string_view text);
 
 // The fast reading of a document as `write` makes it; nothing whenever the shared coding could

@@ -3,6 +3,7 @@
 #include "TarvikPlatform/Regex.hpp"
 #include "TarvikPlatform/Text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <iterator>
@@ -21,21 +22,37 @@ using tarvik::text::Regex;
 struct Rule {
     std::string_view kind;
     Regex regex;
+    // A rule that keeps what names the credential (a password's address, a secret key's id) has
+    // three groups: what comes before the credential, the credential and what comes after.
+    bool keepsContext = false;
 };
 
-// Well-known credential formats, tried in this order; the Anthropic prefix also starts with the
-// OpenAI one, so it comes first.
+// Well-known credential formats, tried in this order. A secret key is found by the key id before
+// it, so it goes before the id does; the Anthropic prefix also starts with the OpenAI one, so it
+// comes first.
 const std::vector<Rule>& formatRules()
 {
     static const std::vector<Rule> rules{
+        {"AWS secret key",
+         Regex("(AKIA[0-9A-Z]{16}\\b[^\\r\\n]{0,200}?)(?<![A-Za-z0-9/+])([A-Za-z0-9/+]{40})(?![A-Za-z0-9/+=])()"),
+         true},
         {"AWS access key", Regex("AKIA[0-9A-Z]{16}")},
         {"GitHub token", Regex("gh[pousr]_[A-Za-z0-9]{20,}")},
+        {"GitHub token", Regex("github_pat_[A-Za-z0-9_]{20,}")},
         {"Anthropic key", Regex("sk-ant-[A-Za-z0-9_-]{20,}")},
         {"OpenAI key", Regex("sk-[A-Za-z0-9_-]{20,}")},
         {"Google key", Regex("AIza[A-Za-z0-9_-]{30,}")},
+        {"Google token", Regex("ya29\\.[A-Za-z0-9._-]{20,}")},
+        // A refresh token; 30 characters at least, and not inside a path or an address, so that
+        // "a/1//b" or "http://1//x" stay.
+        {"Google token", Regex("(?<![A-Za-z0-9_/.:-])1//[A-Za-z0-9_-]{30,}")},
         {"Slack token", Regex("xox[baprs]-[A-Za-z0-9-]{10,}")},
+        {"Linear key", Regex("lin_api_[A-Za-z0-9]{20,}")},
+        {"Sentry token", Regex("sntrys_[A-Za-z0-9+/=_-]{20,}")},
         {"private key", Regex("-----BEGIN [A-Z ]*PRIVATE KEY-----")},
         {"JSON web token", Regex("eyJ[A-Za-z0-9_-]{10,}\\.[A-Za-z0-9_-]{10,}\\.[A-Za-z0-9_-]{10,}")},
+        // The address stays readable: its scheme, user and host are kept.
+        {"password in an address", Regex("(://[^\\s/?#@:]*:)([^\\s/?#@]+)(@)"), true},
     };
     return rules;
 }
@@ -53,7 +70,11 @@ const Regex& privateKeyEnd()
     return end;
 }
 
-constexpr std::size_t privateKeyRule = 6;
+const Regex& privateKeyStart()
+{
+    const auto& rules = formatRules();
+    return std::find_if(rules.begin(), rules.end(), [](const Rule& rule) { return rule.kind == "private key"; })->regex;
+}
 
 constexpr std::array<std::string_view, 8> placeholderWords{
     "your-", "your_", "xxx", "<", "changeme", "example", "placeholder", "todo",
@@ -69,10 +90,11 @@ std::optional<tarvik::text::RegexMatch> firstMatch(const Regex& regex, std::stri
     }
 }
 
-std::string replacingAll(const Regex& regex, std::string_view line)
+std::string replacingAll(const Rule& rule, std::string_view line)
 {
     try {
-        return regex.replacingMatches(line, "\u00ABremoved by Tarvik\u00BB");
+        return rule.regex.replacingMatches(line, rule.keepsContext ? "$1\u00ABremoved by Tarvik\u00BB$3"
+                                                                   : "\u00ABremoved by Tarvik\u00BB");
     } catch (const tarvik::text::RegexError&) {
         return std::string(line);
     }
@@ -118,8 +140,9 @@ std::optional<TarvikSecretScanner::Hit> firstHit(std::string_view line, std::int
 {
     const auto hit = [&](const Rule& rule, const tarvik::text::RegexMatch& match) {
         const auto range = match.range();
-        return TarvikSecretScanner::Hit{std::string(rule.kind), number,
-                                        masked(line.substr(range.location, range.length))};
+        const std::string_view secret = rule.keepsContext ? match.group(line, 2).value_or("")
+                                                          : line.substr(range.location, range.length);
+        return TarvikSecretScanner::Hit{std::string(rule.kind), number, masked(secret)};
     };
     for (const Rule& rule : formatRules())
         if (const auto match = firstMatch(rule.regex, line))
@@ -136,11 +159,11 @@ std::string redactedLine(std::string_view line)
 {
     std::string result(line);
     for (const Rule& rule : formatRules())
-        result = replacingAll(rule.regex, result);
+        result = replacingAll(rule, result);
     // Whether the value reads like a placeholder is judged on what the format rules left: a token
     // that happens to hold "xxx" is no placeholder, and its unmatched start must go too.
     if (!isPlaceholderLine(result))
-        result = replacingAll(assignmentRule().regex, result);
+        result = replacingAll(assignmentRule(), result);
     return result;
 }
 
@@ -178,7 +201,7 @@ TarvikSecretScanner::Redaction TarvikSecretScanner::redact(std::string_view text
     // The lines are read one at a time (with a look ahead over a private key's body), so a text
     // of many lines costs no more memory than its redacted copy.
     const tarvik::text::Lines lines = tarvik::text::lines(text);
-    const Regex& keyStart = formatRules()[privateKeyRule].regex;
+    const Regex& keyStart = privateKeyStart();
     std::string out;
     for (auto line = lines.begin(); line != lines.end(); ++line) {
         if (line != lines.begin())

@@ -106,13 +106,6 @@ TEST(BrainTextTest, WritesByteForByteWhatTheSharedCodingWrites)
              brain.edges.front().evidence = {special, "\"", "\\"};
          },
          Back::fast},
-        {"text that is not UTF-8",
-         [](TarvikBrain& brain) {
-             brain.name = "cut \xC3";
-             brain.components.front().summary = "lone \xFF byte and \xED\xA0\x80 a surrogate and \xC0\xAF overlong";
-             brain.dna.stack = {{"k\xE2\x82", "v"}};
-         },
-         Back::none},
         {"dates of every form",
          [](TarvikBrain& brain) {
              brain.updatedAt = Date{0};
@@ -151,6 +144,43 @@ TEST(BrainTextTest, WritesByteForByteWhatTheSharedCodingWrites)
             EXPECT_EQ(TarvikBrainText::readWritten(written), brain) << c.name << ": read the fast way";
         }
     }
+}
+
+// A file's name is bytes: one that is not UTF-8 is named in the document so that it reads back as
+// the same name by either reader, and any other text stays as the shared coding writes it.
+TEST(BrainTextTest, TextThatIsNotUtf8ReadsBackAsItWas)
+{
+    const std::string nul(1, '\0');
+    const std::string names[] = {
+        "src/st\xBBore.ts",
+        "cut \xC3",
+        "lone \xFF byte and \xED\xA0\x80 a surrogate and \xC0\xAF overlong",
+        "k\xE2\x82",
+        "\xF5\xFF\x80",
+        "bad \xBB then a nul" + nul + "BB",
+        "a nul that reads as an escape " + nul + "BB",
+        "nuls " + nul + nul + "0" + nul + "0g" + nul,
+    };
+    for (const std::string& name : names) {
+        TarvikBrain brain = fullBrain();
+        brain.name = name;
+        brain.components.front().id = name;
+        brain.components.front().paths = {name, "plain.ts"};
+        brain.edges.front().from = name;
+        brain.dna.stack = {{name, name}};
+        const std::string written = TarvikBrainText::write(brain);
+        ASSERT_TRUE(tarvik::json::parseOrNothing(written)) << written;
+        EXPECT_EQ(TarvikBrainText::read(written), brain) << written;
+        EXPECT_EQ(TarvikBrainText::readWritten(written), brain) << written;
+        // The slow way too: a key given twice leaves the document to the shared coding.
+        const std::string repeated = "{\"name\":\"earlier\"," + written.substr(1);
+        ASSERT_EQ(TarvikBrainText::readWritten(repeated), std::nullopt);
+        EXPECT_EQ(TarvikBrainText::read(repeated), brain) << written;
+    }
+    TarvikBrain ordinary = fullBrain();
+    ordinary.components.front().id = "src/st\xC3\xA9ore.ts";
+    ordinary.name = "nul " + nul + " then text";
+    EXPECT_EQ(TarvikBrainText::write(ordinary), sharedWriting(ordinary)) << "a UTF-8 name is written as it is";
 }
 
 TEST(BrainTextTest, ReadsEveryDocumentAsTheSharedCodingReadsIt)

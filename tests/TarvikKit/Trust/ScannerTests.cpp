@@ -64,6 +64,14 @@ TEST(SecretScanner, FindsEachWellKnownFormat)
         {"db_password = 'hunter2hunter2hunter2'", "credential assignment", mask("passwo", "er2")},
         {"client_secret: Zm9vYmFyYmF6cXV4cXV1eA", "credential assignment", mask("secret", "1eA")},
         {"API-KEY=abcdefghijklmnop", "credential assignment", mask("API-KE", "nop")},
+        {"GH_TOKEN=github_pat_11ABCDEFG0aBcDeFgHiJkL_mNoPqRsTuVwXyZ", "GitHub token", mask("github", "XyZ")},
+        {"Authorization: Bearer ya29.a0AfH6SMBx3kLmNoPqRsTuVwXyZ012345", "Google token", mask("ya29.a", "345")},
+        {R"("refresh": "1//0gLmNoPqRsTuVwXyZ0123456789abcdefGHIJ")", "Google token", mask("1//0gL", "HIJ")},
+        {"LINEAR=lin_api_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789abcd", "Linear key", mask("lin_ap", "bcd")},
+        {"SENTRY=sntrys_eyJpYXQiOjE3MDAwMDAwMDB9_AbCdEfGh+/=", "Sentry token", mask("sntrys", "+/=")},
+        {"git clone https://alice:s3cr3t-Pa55@git.example.com/repo.git", "password in an address",
+         "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"},
+        {"aws " + aws + " wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "AWS secret key", mask("wJalrX", "KEY")},
     };
     for (const FormatCase& c : corpus) {
         SCOPED_TRACE(c.line);
@@ -101,6 +109,34 @@ TEST(SecretScanner, RedactionRemovesEveryCredentialOnALineButReportsTheFirst)
 
     const auto assignment = TarvikSecretScanner::redact("let password=\"abcdefghijklmnopqrstu\";");
     EXPECT_EQ(assignment.text, cat({"let ", marker, "\";"})) << "text before the name and the closing quote stay";
+}
+
+// What names a credential stays readable; only the credential goes. Text that merely looks alike
+// stays whole.
+TEST(SecretScanner, RedactionKeepsTheAddressAndTheKeyIdAroundACredential)
+{
+    const std::string secret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
+    const std::pair<std::string, std::string> redacted[] = {
+        {"url = https://alice:s3cr3t@git.example.com/x", cat({"url = https://alice:", marker, "@git.example.com/x"})},
+        {"postgres://:hunter2@db:5432/app", cat({"postgres://:", marker, "@db:5432/app"})},
+        {"id " + aws + ", secret " + secret + ".", cat({"id ", marker, ", secret ", marker, "."})},
+        {aws + "\t" + secret, cat({marker, "\t", marker})},
+    };
+    for (const auto& [line, expected] : redacted)
+        EXPECT_EQ(TarvikSecretScanner::redact(line).text, expected) << line;
+
+    const std::string alike[] = {
+        "see https://example.com:8443/a@b and ssh://git@host:22/repo and git@github.com:org/repo.git",
+        "mailto:someone@example.com or http://[::1]:8080/path",
+        "a/1//bcdefghijklmnopqrstuvwxyz0123456789abc and http://1//bcdefghijklmnopqrstuvwxyz0123456789",
+        "1//short, ya29.short, lin_api_short, sntrys_short, github_pat_short",
+        "commit " + secret + " without a key id",
+        secret + " before " + aws,
+    };
+    for (const std::string& line : alike) {
+        const auto kept = TarvikSecretScanner::redact(line);
+        EXPECT_EQ(kept.text, line.find(aws) == std::string::npos ? line : cat({secret, " before ", marker}));
+    }
 }
 
 TEST(SecretScanner, RedactionRemovesAPrivateKeyWhole)
