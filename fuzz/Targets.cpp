@@ -481,7 +481,7 @@ void tableQueries(std::string_view input)
         store.execute("INSERT INTO users(id, email, created_at) VALUES('owner', 'owner@example.org', 0)");
         return true;
     }();
-    static backend::Tables tables(store);
+    static backend::Tables tables(store, backend::TableLimits{});
     if (!seeded || input.empty())
         return;
     const auto choice = static_cast<unsigned char>(input.front());
