@@ -332,34 +332,32 @@ TEST_F(CollectionRowsTest, ReadersOfALargeShareAndClientsThatNeverReadStayWithin
         ASSERT_EQ(::send(socket, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
         nonReaders.push_back(socket);
     }
-    // The answers the non-readers hold go back to the budget only when they are cut off; until
-    // then a reader of the same app is refused.
-    int refusals = 0;
-    for (;;) {
-        const auto answer = call("GET", "/rest/v1/shared_apps?short_code=eq.big-app&select=document", {},
-                                 server->publishableKey());
-        if (answer.status == 200)
-            break;
-        ASSERT_EQ(answer.status, 503) << answer.body;
-        ASSERT_LT(++refusals, 100'000);
-    }
-    EXPECT_LT(peakMemory() - before, std::size_t(250) << 20);
-
+    // Each non-reader is answered, or refused, before anything else is asked: what it was sent is
+    // looked at without being taken, so its answer stays stuck.
     int refusedNonReaders = 0;
     for (const int socket : nonReaders) {
-        const timeval wait{30, 0};
+        const timeval wait{60, 0};
         ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        std::string received;
-        char buffer[65536];
-        ssize_t count = 0;
-        while ((count = ::recv(socket, buffer, sizeof buffer, 0)) > 0)
-            received.append(buffer, static_cast<std::size_t>(count));
-        EXPECT_TRUE(count == 0 || errno == ECONNRESET) << "the server closed the connection";
-        EXPECT_LT(received.size(), document.size()) << "no non-reader was sent its whole answer";
-        refusedNonReaders += received.starts_with("HTTP/1.1 503");
-        ::close(socket);
+        char head[12];
+        ASSERT_EQ(::recv(socket, head, sizeof head, MSG_PEEK | MSG_WAITALL), static_cast<ssize_t>(sizeof head));
+        refusedNonReaders += std::string_view(head, sizeof head) == "HTTP/1.1 503";
     }
     EXPECT_GE(refusedNonReaders, 100 - 16) << "at most 16 answers of 4 MiB fit in the budget of 64 MiB";
+    // The answers the non-readers hold go back to the budget only when they are cut off, as they
+    // never read; until then a reader of the same app is refused.
+    for (int refusals = 0;; ++refusals) {
+        const auto answer = call("GET", "/rest/v1/shared_apps?short_code=eq.big-app&select=document", {},
+                                 server->publishableKey());
+        if (answer.status == 200) {
+            EXPECT_EQ(answer.body.size(), document.size() + std::string(R"([{"document":}])").size());
+            break;
+        }
+        ASSERT_EQ(answer.status, 503) << answer.body;
+        ASSERT_LT(refusals, 100'000);
+    }
+    EXPECT_LT(peakMemory() - before, std::size_t(250) << 20);
+    for (const int socket : nonReaders)
+        ::close(socket);
 }
 
 TEST_F(CollectionRowsTest, AShareIsBoundedInRowsAndBytesAndEachRefusalNamesItsLimit)

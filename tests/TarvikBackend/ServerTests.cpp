@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tarvik::testing {
@@ -142,6 +143,31 @@ TEST(ClientKeys, AnIPv6ClientIsCountedByItsSlash64AndAnIPv4ClientByItsAddress)
     };
     for (const auto& c : cases)
         EXPECT_EQ(backend::clientKeyOf(c.address), c.key) << c.address;
+}
+
+// Every route's per-client limits count by what the request carries: for an IPv6 client, its /64.
+TEST(ClientKeys, ARequestOverIPv6CarriesItsClientsSlash64)
+{
+    boost::asio::io_context context;
+    std::optional<backend::HttpServer> server;
+    try {
+        server.emplace(
+            context, "::1", 0,
+            backend::ServerLimits{
+                4096, {}, 4096, std::chrono::seconds(10), 64, std::size_t(1) << 20, std::chrono::seconds(10)},
+            [](backend::ServerRequest request, backend::ResponderPointer responder) {
+                responder->respond({200, {}, request.clientAddress});
+            },
+            backend::HttpServer::Log{});
+    } catch (const std::runtime_error& error) {
+        GTEST_SKIP() << "this machine has no IPv6 loopback: " << error.what();
+    }
+    std::thread serving([&] { context.run(); });
+    http::CurlHttpClient client;
+    EXPECT_EQ(client.send({.url = "http://[::1]:" + std::to_string(server->port()) + "/"}).body, "::/64");
+    server->close();
+    context.stop();
+    serving.join();
 }
 
 TEST(HttpServerHeaders, AnAnswerWhoseHeaderHoldsALineBreakOrNulIsRefusedWhole)
