@@ -41,7 +41,8 @@ TEST_F(MacModelTest, TheComposerWindowAsksAtTheModeGateThenMakesASampleWhenSigne
     }
     EXPECT_TRUE(host.contains(text(sample))) << "no key and signed out: the sample builder, said so";
     // The made app is kept among the person's made apps, and the card says where.
-    const auto kept = tarvik::folders::appFolder() / "Apps" / "outline the habit app" / "outline the habit app.tarvikapp";
+    const auto kept = tarvik::folders::appFolder() / "Apps" / "outline the habit app" /
+                      "outline the habit app.tarvikapp";
     EXPECT_TRUE(std::filesystem::exists(kept));
     EXPECT_TRUE(host.contains(text(TarvikL10n::s("composer.demo.kept", {kept.string()}))));
 
